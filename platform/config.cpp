@@ -1,0 +1,293 @@
+// Configuration: the command line, the configuration file and SOURCE_PATH.
+#include "platform/config.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/audio.h"
+#include "platform/clib_file.h"
+#include "platform/display.h"
+#include "platform/gamemem.h"
+#include "platform/input.h"
+
+char Game_ConfigFilename[80];
+char Game_Directory[80];
+
+int Game_PlayIntro = 1;
+int Game_ScreenshotFormat = 0;
+int Game_ScreenshotEnhancedResolution = 0;
+int Game_ScreenshotEnabled = 0;
+int Game_ScreenshotAutomaticFilename = 0;
+
+// ---- Command line --------------------------------------------------------------
+
+namespace {
+// Takes the value of an option of the given name length: it starts after the
+// name and one separator character, whatever that character is.
+void take_option(const char* arg, size_t name_len, char (&dest)[80]) {
+    if (std::strlen(arg) <= name_len) return;
+    const char* value = arg + name_len + 1;
+    const size_t len = std::strlen(value);
+    if (len >= 1 && len <= 79) std::memcpy(dest, value, len + 1);
+}
+}  // namespace
+
+void Game_ParseArguments(int argc, char** argv) {
+    Game_ConfigFilename[0] = 0;
+    Game_Directory[0] = 0;
+    for (int i = 0; i < argc; i++) {
+        const char* arg = argv[i];
+        if (!arg) continue;
+        if (std::strncmp(arg, "--config-file", 13) == 0) take_option(arg, 13, Game_ConfigFilename);
+        else if (std::strncmp(arg, "--game-dir", 10) == 0) take_option(arg, 10, Game_Directory);
+    }
+}
+
+// ---- Configuration file ------------------------------------------------------------
+
+namespace {
+constexpr int CONFIG_LINE_MAX = 8191;
+
+bool is(const char* a, const char* b) { return SDL_strcasecmp(a, b) == 0; }
+
+// "%i": decimal, 0x hexadecimal or 0-prefixed octal; 0 when nothing is read.
+int read_number(const char* value) {
+    int v = 0;
+    if (std::sscanf(value, "%i", &v) != 1) v = 0;
+    return v;
+}
+
+// A keyword value from a list; false (value ignored) when none matches.
+struct Keyword {
+    const char* word;
+    int value;
+};
+template <size_t N>
+bool keyword(const char* value, const Keyword (&words)[N], int* out) {
+    for (const Keyword& k : words)
+        if (is(value, k.word)) {
+            *out = k.value;
+            return true;
+        }
+    return false;
+}
+
+const Keyword ON_OFF[] = {{"on", 1}, {"off", 0}};
+const Keyword YES_NO[] = {{"yes", 1}, {"no", 0}};
+
+void set_string(char** dest, const char* value) {
+    if (!*value) return;
+    char* copy = SDL_strdup(value);
+    if (!copy) return;
+    SDL_free(*dest);
+    *dest = copy;
+}
+
+void config_audio_key(const char* name, const char* value) {
+    int v;
+    if (is(name, "Channels")) {
+        static const Keyword w[] = {{"stereo", 2}, {"mono", 1}};
+        if (keyword(value, w, &v)) Game_AudioChannels = v;
+    } else if (is(name, "Resolution")) {
+        static const Keyword w[] = {{"16", AUDIO_S16LSB}, {"8", AUDIO_S8}};
+        if (keyword(value, w, &v)) Game_AudioFormat = v;
+    } else if (is(name, "Sample_Rate")) {
+        if ((v = read_number(value)) > 0) Game_AudioRate = v;
+    } else if (is(name, "Buffer_Size")) {
+        if ((v = read_number(value)) > 0) Game_AudioBufferSize = v;
+    } else if (is(name, "Resampling_Quality")) {
+        if ((v = read_number(value)) >= 0) Game_ResamplingQuality = v;
+    } else if (is(name, "Swap_Channels")) {
+        if (keyword(value, YES_NO, &v)) Game_SwapSoundChannels = v;
+    } else if (is(name, "MIDI_Subsystem")) {
+        static const Keyword w[] = {{"sdl_mixer", 0},     {"wildmidi", 1},  {"bassmidi", 2},
+                                    {"adlmidi", 3},       {"nativewindows", 11},
+                                    {"alsa", 12},         {"coremidi", 13}, {"mt32-nativewindows", 21},
+                                    {"mt32-alsa", 22},    {"mt32-coremidi", 23}};
+        if (keyword(value, w, &v)) Game_MidiSubsystem = v;
+    } else if (is(name, "SoundFont_Path")) {
+        set_string(&Game_SoundFontPath, value);
+    } else if (is(name, "MIDI_Device")) {
+        set_string(&Game_MidiDevice, value);
+    } else if (is(name, "OPL3_Emulator")) {
+        static const Keyword w[] = {{"fast", 0}, {"precise", 1}};
+        if (keyword(value, w, &v)) Game_OPL3Emulator = v;
+    } else if (is(name, "MT32_Delay_Sysex")) {
+        if (keyword(value, YES_NO, &v)) Game_MT32DelaySysex = v;
+    }
+}
+
+void config_display_key(const char* name, const char* value) {
+    int v;
+    if (is(name, "Enhanced_3D_Rendering")) {
+        if (keyword(value, ON_OFF, &v)) Game_UseEnhanced3DEngineNewValue = v;
+    } else if (is(name, "MouseCursor")) {
+        static const Keyword w[] = {{"normal", 0}, {"minimal", 1}, {"none", 2}};
+        if (keyword(value, w, &v)) Game_MouseCursor = v;
+    } else if (is(name, "Scaling")) {
+        // Advanced output and linear filtering in two bits.
+        static const Keyword w[] = {{"basic", 1}, {"basicnb", 0}, {"advanced", 3}, {"advancednb", 2}};
+        if (keyword(value, w, &v)) {
+            Game_AdvancedScaling = v >> 1;
+            Game_ScalingQuality = v & 1;
+        }
+    } else if (is(name, "AdvancedScaler")) {
+        static const Keyword w[] = {{"normal", 1}, {"hqx", 2}, {"xbrz", 3}};
+        if (keyword(value, w, &v)) Game_AdvancedScaler = v;
+    } else if (is(name, "ScalerFactor")) {
+        if (is(value, "max")) Game_ScaleFactor = 0;
+        else if ((v = read_number(value)) >= 2 && v <= 6) Game_ScaleFactor = v;
+    } else if (is(name, "ExtraScalerThreads")) {
+        if (is(value, "auto")) Game_ExtraScalerThreads = -1;
+        else if ((v = read_number(value)) >= 0) Game_ExtraScalerThreads = v;
+    }
+}
+
+void config_screenshot_key(const char* name, const char* value) {
+    int v;
+    if (is(name, "Format")) {
+        static const Keyword w[] = {{"Original", 0}, {"LBM", 1}, {"LBM_pad16", 2},
+                                    {"TGA", 3},      {"BMP", 4}, {"PNG", 5}};
+        if (keyword(value, w, &v)) Game_ScreenshotFormat = v;
+    } else if (is(name, "Enhanced_Resolution")) {
+        if (keyword(value, ON_OFF, &v)) Game_ScreenshotEnhancedResolution = v;
+    } else if (is(name, "Enabled")) {
+        if (keyword(value, YES_NO, &v)) Game_ScreenshotEnabled = v;
+    } else if (is(name, "Automatic_Filename")) {
+        if (keyword(value, YES_NO, &v)) Game_ScreenshotAutomaticFilename = v;
+    }
+}
+
+void config_keys_key(const char* name, const char* value) {
+    int v;
+    if (is(name, "WSAD")) {
+        static const Keyword w[] = {{"WSAD", 0}, {"ArrowKeys", 1}};
+        if (keyword(value, w, &v)) Game_SwitchWSAD = v;
+    } else if (is(name, "ArrowKeys")) {
+        static const Keyword w[] = {{"ArrowKeys", 0}, {"WSAD", 1}};
+        if (keyword(value, w, &v)) Game_SwitchArrowKeys = v;
+    }
+}
+
+bool has_prefix(const char* key, const char* prefix, const char** rest) {
+    const size_t n = std::strlen(prefix);
+    if (SDL_strncasecmp(key, prefix, n) != 0) return false;
+    *rest = key + n;
+    return true;
+}
+
+void config_pair(const char* key, const char* value) {
+    if (Config_Display(key, value) || Config_Audio(key, value) || Config_Input(key, value)) return;
+    const char* rest;
+    int v;
+    if (is(key, "Sound")) {
+        if (keyword(value, ON_OFF, &v)) Game_Sound = v;
+    } else if (is(key, "Music")) {
+        if (keyword(value, ON_OFF, &v)) Game_Music = v;
+    } else if (is(key, "Intro")) {
+        if (keyword(value, ON_OFF, &v)) Game_PlayIntro = v;
+    } else if (has_prefix(key, "Audio_", &rest)) {
+        config_audio_key(rest, value);
+    } else if (has_prefix(key, "Display_", &rest)) {
+        config_display_key(rest, value);
+    } else if (has_prefix(key, "Screenshot_", &rest)) {
+        config_screenshot_key(rest, value);
+    } else if (has_prefix(key, "Keys_", &rest)) {
+        config_keys_key(rest, value);
+    }
+}
+
+char* trim_spaces(char* s) {
+    while (*s == ' ') s++;
+    size_t n = std::strlen(s);
+    while (n > 0 && s[n - 1] == ' ') s[--n] = 0;
+    return s;
+}
+
+void config_line(char* line) {
+    char* text = trim_spaces(line);
+    if (!*text || *text == '#') return;
+    char* eq = std::strchr(text, '=');
+    if (!eq) return;
+    *eq = 0;
+    config_pair(trim_spaces(text), trim_spaces(eq + 1));
+}
+
+// Reads the next line's text (up to a line feed or carriage return, at most
+// CONFIG_LINE_MAX characters) after skipping line ends; false at end of file.
+bool next_line(FILE* f, char* buf) {
+    int c;
+    do c = std::getc(f);
+    while (c == '\n' || c == '\r');
+    if (c == EOF) return false;
+    size_t n = 0;
+    while (c != EOF && c != '\n' && c != '\r') {
+        buf[n++] = char(c);
+        if (n == CONFIG_LINE_MAX) break;
+        c = std::getc(f);
+    }
+    if (c == '\n' || c == '\r') std::ungetc(c, f);
+    buf[n] = 0;
+    return true;
+}
+}  // namespace
+
+void Game_ReadConfig() {
+    FILE* f = std::fopen(Game_ConfigFilename, "rt");
+    if (!f) {
+        std::fprintf(stderr, "Could not open config file: %s\n", Game_ConfigFilename);
+        return;
+    }
+    std::fprintf(stderr, "Using config file: %s\n", Game_ConfigFilename);
+    static char line[CONFIG_LINE_MAX + 1];
+    while (next_line(f, line)) config_line(line);
+    std::fclose(f);
+}
+
+// ---- SOURCE_PATH -----------------------------------------------------------------------
+
+size_t Game_ReadSourcePath(char* out, size_t out_size) {
+    if (!out || out_size == 0) return 0;
+    out[0] = 0;
+    // The game's file services take game addresses: the name, the mode and the
+    // line buffer live in one game-memory block.
+    constexpr uint32_t LINE = 8192;
+    auto* block = static_cast<char*>(x86_malloc(LINE + 32));
+    if (!block) return 0;
+    char* name = block + LINE;
+    char* mode = block + LINE + 16;
+    std::strcpy(name, "SETUP.INI");
+    std::strcpy(mode, "rt");
+    const uint32_t file = Game_fopen(Game_ToGame(name), Game_ToGame(mode));
+    size_t len = 0;
+    if (file) {
+        bool at_line_start = true;
+        while (Game_fgets(Game_ToGame(block), LINE, file)) {
+            size_t n = std::strlen(block);
+            const bool starts_line = at_line_start;
+            // A line longer than the buffer arrives in pieces; only the first
+            // piece can name the key.
+            at_line_start = n > 0 && block[n - 1] == '\n';
+            if (!starts_line || SDL_strncasecmp(block, "SOURCE_PATH=", 12) != 0) continue;
+            if (n > 0 && block[n - 1] == '\n') block[--n] = 0;
+            if (n > 0 && block[n - 1] == '\r') block[--n] = 0;
+            const char* value = block + 12;
+            size_t vlen = n - 12;
+            if (vlen == 0) continue;
+            if (out_size < 2) break;
+            // Cut so that the value, a backslash and the terminator fit.
+            if (vlen > out_size - 2) vlen = out_size - 2;
+            std::memcpy(out, value, vlen);
+            len = vlen;
+            if (len == 0 || out[len - 1] != '\\') out[len++] = '\\';
+            out[len] = 0;
+            break;
+        }
+        Game_fclose(file);
+    }
+    x86_free(block);
+    return len;
+}

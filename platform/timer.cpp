@@ -1,0 +1,116 @@
+// Timer ticks and waits.
+#include "platform/timer.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include "platform/input.h"
+#include "platform/main.h"
+#include "platform/ports.h"
+
+std::atomic<uint32_t> Game_TimerTick{0};
+std::atomic<uint32_t> Game_TimerRun{0};
+std::atomic<uint32_t> Game_VSyncTick{0};
+int Game_TimerRunning = 0;
+int X86_InterruptFlag = 1;
+void (*Game_TimerCallback)() = nullptr;
+
+namespace {
+uint32_t sdl_ticks() { return SDL_GetTicks(); }
+void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
+
+// Keeps Game_TimerRunning set for one piece of a tick's work, also when the
+// game thread is stopped from inside it.
+struct TickWork {
+    TickWork() { Game_TimerRunning = 1; }
+    ~TickWork() { Game_TimerRunning = 0; }
+    TickWork(const TickWork&) = delete;
+    TickWork& operator=(const TickWork&) = delete;
+};
+
+void stop_if_quitting() {
+    if (Thread_Exit.load()) Game_StopMain();
+}
+}  // namespace
+
+Game_Clock Game_TimerClock = {sdl_ticks, sdl_delay};
+
+int Game_TimerThread(void*) {
+    uint32_t start = Game_TimerClock.ticks();
+    int phase = 0;
+    for (;;) {
+        const uint32_t interval = phase == 0 ? 16 : 17;
+        while (uint32_t(Game_TimerClock.ticks() - start) < interval) Game_TimerClock.delay(1);
+        phase = phase == 0 ? 2 : phase - 1;
+        if (Thread_Exit.load() && Thread_Exited.load()) break;
+        // The next interval is measured from the planned end of this one, so
+        // late wake-ups never add up to drift.
+        start += interval;
+        if (SMK_Playing.load()) continue;
+        Game_TimerTick.fetch_add(1);
+        Game_VSyncTick.fetch_add(1);
+        if (!Thread_Exit.load()) Handle_Timer_Input_Event();
+    }
+    return 0;
+}
+
+void Game_RunTimer_Asm() {
+    // As an interrupt handler: the callback runs with interrupts enabled and
+    // the interrupted code finds its flag as it left it.
+    struct FlagGuard {
+        int saved = X86_InterruptFlag;
+        ~FlagGuard() { X86_InterruptFlag = saved; }
+    } guard;
+    X86_InterruptFlag = 1;
+    if (Game_TimerCallback) Game_TimerCallback();
+}
+
+void Game_RunTimer() {
+    if (Game_TimerRunning || X86_InterruptFlag == 0) {
+        stop_if_quitting();
+        return;
+    }
+    while (Game_TimerRun.load(std::memory_order_relaxed) != Game_TimerTick.load()) {
+        stop_if_quitting();
+        Game_TimerRun.fetch_add(1, std::memory_order_relaxed);
+        if (Game_InterruptTable[8]) {
+            TickWork work;
+            Game_RunTimer_Asm();
+        }
+        if (Game_InterruptTable[9]) {
+            TickWork work;
+            if (Game_ProcessMEvents() == 0) Game_ProcessKEvents();
+            Game_PushUserEvent(GAME_EVENT_FLIP);
+        }
+    }
+}
+
+void Game_RunTimerDelay() {
+    stop_if_quitting();
+    auto pending = [] {
+        return Game_TimerRun.load(std::memory_order_relaxed) != Game_TimerTick.load(std::memory_order_relaxed);
+    };
+    if (!pending()) {
+        Game_TimerClock.delay(1);
+        return;
+    }
+    Game_RunTimer();
+    // Ticks that must wait (interrupts off, or a wait inside a tick's own
+    // work) would otherwise make the wait spin without sleeping.
+    if (pending() && (Game_TimerRunning || X86_InterruptFlag == 0)) Game_TimerClock.delay(1);
+}
+
+void Game_WaitTimerTicks(int n) {
+    const uint32_t start = Game_VSyncTick.load();
+    // The difference to the start is wrap-safe: a target past 2^32 is reached
+    // only after the counter has wrapped.
+    if (n >= 1)
+        while (uint32_t(Game_VSyncTick.load() - start) < uint32_t(n)) Game_RunTimerDelay();
+    stop_if_quitting();
+}
+
+void Game_WaitForVerticalRetrace() { Game_WaitTimerTicks(1); }
+void Game_WaitAfter2ndVerticalRetrace() { Game_WaitTimerTicks(1); }
+void Game_WaitFor2ndVerticalRetrace() { Game_WaitTimerTicks(2); }
+void Game_WaitAfterVerticalRetrace() { stop_if_quitting(); }
+void Game_Sync() { sync(); }

@@ -1,0 +1,52 @@
+// Timer ticks and waits.
+//
+// The thread "timer" counts ticks at 60 Hz (intervals of 16, 17 and 17 ms, so
+// three ticks every 50 ms without drift) and touches no game data. The game
+// thread handles the pending ticks itself: at the timer polls in the game
+// code (KX_CheckTimer) and inside every wait. A tick runs the game's timer
+// callback when vector 8 is set, and delivers the queued input and asks for a
+// flip when vector 9 is set; ticks wait while the game has interrupts off.
+//
+// Every wait stops the game thread (Game_StopMain, exit code 1) once a quit
+// has been requested (Thread_Exit).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Unsigned 32-bit counters that wrap.
+extern std::atomic<uint32_t> Game_TimerTick;  // ticks produced (timer thread; Game_StopMain adds 2)
+extern std::atomic<uint32_t> Game_TimerRun;   // ticks handled (game thread)
+extern std::atomic<uint32_t> Game_VSyncTick;  // ticks for the retrace and tick waits
+extern int Game_TimerRunning;                 // 1 while a tick's work runs (blocks re-entry)
+extern int X86_InterruptFlag;                 // the game's interrupt-enable flag; 0 = ticks wait
+
+// The game's timer callback (update_timer), run for vector 8; installed by
+// the library that owns it. Null: the tick runs no callback.
+extern void (*Game_TimerCallback)();
+
+// The clock of the timer thread and of the waits' 1 ms sleeps. Tests may
+// replace it before the timer thread starts; the game uses SDL's.
+struct Game_Clock {
+    uint32_t (*ticks)();          // milliseconds
+    void (*delay)(uint32_t ms);
+};
+extern Game_Clock Game_TimerClock;
+
+int Game_TimerThread(void* data);
+
+void Game_RunTimer();
+// The timer poll: its fast path is one compare of two words.
+inline void KX_CheckTimer() {
+    if (Game_TimerRun.load(std::memory_order_relaxed) != Game_TimerTick.load(std::memory_order_relaxed))
+        Game_RunTimer();
+}
+void Game_RunTimerDelay();
+void Game_RunTimer_Asm();
+
+void Game_WaitTimerTicks(int n);
+void Game_WaitForVerticalRetrace();
+void Game_WaitAfterVerticalRetrace();
+void Game_WaitFor2ndVerticalRetrace();
+void Game_WaitAfter2ndVerticalRetrace();
+void Game_Sync();

@@ -1,0 +1,148 @@
+// Game error reports and the error stack's output routine.
+#include "game_errors.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clib_file.h"
+#include "platform/gamemem.h"
+#include "zk/error.h"
+
+const GameErrorTableEntry GameErrorTable[GAME_ERROR_TABLE_ENTRIES + 1] = {
+    {1, "Out of memory."},
+    {2, "OPM could not be created."},
+    {3, "Screen could not be opened."},
+    {4, "File access error."},
+    {5, "An item could not be swapped back."},
+    {6, "Automap file has the wrong length."},
+    {7, "Cloned maps have the same number."},
+    {8, "Cloned maps are not the same size."},
+    {9, "Cloned maps are not of the same type."},
+    {10, "Wrong parameters passed to scrollbar."},
+    {11, "Illegal projectile type."},
+    {12, "Out of combat objects."},
+    {13, "Illegal COMOB used."},
+    {14, "Out of combat object behaviours."},
+    {15, "3D colour cycling in a 2D map."},
+    {16, "Illegal bit array access type."},
+    {17, "Illegal bit array type."},
+    {18, "Bit number out of range."},
+    {19, "Illegal dialogue recursion."},
+    {20, "Illegal combat recursion."},
+    {21, "No free place in party."},
+    {22, "Illegal bit array."},
+    {23, "Empty monster group."},
+    {24, "Strange LBM data."},
+    {25, "Illegal COMOB frame."},
+    {26, "Illegal save game file."},
+    {27, "Illegal save game version."},
+    {28, "Too many items in packet."},
+    {29, "Could not access SETUP.INI."},
+    {30, "Could not access saved game."},
+    {31, "Too many 3D walls."},
+    {32, "Too many 3D floors."},
+    {33, "Too many 3D objects."},
+    {34, "Too many 3D textures."},
+    {35, "Illegal X-coordinate."},
+    {36, "Illegal Y-coordinate."},
+    {0, ""},
+};
+
+uint32_t Error_log_file = 0;
+
+namespace {
+
+const char kModuleName[] = "Velmor";
+constexpr uint32_t kMessageSize = 200;
+
+// True when every directive of the table text takes an int (or is "%%"), so
+// that it may serve as the format for the record's two 16-bit arguments.
+// A text with any other directive is printed as it stands.
+bool integer_directives_only(const char* text) {
+    for (const char* p = text; *p; p++) {
+        if (*p != '%') continue;
+        p++;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0123456789.", *p)) p++;
+        if (*p == 'h') {
+            p++;
+            if (*p == 'h') p++;
+        }
+        if (!*p || !std::strchr("diouxXc", *p)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Write_error_log(uint32_t text) {
+    const char* s = static_cast<const char*>(Game_ToHostChecked(text, 1));
+    if (!s) return;
+    std::FILE* log = Error_log_file ? static_cast<std::FILE*>(Game_FileStream(Error_log_file)) : nullptr;
+    if (log)
+        std::fprintf(log, "%s", s);
+    else
+        std::printf("%s", s);
+}
+
+void Push_game_error(uint16_t code, uint16_t line, const char* file_name) {
+    GameErrorRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.code = code;
+    record.line = line;
+    record.file_name = Game_ToGame(file_name);
+    record.table = Game_ToGame(GameErrorTable);
+    ERROR_PushErrorDOS(Format_error_message, Game_ToGame(kModuleName), sizeof record,
+                       Game_ToGame(&record));
+}
+
+void Format_error_message(uint32_t out, uint32_t record, uint32_t space) {
+    if (space == 0) return;
+    char* dest = static_cast<char*>(Game_ToHostChecked(out, space));
+    if (!dest) return;
+    const uint32_t limit = space < kMessageSize ? space : kMessageSize;
+
+    GameErrorRecord r{};
+    if (const void* src = Game_ToHostChecked(record, sizeof r)) std::memcpy(&r, src, sizeof r);
+
+    // Walk the record's table up to its terminating entry.
+    const GameErrorTableEntry* found = nullptr;
+    if (r.code != 0) {
+        for (uint32_t a = r.table; a != 0; a += sizeof(GameErrorTableEntry)) {
+            auto* e = static_cast<const GameErrorTableEntry*>(Game_ToHostChecked(a, sizeof(GameErrorTableEntry)));
+            if (!e || e->code == 0) break;
+            if (e->code == r.code) {
+                found = e;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        std::snprintf(dest, limit, "Illegal error code.");
+        return;
+    }
+
+    char entry_text[sizeof found->text + 1];
+    std::memcpy(entry_text, found->text, sizeof found->text);
+    entry_text[sizeof found->text] = 0;
+
+    char text[kMessageSize];
+    if (integer_directives_only(entry_text)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::snprintf(text, sizeof text, entry_text, static_cast<unsigned>(r.argument1),
+                      static_cast<unsigned>(r.argument2));
+#pragma GCC diagnostic pop
+    } else {
+        std::snprintf(text, sizeof text, "%s", entry_text);
+    }
+
+    const char* file = r.file_name ? static_cast<const char*>(Game_ToHostChecked(r.file_name, 1)) : nullptr;
+    // A composed text longer than the limit is cut (snprintf keeps it terminated).
+    int n;
+    if (r.line != 0 && file)
+        n = std::snprintf(dest, limit, "%s\n(line %u of file %s)", text, static_cast<unsigned>(r.line), file);
+    else
+        n = std::snprintf(dest, limit, "%s", text);
+    if (n >= static_cast<int>(limit)) dest[limit - 1] = 0;
+}

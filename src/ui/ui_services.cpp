@@ -1,0 +1,80 @@
+// Stand-ins of the UI's display update and mouse-pointer stack.
+#include "ui_services.h"
+
+#include <cstring>
+
+#include "platform/gamemem.h"
+#include "zk/error.h"
+
+namespace {
+
+constexpr int kBusyWidth = 24;
+constexpr int kBusyHeight = 15;
+
+// A disk: dark body with a light label and a shutter.
+constexpr uint8_t O = 0, B = 1, L = 15, S = 8;
+const uint8_t kBusyPixels[kBusyWidth * kBusyHeight] = {
+    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O, O,
+    O, O, O, O, O, O, B, S, S, S, S, S, S, S, S, S, S, B, O, O, O, O, O, O,
+    O, O, O, O, O, O, B, S, S, B, B, S, S, S, S, S, S, B, O, O, O, O, O, O,
+    O, O, O, O, O, O, B, S, S, B, B, S, S, S, S, S, S, B, O, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, B, B, B, B, B, B, B, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, B, B, B, B, B, B, B, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
+    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
+};
+
+// Pointer stack: entry 0 is the base.
+uint32_t g_pointer_stack[UI_POINTER_STACK_DEPTH + 1];
+
+void show(uint32_t pointer) {
+    // A level without a pointer changes nothing shown.
+    if (!pointer) return;
+    // The busy pointer's pixels lie in the program image, whose game address
+    // is known only once the game memory is placed.
+    if (!Busy_mouse_pointer.pixels) Busy_mouse_pointer.pixels = Game_ToGame(kBusyPixels);
+    UI_service_counters.shown_pointer = pointer;
+}
+
+}  // namespace
+
+MousePointer Busy_mouse_pointer = {12, 7, kBusyWidth, kBusyHeight, 0};
+UiServiceCounters UI_service_counters;
+
+void UI_ResetServiceCounters() {
+    std::memset(&UI_service_counters, 0, sizeof UI_service_counters);
+    std::memset(g_pointer_stack, 0, sizeof g_pointer_stack);
+}
+
+void Update_display() {
+    UI_service_counters.update_display_calls++;
+    UI_service_counters.last_error_count = ERROR_num_errors;
+}
+
+void Push_mouse_pointer(uint32_t pointer) {
+    UI_service_counters.push_pointer_calls++;
+    if (UI_service_counters.pointer_depth >= UI_POINTER_STACK_DEPTH) return;
+    g_pointer_stack[++UI_service_counters.pointer_depth] = pointer;
+    show(pointer);
+}
+
+void Pop_mouse_pointer() {
+    UI_service_counters.pop_pointer_calls++;
+    if (UI_service_counters.pointer_depth == 0) return;
+    show(g_pointer_stack[--UI_service_counters.pointer_depth]);
+}
+
+void Change_mouse_pointer(uint32_t pointer) {
+    UI_service_counters.change_pointer_calls++;
+    uint32_t& top = g_pointer_stack[UI_service_counters.pointer_depth];
+    if (top == pointer) return;
+    top = pointer;
+    show(pointer);
+}

@@ -1,0 +1,198 @@
+// The whole KX-Main process with a test game (KX_PROG_MODE) that talks to the
+// display only as the game does: mode selection through interrupt 10h, palette
+// through the DAC ports, drawing through the 64 KB bank window, a page flip by
+// display start. The presented picture is read back from the renderer on the
+// main thread. Used by test_display_window.cpp, which runs it as a child.
+//
+// Modes:
+//   picture   the checks above, then leaves the mode; exit code 0 when all
+//             hold, else the number of the first failed step (10 and up)
+//   port61    an out to port 61h
+//   int13     a software interrupt 13h
+//   badmode   a VESA mode other than 0157h
+//   port61win an out to port 61h while the window exists
+//   geometry  selects the mode and prints the window and picture geometry
+//             and the scale factor ("geometry W H X Y PW PH F")
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/gamemem.h"
+#include "platform/main.h"
+#include "platform/ports_services.h"
+#include "platform/timer.h"
+
+namespace {
+
+const char* mode() {
+    const char* m = std::getenv("KX_PROG_MODE");
+    return m ? m : "";
+}
+
+void say(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+uint32_t set_mode(uint32_t bx) {
+    _Game_REGS_ r{};
+    r.eax = 0x4F02;
+    r.ebx = bx;
+    return Game_int386x(0x10, Game_ToGame(&r), Game_ToGame(&r));
+}
+
+void text_mode() {
+    _Game_REGS_ r{};
+    r.eax = 0x0003;
+    Game_int386x(0x10, Game_ToGame(&r), Game_ToGame(&r));
+}
+
+void select_window(uint32_t n) {
+    X86_InterruptFrame f{};
+    f.eax = 0x4F05;
+    f.edx = n;
+    X86_InterruptProcedure(0x10, Game_ToGame(&f));
+}
+
+uint8_t dac(int i, int c) {
+    switch (c) {
+    case 0: return uint8_t(i & 63);
+    case 1: return uint8_t((i >> 2) & 63);
+    default: return uint8_t(63 - (i & 63));
+    }
+}
+
+uint8_t page_pixel(int x, int y) { return uint8_t((x * 3 + y * 5 + (x / 17) * (y / 13)) & 0xFF); }
+
+// The expected picture: every game pixel as a 2 by 2 block of its DAC colour.
+std::vector<uint32_t> expected;
+std::atomic<int> readback{-1};  // -1 not read yet, 0 different, 1 equal
+int mismatch_x = -1, mismatch_y = -1;
+uint32_t mismatch_got = 0;
+
+// Main thread: reads the presented picture back from the renderer.
+void read_back() {
+    int w = 0, h = 0;
+    if (!Game_Renderer || SDL_GetRendererOutputSize(Game_Renderer, &w, &h) != 0 || w != 720 ||
+        h != 480) {
+        readback = 0;
+        return;
+    }
+    std::vector<uint32_t> px(size_t(w) * h);
+    if (SDL_RenderReadPixels(Game_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) {
+        readback = 0;
+        return;
+    }
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if ((px[size_t(y) * w + x] & 0xFFFFFF) != expected[size_t(y) * w + x]) {
+                mismatch_x = x;
+                mismatch_y = y;
+                mismatch_got = px[size_t(y) * w + x];
+                readback = 0;
+                return;
+            }
+    readback = 1;
+}
+
+int picture() {
+    if (set_mode(0x0157) != 0x4F || !Game_Window) return 10;
+    say("window\n");
+
+    X86_OutPortProcedure(0x3C8, 0);
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++) X86_OutPortProcedure(0x3C9, dac(i, c));
+
+    // Page 1 (lines 240 to 479) through the bank window; page 0 stays black.
+    for (uint32_t o = 240 * 360; o < 480 * 360; o++) {
+        select_window(o >> 16);
+        if (!Game_ScreenWindow) return 11;
+        Game_ToHostAs<uint8_t>(Game_ScreenWindow)[o & 0xFFFF] =
+            page_pixel(int(o % 360), int(o / 360) - 240);
+    }
+
+    expected.resize(720 * 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 720; x++) {
+            const int i = page_pixel(x / 2, y / 2);
+            uint32_t rgb = 0;
+            for (int c = 0; c < 3; c++) rgb = (rgb << 8) | uint32_t(((dac(i, c) * 4) | (dac(i, c) >> 4)) & 0xFF);
+            expected[size_t(y) * 720 + x] = rgb;
+        }
+
+    _Game_REGS_ r{};
+    r.eax = 0x4F07;
+    r.edx = 240;
+    if (Game_int386x(0x10, Game_ToGame(&r), Game_ToGame(&r)) != 0x4F) return 12;
+
+    // The flip and the present run on the other threads; look until they are done.
+    for (int tries = 0; tries < 100; tries++) {
+        readback = -1;
+        Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&read_back));
+        while (readback < 0) Game_WaitTimerTicks(1);
+        if (readback == 1) break;
+        Game_WaitTimerTicks(2);
+    }
+    if (readback != 1) {
+        std::fprintf(stderr, "picture differs at %d,%d: %08X, expected %06X\n", mismatch_x,
+                     mismatch_y, mismatch_got, expected[size_t(mismatch_y) * 720 + mismatch_x]);
+        return 13;
+    }
+    say("picture\n");
+
+    text_mode();
+    if (Game_Window) return 14;
+    say("destroyed\n");
+
+    // A new mode selection makes a new window.
+    if (set_mode(0x0157) != 0x4F || !Game_Window) return 15;
+    text_mode();
+    if (Game_Window) return 16;
+    return 0;
+}
+
+}  // namespace
+
+int c_main_(int argc, uint32_t argv) {
+    const char* m = mode();
+    if (!std::strcmp(m, "picture")) return picture();
+    if (!std::strcmp(m, "port61")) {
+        X86_OutPortProcedure(0x61, 0);
+        say("after\n");
+        return 0;
+    }
+    if (!std::strcmp(m, "int13")) {
+        X86_InterruptFrame f{};
+        X86_InterruptProcedure(0x13, Game_ToGame(&f));
+        say("after\n");
+        return 0;
+    }
+    if (!std::strcmp(m, "badmode")) {
+        set_mode(0x0101);
+        say("after\n");
+        return 0;
+    }
+    if (!std::strcmp(m, "port61win")) {
+        if (set_mode(0x0157) != 0x4F) return 10;
+        say("window\n");
+        X86_OutPortProcedure(0x61, 0);
+        say("after\n");
+        return 0;
+    }
+    if (!std::strcmp(m, "geometry")) {
+        if (set_mode(0x0157) != 0x4F) return 10;
+        std::printf("geometry %d %d %d %d %d %d %d\n", Display_Width, Display_Height,
+                    Picture_Position_UL_X, Picture_Position_UL_Y, Picture_Width, Picture_Height,
+                    Scaler_ScaleFactor);
+        text_mode();
+        return Game_Window ? 11 : 0;
+    }
+    return 99;
+}
+
+int main(int argc, char** argv) { return Game_ProcessMain(argc, argv); }

@@ -1,0 +1,290 @@
+// The KX-Main process as a whole: prog_process runs as a child process with a
+// game main chosen by KX_PROG_MODE; the tests check its exit code and its
+// standard error.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child process with its standard output and error on pipes.
+class Child {
+public:
+    Child(const std::string& dir, const std::vector<std::string>& args,
+          const std::vector<std::string>& env_extra) {
+        const std::string prog = std::string(KX_TEST_BIN_DIR) + "/prog_process";
+        // Settings of the child, later ones replacing earlier ones of the same name.
+        std::vector<std::string> settings{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                          // The child's own exit code is under test: no leak report.
+                                          "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0"};
+        settings.insert(settings.end(), env_extra.begin(), env_extra.end());
+        auto name_of = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
+        std::vector<std::string> envs;
+        for (char** e = environ; *e; e++) {
+            const std::string entry = *e;
+            bool replaced = std::strncmp(*e, "KX_PROG_", 8) == 0;
+            for (const auto& s : settings) replaced = replaced || name_of(s) == name_of(entry);
+            if (!replaced) envs.push_back(entry);
+        }
+        for (size_t i = 0; i < settings.size(); i++) {
+            bool later = false;
+            for (size_t j = i + 1; j < settings.size(); j++) later = later || name_of(settings[j]) == name_of(settings[i]);
+            if (!later) envs.push_back(settings[i]);
+        }
+        std::vector<std::string> argv_s{prog};
+        argv_s.insert(argv_s.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& s : argv_s) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        for (auto& s : envs) envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            execve(prog.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Waits until the child's standard output holds text.
+    bool wait_for_output(const char* text, int timeout_ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (out_text_.find(text) == std::string::npos) {
+            if (Clock::now() >= end) return false;
+            pump(20);
+        }
+        return true;
+    }
+
+    void signal(int sig) { kill(pid_, sig); }
+
+    // The exit code (or -1000 - signal, or -2000 on timeout).
+    int wait(int timeout_ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            pump(5);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                pump(0);
+                while (pump(0)) {
+                }
+                if (err_text_.find("Sanitizer") != std::string::npos) ADD_FAILURE() << err_text_;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return -1000 - WTERMSIG(status);
+            }
+            if (Clock::now() >= end) return -2000;
+        }
+    }
+
+    const std::string& err() const { return err_text_; }
+
+private:
+    // Reads what is there on both pipes; true when something was read.
+    bool pump(int timeout_ms) {
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        if (poll(fds, 2, timeout_ms) <= 0) return false;
+        bool any = false;
+        char buf[4096];
+        for (int i = 0; i < 2; i++) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? out_text_ : err_text_).append(buf, size_t(n));
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool reaped_ = false;
+    std::string out_text_, err_text_;
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kx_process_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string dir_;
+};
+
+// Exit code of a process that returns code from main.
+int exit_code(int code) { return code & 0xFF; }
+
+TEST_F(ProcessTest, GameMainResultIsTheExitCode) {
+    Child c(dir_, {}, {"KX_PROG_MODE=return7"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(20000), 7);
+    EXPECT_NE(c.err().find("argv ok\n"), std::string::npos) << c.err();
+    // Without a configuration file the defaults are used, and this is said.
+    EXPECT_NE(c.err().find("Could not open config file: Velmor.cfg\n"), std::string::npos) << c.err();
+    EXPECT_EQ(c.err().find("Error"), std::string::npos) << c.err();
+}
+
+TEST_F(ProcessTest, GameExitFromDeepInsideEndsWithItsCodeAndRunsNothingAfter) {
+    Child c(dir_, {}, {"KX_PROG_MODE=exit5"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(20000), 5);
+    EXPECT_EQ(c.err().find("after exit"), std::string::npos) << c.err();
+    // Every frame between the exit and the return point was unwound.
+    EXPECT_NE(c.err().find("unwound 21\n"), std::string::npos) << c.err();
+}
+
+TEST_F(ProcessTest, StopOfTheGameThreadEndsWithOne) {
+    Child c(dir_, {}, {"KX_PROG_MODE=stop"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(20000), 1);
+}
+
+TEST_F(ProcessTest, FlipsAndPresentsWithAWindowThenEndsNormally) {
+    Child c(dir_, {}, {"KX_PROG_MODE=flip"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(20000), 3) << c.err();
+}
+
+TEST_F(ProcessTest, EventLoopQueuesOnlyWhatTheGameMayReceive) {
+    Child c(dir_, {}, {"KX_PROG_MODE=events"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(20000), 0) << c.err();
+}
+
+TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
+    {
+        FILE* f = std::fopen((dir_ + "/my.cfg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("Sound = off\n", f);
+        std::fclose(f);
+    }
+    Child c(dir_, {"--config-file=my.cfg", "--game-dir=" + dir_}, {"KX_PROG_MODE=return7"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(20000), 7);
+    EXPECT_NE(c.err().find("Using config file: my.cfg\n"), std::string::npos) << c.err();
+}
+
+// Closing the window (SDL_QUIT, here by SIGTERM, which SDL turns into one) at
+// any moment ends the process with 1 within 2 s: in waits, and while the
+// game thread waits for window requests that flips hold back.
+TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
+    std::mt19937 rng(12345);
+    for (const char* mode : {"wait", "windows"}) {
+        for (int round = 0; round < 12; round++) {
+            Child c(dir_, {}, {std::string("KX_PROG_MODE=") + mode});
+            ASSERT_TRUE(c.started());
+            ASSERT_TRUE(c.wait_for_output("ready", 20000)) << mode << ": " << c.err();
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 150));
+            c.signal(SIGTERM);
+            const auto t0 = Clock::now();
+            const int code = c.wait(10000);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+            EXPECT_EQ(code, 1) << mode << " round " << round << ": " << c.err();
+            EXPECT_LT(ms, 2000) << mode << " round " << round;
+        }
+    }
+}
+
+// The quit reaches the main thread before a window request of the game thread:
+// the main thread still serves the request, so neither waits for the other.
+TEST_F(ProcessTest, WindowRequestAfterAQuitIsServed) {
+    for (int round = 0; round < 5; round++) {
+        Child c(dir_, {}, {"KX_PROG_MODE=quitwin"});
+        ASSERT_TRUE(c.started());
+        const auto t0 = Clock::now();
+        EXPECT_EQ(c.wait(10000), 1) << c.err();
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 2000);
+    }
+}
+
+TEST_F(ProcessTest, SecondQuitEndsAGameThatNeverStops) {
+    Child c(dir_, {}, {"KX_PROG_MODE=stuck"});
+    ASSERT_TRUE(c.started());
+    ASSERT_TRUE(c.wait_for_output("ready", 20000)) << c.err();
+    c.signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    c.signal(SIGTERM);
+    EXPECT_EQ(c.wait(5000), 1);
+}
+
+struct FailureRow {
+    const char* fault;       // start-up step made to fail (KX_PROG_FAULT)
+    const char* video;       // SDL video driver (an unknown one makes SDL fail for real)
+    const char* message;     // the exact line on standard error
+    int code;                // exit code returned by main
+};
+
+const FailureRow FAILURE_ROWS[] = {
+    {"pointer_offset", "dummy", "Error initializing pointer offset\n", 1},
+    {"malloc_init", "dummy", "Error initializing memory allocator\n", 1},
+    {"", "no_such_driver", "Error: Couldn't initialize SDL: ", -1},
+    {"cursor1", "dummy", "Error: Couldn't create cursor: ", -2},
+    {"cursor2", "dummy", "Error: Couldn't create cursor: ", -2},
+    {"framebuffer", "dummy", "Error: Not enough memory\n", -3},
+    {"stdstreams", "dummy", "Error: Not enough memory\n", -3},
+    {"enhanced3d", "dummy", "Error: Not enough memory\n", -4},
+    {"sem1", "dummy", "Error: Unable to create semaphore\n", -5},
+    {"sem2", "dummy", "Error: Unable to create semaphore\n", -6},
+    {"thread_timer", "dummy", "Error: Unable to start timer thread\n", 0},
+    {"thread_flip", "dummy", "Error: Unable to start flip thread\n", 0},
+    {"thread_main", "dummy", "Error: Unable to start main thread\n", 0},
+    {"argblock", "dummy", "Error: Not enough memory\n", 1},
+};
+
+TEST_F(ProcessTest, EachStartUpFailurePrintsItsMessageAndExitCode) {
+    for (const FailureRow& row : FAILURE_ROWS) {
+        Child c(dir_, {},
+                {"KX_PROG_MODE=return7", std::string("KX_PROG_FAULT=") + row.fault,
+                 std::string("SDL_VIDEODRIVER=") + row.video});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(20000), exit_code(row.code)) << row.fault << ": " << c.err();
+        EXPECT_NE(c.err().find(row.message), std::string::npos) << row.fault << ": " << c.err();
+        // The game's main program never ran.
+        EXPECT_EQ(c.err().find("argv ok"), std::string::npos) << row.fault;
+    }
+}
+
+}  // namespace

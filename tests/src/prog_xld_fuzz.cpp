@@ -1,0 +1,361 @@
+// Seeded mutation fuzzer of the XLD reader and writer. Not part of the
+// default test run: start it by hand, best in a sanitizer build.
+//
+//   prog_xld_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)
+//
+// Each round mutates a valid library (bit flips, counts, lengths, types,
+// truncation, growth), writes it as a library file of a temporary game
+// directory and runs one XLD operation on it. After every round it checks
+// that nothing is left behind (no open file or library, no claimed block,
+// every busy pointer popped, a sound memory manager) and, where the writer's
+// own checker accepts the image, that the loaded bytes are the sub-file's.
+// A violation prints the seed and round, keeps the input as
+// /tmp/xld_fuzz_failure.xld and exits with 1.
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clib_file.h"
+#include "platform/gamemem.h"
+#include "platform/vfs.h"
+#include "src/map/lab_adjust_standin.h"
+#include "src/ui/ui_services.h"
+#include "src/xftypes.h"
+#include "src/xld.h"
+#include "src/xld_writer.h"
+#include "zk/basemem.h"
+#include "zk/dos.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+
+namespace {
+
+using Bytes = xld_writer::Bytes;
+
+struct Options {
+    double seconds = 10;
+    uint64_t seed = 0;
+};
+
+Options g_options;
+std::string g_dir;
+std::mt19937_64 g_rng;
+Bytes g_current;
+uint64_t g_round = 0;
+// Outcomes of the sub-file loads: [0] fresh reads, [1] found in memory,
+// [2 + kind] failures by XLD_FailureKind.
+uint64_t g_loads[7];
+
+uint32_t rnd(uint32_t n) {
+    return n ? static_cast<uint32_t>(g_rng() % n) : 0;
+}
+
+void write_host(const std::string& rel, const Bytes& bytes) {
+    std::string path = g_dir + "/" + rel;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            std::perror("write");
+            std::exit(2);
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+[[noreturn]] void violation(const char* what) {
+    std::fprintf(stderr, "xld fuzz: %s (seed %llu, round %llu)\n", what,
+                 static_cast<unsigned long long>(g_options.seed),
+                 static_cast<unsigned long long>(g_round));
+    FILE* f = std::fopen("/tmp/xld_fuzz_failure.xld", "wb");
+    if (f) {
+        std::fwrite(g_current.data(), 1, g_current.size(), f);
+        std::fclose(f);
+    }
+    std::exit(1);
+}
+
+void check(bool ok, const char* what) {
+    if (!ok) violation(what);
+}
+
+std::vector<Bytes> seed_subfiles() {
+    std::vector<Bytes> subfiles;
+    uint32_t count = rnd(5) == 0 ? rnd(101) : rnd(12);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t len = rnd(4) == 0 ? 0 : rnd(rnd(8) == 0 ? 4000 : 64);
+        Bytes b(len);
+        for (auto& c : b) c = static_cast<uint8_t>(g_rng());
+        subfiles.push_back(std::move(b));
+    }
+    return subfiles;
+}
+
+void put_u32(Bytes& b, size_t at, uint32_t v) {
+    if (at + 4 <= b.size()) std::memcpy(b.data() + at, &v, 4);
+}
+
+Bytes mutate(Bytes b) {
+    int steps = 1 + static_cast<int>(rnd(4));
+    for (int s = 0; s < steps; ++s) {
+        switch (rnd(10)) {
+        case 0:  // flip bits
+            for (uint32_t k = rnd(8) + 1; k > 0 && !b.empty(); --k) b[rnd(static_cast<uint32_t>(b.size()))] ^= static_cast<uint8_t>(1u << rnd(8));
+            break;
+        case 1:  // count
+            if (b.size() >= 8) {
+                uint16_t c = rnd(3) == 0 ? static_cast<uint16_t>(g_rng()) : static_cast<uint16_t>(rnd(110));
+                std::memcpy(b.data() + 6, &c, 2);
+            }
+            break;
+        case 2:  // a length
+            if (b.size() >= 12) {
+                uint32_t table = (static_cast<uint32_t>(b.size()) - 8) / 4;
+                uint32_t v = rnd(3) == 0 ? static_cast<uint32_t>(g_rng()) : rnd(200);
+                put_u32(b, 8 + 4 * rnd(table ? table : 1), v);
+            }
+            break;
+        case 3:  // type
+            if (b.size() >= 6) b[5] = static_cast<uint8_t>(rnd(3) == 0 ? g_rng() : rnd(5));
+            break;
+        case 4:  // truncate
+            if (!b.empty()) b.resize(rnd(static_cast<uint32_t>(b.size()) + 1));
+            break;
+        case 5:  // grow
+            for (uint32_t k = rnd(64); k > 0; --k) b.push_back(static_cast<uint8_t>(g_rng()));
+            break;
+        case 6:  // magic
+            if (b.size() >= 4) b[rnd(4)] = static_cast<uint8_t>(rnd(2) ? g_rng() : 'x');
+            break;
+        case 7:  // remove a range
+            if (b.size() > 8) {
+                uint32_t at = rnd(static_cast<uint32_t>(b.size()));
+                uint32_t n = rnd(static_cast<uint32_t>(b.size() - at) + 1);
+                b.erase(b.begin() + at, b.begin() + at + n);
+            }
+            break;
+        default:  // leave it valid
+            break;
+        }
+    }
+    return b;
+}
+
+uint16_t pick_number() {
+    static const uint16_t interesting[] = {0, 1, 2, 3, 98, 99, 100, 101, 199, 200, 305, 999, 1000, 1001, 65535};
+    if (rnd(3) == 0) return interesting[rnd(sizeof interesting / sizeof interesting[0])];
+    return static_cast<uint16_t>(1 + rnd(120));
+}
+
+std::vector<uint32_t> g_handles;
+
+void free_handles() {
+    for (uint32_t h : g_handles) MEM_FreeMemory(h);
+    g_handles.clear();
+    if (rnd(8) == 0) MEM_ClearPersistentMemory();
+}
+
+void invariants() {
+    for (const DosFileEntry& e : DOS_file_table) check(e.mode == 0, "a DOS file was left open");
+    check(XLD_Library.open_flag == 0, "a library was left open");
+    for (const MemoryHandle& h : MEM_Handles) check(h.block == 0 || h.claims == 0, "a block was left claimed");
+    check(UI_service_counters.push_pointer_calls == UI_service_counters.pop_pointer_calls,
+          "busy pointer pushes and pops differ");
+    check(UI_service_counters.pointer_depth == 0, "a pointer was left pushed");
+    check(MEM_CheckMemory() == 1, "memory manager chains damaged");
+}
+
+std::string handle_bytes(uint32_t h) {
+    uint32_t size = MEM_GetBlockSize(h);
+    uint32_t data = MEM_ClaimPointer(h);
+    std::string s(Game_ToHostAs<const char>(data), size);
+    MEM_ReleasePointer(h);
+    return s;
+}
+
+// A post-load routine that loads again while the library is open.
+void reenter(uint32_t, uint32_t, uint32_t file_type) {
+    uint32_t h = XLD_LoadSubfile(file_type, 1);
+    if (h) MEM_FreeMemory(h);
+}
+
+void one_round() {
+    std::vector<Bytes> subfiles = seed_subfiles();
+    const uint32_t count = static_cast<uint32_t>(subfiles.size());
+    g_current = xld_writer::Build(subfiles, rnd(6) == 0 ? static_cast<uint8_t>(rnd(5)) : 0);
+    if (rnd(3) != 0) g_current = mutate(g_current);
+    const bool lab = rnd(4) == 0;
+    const char* rel = lab ? "XLDLIBS/LABDATA0.XLD" : "XLDLIBS/MAPDATA0.XLD";
+    write_host(rel, g_current);
+    Lab_adjust_standin.hook = rnd(2) ? reenter : nullptr;
+    const uint32_t ft = Get_file_type_record(lab ? FT_LAB_DATA : FT_MAP_DATA);
+
+    xld_writer::Library parsed;
+    const bool valid = xld_writer::Parse(g_current.data(), g_current.size(), &parsed);
+    uint16_t n = pick_number();
+    // Mostly a sub-file of the file just written.
+    if (rnd(4) != 0) n = static_cast<uint16_t>(rnd(count + 2) + 1);
+    const bool in_file0 = n >= 1 && n <= 99;
+
+    switch (rnd(8)) {
+    case 0:
+    case 1: {
+        const uint32_t pushes = UI_service_counters.push_pointer_calls;
+        uint32_t h = XLD_LoadSubfile(ft, n);
+        // A handle found in memory (no busy pointer) may hold an earlier
+        // round's bytes of the same number; a fresh read must be the file's.
+        const bool read = UI_service_counters.push_pointer_calls != pushes;
+        ++g_loads[h ? (read ? 0 : 1) : 2 + (XLD_FailureKind < 5 ? XLD_FailureKind : 0)];
+        if (h) {
+            g_handles.push_back(h);
+            if (in_file0 && read) {
+                check(valid && parsed.type == 0 && n - 1u < parsed.subfiles.size(), "loaded from a refused library");
+                const Bytes& want = parsed.subfiles[n - 1u];
+                check(handle_bytes(h) == std::string(want.begin(), want.end()), "loaded bytes differ from the file");
+            }
+        } else if (in_file0 && valid && parsed.type == 0 && n - 1u < parsed.subfiles.size() &&
+                   !parsed.subfiles[n - 1u].empty()) {
+            check(XLD_FailureKind == XLD_FAIL_NO_MEMORY, "a good sub-file failed to load");
+        }
+        break;
+    }
+    case 2: {
+        int32_t len = XLD_GetSubfileLength(ft, n);
+        if (len >= 0 && in_file0)
+            check(valid && n - 1u < parsed.subfiles.size() && parsed.subfiles[n - 1u].size() == static_cast<size_t>(len),
+                  "length differs from the file");
+        break;
+    }
+    case 3: {
+        uint16_t fh = 0;
+        uint32_t off = 0;
+        if (XLD_OpenSubfile(ft, n, &fh, &off)) {
+            int32_t len = static_cast<int32_t>(XLD_Library.current_length);
+            check(off + static_cast<uint64_t>(len) <= g_current.size() || !in_file0, "streamed sub-file outside its file");
+            static char buf[4096];
+            if (len > 0 && len <= static_cast<int32_t>(sizeof buf) &&
+                DOS_Seek(static_cast<int16_t>(fh), DOS_SEEK_START, static_cast<int32_t>(off)) == 1)
+                DOS_Read(static_cast<int16_t>(fh), Game_ToGame(buf), static_cast<uint32_t>(len));
+            check(XLD_CloseFile(static_cast<int16_t>(fh)) == 1, "handed-out file not open");
+        }
+        break;
+    }
+    case 4: {
+        uint32_t size = rnd(300);
+        uint32_t h = MEM_Allocate(size, 0, Game_ToGame(&MEM_DefaultFileType));
+        if (h) {
+            std::string before(g_current.begin(), g_current.end());
+            int ok = XLD_SaveSubfile(h, ft, n);
+            if (ok && in_file0) {
+                check(valid && (parsed.type == 0 || parsed.type == 2) && n - 1u < parsed.subfiles.size() &&
+                          parsed.subfiles[n - 1u].size() <= size,
+                      "saved into a refused library or from a short block");
+            }
+            if (!ok) {
+                // The file keeps its length; a failed save never grows or cuts it.
+                struct stat st;
+                check(stat((g_dir + "/" + rel).c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == before.size(),
+                      "failed save changed the file's length");
+            }
+            MEM_KillMemory(h);
+        }
+        break;
+    }
+    case 5: {
+        uint32_t h = rnd(2) ? XLD_LoadFile(ft) : XLD_LoadLibraryFile(ft, static_cast<uint16_t>(rnd(12)));
+        if (h) g_handles.push_back(h);
+        break;
+    }
+    case 6: {
+        uint32_t h = MEM_Allocate(rnd(2000), 0, Game_ToGame(&MEM_DefaultFileType));
+        if (h) {
+            // Library files 1 to 9 and beyond: never the file under test.
+            XLD_SaveFile(h, ft, static_cast<uint16_t>(1 + rnd(11)));
+            MEM_KillMemory(h);
+        }
+        break;
+    }
+    default: {
+        XLD_Open(ft, n, static_cast<int>(rnd(2)));
+        XLD_Close();
+        break;
+    }
+    }
+    invariants();
+    if (g_handles.size() > 20 || rnd(4) == 0) free_handles();
+    ERROR_ClearStack();
+}
+
+int run(void*) {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return 2;
+    char tmpl[] = "/tmp/kx_xldfuzz_XXXXXX";
+    if (!mkdtemp(tmpl)) return 2;
+    g_dir = tmpl;
+    mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
+    write_host("XLDLIBS/MAPDATA0.XLD", xld_writer::Build({}));
+    write_host("XLDLIBS/LABDATA0.XLD", xld_writer::Build({}));
+    if (chdir(g_dir.c_str()) != 0 || vfs_init(0) != 0 || chdir(cwd) != 0) return 2;
+    vfs_set_current_dir("C:\\");
+    Game_InitErrnoTable();
+    if (DOS_Init() != 1) return 2;
+    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 256 * 1024, 0};
+    if (MEM_Init(1, Game_ToGame(&request)) != 1) return 2;
+    ERROR_Init(nullptr);
+    UI_ResetServiceCounters();
+    Reset_file_types();
+    Add_game_directory();
+
+    g_rng.seed(g_options.seed);
+    auto start = std::chrono::steady_clock::now();
+    auto limit = std::chrono::duration<double>(g_options.seconds);
+    while (std::chrono::steady_clock::now() - start < limit) {
+        for (int i = 0; i < 100; ++i, ++g_round) one_round();
+    }
+    free_handles();
+    MEM_ClearPersistentMemory();
+    invariants();
+    std::printf("xld fuzz: %llu rounds, seed %llu, no violation\n", static_cast<unsigned long long>(g_round),
+                static_cast<unsigned long long>(g_options.seed));
+    std::printf("sub-file loads: %llu read, %llu found in memory; failures by kind 0-4: %llu %llu %llu %llu %llu\n",
+                static_cast<unsigned long long>(g_loads[0]), static_cast<unsigned long long>(g_loads[1]),
+                static_cast<unsigned long long>(g_loads[2]), static_cast<unsigned long long>(g_loads[3]),
+                static_cast<unsigned long long>(g_loads[4]), static_cast<unsigned long long>(g_loads[5]),
+                static_cast<unsigned long long>(g_loads[6]));
+    MEM_Exit();
+    DOS_Exit();
+    vfs_set_current_dir("C:\\");
+    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
+    std::string cmd = "rm -rf '" + g_dir + "'";
+    if (std::system(cmd.c_str()) != 0) return 2;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) g_options.seconds = std::atof(argv[1]);
+    g_options.seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
+                              : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) {
+        std::fputs("Error placing the game memory\n", stderr);
+        return 2;
+    }
+    GameStackThread* t = Game_StartStackThread("fuzz", run, nullptr, GAME_THREAD_STACK_SIZE);
+    if (!t) return 2;
+    return Game_JoinStackThread(t);
+}
