@@ -1,7 +1,7 @@
 // SETUP.INI: the game's settings file in the game directory (data directory 0).
 //
 // The file is text lines. As the reader sees a line: at most 198 characters
-// are read at a time (a longer line comes in pieces); blanks, tabs, carriage
+// are read at a time (a longer line comes in chunks); blanks, tabs, carriage
 // returns and line feeds before the text are dropped and the line ends at the
 // first of them after it, so values never hold a blank; empty lines are
 // skipped. "[NAME]" is a section header; it matches the wanted section when

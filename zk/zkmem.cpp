@@ -128,6 +128,18 @@ void discard_all_areas(uint16_t level) {
     for (int i = 0; i < n; i++) MEM_DiscardPersistentBlocks(MEM_Addr(&ws->areas[i]), level);
 }
 
+// Discarding at level L frees the persistent blocks of priority at most L,
+// so a level that no persistent handle's priority equals repeats the level
+// before it. The loops that discard level by level until an entry frees
+// therefore step only through the priorities that occur: the lowest
+// priority of a persistent handle at or above level, or -1 when none.
+int next_discard_level(int level) {
+    int best = 256;
+    for (const MemoryHandle& h : MEM_Handles)
+        if (h.block && !(h.flags & MEM_HANDLE_ALLOCATED) && h.priority >= level && h.priority < best) best = h.priority;
+    return best < 256 ? best : -1;
+}
+
 void give_back_areas(int count) {
     for (int j = 0; j < count; j++) {
         if (MEM_AreaMemory[j].address) BASEMEM_Free(MEM_AreaMemory[j].address);
@@ -253,7 +265,7 @@ int MEM_Init(uint16_t count, uint32_t requests) {
         uint32_t free = BASEMEM_GetFreeMemSize(r.kind_flags);
         free = r.reserve < free ? free - r.reserve : 0;
         if (r.maximum < free) free = r.maximum;
-        const uint32_t minimum = std::max(r.minimum, MEM_MIN_AREA_SIZE);
+        const uint32_t minimum = r.minimum > MEM_MIN_AREA_SIZE ? r.minimum : MEM_MIN_AREA_SIZE;
         if (free < minimum) {
             give_back_areas(i);
             MEM_ErrorAt(MEM_ERR_REQUEST_DENIED, kLineTooLittle, MEM_FileZkmem);
@@ -526,7 +538,10 @@ uint32_t MEM_CopyLoadedHandle(uint32_t user_value, uint32_t file_type) {
         // The allocation may have moved the original (tidying): read it again.
         const MemoryBlock* from = MEM_Block(h->block);
         const MemoryBlock* to = MEM_Block(MEM_Handle(n)->block);
-        MEM_MoveBytes(handle, file_type, from->address, to->address, std::min(from->size, to->size));
+        // A copy whose block could not be cut to size is larger than the
+        // original; only the original's bytes are copied.
+        const uint32_t length = from->size < to->size ? from->size : to->size;
+        MEM_MoveBytes(handle, file_type, from->address, to->address, length);
         return n;
     }
     h->priority = MEM_PRIORITY_DEFAULT;
@@ -574,7 +589,7 @@ bool MEM_HasUnusedEntry() {
 
 bool MEM_MakeUnusedEntry() {
     if (MEM_HasUnusedEntry()) return true;
-    for (int level = 0; level < 256; level++) {
+    for (int level = next_discard_level(0); level >= 0; level = next_discard_level(level + 1)) {
         discard_all_areas(static_cast<uint16_t>(level));
         if (MEM_HasUnusedEntry()) return true;
     }
@@ -625,7 +640,7 @@ bool MEM_HasFreeHandle() { return scan_free_handle() != 0; }
 
 bool MEM_MakeFreeHandle() {
     if (MEM_HasFreeHandle()) return true;
-    for (int level = 0; level < 256; level++) {
+    for (int level = next_discard_level(0); level >= 0; level = next_discard_level(level + 1)) {
         discard_all_areas(static_cast<uint16_t>(level));
         if (MEM_HasFreeHandle()) return true;
     }

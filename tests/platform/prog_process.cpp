@@ -3,7 +3,8 @@
 // (KX_PROG_FAULT). Used by test_process.cpp, which runs it as a child.
 //
 // Modes of the game main program:
-//   return7   checks its arguments ("argv ok" on stderr) and returns 7
+//   return7   checks its arguments ("argv ok" on stderr), reports the audio
+//             state and returns 7
 //   exit5     leaves through Game_ExitMain_Asm(5) from 20 calls deep
 //   stop      stops itself with Game_StopMain
 //   wait      "ready" on stdout, then waits for ticks until stopped
@@ -23,6 +24,7 @@
 
 #include <SDL.h>
 
+#include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "platform/input.h"
@@ -236,6 +238,8 @@ int c_main_(int argc, uint32_t argv) {
         const auto* args = Game_ToHostAs<const uint32_t>(argv);
         if (argc == 1 && args && args[1] == 0 && std::strcmp(Game_ToHostAs<const char>(args[0]), "MAIN.EXE") == 0)
             std::fputs("argv ok\n", stderr);
+        std::fprintf(stderr, "sound %d music %d volumes %d %d\n", Game_Sound, Game_Music, Game_SoundMasterVolume,
+                     Game_MusicMasterVolume);
         return 7;
     }
     if (!std::strcmp(m, "exit5")) {

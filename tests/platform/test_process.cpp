@@ -188,6 +188,31 @@ TEST_F(ProcessTest, FlipsAndPresentsWithAWindowThenEndsNormally) {
     EXPECT_EQ(c.wait(20000), 3) << c.err();
 }
 
+// The audio device opens on the dummy driver; music needs a MIDI path that
+// starts (a plug-in subsystem without its plug-in leaves music off).
+TEST_F(ProcessTest, AudioFollowsTheConfigurationAndTheDevice) {
+    struct Row {
+        const char* config;
+        const char* state;
+    };
+    const Row rows[] = {
+        {"", "sound 1 music 0 volumes 127 0\n"},
+        {"Audio_MIDI_Subsystem = sdl_mixer\n", "sound 1 music 1 volumes 127 127\n"},
+        {"Sound = off\nAudio_MIDI_Subsystem = sdl_mixer\n", "sound 0 music 1 volumes 0 127\n"},
+        {"Sound = off\nMusic = off\n", "sound 0 music 0 volumes 0 0\n"},
+    };
+    for (const Row& r : rows) {
+        FILE* f = std::fopen((dir_ + "/Velmor.cfg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(r.config, f);
+        std::fclose(f);
+        Child c(dir_, {}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(20000), 7);
+        EXPECT_NE(c.err().find(r.state), std::string::npos) << r.config << c.err();
+    }
+}
+
 TEST_F(ProcessTest, EventLoopQueuesOnlyWhatTheGameMayReceive) {
     Child c(dir_, {}, {"KX_PROG_MODE=events"});
     ASSERT_TRUE(c.started());

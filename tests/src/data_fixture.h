@@ -90,10 +90,10 @@ protected:
 
     void make_dir(const std::string& rel) {
         std::string path = dir_;
-        std::stringstream parts(rel);
-        std::string part;
-        while (std::getline(parts, part, '/')) {
-            path += "/" + part;
+        std::stringstream segments(rel);
+        std::string name;
+        while (std::getline(segments, name, '/')) {
+            path += "/" + name;
             mkdir(path.c_str(), 0755);
         }
     }

@@ -1,4 +1,4 @@
-// Seeded mutation fuzzer of the XLD reader and writer. Not part of the
+// Seeded mutation fuzzer of the XLD reader and writer. Not in the
 // default test run: start it by hand, best in a sanitizer build.
 //
 //   prog_xld_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)

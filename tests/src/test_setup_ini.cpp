@@ -110,13 +110,13 @@ TEST_F(SetupIni, BufferSizeBoundsTheValueAndTheBufferIsClearedFirst) {
     EXPECT_EQ(std::string(buf, 8), std::string(8, '\0'));
 }
 
-TEST_F(SetupIni, LongLinesAreReadInPiecesOf198Characters) {
-    std::string key = "K" + std::string(197, 'k');  // 198 characters: one piece
+TEST_F(SetupIni, LongLinesAreReadInChunksOf198Characters) {
+    std::string key = "K" + std::string(197, 'k');  // 198 characters: one chunk
     put("SETUP.INI", "[S]\n" + std::string(198, 'a') + "X=1\n" + key + "=v\n");
     mount();
-    // The second piece of the first long line is a line of its own.
+    // The second chunk of the first long line is a line of its own.
     EXPECT_EQ(value("S", "X"), "1");
-    // A key line of 198 characters up to "=" leaves "=v" for the next piece.
+    // A key line of 198 characters up to "=" leaves "=v" for the next chunk.
     EXPECT_EQ(value("S", key.c_str()), "");
     EXPECT_EQ(found_, 1);
 }

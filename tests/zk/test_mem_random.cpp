@@ -94,7 +94,10 @@ protected:
     }
 
     void step() {
-        const uint32_t op = pick(100);
+        uint32_t op = pick(100);
+        // Keep the population below the handle table's size most of the time,
+        // so that the run spends its steps on more than refused requests.
+        if (op < 30 && live.size() >= 300) op = 60;
         uint32_t touched = 0;
         if (op < 30) {  // allocate
             const uint32_t type = types[pick(3)];
@@ -191,7 +194,9 @@ protected:
                 const Model m = live[h];
                 // The holder the search will find: the first in table order.
                 const uint32_t src = MEM_SearchLoadedHandle(m.user, m.type);
-                if (src) ASSERT_EQ(live.count(src), 1u);
+                if (src) {
+                    ASSERT_EQ(live.count(src), 1u);
+                }
                 const bool src_persistent = src && live[src].persistent;
                 const bool copy = pick(2) == 0;
                 const uint32_t r =
@@ -245,7 +250,9 @@ protected:
                 << e;
         ERROR_ClearStack();
         for (const auto& [h, m] : live)
-            if (m.claims) ASSERT_EQ(MEM_GetPointer(h), m.claimed_at);
+            if (m.claims) {
+                ASSERT_EQ(MEM_GetPointer(h), m.claimed_at);
+            }
         forget_discarded();
         if (touched && live.count(touched) && !live[touched].persistent) verify(touched, live[touched]);
     }
