@@ -336,7 +336,8 @@ uint32_t Game_getcwd(uint32_t buf, int size) {
         errno_val = GAME_EINVAL;
         return 0;
     }
-    std::string text = Game_Current_Dir->dos_path;
+    // Without a built cache the current directory is still the root.
+    std::string text = Game_Current_Dir->dos_path ? Game_Current_Dir->dos_path : "C:";
     if (text == "C:") text += '\\';
     size_t need = text.size() + 1;
     if (!buf) {

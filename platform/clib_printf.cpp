@@ -111,8 +111,8 @@ const double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100
 
 // Rounds a non-negative value below 1e9 (plus rounding) to prec (0..9)
 // fractional digits: a remainder above one half rounds up; exactly one half
-// rounds up when the last digit is odd or the fraction is 0; with no
-// fractional digits the whole number is rounded half to even.
+// rounds up when the last fractional digit is odd or 0; with no fractional
+// digits the whole number is rounded half to even.
 void round_fixed(double v, unsigned prec, uint64_t& whole, uint64_t& frac) {
     whole = uint64_t(v);
     if (prec == 0) {
@@ -124,7 +124,7 @@ void round_fixed(double v, unsigned prec, uint64_t& whole, uint64_t& frac) {
     double tmp = (v - double(whole)) * kPow10[prec];
     frac = uint64_t(tmp);
     double diff = tmp - double(frac);
-    if (diff > 0.5 || (diff == 0.5 && (frac == 0 || (frac & 1)))) ++frac;
+    if (diff > 0.5 || (diff == 0.5 && (frac % 10 == 0 || (frac & 1)))) ++frac;
     if (frac >= uint64_t(kPow10[prec])) {
         frac = 0;
         ++whole;

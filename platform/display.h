@@ -4,6 +4,8 @@
 //
 // The start-up and the event loop (platform/main.cpp) read and write the
 // globals below; the functions are called at the fixed points named there.
+// display.cpp holds the settings, the window and the module hooks;
+// display_flip.cpp the palettes, the overlay records and the conversions.
 #pragma once
 
 #include <SDL.h>
@@ -65,7 +67,9 @@ struct _overlay_info_ {
 };
 extern _overlay_info_ Game_OverlayDraw;     // page being prepared
 extern _overlay_info_ Game_OverlayDisplay;  // visible page
-extern uint8_t* Game_ScreenViewpartOverlay[2];   // 2 x 307200 bytes from x86_malloc
+// Two halves of 307200 bytes from x86_malloc; factor^2 * 69120 bytes each
+// with the advanced output at a factor of 3 or more.
+extern uint8_t* Game_ScreenViewpartOverlay[2];
 extern uint8_t* Game_ScreenViewpartOriginal[2];  // 2 x 69120 bytes from the host heap
 
 // ---- Functions -------------------------------------------------------------------

@@ -4,6 +4,16 @@
 
 #include <cstring>
 
+uint32_t Display_Palette[256];
+uint32_t Display_OpaquePalette[256];
+
+int Game_UseEnhanced3DEngine = 0;
+int Game_UseEnhanced3DEngineNewValue = 0;
+_overlay_info_ Game_OverlayDraw = {-1, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0};
+_overlay_info_ Game_OverlayDisplay = {-1, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0};
+uint8_t* Game_ScreenViewpartOverlay[2] = {};
+uint8_t* Game_ScreenViewpartOriginal[2] = {};
+
 namespace {
 
 constexpr int W = DISPLAY_PAGE_WIDTH;
@@ -147,6 +157,31 @@ int Display_ConvertAdvanced(const uint8_t* page, uint32_t* out, uint32_t* layer,
         }
     }
     return flags;
+}
+
+void Set_Palette_Value(int index, int r, int g, int b) {
+    const uint32_t rgb = (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) | uint32_t(b & 0xFF);
+    Display_Palette[index & 0xFF] = rgb;
+    Display_OpaquePalette[index & 0xFF] = 0xFF000000u | rgb;
+}
+
+int Display_OverlayVisible(const uint8_t* page, const _overlay_info_* info) {
+    return info ? Display_OverlayFlags(page, *info) : 0;
+}
+
+// The flip thread's conversions work on a copy of the visible page's overlay
+// record, so that a display-start change meanwhile cannot tear it.
+void Display_BasicFlip(const uint8_t* page, void* out) {
+    const _overlay_info_ info = Game_OverlayDisplay;
+    Display_ConvertBasic(page, static_cast<uint32_t*>(out), Display_Palette, info);
+}
+
+void Display_AdvancedFlip(const uint8_t* page, void* out, void* layer, int* use_layer) {
+    _overlay_info_ info = Game_OverlayDisplay;
+    if (!layer) info.state = -1;  // no layer to compose into: the plain picture
+    const int flags = Display_ConvertAdvanced(page, static_cast<uint32_t*>(out), static_cast<uint32_t*>(layer),
+                                              Display_Palette, Display_OpaquePalette, info, Scaler_ScaleFactor);
+    if (use_layer) *use_layer = flags;
 }
 
 void Display_DisplayStartChanged() {

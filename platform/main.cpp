@@ -271,6 +271,10 @@ void join_threads() {
 void stop_threads(LoopState& st) {
     Thread_Exit = 1;
     SDL_SemPost(Game_FlipSem);
+    // The flip thread first: a conversion in flight writes buffers that a
+    // window destruction frees. It never waits for this thread.
+    if (flip_thread) SDL_WaitThread(flip_thread, nullptr);
+    flip_thread = nullptr;
     // A held-back request would wait for a present that no longer comes.
     if (st.deferred_destroy) Display_DestroyWindow(1);
     if (st.deferred_create) SDL_SemPost(Game_DisplaySem);

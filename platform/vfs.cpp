@@ -357,7 +357,9 @@ int vfs_get_real_name(const char* dos_path, char* host_path, _file_entry_** entr
     if (host_path) host_path[0] = 0;
     if (entry) *entry = nullptr;
     std::string p;
-    if (!dos_path || !convert_path(dos_path, p)) return VFS_REFUSED;
+    // Without a built cache (the game directory could not be entered) no
+    // path leads anywhere.
+    if (!Game_CDir.host_path || !dos_path || !convert_path(dos_path, p)) return VFS_REFUSED;
 
     size_t pos;
     _file_entry_* dir = start_point(p, pos);
@@ -410,7 +412,7 @@ int vfs_get_real_name(const char* dos_path, char* host_path, _file_entry_** entr
 }
 
 _file_entry_* vfs_add_file(_file_entry_* dir, const char* host_path, int is_dir) {
-    if (!dir || !host_path || !dir->is_dir || dir->gone) return nullptr;
+    if (!dir || !host_path || !dir->host_path || !dir->is_dir || dir->gone) return nullptr;
     size_t dl = std::strlen(dir->host_path);
     if (std::strncmp(host_path, dir->host_path, dl) != 0 || host_path[dl] != '/') return nullptr;
     const char* name = host_path + dl + 1;
@@ -426,7 +428,7 @@ _file_entry_* vfs_get_current_dir() { return Game_Current_Dir; }
 
 _file_entry_* vfs_set_current_dir(const char* dos_path) {
     std::string p;
-    if (!dos_path || !convert_path(dos_path, p)) return nullptr;
+    if (!Game_CDir.host_path || !dos_path || !convert_path(dos_path, p)) return nullptr;
     size_t pos;
     _file_entry_* dir = start_point(p, pos);
     if (pos < p.size() && p[pos] == '\\') return nullptr;

@@ -231,13 +231,22 @@ void OPM_SetVirtualClipStart(uint32_t map_addr, int32_t x, int32_t y) {
     const OPM* base = OPM_Record(map->base);
     if (!base) return;
     const int64_t cx = std::max(x, 0), cy = std::max(y, 0);
-    map->clip_x = int16_t(cx);
-    map->clip_y = int16_t(cy);
-    map->clip_width = int16_t(int64_t(x) + map->width < base->width
-                                  ? map->width + std::min(x, 0)
+    // The data address moves to the first visible base pixel, which is where
+    // the screen copy starts reading the map. Drawing adds the clip position
+    // to the data address as well, so the clip rectangle starts at (0, 0):
+    // with (cx, cy) there the start would count twice and a drawing would
+    // land cx columns and cy rows away from the pixels the map shows, past
+    // the base's row ends.
+    map->clip_x = 0;
+    map->clip_y = 0;
+    // A start far outside the base gives an empty area, never a size that
+    // wraps around the 16-bit field.
+    auto visible = [](int64_t v) { return int16_t(std::clamp<int64_t>(v, 0, 32767)); };
+    map->clip_width = visible(int64_t(x) + map->width < base->width
+                                  ? int64_t(map->width) + std::min(x, 0)
                                   : base->width - cx);
-    map->clip_height = int16_t(int64_t(y) + map->height < base->height
-                                   ? map->height + std::min(y, 0)
+    map->clip_height = visible(int64_t(y) + map->height < base->height
+                                   ? int64_t(map->height) + std::min(y, 0)
                                    : base->height - cy);
     map->data = uint32_t(int64_t(base->data) + cx + cy * map->bytes_per_line);
 }

@@ -108,7 +108,12 @@ static_assert(sizeof(OpmErrorData) == 12);
 int OPM_New(int32_t width, int32_t height, int32_t depth, uint32_t map, uint32_t data);
 // Frees owned data (never a virtual map's) and sets the flags to 0.
 void OPM_Del(uint32_t map);
-// Re-places the visible area of a virtual map; nothing for other maps.
+// Re-places the visible area of a virtual map onto the base area that starts
+// at (max(x, 0), max(y, 0)): the data address points at that base pixel and
+// the clip rectangle starts at (0, 0), so the map's point (0, 0) is that
+// pixel. Clip width (height): the map's width + min(x, 0) while x + width
+// stays inside the base's width, else the rest of the base's width. The
+// origin offsets stay. Nothing for other maps.
 void OPM_SetVirtualClipStart(uint32_t map, int32_t x, int32_t y);
 // Makes the record a window onto the base at (x, y) of the base's clip
 // coordinates, clipped to the base's clip rectangle.

@@ -265,7 +265,8 @@ int MEM_Init(uint16_t count, uint32_t requests) {
         uint32_t free = BASEMEM_GetFreeMemSize(r.kind_flags);
         free = r.reserve < free ? free - r.reserve : 0;
         if (r.maximum < free) free = r.maximum;
-        const uint32_t minimum = r.minimum > MEM_MIN_AREA_SIZE ? r.minimum : MEM_MIN_AREA_SIZE;
+        const uint32_t asked = r.minimum;
+        const uint32_t minimum = asked > MEM_MIN_AREA_SIZE ? asked : MEM_MIN_AREA_SIZE;
         if (free < minimum) {
             give_back_areas(i);
             MEM_ErrorAt(MEM_ERR_REQUEST_DENIED, kLineTooLittle, MEM_FileZkmem);
@@ -540,7 +541,9 @@ uint32_t MEM_CopyLoadedHandle(uint32_t user_value, uint32_t file_type) {
         const MemoryBlock* to = MEM_Block(MEM_Handle(n)->block);
         // A copy whose block could not be cut to size is larger than the
         // original; only the original's bytes are copied.
-        const uint32_t length = from->size < to->size ? from->size : to->size;
+        const uint32_t from_size = from->size;
+        const uint32_t to_size = to->size;
+        const uint32_t length = from_size < to_size ? from_size : to_size;
         MEM_MoveBytes(handle, file_type, from->address, to->address, length);
         return n;
     }

@@ -104,6 +104,7 @@ uint32_t MEM_Allocate(uint32_t size, uint32_t user_value, uint32_t file_type) {
         while (id) {
             if (MemStrategy* fn = resolve_strategy(id)) {
                 handle = fn(rounded, mask);
+                if (handle && !MEM_HandleRecord(handle)) handle = 0;  // not a handle: nothing was had
                 if (handle) break;
             }
             const void* next = Game_ToHostChecked(MEM_NextStrategy, 4);

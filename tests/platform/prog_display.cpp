@@ -7,6 +7,8 @@
 // Modes:
 //   picture   the checks above, then leaves the mode; exit code 0 when all
 //             hold, else the number of the first failed step (10 and up)
+//   overlay   a drawn enhanced 3D view with its markers and a menu over it
+//             is composed into the presented picture
 //   port61    an out to port 61h
 //   int13     a software interrupt 13h
 //   badmode   a VESA mode other than 0157h
@@ -24,7 +26,7 @@
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "platform/main.h"
-#include "platform/ports_services.h"
+#include "platform/ports.h"
 #include "platform/timer.h"
 
 namespace {
@@ -100,49 +102,67 @@ void read_back() {
     readback = 1;
 }
 
-int picture() {
-    if (set_mode(0x0157) != 0x4F || !Game_Window) return 10;
-    say("window\n");
+uint32_t dac_colour(int i) {
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; c++) rgb = (rgb << 8) | uint32_t(((dac(i, c) * 4) | (dac(i, c) >> 4)) & 0xFF);
+    return rgb;
+}
 
+void write_palette() {
     X86_OutPortProcedure(0x3C8, 0);
     for (int i = 0; i < 256; i++)
         for (int c = 0; c < 3; c++) X86_OutPortProcedure(0x3C9, dac(i, c));
+}
 
-    // Page 1 (lines 240 to 479) through the bank window; page 0 stays black.
-    for (uint32_t o = 240 * 360; o < 480 * 360; o++) {
+// Writes a 360 by 240 page image at first line `line` through the bank window.
+bool write_page(const std::vector<uint8_t>& image, uint32_t line) {
+    for (uint32_t i = 0; i < 360 * 240; i++) {
+        const uint32_t o = line * 360 + i;
         select_window(o >> 16);
-        if (!Game_ScreenWindow) return 11;
-        Game_ToHostAs<uint8_t>(Game_ScreenWindow)[o & 0xFFFF] =
-            page_pixel(int(o % 360), int(o / 360) - 240);
+        if (!Game_ScreenWindow) return false;
+        Game_ToHostAs<uint8_t>(Game_ScreenWindow)[o & 0xFFFF] = image[i];
     }
+    return true;
+}
 
-    expected.resize(720 * 480);
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 720; x++) {
-            const int i = page_pixel(x / 2, y / 2);
-            uint32_t rgb = 0;
-            for (int c = 0; c < 3; c++) rgb = (rgb << 8) | uint32_t(((dac(i, c) * 4) | (dac(i, c) >> 4)) & 0xFF);
-            expected[size_t(y) * 720 + x] = rgb;
-        }
-
+uint32_t display_start(uint32_t line) {
     _Game_REGS_ r{};
     r.eax = 0x4F07;
-    r.edx = 240;
-    if (Game_int386x(0x10, Game_ToGame(&r), Game_ToGame(&r)) != 0x4F) return 12;
+    r.edx = line;
+    return Game_int386x(0x10, Game_ToGame(&r), Game_ToGame(&r));
+}
 
-    // The flip and the present run on the other threads; look until they are done.
+// The flip and the present run on the other threads; look until they are done.
+bool presented_matches() {
     for (int tries = 0; tries < 100; tries++) {
         readback = -1;
         Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&read_back));
         while (readback < 0) Game_WaitTimerTicks(1);
-        if (readback == 1) break;
+        if (readback == 1) return true;
         Game_WaitTimerTicks(2);
     }
-    if (readback != 1) {
-        std::fprintf(stderr, "picture differs at %d,%d: %08X, expected %06X\n", mismatch_x,
-                     mismatch_y, mismatch_got, expected[size_t(mismatch_y) * 720 + mismatch_x]);
-        return 13;
-    }
+    std::fprintf(stderr, "picture differs at %d,%d: %08X, expected %06X\n", mismatch_x, mismatch_y,
+                 mismatch_got, expected[size_t(mismatch_y) * 720 + mismatch_x]);
+    return false;
+}
+
+int picture() {
+    if (set_mode(0x0157) != 0x4F || !Game_Window) return 10;
+    say("window\n");
+    write_palette();
+
+    // Page 1 (lines 240 to 479); page 0 stays black.
+    std::vector<uint8_t> image(360 * 240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 360; x++) image[y * 360 + x] = page_pixel(x, y);
+    if (!write_page(image, 240)) return 11;
+
+    expected.resize(720 * 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 720; x++) expected[size_t(y) * 720 + x] = dac_colour(page_pixel(x / 2, y / 2));
+
+    if (display_start(240) != 0x4F) return 12;
+    if (!presented_matches()) return 13;
     say("picture\n");
 
     text_mode();
@@ -156,11 +176,71 @@ int picture() {
     return 0;
 }
 
+// The enhanced 3D view as the renderer leaves it: an overlay drawn at the
+// output resolution into Game_OverlayDraw's buffer, the page's window pixels in
+// its copy buffer, the two markers, then a menu drawn over part of the view.
+int overlay() {
+    if (set_mode(0x0157) != 0x4F || !Game_Window) return 10;
+    write_palette();
+    // The first display-start change turns the enhanced view on.
+    if (display_start(240) != 0x4F) return 12;
+    if (!Game_UseEnhanced3DEngine) return 17;
+
+    const int f = Game_AdvancedScaling ? Scaler_ScaleFactor : 2;
+    if (f != 2) return 18;  // the read-back compares a 720 by 480 picture
+    const int pitch = Game_AdvancedScaling ? 360 * f : 800;
+    const int wx = 40, wy = 20, ww = 200, wh = 120;
+    _overlay_info_& d = Game_OverlayDraw;
+    if (!d.draw_buffer || !d.copy_buffer) return 19;
+
+    std::vector<uint8_t> image(360 * 240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 360; x++) image[y * 360 + x] = page_pixel(x, y);
+    for (int i = 0; i < 8; i++) {
+        image[(wy + wh - 2) * 360 + wx + 1 + i] = uint8_t(0x13 + i);
+        image[(wy + wh - 2) * 360 + wx + ww - 10 + i] = uint8_t(0x1F + i);
+    }
+    for (int y = wy; y < wy + wh; y++)
+        std::memcpy(d.copy_buffer + y * 360 + wx, &image[y * 360 + wx], ww);
+    for (int Y = 2 * wy; Y < 2 * (wy + wh); Y++)
+        for (int X = 2 * wx; X < 2 * (wx + ww); X++) d.draw_buffer[Y * pitch + X] = uint8_t((X * 7 + Y * 3) & 0xFF);
+    for (int y = 50; y < 60; y++)
+        for (int x = 100; x < 150; x++) image[y * 360 + x] = 7;  // a menu over the view
+    d.x = wx;
+    d.y = wy;
+    d.width = ww;
+    d.height = wh;
+    d.out_x = 2 * wx;
+    d.out_y = 2 * wy;
+    d.out_width = 2 * ww;
+    d.out_height = 2 * wh;
+    d.state = 1;
+    if (!write_page(image, 0)) return 11;
+
+    expected.resize(720 * 480);
+    for (int Y = 0; Y < 480; Y++)
+        for (int X = 0; X < 720; X++) {
+            const int x = X / 2, y = Y / 2;
+            const bool marker = y == wy + wh - 2 && ((x >= wx + 1 && x < wx + 9) || (x >= wx + ww - 10 && x < wx + ww - 2));
+            const bool inside = x >= wx && x < wx + ww && y >= wy && y < wy + wh;
+            const bool shows = marker || (inside && image[y * 360 + x] == d.copy_buffer[y * 360 + x]);
+            expected[size_t(Y) * 720 + X] = dac_colour(shows ? d.draw_buffer[Y * pitch + X] : image[y * 360 + x]);
+        }
+
+    if (display_start(0) != 0x4F) return 12;
+    if (Game_OverlayDisplay.state != 1) return 20;
+    if (!presented_matches()) return 13;
+    say("overlay\n");
+    text_mode();
+    return Game_Window ? 14 : 0;
+}
+
 }  // namespace
 
 int c_main_(int argc, uint32_t argv) {
     const char* m = mode();
     if (!std::strcmp(m, "picture")) return picture();
+    if (!std::strcmp(m, "overlay")) return overlay();
     if (!std::strcmp(m, "port61")) {
         X86_OutPortProcedure(0x61, 0);
         say("after\n");

@@ -4,7 +4,7 @@
 //
 // Modes of the game main program:
 //   return7   checks its arguments ("argv ok" on stderr), reports the audio
-//             state and returns 7
+//             state and SOURCE_PATH, and returns 7
 //   exit5     leaves through Game_ExitMain_Asm(5) from 20 calls deep
 //   stop      stops itself with Game_StopMain
 //   wait      "ready" on stdout, then waits for ticks until stopped
@@ -17,6 +17,8 @@
 //             key and mouse rings ("FAIL <check>" lines on stderr); returns 0
 //             when all checks hold, else 9
 //   stuck     "ready", then never polls (a quit can only end it by force)
+//   quitflip  a quit and a window destruction arrive while a slow conversion
+//             runs ("FAIL ..." on stderr when the window went during it)
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +130,9 @@ int event_checks() {
     check("nothing queued without a window", keys() == 0 && mice() == 0);
 
     if (!Game_RequestWindow(GAME_EVENT_CREATE_WINDOW)) return 2;
+    // Making the window may move SDL's mouse focus (a leave event on the
+    // headless driver); the pointer is over the window from here on.
+    push_window(SDL_WINDOWEVENT_ENTER);
     push_key(SDL_KEYDOWN, SDLK_a);
     push_key(SDL_KEYDOWN, SDLK_a, 1);
     push_key(SDL_KEYUP, SDLK_a);
@@ -226,6 +231,26 @@ int event_checks() {
     return failures ? 9 : 0;
 }
 
+// ---- A quit while a conversion is in flight ---------------------------------------
+
+std::atomic<int> hidden{0};
+std::atomic<int> in_flight{0};
+
+int count_hidden(void*, SDL_Event* ev) {
+    if (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_HIDDEN) hidden.fetch_add(1);
+    return 0;
+}
+
+// A conversion slow enough for a quit to arrive while it runs; the window
+// (and the buffers the conversion writes) must outlive it.
+void slow_flip(const uint8_t* page, void* out) {
+    const int before = hidden.load();
+    in_flight = 1;
+    SDL_Delay(300);
+    if (hidden.load() != before) std::fputs("FAIL window destroyed during a conversion\n", stderr);
+    Display_BasicFlip(page, out);
+}
+
 int fail_step(const char* step) {
     const char* f = std::getenv("KX_PROG_FAULT");
     return f && std::strcmp(f, step) == 0;
@@ -240,6 +265,7 @@ int c_main_(int argc, uint32_t argv) {
             std::fputs("argv ok\n", stderr);
         std::fprintf(stderr, "sound %d music %d volumes %d %d\n", Game_Sound, Game_Music, Game_SoundMasterVolume,
                      Game_MusicMasterVolume);
+        std::fprintf(stderr, "cdpath <%s>\n", Velmor_CDPath);
         return 7;
     }
     if (!std::strcmp(m, "exit5")) {
@@ -277,6 +303,19 @@ int c_main_(int argc, uint32_t argv) {
         }
     }
     if (!std::strcmp(m, "events")) return event_checks();
+    if (!std::strcmp(m, "quitflip")) {
+        if (!Game_RequestWindow(GAME_EVENT_CREATE_WINDOW)) return 2;
+        SDL_AddEventWatch(count_hidden, nullptr);
+        Display_Flip_Procedure = slow_flip;
+        Game_PushUserEvent(GAME_EVENT_FLIP);
+        while (!in_flight.load()) SDL_Delay(1);
+        // Held back behind the flip, then overtaken by the quit.
+        Game_PushUserEvent(GAME_EVENT_DESTROY_WINDOW);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        for (;;) Game_WaitTimerTicks(1);
+    }
     if (!std::strcmp(m, "flip")) {
         if (!Game_RequestWindow(GAME_EVENT_CREATE_WINDOW)) return 2;
         Game_WaitTimerTicks(20);

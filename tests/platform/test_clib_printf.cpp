@@ -147,6 +147,8 @@ TEST(Printf, FloatCases) {
         {fmt("%+.1f", 2.25), "+2.2"},   // exactly one half, even last digit
         {fmt("%.1f %.1f", 0.25, 0.75), "0.2 0.8"},
         {fmt("%.2f %.2f", 0.125, 0.375), "0.12 0.38"},
+        // 0.105 * 100 comes out as exactly 10.5: the last digit 0 rounds up.
+        {fmt("%.2f %.2f %.1f", 0.105, 0.605, 0.05), "0.11 0.61 0.1"},
         {fmt("%.1f", 0.96), "1.0"},
         {fmt("% f", 1.0), " 1.000000"},
         {fmt("%f", 0.0), "0.000000"},

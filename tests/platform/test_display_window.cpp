@@ -90,6 +90,14 @@ TEST(DisplayWindow, AdvancedOutputWithGpuScalingGivesTheSamePicture) {
     EXPECT_EQ(r.out, "window\npicture\ndestroyed\n") << r.err;
 }
 
+TEST(DisplayWindow, EnhancedOverlayIsComposedIntoThePicture) {
+    for (const char* cfg : {"", "Display_Scaling = advancednb\n"}) {
+        const Result r = run("overlay", cfg);
+        EXPECT_EQ(r.code, 0) << cfg << r.err;
+        EXPECT_EQ(r.out, "overlay\n") << cfg << r.err;
+    }
+}
+
 // The dummy video driver's output is 1024 by 768.
 TEST(DisplayWindow, Geometry) {
     struct Case {

@@ -12,7 +12,7 @@
 #include "platform/gamemem.h"
 #include "platform/input.h"
 #include "platform/main.h"
-#include "platform/ports_services.h"
+#include "platform/ports.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,17 +220,40 @@ TEST_F(ProcessTest, EventLoopQueuesOnlyWhatTheGameMayReceive) {
     EXPECT_EQ(c.wait(20000), 0) << c.err();
 }
 
+// The configuration file is found relative to the current directory, SETUP.INI
+// in the game directory; a game directory that cannot be entered leaves the
+// file-name cache unbuilt, and the game runs without finding files.
 TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
-    {
-        FILE* f = std::fopen((dir_ + "/my.cfg").c_str(), "w");
+    auto write = [](const std::string& path, const char* text) {
+        FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs("Sound = off\n", f);
+        std::fputs(text, f);
         std::fclose(f);
+    };
+    write(dir_ + "/my.cfg", "Sound = off\n");
+    write(dir_ + "/SETUP.INI", "SOURCE_PATH=D:\\CWD\n");
+    ASSERT_EQ(mkdir((dir_ + "/Game").c_str(), 0755), 0);
+    write(dir_ + "/Game/setup.ini", "source_path=D:\\GAME\n");
+    {
+        Child c(dir_, {"--config-file=my.cfg", "--game-dir=Game"}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(20000), 7);
+        EXPECT_NE(c.err().find("Using config file: my.cfg\n"), std::string::npos) << c.err();
+        EXPECT_NE(c.err().find("sound 0 "), std::string::npos) << c.err();
+        EXPECT_NE(c.err().find("cdpath <D:\\GAME\\>\n"), std::string::npos) << c.err();
     }
-    Child c(dir_, {"--config-file=my.cfg", "--game-dir=" + dir_}, {"KX_PROG_MODE=return7"});
-    ASSERT_TRUE(c.started());
-    EXPECT_EQ(c.wait(20000), 7);
-    EXPECT_NE(c.err().find("Using config file: my.cfg\n"), std::string::npos) << c.err();
+    {
+        Child c(dir_, {}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(20000), 7);
+        EXPECT_NE(c.err().find("cdpath <D:\\CWD\\>\n"), std::string::npos) << c.err();
+    }
+    {
+        Child c(dir_, {"--game-dir=" + dir_ + "/missing"}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(20000), 7) << c.err();
+        EXPECT_NE(c.err().find("cdpath <>\n"), std::string::npos) << c.err();
+    }
 }
 
 // Closing the window (SDL_QUIT, here by SIGTERM, which SDL turns into one) at
@@ -263,6 +287,14 @@ TEST_F(ProcessTest, WindowRequestAfterAQuitIsServed) {
         EXPECT_EQ(c.wait(10000), 1) << c.err();
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 2000);
     }
+}
+
+// The flip thread ends before the window (and what the conversion writes) goes.
+TEST_F(ProcessTest, QuitDuringAConversionKeepsTheWindowUntilItEnds) {
+    Child c(dir_, {}, {"KX_PROG_MODE=quitflip"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(10000), 1) << c.err();
+    EXPECT_EQ(c.err().find("FAIL"), std::string::npos) << c.err();
 }
 
 TEST_F(ProcessTest, SecondQuitEndsAGameThatNeverStops) {

@@ -167,6 +167,7 @@ TEST(GfxPut, RandomPutsMatchTheModel) {
         m->x_offset = int16_t(pick(-15, 15));
         m->y_offset = int16_t(pick(-15, 15));
         OPM_CreateVirtualOPM(a.map, virt, pick(-20, 60), pick(-20, 45), pick(1, 40), pick(1, 30));
+        if (rng() % 4 == 0) OPM_SetVirtualClipStart(virt, pick(-20, 60), pick(-20, 45));
         const uint32_t target = rng() % 3 == 0 ? virt : a.map;
         clear_changed(target);
 

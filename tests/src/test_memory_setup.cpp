@@ -24,6 +24,12 @@ namespace {
 
 std::string g_dir;
 
+// A field of a packed record by value (the assertion macros bind references).
+template <class T>
+T v(T x) {
+    return x;
+}
+
 FileType g_named_type;
 const char kNamedType[] = "Test type";
 
@@ -44,6 +50,12 @@ protected:
         rmdir(g_dir.c_str());
     }
     void SetUp() override {
+        // The texts checked here depend on exact layouts: no stress mode.
+        const char* stress = std::getenv("MEM_STRESS");
+        had_stress_ = stress != nullptr;
+        if (had_stress_) stress_ = stress;
+        unsetenv("MEM_STRESS");
+        MEM_StressMode = 0;
         MEM_Exit();
         BASEMEM_Exit();
         ASSERT_EQ(BASEMEM_Init(), 1);
@@ -59,6 +71,7 @@ protected:
         BASEMEM_Exit();
         std::memcpy(Memory_area_requests, saved_, sizeof saved_);
         ERROR_Init(nullptr);
+        if (had_stress_) setenv("MEM_STRESS", stress_.c_str(), 1);
     }
     static std::string log_path() { return g_dir + "/error.log"; }
     static std::string log_text() {
@@ -68,6 +81,8 @@ protected:
         return ss.str();
     }
     MemoryAreaRequest saved_[MEMORY_AREA_REQUEST_COUNT];
+    bool had_stress_ = false;
+    std::string stress_;
 };
 
 const char kBasememReport[] =
@@ -76,41 +91,41 @@ const char kBasememReport[] =
 TEST_F(MemorySetup, RequestsAndTheMaxmemLimit) {
     const MemoryAreaRequest& x = Memory_area_requests[0];
     const MemoryAreaRequest& d = Memory_area_requests[1];
-    EXPECT_EQ(x.area_mask, 255);
-    EXPECT_EQ(x.kind_flags, BASEMEM_KIND_EXTENDED);
-    EXPECT_EQ(x.minimum, 0u);
-    EXPECT_EQ(x.maximum, 7000000u);
-    EXPECT_EQ(x.reserve, 100000u);
-    EXPECT_EQ(d.area_mask, 255);
-    EXPECT_EQ(d.kind_flags, BASEMEM_KIND_DOS);
-    EXPECT_EQ(d.maximum, 1000000u);
-    EXPECT_EQ(d.reserve, 100000u);
+    EXPECT_EQ(v(x.area_mask), 255);
+    EXPECT_EQ(v(x.kind_flags), BASEMEM_KIND_EXTENDED);
+    EXPECT_EQ(v(x.minimum), 0u);
+    EXPECT_EQ(v(x.maximum), 7000000u);
+    EXPECT_EQ(v(x.reserve), 100000u);
+    EXPECT_EQ(v(d.area_mask), 255);
+    EXPECT_EQ(v(d.kind_flags), BASEMEM_KIND_DOS);
+    EXPECT_EQ(v(d.maximum), 1000000u);
+    EXPECT_EQ(v(d.reserve), 100000u);
 
     Set_memory_maximum(4000);
-    EXPECT_EQ(Memory_area_requests[0].maximum, 4096000u);
-    EXPECT_EQ(Memory_area_requests[0].minimum, 0u);
+    EXPECT_EQ(v(Memory_area_requests[0].maximum), 4096000u);
+    EXPECT_EQ(v(Memory_area_requests[0].minimum), 0u);
     Memory_area_requests[0].minimum = 6000000;
     Set_memory_maximum(65535);  // the largest 16-bit value
-    EXPECT_EQ(Memory_area_requests[0].maximum, 67107840u);
-    EXPECT_EQ(Memory_area_requests[0].minimum, 6000000u);
+    EXPECT_EQ(v(Memory_area_requests[0].maximum), 67107840u);
+    EXPECT_EQ(v(Memory_area_requests[0].minimum), 6000000u);
     Set_memory_maximum(100);
-    EXPECT_EQ(Memory_area_requests[0].minimum, 102400u);
+    EXPECT_EQ(v(Memory_area_requests[0].minimum), 102400u);
 }
 
 TEST_F(MemorySetup, LargeMemoryGetsItsStrategiesAndReport) {
     ASSERT_EQ(Start_memory_manager(), MEMORY_START_LARGE);
     EXPECT_EQ(Memory_area_total(), 7005120u);
     const MemoryWorkspace& ws = MEM_Workspaces[0];
-    EXPECT_EQ(ws.strategies, Game_ToGame(Large_memory_strategies));
+    EXPECT_EQ(v(ws.strategies), Game_ToGame(Large_memory_strategies));
     EXPECT_EQ(Large_memory_strategies[0], Game_RoutineId(&MEM_TakeFreeBlock));
     EXPECT_EQ(Large_memory_strategies[1], Game_RoutineId(&MEM_TidyAndRetry));
     EXPECT_EQ(Large_memory_strategies[2], Game_RoutineId(&MEM_ClearAllAndRetry));
     EXPECT_EQ(Large_memory_strategies[3], 0u);
-    EXPECT_EQ(ws.out_of_memory_hook, Game_RoutineId(&Report_out_of_memory));
+    EXPECT_EQ(v(ws.out_of_memory_hook), Game_RoutineId(&Report_out_of_memory));
     EXPECT_STREQ(Game_ToHostAs<const char>(OPM_file_type.name), "OPM");
-    EXPECT_EQ(OPM_file_type.mover, 0u);
-    EXPECT_EQ(OPM_file_type.area_mask, 255);
-    EXPECT_EQ(OPM_file_type.flags, MEM_FILETYPE_KILL_AT_FREE);
+    EXPECT_EQ(v(OPM_file_type.mover), 0u);
+    EXPECT_EQ(v(OPM_file_type.area_mask), 255);
+    EXPECT_EQ(v(OPM_file_type.flags), MEM_FILETYPE_KILL_AT_FREE);
     EXPECT_EQ(access(log_path().c_str(), F_OK), -1);  // nothing logged
 
     // ClearAllAndRetry: persistent data gives way to a request that needs its room.
@@ -126,8 +141,8 @@ TEST_F(MemorySetup, TooLittleMemoryIsLogged) {
     Set_memory_maximum(4000);
     EXPECT_EQ(Start_memory_manager(), MEMORY_START_TOO_SMALL);
     EXPECT_EQ(log_text(), "Not enough memory (898880 bytes missing).\n" + std::string(kBasememReport) + "\n");
-    EXPECT_EQ(MEM_Workspaces[0].strategies, Game_ToGame(MEM_DefaultStrategies));
-    EXPECT_EQ(MEM_Workspaces[0].out_of_memory_hook, 0u);
+    EXPECT_EQ(v(MEM_Workspaces[0].strategies), Game_ToGame(MEM_DefaultStrategies));
+    EXPECT_EQ(v(MEM_Workspaces[0].out_of_memory_hook), 0u);
 }
 
 TEST_F(MemorySetup, FailedStartIsLogged) {

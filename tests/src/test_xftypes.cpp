@@ -79,10 +79,10 @@ TEST_F(FileTypes, TheFortyNineRowsMatchTheGoldenList) {
         EXPECT_STREQ(Game_ToHostAs<const char>(row->path), kGolden[t].path) << t;
         EXPECT_STREQ(Game_ToHostAs<const char>(row->mem_type.name), kGolden[t].description) << t;
         EXPECT_EQ(row->mem_type.flags, kGolden[t].flags) << t;
-        EXPECT_EQ(row->mem_type.mover, kGolden[t].mover ? mover : 0u) << t;
+        EXPECT_EQ(uint32_t{row->mem_type.mover}, kGolden[t].mover ? mover : 0u) << t;
         EXPECT_EQ(row->mem_type.area_mask, 0xFF) << t;
         EXPECT_EQ(row->mem_type.spare, 0x80) << t;
-        EXPECT_EQ(row->post_load, t == FT_LAB_DATA ? Game_RoutineId(&Adjust_lab_data) : 0u) << t;
+        EXPECT_EQ(uint32_t{row->post_load}, t == FT_LAB_DATA ? Game_RoutineId(&Adjust_lab_data) : 0u) << t;
     }
     EXPECT_EQ(Get_file_type_record(FILE_TYPE_COUNT), 0u);
 }
@@ -102,7 +102,7 @@ TEST_F(FileTypes, LanguageAndStateFoldersFollowTheirVariables) {
 TEST_F(FileTypes, AllRecordsShareThePathOfTheLastCall) {
     const DataFileType* a = record(Get_file_type_record(FT_MAP_DATA));
     const DataFileType* b = record(Get_file_type_record(FT_FONT));
-    EXPECT_EQ(a->path, b->path);
+    EXPECT_EQ(uint32_t{a->path}, uint32_t{b->path});
     EXPECT_STREQ(Game_ToHostAs<const char>(a->path), "XLDLIBS\\FONTS0.XLD");
 }
 

@@ -341,7 +341,7 @@ TEST_F(Xld, WholeFilesLoadAndLibraryFilesByNumber) {
     uint32_t h = XLD_LoadFile(Get_file_type_record(FT_ITEM_LIST));
     ASSERT_NE(h, 0u);
     EXPECT_EQ(handle_bytes(h), "items");
-    EXPECT_EQ(MEM_HandleRecord(h)->user_value, 0u);
+    EXPECT_EQ(uint32_t{MEM_HandleRecord(h)->user_value}, 0u);
     // Whole files are read again every time.
     uint32_t h2 = XLD_LoadFile(Get_file_type_record(FT_ITEM_LIST));
     EXPECT_NE(h2, h);

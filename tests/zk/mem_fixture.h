@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ inline std::vector<MemError> mem_errors() {
 }
 
 inline uint32_t ga(const void* p) { return Game_ToGame(p); }
+
+// A field of a packed record by value: the assertion macros bind references,
+// which a packed field must not get.
+template <class T>
+T v(T x) {
+    return x;
+}
 
 // File types of the tests (static data, so they have game addresses).
 inline FileType g_persistent_type;  // default mover, kept persistent at free
@@ -128,8 +136,28 @@ inline bool holds(uint32_t h, uint8_t seed, uint32_t length) {
     return true;
 }
 
+// These tests check exact layouts, so they run without the stress mode even
+// when the environment asks for it (the tests that want it switch it on).
+class StressEnvironmentOff {
+public:
+    StressEnvironmentOff() {
+        const char* v = std::getenv("MEM_STRESS");
+        had_ = v != nullptr;
+        if (had_) value_ = v;
+        unsetenv("MEM_STRESS");
+    }
+    ~StressEnvironmentOff() {
+        if (had_) setenv("MEM_STRESS", value_.c_str(), 1);
+    }
+
+private:
+    bool had_ = false;
+    std::string value_;
+};
+
 class MemFixture : public ::testing::Test {
 protected:
+    StressEnvironmentOff stress_off_;
     void SetUp() override {
         MEM_Exit();
         BASEMEM_Exit();

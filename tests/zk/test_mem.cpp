@@ -49,25 +49,25 @@ protected:
 TEST_F(Mem, GameRequestsGiveTheAreasOfBothKinds) {
     MemoryAreaRequest req[2] = {{255, 1, 0, 7000000, 100000}, {255, 2, 0, 1000000, 100000}};
     ASSERT_EQ(MEM_Init(2, ga(req)), 1);
-    EXPECT_EQ(ws()->area_count, 2);
-    EXPECT_EQ(area_rec(0)->size, 7000000u);
-    EXPECT_EQ(area_rec(1)->size, 5120u);
+    EXPECT_EQ(v(ws()->area_count), 2);
+    EXPECT_EQ(v(area_rec(0)->size), 7000000u);
+    EXPECT_EQ(v(area_rec(1)->size), 5120u);
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(area_rec(i)->start % 8, 0u);
+        EXPECT_EQ(v(area_rec(i)->start % 8), 0u);
         const auto c = chain(i);
-        ASSERT_EQ(c.size(), 1u);
-        EXPECT_EQ(c[0].address, area_rec(i)->start);
+        ASSERT_EQ(v(c.size()), 1u);
+        EXPECT_EQ(c[0].address, v(area_rec(i)->start));
         EXPECT_EQ(c[0].handle, 0u);
     }
     EXPECT_EQ(MEM_CheckMemory(), 1);
-    EXPECT_EQ(ws()->strategies, ga(MEM_DefaultStrategies));
+    EXPECT_EQ(v(ws()->strategies), ga(MEM_DefaultStrategies));
     EXPECT_EQ(MEM_WorkspaceSlots[0], ga(ws()));
 
     // A second start changes nothing.
     const uint32_t h = MEM_AllocDefault(100);
     const uint32_t start = area_rec(0)->start;
     EXPECT_EQ(MEM_Init(2, ga(req)), 1);
-    EXPECT_EQ(area_rec(0)->start, start);
+    EXPECT_EQ(v(area_rec(0)->start), start);
     EXPECT_EQ(MEM_GetBlockSize(h), 100u);
     EXPECT_EQ(basemem_blocks(), 2);
 
@@ -78,7 +78,7 @@ TEST_F(Mem, GameRequestsGiveTheAreasOfBothKinds) {
 
 TEST_F(Mem, AreaEndsAreAlignedInward) {
     start({8192 + 5});  // odd maximum: the end is rounded down to a multiple of 8
-    EXPECT_EQ(area_rec(0)->size, 8192u);
+    EXPECT_EQ(v(area_rec(0)->size), 8192u);
 }
 
 struct InitFailCase {
@@ -130,12 +130,12 @@ TEST_F(Mem, RequestsRoundToMultiplesOfEight) {
         SCOPED_TRACE(c.request);
         const uint32_t h = MEM_AllocDefault(c.request);
         ASSERT_NE(h, 0u);
-        EXPECT_EQ(block_of(h)->size, c.block);
+        EXPECT_EQ(v(block_of(h)->size), v(c.block));
         EXPECT_EQ(MEM_GetBlockSize(h), c.request);
         EXPECT_EQ(address_of(h) % 8, 0u);
-        EXPECT_EQ(rec(h)->size_byte, static_cast<uint8_t>(c.request));
-        EXPECT_EQ(rec(h)->loads, 1);
-        EXPECT_EQ(rec(h)->priority, 128);
+        EXPECT_EQ(v(rec(h)->size_byte), static_cast<uint8_t>(c.request));
+        EXPECT_EQ(v(rec(h)->loads), 1);
+        EXPECT_EQ(v(rec(h)->priority), 128);
     }
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
@@ -213,9 +213,9 @@ TEST_F(Mem, ClaimCountSaturatesAndReleaseStopsAtZero) {
     const uint32_t h = MEM_AllocDefault(16);
     const uint32_t a = MEM_GetPointer(h);
     for (int i = 0; i < 256; i++) EXPECT_EQ(MEM_ClaimPointer(h), a);
-    EXPECT_EQ(rec(h)->claims, 255);
+    EXPECT_EQ(v(rec(h)->claims), 255);
     for (int i = 0; i < 300; i++) MEM_ReleasePointer(h);
-    EXPECT_EQ(rec(h)->claims, 0);
+    EXPECT_EQ(v(rec(h)->claims), 0);
     EXPECT_EQ(ERROR_num_errors, 0);
 }
 
@@ -237,12 +237,12 @@ TEST_F(Mem, FreeIgnoresClaimedAndPersistentHandles) {
     const uint32_t h = MEM_Allocate(40, 7, persistent_type());
     MEM_ClaimPointer(h);
     MEM_FreeMemory(h);
-    EXPECT_EQ(rec(h)->flags, MEM_HANDLE_ALLOCATED);
-    EXPECT_EQ(rec(h)->loads, 1);
+    EXPECT_EQ(v(rec(h)->flags), MEM_HANDLE_ALLOCATED);
+    EXPECT_EQ(v(rec(h)->loads), 1);
     MEM_ReleasePointer(h);
     MEM_FreeMemory(h);
-    EXPECT_EQ(rec(h)->flags, 0);  // persistent
-    EXPECT_NE(rec(h)->block, 0u);
+    EXPECT_EQ(v(rec(h)->flags), 0);  // persistent
+    EXPECT_NE(v(rec(h)->block), 0u);
     const MemoryHandle before = *rec(h);
     MEM_FreeMemory(h);
     MEM_KillMemory(h);
@@ -256,15 +256,15 @@ TEST_F(Mem, SecondLoadSurvivesOneFree) {
     for (uint32_t type : {persistent_type(), kill_type()}) {
         const uint32_t h = MEM_Allocate(40, 3, type);
         ASSERT_EQ(MEM_FindLoadedHandle(3, type), h);
-        EXPECT_EQ(rec(h)->loads, 2);
+        EXPECT_EQ(v(rec(h)->loads), 2);
         MEM_FreeMemory(h);
-        EXPECT_EQ(rec(h)->flags, MEM_HANDLE_ALLOCATED);
+        EXPECT_EQ(v(rec(h)->flags), MEM_HANDLE_ALLOCATED);
         MEM_FreeMemory(h);
         if (type == kill_type()) {
-            EXPECT_EQ(rec(h)->block, 0u);  // killed
+            EXPECT_EQ(v(rec(h)->block), 0u);  // killed
         } else {
-            EXPECT_EQ(rec(h)->flags, 0);  // persistent
-            EXPECT_NE(rec(h)->block, 0u);
+            EXPECT_EQ(v(rec(h)->flags), 0);  // persistent
+            EXPECT_NE(v(rec(h)->block), 0u);
             MEM_ClearPersistentMemory();
         }
     }
@@ -276,13 +276,13 @@ TEST_F(Mem, KillWhileLoadedTwiceWaitsForTheLastFree) {
     const uint32_t h = MEM_Allocate(40, 9, persistent_type());
     MEM_FindLoadedHandle(9, persistent_type());
     MEM_KillMemory(h);
-    EXPECT_EQ(rec(h)->flags, MEM_HANDLE_ALLOCATED | MEM_HANDLE_INVALID);
+    EXPECT_EQ(v(rec(h)->flags), MEM_HANDLE_ALLOCATED | MEM_HANDLE_INVALID);
     EXPECT_EQ(MEM_FindLoadedHandle(9, persistent_type()), 0u);
     MEM_FreeMemory(h);
-    EXPECT_NE(rec(h)->block, 0u);
+    EXPECT_NE(v(rec(h)->block), 0u);
     MEM_FreeMemory(h);
-    EXPECT_EQ(rec(h)->block, 0u);  // killed, not kept persistent
-    EXPECT_EQ(chain(0).size(), 1u);
+    EXPECT_EQ(v(rec(h)->block), 0u);  // killed, not kept persistent
+    EXPECT_EQ(v(chain(0).size()), 1u);
 }
 
 TEST_F(Mem, FindingAPersistentBlockRevivesItAtANewAddress) {
@@ -293,9 +293,9 @@ TEST_F(Mem, FindingAPersistentBlockRevivesItAtANewAddress) {
     MEM_FreeMemory(h);
     rec(h)->priority = 3;
     ASSERT_EQ(MEM_FindLoadedHandle(42, persistent_type()), h);
-    EXPECT_EQ(rec(h)->flags, MEM_HANDLE_ALLOCATED);
-    EXPECT_EQ(rec(h)->loads, 1);
-    EXPECT_EQ(rec(h)->priority, 128);
+    EXPECT_EQ(v(rec(h)->flags), MEM_HANDLE_ALLOCATED);
+    EXPECT_EQ(v(rec(h)->loads), 1);
+    EXPECT_EQ(v(rec(h)->priority), 128);
     EXPECT_NE(address_of(h), old);
     EXPECT_TRUE(holds(h, 5, 100));
     EXPECT_EQ(MEM_GetBlockSize(h), 100u);
@@ -313,9 +313,9 @@ TEST_F(Mem, CopyOfDataInUseIsANewHandle) {
     const uint32_t n = MEM_CopyLoadedHandle(11, persistent_type());
     ASSERT_NE(n, 0u);
     EXPECT_NE(n, h);
-    EXPECT_EQ(rec(h)->loads, 1);
-    EXPECT_EQ(rec(n)->user_value, 11u);
-    EXPECT_EQ(rec(n)->file_type, persistent_type());
+    EXPECT_EQ(v(rec(h)->loads), 1);
+    EXPECT_EQ(v(rec(n)->user_value), 11u);
+    EXPECT_EQ(v(rec(n)->file_type), persistent_type());
     EXPECT_TRUE(holds(n, 9, 60));
     EXPECT_NE(address_of(n), address_of(h));
     // A persistent original is revived instead.
@@ -356,10 +356,10 @@ TEST_F(Mem, ShrinkKeepsTheAddressAndFreesTheTail) {
     const uint32_t free_before = MEM_GetFreeBytes(area(0));
     MEM_ReallocMemory(h, 100);
     EXPECT_EQ(address_of(h), a);
-    EXPECT_EQ(block_of(h)->size, 104u);
+    EXPECT_EQ(v(block_of(h)->size), 104u);
     EXPECT_EQ(MEM_GetBlockSize(h), 100u);
     EXPECT_EQ(MEM_GetFreeBytes(area(0)), free_before + 896);
-    EXPECT_EQ(chain(0).size(), 2u);  // the tail merged with the free rest
+    EXPECT_EQ(v(chain(0).size()), 2u);  // the tail merged with the free rest
     EXPECT_TRUE(holds(h, 1, 100));
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
@@ -389,7 +389,7 @@ TEST_F(Mem, FailedGrowKeepsBlockAndSize) {
     fill(h, 8);
     MEM_ReallocMemory(h, 6000);
     EXPECT_EQ(MEM_GetBlockSize(h), 100u);
-    EXPECT_EQ(rec(h)->size_byte, 100);
+    EXPECT_EQ(v(rec(h)->size_byte), 100);
     EXPECT_TRUE(holds(h, 8, 100));
     EXPECT_EQ(mem_errors().back(), kOutOfMemory);
     // A fixed workspace does not grow blocks at all.
@@ -431,7 +431,7 @@ TEST_F(Mem, TakeFreeBlockPrefersTheFirstOfEqualBlocks) {
     start({8192, 8192});
     // Across areas: the earlier area.
     const uint32_t first = MEM_AllocDefault(64);
-    EXPECT_EQ(MEM_GetAreaOfBlock(rec(first)->block), area(0));
+    EXPECT_EQ(v(MEM_GetAreaOfBlock(rec(first)->block)), area(0));
     MEM_KillMemory(first);
 
     // Within an area: two free 64-byte blocks, nothing larger anywhere.
@@ -441,7 +441,7 @@ TEST_F(Mem, TakeFreeBlockPrefersTheFirstOfEqualBlocks) {
     const uint32_t b = MEM_AllocDefault(64);
     const uint32_t rest = MEM_AllocDefault(8192 - 144);
     ASSERT_TRUE(a && s1 && b && rest && other);
-    EXPECT_EQ(MEM_GetAreaOfBlock(rec(a)->block), area(1));
+    EXPECT_EQ(v(MEM_GetAreaOfBlock(rec(a)->block)), area(1));
     const uint32_t addr_a = address_of(a);
     MEM_KillMemory(a);
     MEM_KillMemory(b);
@@ -541,7 +541,7 @@ TEST_F(Mem, FixedWorkspaceOnlyTakesFreeBlocks) {
     const uint32_t p = MEM_Allocate(16, 4, persistent_type());
     MEM_FreeMemory(p);
     EXPECT_EQ(MEM_FindLoadedHandle(4, persistent_type()), 0u);
-    EXPECT_EQ(rec(p)->block, 0u);
+    EXPECT_EQ(v(rec(p)->block), 0u);
 }
 
 TEST_F(Mem, NoPersistenceWorkspaceKillsAtFree) {
@@ -549,7 +549,7 @@ TEST_F(Mem, NoPersistenceWorkspaceKillsAtFree) {
     ws()->flags = MEM_WORKSPACE_NO_PERSISTENCE;
     const uint32_t h = MEM_Allocate(16, 4, persistent_type());
     MEM_FreeMemory(h);
-    EXPECT_EQ(rec(h)->block, 0u);
+    EXPECT_EQ(v(rec(h)->block), 0u);
 }
 
 // ---- Tidying ----------------------------------------------------------------------------------
@@ -593,7 +593,7 @@ TEST_F(Mem, TidyingSlidesOverASmallFreeBlockBelow) {
     EXPECT_EQ(address_of(data), start_at);
     EXPECT_TRUE(holds(data, 50, 64));
     const auto c = chain(0);
-    ASSERT_EQ(c.size(), 3u);
+    ASSERT_EQ(v(c.size()), 3u);
     EXPECT_EQ(c[1].address, start_at + 64);  // the free 16 bytes now lie after the data
     EXPECT_EQ(c[1].size, 16u);
     EXPECT_EQ(c[1].handle, 0u);
@@ -614,7 +614,7 @@ TEST_F(Mem, ClearPersistentMemoryGathersTheFreeSpace) {
     for (int i = 0; i < 2; i++) {
         const uint32_t lfb = MEM_GetLargestFreeBlock(area(i));
         ASSERT_NE(lfb, 0u);
-        EXPECT_EQ(blk(lfb)->size, MEM_GetFreeBytes(area(i)));
+        EXPECT_EQ(v(blk(lfb)->size), MEM_GetFreeBytes(area(i)));
         EXPECT_EQ(MEM_GetPotentialFreeBytes(area(i), 255), 0u);
     }
     for (uint32_t h : keep) EXPECT_TRUE(holds(h, static_cast<uint8_t>(h), MEM_GetBlockSize(h)));
@@ -650,7 +650,7 @@ TEST_F(Mem, FullBlockTableTakesTheWholeBlockAndKeepsTheRequestedSize) {
     ASSERT_NE(h, 0u);
     EXPECT_EQ(mem_errors(), (std::vector<MemError>{{1, 726, "zkmem"}}));
     EXPECT_EQ(g_error_hook_calls, 1);
-    EXPECT_EQ(block_of(h)->size, rest_size);
+    EXPECT_EQ(v(block_of(h)->size), rest_size);
     EXPECT_EQ(MEM_GetBlockSize(h), 24u);
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
@@ -667,7 +667,7 @@ TEST_F(Mem, FullBlockTableDiscardsPersistentBlocksFirst) {
     const uint32_t h = MEM_AllocDefault(24);
     ASSERT_NE(h, 0u);
     EXPECT_EQ(ERROR_num_errors, 0);
-    EXPECT_EQ(block_of(h)->size, 24u);
+    EXPECT_EQ(v(block_of(h)->size), 24u);
     EXPECT_EQ(MEM_FindLoadedHandle(100, persistent_type()), 0u);
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }

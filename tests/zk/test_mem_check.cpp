@@ -25,7 +25,7 @@ protected:
         h2 = MEM_Allocate(64, 0, persistent_type());
         ASSERT_TRUE(h1 && h2);
         // Area 0 is [h1, h2, free]; area 1 one free block.
-        ASSERT_EQ(chain(0).size(), 3u);
+        ASSERT_EQ(v(chain(0).size()), 3u);
         first = area_rec(0)->first_block;
         second = blk(first)->next;
         last = blk(second)->next;

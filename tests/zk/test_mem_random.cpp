@@ -143,10 +143,10 @@ protected:
                     if (m.loads == 0) {
                         const FileType* t = MEM_FileTypeRecord(m.type);
                         if (m.invalid || (t->flags & MEM_FILETYPE_KILL_AT_FREE)) {
-                            EXPECT_EQ(rec(h)->block, 0u);
+                            EXPECT_EQ(v(rec(h)->block), 0u);
                             live.erase(h);
                         } else {
-                            EXPECT_EQ(rec(h)->flags & MEM_HANDLE_ALLOCATED, 0);
+                            EXPECT_EQ(v(rec(h)->flags & MEM_HANDLE_ALLOCATED), 0);
                             m.persistent = true;
                             touched = h;
                         }
@@ -161,7 +161,7 @@ protected:
                 Model& m = live[h];
                 MEM_KillMemory(h);
                 if (m.loads < 2) {
-                    EXPECT_EQ(rec(h)->block, 0u);
+                    EXPECT_EQ(v(rec(h)->block), 0u);
                     live.erase(h);
                 } else {
                     m.invalid = true;
@@ -222,7 +222,7 @@ protected:
                     forget_discarded();
                     ASSERT_EQ(live.count(r), 0u);
                     const Model& sm = live[src];
-                    EXPECT_EQ(rec(src)->loads, sm.loads);  // the original keeps its loads
+                    EXPECT_EQ(v(rec(src)->loads), v(sm.loads));  // the original keeps its loads
                     Model c{sm.user, sm.type, sm.size, MEM_GetBlockSize(r), sm.seed, 1, 0, 0, false, false};
                     live[r] = c;
                     copied++;
@@ -264,7 +264,7 @@ protected:
             verify(h, m);
             if (!m.persistent) {
                 EXPECT_EQ(MEM_GetBlockSize(h), m.reported);
-                EXPECT_EQ(rec(h)->loads, m.loads);
+                EXPECT_EQ(v(rec(h)->loads), v(m.loads));
             }
         }
     }

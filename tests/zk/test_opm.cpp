@@ -255,13 +255,15 @@ TEST_F(Opm, SetVirtualClipStart) {
     GuardedMap base(40, 30);
     struct Case {
         int x, y;
-        int clip_x, clip_y, clip_w, clip_h;
+        int col, row;  // first visible base pixel: where the data address points
+        int clip_w, clip_h;
     };
     // The window is 10 by 8 (created at 0, 0).
     const Case cases[] = {
         {5, 6, 5, 6, 10, 8},     // inside the base
         {-3, -2, 0, 0, 7, 6},    // negative start shrinks the window
         {35, 25, 35, 25, 5, 5},  // reaches the base's edge: the rest of the base
+        {100000, 0, 100000, 0, 0, 8},  // far right of the base: empty, not a wrapped size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
@@ -269,17 +271,48 @@ TEST_F(Opm, SetVirtualClipStart) {
         rec(map)->x_offset = 3;
         OPM_SetVirtualClipStart(map, c.x, c.y);
         const OPM* v = rec(map);
-        EXPECT_EQ(v->clip_x, c.clip_x);
-        EXPECT_EQ(v->clip_y, c.clip_y);
+        // The clip rectangle is counted from the data address, as after
+        // OPM_CreateVirtualOPM.
+        EXPECT_EQ(v->clip_x, 0);
+        EXPECT_EQ(v->clip_y, 0);
         EXPECT_EQ(v->clip_width, c.clip_w);
         EXPECT_EQ(v->clip_height, c.clip_h);
         EXPECT_EQ(v->x_offset, 3);
-        EXPECT_EQ(uint32_t(v->data), base.pixels_addr() + uint32_t(c.clip_x + c.clip_y * 40));
+        EXPECT_EQ(uint32_t(v->data), base.pixels_addr() + uint32_t(c.col + c.row * 40));
     }
     // A plain map is left alone.
     const OPM before = *rec(base.map);
     OPM_SetVirtualClipStart(base.map, 5, 5);
     EXPECT_EQ(std::memcmp(&before, rec(base.map), sizeof(OPM)), 0);
+}
+
+// A piece of a wrapping view as the scroll buffer makes it: a window at a
+// view position that lies outside the buffer, placed on the buffer area it
+// shows. Drawing into the piece reaches exactly that area, and the piece's
+// point (0, 0) is the pixel at its data address.
+TEST_F(Opm, PlacedVirtualMapDrawsOntoTheAreaItShows) {
+    GuardedMap base(40, 30);
+    OPM_CreateVirtualOPM(base.map, map, 60, 40, 10, 8);
+    OPM_SetVirtualClipStart(map, 25, 12);
+    EXPECT_EQ(uint32_t(rec(map)->data), base.pixels_addr() + 25 + 12 * 40);
+
+    OPM_FillBox(map, -5, -5, 100, 100, 7);
+    for (int y = 0; y < 30; y++)
+        for (int x = 0; x < 40; x++) {
+            const bool shown = x >= 25 && x < 35 && y >= 12 && y < 20;
+            ASSERT_EQ(base.pixel(x, y), shown ? 7 : 0) << x << "," << y;
+        }
+    OPM_SetPixel(map, 0, 0, 9);
+    EXPECT_EQ(base.pixel(25, 12), 9);
+    OPM_SetPixel(map, 9, 7, 8);
+    EXPECT_EQ(base.pixel(34, 19), 8);
+
+    // As a copy source it gives the same pixels.
+    GuardedMap out(10, 8);
+    OPM_CopyOPMOPM(map, out.map, 0, 0, 10, 8, 0, 0);
+    EXPECT_EQ(out.pixel(0, 0), 9);
+    EXPECT_EQ(out.pixel(9, 7), 8);
+    EXPECT_EQ(out.pixel(5, 5), 7);
 }
 
 TEST_F(Opm, PlacedVirtualMapNeverWritesOutsideItsBase) {
@@ -330,7 +363,8 @@ TEST_F(Opm, UnsafeRecordsAreNotDrawnThrough) {
 
 // Thousands of seeded calls of every drawing function, on plain maps with
 // random clip rectangles and origin offsets and on virtual maps, partly or
-// wholly outside the clip; after each call both pixel memories (guards
+// wholly outside the clip (virtual maps also re-placed with
+// OPM_SetVirtualClipStart); after each call both pixel memories (guards
 // included) equal the model's and the changed bit is set exactly when
 // something was drawn.
 TEST_F(Opm, RandomCallsMatchTheModel) {
@@ -354,6 +388,9 @@ TEST_F(Opm, RandomCallsMatchTheModel) {
         randomise_plain(b);
         OPM_CreateVirtualOPM(a.map, va, pick(-20, 60), pick(-20, 45), pick(1, 40), pick(1, 30));
         OPM_CreateVirtualOPM(b.map, vb, pick(-20, 50), pick(-20, 35), pick(1, 40), pick(1, 30));
+        // Some windows are re-placed as the scroll buffer places its pieces.
+        if (rng() % 4 == 0) OPM_SetVirtualClipStart(va, pick(-20, 60), pick(-20, 45));
+        if (rng() % 4 == 0) OPM_SetVirtualClipStart(vb, pick(-20, 50), pick(-20, 35));
         const bool use_virtual = rng() % 3 == 0;
         const uint32_t target = use_virtual ? va : a.map;
         rec(target)->flags &= ~OPM_FLAG_CHANGED;
