@@ -11,7 +11,8 @@
 // - A path never leaves the game directory: ".." above the root, ".." or a
 //   drive colon in a part of the path that is not in the tree, and paths or
 //   host paths longer than the fixed 1023-character buffers are refused
-//   (VFS_REFUSED, an empty host path).
+//   (VFS_REFUSED, an empty host path). So is every path while the cache is
+//   not built (the start-up could not enter the game directory).
 // - Names that differ only in case resolve the same way every time: the disk
 //   name equal to the DOS name (upper case) first, then the lower-case disk
 //   name, then the smallest disk name in byte order.
@@ -70,7 +71,7 @@ constexpr size_t VFS_PATH_BUFFER = 1024;
 constexpr int VFS_FOUND = 0;        // the entry exists
 constexpr int VFS_NOT_FOUND = 1;    // not in an existing directory (entry: the directory)
 constexpr int VFS_NO_DIR = 2;       // a directory on the way does not exist (entry: last one reached)
-constexpr int VFS_REFUSED = 3;      // the path would leave the game directory or is too long
+constexpr int VFS_REFUSED = 3;      // would leave the game directory, too long, or no cache
 
 // The root (drive C:, the game directory) and the current DOS directory.
 extern _file_entry_ Game_CDir;

@@ -152,6 +152,14 @@ protected:
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
+    // silent.cfg: no sound and no music. Opening and closing the audio device
+    // costs most of a child's run; tests that are not about audio use it.
+    void write_silent_config() {
+        FILE* f = std::fopen((dir_ + "/silent.cfg").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("Sound = off\nMusic = off\n", f);
+        std::fclose(f);
+    }
     std::string dir_;
 };
 
@@ -260,10 +268,15 @@ TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
 // any moment ends the process with 1 within 2 s: in waits, and while the
 // game thread waits for window requests that flips hold back.
 TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
+    write_silent_config();
     std::mt19937 rng(12345);
     for (const char* mode : {"wait", "windows"}) {
         for (int round = 0; round < 12; round++) {
-            Child c(dir_, {}, {std::string("KX_PROG_MODE=") + mode});
+            // The first round of each mode has sound and music, the others
+            // go without.
+            std::vector<std::string> args;
+            if (round > 0) args.push_back("--config-file=silent.cfg");
+            Child c(dir_, args, {std::string("KX_PROG_MODE=") + mode});
             ASSERT_TRUE(c.started());
             ASSERT_TRUE(c.wait_for_output("ready", 20000)) << mode << ": " << c.err();
             std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 150));
@@ -280,8 +293,9 @@ TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
 // The quit reaches the main thread before a window request of the game thread:
 // the main thread still serves the request, so neither waits for the other.
 TEST_F(ProcessTest, WindowRequestAfterAQuitIsServed) {
+    write_silent_config();
     for (int round = 0; round < 5; round++) {
-        Child c(dir_, {}, {"KX_PROG_MODE=quitwin"});
+        Child c(dir_, {"--config-file=silent.cfg"}, {"KX_PROG_MODE=quitwin"});
         ASSERT_TRUE(c.started());
         const auto t0 = Clock::now();
         EXPECT_EQ(c.wait(10000), 1) << c.err();

@@ -286,10 +286,10 @@ TEST_F(Opm, SetVirtualClipStart) {
     EXPECT_EQ(std::memcmp(&before, rec(base.map), sizeof(OPM)), 0);
 }
 
-// A piece of a wrapping view as the scroll buffer makes it: a window at a
-// view position that lies outside the buffer, placed on the buffer area it
-// shows. Drawing into the piece reaches exactly that area, and the piece's
-// point (0, 0) is the pixel at its data address.
+// A window as the scroll buffer makes one for a wrapping view: created at a
+// view position that lies outside the buffer, then placed on the buffer area
+// it shows. Drawing into the window reaches exactly that area, and its point
+// (0, 0) is the pixel at its data address.
 TEST_F(Opm, PlacedVirtualMapDrawsOntoTheAreaItShows) {
     GuardedMap base(40, 30);
     OPM_CreateVirtualOPM(base.map, map, 60, 40, 10, 8);
@@ -388,7 +388,7 @@ TEST_F(Opm, RandomCallsMatchTheModel) {
         randomise_plain(b);
         OPM_CreateVirtualOPM(a.map, va, pick(-20, 60), pick(-20, 45), pick(1, 40), pick(1, 30));
         OPM_CreateVirtualOPM(b.map, vb, pick(-20, 50), pick(-20, 35), pick(1, 40), pick(1, 30));
-        // Some windows are re-placed as the scroll buffer places its pieces.
+        // Some windows are re-placed as the scroll buffer places its views.
         if (rng() % 4 == 0) OPM_SetVirtualClipStart(va, pick(-20, 60), pick(-20, 45));
         if (rng() % 4 == 0) OPM_SetVirtualClipStart(vb, pick(-20, 50), pick(-20, 35));
         const bool use_virtual = rng() % 3 == 0;
