@@ -333,27 +333,21 @@ void* malloc_locked(size_t n) {
         errno = ENOMEM;
         return nullptr;
     }
-    Region* r;
-    if (spare) {
-        r = spare;
-        spare = nullptr;
-        if (static_cast<uint64_t>(r->length) < len) {
-            munmap(r->address, static_cast<size_t>(r->length));
-            void* m = map_memory_32bit(len, 0);
-            if (!m) {
-                delete r;
-                errno = ENOMEM;
-                return nullptr;
-            }
-            r->address = static_cast<uint8_t*>(m);
-            r->length = static_cast<int32_t>(len);
-        }
-    } else {
+    // The spare is reused as it is when large enough; else its record gets a
+    // new mapping (or a new record is made).
+    Region* r = spare;
+    spare = nullptr;
+    if (r && static_cast<uint64_t>(r->length) < len) {
+        munmap(r->address, static_cast<size_t>(r->length));
+        r->address = nullptr;
+    } else if (!r) {
         r = new (std::nothrow) Region{};
         if (!r) {
             errno = ENOMEM;
             return nullptr;
         }
+    }
+    if (!r->address) {
         void* m = map_memory_32bit(len, 0);
         if (!m) {
             delete r;
