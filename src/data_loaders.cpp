@@ -13,6 +13,8 @@ enum LoaderOperation {
     OPEN_SUBFILE,
     LOAD_SUBFILE,
     SAVE_SUBFILE,
+    LOAD_SUBFILES,
+    LOAD_SUBFILES_SKIPPING,
 };
 
 // One call's request; the result of the attempt that decided is left in result.
@@ -22,6 +24,9 @@ struct LoaderRequest {
     uint32_t handle;         // SAVE_SUBFILE: the block to write
     uint16_t* dos_handle;    // OPEN_SUBFILE: out
     uint32_t* offset;        // OPEN_SUBFILE: out
+    uint16_t count;          // batches: number of entries
+    const uint16_t* list;    // batches: the sub-file numbers
+    uint32_t* handles;       // batches: out, one handle per entry
     int64_t result;
 };
 
@@ -42,6 +47,12 @@ bool attempt(LoaderRequest* r, uint32_t record) {
         return r->result != 0;
     case SAVE_SUBFILE:
         r->result = XLD_SaveSubfile(r->handle, record, r->subfile);
+        return r->result != 0;
+    case LOAD_SUBFILES:
+        r->result = XLD_LoadSubfiles(record, r->count, r->list, r->handles);
+        return r->result != 0;
+    case LOAD_SUBFILES_SKIPPING:
+        r->result = XLD_LoadSubfilesSkipping(record, r->count, r->list, r->handles);
         return r->result != 0;
     }
     return false;
@@ -68,19 +79,19 @@ void search_directories(LoaderRequest* r, uint16_t file_type) {
 }  // namespace
 
 uint32_t Load_file(uint16_t file_type) {
-    LoaderRequest r{LOAD_FILE, 0, 0, nullptr, nullptr, 0};
+    LoaderRequest r{LOAD_FILE, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, 0};
     search_directories(&r, file_type);
     return static_cast<uint32_t>(r.result);
 }
 
 int32_t Get_subfile_length(uint16_t file_type, uint16_t n) {
-    LoaderRequest r{GET_SUBFILE_LENGTH, n, 0, nullptr, nullptr, -1};
+    LoaderRequest r{GET_SUBFILE_LENGTH, n, 0, nullptr, nullptr, 0, nullptr, nullptr, -1};
     search_directories(&r, file_type);
     return static_cast<int32_t>(r.result);
 }
 
 int Open_subfile(uint16_t file_type, uint16_t n, uint16_t* dos_handle, uint32_t* offset) {
-    LoaderRequest r{OPEN_SUBFILE, n, 0, dos_handle, offset, 0};
+    LoaderRequest r{OPEN_SUBFILE, n, 0, dos_handle, offset, 0, nullptr, nullptr, 0};
     search_directories(&r, file_type);
     return static_cast<int>(r.result);
 }
@@ -90,13 +101,26 @@ void Close_subfile(int16_t dos_handle) {
 }
 
 uint32_t Load_subfile(uint16_t file_type, uint16_t n) {
-    LoaderRequest r{LOAD_SUBFILE, n, 0, nullptr, nullptr, 0};
+    LoaderRequest r{LOAD_SUBFILE, n, 0, nullptr, nullptr, 0, nullptr, nullptr, 0};
     search_directories(&r, file_type);
     return static_cast<uint32_t>(r.result);
 }
 
 int Save_subfile(uint32_t handle, uint16_t file_type, uint16_t n) {
-    LoaderRequest r{SAVE_SUBFILE, n, handle, nullptr, nullptr, 0};
+    LoaderRequest r{SAVE_SUBFILE, n, handle, nullptr, nullptr, 0, nullptr, nullptr, 0};
+    search_directories(&r, file_type);
+    return static_cast<int>(r.result);
+}
+
+int Load_subfiles(uint16_t file_type, uint16_t count, const uint16_t* list, uint32_t* handles) {
+    LoaderRequest r{LOAD_SUBFILES, 0, 0, nullptr, nullptr, count, list, handles, 0};
+    search_directories(&r, file_type);
+    return static_cast<int>(r.result);
+}
+
+int Load_subfiles_skipping_zero(uint16_t file_type, uint16_t count, const uint16_t* list,
+                                uint32_t* handles) {
+    LoaderRequest r{LOAD_SUBFILES_SKIPPING, 0, 0, nullptr, nullptr, count, list, handles, 0};
     search_directories(&r, file_type);
     return static_cast<int>(r.result);
 }

@@ -35,3 +35,11 @@ uint32_t Load_subfile(uint16_t file_type, uint16_t n);
 // Writes the handle's block over sub-file n in place, in the first data
 // directory whose library exists. 1, or 0.
 int Save_subfile(uint32_t handle, uint16_t file_type, uint16_t n);
+// Loads count sub-files of the type into handles[0..count-1] in list order
+// (entries: sub-file numbers, with XLD_PRIVATE_COPY for a block of the
+// caller's own); strict: an entry 0 or a number beyond its library's count
+// fails the batch. 1, or 0 with every handle it obtained given back.
+int Load_subfiles(uint16_t file_type, uint16_t count, const uint16_t* list, uint32_t* handles);
+// The same, lenient: such entries get handle 0 and are skipped.
+int Load_subfiles_skipping_zero(uint16_t file_type, uint16_t count, const uint16_t* list,
+                                uint32_t* handles);

@@ -79,15 +79,12 @@ void write_memory_report(uint32_t file) {
             } else {
                 const uint32_t number =
                     static_cast<uint32_t>(h - MEM_Handles) + 1;  // handles count from 1 in table order
-                if (h->flags & MEM_HANDLE_ALLOCATED)
-                    Game_fprintf(file, "Allocated : %lu bytes. Handle %lu, C:%u, L:%u%s", block->size, number,
-                                 static_cast<unsigned>(h->claims), static_cast<unsigned>(h->loads),
-                                 (h->flags & MEM_HANDLE_INVALID) ? " (invalid)" : "");
-                else
-                    Game_fprintf(file, "Persistent : %lu bytes. Handle %lu, C:%u, L:%u", block->size, number,
-                                 static_cast<unsigned>(h->claims), static_cast<unsigned>(h->loads));
+                Game_fprintf(file,
+                             (h->flags & MEM_HANDLE_ALLOCATED) ? "Allocated : %lu bytes. Handle %lu, C:%u, L:%u"
+                                                               : "Persistent : %lu bytes. Handle %lu, C:%u, L:%u",
+                             block->size, number, static_cast<unsigned>(h->claims), static_cast<unsigned>(h->loads));
                 const FileType* t = static_cast<const FileType*>(Game_ToHostChecked(h->file_type, sizeof(FileType)));
-                if (t && t->name) Game_fprintf(file, " %s %lu", t->name, h->user_value);
+                if (t && t->name) Game_fprintf(file, " %s", t->name);
                 put(file, "\n");
             }
             b = block->next;

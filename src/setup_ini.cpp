@@ -26,6 +26,7 @@ constexpr size_t kLineSize = 200;  // formatting buffer of a written line
 constexpr uint16_t kLineReadOpen = 2056;
 constexpr uint16_t kLineWriteOpenSetup = 2244;
 constexpr uint16_t kLineWriteOpenTemp = 2262;
+constexpr uint16_t kLineWriteReadLine = 2290;
 constexpr uint16_t kLineWriteEmpty = 2313;
 constexpr uint16_t kLineWriteBeforeHeader = 2353;
 constexpr uint16_t kLineWriteLine = 2413;
@@ -120,7 +121,12 @@ int Read_setup_value(const char* section, const char* key, char* value, uint16_t
     }
     int found = 0;
     bool inside = false;
-    while (Game_fgets(G(line_buffer), kLineRead, file) != 0) {
+    for (;;) {
+        if (Game_fgets(G(line_buffer), kLineRead, file) == 0) {
+            // An unreadable file is reported like one that cannot be opened.
+            if (errno_val != 0) Push_game_error(GAME_ERR_SETUP_INI, kLineReadOpen, kSourceFile);
+            break;
+        }
         size_t len = 0;
         char* line = prepare_line(line_buffer, &len);
         if (len == 0) continue;
@@ -168,7 +174,16 @@ int Write_setup_value(const char* section, const char* key, const char* value) {
     bool written = false;
     bool inside = false;
     bool ok = true;
-    while (ok && Game_fgets(G(line_buffer), kLineRead, in) != 0) {
+    while (ok) {
+        if (Game_fgets(G(line_buffer), kLineRead, in) == 0) {
+            // A read error is not the end of the file: the copy would lack
+            // the lines after it.
+            if (errno_val != 0) {
+                Push_game_error(GAME_ERR_SETUP_INI, kLineWriteReadLine, kSourceFile);
+                ok = false;
+            }
+            break;
+        }
         size_t len = 0;
         char* line = prepare_line(line_buffer, &len);
         if (len == 0) {

@@ -4,9 +4,9 @@
 // Every data file is named by a file type (0 to 48). Get_file_type_record
 // builds the type's DOS path (relative to the current DOS directory, below
 // XLDLIBS: directly, in the folder of the current language, or in the folder
-// of the current game state) and returns the type's row. The loaders try the
-// data directories in turn: entry 0 the game directory, entry 1 the source
-// directory that SETUP.INI may name.
+// of the current game state) and returns the type's row. The loaders
+// (data_loaders.h) try the data directories in turn: entry 0 the game
+// directory, entry 1 the source directory that SETUP.INI may name.
 //
 // DataFileType (20 bytes, one row of the table; index = the file type):
 //   OFFSET SIZE MEANING

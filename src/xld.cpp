@@ -268,10 +268,15 @@ uint32_t XLD_ReadLocatedSubfile(uint32_t file_type, uint16_t n) {
     return handle;
 }
 
-uint32_t XLD_LoadSubfile(uint32_t file_type, uint16_t n) {
+namespace {
+
+// XLD_LoadSubfile and XLD_LoadSubfileCopy: they differ only in how a copy
+// still in memory is taken.
+uint32_t load_subfile(uint32_t file_type, uint16_t n, bool private_copy) {
     XLD_FailureKind = XLD_FAIL_NONE;
     if (!subfile_number_valid(file_type, n)) return 0;
-    uint32_t handle = MEM_FindLoadedHandle(n, file_type);
+    uint32_t handle =
+        private_copy ? MEM_CopyLoadedHandle(n, file_type) : MEM_FindLoadedHandle(n, file_type);
     if (handle) return handle;
 
     push_busy_pointer();
@@ -283,6 +288,16 @@ uint32_t XLD_LoadSubfile(uint32_t file_type, uint16_t n) {
     }
     pop_busy_pointer();
     return handle;
+}
+
+}  // namespace
+
+uint32_t XLD_LoadSubfile(uint32_t file_type, uint16_t n) {
+    return load_subfile(file_type, n, false);
+}
+
+uint32_t XLD_LoadSubfileCopy(uint32_t file_type, uint16_t n) {
+    return load_subfile(file_type, n, true);
 }
 
 int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n) {

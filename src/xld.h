@@ -38,6 +38,11 @@
 //   420    2    DOS file handle of the open library
 //   422    2    open flag: 1 while the module holds an open library
 //
+// XldBatchEntry (4 bytes, one entry of the batch table):
+//   OFFSET SIZE MEANING
+//   0      2    list entry: bits 0-14 the sub-file number, bit 15 a private copy
+//   2      2    the entry's position in the caller's list; 0xFFFF once done
+//
 // XldErrorData (8 bytes, the data of an "Xload" error entry):
 //   OFFSET SIZE MEANING
 //   0      2    error code (XLD_ERR_*)
@@ -51,6 +56,9 @@
 constexpr int XLD_MAX_SUBFILES = 100;
 constexpr uint16_t XLD_MAX_SUBFILE_NUMBER = 999;
 constexpr uint16_t XLD_MAX_LIBRARY = 9;
+constexpr int XLD_MAX_BATCH = 500;
+constexpr uint16_t XLD_PRIVATE_COPY = 0x8000;   // batch list entry: a block of the caller's own
+constexpr uint16_t XLD_BATCH_DONE = 0xFFFF;
 
 // Error codes of "Xload" entries.
 enum XldErrorCode : uint16_t {
@@ -91,6 +99,11 @@ struct XldOpenLibrary {
     uint16_t open_flag;
 };
 
+struct XldBatchEntry {
+    uint16_t entry;
+    uint16_t position;
+};
+
 struct XldErrorData {
     uint16_t code;
     uint32_t file_type;
@@ -103,6 +116,8 @@ static_assert(offsetof(XldOpenLibrary, current_length) == 412);
 static_assert(offsetof(XldOpenLibrary, seek_distance) == 416);
 static_assert(offsetof(XldOpenLibrary, file_handle) == 420);
 static_assert(offsetof(XldOpenLibrary, open_flag) == 422);
+static_assert(sizeof(XldBatchEntry) == 4);
+static_assert(offsetof(XldBatchEntry, position) == 2);
 static_assert(sizeof(XldErrorData) == 8);
 static_assert(offsetof(XldErrorData, file_type) == 2);
 static_assert(offsetof(XldErrorData, subfile) == 6);
@@ -111,6 +126,11 @@ static_assert(offsetof(XldErrorData, subfile) == 6);
 // it to 0 on entry. Read it right after a failed call.
 extern uint8_t XLD_FailureKind;
 extern XldOpenLibrary XLD_Library;
+// Batch state: the strictness of the batch that runs (1 strict, 0 lenient),
+// 1 while a batch of two or more entries runs, and the working copy of its list.
+extern uint16_t XLD_BatchStrict;
+extern uint16_t XLD_BatchPass;
+extern XldBatchEntry XLD_BatchTable[XLD_MAX_BATCH];
 
 // ---- Library access (also for batch loading) -----------------------------
 
@@ -136,6 +156,22 @@ uint32_t XLD_ReadLocatedSubfile(uint32_t file_type, uint16_t n);
 // A handle that already holds sub-file n of the type, else a new handle with
 // its bytes; 0 on failure. Each returned handle stands for one load.
 uint32_t XLD_LoadSubfile(uint32_t file_type, uint16_t n);
+// XLD_LoadSubfile, except that a copy still in memory is handed out only when
+// no one else holds it; otherwise the caller gets a new block with a copy of
+// its bytes, which it may change freely.
+uint32_t XLD_LoadSubfileCopy(uint32_t file_type, uint16_t n);
+// Loads a list of count sub-files of one type into handles[0..count-1] (list
+// order): entries still in memory first, then the rest from each library file
+// in one forward pass. List entries are sub-file numbers, with
+// XLD_PRIVATE_COPY for a block of the caller's own. 1 on success; 0 on
+// failure, with every handle the batch obtained given back (the array keeps
+// the values). Strict: a number 0 or beyond its library's count fails the
+// batch. At most XLD_MAX_BATCH entries.
+int XLD_LoadSubfiles(uint32_t file_type, uint16_t count, const uint16_t* list, uint32_t* handles);
+// The same, lenient: entries 0 and numbers beyond their library's count (or
+// above 999) get handle 0 and are skipped without an error.
+int XLD_LoadSubfilesSkipping(uint32_t file_type, uint16_t count, const uint16_t* list,
+                             uint32_t* handles);
 // Writes the handle's block over sub-file n in place (its stored length); 1 or 0.
 int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n);
 // Length of sub-file n (0 for an empty one), or -1.

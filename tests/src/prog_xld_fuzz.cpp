@@ -5,7 +5,7 @@
 //
 // Each round mutates a valid library (bit flips, counts, lengths, types,
 // truncation, growth), writes it as a library file of a temporary game
-// directory and runs one XLD operation on it. After every round it checks
+// directory and runs one XLD operation (or batch) on it. After every round it checks
 // that nothing is left behind (no open file or library, no claimed block,
 // every busy pointer popped, a sound memory manager) and, where the writer's
 // own checker accepts the image, that the loaded bytes are the sub-file's.
@@ -188,7 +188,10 @@ std::string handle_bytes(uint32_t h) {
 }
 
 // A post-load routine that loads again while the library is open.
-void reenter(uint32_t, uint32_t, uint32_t file_type) {
+// Not while sub-file 1 itself is adjusted: the load would find the block in
+// hand, which is claimed, and a claimed block cannot be given back here.
+void reenter(uint32_t, uint32_t handle, uint32_t file_type) {
+    if (MEM_HandleRecord(handle)->user_value == 1) return;
     uint32_t h = XLD_LoadSubfile(file_type, 1);
     if (h) MEM_FreeMemory(h);
 }
@@ -211,7 +214,7 @@ void one_round() {
     if (rnd(4) != 0) n = static_cast<uint16_t>(rnd(count + 2) + 1);
     const bool in_file0 = n >= 1 && n <= 99;
 
-    switch (rnd(8)) {
+    switch (rnd(9)) {
     case 0:
     case 1: {
         const uint32_t pushes = UI_service_counters.push_pointer_calls;
@@ -286,6 +289,35 @@ void one_round() {
             // Library files 1 to 9 and beyond: never the file under test.
             XLD_SaveFile(h, ft, static_cast<uint16_t>(1 + rnd(11)));
             MEM_KillMemory(h);
+        }
+        break;
+    }
+    case 7: {
+        // A batch of numbers around the file's count, some repeated, some
+        // private copies, some 0. Memory is emptied first, so every handle
+        // holds this round's bytes.
+        free_handles();
+        MEM_ClearPersistentMemory();
+        uint16_t list[12];
+        uint32_t handles[12];
+        const uint16_t entries = static_cast<uint16_t>(rnd(13));
+        for (uint16_t i = 0; i < entries; ++i) {
+            uint16_t m = rnd(4) == 0 ? pick_number() : static_cast<uint16_t>(rnd(count + 2) + 1);
+            if (rnd(5) == 0) m = static_cast<uint16_t>(m | XLD_PRIVATE_COPY);
+            list[i] = m;
+        }
+        const int ok = rnd(2) ? XLD_LoadSubfiles(ft, entries, list, handles)
+                              : XLD_LoadSubfilesSkipping(ft, entries, list, handles);
+        if (!ok) break;
+        for (uint16_t i = 0; i < entries; ++i) {
+            const uint32_t h = handles[i];
+            if (!h) continue;
+            g_handles.push_back(h);
+            const uint16_t m = static_cast<uint16_t>(list[i] & ~XLD_PRIVATE_COPY);
+            if (m < 1 || m > 99) continue;
+            check(valid && parsed.type == 0 && m - 1u < parsed.subfiles.size(), "batch loaded from a refused library");
+            const Bytes& want = parsed.subfiles[m - 1u];
+            check(handle_bytes(h) == std::string(want.begin(), want.end()), "batch bytes differ from the file");
         }
         break;
     }

@@ -161,6 +161,10 @@ TEST_F(MemorySetup, OutOfMemoryReportGoesToTheLog) {
     MEM_ClaimPointer(b);
     MEM_FindLoadedHandle(3, Game_ToGame(&g_named_type));
     MEM_KillMemory(a);  // loaded twice: marked invalid
+    MEM_FreeMemory(MEM_Allocate(40, 6, Game_ToGame(&g_named_type)));  // persistent
+    // The large-memory list would clear the persistent block before giving up;
+    // the default list keeps it for the report.
+    MEM_Workspaces[0].strategies = Game_ToGame(MEM_DefaultStrategies);
     EXPECT_EQ(MEM_Allocate(8000000, 5, Game_ToGame(&g_named_type)), 0u);
     const std::string expected =
         "\nZKMEM could not allocate memory.\n"
@@ -168,11 +172,12 @@ TEST_F(MemorySetup, OutOfMemoryReportGoesToTheLog) {
         "Desired size: 8000000\n"
         "\nMemory manager report\n"
         "\n--- AREA 0 (7000000 bytes) ---\n"
-        "In use : 1040, free : 6998960, potential : 6998960, LFB : 6998960.\n"
-        "Allocated : 1000 bytes. Handle 1, C:0, L:2 (invalid) Test type 3\n"
-        "Allocated : 24 bytes. Handle 2, C:1, L:1 OPM 0\n"
-        "Allocated : 16 bytes. Handle 3, C:0, L:1 Test type 4\n"
-        "Free : 6998960 bytes.\n"
+        "In use : 1040, free : 6998920, potential : 6998960, LFB : 6998920.\n"
+        "Allocated : 1000 bytes. Handle 1, C:0, L:2 Test type\n"
+        "Allocated : 24 bytes. Handle 2, C:1, L:1 OPM\n"
+        "Allocated : 16 bytes. Handle 3, C:0, L:1 Test type\n"
+        "Persistent : 40 bytes. Handle 4, C:0, L:0 Test type\n"
+        "Free : 6998920 bytes.\n"
         "\n--- AREA 1 (5120 bytes) ---\n"
         "In use : 0, free : 5120, potential : 5120, LFB : 5120.\n"
         "Free : 5120 bytes.\n"

@@ -215,6 +215,23 @@ TEST_F(SetupIni, InjectedWriteFailureLeavesSetupIniUnchanged) {
     }
 }
 
+// A SETUP.INI that opens but cannot be read (here a directory of that name)
+// is a failed read, not an empty file: the reader reports it, and the writer
+// replaces nothing.
+TEST_F(SetupIni, UnreadableSetupIniIsReportedAndNeverReplaced) {
+    make_dir("SETUP.INI");
+    put("SETUP.INI/keep", "x");
+    mount();
+    EXPECT_EQ(value("SYSTEM", "LANGUAGE"), "");
+    EXPECT_EQ(found_, 0);
+    EXPECT_EQ(game_errors(), (Errors{{29, 2056}}));
+    EXPECT_EQ(Write_setup_value("VELMOR", "MIDI_VOLUME", "1"), 0);
+    EXPECT_EQ(game_errors(), (Errors{{29, 2290}}));
+    EXPECT_EQ(read("SETUP.INI/keep"), "x");
+    EXPECT_FALSE(exists("tmp.ini"));
+    EXPECT_EQ(open_dos_files(), 0);
+}
+
 TEST_F(SetupIni, ValueTooLongForALineIsRefusedBeforeTouchingTheFile) {
     put("SETUP.INI", kSample);
     mount();

@@ -425,6 +425,31 @@ TEST_F(Mem, GrowReviveAndCopyReadTheBlockAfterTheirAllocation) {
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
 
+// The same without the stress mode: the room for the larger block is made by
+// tidying, which first moves the block being grown down into the hole below it.
+TEST_F(Mem, GrowReadsTheBlockWhereTidyingPutIt) {
+    start({8192});
+    const uint32_t hole = MEM_AllocDefault(1000);
+    const uint32_t g = MEM_Allocate(1000, 0, counting_type());
+    const uint32_t y = MEM_AllocDefault(2000);
+    const uint32_t w = MEM_AllocDefault(3192);  // 1000 bytes stay free at the end
+    ASSERT_TRUE(hole && g && y && w);
+    fill(g, 90);
+    fill(y, 91);
+    fill(w, 92);
+    MEM_KillMemory(hole);
+    mover_calls().clear();
+    MEM_ReallocMemory(g, 2000);
+    EXPECT_EQ(MEM_GetBlockSize(g), 2000u);
+    EXPECT_TRUE(holds(g, 90, 1000));
+    EXPECT_TRUE(holds(y, 91, 2000));
+    EXPECT_TRUE(holds(w, 92, 3192));
+    ASSERT_EQ(mover_calls().size(), 2u);
+    EXPECT_EQ(mover_calls()[0].new_address, v(area_rec(0)->start));  // tidying
+    EXPECT_EQ(mover_calls()[1].old_address, v(area_rec(0)->start));  // growing
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+}
+
 // ---- Strategies ------------------------------------------------------------------------------
 
 TEST_F(Mem, TakeFreeBlockPrefersTheFirstOfEqualBlocks) {
@@ -476,6 +501,61 @@ TEST_F(Mem, DefaultStrategiesRunInOrder) {
     EXPECT_EQ(MEM_FindLoadedHandle(5, persistent_type()), 0u);  // discarded
     EXPECT_EQ(g_busy_begin, 2);
     EXPECT_EQ(g_busy_end, 2);
+    EXPECT_EQ(ERROR_num_errors, 0);
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+}
+
+TEST_F(Mem, AreaMasksChooseTheAreas) {
+    start({8192, 8192});
+    area_rec(0)->area_mask = 0x01;
+    area_rec(1)->area_mask = 0x02;
+    static FileType second_only;
+    static FileType nowhere;
+    second_only = FileType{Game_RoutineId(&MEM_DefaultMover), 0x02, 0, 0, 0};
+    nowhere = FileType{Game_RoutineId(&MEM_DefaultMover), 0x04, 0, 0, 0};
+    const uint32_t h = MEM_Allocate(64, 5, ga(&second_only));
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(v(MEM_GetAreaOfBlock(rec(h)->block)), area(1));
+    const uint32_t d = MEM_AllocDefault(64);
+    EXPECT_EQ(v(MEM_GetAreaOfBlock(rec(d)->block)), area(0));
+    EXPECT_EQ(MEM_Allocate(8, 0, ga(&nowhere)), 0u);
+    EXPECT_EQ(mem_errors(), (std::vector<MemError>{kOutOfMemory}));
+    // A persistent block whose area no longer fits its type is revived where it lies.
+    fill(h, 61);
+    const uint32_t at = address_of(h);
+    MEM_FreeMemory(h);
+    second_only.area_mask = 0x01;
+    ASSERT_EQ(MEM_FindLoadedHandle(5, ga(&second_only)), h);
+    EXPECT_EQ(v(rec(h)->flags), MEM_HANDLE_ALLOCATED);
+    EXPECT_EQ(v(rec(h)->loads), 1);
+    EXPECT_EQ(address_of(h), at);
+    EXPECT_TRUE(holds(h, 61, 64));
+}
+
+TEST_F(Mem, DiscardingTakesTheAreaThatCanHoldTheRequest) {
+    start({8192, 8192});
+    // Area 1: persistent 4000, in use 3192, free 1000.
+    const uint32_t whole0 = MEM_AllocDefault(8192);
+    const uint32_t pb = MEM_Allocate(4000, 1, persistent_type());
+    const uint32_t used1 = MEM_AllocDefault(3192);
+    // Area 0: persistent 200, in use 4992, free 3000: more free bytes, but
+    // with its persistent block still too small.
+    MEM_KillMemory(whole0);
+    const uint32_t pa = MEM_Allocate(200, 2, persistent_type());
+    MEM_AllocDefault(4992);
+    ASSERT_EQ(v(MEM_GetAreaOfBlock(rec(pb)->block)), area(1));
+    ASSERT_EQ(v(MEM_GetAreaOfBlock(rec(pa)->block)), area(0));
+    fill(used1, 17);
+    MEM_FreeMemory(pa);
+    MEM_FreeMemory(pb);
+    const uint32_t h = MEM_AllocDefault(4500);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(v(MEM_GetAreaOfBlock(rec(h)->block)), area(1));
+    // Only area 1's persistent block was discarded.
+    EXPECT_EQ(MEM_SearchLoadedHandle(1, persistent_type()), 0u);
+    EXPECT_EQ(MEM_SearchLoadedHandle(2, persistent_type()), pa);
+    EXPECT_EQ(v(rec(pa)->flags), 0);
+    EXPECT_TRUE(holds(used1, 17, 3192));
     EXPECT_EQ(ERROR_num_errors, 0);
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
@@ -597,6 +677,36 @@ TEST_F(Mem, TidyingSlidesOverASmallFreeBlockBelow) {
     EXPECT_EQ(c[1].address, start_at + 64);  // the free 16 bytes now lie after the data
     EXPECT_EQ(c[1].size, 16u);
     EXPECT_EQ(c[1].handle, 0u);
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+}
+
+TEST_F(Mem, TidyingWithAFullBlockTableLeavesBlocksInsteadOfDiscarding) {
+    start({65536});
+    const uint32_t hole = MEM_AllocDefault(64);
+    const uint32_t p = MEM_Allocate(16, 1, persistent_type());
+    fill(p, 33);
+    // Cut 8-byte fillers use up the block table (see the table-limit tests).
+    std::vector<uint32_t> fillers;
+    for (int i = 0; i < 374; i++) fillers.push_back(MEM_AllocDefault(16));
+    for (int i = 0; i < 373; i++) MEM_ReallocMemory(fillers[i], 8);
+    MEM_KillMemory(hole);
+    MEM_FreeMemory(p);  // persistent, right above a larger free block
+    ASSERT_EQ(used_block_entries(), MEM_MAX_BLOCKS);
+    const uint32_t p_at = address_of(p);
+    ERROR_ClearStack();
+    // Moving p into the hole needs an entry for the rest of the hole. Getting
+    // one by discarding would discard p itself in the middle of its move.
+    MEM_TidyArea(area(0));
+    EXPECT_EQ(ERROR_num_errors, 0);
+    EXPECT_EQ(v(rec(p)->flags), 0);
+    EXPECT_EQ(address_of(p), p_at);
+    EXPECT_TRUE(holds(p, 33, 16));
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    // With an entry to spare the same walk moves it.
+    MEM_KillMemory(fillers.back());
+    MEM_TidyArea(area(0));
+    EXPECT_EQ(address_of(p), v(area_rec(0)->start));
+    EXPECT_TRUE(holds(p, 33, 16));
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
 

@@ -2,7 +2,8 @@
 // kill, resize, find and copy loaded data, discard. After every step the
 // consistency check passes, claimed blocks have not moved, and the bytes of
 // every block are the ones last written (checked for the touched handle at
-// every step and for all of them every few hundred steps).
+// every step, for a block before it is freed, killed or cleared, and for all
+// of them every few hundred steps).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -137,6 +138,7 @@ protected:
             const uint32_t h = random_handle(false);
             if (h) {
                 Model& m = live[h];
+                verify(h, m);  // a block about to go was intact to the end
                 MEM_FreeMemory(h);
                 if (m.claims == 0) {
                     m.loads--;
@@ -159,6 +161,7 @@ protected:
             const uint32_t h = random_handle(false);
             if (h && live[h].claims == 0) {
                 Model& m = live[h];
+                verify(h, m);
                 MEM_KillMemory(h);
                 if (m.loads < 2) {
                     EXPECT_EQ(v(rec(h)->block), 0u);
@@ -236,6 +239,7 @@ protected:
             const uint32_t h = random_handle(false);
             if (h && live[h].claims == 0) {
                 Model& m = live[h];
+                verify(h, m);  // the bytes about to be cleared were intact
                 MEM_ClearMemory(h);
                 for (uint32_t i = 0; i < m.size; i++) ASSERT_EQ(bytes_of(h)[i], 0);
                 write(h, m, static_cast<uint8_t>(pick(256)));
