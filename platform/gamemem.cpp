@@ -144,16 +144,14 @@ void* map_memory_32bit(uint64_t length, int kind) {
     std::vector<HostRegion> regions;
     if (!walk_host_regions(regions)) return nullptr;
 
-    // The first gap starts at the end of the host region at or above the base.
+    // The first gap starts at the end of the host region at or above the base
+    // (normally the reserved block). Never below it: a region at the base
+    // would make game address 0 usable memory.
     size_t i = 0;
     while (i < regions.size() && regions[i].end <= base) i++;
-    uint64_t b;
-    if (i < regions.size() && regions[i].start <= base) {
-        b = regions[i].end;
-        i++;
-    } else {
-        b = base;  // nothing mapped at the base itself
-    }
+    if (i >= regions.size()) return nullptr;
+    uint64_t b = regions[i].end;
+    i++;
 
     const bool mb_multiple = (length % MB) == 0;
     while (b < limit) {
