@@ -49,6 +49,11 @@ void (*Display_Advanced_Flip_Procedure)(const uint8_t*, void*, void*, int*) = Di
 
 namespace {
 
+// The size Init_Display2 chose. In fullscreen Display_Width and Display_Height
+// become the output size at window creation; every later creation still
+// keeps the aspect of the chosen size.
+int chosen_width = 720, chosen_height = 480;
+
 uint32_t texture_format() {
     return Display_Bitsperpixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888;
 }
@@ -145,7 +150,7 @@ bool create_window() {
     if (Display_Fullscreen) {
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(Game_Renderer, &ow, &oh) != 0) SDL_GetWindowSize(Game_Window, &ow, &oh);
-        const DisplayRect pic = Display_FullscreenPicture(ow, oh, Display_Width, Display_Height, Display_FSType);
+        const DisplayRect pic = Display_FullscreenPicture(ow, oh, chosen_width, chosen_height, Display_FSType);
         Display_Width = ow;
         Display_Height = oh;
         set_picture(pic.x, pic.y, pic.w, pic.h);
@@ -254,8 +259,8 @@ void Init_Display2() {
     int w = 0, h = 0;
     Display_ChooseSize(Display_ConfigWidth, Display_ConfigHeight, Display_ConfigFullscreen, &Display_FSType, &w,
                        &h);
-    Display_Width = w;
-    Display_Height = h;
+    Display_Width = chosen_width = w;
+    Display_Height = chosen_height = h;
     Display_Bitsperpixel = 32;
     Display_Fullscreen = Display_ConfigFullscreen;
     Render_Width = 720;

@@ -552,6 +552,8 @@ void Game_CleanState(int flag) {
     std::memset(Game_InterruptTable, 0, sizeof Game_InterruptTable);
     std::memset(Game_MouseTable, 0, sizeof Game_MouseTable);
     std::memset(Game_Palette_Or, 0, sizeof Game_Palette_Or);
+    Game_PaletteWriteIndex = 0;  // the DAC write position belongs to the palette
+    Game_PaletteComponent = 0;
     if (Game_Window) {
         if (flag) Display_DestroyWindow(0);
         else Game_RequestWindow(GAME_EVENT_DESTROY_WINDOW);

@@ -40,6 +40,8 @@ struct _Game_REGS_ {
     uint32_t eax, ebx, ecx, edx, esi, edi, cflag;
 };
 static_assert(sizeof(_Game_REGS_) == 28);
+static_assert(offsetof(_Game_REGS_, edx) == 12);
+static_assert(offsetof(_Game_REGS_, cflag) == 24);
 
 // _Game_DPMIREGS_: the DPMI real-mode call structure (50 bytes).
 //   OFFSET SIZE MEANING
@@ -63,6 +65,8 @@ static_assert(sizeof(_Game_DPMIREGS_) == 50);
 static_assert(offsetof(_Game_DPMIREGS_, esi) == 4);
 static_assert(offsetof(_Game_DPMIREGS_, eax) == 28);
 static_assert(offsetof(_Game_DPMIREGS_, flags) == 32);
+static_assert(offsetof(_Game_DPMIREGS_, es) == 34);
+static_assert(offsetof(_Game_DPMIREGS_, ss) == 48);
 
 // Register frame of the game's own software interrupts: the order in which the
 // processor's push-all stores the registers, then the flags word (36 bytes).
@@ -73,6 +77,9 @@ struct X86_InterruptFrame {
     uint32_t edi, esi, ebp, esp, ebx, edx, ecx, eax, eflags;
 };
 static_assert(sizeof(X86_InterruptFrame) == 36);
+static_assert(offsetof(X86_InterruptFrame, ebx) == 16);
+static_assert(offsetof(X86_InterruptFrame, eax) == 28);
+static_assert(offsetof(X86_InterruptFrame, eflags) == 32);
 constexpr uint32_t X86_ZERO_FLAG = 1u << 6;
 
 // Four copies of Game_ScreenWindow kept in the game's own data (the page

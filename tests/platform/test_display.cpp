@@ -159,6 +159,19 @@ TEST_F(DisplayWindowing, FullscreenPlacesThePictureOnTheOutput) {
     SDL_RenderGetViewport(Game_Renderer, &vp);
     EXPECT_EQ(vp.y, 43);
     EXPECT_EQ(vp.h, 682);
+
+    // The game selects its mode again (start-up's sizing does not run again):
+    // the new window keeps the configured aspect, although Display_Width and
+    // Display_Height now hold the output size.
+    Display_DestroyWindow(0);
+    Display_CreateWindow();
+    SDL_SemWait(Game_DisplaySem);
+    ASSERT_NE(Game_Window, nullptr);
+    EXPECT_EQ(Picture_Width, 1024);
+    EXPECT_EQ(Picture_Height, 682);
+    EXPECT_EQ(Picture_Position_UL_Y, 43);
+    SDL_RenderGetViewport(Game_Renderer, &vp);
+    EXPECT_EQ(vp.h, 682);
 }
 
 TEST_F(DisplayWindowing, InitDisplay2ClearsThePalette) {

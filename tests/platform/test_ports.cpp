@@ -45,7 +45,6 @@ protected:
     void SetUp() override {
         Game_FrameBuffer = static_cast<uint8_t*>(x86_calloc(1, GAME_FRAMEBUFFER_SIZE));
         Game_CleanState(1);
-        Game_PaletteWriteIndex = Game_PaletteComponent = 0;
         count_flip_requests();
     }
     void TearDown() override {
@@ -89,6 +88,18 @@ TEST_F(Ports, FullPaletteWrapsTheWriteIndex) {
     EXPECT_EQ(Display_Palette[1], 0x0004080Cu);
     X86_OutPortProcedure(0x3C9, 16);
     EXPECT_EQ(Game_Palette_Or[0][0], 0x41);  // the next write lands in entry 0 again
+}
+
+TEST_F(Ports, CleanStateClearsTheDacPaletteAndItsWritePosition) {
+    X86_OutPortProcedure(0x3C8, 10);
+    X86_OutPortProcedure(0x3C9, 63);  // red of entry 10, green is next
+    Game_CleanState(1);
+    EXPECT_EQ(Game_Palette_Or[10][0], 0);
+    for (uint32_t v : {1u, 2u, 3u}) X86_OutPortProcedure(0x3C9, v);
+    EXPECT_EQ(Game_Palette_Or[0][0], 0x04) << "a new game starts writing at entry 0, red";
+    EXPECT_EQ(Game_Palette_Or[0][2], 0x0C);
+    EXPECT_EQ(Game_Palette_Or[10][1], 0);
+    EXPECT_EQ(Display_Palette[0], 0x0004080Cu);
 }
 
 TEST_F(Ports, ServedAndUnservedPorts) {
@@ -135,9 +146,14 @@ TEST_F(Ports, KeyboardSpacesKeysThirtyMilliseconds) {
     Game_KBufferWrite = 1;
     X86_InterruptFrame f{};
     f.eax = 0x1100;
-    Game_LastKeyStroke = SDL_GetTicks() - 10;
+    // On a loaded machine the call itself may take long; the 10 ms case is
+    // judged only when it did not (the spacing is then decided by the clock).
+    const uint32_t before = SDL_GetTicks();
+    Game_LastKeyStroke = before - 10;
     interrupt(0x16, f);
-    EXPECT_TRUE(f.eflags & X86_ZERO_FLAG) << "a key 10 ms after the last one waits";
+    if (SDL_GetTicks() - before < 19) {
+        EXPECT_TRUE(f.eflags & X86_ZERO_FLAG) << "a key 10 ms after the last one waits";
+    }
     Game_LastKeyStroke = SDL_GetTicks() - 40;
     f.eax = 0x1100;
     interrupt(0x16, f);
@@ -146,19 +162,21 @@ TEST_F(Ports, KeyboardSpacesKeysThirtyMilliseconds) {
     EXPECT_EQ(Game_KBufferRead.load(), 0u) << "checking does not take the key";
 
     f.eax = 0x1000;
+    const uint32_t t0 = SDL_GetTicks();
     interrupt(0x16, f);
+    const uint32_t t1 = SDL_GetTicks();
     EXPECT_EQ(f.eax, Game_KBuffer[0]);
     EXPECT_EQ(Game_KBufferRead.load(), 1u);
-    EXPECT_LE(SDL_GetTicks() - Game_LastKeyStroke, 5u);
+    EXPECT_LE(Game_LastKeyStroke - t0, t1 - t0) << "taking a key notes the time";
 
     // The wait for the next key runs ticks until the key is spaced far enough.
     Game_KBuffer[1] = 0x1F000073u;
     Game_KBufferWrite = 2;
     f.eax = 0x1000;
-    const uint32_t t0 = SDL_GetTicks();
+    const uint32_t last = Game_LastKeyStroke;
     interrupt(0x16, f);
     EXPECT_EQ(f.eax, 0x1F000073u);
-    EXPECT_GE(SDL_GetTicks() - t0, 29u);
+    EXPECT_GT(Game_LastKeyStroke - last, 29u);
 }
 
 TEST_F(Ports, KeyboardStopsOnQuitAndUnknownFunctions) {

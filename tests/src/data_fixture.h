@@ -205,4 +205,19 @@ private:
     char old_cwd_[PATH_MAX];
 };
 
+// Only the "Xload" lines of the captured stack (the DOS library adds its own).
+inline std::vector<std::string> xload_lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : error_lines())
+        if (l.rfind("Xload: ", 0) == 0) out.push_back(l);
+    return out;
+}
+
+// The text of one "Xload" entry as the error stack prints it.
+inline std::string xload(const std::string& message, const std::string& name, int subfile = 0) {
+    std::string line = "Xload: " + message + "\n     (Name : " + name;
+    if (subfile) line += ", Subfile number : " + std::to_string(subfile);
+    return line + ")\n";
+}
+
 }  // namespace data_test

@@ -11,19 +11,8 @@ using data_test::Bytes;
 using data_test::DataDir;
 using data_test::bytes_of;
 using Lines = std::vector<std::string>;
-
-Lines xload_lines() {
-    Lines out;
-    for (const std::string& l : data_test::error_lines())
-        if (l.rfind("Xload: ", 0) == 0) out.push_back(l);
-    return out;
-}
-
-std::string xload(const std::string& message, const std::string& name, int subfile = 0) {
-    std::string line = "Xload: " + message + "\n     (Name : " + name;
-    if (subfile) line += ", Subfile number : " + std::to_string(subfile);
-    return line + ")\n";
-}
+using data_test::xload;
+using data_test::xload_lines;
 
 // Sub-file numbers in the order the lab data's post-load routine saw them,
 // that is, the order they were read from the files.
