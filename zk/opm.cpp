@@ -263,6 +263,16 @@ void OPM_SetPixel(uint32_t map_addr, int32_t x, int32_t y, uint32_t colour) {
     mark_changed(map);
 }
 
+// Clips the run [start, start + n) to [lo, hi); false when nothing is left.
+static bool clip_span(int64_t& start, int64_t& n, int64_t lo, int64_t hi) {
+    if (start < lo) {
+        n += start - lo;
+        start = lo;
+    }
+    if (start + n > hi) n = hi - start;
+    return n >= 1;
+}
+
 void OPM_HorLine(uint32_t map_addr, int32_t x, int32_t y, int32_t length, uint32_t colour) {
     OPM* map = OPM_Record(map_addr);
     if (!map || length < 1) return;
@@ -270,15 +280,7 @@ void OPM_HorLine(uint32_t map_addr, int32_t x, int32_t y, int32_t length, uint32
     const int64_t Y = int64_t(y) + map->y_offset;
     if (Y < c.top || Y >= c.bottom) return;
     int64_t X = int64_t(x) + map->x_offset, n = length;
-    if (X < c.left) {
-        n += X - c.left;
-        if (n < 1) return;
-        X = c.left;
-    }
-    if (X + n > c.right) {
-        n = c.right - X;
-        if (n < 1) return;
-    }
+    if (!clip_span(X, n, c.left, c.right)) return;
     uint8_t* p = OPM_PixelBlock(map, int32_t(X), int32_t(Y), int32_t(n), 1);
     if (!p) return;
     std::memset(p, uint8_t(colour), size_t(n));
@@ -292,15 +294,7 @@ void OPM_VerLine(uint32_t map_addr, int32_t x, int32_t y, int32_t length, uint32
     const int64_t X = int64_t(x) + map->x_offset;
     if (X < c.left || X >= c.right) return;
     int64_t Y = int64_t(y) + map->y_offset, n = length;
-    if (Y < c.top) {
-        n += Y - c.top;
-        if (n < 1) return;
-        Y = c.top;
-    }
-    if (Y + n > c.bottom) {
-        n = c.bottom - Y;
-        if (n < 1) return;
-    }
+    if (!clip_span(Y, n, c.top, c.bottom)) return;
     uint8_t* p = OPM_PixelBlock(map, int32_t(X), int32_t(Y), 1, int32_t(n));
     if (!p) return;
     fill_rows(p, 1, n, map->bytes_per_line, uint8_t(colour));
