@@ -381,6 +381,25 @@ uint32_t MEM_GetBlockSize(uint32_t handle) {
     return MEM_RequestedSize[MEM_HandleIndex(handle)];
 }
 
+// Moves the bytes of handle into the block of the fresh handle temp, gives
+// handle that block and kills temp with the old one. The addresses are read
+// here, after temp's allocation, since tidying may have moved handle's block.
+static void move_to_new_block(uint32_t handle, MemoryHandle* h, uint32_t temp) {
+    MemoryBlock* old_block = MEM_Block(h->block);
+    MemoryHandle* t = MEM_Handle(temp);
+    MemoryBlock* new_block = MEM_Block(t->block);
+    const uint32_t old_address = old_block->address;
+    const uint32_t old_size = old_block->size;
+    MEM_MoveBytes(handle, h->file_type, old_address, new_block->address, old_size);
+    const uint32_t old_entry = h->block;
+    h->block = t->block;
+    t->block = old_entry;
+    new_block->handle = handle;
+    old_block->handle = temp;
+    if (MEM_StressMode) std::memset(pointer_offset + old_address, MEM_POISON_BYTE, old_size);
+    MEM_KillMemory(temp);
+}
+
 void MEM_ReallocMemory(uint32_t handle, uint32_t size) {
     if (!handle || !handle_ok(handle, kLineRealloc)) return;
     MemoryHandle* h = MEM_Handle(handle);
@@ -406,20 +425,7 @@ void MEM_ReallocMemory(uint32_t handle, uint32_t size) {
     if (!(MEM_CurrentWorkspaceRecord()->flags & MEM_WORKSPACE_FIXED)) {
         const uint32_t temp = MEM_Allocate(rounded, 0, h->file_type);
         if (temp) {
-            // The allocation may have moved this block (tidying): read it again.
-            MemoryBlock* old_block = MEM_Block(h->block);
-            MemoryHandle* t = MEM_Handle(temp);
-            MemoryBlock* new_block = MEM_Block(t->block);
-            const uint32_t old_address = old_block->address;
-            const uint32_t old_size = old_block->size;
-            MEM_MoveBytes(handle, h->file_type, old_address, new_block->address, old_size);
-            const uint32_t old_entry = h->block;
-            h->block = t->block;
-            t->block = old_entry;
-            new_block->handle = handle;
-            old_block->handle = temp;
-            if (MEM_StressMode) std::memset(pointer_offset + old_address, MEM_POISON_BYTE, old_size);
-            MEM_KillMemory(temp);
+            move_to_new_block(handle, h, temp);
             grown = true;
         }
     }
@@ -566,20 +572,7 @@ int MEM_ReviveHandle(uint32_t handle) {
         MEM_KillMemory(handle);
         return 0;
     }
-    // The allocation may have moved the block (tidying): read it again.
-    MemoryBlock* old_block = MEM_Block(h->block);
-    MemoryHandle* nh = MEM_Handle(n);
-    MemoryBlock* new_block = MEM_Block(nh->block);
-    const uint32_t old_address = old_block->address;
-    const uint32_t old_size = old_block->size;
-    MEM_MoveBytes(handle, h->file_type, old_address, new_block->address, old_size);
-    const uint32_t old_entry = h->block;
-    h->block = nh->block;
-    nh->block = old_entry;
-    new_block->handle = handle;
-    old_block->handle = n;
-    if (MEM_StressMode) std::memset(pointer_offset + old_address, MEM_POISON_BYTE, old_size);
-    MEM_KillMemory(n);
+    move_to_new_block(handle, h, n);
     return 1;
 }
 

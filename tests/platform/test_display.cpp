@@ -117,6 +117,41 @@ TEST_F(DisplayWindowing, GpuScalingWithAConfiguredFactor) {
     }
 }
 
+// The filtering hint is read when a texture is made: the picture stretched to
+// the output takes the configured filtering; with GPU scaling that is the
+// scaled target, while the picture and the overlay layer it is made from are
+// scaled by whole factors and stay nearest.
+TEST_F(DisplayWindowing, FilteringFollowsTheConfigurationWhereThePictureIsStretched) {
+    struct Case {
+        int advanced, quality;
+        SDL_ScaleMode texture, scaled;
+    } cases[] = {
+        {0, 1, SDL_ScaleModeLinear, SDL_ScaleModeLinear},
+        {0, 0, SDL_ScaleModeNearest, SDL_ScaleModeNearest},
+        {1, 1, SDL_ScaleModeNearest, SDL_ScaleModeLinear},
+        {1, 0, SDL_ScaleModeNearest, SDL_ScaleModeNearest},
+    };
+    for (const Case& c : cases) {
+        Game_AdvancedScaling = c.advanced;
+        Game_ScalingQuality = c.quality;
+        Game_ScaleFactor = 2;
+        create();
+        ASSERT_NE(Game_Window, nullptr);
+        SDL_ScaleMode mode;
+        for (int i = 0; i < 3; i++) {
+            SDL_GetTextureScaleMode(Game_Texture[i], &mode);
+            EXPECT_EQ(mode, c.texture) << c.advanced << c.quality;
+            if (!c.advanced) continue;
+            SDL_GetTextureScaleMode(Game_ScaledTexture[i], &mode);
+            EXPECT_EQ(mode, c.scaled) << c.advanced << c.quality;
+            SDL_GetTextureScaleMode(Game_Texture2[i], &mode);
+            EXPECT_EQ(mode, SDL_ScaleModeNearest) << c.advanced << c.quality;
+        }
+        Display_DestroyWindow(0);
+    }
+    Game_ScalingQuality = 1;
+}
+
 TEST_F(DisplayWindowing, AutomaticFactorIsKeptForLaterWindows) {
     Game_AdvancedScaling = 1;
     create();
