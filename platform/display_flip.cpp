@@ -70,8 +70,9 @@ inline void advanced_overlay_block(const uint8_t* ov, uint32_t* layer, const uin
 int Display_OverlayFlags(const uint8_t* page, const _overlay_info_& info) {
     if (info.state < 0 || info.width == 0) return 0;
     if (!info.draw_buffer || !info.copy_buffer) return 0;
-    if (info.x < 0 || info.y < 0 || info.width < 0 || info.height <= 0 ||
-        info.x + info.width > W || info.y + info.height > DISPLAY_OVERLAY_ROWS)
+    if (info.x < 0 || info.y < 0 || info.width < 0 || info.height <= 0 || info.x > W ||
+        info.width > W - info.x || info.y > DISPLAY_OVERLAY_ROWS ||
+        info.height > DISPLAY_OVERLAY_ROWS - info.y)
         return 0;
     int flags = info.state != 0 ? 4 : 0;
     const int marker_row = info.y + info.height - 2;

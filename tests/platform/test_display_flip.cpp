@@ -139,6 +139,13 @@ TEST(DisplayFlip, OverlayFlagsCases) {
     s.info.width = 100;
     s.info.draw_buffer = nullptr;
     EXPECT_EQ(Display_OverlayFlags(s.page.data(), s.info), 0);
+    // A damaged rectangle whose end does not fit an int is refused too.
+    s.info.draw_buffer = s.overlay.data();
+    s.info.x = INT32_MAX - 10;
+    EXPECT_EQ(Display_OverlayFlags(s.page.data(), s.info), 0);
+    s.info.x = 20;
+    s.info.y = INT32_MAX - 10;
+    EXPECT_EQ(Display_OverlayFlags(s.page.data(), s.info), 0);
 }
 
 TEST(DisplayFlip, AdvancedPlainLeavesTheLayerAlone) {
