@@ -339,56 +339,16 @@ void OPM_CopyOPMOPM(uint32_t source_addr, uint32_t target_addr, int32_t sx, int3
     int64_t W = width, H = height;
 
     // Source clip: left and top cuts move the target position with them.
-    int64_t SX = int64_t(sx) + src->x_offset, L = 0;
-    if (SX < sc.left) {
-        L = sc.left - SX;
-        W -= L;
-        if (W < 1) return;
-        SX = sc.left;
-    }
-    int64_t SY = int64_t(sy) + src->y_offset, T = 0;
-    if (SY < sc.top) {
-        T = sc.top - SY;
-        H -= T;
-        if (H < 1) return;
-        SY = sc.top;
-    }
-    if (SX + W > sc.right) {
-        if (SX > sc.right) return;
-        W = sc.right - SX;
-        if (W < 1) return;
-    }
-    if (SY + H > sc.bottom) {
-        if (SY > sc.bottom) return;
-        H = sc.bottom - SY;
-        if (H < 1) return;
-    }
+    int64_t SX = int64_t(sx) + src->x_offset, SY = int64_t(sy) + src->y_offset;
+    const int64_t SX0 = SX, SY0 = SY;
+    if (!clip_span(SX, W, sc.left, sc.right) || !clip_span(SY, H, sc.top, sc.bottom)) return;
+    const int64_t L = SX - SX0, T = SY - SY0;
 
     // Target clip: its left and top cuts move the source start.
-    int64_t TX = int64_t(tx) + dst->x_offset + L, L2 = 0;
-    if (TX < tc.left) {
-        L2 = tc.left - TX;
-        W -= L2;
-        if (W < 1) return;
-        TX = tc.left;
-    }
-    int64_t TY = int64_t(ty) + dst->y_offset + T, T2 = 0;
-    if (TY < tc.top) {
-        T2 = tc.top - TY;
-        H -= T2;
-        if (H < 1) return;
-        TY = tc.top;
-    }
-    if (TX + W > tc.right) {
-        if (TX > tc.right) return;
-        W = tc.right - TX;
-        if (W < 1) return;
-    }
-    if (TY + H > tc.bottom) {
-        if (TY > tc.bottom) return;
-        H = tc.bottom - TY;
-        if (H < 1) return;
-    }
+    int64_t TX = int64_t(tx) + dst->x_offset + L, TY = int64_t(ty) + dst->y_offset + T;
+    const int64_t TX0 = TX, TY0 = TY;
+    if (!clip_span(TX, W, tc.left, tc.right) || !clip_span(TY, H, tc.top, tc.bottom)) return;
+    const int64_t L2 = TX - TX0, T2 = TY - TY0;
 
     const uint8_t* s = OPM_PixelBlock(src, int32_t(SX + L2), int32_t(SY + T2), int32_t(W),
                                       int32_t(H));
