@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds KX-Main and runs every test: once in a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Tests run headless.
+# Builds KX-Main and runs every test: in a normal build (plain, then with the
+# memory manager's stress mode), then under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Tests run headless.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,6 +11,9 @@ jobs="$(nproc)"
 status=0
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+# Once more with the memory manager moving every unclaimed block at every
+# allocation: catches addresses kept across an allocation without a claim.
+(cd build && MEM_STRESS=1 ctest --output-on-failure -j "$jobs") || status=1
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
 exit $status
