@@ -61,34 +61,27 @@ struct ClippedRect {
     bool cut_left, cut_top, cut_right, cut_bottom;
 };
 
+// Clips the run [start, start + n) to [lo, hi); false when nothing is left.
+bool clip_span(int64_t& start, int64_t& n, int64_t lo, int64_t hi) {
+    if (start < lo) {
+        n += start - lo;
+        start = lo;
+    }
+    if (start + n > hi) n = hi - start;
+    return n >= 1;
+}
+
 // The clipping of OPM_FillBox and OPM_Box; false when nothing is visible.
 bool clip_rect(const OPM* m, int32_t x, int32_t y, int32_t width, int32_t height, ClippedRect* r) {
     if (width < 1 || height < 1) return false;
     const Clip c = clip_of(m);
     ClippedRect v{int64_t(x) + m->x_offset, int64_t(y) + m->y_offset, width, height,
                   false, false, false, false};
-    if (v.x < c.left) {
-        v.w += v.x - c.left;
-        if (v.w < 1) return false;
-        v.x = c.left;
-        v.cut_left = true;
-    }
-    if (v.x + v.w > c.right) {
-        v.w = c.right - v.x;
-        if (v.w < 1) return false;
-        v.cut_right = true;
-    }
-    if (v.y < c.top) {
-        v.h += v.y - c.top;
-        if (v.h < 1) return false;
-        v.y = c.top;
-        v.cut_top = true;
-    }
-    if (v.y + v.h > c.bottom) {
-        v.h = c.bottom - v.y;
-        if (v.h < 1) return false;
-        v.cut_bottom = true;
-    }
+    v.cut_left = v.x < c.left;
+    v.cut_right = v.x + v.w > c.right;
+    v.cut_top = v.y < c.top;
+    v.cut_bottom = v.y + v.h > c.bottom;
+    if (!clip_span(v.x, v.w, c.left, c.right) || !clip_span(v.y, v.h, c.top, c.bottom)) return false;
     *r = v;
     return true;
 }
@@ -261,16 +254,6 @@ void OPM_SetPixel(uint32_t map_addr, int32_t x, int32_t y, uint32_t colour) {
     if (!p) return;
     *p = uint8_t(colour);
     mark_changed(map);
-}
-
-// Clips the run [start, start + n) to [lo, hi); false when nothing is left.
-static bool clip_span(int64_t& start, int64_t& n, int64_t lo, int64_t hi) {
-    if (start < lo) {
-        n += start - lo;
-        start = lo;
-    }
-    if (start + n > hi) n = hi - start;
-    return n >= 1;
 }
 
 void OPM_HorLine(uint32_t map_addr, int32_t x, int32_t y, int32_t length, uint32_t colour) {
