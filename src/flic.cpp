@@ -233,8 +233,13 @@ void decode_copy(const Frame& f, Reader r) {
     if (w < 1 || h < 1) return;
     uint8_t* dest = OPM_PixelBlock(map, X, Y, w, h);
     if (!dest) return;
-    GFX_CopyRowsMaskedRaw(pixels + size_t(sy) * size_t(f.width) + size_t(sx), dest, w, h,
-                          f.width - w, map->bytes_per_line - w, uint8_t(f.key));
+    const uint8_t* src = pixels + size_t(sy) * size_t(f.width) + size_t(sx);
+    if (f.key > 0xFF) {
+        // A key no pixel can have: every pixel is copied.
+        GFX_CopyRowsRaw(src, dest, w, h, f.width - w, map->bytes_per_line - w);
+    } else {
+        GFX_CopyRowsMaskedRaw(src, dest, w, h, f.width - w, map->bytes_per_line - w, uint8_t(f.key));
+    }
     map->flags |= OPM_FLAG_CHANGED;
 }
 
