@@ -284,11 +284,14 @@ void SCROLL_PutMaskedBlock(uint32_t scroll, int32_t x, int32_t y, uint16_t width
     if (ox < tw && oy < th) {
         put(bx, by, ox, W, oy, H);
     } else if (ox >= tw && oy < th) {
-        put(bx, by, ox, W, oy, H - th);
-        put(bx - W, by, 0, ox - tw, oy, H - th);
+        // The view reaches down to row oy + view height, which can lie below
+        // H - th: the rows are clipped at H so its bottom rows get the block.
+        put(bx, by, ox, W, oy, H);
+        put(bx - W, by, 0, ox - tw, oy, H);
     } else if (ox < tw) {
-        put(bx, by, ox, W - tw, oy, H);
-        put(bx, by - H, ox, W - tw, 0, oy - th);
+        // Likewise the columns are clipped at W, not W - tw.
+        put(bx, by, ox, W, oy, H);
+        put(bx, by - H, ox, W, 0, oy - th);
     } else {
         put(bx, by, ox, W, oy, H);
         put(bx - W, by, 0, ox - tw, oy, H);
