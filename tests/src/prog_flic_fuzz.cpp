@@ -56,7 +56,7 @@ uint32_t rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
     std::fprintf(stderr, "flic fuzz: %s (seed %llu, round %llu)\n", what, (unsigned long long)g_seed,
                  (unsigned long long)g_round);
     if (FILE* f = std::fopen("/tmp/flic_fuzz_failure.flc", "wb")) {
-        std::fwrite(g_input.data(), 1, g_input.size(), f);
+        if (!g_input.empty()) std::fwrite(g_input.data(), 1, g_input.size(), f);
         std::fclose(f);
     }
     std::exit(1);
@@ -126,8 +126,8 @@ void mutate(Bytes& b) {
 void write_file(const Bytes& prefix, const Bytes& b) {
     FILE* f = std::fopen((g_dir + "/ANIM.FLC").c_str(), "wb");
     if (!f) fail("cannot write the animation file");
-    std::fwrite(prefix.data(), 1, prefix.size(), f);
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!prefix.empty()) std::fwrite(prefix.data(), 1, prefix.size(), f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
 }
 
@@ -183,7 +183,8 @@ void one_round() {
         g_player.file_handle = fh;
         g_player.start_offset = uint32_t(prefix.size());
         g_player.buffer_size = clean ? uint32_t(g_input.size()) : rnd(uint32_t(g_input.size()) + 64);
-        data = x86_malloc(std::max<uint32_t>(g_player.buffer_size, 1));
+        const uint32_t size = g_player.buffer_size;
+        data = x86_malloc(size ? size : 1);
     } else {
         data = x86_malloc(std::max<size_t>(g_input.size(), 1));
         std::memcpy(data, g_input.data(), g_input.size());

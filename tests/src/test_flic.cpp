@@ -146,9 +146,9 @@ TEST_P(FlicRoundTrip, DecodesEveryFrameThroughTheRing) {
     else
         memory_player(anim, map.map, c.x, c.y);
     ASSERT_EQ(FLC_Open(player()), 1);
-    EXPECT_EQ(rec_.width, kW);
-    EXPECT_EQ(rec_.height, kH);
-    EXPECT_EQ(rec_.frame_count, 4);
+    EXPECT_EQ(+rec_.width, kW);
+    EXPECT_EQ(+rec_.height, kH);
+    EXPECT_EQ(+rec_.frame_count, 4);
 
     // Where each frame ends in the file: frames 0 to 3, then the ring frame.
     std::vector<uint32_t> frame_end;
@@ -167,8 +167,8 @@ TEST_P(FlicRoundTrip, DecodesEveryFrameThroughTheRing) {
                     X >= c.clip_x && X < c.clip_x + c.clip_w && Y >= c.clip_y && Y < c.clip_y + c.clip_h)
                     if (uint8_t* p = map.model_at(map.map, X, Y)) *p = want[y * kW + x];
         ASSERT_TRUE(map.matches_model()) << "step " << step << ": " << map.first_difference();
-        EXPECT_EQ(rec_.frame_counter, (step + 1) % 4);
-        EXPECT_EQ(rec_.next_frame_offset, frame_end[played[step]]) << "step " << step;
+        EXPECT_EQ(+rec_.frame_counter, (step + 1) % 4);
+        EXPECT_EQ(+rec_.next_frame_offset, frame_end[played[step]]) << "step " << step;
     }
     EXPECT_EQ(ERROR_num_errors, 0);
     EXPECT_EQ(FLC_playing, 1);
@@ -297,7 +297,7 @@ TEST_F(Flic, ColourChunksStoreOnlyTheWritableRange) {
     // Palette 0: the chunks are passed over.
     ASSERT_EQ(FLC_Open(player()), 1);
     EXPECT_EQ(FLC_PlayFrame(), 1);
-    EXPECT_EQ(rec_.palette_changed, 0);
+    EXPECT_EQ(+rec_.palette_changed, 0);
     FLC_Stop();
 
     rec_.frame_counter = 0;
@@ -305,7 +305,7 @@ TEST_F(Flic, ColourChunksStoreOnlyTheWritableRange) {
     rec_.palette = Game_ToGame(palette);
     ASSERT_EQ(FLC_Open(player()), 1);
     EXPECT_EQ(FLC_PlayFrame(), 1);
-    EXPECT_EQ(rec_.palette_changed, 1);
+    EXPECT_EQ(+rec_.palette_changed, 1);
     auto entry = [&](int i) {
         return std::vector<int>{palette[4 + 4 * i], palette[5 + 4 * i], palette[6 + 4 * i], palette[7 + 4 * i]};
     };

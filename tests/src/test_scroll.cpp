@@ -135,8 +135,8 @@ TEST_P(ScrollRandom, ViewEqualsTheWorldAfterSeededScrolls) {
         }
         g_calls.clear();
         SCROLL_ScrollTo(addr(), x, y);
-        ASSERT_EQ(sb_.view_x, std::clamp<int64_t>(x, 0, max_x));
-        ASSERT_EQ(sb_.view_y, std::clamp<int64_t>(y, 0, max_y));
+        ASSERT_EQ(+sb_.view_x, std::clamp<int64_t>(x, 0, max_x));
+        ASSERT_EQ(+sb_.view_y, std::clamp<int64_t>(y, 0, max_y));
         // Only a jump by a whole buffer redraws everything.
         if (std::abs(sb_.tile_move_x) < sb_.columns && std::abs(sb_.tile_move_y) < sb_.rows) {
             EXPECT_LE(g_calls.size(), size_t(std::abs(sb_.tile_move_x)) * sb_.rows +
@@ -159,19 +159,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScrollRandom,
 TEST_F(Scroll, CreateSizesAndLimits) {
     setup(16, 16, 320, 192, 1600, 960);
     SCROLL_Create(addr(), 5000, 17);
-    EXPECT_EQ(sb_.columns, 21);
-    EXPECT_EQ(sb_.rows, 13);
-    EXPECT_EQ(sb_.buffer_map.width, 336);
-    EXPECT_EQ(sb_.buffer_map.height, 208);
+    EXPECT_EQ(+sb_.columns, 21);
+    EXPECT_EQ(+sb_.rows, 13);
+    EXPECT_EQ(+sb_.buffer_map.width, 336);
+    EXPECT_EQ(+sb_.buffer_map.height, 208);
     EXPECT_EQ(MEM_GetBlockSize(sb_.handle), 69888u);
-    EXPECT_EQ(sb_.view_x, 1280);
-    EXPECT_EQ(sb_.view_y, 17);
+    EXPECT_EQ(+sb_.view_x, 1280);
+    EXPECT_EQ(+sb_.view_y, 17);
     EXPECT_EQ(g_calls.size(), 20u * 13u);  // the 21st column lies beyond the world
     SCROLL_Destroy(addr());
-    EXPECT_EQ(sb_.handle, 0u);
+    EXPECT_EQ(+sb_.handle, 0u);
     SCROLL_Create(addr(), -1, -1);
-    EXPECT_EQ(sb_.view_x, 1280);
-    EXPECT_EQ(sb_.view_y, 768);
+    EXPECT_EQ(+sb_.view_x, 1280);
+    EXPECT_EQ(+sb_.view_y, 768);
     expect_view_matches("at the far corner");
 }
 
@@ -199,9 +199,9 @@ TEST_F(Scroll, PartialRedrawDrawsExactlyTheTilesThatCameIn) {
         SCROLL_Create(addr(), c.x0, c.y0);
         g_calls.clear();
         SCROLL_ScrollTo(addr(), c.x1, c.y1);
-        EXPECT_EQ(sb_.tile_offset_x, c.offset_x);
-        EXPECT_EQ(sb_.tile_move_x, c.move_x);
-        EXPECT_EQ(sb_.tile_move_y, c.move_y);
+        EXPECT_EQ(+sb_.tile_offset_x, c.offset_x);
+        EXPECT_EQ(+sb_.tile_move_x, c.move_x);
+        EXPECT_EQ(+sb_.tile_move_y, c.move_y);
         std::set<std::pair<uint32_t, uint32_t>> want, got;
         const int fc = c.x1 / 16, fr = c.y1 / 16;
         for (int j = 0; j < c.nr; j++)
@@ -223,8 +223,8 @@ TEST_F(Scroll, JumpOfAWholeBufferRedrawsEverything) {
     g_calls.clear();
     SCROLL_ScrollTo(addr(), 20 + 21 * 16 + 5, 40);
     EXPECT_EQ(g_calls.size(), 21u * 13u);
-    EXPECT_EQ(sb_.origin_x, sb_.tile_offset_x);
-    EXPECT_EQ(sb_.origin_y, sb_.tile_offset_y);
+    EXPECT_EQ(+sb_.origin_x, +sb_.tile_offset_x);
+    EXPECT_EQ(+sb_.origin_y, +sb_.tile_offset_y);
     expect_view_matches("after the jump");
 }
 
@@ -252,7 +252,7 @@ TEST_F(Scroll, WorldToBuffer) {
     x = sb_.view_x - 15;
     y = sb_.view_y + 5;
     SCROLL_WorldToBuffer(addr(), Game_ToGame(&x), Game_ToGame(&y));
-    EXPECT_EQ(x, sb_.origin_x - 15);
+    EXPECT_EQ(x, +sb_.origin_x - 15);
     EXPECT_EQ(y, (sb_.origin_y + 5) % 208);
     // Inside the view, the buffer position holds that world pixel.
     x = sb_.view_x + 301;
@@ -277,9 +277,9 @@ TEST_F(Scroll, MaskedPutShowsAtItsWorldPosition) {
         wraps.insert({sb_.origin_x >= 8, sb_.origin_y >= 8});
         const int32_t bx = sb_.view_x - 5 + int32_t(rng() % 50), by = sb_.view_y - 4 + int32_t(rng() % 32);
         SCROLL_PutMaskedBlock(addr(), bx, by, 6, 5, Game_ToGame(block));
-        EXPECT_EQ(sb_.buffer_map.clip_x, 0);
-        EXPECT_EQ(sb_.buffer_map.clip_width, 48);
-        EXPECT_EQ(sb_.buffer_map.clip_height, 32);
+        EXPECT_EQ(+sb_.buffer_map.clip_x, 0);
+        EXPECT_EQ(+sb_.buffer_map.clip_width, 48);
+        EXPECT_EQ(+sb_.buffer_map.clip_height, 32);
         opm_model::GuardedMap target(40, 24);
         SCROLL_CopyView(addr(), target.map, 0, 0);
         for (int y = 0; y < 24; y++)
@@ -299,7 +299,7 @@ TEST_F(Scroll, MaskedPutShowsAtItsWorldPosition) {
                                       Game_ToHostAs<uint8_t>(sb_.buffer_map.data) + 48 * 32);
     SCROLL_PutMaskedBlock(addr(), sb_.view_x - 6, sb_.view_y, 6, 5, Game_ToGame(block));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), Game_ToHostAs<uint8_t>(sb_.buffer_map.data)));
-    EXPECT_EQ(sb_.buffer_map.clip_width, 48);
+    EXPECT_EQ(+sb_.buffer_map.clip_width, 48);
 }
 
 // A buffer whose pixel memory cannot be had has no map at all: nothing is
@@ -313,8 +313,8 @@ TEST_F(Scroll, FailedCreateLeavesNoBuffer) {
     g_calls.clear();
     SCROLL_Create(addr(), 0, 0);
     ERROR_ClearStack();
-    EXPECT_EQ(sb_.handle, 0u);
-    EXPECT_EQ(sb_.buffer_map.flags & OPM_FLAG_VALID, 0u);
+    EXPECT_EQ(+sb_.handle, 0u);
+    EXPECT_EQ(+sb_.buffer_map.flags & OPM_FLAG_VALID, 0u);
     EXPECT_TRUE(g_calls.empty());
     SCROLL_ScrollTo(addr(), 500, 500);
     SCROLL_SetViewOPMs(addr(), 0, 0);
