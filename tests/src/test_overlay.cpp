@@ -230,7 +230,7 @@ TEST_F(Overlay, ChangeKeepsSlotFrameAndBackground) {
     EXPECT_EQ(frame_of(0), 0);
     EXPECT_EQ(+GFX_overlays[0].slot, 0);
     EXPECT_EQ(+GFX_overlays[0].background, background);
-    EXPECT_EQ(MEM_HandleRecord(background)->block, block);
+    EXPECT_EQ(+MEM_HandleRecord(background)->block, block);
     EXPECT_EQ(+GFX_overlays[0].x, 9);
     EXPECT_TRUE(GFX_overlays[0].flags & OVERLAY_FLAG_IN_USE);
 
@@ -303,9 +303,9 @@ TEST_F(Overlay, ThrowFollowsItsArcAndEndsBelowTheScreen) {
     Game_srand(seed);
     GFX_StartOverlayMotion(0);
     EXPECT_EQ(GFX_OverlayMotionDone(0), 0);
-    EXPECT_EQ(GFX_overlay_motion[0].thrown.x_speed, vx * 128);
-    EXPECT_EQ(GFX_overlay_motion[0].thrown.y_speed, vy * 128);
-    EXPECT_EQ(GFX_overlay_motion[0].thrown.gravity, g);
+    EXPECT_EQ(+GFX_overlay_motion[0].thrown.x_speed, vx * 128);
+    EXPECT_EQ(+GFX_overlay_motion[0].thrown.y_speed, vy * 128);
+    EXPECT_EQ(+GFX_overlay_motion[0].thrown.gravity, g);
 
     int64_t x = 30 * 65536, y = 3 * 65536, sx = vx * 128, sy = vy * 128;
     bool went_above = false;
