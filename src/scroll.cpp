@@ -1,4 +1,4 @@
-// Scroll buffers: creation, partial redraw on moves, view pieces and copies,
+// Scroll buffers: creation, redraw of the incoming tiles, view maps and copies,
 // world-to-buffer positions and masked puts.
 #include "src/scroll.h"
 
@@ -11,7 +11,7 @@
 #include "src/memory_setup.h"
 #include "zk/mem.h"
 
-uint16_t SCROLL_piece_count = 0;
+uint16_t SCROLL_view_map_count = 0;
 
 namespace {
 
@@ -20,8 +20,8 @@ ScrollBuffer* record(uint32_t scroll) {
 }
 
 uint32_t buffer_map(uint32_t scroll) { return scroll + offsetof(ScrollBuffer, buffer_map); }
-uint32_t piece_map(uint32_t scroll, int i) {
-    return scroll + offsetof(ScrollBuffer, pieces) + uint32_t(i) * sizeof(OPM);
+uint32_t view_map(uint32_t scroll, int i) {
+    return scroll + offsetof(ScrollBuffer, view_maps) + uint32_t(i) * sizeof(OPM);
 }
 
 int32_t buffer_width(const ScrollBuffer* sb) { return uint16_t(sb->tile_width * sb->columns); }
@@ -32,9 +32,9 @@ bool has_pixels(const ScrollBuffer* sb) {
     return sb->handle != 0 && (sb->buffer_map.flags & OPM_FLAG_VALID);
 }
 
-void delete_pieces(ScrollBuffer* sb, uint32_t scroll) {
+void delete_view_maps(ScrollBuffer* sb, uint32_t scroll) {
     for (int i = 0; i < 4; i++)
-        if (sb->pieces[i].flags & OPM_FLAG_VALID) OPM_Del(piece_map(scroll, i));
+        if (sb->view_maps[i].flags & OPM_FLAG_VALID) OPM_Del(view_map(scroll, i));
 }
 
 // Calls the callback for one cell when its world tile lies inside the world.
@@ -53,9 +53,9 @@ int32_t wrap(int32_t v, int32_t m) {
 }
 
 // Splits the view rectangle where it wraps in the buffer, horizontally first,
-// and hands each piece (view x, view y, buffer x, buffer y, width, height) to
-// fn: the part from the origin to the buffer's edges, the part below it, the
-// part right of it, the part right and below.
+// and hands each rectangle (view x, view y, buffer x, buffer y, width, height)
+// to fn: from the origin to the buffer's edges, then below it, right of it,
+// and right and below.
 template <class Fn>
 void split_view(const ScrollBuffer* sb, int32_t vx, int32_t vy, int32_t bx, int32_t by, int32_t w,
                 int32_t h, Fn&& fn) {
@@ -107,8 +107,8 @@ void SCROLL_Create(uint32_t scroll, int32_t x, int32_t y) {
             sb->handle = 0;
         }
     }
-    delete_pieces(sb, scroll);
-    SCROLL_piece_count = 0;
+    delete_view_maps(sb, scroll);
+    SCROLL_view_map_count = 0;
 
     // Unsigned comparisons: a negative position also gives the maximum.
     const uint32_t max_x = sb->world_width - sb->view_width;
@@ -124,7 +124,7 @@ void SCROLL_Create(uint32_t scroll, int32_t x, int32_t y) {
 void SCROLL_Destroy(uint32_t scroll) {
     ScrollBuffer* sb = record(scroll);
     if (!sb) return;
-    delete_pieces(sb, scroll);
+    delete_view_maps(sb, scroll);
     OPM_Del(buffer_map(scroll));
     if (sb->handle) MEM_FreeMemory(sb->handle);
     sb->handle = 0;
@@ -222,16 +222,16 @@ void SCROLL_ScrollTo(uint32_t scroll, int32_t x, int32_t y) {
 void SCROLL_SetViewOPMs(uint32_t scroll, int32_t x, int32_t y) {
     ScrollBuffer* sb = record(scroll);
     if (!sb) return;
-    delete_pieces(sb, scroll);
-    SCROLL_piece_count = 0;
+    delete_view_maps(sb, scroll);
+    SCROLL_view_map_count = 0;
     if (!has_pixels(sb)) return;
     split_view(sb, x, y, sb->origin_x, sb->origin_y, sb->view_width, sb->view_height,
                [&](int32_t vx, int32_t vy, int32_t bx, int32_t by, int32_t w, int32_t h) {
-                   if (SCROLL_piece_count >= 4) return;
-                   const uint32_t piece = piece_map(scroll, SCROLL_piece_count);
-                   OPM_CreateVirtualOPM(buffer_map(scroll), piece, vx, vy, w, h);
-                   OPM_SetVirtualClipStart(piece, bx, by);
-                   SCROLL_piece_count++;
+                   if (SCROLL_view_map_count >= 4) return;
+                   const uint32_t map = view_map(scroll, SCROLL_view_map_count);
+                   OPM_CreateVirtualOPM(buffer_map(scroll), map, vx, vy, w, h);
+                   OPM_SetVirtualClipStart(map, bx, by);
+                   SCROLL_view_map_count++;
                });
 }
 
@@ -276,7 +276,7 @@ void SCROLL_PutMaskedBlock(uint32_t scroll, int32_t x, int32_t y, uint16_t width
     const int32_t ox = sb->origin_x, oy = sb->origin_y;
     const uint32_t map = buffer_map(scroll);
     OPM* m = &sb->buffer_map;
-    // Each put sees only the part of the buffer where its copy of the view lies.
+    // Each put sees only the buffer area where its copy of the view lies.
     auto put = [&](int32_t at_x, int32_t at_y, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         set_clip(m, x0, x1, y0, y1);
         GFX_PutMaskedBlock(map, at_x, at_y, width, height, pixels);

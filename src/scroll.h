@@ -35,7 +35,7 @@
 //   44     2    tile move y (s16)
 //   46     4    memory handle of the buffer's pixels (0: none)
 //   50     44   buffer map (OPM), tile width * columns by tile height * rows
-//   94     176  four view pieces (OPM), made by SCROLL_SetViewOPMs
+//   94     176  four view maps (OPM), made by SCROLL_SetViewOPMs
 //
 // A create whose pixel memory cannot be had leaves the handle 0 and the
 // buffer map invalid (never a map over other memory); nothing is drawn into
@@ -69,7 +69,7 @@ struct ScrollBuffer {
     int16_t tile_move_y;
     uint32_t handle;
     OPM buffer_map;
-    OPM pieces[4];
+    OPM view_maps[4];
 };
 #pragma pack(pop)
 static_assert(sizeof(ScrollBuffer) == 270);
@@ -82,7 +82,7 @@ static_assert(offsetof(ScrollBuffer, view_x) == 34);
 static_assert(offsetof(ScrollBuffer, tile_move_x) == 42);
 static_assert(offsetof(ScrollBuffer, handle) == 46);
 static_assert(offsetof(ScrollBuffer, buffer_map) == 50);
-static_assert(offsetof(ScrollBuffer, pieces) == 94);
+static_assert(offsetof(ScrollBuffer, view_maps) == 94);
 
 // Draw-tile callback: (scroll buffer, buffer x, buffer y, tile column, tile
 // row); draws that world tile into the buffer map with its top-left corner at
@@ -90,13 +90,13 @@ static_assert(offsetof(ScrollBuffer, pieces) == 94);
 using ScrollDrawTile = void(uint32_t scroll, uint32_t buffer_x, uint32_t buffer_y, uint32_t column,
                             uint32_t row);
 
-// Number of view pieces the current SCROLL_SetViewOPMs has made so far.
-extern uint16_t SCROLL_piece_count;
+// Number of view maps the current SCROLL_SetViewOPMs has made so far.
+extern uint16_t SCROLL_view_map_count;
 
 void SCROLL_Create(uint32_t scroll, int32_t x, int32_t y);
 void SCROLL_Destroy(uint32_t scroll);
 void SCROLL_ScrollTo(uint32_t scroll, int32_t x, int32_t y);
-// Remakes the view pieces; (x, y) is added to each piece's position in the view.
+// Remakes the view maps; (x, y) is added to each view map's position in the view.
 void SCROLL_SetViewOPMs(uint32_t scroll, int32_t x, int32_t y);
 // Copies the view to (x, y) of the target map and marks the target changed.
 void SCROLL_CopyView(uint32_t scroll, uint32_t target, int32_t x, int32_t y);

@@ -1,5 +1,5 @@
 // Scroll buffers: after hundreds of seeded random scrolls the copied view and
-// the view pieces equal a direct rendering of the world; the partial-redraw
+// the view maps equal a direct rendering of the world; the redraw
 // cases call the draw-tile callback for exactly the tiles that came in; world
 // positions, masked puts and a create whose memory cannot be had.
 #include <gtest/gtest.h>
@@ -79,18 +79,18 @@ protected:
         ASSERT_TRUE(target.matches_model()) << when << ": " << target.first_difference();
     }
 
-    // The view pieces cover the view exactly and show the world.
-    void expect_pieces_match(const char* when) {
+    // The view maps cover the view exactly and show the world.
+    void expect_view_maps_match(const char* when) {
         SCROLL_SetViewOPMs(addr(), 0, 0);
         int64_t area = 0;
-        for (int k = 0; k < SCROLL_piece_count; k++) {
-            const OPM& p = sb_.pieces[k];
+        for (int k = 0; k < SCROLL_view_map_count; k++) {
+            const OPM& p = sb_.view_maps[k];
             area += int64_t(p.clip_width) * p.clip_height;
             const uint8_t* data = Game_ToHostAs<uint8_t>(p.data);
             for (int j = 0; j < p.clip_height; j++)
                 for (int i = 0; i < p.clip_width; i++)
                     ASSERT_EQ(data[i + j * p.bytes_per_line], world_at(sb_.view_x + p.base_x + i, sb_.view_y + p.base_y + j))
-                        << when << ": piece " << k << " (" << i << ", " << j << ")";
+                        << when << ": view map " << k << " (" << i << ", " << j << ")";
         }
         EXPECT_EQ(area, int64_t(sb_.view_width) * sb_.view_height) << when;
     }
@@ -144,7 +144,7 @@ TEST_P(ScrollRandom, ViewEqualsTheWorldAfterSeededScrolls) {
         }
         const std::string when = "step " + std::to_string(step);
         expect_view_matches(when.c_str());
-        if (step % 7 == 0) expect_pieces_match(when.c_str());
+        if (step % 7 == 0) expect_view_maps_match(when.c_str());
         if (HasFatalFailure()) return;
     }
 }
@@ -176,7 +176,7 @@ TEST_F(Scroll, CreateSizesAndLimits) {
 }
 
 // 320 x 192 view, 16-pixel tiles, a 1600 x 960 world: 21 columns, 13 rows.
-TEST_F(Scroll, PartialRedrawDrawsExactlyTheTilesThatCameIn) {
+TEST_F(Scroll, MovesDrawExactlyTheTilesThatCameIn) {
     struct Case {
         const char* name;
         int32_t x0, y0, x1, y1;
@@ -318,7 +318,7 @@ TEST_F(Scroll, FailedCreateLeavesNoBuffer) {
     EXPECT_TRUE(g_calls.empty());
     SCROLL_ScrollTo(addr(), 500, 500);
     SCROLL_SetViewOPMs(addr(), 0, 0);
-    EXPECT_EQ(SCROLL_piece_count, 0);
+    EXPECT_EQ(SCROLL_view_map_count, 0);
     opm_model::GuardedMap target(20, 20);
     SCROLL_CopyView(addr(), target.map, 0, 0);
     EXPECT_TRUE(target.matches_model());
