@@ -532,9 +532,27 @@ inline Video scene(uint32_t width, uint32_t height, int frames, uint32_t seed = 
     return v;
 }
 
+// Frames of solid colour only: the MMap, MClr and Full trees stay empty.
+inline Video solid_scene(uint32_t width, uint32_t height, int frames) {
+    Video v;
+    v.width = width;
+    v.height = height;
+    std::vector<Colour> pal(256);
+    for (int i = 0; i < 256; i++) pal[i] = {static_cast<uint8_t>(i & 63), 0, static_cast<uint8_t>(63 - (i & 63))};
+    for (int f = 0; f < frames; f++) {
+        Frame fr;
+        fr.pixels.assign(v.rounded_width() * v.rounded_height(), static_cast<uint8_t>(f / 2 * 5));
+        if (f == 0) fr.palette = pal;
+        v.frames.push_back(std::move(fr));
+    }
+    return v;
+}
+
 // Adds a track with a tone (8 or 16 bits, mono or stereo) to every frame but
 // the ones where frame % gap == gap - 1 (no chunk then).
-inline void add_tone(Video& v, int track, uint32_t rate, bool stereo, bool wide, bool compressed, int gap = 0) {
+// A flat tone (constant samples) makes every delta 0, so its byte trees are empty.
+inline void add_tone(Video& v, int track, uint32_t rate, bool stereo, bool wide, bool compressed, int gap = 0,
+                     bool flat = false) {
     v.tracks[track] = {rate, stereo, wide, compressed};
     const int channels = stereo ? 2 : 1;
     const uint32_t per_frame = rate * (v.frame_rate > 0 ? v.frame_rate : 100) / 1000;
@@ -546,7 +564,7 @@ inline void add_tone(Video& v, int track, uint32_t rate, bool stereo, bool wide,
             for (int c = 0; c < channels; c++) {
                 // A triangle wave, different per channel, plus a step so the deltas vary.
                 const int32_t tri = static_cast<int32_t>((phase * (3 + c)) % 200) - 100;
-                const int32_t val = tri * (wide ? 250 : 1) + (c ? 7 : 0) + ((phase / 64) % 2 ? 5 : 0);
+                const int32_t val = flat ? 3 : tri * (wide ? 250 : 1) + (c ? 7 : 0) + ((phase / 64) % 2 ? 5 : 0);
                 if (wide) {
                     s.push_back(static_cast<uint8_t>(val));
                     s.push_back(static_cast<uint8_t>(static_cast<uint32_t>(val) >> 8));

@@ -120,8 +120,10 @@ struct Case {
         uint32_t rate;
         bool stereo, wide, compressed;
         int gap;
+        bool flat;
     };
     std::vector<Tone> tones;
+    bool solid = false;
 };
 
 // Pictures and every track's sound equal ffmpeg's and the encoder's input.
@@ -136,12 +138,15 @@ TEST(SmackDecoder, FramesAndSoundEqualTheEncodedAndAnIndependentDecode) {
           {6, 8000, true, true, false, 0}}},
         {"silent", 40, 20, 6, {}},
         {"odd_size", 318, 198, 4, {{1, 22050, false, true, true, 0}}},
+        {"empty_trees", 16, 8, 5, {{4, 8000, false, false, true, 0, true}, {1, 8000, true, true, true, 0, true}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        Video v = smk_test::scene(c.width, c.height, c.frames, 7);
-        for (const auto& t : c.tones) smk_test::add_tone(v, t.track, t.rate, t.stereo, t.wide, t.compressed, t.gap);
+        Video v = c.solid ? smk_test::solid_scene(c.width, c.height, c.frames)
+                          : smk_test::scene(c.width, c.height, c.frames, 7);
+        for (const auto& t : c.tones)
+            smk_test::add_tone(v, t.track, t.rate, t.stereo, t.wide, t.compressed, t.gap, t.flat);
         const std::string path = dir.file("v.smk", smk_test::encode(v));
 
         const Decoded d = decode(path);
@@ -158,13 +163,17 @@ TEST(SmackDecoder, FramesAndSoundEqualTheEncodedAndAnIndependentDecode) {
             EXPECT_TRUE(ff == d.rgb);
         }
 
-        int stream = 0;
         for (const auto& t : c.tones) {
+            int stream = 0;  // ffmpeg numbers the present tracks in order
+            for (const auto& o : c.tones) stream += o.track < t.track;
             SCOPED_TRACE(t.track);
             const Decoded ds = decode(path, t.track);
             ASSERT_EQ(ds.decode_error, 0);
             EXPECT_TRUE(ds.sound == concat_sound(v, t.track));
-            const Bytes fa = ffmpeg_audio(dir, path, stream++, t.wide);
+            // ffmpeg refuses or misreads sound chunks whose byte trees are all
+            // empty (flat tones), so those are checked against the input only.
+            if (t.flat) continue;
+            const Bytes fa = ffmpeg_audio(dir, path, stream, t.wide);
             EXPECT_EQ(fa.size(), ds.sound.size());
             EXPECT_TRUE(fa == ds.sound);
         }
