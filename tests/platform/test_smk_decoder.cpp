@@ -427,3 +427,13 @@ TEST(SmackDecoder, SoundChunksAreCheckedAgainstTheTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short seeded run of the decoder's fuzzer (long runs are started by hand).
+TEST(SmackDecoder, ShortFuzzRunIsClean) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_smk_fuzz 2 31337 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
