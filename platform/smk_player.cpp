@@ -85,19 +85,16 @@ void show_frame() {
     if (!Thread_Exit) Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&SMK_PresentFrame));
 }
 
-// Ends the loop on a key release of Tab, Escape or F15 (the event stays
-// queued); any other queued event is dropped. True when the video must end.
+// The event at the read index of the (non-empty) key ring: a key release of
+// Tab, Escape or F15 ends the video and stays queued; any other event is
+// dropped. True when the video must end.
 bool key_ends_video() {
-    uint32_t read = Game_KQueueRead.load();
-    while (read != Game_KQueueWrite.load()) {
-        const SDL_Event& ev = Game_EventKQueue[read];
-        if (ev.type == SDL_KEYUP &&
-            (ev.key.keysym.sym == 9 || ev.key.keysym.sym == 27 || ev.key.keysym.sym == 0x4000006A))
-            return true;
-        read = (read + 1) & 255;
-        Game_KQueueRead.store(read);
-        return false;  // one event per check, as the loop does
-    }
+    const uint32_t read = Game_KQueueRead.load();
+    const SDL_Event& ev = Game_EventKQueue[read];
+    if (ev.type == SDL_KEYUP &&
+        (ev.key.keysym.sym == 9 || ev.key.keysym.sym == 27 || ev.key.keysym.sym == 0x4000006A))
+        return true;
+    Game_KQueueRead.store((read + 1) & 255);
     return false;
 }
 
@@ -335,6 +332,18 @@ void SMK_MixAudio(void* udata, Uint8* stream, int len) {
     SMK_RingMix(static_cast<SmkSoundRing*>(udata), stream, len);
 }
 
+namespace {
+void free_textures() {
+    std::free(P.scaled);
+    P.scaled = nullptr;
+    for (auto* set : {P.textures, P.targets})
+        for (int i = 0; i < 3; i++) {
+            if (set[i]) SDL_DestroyTexture(set[i]);
+            set[i] = nullptr;
+        }
+}
+}  // namespace
+
 void SMK_CreateTextures() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Game_ScalingQuality ? "linear" : "nearest");
     SDL_RendererInfo info{};
@@ -387,23 +396,12 @@ void SMK_CreateTextures() {
     }
     P.next_texture = 0;
     P.textures_ok = ok;
-    if (!ok) {
-        P.textures_ok = 1;  // let the destruction run its course
-        SMK_DestroyTextures();
-        P.textures_ok = 0;
-        return;
-    }
+    if (!ok) free_textures();
     SDL_SemPost(P.sem);
 }
 
 void SMK_DestroyTextures() {
-    std::free(P.scaled);
-    P.scaled = nullptr;
-    for (auto* set : {P.textures, P.targets})
-        for (int i = 0; i < 3; i++) {
-            if (set[i]) SDL_DestroyTexture(set[i]);
-            set[i] = nullptr;
-        }
+    free_textures();
     SDL_SemPost(P.sem);
 }
 
