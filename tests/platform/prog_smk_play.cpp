@@ -6,9 +6,10 @@
 //   intro    opens the window and plays INTRO.SMK; with KX_ESCAPE_MS set,
 //            a helper (standing in for the main thread's key delivery)
 //            queues a press of A, then a press and a release of Escape at
-//            that time. Prints "played ms=M frames=F ticks=T keys=K": the
+//            that time. Prints "played ms=M frames=F ticks=T keys=K sound=S": the
 //            time of the call, the frames presented, the timer ticks
-//            produced meanwhile and the events left in the key ring.
+//            produced meanwhile, the events left in the key ring and
+//            whether sound was on (the video's track then plays).
 //   menu     opens the window, calls SMK_ShowMenu twice and prints
 //            "menu first=F1 second=F2" (frames presented by each call).
 #include <SDL.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/main.h"
 #include "platform/smk_player.h"
@@ -68,8 +70,8 @@ int c_main_(int, uint32_t) {
     const uint32_t ms = SDL_GetTicks() - t0;
     const uint32_t produced = Game_TimerTick.load() - ticks;
     if (keys.joinable()) keys.join();
-    std::printf("played ms=%u frames=%u ticks=%u keys=%u\n", ms, SMK_FramesPresented.load(), produced,
-                (Game_KQueueWrite.load() - Game_KQueueRead.load()) & 255);
+    std::printf("played ms=%u frames=%u ticks=%u keys=%u sound=%d\n", ms, SMK_FramesPresented.load(), produced,
+                (Game_KQueueWrite.load() - Game_KQueueRead.load()) & 255, Game_Sound);
     std::fflush(stdout);
     return 0;
 }

@@ -185,6 +185,7 @@ private:
 
 struct Played {
     unsigned ms = 0, frames = 0, ticks = 0, keys = 0;
+    int sound = -1;
     bool ok = false;
 };
 
@@ -192,8 +193,8 @@ Played parse(const ProgRun& r) {
     Played p;
     const size_t at = r.out.find("played ");
     if (at != std::string::npos)
-        p.ok = std::sscanf(r.out.c_str() + at, "played ms=%u frames=%u ticks=%u keys=%u", &p.ms, &p.frames,
-                           &p.ticks, &p.keys) == 4;
+        p.ok = std::sscanf(r.out.c_str() + at, "played ms=%u frames=%u ticks=%u keys=%u sound=%d", &p.ms,
+                           &p.frames, &p.ticks, &p.keys, &p.sound) == 5;
     return p;
 }
 
@@ -214,6 +215,7 @@ TEST(SmkPlayer, HeadlessPlaybackTakesItsTimeShowsEveryFrameAndFreezesTheTimer) {
     EXPECT_GE(p.ms, 2000u);
     EXPECT_LE(p.ms, 3500u);
     EXPECT_LE(p.ticks, 1u);
+    EXPECT_EQ(p.sound, 1);  // the track went through the mixer's music hook
 }
 
 TEST(SmkPlayer, ReleasingEscapeEndsThePlaybackAndOtherKeysAreDropped) {
