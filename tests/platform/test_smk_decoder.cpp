@@ -129,16 +129,18 @@ struct Case {
 // Pictures and every track's sound equal ffmpeg's and the encoder's input.
 TEST(SmackDecoder, FramesAndSoundEqualTheEncodedAndAnIndependentDecode) {
     const Case cases[] = {
-        {"small_8bit_mono", 64, 48, 12, {{0, 11025, false, false, true, 0}}},
+        {"small_8bit_mono", 64, 48, 12, {{0, 11025, false, false, true, 0, false}}, false},
         {"all_sound_formats", 320, 200, 8,
-         {{0, 22050, true, false, true, 3},
-          {2, 22050, false, true, true, 0},
-          {3, 11025, true, true, true, 4},
-          {5, 8000, false, false, false, 0},
-          {6, 8000, true, true, false, 0}}},
-        {"silent", 40, 20, 6, {}},
-        {"odd_size", 318, 198, 4, {{1, 22050, false, true, true, 0}}},
-        {"empty_trees", 16, 8, 5, {{4, 8000, false, false, true, 0, true}, {1, 8000, true, true, true, 0, true}}, true},
+         {{0, 22050, true, false, true, 3, false},
+          {2, 22050, false, true, true, 0, false},
+          {3, 11025, true, true, true, 4, false},
+          {5, 8000, false, false, false, 0, false},
+          {6, 8000, true, true, false, 0, false}},
+         false},
+        {"silent", 40, 20, 6, {}, false},
+        {"odd_size", 318, 198, 4, {{1, 22050, false, true, true, 0, false}}, false},
+        {"empty_trees", 16, 8, 5,
+         {{4, 8000, false, false, true, 0, true}, {1, 8000, true, true, true, 0, true}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
