@@ -10,6 +10,9 @@
 //            time of the call, the frames presented, the timer ticks
 //            produced meanwhile, the events left in the key ring and
 //            whether sound was on (the video's track then plays).
+//   quit     like intro, but a helper asks the process to quit (SDL_QUIT)
+//            after KX_QUIT_MS; the playback must end and stop the game
+//            thread, so "played" never appears.
 //   menu     opens the window, calls SMK_ShowMenu twice and prints
 //            "menu first=F1 second=F2" (frames presented by each call).
 #include <SDL.h>
@@ -50,6 +53,20 @@ int c_main_(int, uint32_t) {
         const uint32_t first = SMK_FramesPresented.load();
         SMK_ShowMenu();
         std::printf("menu first=%u second=%u\n", first, SMK_FramesPresented.load() - first);
+        return 0;
+    }
+    if (mode == "quit") {
+        const uint32_t at = static_cast<uint32_t>(std::atoi(std::getenv("KX_QUIT_MS")));
+        std::thread([at] {
+            SDL_Delay(at);
+            SDL_Event ev{};
+            ev.type = SDL_QUIT;
+            SDL_PushEvent(&ev);
+        }).detach();
+        std::puts("start");
+        std::fflush(stdout);
+        SMK_PlayIntro();
+        std::puts("played");
         return 0;
     }
     const char* esc = std::getenv("KX_ESCAPE_MS");

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -227,6 +229,52 @@ TEST(SmkPlayer, ReleasingEscapeEndsThePlaybackAndOtherKeysAreDropped) {
     EXPECT_LT(p.frames, 80u);
     EXPECT_LT(p.ms, 1600u);
     EXPECT_EQ(p.keys, 1u);  // the release stays queued; A and the Escape press are gone
+}
+
+TEST(SmkPlayer, VideosThatCannotPlayEndSilentlyAndBadFramesEndEarly) {
+    auto with = [](uint32_t w, uint32_t h, uint32_t flags) {
+        smk_test::Video v = smk_test::scene(w, h, 3, 4);
+        v.frame_rate = 10;
+        v.flags = flags;
+        return smk_test::encode(v);
+    };
+    std::vector<uint8_t> broken = test_video(10, 10);
+    const uint32_t eight = 8;  // frame 5 cut to 8 bytes: its picture runs out of bits
+    std::memcpy(broken.data() + 104 + 5 * 4, &eight, 4);
+    std::vector<uint8_t> refused = test_video(3, 10);
+    refused[20] = 1;  // ring frame
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        unsigned frames;
+    } cases[] = {
+        {"320 x 240", with(320, 240, 0), 3},
+        {"324 wide", with(324, 16, 0), 0},
+        {"244 high", with(16, 244, 0), 0},
+        {"line-doubled 120 high", with(16, 120, SMK_FLAG_DOUBLED), 3},
+        {"line-doubled 124 high", with(16, 124, SMK_FLAG_DOUBLED), 0},
+        {"refused by the decoder", refused, 0},
+        {"decoding error at frame 5", broken, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir dir;
+        dir.put("INTRO.SMK", c.file);
+        const Played p = parse(dir.run("intro"));
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.frames, c.frames);
+    }
+}
+
+// A quit during a video ends it and stops the game thread (exit code 1).
+TEST(SmkPlayer, QuitDuringAVideoStopsTheGame) {
+    GameDir dir;
+    dir.put("INTRO.SMK", test_video(300, 20));
+    const ProgRun r = dir.run("quit", "KX_QUIT_MS=300");
+    EXPECT_NE(r.out.find("start"), std::string::npos);
+    EXPECT_EQ(r.out.find("played"), std::string::npos);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
 }
 
 TEST(SmkPlayer, FileSearchStaysInTheGameDirectory) {
