@@ -568,8 +568,8 @@ void SmackDecodeFrame(_SmackStruct_* video, _SmackFrame_* source, _SmackFrame_* 
         g_error = SMK_ERR_NOFILE;
         return;
     }
-    if (source->picture_size != video->width * video->height ||
-        target->picture_size != video->width * video->height) {
+    const uint64_t picture = static_cast<uint64_t>(video->width) * video->height;
+    if (source->picture_size != picture || target->picture_size != picture) {
         g_error = SMK_ERR_FORMAT;
         return;
     }
