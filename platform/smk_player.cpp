@@ -276,18 +276,18 @@ void SMK_RingClose(SmkSoundRing* r) {
 }
 
 namespace {
-// Copies n bytes into the ring at the write position in up to two pieces;
-// gives the pieces for an in-place conversion.
+// Copies n bytes into the ring at the write position in up to two stretches;
+// converts each stretch where it lies when asked.
 void ring_copy(SmkSoundRing* r, const uint8_t* data, uint32_t n, bool convert) {
     const uint32_t first = n < r->size - r->write ? n : r->size - r->write;
-    const uint32_t piece[2] = {first, n - first};
+    const uint32_t stretch[2] = {first, n - first};
     const uint32_t at[2] = {r->write, 0};
     for (int i = 0; i < 2; i++) {
-        if (!piece[i]) continue;
-        std::memcpy(r->ring + at[i], data + (i ? first : 0), piece[i]);
+        if (!stretch[i]) continue;
+        std::memcpy(r->ring + at[i], data + (i ? first : 0), stretch[i]);
         if (convert) {
             r->cvt.buf = r->ring + at[i];
-            r->cvt.len = static_cast<int>(piece[i]);
+            r->cvt.len = static_cast<int>(stretch[i]);
             SDL_ConvertAudio(&r->cvt);
         }
     }

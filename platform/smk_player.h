@@ -23,7 +23,7 @@ void SMK_PlayCredits();
 // and its VIDEO folder); returns when it ended, was stopped or cannot play.
 void SMK_PlayFile(const char* name);
 
-// ---- Pieces the playback is built from (also used by tests) ---------------------
+// ---- Building blocks of the playback (also used by tests) ----------------------
 
 // Milliseconds per frame from the header's rate field.
 int SMK_FrameTime(int32_t rate_field);

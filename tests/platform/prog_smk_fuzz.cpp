@@ -1,4 +1,4 @@
-// Seeded mutation fuzzer of the video decoder. A short run is part of the
+// Seeded mutation fuzzer of the video decoder. A short run belongs to the
 // test suite; long runs are started by hand, best in a sanitizer build.
 //
 //   prog_smk_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)

@@ -158,7 +158,7 @@ TEST(SmackDecoder, FramesAndSoundEqualTheEncodedAndAnIndependentDecode) {
         for (int f = 0; f < c.frames; f++) ASSERT_EQ(d.pictures[f], v.frames[f].pixels) << "frame " << f;
         // ffmpeg covers only whole blocks of the stored size, while the
         // rounded size holds here (the last column and row of blocks are
-        // part of the stream), so odd sizes are checked against the input only.
+        // in the stream), so odd sizes are checked against the input only.
         if (c.width % 4 == 0 && c.height % 4 == 0) {
             const Bytes ff = ffmpeg_video(dir, path);
             ASSERT_EQ(ff.size(), d.rgb.size());

@@ -97,7 +97,7 @@ TEST(SmkPlayer, ConvertersCentreDoubleAndClip) {
 
 TEST(SmkPlayer, SoundRingWrapsConvertsAndCutsOversizedFrames) {
     const int format = Game_AudioFormat, channels = Game_AudioChannels, rate = Game_AudioRate;
-    {  // same format: in place, three frames of room, wraps in two pieces
+    {  // same format: in place, three frames of room, wraps in two stretches
         Game_AudioFormat = AUDIO_U8, Game_AudioChannels = 1, Game_AudioRate = 8000;
         SmkSoundRing r;
         ASSERT_TRUE(SMK_RingOpen(&r, 8000 | SMK_AUDIO_PRESENT, 10));
