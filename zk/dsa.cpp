@@ -421,15 +421,13 @@ void DSA_FlipPage() {
     if (DSA_Kind == DSA_KIND_VESA) {
         int10(0x4F07, 0, 0, DSA_PageFirstLine[draw & 3]);
     } else if (DSA_Kind == DSA_KIND_PLANAR) {
-        const int saved = X86_InterruptFlag;
-        X86_InterruptFlag = 0;
+        const GFX_InterruptsOff interrupts_off;
         const uint32_t start = screen_window_ptr[draw & 3];
         X86_OutPortProcedure(0x3D4, 0x0C);
         X86_OutPortProcedure(0x3D5, (start >> 8) & 0xFF);
         X86_OutPortProcedure(0x3D4, 0x0D);
         X86_OutPortProcedure(0x3D5, start & 0xFF);
-        X86_InterruptFlag = saved;
-    }
+        }
     Game_WaitForVerticalRetrace();
     DSA_DrawPage = other;
     if (shown) {
@@ -448,10 +446,8 @@ void DSA_ActivatePalette() {
     const uint32_t count = std::min<uint32_t>(Game_ReadU16(head), 256);
     const auto* entries = static_cast<const uint8_t*>(Game_ToHostChecked(DSA_Screen.palette + 4, count * 4));
     if (!entries) return;
-    const int saved = X86_InterruptFlag;
-    X86_InterruptFlag = 0;
+    const GFX_InterruptsOff interrupts_off;
     X86_OutPortProcedure(0x3C8, 0);
     for (uint32_t i = 0; i < count; i++)
         for (int c = 0; c < 3; c++) X86_OutPortProcedure(0x3C9, entries[i * 4 + c] >> 2);
-    X86_InterruptFlag = saved;
 }

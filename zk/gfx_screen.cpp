@@ -216,11 +216,9 @@ void GFX_VesaRestoreBank() {
 }
 
 void GFX_PlanarRestorePlanes() {
-    const int saved = X86_InterruptFlag;
-    X86_InterruptFlag = 0;
+    const GFX_InterruptsOff interrupts_off;
     if (GFX_PlanarWriting) out_indexed(0x3C4, 2, GFX_RememberedMapMask);
     if (GFX_PlanarReading) out_indexed(0x3CE, 4, GFX_RememberedReadPlane);
-    X86_InterruptFlag = saved;
 }
 
 void GFX_MergePointer(uint32_t byte_count, uint32_t key, uint32_t image, uint32_t composite,

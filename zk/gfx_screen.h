@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "platform/timer.h"
+
 // Bank, map mask and read plane remembered by the mouse routine before it draws.
 extern uint16_t GFX_RememberedBank;
 extern uint8_t GFX_CurrentMapMask, GFX_CurrentReadPlane;
@@ -51,3 +53,13 @@ void GFX_PlanarRestorePlanes();
 // save[i] = composite[i]; composite[i] = image[i] where image[i] != key.
 void GFX_MergePointer(uint32_t byte_count, uint32_t key, uint32_t image, uint32_t composite,
                       uint32_t save);
+
+// Interrupts off for a scope (port writes that a tick must not split); the
+// previous state comes back also when the game is stopped inside.
+struct GFX_InterruptsOff {
+    int saved = X86_InterruptFlag;
+    GFX_InterruptsOff() { X86_InterruptFlag = 0; }
+    ~GFX_InterruptsOff() { X86_InterruptFlag = saved; }
+    GFX_InterruptsOff(const GFX_InterruptsOff&) = delete;
+    GFX_InterruptsOff& operator=(const GFX_InterruptsOff&) = delete;
+};
