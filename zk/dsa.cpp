@@ -352,6 +352,8 @@ void DSA_CopyOPMToScreen(uint32_t map_addr, int32_t x, int32_t y, uint32_t force
     int64_t source = p->data, w = p->width, h = p->height, X = x, Y = y;
     const int64_t line = p->bytes_per_line;
     int64_t left, top, right, bottom;
+    // The pointer's coordinates in P are taken from P's unclipped screen position.
+    int64_t ux = X, uy = Y;
     if (p->flags & OPM_FLAG_VIRTUAL) {
         const OPM* b = OPM_Record(p->base);
         if (!b) return;
@@ -361,6 +363,8 @@ void DSA_CopyOPMToScreen(uint32_t map_addr, int32_t x, int32_t y, uint32_t force
         bottom = top + b->clip_height;
         X += p->base_x;
         Y += p->base_y;
+        ux = X;
+        uy = Y;
         if (p->x_offset < 0) {
             X -= p->x_offset;
             w += p->x_offset;
@@ -376,7 +380,12 @@ void DSA_CopyOPMToScreen(uint32_t map_addr, int32_t x, int32_t y, uint32_t force
         right = left + screen->clip_width;
         bottom = top + screen->clip_height;
     }
-    const int64_t ux = X, uy = Y;  // the unclipped screen position
+    // Never past the screen, whatever the base's clip fields say: the page
+    // below or the memory after the frame buffer would be written.
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, screen->width);
+    bottom = std::min<int64_t>(bottom, screen->height);
     if (X < left) {
         source += left - X;
         w -= left - X;

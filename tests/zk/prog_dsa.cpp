@@ -188,6 +188,14 @@ int two_pages() {
             if (fb()[PAGE + y * 360 + x] != want) return 44;
         }
     if (small.flags & OPM_FLAG_CHANGED) return 45;
+
+    // A clip rectangle larger than the screen map does not let a copy run
+    // past the page: line 480 stays untouched.
+    screen.clip_height = 400;
+    small.flags |= OPM_FLAG_CHANGED;
+    DSA_CopyOPMToScreen(addr(small), 0, 236, 0);
+    screen.clip_height = 240;
+    if (fb()[PAGE + 239 * 360] != pixels(small)[24] || !same(fb() + 2 * PAGE, zero.data(), 360)) return 46;
     return close_screen();
 }
 
@@ -217,7 +225,8 @@ int one_page() {
     std::memset(pixels(screen), 9, 10);
     DSA_CopyOPMToScreen(addr(window), 0, 0, 0);
     if (fb()[0] != 9 || MousePointerShown != 1) return 24;
-    OPM_CreateVirtualOPM(addr(screen), addr(window), 170, 110, 20, 20);
+    // (Its part left of the screen must not shift the pointer.)
+    OPM_CreateVirtualOPM(addr(screen), addr(window), -10, 110, 200, 20);
     std::memset(pixels(screen) + 118 * 360 + 170, 8, 20);
     std::memset(with_pointer.data() + 118 * 360 + 170, 8, 20);
     with_pointer[118 * 360 + 178] = 1;
