@@ -5,6 +5,7 @@
 // is opened by the whole-process test game (prog_dsa, test_dsa_screen.cpp).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -172,3 +173,11 @@ TEST_F(Dsa, InitAndExit) {
 }
 
 }  // namespace
+
+// A short seeded run of the copy fuzzer (a program of its own, with its own
+// frame buffer): records of every shape, damaged ones included, never write
+// outside the copied rectangle of the draw page.
+TEST(DsaFuzz, ShortSeededRunFindsNoViolation) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_dsa_fuzz 2 424242 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
