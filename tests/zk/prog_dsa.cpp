@@ -225,7 +225,7 @@ int one_page() {
     std::memset(pixels(screen), 9, 10);
     DSA_CopyOPMToScreen(addr(window), 0, 0, 0);
     if (fb()[0] != 9 || MousePointerShown != 1) return 24;
-    // (Its part left of the screen must not shift the pointer.)
+    // (Its columns left of the screen must not shift the pointer.)
     OPM_CreateVirtualOPM(addr(screen), addr(window), -10, 110, 200, 20);
     std::memset(pixels(screen) + 118 * 360 + 170, 8, 20);
     std::memset(with_pointer.data() + 118 * 360 + 170, 8, 20);
