@@ -55,13 +55,7 @@ int Game_TimerThread(void*) {
 }
 
 void Game_RunTimer_Asm() {
-    // As an interrupt handler: the callback runs with interrupts enabled and
-    // the interrupted code finds its flag as it left it.
-    struct FlagGuard {
-        int saved = X86_InterruptFlag;
-        ~FlagGuard() { X86_InterruptFlag = saved; }
-    } guard;
-    X86_InterruptFlag = 1;
+    Game_InterruptScope scope;
     if (Game_TimerCallback) Game_TimerCallback();
 }
 
