@@ -2,6 +2,7 @@
 // what keeps events out of them, mouse delivery, delivery at ticks, the int
 // 16h key wait, and controllers through SDL's virtual joysticks.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -696,6 +697,15 @@ TEST_F(Controller, PlainJoystickHatPressesAndReleasesArrowKeys) {
     run_events();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Joystick disconnected\n");
     device_ = -1;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InputFuzz, ShortSeededRunFindsNothing) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_input_fuzz 2 424242 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace
