@@ -196,8 +196,9 @@ void Input_QueueKeyEvent(const Input_WindowState& st, const SDL_Event& ev) {
 void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev) {
     if (ev.type == SDL_MOUSEMOTION) {
         if (ev.motion.xrel == 0 && ev.motion.yrel == 0) {
-            ev.motion.xrel = ev.motion.x - st.last_x;
-            ev.motion.yrel = ev.motion.y - st.last_y;
+            // Wrapping differences: positions are whatever the event says.
+            ev.motion.xrel = int32_t(uint32_t(ev.motion.x) - uint32_t(st.last_x));
+            ev.motion.yrel = int32_t(uint32_t(ev.motion.y) - uint32_t(st.last_y));
         }
         st.last_x = ev.motion.x;
         st.last_y = ev.motion.y;
