@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -697,6 +698,45 @@ TEST_F(Controller, PlainJoystickHatPressesAndReleasesArrowKeys) {
     run_events();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Joystick disconnected\n");
     device_ = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// gamecontrollerdb.txt in the current directory is read at start-up when
+// present; a missing file is no error.
+TEST_F(Input, StartUpReadsControllerMappingsWhenPresent) {
+    Game_SDLVersionNum = 2000 + SDL_MINOR_VERSION * 100 + SDL_PATCHLEVEL;
+    Input_ControllerEnabled = 1;
+    char dir[] = "/tmp/kx_input_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    const char* guid_text = "030000004b580000544d000001000000";
+    const SDL_JoystickGUID guid = SDL_JoystickGetGUIDFromString(guid_text);
+    auto mapping = [&] {
+        char* m = SDL_GameControllerMappingForGUID(guid);
+        std::string out = m ? m : "";
+        SDL_free(m);
+        return out;
+    };
+
+    Init_Input2();
+    EXPECT_EQ(mapping(), "");
+    FILE* f = std::fopen("gamecontrollerdb.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "# test mapping\n%s,Test Pad,a:b0,b:b1,leftx:a0,lefty:a1,platform:%s,\n", guid_text,
+                 SDL_GetPlatform());
+    std::fclose(f);
+    Init_Input2();
+    EXPECT_NE(mapping().find("Test Pad"), std::string::npos);
+
+    Input_ControllerEnabled = 0;
+    std::remove("gamecontrollerdb.txt");
+    EXPECT_EQ(chdir(cwd), 0);
+    rmdir(dir);
 }
 
 }  // namespace
