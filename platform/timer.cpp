@@ -19,7 +19,7 @@ namespace {
 uint32_t sdl_ticks() { return SDL_GetTicks(); }
 void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 
-// Keeps Game_TimerRunning set for one piece of a tick's work, also when the
+// Keeps Game_TimerRunning set for one step of a tick's work, also when the
 // game thread is stopped from inside it.
 struct TickWork {
     TickWork() { Game_TimerRunning = 1; }
