@@ -1,7 +1,6 @@
 // The mouse-pointer state shared by the SYSTEM library and the screen library.
 #include "zk/system_mouse.h"
 
-MousePos mouse_pos;
 uint16_t MousePointerShown = 0;
 uint16_t SYSTEM_ScreenBusy = 0;
 OPM mouseback[2], mouseoldback[2];

@@ -8,31 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/input.h"
 #include "zk/opm.h"
 
-// mouse_pos (32 bytes). The platform's mouse delivery reads y and x, the
-// screen library the pixel count and the image.
-//   OFFSET SIZE MEANING
-//   0      4    y (screen pixels)
-//   4      4    x
-//   8      4    pixel count of the current pointer image (width x height)
-//   12     4    game address of the current MousePointerImage
-//   16     4    y min
-//   20     4    y max
-//   24     4    x min
-//   28     4    x max
-struct MousePos {
-    int32_t y, x;
-    uint32_t pixel_count;
-    uint32_t image;
-    int32_t y_min, y_max, x_min, x_max;
-};
-static_assert(sizeof(MousePos) == 32);
-static_assert(offsetof(MousePos, x) == 4);
-static_assert(offsetof(MousePos, pixel_count) == 8);
-static_assert(offsetof(MousePos, image) == 12);
-static_assert(offsetof(MousePos, y_min) == 16);
-static_assert(offsetof(MousePos, x_max) == 28);
+// mouse_pos, the pointer record the platform's mouse delivery and this
+// library share, is defined with the input delivery (platform/input.h); the
+// screen library reads its pixel count and image.
+using MousePos = MousePosition;
 
 // MousePointerImage header; the pixels (width x height, row by row) follow at
 // offset 26, then "ENDE".
@@ -63,7 +45,6 @@ static_assert(offsetof(MousePointerImage, x_offset) == 14);
 static_assert(offsetof(MousePointerImage, width) == 18);
 constexpr uint32_t MOUSE_IMAGE_PIXELS = 26;  // offset of the pixels in the image
 
-extern MousePos mouse_pos;
 // 1 while the pointer counts as shown; the screen library clears it for the
 // time it works on the pointer's pixels.
 extern uint16_t MousePointerShown;
