@@ -66,7 +66,16 @@ void on_edit_configuration_file(GtkButton*, gpointer data) {
 
 void on_launch_game(GtkButton*, gpointer data) {
     auto* lw = static_cast<LauncherWindow*>(data);
+    // KX-Main runs in the install directory: a relative path (from a hand-made
+    // gamepath.cfg) would name another directory there than the one checked here.
     std::string path = field_text(lw);
+    if (!path.empty() && !g_path_is_absolute(path.c_str())) {
+        gchar* cwd = g_get_current_dir();
+        gchar* absolute = g_build_filename(cwd, path.c_str(), nullptr);
+        path = absolute;
+        g_free(absolute);
+        g_free(cwd);
+    }
     PathCheck result = check_game_path(path);
     if (result != PathCheck::ok) {
         show_error(window_of(lw), check_message(result));

@@ -218,6 +218,27 @@ TEST_F(LauncherWindowTest, BadPathShowsTheErrorAndStartsNothing) {
     EXPECT_EQ(launcher::load_game_path(), "/remembered") << "a refused path was stored";
 }
 
+// A relative remembered path is checked from the launcher's directory, while
+// KX-Main runs in the install directory: it gets the absolute path.
+TEST_F(LauncherWindowTest, RelativePathReachesKxMainAbsolute) {
+    make_game_dir(t / "game");
+    make_game_dir(t / "inst/game");  // what the relative path would name for KX-Main
+    std::string cwd = fs::current_path();
+    fs::current_path(t.path);
+    open("game");
+    g_signal_connect(lw->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer slot) {
+        *static_cast<launcher::LauncherWindow**>(slot) = nullptr;
+    }), &lw);
+    gtk_button_clicked(GTK_BUTTON(button("Launch game")));
+    fs::current_path(cwd);
+    std::vector<std::string> got = wait_for_record(record);
+    ::waitpid(-1, nullptr, 0);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[2], "--game-dir=" + t / "game");
+    EXPECT_EQ(launcher::load_game_path(), t / "game");
+    EXPECT_EQ(lw, nullptr) << "the window stayed after the start";
+}
+
 TEST_F(LauncherWindowTest, ChooserStartsInTheFieldsFolderAndItsAnswerFillsTheField) {
     fs::create_directories(t / "start here");
     fs::create_directories(t / "chosen dir");
