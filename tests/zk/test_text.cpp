@@ -605,4 +605,9 @@ TEST_F(Text, MissingOrShortFontDrawsNothing) {
     install_handles(font_handles[0], font_handles[1]);
 }
 
+TEST(TextFuzz, ShortSeededRunIsClean) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_text_fuzz 2 777 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
 }  // namespace
