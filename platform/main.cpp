@@ -189,23 +189,10 @@ struct LoopState {
     bool flip_pending = false;
     bool deferred_create = false;
     bool deferred_destroy = false;
-    bool active = true;
-    bool focused = true;
-    bool mouse_in_window = true;
+    Input_WindowState input;
     int clear_count = 0;
-    int last_x = 0, last_y = 0;
     bool pump_next = true;
 };
-
-bool ring_append(SDL_Event* ring, std::atomic<uint32_t>& write, const std::atomic<uint32_t>& read,
-                 const SDL_Event& ev) {
-    const uint32_t w = write.load(std::memory_order_relaxed);
-    const uint32_t next = (w + 1) & 255;
-    if (next == read.load(std::memory_order_acquire)) return false;  // full: dropped
-    ring[w] = ev;
-    write.store(next, std::memory_order_release);
-    return true;
-}
 
 int user_int(void* p) { return int(reinterpret_cast<intptr_t>(p)); }
 
@@ -321,43 +308,8 @@ void handle_window_event(LoopState& st, const SDL_WindowEvent& w) {
                 st.clear_count = 4;
             }
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: st.active = false; break;
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-            st.active = true;
-            st.focused = true;
-            break;
-        case SDL_WINDOWEVENT_ENTER: st.mouse_in_window = true; break;
-        case SDL_WINDOWEVENT_LEAVE: st.mouse_in_window = false; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: st.focused = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: st.focused = false; break;
-        default: break;
+        default: Input_WindowEvent(st.input, w); break;
     }
-}
-
-void handle_key_event(LoopState& st, const SDL_Event& ev) {
-    if (ev.key.repeat || !Game_Window || !st.active || !st.focused) return;
-    if (VK_Visible) {
-        VirtualKeyboard_Event(&ev);
-    } else if (ev.key.keysym.sym == SDLK_F15 && !SMK_Playing) {
-        if (ev.type == SDL_KEYDOWN) VirtualKeyboard_Show();
-    } else {
-        ring_append(Game_EventKQueue, Game_KQueueWrite, Game_KQueueRead, ev);
-    }
-}
-
-void handle_mouse_event(LoopState& st, SDL_Event ev) {
-    if (ev.type == SDL_MOUSEMOTION) {
-        if (ev.motion.xrel == 0 && ev.motion.yrel == 0) {
-            ev.motion.xrel = ev.motion.x - st.last_x;
-            ev.motion.yrel = ev.motion.y - st.last_y;
-        }
-        st.last_x = ev.motion.x;
-        st.last_y = ev.motion.y;
-    }
-    if (!Game_Window || !st.active || !st.focused || !st.mouse_in_window || SMK_Playing || VK_Visible)
-        return;
-    ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, ev);
 }
 
 void handle_user_event(LoopState& st, const SDL_UserEvent& u) {
@@ -409,11 +361,11 @@ void event_loop() {
                 break;
             case SDL_WINDOWEVENT: handle_window_event(st, ev.window); break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: handle_key_event(st, ev); break;
+            case SDL_KEYUP: Input_QueueKeyEvent(st.input, ev); break;
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-            case SDL_MOUSEWHEEL: handle_mouse_event(st, ev); break;
+            case SDL_MOUSEWHEEL: Input_QueueMouseEvent(st.input, ev); break;
             case SDL_USEREVENT: handle_user_event(st, ev.user); break;
             default: Handle_Input_Event2(&ev); break;
         }

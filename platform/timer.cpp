@@ -19,7 +19,7 @@ namespace {
 uint32_t sdl_ticks() { return SDL_GetTicks(); }
 void sdl_delay(uint32_t ms) { SDL_Delay(ms); }
 
-// Keeps Game_TimerRunning set for one piece of a tick's work, also when the
+// Keeps Game_TimerRunning set for one step of a tick's work, also when the
 // game thread is stopped from inside it.
 struct TickWork {
     TickWork() { Game_TimerRunning = 1; }
@@ -55,13 +55,7 @@ int Game_TimerThread(void*) {
 }
 
 void Game_RunTimer_Asm() {
-    // As an interrupt handler: the callback runs with interrupts enabled and
-    // the interrupted code finds its flag as it left it.
-    struct FlagGuard {
-        int saved = X86_InterruptFlag;
-        ~FlagGuard() { X86_InterruptFlag = saved; }
-    } guard;
-    X86_InterruptFlag = 1;
+    Game_InterruptScope scope;
     if (Game_TimerCallback) Game_TimerCallback();
 }
 

@@ -44,6 +44,17 @@ inline void KX_CheckTimer() {
 void Game_RunTimerDelay();
 void Game_RunTimer_Asm();
 
+// Runs game code as an interrupt handler would (the game's timer callback,
+// its mouse routine): interrupts are enabled for the call and the
+// interrupted code finds its flag as it left it.
+struct Game_InterruptScope {
+    int saved;
+    Game_InterruptScope() : saved(X86_InterruptFlag) { X86_InterruptFlag = 1; }
+    ~Game_InterruptScope() { X86_InterruptFlag = saved; }
+    Game_InterruptScope(const Game_InterruptScope&) = delete;
+    Game_InterruptScope& operator=(const Game_InterruptScope&) = delete;
+};
+
 void Game_WaitTimerTicks(int n);
 void Game_WaitForVerticalRetrace();
 void Game_WaitAfterVerticalRetrace();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
+#include "src/overlay.h"
 #include "zk/error.h"
 
 namespace {
@@ -47,6 +48,8 @@ void show(uint32_t pointer) {
 
 MousePointer Busy_mouse_pointer = {12, 7, kBusyWidth, kBusyHeight, 0};
 UiServiceCounters UI_service_counters;
+uint32_t Current_OPM = 0;
+uint16_t UI_pointer_position[2];
 
 void UI_ResetServiceCounters() {
     std::memset(&UI_service_counters, 0, sizeof UI_service_counters);
@@ -56,6 +59,14 @@ void UI_ResetServiceCounters() {
 void Update_display() {
     UI_service_counters.update_display_calls++;
     UI_service_counters.last_error_count = ERROR_num_errors;
+    Refresh_display();
+}
+
+void Refresh_display() {
+    const uint32_t point = Game_ToGame(UI_pointer_position);
+    GFX_UpdateOverlays();
+    GFX_DrawOverlays(point);
+    GFX_RestoreOverlayBackgrounds(point);
 }
 
 void Push_mouse_pointer(uint32_t pointer) {

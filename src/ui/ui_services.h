@@ -36,8 +36,18 @@ extern MousePointer Busy_mouse_pointer;
 // Depth limit of the pointer stack above its base entry.
 constexpr int UI_POINTER_STACK_DEPTH = 7;
 
-// One frame of the UI. Also notes the error stack's count (ERROR_num_errors).
+// Game address of the pixel map that the current screen draws into (0: none).
+extern uint32_t Current_OPM;
+// The pointer position the display refresh hands to the overlay objects
+// (u16 x, u16 y); the stand-in keeps it here for tests to set.
+extern uint16_t UI_pointer_position[2];
+
+// One frame of the UI: the display refresh. Also notes the error stack's
+// count (ERROR_num_errors).
 void Update_display();
+// The display refresh: updates, draws and, after the (not yet built) copy to
+// the screen, takes off the overlay objects.
+void Refresh_display();
 // Pushes a pointer (game address of a MousePointer, 0 for a level that shows
 // nothing new) and shows it; nothing when 7 levels are already above the base.
 void Push_mouse_pointer(uint32_t pointer);

@@ -1,0 +1,14 @@
+// The game's C-library random numbers.
+#include "platform/clib_rand.h"
+
+namespace {
+// The library's start value, as if srand(1) had run.
+uint32_t g_seed = 1;
+}  // namespace
+
+void Game_srand(uint32_t seed) { g_seed = seed; }
+
+int32_t Game_rand() {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return int32_t((g_seed >> 16) & 0x7FFF);
+}

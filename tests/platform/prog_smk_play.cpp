@@ -1,0 +1,96 @@
+// The whole KX-Main process with a test game that plays videos headless.
+// Used by test_smk_player.cpp, which writes the videos and runs it as a
+// child in a fresh game directory.
+//
+// Modes (KX_PROG_MODE):
+//   intro    opens the window and plays INTRO.SMK; with KX_ESCAPE_MS set,
+//            a helper (standing in for the main thread's key delivery)
+//            queues a press of A, then a press and a release of Escape at
+//            that time. Prints "played ms=M frames=F ticks=T keys=K sound=S": the
+//            time of the call, the frames presented, the timer ticks
+//            produced meanwhile, the events left in the key ring and
+//            whether sound was on (the video's track then plays).
+//   quit     like intro, but a helper asks the process to quit (SDL_QUIT)
+//            after KX_QUIT_MS; the playback must end and stop the game
+//            thread, so "played" never appears.
+//   menu     opens the window, calls SMK_ShowMenu twice and prints
+//            "menu first=F1 second=F2" (frames presented by each call).
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/main.h"
+#include "platform/smk_player.h"
+#include "platform/timer.h"
+
+namespace {
+
+void queue_key(uint32_t type, SDL_Keycode key) {
+    const uint32_t w = Game_KQueueWrite.load();
+    SDL_Event& ev = Game_EventKQueue[w];
+    ev = SDL_Event{};
+    ev.type = type;
+    ev.key.keysym.sym = key;
+    Game_KQueueWrite.store((w + 1) & 255);
+}
+
+}  // namespace
+
+int c_main_(int, uint32_t) {
+    const char* m = std::getenv("KX_PROG_MODE");
+    const std::string mode = m ? m : "";
+    if (!Game_RequestWindow(GAME_EVENT_CREATE_WINDOW)) {
+        std::puts("no window");
+        return 2;
+    }
+    if (mode == "menu") {
+        SMK_ShowMenu();
+        const uint32_t first = SMK_FramesPresented.load();
+        SMK_ShowMenu();
+        std::printf("menu first=%u second=%u\n", first, SMK_FramesPresented.load() - first);
+        return 0;
+    }
+    if (mode == "quit") {
+        const uint32_t at = static_cast<uint32_t>(std::atoi(std::getenv("KX_QUIT_MS")));
+        std::thread([at] {
+            SDL_Delay(at);
+            SDL_Event ev{};
+            ev.type = SDL_QUIT;
+            SDL_PushEvent(&ev);
+        }).detach();
+        std::puts("start");
+        std::fflush(stdout);
+        SMK_PlayIntro();
+        std::puts("played");
+        return 0;
+    }
+    const char* esc = std::getenv("KX_ESCAPE_MS");
+    std::thread keys;
+    if (esc) {
+        const uint32_t at = static_cast<uint32_t>(std::atoi(esc));
+        keys = std::thread([at] {
+            SDL_Delay(at / 2);
+            queue_key(SDL_KEYDOWN, SDLK_a);
+            SDL_Delay(at / 2);
+            queue_key(SDL_KEYDOWN, SDLK_ESCAPE);
+            queue_key(SDL_KEYUP, SDLK_ESCAPE);
+        });
+    }
+    const uint32_t ticks = Game_TimerTick.load();
+    const uint32_t t0 = SDL_GetTicks();
+    SMK_PlayIntro();
+    const uint32_t ms = SDL_GetTicks() - t0;
+    const uint32_t produced = Game_TimerTick.load() - ticks;
+    if (keys.joinable()) keys.join();
+    std::printf("played ms=%u frames=%u ticks=%u keys=%u sound=%d\n", ms, SMK_FramesPresented.load(), produced,
+                (Game_KQueueWrite.load() - Game_KQueueRead.load()) & 255, Game_Sound);
+    std::fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char** argv) { return Game_ProcessMain(argc, argv); }
