@@ -19,6 +19,7 @@ MemoryAreaRequest Memory_area_requests[MEMORY_AREA_REQUEST_COUNT] = {
 uint32_t Large_memory_strategies[4];
 
 FileType OPM_file_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
+FileType Background_buffer_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 
 // The game shell owns the quit flag; this definition stands until it does.
 __attribute__((weak)) uint16_t Quit_flag = 0;
@@ -26,6 +27,7 @@ __attribute__((weak)) uint16_t Quit_flag = 0;
 namespace {
 
 const char kOpmName[] = "OPM";
+const char kBackgroundName[] = "Background buffer";
 const char kLogName[] = "ERROR.LOG";
 const char kLogMode[] = "at";
 
@@ -95,6 +97,12 @@ void write_memory_report(uint32_t file) {
 
 }  // namespace
 
+void Init_game_file_types() {
+    OPM_file_type.name = Game_ToGame(kOpmName);
+    Background_buffer_type.mover = Game_RoutineId(&MEM_DefaultMover);
+    Background_buffer_type.name = Game_ToGame(kBackgroundName);
+}
+
 void Set_memory_maximum(uint16_t kilobytes) {
     const uint32_t maximum = static_cast<uint32_t>(kilobytes) << 10;
     Memory_area_requests[0].maximum = maximum;
@@ -113,7 +121,7 @@ uint32_t Memory_area_total() {
 }
 
 int Start_memory_manager() {
-    OPM_file_type.name = Game_ToGame(kOpmName);
+    Init_game_file_types();
     Large_memory_strategies[0] = Game_RoutineId(&MEM_TakeFreeBlock);
     Large_memory_strategies[1] = Game_RoutineId(&MEM_TidyAndRetry);
     Large_memory_strategies[2] = Game_RoutineId(&MEM_ClearAllAndRetry);

@@ -22,6 +22,12 @@ extern uint32_t Large_memory_strategies[4];
 // "OPM": mover 0 (never moved), mask 255, kill at free. The name is stored by
 // Start_memory_manager.
 extern FileType OPM_file_type;
+// "Background buffer": MEM_DefaultMover, handle byte 0xFF, kill at free; the
+// screen saved under a window and the text areas live in such blocks.
+extern FileType Background_buffer_type;
+// Stores the routine ids and names of the game module's file types; safe to
+// call more than once (start-up calls it, and so does any user before it).
+void Init_game_file_types();
 // The game's quit flag: ends the main loop and every modal loop at its next test.
 extern uint16_t Quit_flag;
 
