@@ -82,8 +82,10 @@ inline bool open_device(const char* driver, const DeviceSpec& spec, const std::s
     return Game_Sound != 0;
 }
 
+// Closes the device; SDL_Quit lets SDL free what its audio start-up kept.
 inline void close_device() {
     Game_CloseAudio();
+    SDL_Quit();
     free_sample_cache();
     Init_Audio();
     setenv("SDL_AUDIODRIVER", "dummy", 1);

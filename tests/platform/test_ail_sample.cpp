@@ -376,3 +376,11 @@ TEST_F(SampleCapture, VolumePanAndLoopsReachTheOutput) {
 }
 
 }  // namespace
+
+// A short seeded run of the sample fuzzer (a program of its own, since it
+// opens its own device): conversions have the planned sizes and the cache's
+// counts match the handles bound to its entries after every call.
+TEST(SampleFuzz, ShortSeededRunFindsNoViolation) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_sample_fuzz 2 161616 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
