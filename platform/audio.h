@@ -53,6 +53,6 @@ static_assert(Game_MixerVolume(127, 127) == 128);
 static_assert(Game_PluginVolume(127, 127) == 127);
 
 // The sample cache: 32 slots of host blocks (one allocation each: the entry
-// followed by its converted data), freed with free(). See ail_sample.h.
+// followed by its converted data), freed with free(). See ail_sample_record.h.
 struct _sample_cache_entry_;
 extern _sample_cache_entry_* Game_SampleCache[32];
