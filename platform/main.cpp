@@ -2,7 +2,6 @@
 #include "platform/main.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,7 +15,6 @@
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "platform/input.h"
-#include "platform/midi_host.h"
 #include "platform/ports.h"
 #include "platform/scaler_host.h"
 #include "platform/timer.h"
@@ -76,65 +74,6 @@ constexpr int LAST_PAGE_START = 481 - 240;          // highest first line of a w
 const uint8_t NO_CURSOR_BITS[1] = {0x00};
 const uint8_t MIN_CURSOR_DATA[5] = {0x50, 0xA8, 0x50, 0xA8, 0x50};
 const uint8_t MIN_CURSOR_MASK[5] = {0xD8, 0xF8, 0x50, 0xF8, 0xD8};
-
-// ---- Audio -----------------------------------------------------------------------------------
-
-bool acceptable_spec(int channels, Uint16 format) {
-    return channels <= 2 && (format == AUDIO_U8 || format == AUDIO_S8 || format == AUDIO_U16LSB ||
-                             format == AUDIO_S16LSB);
-}
-
-void open_audio() {
-    const int want_sound = Game_Sound, want_music = Game_Music;
-    if (!want_sound && !want_music) return;
-    Game_Sound = 0;
-    Game_Music = 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-
-    const SDL_version* mv = Mix_Linked_Version();
-    const int mixer_version = mv->major * 1000 + mv->minor * 100 + mv->patch;
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    bool taken = false;
-    if (mixer_version >= 2002) {
-        if (Mix_OpenAudioDevice(Game_AudioRate, Uint16(Game_AudioFormat), Game_AudioChannels,
-                                Game_AudioBufferSize, nullptr, 15) == 0) {
-            Mix_QuerySpec(&rate, &format, &channels);
-            taken = acceptable_spec(channels, format);
-            if (!taken) {
-                Mix_CloseAudio();
-                // Second try: only the rate and the buffer may change.
-                if (Mix_OpenAudioDevice(Game_AudioRate, Uint16(Game_AudioFormat), Game_AudioChannels,
-                                        Game_AudioBufferSize, nullptr, 9) == 0) {
-                    Mix_QuerySpec(&rate, &format, &channels);
-                    taken = true;
-                }
-            }
-        }
-    } else if (Mix_OpenAudio(Game_AudioRate, Uint16(Game_AudioFormat), Game_AudioChannels,
-                             Game_AudioBufferSize) == 0) {
-        Mix_QuerySpec(&rate, &format, &channels);
-        taken = acceptable_spec(channels, format);
-    }
-    if (!taken) {
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    Game_AudioRate = rate;
-    Game_AudioFormat = format;
-    Game_AudioChannels = channels;
-    Game_MixerChannels = 0;
-    Mix_AllocateChannels(16);
-    Game_Sound = want_sound;
-    Game_Music = want_music;
-    if (Game_Music && Game_MidiSubsystem != 0) {
-        const int r = Game_MidiSubsystem > 10 ? MidiPlugin2_Startup() : MidiPlugin_Startup();
-        if (r != 0) Game_Music = 0;
-    }
-    Game_SoundMasterVolume = Game_Sound ? 127 : 0;
-    Game_MusicMasterVolume = Game_Music ? 127 : 0;
-}
 
 // ---- Defaults (step 6) ------------------------------------------------------------------
 
@@ -433,8 +372,7 @@ void Game_ExitMain_Asm(int code) {
 void Game_StopMain_Asm() { Game_ExitMain_Asm(1); }
 
 void Game_StopMain() {
-    if (Game_Music) Mix_HaltMusic();
-    if (Game_Sound) Mix_HaltChannel(-1);
+    Game_HaltAudio();
     Game_TimerTick.fetch_add(2);
     Game_StopMain_Asm();
 }
@@ -566,15 +504,7 @@ int Game_FlipThread(void*) {
 // ---- Shutdown ------------------------------------------------------------------------------------
 
 void Game_Shutdown() {
-    if (Game_Sound || Game_Music) {
-        if (Game_Music) {
-            if (Game_MidiSubsystem == 0) Mix_HaltMusic();
-            else if (Game_MidiSubsystem > 10) MidiPlugin2_Shutdown();
-            else MidiPlugin_Shutdown();
-        }
-        if (Game_Sound) Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-    }
+    Game_CloseAudio();
     ScalerPlugin_Shutdown();
     Game_CleanState(1);
     std::free(Game_TextureData);
@@ -718,7 +648,7 @@ int Game_ProcessMain(int argc, char** argv) {
     Game_Music = 1;
     Game_ReadConfig();
     Game_ReadSourcePath(Velmor_CDPath, sizeof Velmor_CDPath);
-    open_audio();
+    Game_OpenAudio();
     Init_Display2();
     Init_Audio2();
     Init_Input2();
