@@ -150,3 +150,10 @@ TEST(UpscaleHq, RandomPicturesAgreeWithFfmpeg) {
 }
 
 }  // namespace
+
+// A short seeded run of the fuzzer (pictures in random bands, screenshots of
+// damaged overlay records, automatic names over random directories).
+TEST(UpscaleFuzz, ShortSeededRunFindsNoViolation) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_upscale_fuzz 2 20261212 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
