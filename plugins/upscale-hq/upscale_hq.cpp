@@ -13,6 +13,7 @@
 //
 // Blends are weighted averages in sixteenths, per byte of the pixel with
 // integer division, all four bytes alike (the top byte blends like a colour).
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -171,7 +172,8 @@ void hq4x_32(const uint32_t* src, uint32_t* dst, int width, int src_pitch, int d
 void scale(int factor, const uint32_t* src, uint32_t* dst, int width, int height, int first_line, int last_line) {
     if (first_line < 0) first_line = 0;
     if (last_line > height) last_line = height;
-    if (first_line >= last_line || width <= 0 || !src || !dst) return;
+    // The destination pitch (width * factor * 4 bytes) must fit an int.
+    if (first_line >= last_line || width <= 0 || width > INT_MAX / 16 || !src || !dst) return;
     switch (factor) {
     case 1:
         std::memcpy(dst + size_t(first_line) * size_t(width), src + size_t(first_line) * size_t(width),

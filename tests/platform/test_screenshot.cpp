@@ -243,6 +243,36 @@ TEST_F(ScreenshotFiles, AdvancedOutputScaledByThePlugin) {
         for (int x = 0; x < 1080; x += 7) ASSERT_EQ(pic.index[y * 1080 + x], page.bytes[(y / 3) * PW + x / 3]);
 }
 
+// With the enhanced 3D view on the page, the enlarged indexed picture takes
+// the window's unchanged pixels from the overlay (indices, not colours) and
+// is no longer plainly enlarged.
+TEST_F(ScreenshotFiles, OverlayComposedWithIndices) {
+    const Page page;
+    std::vector<uint8_t> copy(360 * 192);
+    std::memcpy(copy.data(), page.bytes.data(), copy.size());
+    copy[20 * 360 + 30] ^= 1;  // one pixel the renderer changed: stays the page's
+    for (int f : {2, 3}) {
+        std::vector<uint8_t> draw(size_t(360 * f) * 240 * f + 800 * 480);
+        for (size_t i = 0; i < draw.size(); i++) draw[i] = uint8_t(250 + i % 3);
+        ScreenshotSource s = page.source();
+        s.enhanced_resolution = true;
+        s.advanced = f == 3;
+        s.factor = f;
+        s.overlay = _overlay_info_{1, draw.data(), copy.data(), 20, 10, 40, 30, 0, 0, 0, 0};
+        ScreenshotPicture pic;
+        ASSERT_TRUE(Screenshot_Capture(s, SCREENSHOT_PNG, &pic));
+        EXPECT_FALSE(pic.plain_enlarged);
+        const int pitch = f == 2 ? 800 : 360 * f;
+        for (int y = 0; y < 240 * f; y++)
+            for (int x = 0; x < 360 * f; x++) {
+                const int gx = x / f, gy = y / f;
+                const bool in = gx >= 20 && gx < 60 && gy >= 10 && gy < 40 && !(gx == 30 && gy == 20);
+                const uint8_t want = in ? draw[size_t(y) * pitch + x] : page.bytes[gy * 360 + gx];
+                ASSERT_EQ(pic.index[size_t(y) * 360 * f + x], want) << f << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ScreenshotFiles, AutomaticNamesContinueAfterTheHighestNumber) {
     const fs::path old = fs::current_path();
     fs::current_path(dir_);
