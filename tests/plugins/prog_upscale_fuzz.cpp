@@ -111,8 +111,8 @@ void screenshot_round() {
     o.width = field(360);
     o.height = field(192);
     if (rnd(2)) {  // markers where the flags look for them
-        const int row = o.y + o.height - 2;
-        if (row >= 0 && row < 240 && o.x + 9 < 360 && o.x >= 0)
+        const int64_t row = int64_t(o.y) + o.height - 2;
+        if (row >= 0 && row < 240 && o.x >= 0 && int64_t(o.x) + 9 < 360)
             for (int i = 0; i < 8; i++) page[row * 360 + o.x + 1 + i] = uint8_t(0x13 + i);
     }
     const int format = int(rnd(6));
