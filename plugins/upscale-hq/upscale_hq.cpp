@@ -19,6 +19,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plugins/scaler_plugin.h"
 #include "plugins/upscale-hq/hqx_tables.h"
 
@@ -57,7 +61,33 @@ void convert_yuv_32(const uint32_t* row, uint32_t* out, int width) {
 // writes pattern[-1] .. pattern[width].
 HQ_EXPORT void calculate_pattern(const uint32_t* prev, const uint32_t* cur, const uint32_t* next, uint8_t* pattern,
                                  int width) {
-    for (int x = 0; x < width; x++) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: per byte of the key |a - b| (saturating both
+    // ways), less the thresholds (V 6, U 7, Y 48, top byte never); a key
+    // differs when anything is left.
+    const __m128i limit = _mm_set1_epi32(0xFF300706);
+    const __m128i zero = _mm_setzero_si128();
+    auto differ4 = [&](const uint32_t* a, __m128i c) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i d = _mm_or_si128(_mm_subs_epu8(n, c), _mm_subs_epu8(c, n));
+        const __m128i over = _mm_cmpeq_epi32(_mm_subs_epu8(d, limit), zero);
+        return unsigned(~_mm_movemask_ps(_mm_castsi128_ps(over))) & 15u;
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + x));
+        const unsigned m[8] = {differ4(prev + x - 1, c), differ4(prev + x, c), differ4(prev + x + 1, c),
+                               differ4(cur + x - 1, c),  differ4(cur + x + 1, c), differ4(next + x - 1, c),
+                               differ4(next + x, c),     differ4(next + x + 1, c)};
+        for (int i = 0; i < 4; i++) {
+            unsigned p = 0;
+            for (int k = 0; k < 8; k++) p |= ((m[k] >> i) & 1u) << k;
+            pattern[x + i] = uint8_t(p);
+        }
+    }
+#endif
+    // The last width mod 4 pixels (all of them without vectors).
+    for (; x < width; x++) {
         const uint32_t c = cur[x];
         pattern[x] = uint8_t(keys_differ(prev[x - 1], c) | keys_differ(prev[x], c) << 1 |
                              keys_differ(prev[x + 1], c) << 2 | keys_differ(cur[x - 1], c) << 3 |

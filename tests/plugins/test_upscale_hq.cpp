@@ -84,6 +84,45 @@ TEST(UpscaleHq, BandsJoinToTheWholePicture) {
     }
 }
 
+// The exported pattern routine over converted rows: every pixel of a width
+// that is no multiple of 4 (vector and pixel paths) and both edge entries.
+TEST(UpscaleHq, PatternRowOfConvertedRows) {
+    void* h = dlopen(KX_BUILD_DIR "/upscale-hq.so", RTLD_NOW);
+    ASSERT_NE(h, nullptr);
+    using Fn = void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint8_t*, int);
+    auto calc = reinterpret_cast<Fn>(dlsym(h, "calculate_pattern"));
+    ASSERT_NE(calc, nullptr);
+    std::mt19937 rng(9);
+    const int w = 362;
+    auto key = [](uint32_t c) {
+        const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+        return uint32_t((r + g + b) >> 2) << 16 | uint32_t(128 + ((r - b) >> 2)) << 8 | uint32_t(128 + ((2 * g - r - b) >> 3));
+    };
+    const std::vector<uint32_t> pal = {0x000000, 0x808080, 0x8a8080, 0x809080, 0x3070f0, 0xffffff};
+    std::vector<uint32_t> px[3], keys[3];
+    for (int r = 0; r < 3; r++) {
+        for (int x = 0; x < w; x++) px[r].push_back(pal[rng() % pal.size()]);
+        keys[r].push_back(key(px[r][0]));
+        for (uint32_t c : px[r]) keys[r].push_back(key(c));
+        keys[r].push_back(key(px[r][w - 1]));
+    }
+    std::vector<uint8_t> pattern(w + 2, 0xEE);
+    calc(keys[0].data() + 1, keys[1].data() + 1, keys[2].data() + 1, pattern.data() + 1, w);
+    auto at = [&](int r, int x) { return px[r][std::clamp(x, 0, w - 1)]; };
+    for (int x = 0; x < w; x++) {
+        const uint32_t c = px[1][x], n[8] = {at(0, x - 1), at(0, x), at(0, x + 1), at(1, x - 1),
+                                             at(1, x + 1), at(2, x - 1), at(2, x), at(2, x + 1)};
+        unsigned want = 0;
+        for (int k = 0; k < 8; k++) want |= unsigned(differ_key(n[k], c)) << k;
+        ASSERT_EQ(pattern[x + 1], want) << x;
+    }
+    for (int e : {0, w - 1}) {
+        const unsigned want = (differ_key(px[0][e], px[1][e]) ? 0x07 : 0) | (differ_key(px[2][e], px[1][e]) ? 0xE0 : 0);
+        EXPECT_EQ(pattern[e == 0 ? 0 : w + 1], want);
+    }
+    dlclose(h);
+}
+
 TEST(UpscaleHq, SingleColourStaysOneColour) {
     const Picture src(7 * 5, 0x80123456);
     for (int n = 2; n <= 4; n++) {
