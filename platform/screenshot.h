@@ -29,7 +29,7 @@
 // name. Failures write nothing.
 void Game_save_screenshot(const char* name);
 
-// ---- The parts of a screenshot, for tests ---------------------------------------
+// ---- Capture and encoding on their own, for tests ---------------------------------
 
 enum : int {
     SCREENSHOT_ORIGINAL = 0,
