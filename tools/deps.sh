@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libspeexdsp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg
+  ffmpeg imagemagick python3
   libgtk-3-dev xvfb xauth xdotool shared-mime-info
 )
 missing=()
