@@ -6,6 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libspeexdsp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libadplug-dev freedoom
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
