@@ -3,6 +3,7 @@
 // choice, the master-volume message and how a player failure ends a song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,7 +132,10 @@ TEST_F(AdlEntry, RateRangeAndArgumentOrder) {
         EXPECT_EQ(fn.get_data != nullptr, c.result == 0);
         if (c.result == 0) {
             EXPECT_EQ(rec.init_rate, c.rate);
+            EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "close"), 1)
+                << "a second start released the first player";
             fn.shutdown_plugin();
+            rec.calls.clear();
         }
     }
     EXPECT_EQ(initialize_midi_plugin(10999, nullptr, nullptr), MIDI_PLUGIN_BAD_RATE);
