@@ -137,9 +137,12 @@ TEST(AdlPlugin, HighestRateStartsAndRenders) {
     auto entry = Entry();
     ASSERT_NE(entry, nullptr);
     const Bytes song = Song();
-    for (int quality : {0, 1}) {
+    const struct {
+        int quality, emulator;
+    } cases[] = {{0, 0}, {0, 1}, {1, 1}};
+    for (auto c : cases) {
         midi_plugin_functions fn{};
-        midi_plugin_parameters p = Params(2097151, quality, 0);
+        midi_plugin_parameters p = Params(2097151, c.quality, c.emulator);
         ASSERT_EQ(entry(0, &p, &fn), 0);
         midi_song s = fn.open_buffer(song.data(), int64_t(song.size()));
         ASSERT_NE(s, nullptr);
