@@ -143,15 +143,20 @@ int32_t alsa_unique_id(const char* client_name, const char* port_name) {
     return id ? id : 1;
 }
 
+// alsa-lib's header declares this one without C linkage; bind the C symbol.
+extern snd_local_error_handler_t set_local_error_handler(snd_local_error_handler_t handler) __asm__(
+    "snd_lib_error_set_local");
+
 namespace {
 
 void quiet(const char*, int, const char*, int, const char*, va_list) {}
 
+
 // alsa-lib reports some failures on stderr; the plug-in prints nothing.
 struct Quiet {
     snd_local_error_handler_t previous;
-    Quiet() : previous(snd_lib_error_set_local(quiet)) {}
-    ~Quiet() { snd_lib_error_set_local(previous); }
+    Quiet() : previous(set_local_error_handler(quiet)) {}
+    ~Quiet() { set_local_error_handler(previous); }
 };
 
 uint64_t monotonic_ns() {

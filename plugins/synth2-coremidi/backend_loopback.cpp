@@ -95,7 +95,7 @@ bool LoopbackBackend::find_by_unique_id(int32_t id, MidiObjectRef* out, int* typ
 
 void LoopbackBackend::send_event_list(MidiObjectRef port, MidiObjectRef destination, const uint8_t* list,
                                       size_t bytes) {
-    SentList s{port, destination, {}};
+    SentList s{port, destination, {}, std::vector<uint8_t>(list, list + bytes)};
     uint32_t packets;
     std::memcpy(&packets, list + 4, 4);
     size_t at = MIDI_EVENT_LIST_HEADER;

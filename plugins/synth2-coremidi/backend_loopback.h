@@ -24,6 +24,7 @@ public:
     struct SentList {
         MidiObjectRef port, destination;
         std::vector<Packet> packets;
+        std::vector<uint8_t> raw;  // the list as given
     };
 
     // Objects get references 1, 2, ... in the order they are added.
