@@ -85,8 +85,8 @@ inline std::vector<uint32_t> channel_words(const std::vector<LoopbackBackend::Se
     std::vector<uint32_t> out;
     for (const auto& list : lists)
         for (const auto& p : list.packets)
-            for (uint32_t w : p.words)
-                if (w >> 28 == 2) out.push_back(w);
+            for (size_t i = 0; i < p.words.size(); i += p.words[i] >> 28 == 3 ? 2 : 1)
+                if (p.words[i] >> 28 == 2) out.push_back(p.words[i]);
     return out;
 }
 

@@ -564,3 +564,14 @@ TEST(Synth2SharedObject, ExportsOnlyItsEntryAndPrintsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short seeded run of the fuzzer of the host's data (a program of its own;
+// long runs are started by hand).
+TEST(Synth2Fuzz, ShortSeededRun) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_synth2_coremidi_fuzz 2 4545 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
