@@ -83,7 +83,7 @@ unsigned convert_sysex_to_ump(uint32_t* words, unsigned status, const uint8_t* d
         else
             packet_status = 2;
         uint8_t b[6] = {0, 0, 0, 0, 0, 0};
-        std::memcpy(b, data + at, count);
+        if (count) std::memcpy(b, data + at, count);
         words[written++] = 0x30000000u | packet_status << 20 | count << 16 | unsigned(b[0]) << 8 | b[1];
         words[written++] = uint32_t(b[2]) << 24 | uint32_t(b[3]) << 16 | uint32_t(b[4]) << 8 | b[5];
         at += count;
