@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "backend_loopback.h"
@@ -12,8 +13,14 @@ namespace synth2_test {
 
 struct VirtualClock {
     uint64_t now = 1000000000u;  // 1 s, so that "ahead" and "0" never meet
+    std::function<void()> on_sleep;  // runs before each sleep when set
     Synth2Clock hooks{[](void* c) { return static_cast<VirtualClock*>(c)->now; },
-                      [](void* c, uint64_t ns) { static_cast<VirtualClock*>(c)->now += ns; }, this};
+                      [](void* c, uint64_t ns) {
+                          auto* clock = static_cast<VirtualClock*>(c);
+                          if (clock->on_sleep) clock->on_sleep();
+                          clock->now += ns;
+                      },
+                      this};
 };
 
 // Installs the loopback backend and the virtual clock for one scope; shuts a

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "event_list.h"
 #include "synth2_fixture.h"
@@ -302,9 +303,23 @@ TEST(Synth2Sysex, PacedMessageIsStampedAheadWithoutWaiting) {
     EXPECT_EQ(h.backend.sent[0].packets[0].stamp, t0 + (114 + 60) * ms);
     EXPECT_EQ(midi_paced_until, t0 + (114 + 114) * ms);
 
-    // Shutdown closes the port only once the deadline has passed.
+    // Shutdown closes the port only once the deadline has passed, and waits
+    // for it with midi_mutex free.
+    int sleeps = 0, locked = 0;
+    h.clock.on_sleep = [&] {
+        sleeps++;
+        std::thread other([&] {
+            if (pthread_mutex_trylock(&midi_mutex) == 0) {
+                locked++;
+                pthread_mutex_unlock(&midi_mutex);
+            }
+        });
+        other.join();
+    };
     h.functions.shutdown_plugin();
     EXPECT_GE(h.backend.port_closed_at, t0 + 228 * ms);
+    EXPECT_GT(sleeps, 0);
+    EXPECT_EQ(locked, sleeps);
 }
 
 TEST(Synth2Sysex, PausesCountAndListsEndAfterTheirMessages) {
