@@ -14,7 +14,7 @@ uint8_t roland_checksum(const uint8_t* bytes, size_t n) {
 }
 
 // The display reset, the all-parameters reset with its 290 ms pause, the
-// parts on channels 1 to 8 and the rhythm part on channel 9.
+// melodic channels 1 to 8 and the rhythm channel 9.
 const uint8_t mt32_restore_list[] = {
     0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x01, 0x00, 0x00, 0x5F, 0xF7,
     0xF0, 0x41, 0x10, 0x16, 0x12, 0x7F, 0x00, 0x00, 0x01, 0x00, 0xF7, 0x22, 0x02,
@@ -41,7 +41,7 @@ void mt32_prepare_display(const char* text) {
 }
 
 // Prepares the MT-32 for General MIDI songs: filled in with the MT-32 set-up
-// (parts, reverb, rhythm keys and timbres); sends nothing yet.
+// (channels, reverb, rhythm keys and timbres); sends nothing yet.
 size_t mt32_initialize_gm() { return 0; }
 
 void mt32_send_restore() { send_initial_sysex_events(mt32_restore_list); }

@@ -96,7 +96,7 @@ size_t send_initial_sysex_events(const uint8_t* list) {
     MidiLock lock;
     if (list[0] != 0xF0) return 1;
     // The list is checked whole before anything goes out: one without its
-    // end inside the limit is refused, not sent in part.
+    // end inside the limit is refused, not sent half-way.
     const size_t size = sysex_list_size(list);
     if (size == 0) return 0;
 

@@ -138,7 +138,7 @@ void add_sysex(ListBuilder& b, const std::vector<uint8_t>& m, uint64_t stamp, si
     for (size_t i = 0; i < words.size(); i += 2) {
         if (split && i && i % split == 0) {
             b.writer.finish();
-            b.writer.open_packet(stamp + 1);  // a later part's own stamp does not count
+            b.writer.open_packet(stamp + 1);  // a later packet's own stamp does not count
         }
         b.writer.add(&words[i], 2);
     }
