@@ -9,6 +9,8 @@ PACKAGES=(
   ffmpeg imagemagick python3
   libgtk-3-dev xvfb xauth xdotool shared-mime-info
   libadplug-dev freedoom
+  ffmpeg
+  libasound2-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

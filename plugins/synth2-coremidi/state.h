@@ -1,0 +1,121 @@
+// Module-level state of synth2-coremidi (one instance per process) and the
+// functions its files share.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "backend.h"
+#include "midi_plugin2.h"
+
+// ---- clients and destination ----
+extern MidiObjectRef midi_client;  // 0 = not initialised
+extern MidiObjectRef midi_port;
+extern std::atomic<MidiObjectRef> midi_endpoint;  // 0 while the destination is missing
+extern int32_t midi_unique_id;                    // updated under notification_mutex
+
+struct TimebaseInfo {
+    uint32_t numer, denom;
+};
+extern TimebaseInfo tb_info;
+
+extern pthread_mutex_t midi_mutex;          // recursive: song, midi_buf, all sending
+extern pthread_mutex_t notification_mutex;  // notification_events, midi_unique_id
+extern int32_t notification_events;         // bits 1 removed, 2 (re)appeared, 4 id changed
+
+extern pthread_t midi_thread;
+extern std::atomic<int32_t> midi_quit;
+
+extern int32_t midi_type;
+extern int32_t mt32_delay;
+extern uint8_t* initial_sysex_events;     // own copy, or NULL
+extern uint8_t* reset_controller_events;  // own copy of the pairs after B0 (with the FF), or NULL
+
+extern uint64_t midi_last_time;  // ns, last event scheduled; 0 when none
+// ns: deadline of the last paced system-exclusive message. Nothing sent later
+// is stamped before it, and the port is not closed before it has passed.
+extern uint64_t midi_paced_until;
+
+enum { MIDI_BUF_BYTES = 65536 };
+extern uint8_t midi_buf[MIDI_BUF_BYTES];
+
+// ---- song state of the playing thread ----
+extern std::atomic<int32_t> midi_loaded;
+extern int32_t midi_loop_count;
+extern std::atomic<int32_t> midi_new_volume;
+
+// ---- MT-32 display ----
+extern int32_t state_mt32_display;  // 0 none, 1 prepared, 4/5 shown, 2 normal
+extern uint8_t sysex_mt32_display[32];
+extern const uint8_t sysex_mt32_reset_display[12];
+
+// ---- time ----
+// Injectable clock: CLOCK_MONOTONIC nanoseconds and a sleep by default.
+struct Synth2Clock {
+    uint64_t (*now)(void* context);
+    void (*sleep)(void* context, uint64_t ns);
+    void* context;
+};
+void synth2_use_clock(const Synth2Clock* clock);  // nullptr = the real clock
+uint64_t clock_now();
+void clock_sleep(uint64_t ns);
+void host_timebase(TimebaseInfo* info);
+uint64_t host_ticks(uint64_t ns);  // with tb_info
+void wait_until(uint64_t ns);      // sleeps until the clock has reached ns
+
+// ---- fault injection for tests: the next creation of this kind fails ----
+struct Synth2Faults {
+    int fail_mutex;   // which of the two mutexes (1 or 2) fails; 0 none
+    int fail_thread;  // the playing thread fails to start
+};
+extern Synth2Faults synth2_faults;
+
+// ---- sending ----
+struct MidiLock {
+    MidiLock() { pthread_mutex_lock(&midi_mutex); }
+    ~MidiLock() { pthread_mutex_unlock(&midi_mutex); }
+    MidiLock(const MidiLock&) = delete;
+    MidiLock& operator=(const MidiLock&) = delete;
+};
+// Sends a finished event list to the destination when there is one, held
+// behind any paced system-exclusive data still on its way. Needs midi_mutex.
+void send_event_list(const uint8_t* list, size_t bytes);
+
+// ---- lists (sysex.cpp) ----
+// Size of a SysEx list including its end byte; 1 when it does not start with
+// F0; 0 when its end does not lie within MIDI_PLUGIN2_LIST_LIMIT bytes.
+size_t sysex_list_size(const uint8_t* list);
+struct SysexMessage {
+    size_t start;   // offset of the F0
+    size_t length;  // F0 to F7 inclusive
+    unsigned pause_ms;
+    size_t next;    // offset after the pause
+};
+// The message at `at` of a list that sysex_list_size accepted.
+SysexMessage sysex_message_at(const uint8_t* list, size_t at);
+// Offset of the FF that ends the pairs of a controller-reset list (the bytes
+// after B0); 0 when there is no pair; SIZE_MAX when there is no end in the limit.
+size_t reset_list_end(const uint8_t* pairs);
+
+unsigned convert_sysex_to_ump(uint32_t* words, unsigned status, const uint8_t* data, unsigned n);
+size_t send_initial_sysex_events(const uint8_t* list);
+void reset_playing();
+
+// ---- destination (destination.cpp) ----
+MidiObjectRef choose_destination(const char* midi_device);
+void notify_procedure(const MidiNotification* notification);
+
+// ---- MT-32 (mt32.cpp) ----
+void mt32_prepare_display(const char* text);
+size_t mt32_initialize_gm();
+void mt32_send_restore();
+
+// ---- song and playing thread (playing.cpp) ----
+int play(const void* midi, int64_t size, int loop_count);
+int pause_0();
+int resume();
+void free_song();  // needs midi_mutex
+void* midi_thread_proc(void*);
