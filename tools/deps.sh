@@ -9,7 +9,6 @@ PACKAGES=(
   ffmpeg imagemagick python3
   libgtk-3-dev xvfb xauth xdotool shared-mime-info
   libadplug-dev freedoom
-  ffmpeg
   libasound2-dev
 )
 missing=()
