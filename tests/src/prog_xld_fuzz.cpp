@@ -161,6 +161,45 @@ uint16_t pick_number() {
     return static_cast<uint16_t>(1 + rnd(120));
 }
 
+// The library as the game reads it: header and length table whole, and each
+// sub-file usable when its bytes lie inside the file (a table may promise
+// more than the file holds; only the sub-files past the end fail).
+struct Table {
+    bool ok = false;
+    uint8_t type = 0;
+    std::vector<uint32_t> lengths;
+    std::vector<uint64_t> offsets;
+    size_t size = 0;
+    bool has(uint16_t n) const { return ok && n >= 1 && n - 1u < lengths.size(); }
+    bool whole(uint16_t n) const {
+        return has(n) && (lengths[n - 1u] == 0 || offsets[n - 1u] + lengths[n - 1u] <= size);
+    }
+    Bytes bytes(const Bytes& img, uint16_t n) const {
+        if (lengths[n - 1u] == 0) return {};
+        return Bytes(img.begin() + static_cast<long>(offsets[n - 1u]),
+                     img.begin() + static_cast<long>(offsets[n - 1u] + lengths[n - 1u]));
+    }
+};
+
+Table read_table(const Bytes& b) {
+    Table t;
+    if (b.size() < 8 || std::memcmp(b.data(), "XLD0", 4) != 0) return t;
+    const uint16_t count = static_cast<uint16_t>(b[6] | b[7] << 8);
+    if (count > 100 || b.size() < 8u + 4u * count) return t;
+    uint64_t at = 8u + 4u * count;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint32_t len;
+        std::memcpy(&len, b.data() + 8 + 4 * i, 4);
+        t.lengths.push_back(len);
+        t.offsets.push_back(at);
+        at += len;
+    }
+    t.ok = true;
+    t.type = b[5];
+    t.size = b.size();
+    return t;
+}
+
 std::vector<uint32_t> g_handles;
 
 void free_handles() {
@@ -207,8 +246,7 @@ void one_round() {
     Lab_adjust_standin.hook = rnd(2) ? reenter : nullptr;
     const uint32_t ft = Get_file_type_record(lab ? FT_LAB_DATA : FT_MAP_DATA);
 
-    xld_writer::Library parsed;
-    const bool valid = xld_writer::Parse(g_current.data(), g_current.size(), &parsed);
+    const Table table = read_table(g_current);
     uint16_t n = pick_number();
     // Mostly a sub-file of the file just written.
     if (rnd(4) != 0) n = static_cast<uint16_t>(rnd(count + 2) + 1);
@@ -226,12 +264,11 @@ void one_round() {
         if (h) {
             g_handles.push_back(h);
             if (in_file0 && read) {
-                check(valid && parsed.type == 0 && n - 1u < parsed.subfiles.size(), "loaded from a refused library");
-                const Bytes& want = parsed.subfiles[n - 1u];
+                check(table.whole(n) && table.type == 0, "loaded a sub-file the file does not hold");
+                const Bytes want = table.bytes(g_current, n);
                 check(handle_bytes(h) == std::string(want.begin(), want.end()), "loaded bytes differ from the file");
             }
-        } else if (in_file0 && valid && parsed.type == 0 && n - 1u < parsed.subfiles.size() &&
-                   !parsed.subfiles[n - 1u].empty()) {
+        } else if (in_file0 && table.whole(n) && table.type == 0 && table.lengths[n - 1u] != 0) {
             check(XLD_FailureKind == XLD_FAIL_NO_MEMORY, "a good sub-file failed to load");
         }
         break;
@@ -239,8 +276,7 @@ void one_round() {
     case 2: {
         int32_t len = XLD_GetSubfileLength(ft, n);
         if (len >= 0 && in_file0)
-            check(valid && n - 1u < parsed.subfiles.size() && parsed.subfiles[n - 1u].size() == static_cast<size_t>(len),
-                  "length differs from the file");
+            check(table.has(n) && table.lengths[n - 1u] == static_cast<uint32_t>(len), "length differs from the table");
         break;
     }
     case 3: {
@@ -248,7 +284,8 @@ void one_round() {
         uint32_t off = 0;
         if (XLD_OpenSubfile(ft, n, &fh, &off)) {
             int32_t len = static_cast<int32_t>(XLD_Library.current_length);
-            check(off + static_cast<uint64_t>(len) <= g_current.size() || !in_file0, "streamed sub-file outside its file");
+            // A sub-file past the file's end streams too: the caller's read comes back short.
+            check(!in_file0 || !table.has(n) || off == table.offsets[n - 1u], "streamed sub-file at a wrong offset");
             static char buf[4096];
             if (len > 0 && len <= static_cast<int32_t>(sizeof buf) &&
                 DOS_Seek(static_cast<int16_t>(fh), DOS_SEEK_START, static_cast<int32_t>(off)) == 1)
@@ -264,9 +301,8 @@ void one_round() {
             std::string before(g_current.begin(), g_current.end());
             int ok = XLD_SaveSubfile(h, ft, n);
             if (ok && in_file0) {
-                check(valid && (parsed.type == 0 || parsed.type == 2) && n - 1u < parsed.subfiles.size() &&
-                          parsed.subfiles[n - 1u].size() <= size,
-                      "saved into a refused library or from a short block");
+                check(table.whole(n) && (table.type == 0 || table.type == 2) && table.lengths[n - 1u] <= size,
+                      "saved outside the file's sub-files or from a short block");
             }
             if (!ok) {
                 // The file keeps its length; a failed save never grows or cuts it.
@@ -315,8 +351,8 @@ void one_round() {
             g_handles.push_back(h);
             const uint16_t m = static_cast<uint16_t>(list[i] & ~XLD_PRIVATE_COPY);
             if (m < 1 || m > 99) continue;
-            check(valid && parsed.type == 0 && m - 1u < parsed.subfiles.size(), "batch loaded from a refused library");
-            const Bytes& want = parsed.subfiles[m - 1u];
+            check(table.whole(m) && table.type == 0, "batch loaded a sub-file the file does not hold");
+            const Bytes want = table.bytes(g_current, m);
             check(handle_bytes(h) == std::string(want.begin(), want.end()), "batch bytes differ from the file");
         }
         break;
