@@ -413,12 +413,14 @@ TEST_F(Xld, SaveFileReplacesTheLibraryFileOnlyWhenComplete) {
     EXPECT_EQ(XLD_FailureKind, XLD_FAIL_INVALID);
     ERROR_ClearStack();
 
-    // The temporary file goes to a device that refuses every byte.
-    ASSERT_EQ(symlink("/dev/full", host("XLDLIBS/CURRENT/prtchar1.$$$").c_str()), 0);
+    // The temporary file cannot take the whole block (a full disk).
     mount();
     party = Get_file_type_record(FT_PARTY_CHAR_DATA);
     uint32_t h2 = handle_with("never written");
-    EXPECT_EQ(XLD_SaveFile(h2, party, 1), 0);
+    {
+        data_test::FileSizeLimit limit(4);
+        EXPECT_EQ(XLD_SaveFile(h2, party, 1), 0);
+    }
     EXPECT_EQ(XLD_FailureKind, XLD_FAIL_UNUSABLE);
     EXPECT_EQ(xload_lines(), Lines{xload("Write failed.", "Party character data")});
     EXPECT_EQ(read("XLDLIBS/CURRENT/PRTCHAR1.XLD"), "new contents!");
