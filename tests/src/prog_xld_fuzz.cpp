@@ -1,5 +1,6 @@
-// Seeded mutation fuzzer of the XLD reader and writer. Not in the
-// default test run: start it by hand, best in a sanitizer build.
+// Seeded mutation fuzzer of the XLD reader and writer. The suite runs it for
+// two seconds with a fixed seed; start it by hand for longer, best in a
+// sanitizer build.
 //
 //   prog_xld_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)
 //

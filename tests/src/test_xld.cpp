@@ -488,12 +488,3 @@ TEST_F(Xld, ErrorEntriesPrint) {
 }
 
 }  // namespace
-
-// A short seeded run of the library fuzzer (a program of its own, since it
-// sets up its own game directory and memory manager): damaged libraries,
-// batches and re-entry never leave a file open, a block claimed or a pointer
-// pushed, and good sub-files load with their bytes.
-TEST(XldFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_xld_fuzz 2 424242 > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-}
