@@ -84,12 +84,13 @@ size_t build_args(const char* f, Source& src) {
     while (*f) {
         if (*f++ != '%') continue;
         while (*f && std::strchr("0-+ #", *f)) ++f;
+        // Width and precision: "*" or digits, never both.
         if (*f == '*') put4(static_cast<uint32_t>(int_value(src))), ++f;
-        while (*f >= '0' && *f <= '9') ++f;
+        else while (*f >= '0' && *f <= '9') ++f;
         if (*f == '.') {
             ++f;
             if (*f == '*') put4(static_cast<uint32_t>(int_value(src))), ++f;
-            while (*f >= '0' && *f <= '9') ++f;
+            else while (*f >= '0' && *f <= '9') ++f;
         }
         bool ll = false;
         if (f[0] == 'h') f += f[1] == 'h' ? 2 : 1;
