@@ -23,24 +23,32 @@ struct Out {
 };
 
 // Reads 4- and 8-byte slots of the argument list in order.
+// With an end (the C++ helpers' slots), reads past it give zeros.
 struct Args {
     const uint8_t* p;
+    const uint8_t* end;
+    bool take(void* v, size_t n) {
+        if (end && (p > end || size_t(end - p) < n)) {
+            std::memset(v, 0, n);
+            return false;
+        }
+        std::memcpy(v, p, n);
+        p += n;
+        return true;
+    }
     uint32_t u32() {
         uint32_t v;
-        std::memcpy(&v, p, 4);
-        p += 4;
+        take(&v, 4);
         return v;
     }
     uint64_t u64() {
         uint64_t v;
-        std::memcpy(&v, p, 8);
-        p += 8;
+        take(&v, 8);
         return v;
     }
     double f64() {
         double v;
-        std::memcpy(&v, p, 8);
-        p += 8;
+        take(&v, 8);
         return v;
     }
 };
@@ -349,9 +357,9 @@ void format_general(Out& o, double v, unsigned prec, unsigned width, unsigned fl
 }  // namespace
 
 int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* format, const uint8_t* args,
-                       const clib_detail::HostTexts* host) {
+                       const clib_detail::HostCall* host) {
     Out o{buffer ? out : out_null, buffer, maxlen, 0};
-    Args ap{args};
+    Args ap{args, host ? host->args_end : nullptr};
     const char* f = format ? format : "";
     while (*f) {
         if (*f != '%') {
@@ -449,16 +457,16 @@ int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* 
     return count > size_t(INT_MAX) ? INT_MAX : int(count);
 }
 
-int vsprintf_x86(char* buffer, const char* format, const uint8_t* args, const clib_detail::HostTexts* host) {
+int vsprintf_x86(char* buffer, const char* format, const uint8_t* args, const clib_detail::HostCall* host) {
     return x86_vprintf_engine(out_buffer, buffer, SIZE_MAX, format, args, host);
 }
 
 int vsnprintf_x86(char* buffer, size_t size, const char* format, const uint8_t* args,
-                  const clib_detail::HostTexts* host) {
+                  const clib_detail::HostCall* host) {
     return x86_vprintf_engine(out_buffer, buffer, buffer ? size : 0, format, args, host);
 }
 
-int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args, const clib_detail::HostTexts* host) {
+int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args, const clib_detail::HostCall* host) {
     // maxlen 0: the stream gets no final NUL.
     return x86_vprintf_engine(out_stream, static_cast<char*>(host_stream ? host_stream : stdout), 0, format,
                               args, host);
@@ -527,7 +535,7 @@ int CLIB_vprintf(uint32_t format, uint32_t args) {
     return vfctprintf_x86(stdout, game_text(format), game_args(args));
 }
 
-int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args, const clib_detail::HostTexts* host) {
+int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args, const clib_detail::HostCall* host) {
     void* stream = Game_FileStream(file);
     if (!stream) {
         errno_val = GAME_EBADF;

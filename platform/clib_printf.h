@@ -32,13 +32,15 @@
 constexpr unsigned CLIB_PRINTF_FIELD_MAX = 1u << 20;
 
 namespace clib_detail {
-// Host pointers of one platform call that lie outside the game memory. Their
-// slots hold HOST_MARK + index: an address in the reserved block below the
-// routine ids, where no game text can lie.
+// What the engine knows of one platform call: its host pointers that lie
+// outside the game memory (their slots hold HOST_MARK + index: an address in
+// the reserved block below the routine ids, where no game text can lie) and
+// the end of its slots (a format that asks for more values reads zeros).
 constexpr uint32_t HOST_MARK = 0x100;
-struct HostTexts {
+struct HostCall {
     const void* const* items;
     uint32_t count;
+    const uint8_t* args_end;
     const void* find(uint32_t slot) const {
         return slot >= HOST_MARK && slot - HOST_MARK < count ? items[slot - HOST_MARK] : nullptr;
     }
@@ -52,17 +54,18 @@ using x86_out_fn = void (*)(char c, void* buffer, size_t idx, size_t maxlen);
 // the first slot) through out; returns the number of characters the full
 // text has, without the NUL. The final NUL goes to position min(count,
 // maxlen - 1).
-// host: the platform caller's host pointers (null for the game's calls).
+// host: the platform caller's host pointers and the end of its slots (null
+// for the game's calls).
 int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* format,
-                       const uint8_t* args, const clib_detail::HostTexts* host = nullptr);
+                       const uint8_t* args, const clib_detail::HostCall* host = nullptr);
 
 // Host-pointer forms of the three sinks.
 int vsprintf_x86(char* buffer, const char* format, const uint8_t* args,
-                 const clib_detail::HostTexts* host = nullptr);
+                 const clib_detail::HostCall* host = nullptr);
 int vsnprintf_x86(char* buffer, size_t size, const char* format, const uint8_t* args,
-                  const clib_detail::HostTexts* host = nullptr);
+                  const clib_detail::HostCall* host = nullptr);
 int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args,
-                   const clib_detail::HostTexts* host = nullptr);
+                   const clib_detail::HostCall* host = nullptr);
 
 // The game's calls (game addresses; args is the address of the first slot).
 int CLIB_vprintf(uint32_t format, uint32_t args);
@@ -112,11 +115,11 @@ void pack_args(const char* format, const ArgValue* values, size_t count, uint8_t
 
 template <class... A>
 struct Slots {
-    // Room for every value at 8 bytes, and zeros for a format that asks for
-    // more than it was given.
+    // Room for every value at 8 bytes; a format that asks for more than it
+    // was given reads zeros.
     alignas(8) uint8_t bytes[8 * sizeof...(A) + 64] = {};
     const void* host_items[sizeof...(A) + 1] = {};
-    HostTexts host{host_items, 0};
+    HostCall host{host_items, 0, bytes + sizeof bytes};
     explicit Slots(const char* format, A... a) {
         const ArgValue values[sizeof...(A) + 1] = {make_arg(a, host_items, &host.count)...,
                                                    ArgValue{0, 0.0, false}};
@@ -151,7 +154,7 @@ int Game_snprintf(uint32_t buffer, uint32_t size, const char* format, A... a) {
 // fprintf to a game stream (a cell handed out by Game_fopen or a standard
 // cell); -1 for any other address.
 int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args,
-                       const clib_detail::HostTexts* host = nullptr);
+                       const clib_detail::HostCall* host = nullptr);
 template <class... A>
 int Game_fprintf(uint32_t file, const char* format, A... a) {
     clib_detail::Slots<A...> s(format, a...);

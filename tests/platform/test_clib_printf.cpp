@@ -112,6 +112,10 @@ TEST(Printf, HelpersPackByTheFormat) {
     EXPECT_EQ(fmt("%lu|%d|%lld|%f|%d", size_t(7), int64_t(-2), 5, 3, 2.9), "7|-2|5|3.000000|2");
     EXPECT_EQ(fmt("%*.*f|%c", 8, 2, 1.005f, 'q'), "    1.00|q");
     EXPECT_EQ(fmt("%d %d %d", 1), "1 0 0");  // missing values read as zeros
+    // ... however many a format asks for (formats also come from data).
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "%lld";
+    EXPECT_EQ(fmt(many.c_str(), 1), "1" + std::string(39, '0'));
     EXPECT_EQ(fmt("%llu", uint32_t(0xFFFFFFFF)), "4294967295");
     // "ll" widens only the integer conversions: c, s and p keep one slot, so
     // the values after them stay in place.
@@ -124,7 +128,7 @@ TEST(Printf, HelpersPackByTheFormat) {
 
 // Platform code formats its own host texts (outside the game memory) as they
 // are, with every form of the helpers.
-TEST(Printf, HostTextsOutsideTheGameMemory) {
+TEST(Printf, HostCallOutsideTheGameMemory) {
     const std::string host_text = "host text outside the game memory";
     const std::vector<char> heap(host_text.begin(), host_text.end() + 1);
     const char* h = heap.data();
