@@ -134,7 +134,8 @@ struct Worker {
     bool pending = false;
     bool done = false;
 };
-inline Worker g_worker;
+// Never destroyed: the worker still waits on it when libFuzzer exits.
+inline Worker& g_worker = *new Worker;
 
 inline int worker_main(void*) {
     fuzz_setup();
