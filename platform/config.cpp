@@ -299,7 +299,7 @@ size_t Game_ReadSourcePath(char* out, size_t out_size) {
         if (vlen > out_size - 2) vlen = out_size - 2;
         std::memcpy(out, line + 12, vlen);
         len = vlen;
-        if (out[len - 1] != '\\') out[len++] = '\\';
+        if (len == 0 || out[len - 1] != '\\') out[len++] = '\\';
         out[len] = 0;
     }
     Game_fclose(file);
