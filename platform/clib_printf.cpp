@@ -69,11 +69,11 @@ void Out::repeat(char c, long n) {
 }
 
 // One conversion as the format gives it. Engine and packer both read formats
-// through parse_spec and slot_of, so they always agree on the argument list.
+// through parse_conversion and slot_of, so they always agree on the argument list.
 enum Length { L_INT, L_CHAR, L_SHORT, L_LL };
 enum Slot { SLOT_NONE, SLOT_4, SLOT_8, SLOT_DOUBLE };
 
-struct Spec {
+struct Conversion {
     unsigned flags = 0;
     bool width_star = false;
     unsigned width = 0;
@@ -81,7 +81,7 @@ struct Spec {
     bool prec_star = false;
     unsigned prec = 0;
     Length len = L_INT;
-    char conv = 0;
+    char letter = 0;
 };
 
 unsigned bounded(int64_t v) {
@@ -96,7 +96,7 @@ unsigned read_digits(const char*& f) {
 
 // f points after the "%". Returns the position after the conversion
 // character, or nullptr when the format ends inside the conversion.
-const char* parse_spec(const char* f, Spec& s) {
+const char* parse_conversion(const char* f, Conversion& s) {
     for (;; ++f) {
         if (*f == '0') s.flags |= FLAG_ZERO;
         else if (*f == '-') s.flags |= FLAG_LEFT;
@@ -137,14 +137,14 @@ const char* parse_spec(const char* f, Spec& s) {
     } else if (*f == 'j' || *f == 'z' || *f == 't') {
         ++f;
     }
-    s.conv = *f;
+    s.letter = *f;
     return *f ? f + 1 : nullptr;
 }
 
 // The slot the conversion's value takes: only the integer conversions widen
 // with "ll"; c, s and p always take one 4-byte slot, floating point 8 bytes.
-Slot slot_of(const Spec& s) {
-    switch (s.conv) {
+Slot slot_of(const Conversion& s) {
+    switch (s.letter) {
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'b':
         return s.len == L_LL ? SLOT_8 : SLOT_4;
     case 'c': case 's': case 'p':
@@ -366,22 +366,22 @@ int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* 
             o.put(*f++);
             continue;
         }
-        Spec spec;
-        const char* next = parse_spec(f + 1, spec);
+        Conversion conv;
+        const char* next = parse_conversion(f + 1, conv);
         if (!next) break;
         f = next;
-        unsigned flags = spec.flags;
-        unsigned width = spec.width;
-        if (spec.width_star) {
+        unsigned flags = conv.flags;
+        unsigned width = conv.width;
+        if (conv.width_star) {
             int32_t w = int32_t(ap.u32());
             if (w < 0) flags |= FLAG_LEFT;
             width = bounded(w < 0 ? -int64_t(w) : int64_t(w));
         }
-        unsigned prec = spec.prec;
-        const bool has_prec = spec.has_prec;
-        if (spec.prec_star) prec = bounded(int32_t(ap.u32()));
-        const Length len = spec.len;
-        const char c = spec.conv;
+        unsigned prec = conv.prec;
+        const bool has_prec = conv.has_prec;
+        if (conv.prec_star) prec = bounded(int32_t(ap.u32()));
+        const Length len = conv.len;
+        const char c = conv.letter;
         switch (c) {
         case 'd':
         case 'i': {
@@ -495,12 +495,12 @@ void clib_detail::pack_args(const char* format, const ArgValue* values, size_t c
     };
     for (const char* f = format ? format : ""; *f;) {
         if (*f++ != '%') continue;
-        Spec spec;
-        f = parse_spec(f, spec);
+        Conversion conv;
+        f = parse_conversion(f, conv);
         if (!f) return;
-        if (spec.width_star && !take_int(false)) return;
-        if (spec.prec_star && !take_int(false)) return;
-        switch (slot_of(spec)) {
+        if (conv.width_star && !take_int(false)) return;
+        if (conv.prec_star && !take_int(false)) return;
+        switch (slot_of(conv)) {
         case SLOT_4:
             if (!take_int(false)) return;
             break;

@@ -269,9 +269,9 @@ size_t Game_ReadSourcePath(char* out, size_t out_size) {
     // a line feed (a NUL byte among them); after a line end every blank, tab
     // and further line end is skipped, so a following line starts at its first
     // visible character (the file's first line is taken as it is). The rest of
-    // a longer line comes as further pieces, which never name the key.
-    constexpr size_t PIECE = 8191;
-    static char line[PIECE + 1];
+    // a longer line comes as further chunks, which never name the key.
+    constexpr size_t CHUNK = 8191;
+    static char line[CHUNK + 1];
     size_t len = 0;
     bool at_line_start = true;
     bool skip_blanks = false;
@@ -280,7 +280,7 @@ size_t Game_ReadSourcePath(char* out, size_t out_size) {
         if (skip_blanks)
             while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = std::getc(f);
         size_t n = 0;
-        while (c != EOF && c != '\n' && n < PIECE) {
+        while (c != EOF && c != '\n' && n < CHUNK) {
             line[n++] = static_cast<char>(c);
             c = std::getc(f);
         }

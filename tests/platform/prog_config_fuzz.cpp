@@ -50,11 +50,11 @@ std::string source_model(const std::string& file, size_t out_size) {
             if (pos == std::string::npos) break;
         }
         const size_t end = file.find('\n', pos);
-        std::string piece = file.substr(pos, (end == std::string::npos ? file.size() : end) - pos);
-        if (piece.size() > 8191) piece.resize(8191);
-        if (piece.size() >= 12 && strncasecmp(piece.c_str(), "SOURCE_PATH=", 12) == 0 && piece.find('\0') >= 12) {
-            if (piece.back() == '\r') piece.pop_back();
-            std::string value = std::string(piece.c_str() + 12);
+        std::string chunk = file.substr(pos, (end == std::string::npos ? file.size() : end) - pos);
+        if (chunk.size() > 8191) chunk.resize(8191);
+        if (chunk.size() >= 12 && strncasecmp(chunk.c_str(), "SOURCE_PATH=", 12) == 0 && chunk.find('\0') >= 12) {
+            if (chunk.back() == '\r') chunk.pop_back();
+            std::string value = std::string(chunk.c_str() + 12);
             if (!value.empty()) {
                 if (out_size < 2) return "";
                 if (value.size() > out_size - 2) value.resize(out_size - 2);

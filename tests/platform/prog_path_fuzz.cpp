@@ -1,5 +1,5 @@
 // Fuzz program of the file-name cache's path resolution: DOS paths built from
-// a dictionary of DOS path pieces ("..", "C:", backslashes, the names of the
+// a dictionary of DOS path names ("..", "C:", backslashes, the names of the
 // fixture's files and folders) and random bytes. Every host path it gives must
 // lie inside the game directory by its text (no symbolic links in the
 // fixture), fit its buffer and agree with the entry returned; the current

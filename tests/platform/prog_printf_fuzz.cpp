@@ -40,18 +40,18 @@ struct Source {
 };
 
 uint64_t int_value(Source& src) {
-    static const uint64_t special[] = {0, 1, uint64_t(-1), 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+    static const uint64_t notable[] = {0, 1, uint64_t(-1), 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
                                        uint64_t(INT64_MIN), uint64_t(INT64_MAX), 255, 1000000000};
     const uint64_t v = src.u64();
-    return v % 4 == 0 ? special[(v >> 8) % 10] : v >> 2;
+    return v % 4 == 0 ? notable[(v >> 8) % 10] : v >> 2;
 }
 
 double double_value(Source& src) {
-    static const double special[] = {0.0, -0.0, 0.5, 2.5, 1e9, 1.0000000001e9, 0.0001, 999999.5, 1e-320, 1e308,
+    static const double notable[] = {0.0, -0.0, 0.5, 2.5, 1e9, 1.0000000001e9, 0.0001, 999999.5, 1e-320, 1e308,
                                      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                      std::numeric_limits<double>::quiet_NaN(), 0.001, -123.456};
     const uint64_t v = src.u64();
-    if (v % 3 == 0) return special[(v >> 8) % 15];
+    if (v % 3 == 0) return notable[(v >> 8) % 15];
     double d;
     const uint64_t bits = src.u64();
     std::memcpy(&d, &bits, 8);

@@ -105,7 +105,7 @@ TEST_F(VfsTest, SetCurrentDirectory) {
 }
 
 // Paths from data and from SETUP.INI must never leave the game directory:
-// ".." at the root stays at the root (the root is its own parent), and a part
+// ".." at the root stays at the root (the root is its own parent), and a stretch
 // the tree does not hold may not climb or name a drive.
 TEST_F(VfsTest, PathsThatWouldLeaveTheGameDirectoryAreRefused) {
     file("../outside.txt");

@@ -6,7 +6,7 @@
 //   void fuzz_one(const uint8_t* data, size_t size);  one input, on the game thread
 //   void fuzz_teardown();                         once at the end
 //   std::vector<std::string> fuzz_seeds();        starting inputs
-//   std::vector<std::string> fuzz_dictionary();   pieces the mutator inserts
+//   std::vector<std::string> fuzz_dictionary();   texts the mutator inserts
 // and reports a fault with fuzz::check(condition, what).
 //
 // Seeded mode (the default): `prog [SECONDS [SEED]]` mutates the seeds for
@@ -79,7 +79,7 @@ inline void check(bool ok, const char* what) {
     if (!ok) violation(what);
 }
 
-// One to four edits: bit flips, random bytes, a dictionary piece inserted or
+// One to four edits: bit flips, random bytes, a dictionary text inserted or
 // written over, a range erased or repeated, a cut, a splice with another input.
 inline std::string mutate(std::string s, const std::vector<std::string>& dict, const std::vector<std::string>& pool) {
     constexpr size_t kMax = 4096;
@@ -95,9 +95,9 @@ inline std::string mutate(std::string s, const std::vector<std::string>& dict, c
         case 2:
         case 3:
             if (!dict.empty()) {
-                const std::string& piece = dict[rnd(static_cast<uint32_t>(dict.size()))];
-                if (rnd(2)) s.insert(at, piece);
-                else s.replace(at, piece.size(), piece);
+                const std::string& word = dict[rnd(static_cast<uint32_t>(dict.size()))];
+                if (rnd(2)) s.insert(at, word);
+                else s.replace(at, word.size(), word);
             }
             break;
         case 4:
@@ -207,9 +207,9 @@ inline int run_seeded(void*) {
 inline int write_dict(const char* path) {
     FILE* f = std::fopen(path, "w");
     if (!f) return 2;
-    for (const std::string& piece : fuzz_dictionary()) {
+    for (const std::string& word : fuzz_dictionary()) {
         std::fputc('"', f);
-        for (unsigned char c : piece) {
+        for (unsigned char c : word) {
             if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') std::fputc(c, f);
             else std::fprintf(f, "\\x%02X", c);
         }

@@ -1,7 +1,7 @@
 // Fuzz program of the DOS file library and the game's file and directory
 // services: sequences of opens (every mode), reads, writes, seeks, closes,
 // existence tests, lengths, directory changes, streams, deletes, renames and
-// listings on paths made of DOS path pieces, in a game directory that also
+// listings on paths made of DOS path names, in a game directory that also
 // holds a FIFO and a folder. After every sequence: nothing changed beside the
 // game directory, no call blocked (a FIFO opened as a file would), every
 // handle the round opened closes, and the current directory is in the tree.
@@ -34,10 +34,10 @@ char* g_mode;
 char* g_buffer;
 constexpr uint32_t kBuffer = 512;
 
-const char* const kPieces[] = {"DATA.BIN", "C:",      "C:\\",     "",         ".",        "..",      "SUB",
+const char* const kNames[] = {"DATA.BIN", "C:",      "C:\\",     "",         ".",        "..",      "SUB",
                                "MIXED.TXT", "PIPE",   "NEW.DAT",  "OTHER.TXT", "NODIR",    "OUTSIDE.TXT", "*.*",
                                "D:",        "\\",     "FIFO",     "LINK",     "SUB2",     "X"};
-constexpr uint32_t kPieceCount = sizeof kPieces / sizeof kPieces[0];
+constexpr uint32_t kNameCount = sizeof kNames / sizeof kNames[0];
 
 void make(const std::string& rel, const char* bytes) {
     const int fd = ::open((g_root + "/" + rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,13 +47,13 @@ void make(const std::string& rel, const char* bytes) {
     }
 }
 
-// Up to three pieces joined by backslashes.
+// Up to three names joined by backslashes.
 void build_path(char* out, const uint8_t*& p, const uint8_t* end) {
     std::string s;
     const uint32_t n = p < end ? 1 + *p++ % 3 : 1;
     for (uint32_t i = 0; i < n; ++i) {
         if (i) s += '\\';
-        s += kPieces[p < end ? *p++ % kPieceCount : 0];
+        s += kNames[p < end ? *p++ % kNameCount : 0];
     }
     std::strcpy(out, s.c_str());
 }
@@ -259,7 +259,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::string> fuzz_seeds() {
-    // (op, arg, path pieces...) triples: opens of the FIFO, the folder, the
+    // (op, arg, path names...) triples: opens of the FIFO, the folder, the
     // empty path and the root in every mode, reads, writes and renames.
     return {std::string("\x00\x00\x00\x08\x00\x01\x00\x08\x05\x00\x00\x08", 12),
             std::string("\x00\x00\x00\x06\x00\x01\x00\x03\x00\x00\x00\x02", 12),
