@@ -132,13 +132,13 @@ uint8_t library_type() {
     return XLD_Library.header[5];
 }
 
-// Closes the file of a failed XLD_Open.
 // Length of the open library's file, and whether the sub-file located last
 // lies wholly inside it. A length table may promise more bytes than the file
 // holds; only the sub-files whose bytes are missing fail, when they are read.
 int64_t g_file_length = 0;
 bool g_located_in_file = false;
 
+// Closes the file of a failed XLD_Open.
 void abandon_open(uint16_t code, uint32_t file_type, uint8_t kind) {
     DOS_Close(XLD_Library.file_handle);
     XLD_Library.file_handle = -1;
