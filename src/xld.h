@@ -142,8 +142,10 @@ int XLD_Open(uint32_t file_type, uint16_t n, int write);
 // Closes the library the module holds, if any.
 void XLD_Close();
 // In the open library: the index of sub-file n and its length in
-// XLD_Library.current_length and its distance in seek_distance; -1 after
-// error 5 (index not below the count) or, with need_data, error 13 (empty).
+// XLD_Library.current_length and its distance in seek_distance (0xFFFFFFFF
+// when its bytes lie beyond the file's end: reading it then fails with
+// error 3); -1 after error 5 (index not below the count) or, with need_data,
+// error 13 (empty).
 int XLD_LocateSubfile(uint32_t file_type, uint16_t n, int need_data);
 // File offset of the first sub-file byte of the open library.
 uint32_t XLD_DataStart();
