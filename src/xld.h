@@ -11,8 +11,10 @@
 //   6           2      number of sub-files n, at most 100
 //   8           4n     sub-file lengths in index order
 //   8+4n        ...    the sub-files' bytes in index order
-// A library is refused when its count exceeds 100 or when its length table
-// and data do not fit inside the file.
+// A library is refused when its count exceeds 100 or when its header or
+// length table cannot be read whole. A table that promises more bytes than
+// the file holds is no reason to refuse it: only the sub-files whose bytes
+// are missing fail, when they are read (error 3, "Read failed.").
 //
 // Sub-file numbers N (16-bit, from 1): N 1..99 is index N-1 of library file 0,
 // N 100..999 index N mod 100 of library file N/100. The library file number is
