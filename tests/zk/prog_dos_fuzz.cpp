@@ -116,7 +116,10 @@ void fuzz_setup() {
     limit.rlim_cur = 64 * 1024;
     std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &limit);
+#ifndef KX_LIBFUZZER
+    // libFuzzer keeps the real-time timer for its own -timeout.
     std::signal(SIGALRM, on_alarm);
+#endif
 }
 
 void fuzz_teardown() {
@@ -139,7 +142,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
     uint32_t streams[4];
     int open_streams = 0;
     vfs_set_current_dir("C:\\");
+#ifndef KX_LIBFUZZER
     alarm(5);
+#endif
     for (int op = 0; p < end && op < 24; ++op) {
         const uint8_t code = *p++;
         const uint8_t arg = p < end ? *p++ : 0;
@@ -242,7 +247,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
         }
         }
     }
+#ifndef KX_LIBFUZZER
     alarm(0);
+#endif
     for (int i = 0; i < open_handles; ++i)
         fuzz::check(DOS_Close(static_cast<int16_t>(handles[i])) == 1, "an open handle did not close");
     for (int i = 0; i < open_streams; ++i) Game_fclose(streams[i]);
