@@ -76,7 +76,7 @@ void check_outside() {
     fuzz::check(stat(g_root.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "the game directory is no longer one");
 }
 
-void on_alarm(int) {
+[[maybe_unused]] void on_alarm(int) {
     static const char msg[] = "dos fuzz: a call blocked\n";
     if (::write(2, msg, sizeof msg - 1) < 0) {}
     _exit(1);
