@@ -5,13 +5,12 @@
 // holds a FIFO and a folder. After every sequence: nothing changed beside the
 // game directory, no call blocked (a FIFO opened as a file would), every
 // handle the round opened closes, and the current directory is in the tree.
-// Files never grow past 64 KB (a file-size limit). See tests/support/fuzz_driver.h.
+// Files are cut back once they pass 64 KB. See tests/support/fuzz_driver.h.
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +75,23 @@ void check_outside() {
     fuzz::check(stat(g_root.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "the game directory is no longer one");
 }
 
+// A round writes at most a few KB; every 64 rounds files above 64 KB are
+// cut back, so the game directory stays small however long the run.
+void bound_files(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) bound_files(path);
+        else if (S_ISREG(st.st_mode) && st.st_size > 64 * 1024) fuzz::check(truncate(path.c_str(), 0) == 0, "cannot cut a file");
+    }
+    closedir(d);
+}
+
 [[maybe_unused]] void on_alarm(int) {
     static const char msg[] = "dos fuzz: a call blocked\n";
     if (::write(2, msg, sizeof msg - 1) < 0) {}
@@ -111,11 +127,6 @@ void fuzz_setup() {
     g_path2 = static_cast<char*>(x86_malloc(256));
     g_mode = static_cast<char*>(x86_malloc(8));
     g_buffer = static_cast<char*>(x86_malloc(kBuffer + 1));
-    struct rlimit limit {};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 64 * 1024;
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limit);
 #ifndef KX_LIBFUZZER
     // libFuzzer keeps the real-time timer for its own -timeout.
     std::signal(SIGALRM, on_alarm);
@@ -263,6 +274,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     fuzz::check(std::string(vfs_get_current_dir()->host_path).compare(0, g_root.size(), g_root) == 0,
                 "current directory outside the game directory");
     if (fuzz::state().round % 16 == 0) check_outside();
+    if (fuzz::state().round % 64 == 0) bound_files(g_root);
 }
 
 std::vector<std::string> fuzz_seeds() {
