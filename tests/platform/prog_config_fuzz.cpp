@@ -58,7 +58,7 @@ std::string source_model(const std::string& file, size_t out_size) {
             if (!value.empty()) {
                 if (out_size < 2) return "";
                 if (value.size() > out_size - 2) value.resize(out_size - 2);
-                if (value.back() != '\\') value += '\\';
+                if (value.empty() || value.back() != '\\') value += '\\';
                 return value;
             }
         }
