@@ -1,6 +1,7 @@
 // Standard-library file and directory services of the game: see clib_file.h.
 #include "platform/clib_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -189,6 +190,46 @@ void* Game_FileStream(uint32_t file) {
     return f;
 }
 
+int Game_OpenRegularFile(const char* host_path, int lookup, const _file_entry_* entry, int flags, int perm) {
+    if (lookup == VFS_FOUND && entry && entry->is_dir) {
+        errno = EISDIR;
+        return -1;
+    }
+    // Non-blocking, so that a FIFO neither waits for a writer nor a reader.
+    int fd = open(host_path, flags | O_NONBLOCK | O_CLOEXEC, perm);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
+// The open flags of an fopen mode ("r", "w", "a", each with "+", "b", "t"
+// or "x" after it); -1 for any other mode.
+int fopen_flags(const char* m) {
+    int flags;
+    switch (m[0]) {
+        case 'r': flags = O_RDONLY; break;
+        case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+        case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+        default: return -1;
+    }
+    for (const char* c = m + 1; *c; ++c) {
+        if (*c == '+') flags = (flags & ~O_WRONLY) | O_RDWR;
+        else if (*c == 'x') flags |= O_EXCL;
+    }
+    return flags;
+}
+
+}  // namespace
+
 uint32_t Game_fopen(uint32_t dos_path, uint32_t mode) {
     const char* path = gstr(dos_path);
     const char* m = gstr(mode);
@@ -203,8 +244,18 @@ uint32_t Game_fopen(uint32_t dos_path, uint32_t mode) {
         errno_val = strnlen(path, VFS_PATH_BUFFER) > VFS_PATH_MAX ? GAME_ENAMETOOLONG : GAME_ENOENT;
         return 0;
     }
+    const int flags = fopen_flags(m);
+    if (flags < 0) {
+        errno_val = GAME_EINVAL;
+        return 0;
+    }
     errno = 0;
-    FILE* f = std::fopen(host, m);
+    FILE* f = nullptr;
+    const int fd = Game_OpenRegularFile(host, r, entry, flags, 0666);
+    if (fd >= 0) {
+        f = fdopen(fd, m);
+        if (!f) close(fd);
+    }
     set_errno_after_host_call();
     if (!f) return 0;
     if (r != VFS_FOUND) vfs_add_file(entry, host, 0);

@@ -159,6 +159,16 @@ int Game_fcloseall();
 int Game_fputs(uint32_t text, uint32_t file);
 uint32_t Game_fgets(uint32_t buf, int size, uint32_t file);
 
+// Opens the host file that a lookup of the file-name cache gave (result and
+// entry as vfs_get_real_name returned them) with the open flags and, for a
+// created file, perm. Only regular files are opened: a name the cache holds
+// as a directory is refused before the host sees it (so nothing is created
+// in the place of a directory that vanished), and a directory, FIFO or device
+// found on disk is refused without blocking. The host descriptor (close on
+// exec), or -1 with errno set.
+struct _file_entry_;
+int Game_OpenRegularFile(const char* host_path, int lookup, const _file_entry_* entry, int flags, int perm);
+
 // The host stream of a cell that the services handed out (or a standard
 // cell), else null. The formatted output uses it.
 void* Game_FileStream(uint32_t file);

@@ -1,6 +1,7 @@
 // The game's printf engine: see clib_printf.h.
 #include "platform/clib_printf.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,30 +19,36 @@ struct Out {
     size_t maxlen;
     size_t idx;
     void put(char c) { fn(c, buffer, idx++, maxlen); }
-    void repeat(char c, long n) {
-        for (; n > 0; --n) put(c);
-    }
+    void repeat(char c, long n);
 };
 
 // Reads 4- and 8-byte slots of the argument list in order.
+// With an end (the C++ helpers' slots), reads past it give zeros.
 struct Args {
     const uint8_t* p;
+    const uint8_t* end;
+    bool take(void* v, size_t n) {
+        if (end && (p > end || size_t(end - p) < n)) {
+            std::memset(v, 0, n);
+            return false;
+        }
+        std::memcpy(v, p, n);
+        p += n;
+        return true;
+    }
     uint32_t u32() {
         uint32_t v;
-        std::memcpy(&v, p, 4);
-        p += 4;
+        take(&v, 4);
         return v;
     }
     uint64_t u64() {
         uint64_t v;
-        std::memcpy(&v, p, 8);
-        p += 8;
+        take(&v, 8);
         return v;
     }
     double f64() {
         double v;
-        std::memcpy(&v, p, 8);
-        p += 8;
+        take(&v, 8);
         return v;
     }
 };
@@ -50,6 +57,104 @@ void out_buffer(char c, void* buffer, size_t idx, size_t maxlen) {
     if (idx < maxlen) static_cast<char*>(buffer)[idx] = c;
 }
 void out_null(char, void*, size_t, size_t) {}
+
+// Padding that no buffer keeps is only counted, so a wide field costs nothing.
+void Out::repeat(char c, long n) {
+    if (n <= 0) return;
+    if (fn == out_null || (fn == out_buffer && idx >= maxlen)) {
+        idx += size_t(n);
+        return;
+    }
+    for (; n > 0; --n) put(c);
+}
+
+// One conversion as the format gives it. Engine and packer both read formats
+// through parse_conversion and slot_of, so they always agree on the argument list.
+enum Length { L_INT, L_CHAR, L_SHORT, L_LL };
+enum Slot { SLOT_NONE, SLOT_4, SLOT_8, SLOT_DOUBLE };
+
+struct Conversion {
+    unsigned flags = 0;
+    bool width_star = false;
+    unsigned width = 0;
+    bool has_prec = false;
+    bool prec_star = false;
+    unsigned prec = 0;
+    Length len = L_INT;
+    char letter = 0;
+};
+
+unsigned bounded(int64_t v) {
+    return v < 0 ? 0 : v > CLIB_PRINTF_FIELD_MAX ? CLIB_PRINTF_FIELD_MAX : unsigned(v);
+}
+
+unsigned read_digits(const char*& f) {
+    unsigned v = 0;
+    for (; *f >= '0' && *f <= '9'; ++f) v = bounded(int64_t(v) * 10 + (*f - '0'));
+    return v;
+}
+
+// f points after the "%". Returns the position after the conversion
+// character, or nullptr when the format ends inside the conversion.
+const char* parse_conversion(const char* f, Conversion& s) {
+    for (;; ++f) {
+        if (*f == '0') s.flags |= FLAG_ZERO;
+        else if (*f == '-') s.flags |= FLAG_LEFT;
+        else if (*f == '+') s.flags |= FLAG_PLUS;
+        else if (*f == ' ') s.flags |= FLAG_SPACE;
+        else if (*f == '#') s.flags |= FLAG_HASH;
+        else break;
+    }
+    if (*f == '*') {
+        s.width_star = true;
+        ++f;
+    } else {
+        s.width = read_digits(f);
+    }
+    if (*f == '.') {
+        s.has_prec = true;
+        ++f;
+        if (*f == '*') {
+            s.prec_star = true;
+            ++f;
+        } else {
+            s.prec = read_digits(f);
+        }
+    }
+    if (*f == 'h') {
+        ++f;
+        s.len = L_SHORT;
+        if (*f == 'h') {
+            ++f;
+            s.len = L_CHAR;
+        }
+    } else if (*f == 'l') {
+        ++f;
+        if (*f == 'l') {
+            ++f;
+            s.len = L_LL;
+        }
+    } else if (*f == 'j' || *f == 'z' || *f == 't') {
+        ++f;
+    }
+    s.letter = *f;
+    return *f ? f + 1 : nullptr;
+}
+
+// The slot the conversion's value takes: only the integer conversions widen
+// with "ll"; c, s and p always take one 4-byte slot, floating point 8 bytes.
+Slot slot_of(const Conversion& s) {
+    switch (s.letter) {
+    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'b':
+        return s.len == L_LL ? SLOT_8 : SLOT_4;
+    case 'c': case 's': case 'p':
+        return SLOT_4;
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        return SLOT_DOUBLE;
+    default:
+        return SLOT_NONE;
+    }
+}
 void out_stream(char c, void* stream, size_t, size_t) {
     std::fputc(static_cast<unsigned char>(c), stream ? static_cast<FILE*>(stream) : stdout);
 }
@@ -251,71 +356,32 @@ void format_general(Out& o, double v, unsigned prec, unsigned width, unsigned fl
 
 }  // namespace
 
-int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* format, const uint8_t* args) {
+int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* format, const uint8_t* args,
+                       const clib_detail::HostCall* host) {
     Out o{buffer ? out : out_null, buffer, maxlen, 0};
-    Args ap{args};
+    Args ap{args, host ? host->args_end : nullptr};
     const char* f = format ? format : "";
     while (*f) {
         if (*f != '%') {
             o.put(*f++);
             continue;
         }
-        ++f;
-        unsigned flags = 0;
-        for (;; ++f) {
-            if (*f == '0') flags |= FLAG_ZERO;
-            else if (*f == '-') flags |= FLAG_LEFT;
-            else if (*f == '+') flags |= FLAG_PLUS;
-            else if (*f == ' ') flags |= FLAG_SPACE;
-            else if (*f == '#') flags |= FLAG_HASH;
-            else break;
-        }
-        unsigned width = 0;
-        if (*f == '*') {
+        Conversion conv;
+        const char* next = parse_conversion(f + 1, conv);
+        if (!next) break;
+        f = next;
+        unsigned flags = conv.flags;
+        unsigned width = conv.width;
+        if (conv.width_star) {
             int32_t w = int32_t(ap.u32());
-            if (w < 0) {
-                flags |= FLAG_LEFT;
-                width = unsigned(-int64_t(w));
-            } else {
-                width = unsigned(w);
-            }
-            ++f;
-        } else {
-            while (*f >= '0' && *f <= '9') width = width * 10 + unsigned(*f++ - '0');
+            if (w < 0) flags |= FLAG_LEFT;
+            width = bounded(w < 0 ? -int64_t(w) : int64_t(w));
         }
-        unsigned prec = 0;
-        bool has_prec = false;
-        if (*f == '.') {
-            has_prec = true;
-            ++f;
-            if (*f == '*') {
-                int32_t p = int32_t(ap.u32());
-                prec = p < 0 ? 0 : unsigned(p);
-                ++f;
-            } else {
-                while (*f >= '0' && *f <= '9') prec = prec * 10 + unsigned(*f++ - '0');
-            }
-        }
-        enum { L_INT, L_CHAR, L_SHORT, L_LL } len = L_INT;
-        if (*f == 'h') {
-            ++f;
-            len = L_SHORT;
-            if (*f == 'h') {
-                ++f;
-                len = L_CHAR;
-            }
-        } else if (*f == 'l') {
-            ++f;
-            if (*f == 'l') {
-                ++f;
-                len = L_LL;
-            }
-        } else if (*f == 'j' || *f == 'z' || *f == 't') {
-            ++f;
-        }
-        char c = *f;
-        if (!c) break;
-        ++f;
+        unsigned prec = conv.prec;
+        const bool has_prec = conv.has_prec;
+        if (conv.prec_star) prec = bounded(int32_t(ap.u32()));
+        const Length len = conv.len;
+        const char c = conv.letter;
         switch (c) {
         case 'd':
         case 'i': {
@@ -345,8 +411,12 @@ int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* 
             break;
         }
         case 'p': {
-            // Not used by the game's formats: the address as %#x gives it.
-            format_int(o, ap.u32(), false, 16, false, false, flags | FLAG_HASH, width, prec, has_prec);
+            // Not used by the game's formats: the address as %#x gives it
+            // (a platform caller's host pointer in full).
+            const uint32_t a = ap.u32();
+            const void* h = host ? host->find(a) : nullptr;
+            format_int(o, h ? uint64_t(reinterpret_cast<uintptr_t>(h)) : a, false, 16, false, false,
+                       flags | FLAG_HASH, width, prec, has_prec);
             break;
         }
         case 'c': {
@@ -356,7 +426,8 @@ int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* 
         }
         case 's': {
             uint32_t a = ap.u32();
-            const char* s = a ? static_cast<const char*>(Game_ToHostChecked(a, 1)) : nullptr;
+            const char* s = host ? static_cast<const char*>(host->find(a)) : nullptr;
+            if (!s && a) s = static_cast<const char*>(Game_ToHostChecked(a, 1));
             if (!s) s = "(null)";
             size_t n = has_prec ? strnlen(s, prec) : std::strlen(s);
             emit_padded(o, "", s, n, width, flags, false);
@@ -382,21 +453,23 @@ int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* 
     }
     size_t count = o.idx;
     if (maxlen > 0) o.fn(0, o.buffer, count < maxlen - 1 ? count : maxlen - 1, maxlen);
-    return int(count);
+    // Many wide fields can add up beyond an int: the count saturates.
+    return count > size_t(INT_MAX) ? INT_MAX : int(count);
 }
 
-int vsprintf_x86(char* buffer, const char* format, const uint8_t* args) {
-    return x86_vprintf_engine(out_buffer, buffer, SIZE_MAX, format, args);
+int vsprintf_x86(char* buffer, const char* format, const uint8_t* args, const clib_detail::HostCall* host) {
+    return x86_vprintf_engine(out_buffer, buffer, SIZE_MAX, format, args, host);
 }
 
-int vsnprintf_x86(char* buffer, size_t size, const char* format, const uint8_t* args) {
-    return x86_vprintf_engine(out_buffer, buffer, buffer ? size : 0, format, args);
+int vsnprintf_x86(char* buffer, size_t size, const char* format, const uint8_t* args,
+                  const clib_detail::HostCall* host) {
+    return x86_vprintf_engine(out_buffer, buffer, buffer ? size : 0, format, args, host);
 }
 
-int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args) {
+int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args, const clib_detail::HostCall* host) {
     // maxlen 0: the stream gets no final NUL.
     return x86_vprintf_engine(out_stream, static_cast<char*>(host_stream ? host_stream : stdout), 0, format,
-                              args);
+                              args, host);
 }
 
 void clib_detail::pack_args(const char* format, const ArgValue* values, size_t count, uint8_t* out) {
@@ -420,48 +493,30 @@ void clib_detail::pack_args(const char* format, const ArgValue* values, size_t c
         }
         return true;
     };
-    for (const char* f = format ? format : ""; *f; ++f) {
-        if (*f != '%') continue;
-        ++f;
-        while (*f == '0' || *f == '-' || *f == '+' || *f == ' ' || *f == '#') ++f;
-        if (*f == '*') {
+    for (const char* f = format ? format : ""; *f;) {
+        if (*f++ != '%') continue;
+        Conversion conv;
+        f = parse_conversion(f, conv);
+        if (!f) return;
+        if (conv.width_star && !take_int(false)) return;
+        if (conv.prec_star && !take_int(false)) return;
+        switch (slot_of(conv)) {
+        case SLOT_4:
             if (!take_int(false)) return;
-            ++f;
-        } else {
-            while (*f >= '0' && *f <= '9') ++f;
-        }
-        if (*f == '.') {
-            ++f;
-            if (*f == '*') {
-                if (!take_int(false)) return;
-                ++f;
-            } else {
-                while (*f >= '0' && *f <= '9') ++f;
-            }
-        }
-        bool ll = false;
-        if (*f == 'h') {
-            ++f;
-            if (*f == 'h') ++f;
-        } else if (*f == 'l') {
-            ++f;
-            if (*f == 'l') {
-                ++f;
-                ll = true;
-            }
-        } else if (*f == 'j' || *f == 'z' || *f == 't') {
-            ++f;
-        }
-        char c = *f;
-        if (!c) return;
-        if (std::strchr("diuoxXbcsp", c)) {
-            if (!take_int(ll)) return;
-        } else if (std::strchr("fFeEgG", c)) {
+            break;
+        case SLOT_8:
+            if (!take_int(true)) return;
+            break;
+        case SLOT_DOUBLE: {
             if (next >= count) return;
             const ArgValue& v = values[next++];
             double d = v.is_float ? v.d : double(int64_t(v.bits));
             std::memcpy(out, &d, 8);
             out += 8;
+            break;
+        }
+        case SLOT_NONE:
+            break;
         }
     }
 }
@@ -480,13 +535,13 @@ int CLIB_vprintf(uint32_t format, uint32_t args) {
     return vfctprintf_x86(stdout, game_text(format), game_args(args));
 }
 
-int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args) {
+int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args, const clib_detail::HostCall* host) {
     void* stream = Game_FileStream(file);
     if (!stream) {
         errno_val = GAME_EBADF;
         return -1;
     }
-    return vfctprintf_x86(stream, format, args);
+    return vfctprintf_x86(stream, format, args, host);
 }
 
 int CLIB_vfprintf(uint32_t file, uint32_t format, uint32_t args) {

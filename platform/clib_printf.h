@@ -9,12 +9,17 @@
 // Any other character after % prints itself. %s of 0 prints "(null)"; %p
 // prints the address as %#x would.
 //
+// Width and precision, from the format or from "*", are bounded to
+// CLIB_PRINTF_FIELD_MAX characters, so any format (formats also come from
+// data files) has a defined result; the count saturates at INT_MAX.
+//
 // C++ callers that hold their values rather than a game argument list use the
 // Game_sprintf family below, which packs the values into slots as the format
-// asks (8 bytes for "ll" and floating-point conversions, 4 for all others,
-// converting each value to that kind); uint32_t game addresses and host char
-// pointers inside the game memory (passed as their game address, 0 when
-// outside) serve for %s.
+// asks (8 bytes for "ll" integer and floating-point conversions, 4 for all
+// others, converting each value to that kind). For %s, uint32_t game
+// addresses and host char pointers serve: a pointer inside the game memory
+// travels as its game address, any other host pointer is printed from where
+// it lies (these calls only; the game's own calls see game addresses only).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +29,24 @@
 
 #include "platform/gamemem.h"
 
+constexpr unsigned CLIB_PRINTF_FIELD_MAX = 1u << 20;
+
+namespace clib_detail {
+// What the engine knows of one platform call: its host pointers that lie
+// outside the game memory (their slots hold HOST_MARK + index: an address in
+// the reserved block below the routine ids, where no game text can lie) and
+// the end of its slots (a format that asks for more values reads zeros).
+constexpr uint32_t HOST_MARK = 0x100;
+struct HostCall {
+    const void* const* items;
+    uint32_t count;
+    const uint8_t* args_end;
+    const void* find(uint32_t slot) const {
+        return slot >= HOST_MARK && slot - HOST_MARK < count ? items[slot - HOST_MARK] : nullptr;
+    }
+};
+}  // namespace clib_detail
+
 // Output sink: receives character c for position idx.
 using x86_out_fn = void (*)(char c, void* buffer, size_t idx, size_t maxlen);
 
@@ -31,13 +54,18 @@ using x86_out_fn = void (*)(char c, void* buffer, size_t idx, size_t maxlen);
 // the first slot) through out; returns the number of characters the full
 // text has, without the NUL. The final NUL goes to position min(count,
 // maxlen - 1).
+// host: the platform caller's host pointers and the end of its slots (null
+// for the game's calls).
 int x86_vprintf_engine(x86_out_fn out, char* buffer, size_t maxlen, const char* format,
-                       const uint8_t* args);
+                       const uint8_t* args, const clib_detail::HostCall* host = nullptr);
 
 // Host-pointer forms of the three sinks.
-int vsprintf_x86(char* buffer, const char* format, const uint8_t* args);
-int vsnprintf_x86(char* buffer, size_t size, const char* format, const uint8_t* args);
-int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args);
+int vsprintf_x86(char* buffer, const char* format, const uint8_t* args,
+                 const clib_detail::HostCall* host = nullptr);
+int vsnprintf_x86(char* buffer, size_t size, const char* format, const uint8_t* args,
+                  const clib_detail::HostCall* host = nullptr);
+int vfctprintf_x86(void* host_stream, const char* format, const uint8_t* args,
+                   const clib_detail::HostCall* host = nullptr);
 
 // The game's calls (game addresses; args is the address of the first slot).
 int CLIB_vprintf(uint32_t format, uint32_t args);
@@ -60,14 +88,16 @@ struct ArgValue {
 };
 
 template <class T>
-inline ArgValue make_arg(T v) {
+inline ArgValue make_arg(T v, const void** host, uint32_t* host_count) {
     using U = std::decay_t<T>;
     if constexpr (std::is_floating_point_v<U>) {
         return {0, static_cast<double>(v), true};
     } else if constexpr (std::is_pointer_v<U>) {
-        // A host text inside the game memory travels as its game address.
         uint32_t a = 0;
-        if (!Game_TryToGame(static_cast<const void*>(v), &a)) a = 0;
+        if (v && !Game_TryToGame(static_cast<const void*>(v), &a)) {
+            host[*host_count] = static_cast<const void*>(v);
+            a = HOST_MARK + (*host_count)++;
+        }
         return {a, 0.0, false};
     } else if constexpr (std::is_enum_v<U>) {
         return {static_cast<uint64_t>(static_cast<int64_t>(v)), 0.0, false};
@@ -85,11 +115,14 @@ void pack_args(const char* format, const ArgValue* values, size_t count, uint8_t
 
 template <class... A>
 struct Slots {
-    // Room for every value at 8 bytes, and zeros for a format that asks for
-    // more than it was given.
+    // Room for every value at 8 bytes; a format that asks for more than it
+    // was given reads zeros.
     alignas(8) uint8_t bytes[8 * sizeof...(A) + 64] = {};
+    const void* host_items[sizeof...(A) + 1] = {};
+    HostCall host{host_items, 0, bytes + sizeof bytes};
     explicit Slots(const char* format, A... a) {
-        const ArgValue values[sizeof...(A) + 1] = {make_arg(a)..., ArgValue{0, 0.0, false}};
+        const ArgValue values[sizeof...(A) + 1] = {make_arg(a, host_items, &host.count)...,
+                                                   ArgValue{0, 0.0, false}};
         pack_args(format, values, sizeof...(A), bytes);
     }
 };
@@ -100,14 +133,14 @@ struct Slots {
 template <class... A>
 int Host_snprintf(char* buffer, size_t size, const char* format, A... a) {
     clib_detail::Slots<A...> s(format, a...);
-    return vsnprintf_x86(buffer, size, format, s.bytes);
+    return vsnprintf_x86(buffer, size, format, s.bytes, &s.host);
 }
 
 // sprintf into a game buffer (no size limit).
 template <class... A>
 int Game_sprintf(uint32_t buffer, const char* format, A... a) {
     clib_detail::Slots<A...> s(format, a...);
-    return vsprintf_x86(Game_ToHostAs<char>(buffer), format, s.bytes);
+    return vsprintf_x86(Game_ToHostAs<char>(buffer), format, s.bytes, &s.host);
 }
 
 // snprintf into a game buffer.
@@ -115,21 +148,22 @@ template <class... A>
 int Game_snprintf(uint32_t buffer, uint32_t size, const char* format, A... a) {
     clib_detail::Slots<A...> s(format, a...);
     char* host = buffer ? static_cast<char*>(Game_ToHostChecked(buffer, size ? size : 1)) : nullptr;
-    return vsnprintf_x86(host, host ? size : 0, format, s.bytes);
+    return vsnprintf_x86(host, host ? size : 0, format, s.bytes, &s.host);
 }
 
 // fprintf to a game stream (a cell handed out by Game_fopen or a standard
 // cell); -1 for any other address.
-int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args);
+int Game_vfprintf_host(uint32_t file, const char* format, const uint8_t* args,
+                       const clib_detail::HostCall* host = nullptr);
 template <class... A>
 int Game_fprintf(uint32_t file, const char* format, A... a) {
     clib_detail::Slots<A...> s(format, a...);
-    return Game_vfprintf_host(file, format, s.bytes);
+    return Game_vfprintf_host(file, format, s.bytes, &s.host);
 }
 
 // printf to the host's standard output.
 template <class... A>
 int Game_printf(const char* format, A... a) {
     clib_detail::Slots<A...> s(format, a...);
-    return vfctprintf_x86(nullptr, format, s.bytes);
+    return vfctprintf_x86(nullptr, format, s.bytes, &s.host);
 }

@@ -252,42 +252,56 @@ void Game_ReadConfig() {
 size_t Game_ReadSourcePath(char* out, size_t out_size) {
     if (!out || out_size == 0) return 0;
     out[0] = 0;
-    // The game's file services take game addresses: the name, the mode and the
-    // line buffer live in one game-memory block.
-    constexpr uint32_t LINE = 8192;
-    auto* block = static_cast<char*>(x86_malloc(LINE + 32));
+    // Game_fopen takes game addresses and matches the DOS name without regard
+    // to case; the name and the mode live in a game-memory block.
+    auto* block = static_cast<char*>(x86_malloc(32));
     if (!block) return 0;
-    char* name = block + LINE;
-    char* mode = block + LINE + 16;
+    char* name = block;
+    char* mode = block + 16;
     std::strcpy(name, "SETUP.INI");
     std::strcpy(mode, "rt");
     const uint32_t file = Game_fopen(Game_ToGame(name), Game_ToGame(mode));
-    size_t len = 0;
-    if (file) {
-        bool at_line_start = true;
-        while (Game_fgets(Game_ToGame(block), LINE, file)) {
-            size_t n = std::strlen(block);
-            const bool starts_line = at_line_start;
-            // A line longer than the buffer arrives in pieces; only the first
-            // piece can name the key.
-            at_line_start = n > 0 && block[n - 1] == '\n';
-            if (!starts_line || SDL_strncasecmp(block, "SOURCE_PATH=", 12) != 0) continue;
-            if (n > 0 && block[n - 1] == '\n') block[--n] = 0;
-            if (n > 0 && block[n - 1] == '\r') block[--n] = 0;
-            const char* value = block + 12;
-            size_t vlen = n - 12;
-            if (vlen == 0) continue;
-            if (out_size < 2) break;
-            // Cut so that the value, a backslash and the terminator fit.
-            if (vlen > out_size - 2) vlen = out_size - 2;
-            std::memcpy(out, value, vlen);
-            len = vlen;
-            if (len == 0 || out[len - 1] != '\\') out[len++] = '\\';
-            out[len] = 0;
-            break;
-        }
-        Game_fclose(file);
-    }
     x86_free(block);
+    if (!file) return 0;
+    FILE* f = static_cast<FILE*>(Game_FileStream(file));
+
+    // Lines as "%8191[^\n]\n" reads them: up to 8191 characters that are not
+    // a line feed (a NUL byte among them); after a line end every blank, tab
+    // and further line end is skipped, so a following line starts at its first
+    // visible character (the file's first line is taken as it is). The rest of
+    // a longer line comes as further chunks, which never name the key.
+    constexpr size_t CHUNK = 8191;
+    static char line[CHUNK + 1];
+    size_t len = 0;
+    bool at_line_start = true;
+    bool skip_blanks = false;
+    int c = f ? std::getc(f) : EOF;
+    while (c != EOF && len == 0) {
+        if (skip_blanks)
+            while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = std::getc(f);
+        size_t n = 0;
+        while (c != EOF && c != '\n' && n < CHUNK) {
+            line[n++] = static_cast<char>(c);
+            c = std::getc(f);
+        }
+        const bool starts_line = at_line_start;
+        at_line_start = c == '\n' || c == EOF;
+        skip_blanks = c == '\n';
+        if (c == '\n') c = std::getc(f);
+        if (!starts_line || n < 12 || SDL_strncasecmp(line, "SOURCE_PATH=", 12) != 0) continue;
+        if (line[n - 1] == '\r') --n;
+        line[n] = 0;
+        // The value is a C text: a NUL byte in it ends it.
+        size_t vlen = std::strlen(line + 12);
+        if (vlen == 0) continue;
+        if (out_size < 2) break;
+        // Cut so that the value, a backslash and the terminator fit.
+        if (vlen > out_size - 2) vlen = out_size - 2;
+        std::memcpy(out, line + 12, vlen);
+        len = vlen;
+        if (len == 0 || out[len - 1] != '\\') out[len++] = '\\';
+        out[len] = 0;
+    }
+    Game_fclose(file);
     return len;
 }

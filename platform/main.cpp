@@ -554,11 +554,16 @@ int Game_ProcessMain(int argc, char** argv) {
         vfs_init(1);
     } else {
         static char cwd[1024];
-        if (getcwd(cwd, sizeof cwd)) {
-            if (chdir(Game_Directory) == 0) {
-                vfs_init(0);
-                if (chdir(cwd) != 0) std::perror(cwd);
-            }
+        bool built = false;
+        if (getcwd(cwd, sizeof cwd) && chdir(Game_Directory) == 0) {
+            built = vfs_init(0) == 0;
+            if (chdir(cwd) != 0) std::perror(cwd);
+        }
+        // Without the cache every path of the game would be refused: a game
+        // directory that cannot be entered ends start-up.
+        if (!built) {
+            std::fprintf(stderr, "Error: Couldn't enter game directory: %s\n", Game_Directory);
+            return 1;
         }
     }
 

@@ -192,8 +192,8 @@ Step dir_step(_file_entry_*& dir, const std::string& comp) {
     ensure_read(dir);
     if (comp == ".") return Step::Ok;
     if (comp == "..") {
-        // Climbing above the game directory is refused, never clamped.
-        if (dir == &Game_CDir) return Step::Refused;
+        // The root is its own parent: no walk through the tree climbs above
+        // the game directory.
         dir = E(dir->parent);
         return Step::Ok;
     }

@@ -8,8 +8,9 @@
 // entered at once. Only the game thread uses the cache; there is no locking.
 //
 // Safety rules every lookup keeps:
-// - A path never leaves the game directory: ".." above the root, ".." or a
-//   drive colon in a part of the path that is not in the tree, and paths or
+// - A path never leaves the game directory: ".." at the root stays at the
+//   root (its own parent); ".." or a drive colon in a stretch of the path that
+//   is not in the tree, and paths or
 //   host paths longer than the fixed 1023-character buffers are refused
 //   (VFS_REFUSED, an empty host path). So is every path while the cache is
 //   not built (the start-up could not enter the game directory).

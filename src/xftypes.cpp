@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/clib_file.h"
-#include "platform/config.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "setup_ini.h"
 #include "xld.h"
 #include "zk/dos.h"
 #include "zk/error.h"
@@ -215,18 +215,16 @@ int Add_game_directory() {
 }
 
 int Add_source_directory() {
-    // The platform's SOURCE_PATH reader is the one reader of that line; it
-    // reads SETUP.INI in the current directory, so the game directory first.
-    char source[256];
-    Change_data_directory(0);
-    if (Game_ReadSourcePath(source, sizeof source) == 0) return 1;
+    // Read like every other setting of the game: [SYSTEM] of SETUP.INI in the
+    // game directory (a missing file is reported there as error 29).
+    char source[DATA_PATH_SIZE];
+    if (Read_setup_value("SYSTEM", "SOURCE_PATH", source, sizeof source) == 0) return 1;
 
     size_t len = std::strlen(source);
     if (len > 0 && source[len - 1] == '\\') source[--len] = '\0';
 
     int result = 0;
-    // A path that does not fit a directory entry cannot be entered.
-    if (len > 0 && len < DATA_PATH_SIZE && XLD_ChangeDirectory(source) == 1) {
+    if (len > 0 && XLD_ChangeDirectory(source) == 1) {
         if (XLD_DirectoryExists(kLibraryFolder)) {
             Add_data_directory(source);
             result = 1;

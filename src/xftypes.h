@@ -148,8 +148,9 @@ uint32_t Get_file_type_record(uint16_t file_type);
 // Empties the directory list, enters the current DOS directory as data
 // directory 0 and makes it current; 1 when "VELMOR.EXE" exists there.
 int Add_game_directory();
-// Enters SETUP.INI's SOURCE_PATH as data directory 1 when its XLDLIBS folder
-// exists; 1 when there is no SOURCE_PATH or it was entered, else 0.
+// Enters [SYSTEM] SOURCE_PATH of SETUP.INI (Read_setup_value) as data
+// directory 1 when its XLDLIBS folder exists; 1 when there is no SOURCE_PATH
+// or it was entered, else 0. A missing SETUP.INI leaves error 29 on the stack.
 int Add_source_directory();
 // Appends a DOS path while fewer than 2 entries are in use; else nothing.
 // A path that does not fit an entry (99 characters) is not entered.

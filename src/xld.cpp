@@ -1,6 +1,7 @@
 // XLD library files. See xld.h.
 #include "xld.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -131,6 +132,12 @@ uint8_t library_type() {
     return XLD_Library.header[5];
 }
 
+// Length of the open library's file, and whether the sub-file located last
+// lies wholly inside it. A length table may promise more bytes than the file
+// holds; only the sub-files whose bytes are missing fail, when they are read.
+int64_t g_file_length = 0;
+bool g_located_in_file = false;
+
 // Closes the file of a failed XLD_Open.
 void abandon_open(uint16_t code, uint32_t file_type, uint8_t kind) {
     DOS_Close(XLD_Library.file_handle);
@@ -181,19 +188,12 @@ int XLD_Open(uint32_t file_type, uint16_t n, int write) {
         abandon_open(XLD_ERR_HEADER_CORRUPT, file_type, XLD_FAIL_UNUSABLE);
         return 0;
     }
-    // The table must describe bytes the file really has: every later seek and
-    // read then stays inside it.
+    // The file's length decides later which sub-files are whole.
     if (DOS_Seek(XLD_Library.file_handle, DOS_SEEK_END, 0) != 1) {
         abandon_open(XLD_ERR_READ, file_type, XLD_FAIL_UNUSABLE);
         return 0;
     }
-    int32_t file_length = DOS_GetSeekPosition(XLD_Library.file_handle);
-    uint64_t needed = 8ull + table_bytes;
-    for (uint16_t i = 0; i < count; ++i) needed += XLD_Library.lengths[i];
-    if (file_length < 0 || needed > static_cast<uint64_t>(file_length)) {
-        abandon_open(XLD_ERR_HEADER_CORRUPT, file_type, XLD_FAIL_UNUSABLE);
-        return 0;
-    }
+    g_file_length = DOS_GetSeekPosition(XLD_Library.file_handle);
     if (DOS_Seek(XLD_Library.file_handle, DOS_SEEK_START, static_cast<int32_t>(8 + table_bytes)) !=
         1) {
         abandon_open(XLD_ERR_READ, file_type, XLD_FAIL_UNUSABLE);
@@ -221,10 +221,13 @@ int XLD_LocateSubfile(uint32_t file_type, uint16_t n, int need_data) {
         fail(XLD_ERR_EMPTY_SUBFILE, file_type, n, XLD_FAIL_UNUSABLE);
         return -1;
     }
-    // XLD_Open checked that the table fits the file, so this sum is below 2 GB.
-    uint32_t distance = 0;
+    uint64_t distance = 0;
     for (int i = 0; i < index; ++i) distance += XLD_Library.lengths[i];
-    XLD_Library.seek_distance = distance;
+    const uint64_t end = XLD_DataStart() + distance + XLD_Library.current_length;
+    // Beyond the file's end (or beyond what a 32-bit offset can name) the
+    // distance is kept only as a marker: every use checks g_located_in_file.
+    g_located_in_file = g_file_length >= 0 && end <= static_cast<uint64_t>(g_file_length);
+    XLD_Library.seek_distance = g_located_in_file ? static_cast<uint32_t>(distance) : 0xFFFFFFFFu;
     return index;
 }
 
@@ -242,6 +245,12 @@ uint32_t XLD_ReadLocatedSubfile(uint32_t file_type, uint16_t n) {
     if (type != 0) return 0;
 
     const uint32_t length = XLD_Library.current_length;
+    // Bytes the file does not hold fail as a short read would, without first
+    // making room (and discarding cached blocks) for them.
+    if (length > 0 && !g_located_in_file) {
+        fail(XLD_ERR_READ, file_type, n, XLD_FAIL_UNUSABLE);
+        return 0;
+    }
     uint32_t handle = MEM_Allocate(length, n, file_type);
     if (handle == 0) {
         fail(XLD_ERR_NO_MEMORY, file_type, n, XLD_FAIL_NO_MEMORY);
@@ -324,6 +333,10 @@ int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n) {
             // read past its end, so such a save is refused and nothing written.
             if (MEM_GetBlockSize(handle) < length) {
                 fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_INVALID);
+            } else if (!g_located_in_file) {
+                // Writing there would grow a damaged library at a place its
+                // table does not describe.
+                fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_UNUSABLE);
             } else if (DOS_Seek(XLD_Library.file_handle, DOS_SEEK_START, offset) != 1) {
                 fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_UNUSABLE);
             } else {
@@ -361,11 +374,26 @@ int XLD_OpenSubfile(uint32_t file_type, uint16_t n, uint16_t* dos_handle, uint32
         XLD_Error(XLD_ERR_LIBRARY_OPEN, file_type, n);
         return 0;
     }
-    if (XLD_LocateSubfile(file_type, n, 1) < 0) {
+    const int index = XLD_LocateSubfile(file_type, n, 1);
+    if (index < 0) {
         XLD_Close();
         return 0;
     }
-    XLD_Library.seek_distance = XLD_DataStart() + XLD_Library.seek_distance;
+    // A sub-file that starts past the file's end is handed out all the same:
+    // the caller's read comes back short. Only an offset that 32 bits cannot
+    // hold is refused.
+    if (!g_located_in_file) {
+        uint64_t start = XLD_DataStart();
+        for (int i = 0; i < index; ++i) start += XLD_Library.lengths[i];
+        if (start > INT32_MAX) {
+            fail(XLD_ERR_READ, file_type, n, XLD_FAIL_UNUSABLE);
+            XLD_Close();
+            return 0;
+        }
+        XLD_Library.seek_distance = static_cast<uint32_t>(start);
+    } else {
+        XLD_Library.seek_distance = XLD_DataStart() + XLD_Library.seek_distance;
+    }
     // The file now belongs to the caller.
     XLD_Library.open_flag = 0;
     if (dos_handle) *dos_handle = static_cast<uint16_t>(XLD_Library.file_handle);

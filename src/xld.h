@@ -11,8 +11,10 @@
 //   6           2      number of sub-files n, at most 100
 //   8           4n     sub-file lengths in index order
 //   8+4n        ...    the sub-files' bytes in index order
-// A library is refused when its count exceeds 100 or when its length table
-// and data do not fit inside the file.
+// A library is refused when its count exceeds 100 or when its header or
+// length table cannot be read whole. A table that promises more bytes than
+// the file holds is no reason to refuse it: only the sub-files whose bytes
+// are missing fail, when they are read (error 3, "Read failed.").
 //
 // Sub-file numbers N (16-bit, from 1): N 1..99 is index N-1 of library file 0,
 // N 100..999 index N mod 100 of library file N/100. The library file number is
@@ -142,8 +144,10 @@ int XLD_Open(uint32_t file_type, uint16_t n, int write);
 // Closes the library the module holds, if any.
 void XLD_Close();
 // In the open library: the index of sub-file n and its length in
-// XLD_Library.current_length and its distance in seek_distance; -1 after
-// error 5 (index not below the count) or, with need_data, error 13 (empty).
+// XLD_Library.current_length and its distance in seek_distance (0xFFFFFFFF
+// when its bytes lie beyond the file's end: reading it then fails with
+// error 3); -1 after error 5 (index not below the count) or, with need_data,
+// error 13 (empty).
 int XLD_LocateSubfile(uint32_t file_type, uint16_t n, int need_data);
 // File offset of the first sub-file byte of the open library.
 uint32_t XLD_DataStart();

@@ -42,9 +42,10 @@ struct Library {
 // is then empty and *error says why.
 Bytes Build(const std::vector<Bytes>& subfiles, uint8_t type = 0, std::string* error = nullptr);
 
-// Reads a library image the way the game checks it: magic, a count of at most
-// kMaxSubfiles, a length table and data that fit the image. Bytes after the
-// last sub-file are allowed. False (and *error) when the image is refused.
+// Reads a whole library image: magic, a count of at most kMaxSubfiles, a
+// length table and data that fit the image (stricter than the game, which
+// still loads the whole sub-files of a cut library). Bytes after the last
+// sub-file are allowed. False (and *error) when the image is refused.
 bool Parse(const uint8_t* data, size_t size, Library* out, std::string* error = nullptr);
 
 // Writes bytes as the file path: into a temporary file beside it, flushed to

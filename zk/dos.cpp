@@ -145,7 +145,7 @@ int DOS_Open(uint32_t dos_path, uint32_t mode) {
         push_error(kOpenOsError, path, 0, ENOENT);
         return -1;
     }
-    int fd = open(host_path, host_flags(mode) | O_CLOEXEC, 0777);
+    int fd = Game_OpenRegularFile(host_path, lookup, found, host_flags(mode), 0777);
     if (fd < 0) {
         push_error(kOpenOsError, path, 0, errno);
         return -1;
@@ -294,14 +294,18 @@ int DOS_exists(uint32_t dos_path) {
     _file_entry_* found = nullptr;
     int lookup = vfs_get_real_name(path, host_path, &found);
     if (lookup == VFS_REFUSED) return 0;  // not a file of the game directory
-    int fd = open(host_path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO must not wait for a writer. A directory counts as
+    // existing; a FIFO or device is no file of the game.
+    int fd = open(host_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) push_error(kExistsError, path, 0, errno);
         return 0;
     }
     struct stat st;
-    const int is_dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    const bool known = fstat(fd, &st) == 0;
     close(fd);
+    if (!known || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return 0;
+    const int is_dir = S_ISDIR(st.st_mode) ? 1 : 0;
     if ((lookup == VFS_NOT_FOUND || lookup == VFS_NO_DIR) && found) vfs_add_file(found, host_path, is_dir);
     return 1;
 }

@@ -6,6 +6,8 @@
 // failure is pushed on the error stack under "ZKDOS Library" with a message
 // that names the function, the file name, a value and the host's error number.
 //
+// Only regular files are opened (a directory, FIFO or device gives no handle
+// and never blocks); DOS_exists counts regular files and directories.
 // Paths and buffers are game addresses; handles are signed 16-bit values.
 // Paths are at most 127 characters (the name slots hold 128 bytes); a longer
 // path is refused with an error entry.

@@ -160,7 +160,11 @@ TEST_F(ClibFileTest, PutsAndGets) {
 TEST_F(ClibFileTest, PathsLeavingTheGameDirectoryOrTooLongAreRefused) {
     file("../outside.txt", "secret");
     EXPECT_EQ(fopen("..\\outside.txt", "rb"), 0u);
-    EXPECT_EQ(fopen("..\\..\\x", "wb"), 0u);
+    // ".." at the root stays there: the file is made inside the game directory.
+    const uint32_t inside = fopen("..\\..\\x", "wb");
+    EXPECT_NE(inside, 0u);
+    if (inside) Game_fclose(inside);
+    EXPECT_TRUE(fs::exists(root_ / "x"));
     EXPECT_EQ(fopen("C:..\\OUTSIDE.TXT", "rb"), 0u);
     EXPECT_EQ(fopen("NEWDIR\\..\\..\\OUTSIDE.TXT", "rb"), 0u);
     EXPECT_EQ(errno_val, GAME_ENOENT);
@@ -173,9 +177,10 @@ TEST_F(ClibFileTest, PathsLeavingTheGameDirectoryOrTooLongAreRefused) {
     EXPECT_EQ(Game_unlink(GStr(longpath)), -1);
     EXPECT_EQ(Game_rename(GStr("SETUP.INI"), GStr(longpath)), -1);
     EXPECT_EQ(Game_unlink(GStr("..\\outside.txt")), -1);
-    EXPECT_EQ(Game_rename(GStr("SETUP.INI"), GStr("..\\stolen.ini")), -1);
+    EXPECT_EQ(Game_rename(GStr("SETUP.INI"), GStr("..\\stolen.ini")), 0);
     EXPECT_TRUE(fs::exists(outer_ / "outside.txt"));
-    EXPECT_TRUE(fs::exists(root_ / "SETUP.INI"));
+    EXPECT_TRUE(fs::exists(root_ / "stolen.ini"));
+    EXPECT_FALSE(fs::exists(outer_ / "stolen.ini"));
 }
 
 TEST_F(ClibFileTest, GetCwd) {

@@ -112,7 +112,59 @@ TEST(Printf, HelpersPackByTheFormat) {
     EXPECT_EQ(fmt("%lu|%d|%lld|%f|%d", size_t(7), int64_t(-2), 5, 3, 2.9), "7|-2|5|3.000000|2");
     EXPECT_EQ(fmt("%*.*f|%c", 8, 2, 1.005f, 'q'), "    1.00|q");
     EXPECT_EQ(fmt("%d %d %d", 1), "1 0 0");  // missing values read as zeros
+    // ... however many a format asks for (formats also come from data).
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "%lld";
+    EXPECT_EQ(fmt(many.c_str(), 1), "1" + std::string(39, '0'));
     EXPECT_EQ(fmt("%llu", uint32_t(0xFFFFFFFF)), "4294967295");
+    // "ll" widens only the integer conversions: c, s and p keep one slot, so
+    // the values after them stay in place.
+    GStr text("txt");
+    EXPECT_EQ(fmt("%llc|%d", 'A', 7), "A|7");
+    EXPECT_EQ(fmt("%lls|%d|%s", uint32_t(text), 8, uint32_t(text)), "txt|8|txt");
+    EXPECT_EQ(fmt("%llp|%d", uint32_t(0x1234), 9), "0x1234|9");
+    EXPECT_EQ(fmt("%hhc|%lc|%jd|%d", 'B', 'C', 3, 4), "B|C|3|4");
+}
+
+// Platform code formats its own host texts (outside the game memory) as they
+// are, with every form of the helpers.
+TEST(Printf, HostCallOutsideTheGameMemory) {
+    const std::string host_text = "host text outside the game memory";
+    const std::vector<char> heap(host_text.begin(), host_text.end() + 1);
+    const char* h = heap.data();
+    uint32_t dummy = 0;
+    ASSERT_FALSE(Game_TryToGame(h, &dummy));
+    EXPECT_EQ(fmt("%s|%.4s|%d|%s", h, h, 5, "literal"), host_text + "|host|5|literal");
+    EXPECT_EQ(fmt("%s", static_cast<const char*>(nullptr)), "(null)");
+    GBuf game(128);
+    EXPECT_EQ(Game_snprintf(game, 64, "<%s>", h), int(host_text.size()) + 2);
+    EXPECT_EQ(std::string(game.get()), "<" + host_text + ">");
+    EXPECT_EQ(Game_sprintf(game, "%s%s", h, h), int(2 * host_text.size()));
+    // The marker that carries a host text means nothing to the game's own calls.
+    alignas(8) uint8_t slots[8] = {};
+    const uint32_t mark = clib_detail::HOST_MARK;
+    std::memcpy(slots, &mark, 4);
+    char buf[16];
+    vsnprintf_x86(buf, sizeof buf, "%s", slots);
+    EXPECT_STREQ(buf, "(null)");
+}
+
+// Width and precision are bounded (formats also come from data files): huge
+// values give defined output and a count that still fits an int.
+TEST(Printf, HugeWidthsAndPrecisionsAreBounded) {
+    char buf[64];
+    // A number's text has at most 32 characters, its exponent aside.
+    EXPECT_EQ(Host_snprintf(buf, sizeof buf, "%.2147483647g", 0.001), 32);
+    EXPECT_EQ(std::string(buf).substr(0, 12), "0.0010000000");
+    EXPECT_EQ(Host_snprintf(buf, sizeof buf, "%.99999999999999999999e|%.4294967296d", 1.5, 7),
+              32 + 4 + 1 + 32);
+    EXPECT_EQ(Host_snprintf(buf, sizeof buf, "%*d", INT32_MIN, 1), int(CLIB_PRINTF_FIELD_MAX));
+    EXPECT_EQ(buf[0], '1');
+    EXPECT_EQ(Host_snprintf(buf, sizeof buf, "%.*f", INT32_MAX, 0.5), 32);
+    EXPECT_EQ(Host_snprintf(buf, sizeof buf, "%99999999999d", 3), int(CLIB_PRINTF_FIELD_MAX));
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "%1048576d";
+    EXPECT_EQ(Host_snprintf(buf, sizeof buf, many.c_str(), 1), INT32_MAX);
 }
 
 TEST(Printf, FloatCases) {

@@ -229,8 +229,7 @@ TEST_F(ProcessTest, EventLoopQueuesOnlyWhatTheGameMayReceive) {
 }
 
 // The configuration file is found relative to the current directory, SETUP.INI
-// in the game directory; a game directory that cannot be entered leaves the
-// file-name cache unbuilt, and the game runs without finding files.
+// in the game directory; a game directory that cannot be entered ends start-up.
 TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
     auto write = [](const std::string& path, const char* text) {
         FILE* f = std::fopen(path.c_str(), "w");
@@ -256,11 +255,13 @@ TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
         EXPECT_EQ(c.wait(20000), 7);
         EXPECT_NE(c.err().find("cdpath <D:\\CWD\\>\n"), std::string::npos) << c.err();
     }
-    {
-        Child c(dir_, {"--game-dir=" + dir_ + "/missing"}, {"KX_PROG_MODE=return7"});
+    // A game directory that cannot be entered ends start-up with a message.
+    for (const std::string& bad : {dir_ + "/missing", dir_ + "/SETUP.INI"}) {
+        Child c(dir_, {"--game-dir=" + bad}, {"KX_PROG_MODE=return7"});
         ASSERT_TRUE(c.started());
-        EXPECT_EQ(c.wait(20000), 7) << c.err();
-        EXPECT_NE(c.err().find("cdpath <>\n"), std::string::npos) << c.err();
+        EXPECT_EQ(c.wait(20000), 1) << c.err();
+        EXPECT_NE(c.err().find("Error: Couldn't enter game directory: " + bad + "\n"), std::string::npos)
+            << c.err();
     }
 }
 

@@ -104,21 +104,51 @@ TEST_F(VfsTest, SetCurrentDirectory) {
     EXPECT_EQ(vfs_set_current_dir("C:\\"), &Game_CDir);
 }
 
-// Paths from data and from SETUP.INI must never leave the game directory.
+// Paths from data and from SETUP.INI must never leave the game directory:
+// ".." at the root stays at the root (the root is its own parent), and a stretch
+// the tree does not hold may not climb or name a drive.
 TEST_F(VfsTest, PathsThatWouldLeaveTheGameDirectoryAreRefused) {
     file("../outside.txt");
-    for (const char* p : {"..", "..\\..\\x", "..\\outside.txt", "C:..\\outside.txt", "C:\\..\\OUTSIDE.TXT",
-                          "SAVES\\..\\..\\outside.txt", "MISSING\\..\\..\\outside.txt",
-                          "XLDLIBS\\NEW\\..\\..\\..\\x", "XLDLIBS\\..", "D:\\GAME\\INTRO.SMK",
-                          "C:\\D:\\GAME\\INTRO.SMK", "MISSING\\C:X"}) {
+    for (const char* p : {"..", "MISSING\\..\\..\\outside.txt", "XLDLIBS\\NEW\\..\\..\\..\\x", "XLDLIBS\\..",
+                          "D:\\GAME\\INTRO.SMK", "C:\\D:\\GAME\\INTRO.SMK", "MISSING\\C:X"}) {
         std::string host = "unchanged";
         _file_entry_* e = &Game_CDir;
         EXPECT_EQ(lookup(p, &host, &e), VFS_REFUSED) << p;
         EXPECT_EQ(host, "") << p;
         EXPECT_EQ(e, nullptr) << p;
     }
-    EXPECT_EQ(vfs_set_current_dir(".."), nullptr);
-    EXPECT_EQ(vfs_get_current_dir(), &Game_CDir);
+    struct Clamped {
+        const char* path;
+        int result;
+        const char* host;
+    } clamped[] = {
+        {"..\\X", VFS_NOT_FOUND, "./x"},
+        {"..\\..\\SETUP.INI", VFS_FOUND, "./SETUP.INI"},
+        {"C:\\..\\SETUP.INI", VFS_FOUND, "./SETUP.INI"},
+        {"..\\outside.txt", VFS_NOT_FOUND, "./outside.txt"},
+        {"C:..\\outside.txt", VFS_NOT_FOUND, "./outside.txt"},
+        {"C:\\..\\OUTSIDE.TXT", VFS_NOT_FOUND, "./outside.txt"},
+        {"SAVES\\..\\..\\outside.txt", VFS_NOT_FOUND, "./outside.txt"},
+        {"..\\..\\SAVES\\SAVE.001", VFS_FOUND, "./Saves/Save.001"},
+    };
+    for (const Clamped& c : clamped) {
+        std::string host;
+        _file_entry_* e = nullptr;
+        EXPECT_EQ(lookup(c.path, &host, &e), c.result) << c.path;
+        EXPECT_EQ(host, c.host) << c.path;
+    }
+    // "..\X" at the root names C:\X.
+    std::string named, direct;
+    _file_entry_* dir = nullptr;
+    EXPECT_EQ(lookup("..\\X", &named, &dir), VFS_NOT_FOUND);
+    EXPECT_EQ(dir, &Game_CDir);
+    EXPECT_EQ(lookup("C:\\X", &direct), VFS_NOT_FOUND);
+    EXPECT_EQ(named, direct);
+    EXPECT_EQ(vfs_set_current_dir(".."), &Game_CDir);
+    _file_entry_* saves = vfs_set_current_dir("..\\..\\SAVES");
+    ASSERT_NE(saves, nullptr);
+    EXPECT_STREQ(saves->dos_name, "SAVES");
+    EXPECT_EQ(vfs_set_current_dir("C:\\"), &Game_CDir);
 
     // An absolute host path is only a path from the root of drive C:.
     std::string host;

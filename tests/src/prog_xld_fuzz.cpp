@@ -1,16 +1,13 @@
-// Seeded mutation fuzzer of the XLD reader and writer. Not in the
-// default test run: start it by hand, best in a sanitizer build.
+// Fuzz program of the XLD reader and writer (tests/support/fuzz_driver.h).
 //
-//   prog_xld_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)
-//
-// Each round mutates a valid library (bit flips, counts, lengths, types,
-// truncation, growth), writes it as a library file of a temporary game
-// directory and runs one XLD operation (or batch) on it. After every round it checks
-// that nothing is left behind (no open file or library, no claimed block,
-// every busy pointer popped, a sound memory manager) and, where the writer's
-// own checker accepts the image, that the loaded bytes are the sub-file's.
-// A violation prints the seed and round, keeps the input as
-// /tmp/xld_fuzz_failure.xld and exits with 1.
+// An input whose first byte is odd is itself the library file; any other
+// input seeds a generator that builds a library of random sub-files and
+// mutates it (bit flips, counts, lengths, types, truncation, growth). The
+// input also seeds the choice of one XLD operation (or batch) on that file in
+// a temporary game directory. After every round nothing may be left behind
+// (no open file or library, no claimed block, every busy pointer popped, a
+// sound memory manager), and every sub-file read must hold the bytes that the
+// file has at the place its length table gives.
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -35,21 +32,15 @@
 #include "zk/dos.h"
 #include "zk/error.h"
 #include "zk/mem.h"
+#include "support/fuzz_driver.h"
 
 namespace {
 
 using Bytes = xld_writer::Bytes;
 
-struct Options {
-    double seconds = 10;
-    uint64_t seed = 0;
-};
-
-Options g_options;
 std::string g_dir;
 std::mt19937_64 g_rng;
 Bytes g_current;
-uint64_t g_round = 0;
 // Outcomes of the sub-file loads: [0] fresh reads, [1] found in memory,
 // [2 + kind] failures by XLD_FailureKind.
 uint64_t g_loads[7];
@@ -78,15 +69,11 @@ void write_host(const std::string& rel, const Bytes& bytes) {
 }
 
 [[noreturn]] void violation(const char* what) {
-    std::fprintf(stderr, "xld fuzz: %s (seed %llu, round %llu)\n", what,
-                 static_cast<unsigned long long>(g_options.seed),
-                 static_cast<unsigned long long>(g_round));
-    FILE* f = std::fopen("/tmp/xld_fuzz_failure.xld", "wb");
-    if (f) {
+    if (FILE* f = std::fopen("/tmp/xld_fuzz_failure.xld", "wb")) {
         std::fwrite(g_current.data(), 1, g_current.size(), f);
         std::fclose(f);
     }
-    std::exit(1);
+    fuzz::violation(what);
 }
 
 void check(bool ok, const char* what) {
@@ -161,6 +148,45 @@ uint16_t pick_number() {
     return static_cast<uint16_t>(1 + rnd(120));
 }
 
+// The library as the game reads it: header and length table whole, and each
+// sub-file usable when its bytes lie inside the file (a table may promise
+// more than the file holds; only the sub-files past the end fail).
+struct Table {
+    bool ok = false;
+    uint8_t type = 0;
+    std::vector<uint32_t> lengths;
+    std::vector<uint64_t> offsets;
+    size_t size = 0;
+    bool has(uint16_t n) const { return ok && n >= 1 && n - 1u < lengths.size(); }
+    bool whole(uint16_t n) const {
+        return has(n) && (lengths[n - 1u] == 0 || offsets[n - 1u] + lengths[n - 1u] <= size);
+    }
+    Bytes bytes(const Bytes& img, uint16_t n) const {
+        if (lengths[n - 1u] == 0) return {};
+        return Bytes(img.begin() + static_cast<long>(offsets[n - 1u]),
+                     img.begin() + static_cast<long>(offsets[n - 1u] + lengths[n - 1u]));
+    }
+};
+
+Table read_table(const Bytes& b) {
+    Table t;
+    if (b.size() < 8 || std::memcmp(b.data(), "XLD0", 4) != 0) return t;
+    const uint16_t count = static_cast<uint16_t>(b[6] | b[7] << 8);
+    if (count > 100 || b.size() < 8u + 4u * count) return t;
+    uint64_t at = 8u + 4u * count;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint32_t len;
+        std::memcpy(&len, b.data() + 8 + 4 * i, 4);
+        t.lengths.push_back(len);
+        t.offsets.push_back(at);
+        at += len;
+    }
+    t.ok = true;
+    t.type = b[5];
+    t.size = b.size();
+    return t;
+}
+
 std::vector<uint32_t> g_handles;
 
 void free_handles() {
@@ -196,19 +222,24 @@ void reenter(uint32_t, uint32_t handle, uint32_t file_type) {
     if (h) MEM_FreeMemory(h);
 }
 
-void one_round() {
-    std::vector<Bytes> subfiles = seed_subfiles();
-    const uint32_t count = static_cast<uint32_t>(subfiles.size());
-    g_current = xld_writer::Build(subfiles, rnd(6) == 0 ? static_cast<uint8_t>(rnd(5)) : 0);
-    if (rnd(3) != 0) g_current = mutate(g_current);
+void one_round(const uint8_t* raw, size_t raw_size) {
+    uint32_t count = 0;
+    if (raw) {
+        g_current.assign(raw, raw + raw_size);
+        if (g_current.size() >= 8) count = static_cast<uint32_t>(g_current[6] | g_current[7] << 8);
+    } else {
+        std::vector<Bytes> subfiles = seed_subfiles();
+        count = static_cast<uint32_t>(subfiles.size());
+        g_current = xld_writer::Build(subfiles, rnd(6) == 0 ? static_cast<uint8_t>(rnd(5)) : 0);
+        if (rnd(3) != 0) g_current = mutate(g_current);
+    }
     const bool lab = rnd(4) == 0;
     const char* rel = lab ? "XLDLIBS/LABDATA0.XLD" : "XLDLIBS/MAPDATA0.XLD";
     write_host(rel, g_current);
     Lab_adjust_standin.hook = rnd(2) ? reenter : nullptr;
     const uint32_t ft = Get_file_type_record(lab ? FT_LAB_DATA : FT_MAP_DATA);
 
-    xld_writer::Library parsed;
-    const bool valid = xld_writer::Parse(g_current.data(), g_current.size(), &parsed);
+    const Table table = read_table(g_current);
     uint16_t n = pick_number();
     // Mostly a sub-file of the file just written.
     if (rnd(4) != 0) n = static_cast<uint16_t>(rnd(count + 2) + 1);
@@ -226,12 +257,11 @@ void one_round() {
         if (h) {
             g_handles.push_back(h);
             if (in_file0 && read) {
-                check(valid && parsed.type == 0 && n - 1u < parsed.subfiles.size(), "loaded from a refused library");
-                const Bytes& want = parsed.subfiles[n - 1u];
+                check(table.whole(n) && table.type == 0, "loaded a sub-file the file does not hold");
+                const Bytes want = table.bytes(g_current, n);
                 check(handle_bytes(h) == std::string(want.begin(), want.end()), "loaded bytes differ from the file");
             }
-        } else if (in_file0 && valid && parsed.type == 0 && n - 1u < parsed.subfiles.size() &&
-                   !parsed.subfiles[n - 1u].empty()) {
+        } else if (in_file0 && table.whole(n) && table.type == 0 && table.lengths[n - 1u] != 0) {
             check(XLD_FailureKind == XLD_FAIL_NO_MEMORY, "a good sub-file failed to load");
         }
         break;
@@ -239,8 +269,7 @@ void one_round() {
     case 2: {
         int32_t len = XLD_GetSubfileLength(ft, n);
         if (len >= 0 && in_file0)
-            check(valid && n - 1u < parsed.subfiles.size() && parsed.subfiles[n - 1u].size() == static_cast<size_t>(len),
-                  "length differs from the file");
+            check(table.has(n) && table.lengths[n - 1u] == static_cast<uint32_t>(len), "length differs from the table");
         break;
     }
     case 3: {
@@ -248,7 +277,8 @@ void one_round() {
         uint32_t off = 0;
         if (XLD_OpenSubfile(ft, n, &fh, &off)) {
             int32_t len = static_cast<int32_t>(XLD_Library.current_length);
-            check(off + static_cast<uint64_t>(len) <= g_current.size() || !in_file0, "streamed sub-file outside its file");
+            // A sub-file past the file's end streams too: the caller's read comes back short.
+            check(!in_file0 || !table.has(n) || off == table.offsets[n - 1u], "streamed sub-file at a wrong offset");
             static char buf[4096];
             if (len > 0 && len <= static_cast<int32_t>(sizeof buf) &&
                 DOS_Seek(static_cast<int16_t>(fh), DOS_SEEK_START, static_cast<int32_t>(off)) == 1)
@@ -264,9 +294,8 @@ void one_round() {
             std::string before(g_current.begin(), g_current.end());
             int ok = XLD_SaveSubfile(h, ft, n);
             if (ok && in_file0) {
-                check(valid && (parsed.type == 0 || parsed.type == 2) && n - 1u < parsed.subfiles.size() &&
-                          parsed.subfiles[n - 1u].size() <= size,
-                      "saved into a refused library or from a short block");
+                check(table.whole(n) && (table.type == 0 || table.type == 2) && table.lengths[n - 1u] <= size,
+                      "saved outside the file's sub-files or from a short block");
             }
             if (!ok) {
                 // The file keeps its length; a failed save never grows or cuts it.
@@ -315,8 +344,8 @@ void one_round() {
             g_handles.push_back(h);
             const uint16_t m = static_cast<uint16_t>(list[i] & ~XLD_PRIVATE_COPY);
             if (m < 1 || m > 99) continue;
-            check(valid && parsed.type == 0 && m - 1u < parsed.subfiles.size(), "batch loaded from a refused library");
-            const Bytes& want = parsed.subfiles[m - 1u];
+            check(table.whole(m) && table.type == 0, "batch loaded a sub-file the file does not hold");
+            const Bytes want = table.bytes(g_current, m);
             check(handle_bytes(h) == std::string(want.begin(), want.end()), "batch bytes differ from the file");
         }
         break;
@@ -332,37 +361,43 @@ void one_round() {
     ERROR_ClearStack();
 }
 
-int run(void*) {
+}  // namespace
+
+const char kFuzzName[] = "xld";
+
+void fuzz_setup() {
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return 2;
     char tmpl[] = "/tmp/kx_xldfuzz_XXXXXX";
-    if (!mkdtemp(tmpl)) return 2;
+    check(getcwd(cwd, sizeof cwd) && mkdtemp(tmpl), "no temporary directory");
     g_dir = tmpl;
     mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
     write_host("XLDLIBS/MAPDATA0.XLD", xld_writer::Build({}));
     write_host("XLDLIBS/LABDATA0.XLD", xld_writer::Build({}));
-    if (chdir(g_dir.c_str()) != 0 || vfs_init(0) != 0 || chdir(cwd) != 0) return 2;
+    check(chdir(g_dir.c_str()) == 0 && vfs_init(0) == 0 && chdir(cwd) == 0, "cache not built");
     vfs_set_current_dir("C:\\");
     Game_InitErrnoTable();
-    if (DOS_Init() != 1) return 2;
+    check(DOS_Init() == 1, "DOS_Init failed");
     MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 256 * 1024, 0};
-    if (MEM_Init(1, Game_ToGame(&request)) != 1) return 2;
+    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
     ERROR_Init(nullptr);
     UI_ResetServiceCounters();
     Reset_file_types();
     Add_game_directory();
+}
 
-    g_rng.seed(g_options.seed);
-    auto start = std::chrono::steady_clock::now();
-    auto limit = std::chrono::duration<double>(g_options.seconds);
-    while (std::chrono::steady_clock::now() - start < limit) {
-        for (int i = 0; i < 100; ++i, ++g_round) one_round();
-    }
+void fuzz_one(const uint8_t* data, size_t size) {
+    // The whole input seeds the choices; an odd first byte makes the rest
+    // the library file itself.
+    std::seed_seq seq(data, data + (size < 64 ? size : 64));
+    g_rng.seed(seq);
+    const bool raw = size > 0 && (data[0] & 1);
+    one_round(raw ? data + 1 : nullptr, raw ? size - 1 : 0);
+}
+
+void fuzz_teardown() {
     free_handles();
     MEM_ClearPersistentMemory();
     invariants();
-    std::printf("xld fuzz: %llu rounds, seed %llu, no violation\n", static_cast<unsigned long long>(g_round),
-                static_cast<unsigned long long>(g_options.seed));
     std::printf("sub-file loads: %llu read, %llu found in memory; failures by kind 0-4: %llu %llu %llu %llu %llu\n",
                 static_cast<unsigned long long>(g_loads[0]), static_cast<unsigned long long>(g_loads[1]),
                 static_cast<unsigned long long>(g_loads[2]), static_cast<unsigned long long>(g_loads[3]),
@@ -372,22 +407,20 @@ int run(void*) {
     DOS_Exit();
     vfs_set_current_dir("C:\\");
     while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
-    std::string cmd = "rm -rf '" + g_dir + "'";
-    if (std::system(cmd.c_str()) != 0) return 2;
-    return 0;
+    const std::string cmd = "rm -rf '" + g_dir + "'";
+    check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
 }
 
-}  // namespace
+std::vector<std::string> fuzz_seeds() {
+    std::vector<std::string> seeds;
+    for (uint8_t k = 0; k < 16; k += 2) seeds.push_back(std::string(8, static_cast<char>(k * 17)));
+    const Bytes libraries[] = {xld_writer::Build({}), xld_writer::Build({{'a', 'b', 'c'}, {}, {'d', 'e'}}),
+                               xld_writer::Build({{'x'}}, 2)};
+    for (const Bytes& b : libraries) seeds.push_back("\x01" + std::string(b.begin(), b.end()));
+    return seeds;
+}
 
-int main(int argc, char** argv) {
-    if (argc > 1) g_options.seconds = std::atof(argv[1]);
-    g_options.seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
-                              : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) {
-        std::fputs("Error placing the game memory\n", stderr);
-        return 2;
-    }
-    GameStackThread* t = Game_StartStackThread("fuzz", run, nullptr, GAME_THREAD_STACK_SIZE);
-    if (!t) return 2;
-    return Game_JoinStackThread(t);
+std::vector<std::string> fuzz_dictionary() {
+    return {"XLD0", std::string("\0\0", 2), std::string("\x64\0", 2), std::string("\xFF\xFF\xFF\x7F", 4),
+            std::string("\x01\0\0\0", 4), std::string(1, '\0')};
 }

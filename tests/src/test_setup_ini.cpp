@@ -186,9 +186,10 @@ TEST_F(SetupIni, TemporaryFileThatCannotBeOpenedLeavesSetupIni) {
     EXPECT_EQ(read("SETUP.INI"), kSample);
 }
 
-// The copy goes to a device that refuses every byte: the failure shows when
-// the stream flushes, at close for a small file and during the copy for one
-// larger than the stream's buffer. Either way SETUP.INI keeps every byte.
+// The copy may not grow past 16 bytes (a file-size limit, as on a full
+// disk): the failure shows when the stream flushes, at close for a small file
+// and during the copy for one larger than the stream's buffer. Either way
+// SETUP.INI keeps every byte.
 TEST_F(SetupIni, InjectedWriteFailureLeavesSetupIniUnchanged) {
     std::string big = kSample;
     for (int i = 0; i < 2000; ++i) big += "KEY" + std::to_string(i) + "=" + std::to_string(i) + "\n";
@@ -198,10 +199,13 @@ TEST_F(SetupIni, InjectedWriteFailureLeavesSetupIniUnchanged) {
     } cases[] = {{kSample, 2530}, {big, 2413}};
     for (const Case& c : cases) {
         put("SETUP.INI", c.content);
-        unlink(host("tmp.ini").c_str());
-        ASSERT_EQ(symlink("/dev/full", host("tmp.ini").c_str()), 0);
         mount();
-        EXPECT_EQ(Write_setup_value("VELMOR", "MIDI_VOLUME", "1"), 0);
+        int result;
+        {
+            data_test::FileSizeLimit limit(16);
+            result = Write_setup_value("VELMOR", "MIDI_VOLUME", "1");
+        }
+        EXPECT_EQ(result, 0);
         Errors errors = game_errors();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].first, 29);
@@ -215,9 +219,8 @@ TEST_F(SetupIni, InjectedWriteFailureLeavesSetupIniUnchanged) {
     }
 }
 
-// A SETUP.INI that opens but cannot be read (here a directory of that name)
-// is a failed read, not an empty file: the reader reports it, and the writer
-// replaces nothing.
+// A SETUP.INI that is no file (here a directory of that name) is not
+// opened: the reader and the writer report it, and nothing is replaced.
 TEST_F(SetupIni, UnreadableSetupIniIsReportedAndNeverReplaced) {
     make_dir("SETUP.INI");
     put("SETUP.INI/keep", "x");
@@ -226,7 +229,7 @@ TEST_F(SetupIni, UnreadableSetupIniIsReportedAndNeverReplaced) {
     EXPECT_EQ(found_, 0);
     EXPECT_EQ(game_errors(), (Errors{{29, 2056}}));
     EXPECT_EQ(Write_setup_value("VELMOR", "MIDI_VOLUME", "1"), 0);
-    EXPECT_EQ(game_errors(), (Errors{{29, 2290}}));
+    EXPECT_EQ(game_errors(), (Errors{{29, 2244}}));
     EXPECT_EQ(read("SETUP.INI/keep"), "x");
     EXPECT_FALSE(exists("tmp.ini"));
     EXPECT_EQ(open_dos_files(), 0);

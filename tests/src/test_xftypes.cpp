@@ -142,19 +142,25 @@ TEST_F(FileTypes, DirectoryListHoldsTwoEntriesAndChangesOnlyToEnteredOnes) {
     EXPECT_EQ(Data_directory_count, 1);
 }
 
+// SOURCE_PATH is a setting of [SYSTEM] like any other: read with the game's
+// own SETUP.INI rules (leading blanks dropped, the section ends the search).
 TEST_F(FileTypes, SourceDirectoryFromSetupIni) {
     struct Case {
         const char* name;
         const char* setup;  // nullptr: no SETUP.INI
         int result;
         int count;
+        int errors;  // entries left on the error stack
     } cases[] = {
-        {"no SETUP.INI", nullptr, 1, 1},
-        {"no SOURCE_PATH", "[SYSTEM]\nLANGUAGE=1\n", 1, 1},
-        {"trailing backslash", "[SYSTEM]\nSOURCE_PATH=C:\\SRC\\\n", 1, 2},
-        {"no backslash", "[SYSTEM]\nsource_path=c:\\src\n", 1, 2},
-        {"no XLDLIBS there", "[SYSTEM]\nSOURCE_PATH=C:\\EMPTY\n", 0, 1},
-        {"no such place", "[SYSTEM]\nSOURCE_PATH=C:\\NOWHERE\n", 0, 1},
+        {"no SETUP.INI", nullptr, 1, 1, 1},
+        {"no SOURCE_PATH", "[SYSTEM]\nLANGUAGE=1\n", 1, 1, 0},
+        {"trailing backslash", "[SYSTEM]\nSOURCE_PATH=C:\\SRC\\\n", 1, 2, 0},
+        {"no backslash", "[SYSTEM]\nsource_path=c:\\src\n", 1, 2, 0},
+        {"indented", "[SYSTEM]\n  \tSOURCE_PATH=C:\\SRC\n", 1, 2, 0},
+        {"in another section", "[SYSTEM]\nLANGUAGE=1\n[VELMOR]\nSOURCE_PATH=C:\\SRC\n", 1, 1, 0},
+        {"above the section", "SOURCE_PATH=C:\\SRC\n[SYSTEM]\nDEMO=0\n", 1, 2, 0},
+        {"no XLDLIBS there", "[SYSTEM]\nSOURCE_PATH=C:\\EMPTY\n", 0, 1, 0},
+        {"no such place", "[SYSTEM]\nSOURCE_PATH=C:\\NOWHERE\n", 0, 1, 0},
     };
     put("SRC/XLDLIBS/MAPDATA0.XLD", "x");
     make_dir("EMPTY");
@@ -164,8 +170,10 @@ TEST_F(FileTypes, SourceDirectoryFromSetupIni) {
         mount();
         Reset_file_types();
         Add_game_directory();
+        ERROR_ClearStack();
         EXPECT_EQ(Add_source_directory(), c.result) << c.name;
         EXPECT_EQ(Data_directory_count, c.count) << c.name;
+        EXPECT_EQ(ERROR_num_errors, c.errors) << c.name;
         if (c.count == 2) {
             std::string entered = Data_directories[1];
             EXPECT_TRUE(entered == "C:\\SRC" || entered == "c:\\src") << entered;

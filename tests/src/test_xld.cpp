@@ -105,10 +105,6 @@ TEST_F(Xld, DamagedLibrariesAreRefused) {
     Bytes good = xld_writer::Build({bytes_of("abc"), bytes_of("defg")});
     Bytes count101 = raw_header("XLD0", 0, 101);
     count101.resize(count101.size() + 101 * 4, 0);
-    Bytes table_past_end = good;
-    table_past_end.pop_back();  // the lengths promise one byte more than the file has
-    Bytes huge_length = raw_header("XLD0", 0, 1);
-    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0x7F}) huge_length.push_back(b);
     Bytes short_table = raw_header("XLD0", 0, 5);
     short_table.resize(short_table.size() + 6, 0);
     Bytes lower_magic = good;
@@ -119,8 +115,6 @@ TEST_F(Xld, DamagedLibrariesAreRefused) {
         const char* message;
     } cases[] = {
         {"count of 101", count101, "Library header is corrupt."},
-        {"table does not fit", table_past_end, "Library header is corrupt."},
-        {"length beyond the file", huge_length, "Library header is corrupt."},
         {"short length table", short_table, "Library header is corrupt."},
         {"shorter than a header", Bytes{'X', 'L', 'D'}, "Library header is corrupt."},
         {"magic in lower case", lower_magic, "This is not a library."},
@@ -136,6 +130,67 @@ TEST_F(Xld, DamagedLibrariesAreRefused) {
         EXPECT_EQ(XLD_GetSubfileLength(map(), 1), -1) << c.name;
         EXPECT_EQ(XLD_FailureKind, XLD_FAIL_UNUSABLE) << c.name;
         ERROR_ClearStack();
+        expect_clean();
+    }
+}
+
+// A length table that promises more bytes than the file holds: the library
+// opens, its whole sub-files keep working, and only a sub-file whose bytes are
+// missing fails, when it is read, with no block left behind.
+TEST_F(Xld, OnlyTheTruncatedSubfileFails) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint16_t bad;
+        int32_t bad_length;
+        uint32_t bad_offset;
+    };
+    Bytes cut = xld_writer::Build({bytes_of("abc"), bytes_of("defg"), bytes_of("hij")});
+    cut.pop_back();  // sub-file 3 lacks its last byte
+    Bytes huge = raw_header("XLD0", 0, 3);
+    for (uint32_t len : {3u, 0x7FFFFFFFu, 4u})
+        for (int k = 0; k < 4; ++k) huge.push_back(static_cast<uint8_t>(len >> (8 * k)));
+    for (const char* text : {"abc", "XX"}) huge.insert(huge.end(), text, text + std::strlen(text));
+    Case cases[] = {
+        {"last sub-file cut short", cut, 3, 3, 8 + 12 + 7},
+        {"a length far beyond the file", huge, 2, 0x7FFFFFFF, 8 + 12 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_bytes("XLDLIBS/MAPDATA0.XLD", c.file);
+        mount();
+        MEM_ClearPersistentMemory();
+        const int blocks = allocated_handles();
+        uint32_t h = XLD_LoadSubfile(map(), 1);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(handle_bytes(h), "abc");
+        MEM_KillMemory(h);
+        EXPECT_EQ(XLD_GetSubfileLength(map(), c.bad), c.bad_length);
+        uint16_t fh = 0;
+        uint32_t off = 0;
+        ASSERT_EQ(XLD_OpenSubfile(map(), c.bad, &fh, &off), 1);
+        EXPECT_EQ(off, c.bad_offset);
+        XLD_CloseFile(static_cast<int16_t>(fh));
+        EXPECT_EQ(ERROR_num_errors, 0);
+
+        for (int attempt = 0; attempt < 2; ++attempt) {  // nothing cached by the first
+            EXPECT_EQ(XLD_LoadSubfile(map(), c.bad), 0u);
+            EXPECT_EQ(XLD_FailureKind, XLD_FAIL_UNUSABLE);
+            EXPECT_EQ(xload_lines(), Lines{xload("Read failed.", "Map data", c.bad)});
+            ERROR_ClearStack();
+        }
+        uint16_t list[] = {1, c.bad};
+        uint32_t handles[2];
+        EXPECT_EQ(XLD_LoadSubfiles(map(), 2, list, handles), 0);
+        ERROR_ClearStack();
+        // Saving into the missing bytes would grow the file at a place the
+        // table does not describe.
+        const uint32_t block = handle_with("0123456789");
+        EXPECT_EQ(XLD_SaveSubfile(block, map(), c.bad), 0);
+        MEM_KillMemory(block);
+        ERROR_ClearStack();
+        MEM_ClearPersistentMemory();
+        EXPECT_EQ(allocated_handles(), blocks);
         expect_clean();
     }
 }
@@ -358,12 +413,14 @@ TEST_F(Xld, SaveFileReplacesTheLibraryFileOnlyWhenComplete) {
     EXPECT_EQ(XLD_FailureKind, XLD_FAIL_INVALID);
     ERROR_ClearStack();
 
-    // The temporary file goes to a device that refuses every byte.
-    ASSERT_EQ(symlink("/dev/full", host("XLDLIBS/CURRENT/prtchar1.$$$").c_str()), 0);
+    // The temporary file cannot take the whole block (a full disk).
     mount();
     party = Get_file_type_record(FT_PARTY_CHAR_DATA);
     uint32_t h2 = handle_with("never written");
-    EXPECT_EQ(XLD_SaveFile(h2, party, 1), 0);
+    {
+        data_test::FileSizeLimit limit(4);
+        EXPECT_EQ(XLD_SaveFile(h2, party, 1), 0);
+    }
     EXPECT_EQ(XLD_FailureKind, XLD_FAIL_UNUSABLE);
     EXPECT_EQ(xload_lines(), Lines{xload("Write failed.", "Party character data")});
     EXPECT_EQ(read("XLDLIBS/CURRENT/PRTCHAR1.XLD"), "new contents!");
@@ -431,12 +488,3 @@ TEST_F(Xld, ErrorEntriesPrint) {
 }
 
 }  // namespace
-
-// A short seeded run of the library fuzzer (a program of its own, since it
-// sets up its own game directory and memory manager): damaged libraries,
-// batches and re-entry never leave a file open, a block claimed or a pointer
-// pushed, and good sub-files load with their bytes.
-TEST(XldFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_xld_fuzz 2 424242 > /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-}

@@ -202,6 +202,50 @@ TEST_F(DosFiles, ExistsIsQuietForMissingFilesAndCountsDirectories) {
     EXPECT_EQ(error_capture::take(), Lines{dos_line("DOS_exists: unknown error", "C:\\LOWER.TXT\\X", 0, ENOTDIR)});
 }
 
+// Only regular files are opened as files: a FIFO (made after the directory
+// was read, so reached through the lower-case fallback) neither blocks nor
+// opens, and a directory or the empty path gives no handle.
+TEST_F(DosFiles, OnlyRegularFilesOpen) {
+    ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+    alarm(20);  // a blocking open would hang here
+    EXPECT_EQ(DOS_exists(text("C:\\PIPE")), 0);
+    EXPECT_EQ(Game_fopen(text("PIPE"), text("rb")), 0u);
+    EXPECT_EQ(Game_fopen(text("PIPE"), text("wb")), 0u);
+    struct Case {
+        const char* path;
+        uint32_t mode;
+    } cases[] = {{"PIPE", DOS_MODE_READ},       {"PIPE", DOS_MODE_WRITE}, {"PIPE", DOS_MODE_READWRITE},
+                 {"C:\\SUB", DOS_MODE_READ},    {"", DOS_MODE_READ},      {"C:\\", DOS_MODE_READ},
+                 {"C:\\SUB\\", DOS_MODE_WRITE}, {".", DOS_MODE_APPEND}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(open(c.path, c.mode), -1) << c.path << " " << c.mode;
+        const Lines lines = error_capture::take();
+        ASSERT_EQ(lines.size(), 1u) << c.path;
+        EXPECT_NE(lines[0].find("DOS_Open: open() oserror"), std::string::npos) << lines[0];
+    }
+    alarm(0);
+    EXPECT_EQ(Game_fopen(text("C:\\SUB"), text("rb")), 0u);
+    EXPECT_EQ(Game_fopen(text(""), text("rb")), 0u);
+    EXPECT_EQ(open_count(), 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/sub").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A game directory removed from outside while the game runs: its own path is
+// never taken for a file to create.
+TEST_F(DosFiles, ARemovedGameDirectoryIsNotRecreatedAsAFile) {
+    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+    for (const char* path : {"C:\\", "", "."}) {
+        EXPECT_EQ(open(path, DOS_MODE_WRITE), -1) << path;
+        EXPECT_EQ(Game_fopen(text(path), text("wb")), 0u) << path;
+        EXPECT_EQ(Game_fopen(text(path), text("a")), 0u) << path;
+    }
+    error_capture::take();
+    struct stat st;
+    EXPECT_NE(stat(dir_.c_str(), &st), 0) << "something was made at " << dir_;
+}
+
 TEST_F(DosFiles, HandlesThatAreNotOpenAreRefusedWithTheirEntries) {
     char buf[4] = {};
     const uint32_t b = Game_ToGame(buf);
