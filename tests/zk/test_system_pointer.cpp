@@ -4,6 +4,9 @@
 // screen library's copies; its buffers are made only when the size changes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "error_capture.h"
 #include "system_fixture.h"
 
@@ -237,5 +240,14 @@ TEST_P(Pointer, CloseAndExitTakeThePointerOff) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, Pointer, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param == 1 ? "OnePage" : "TwoPages"; });
+
+}  // namespace
+
+namespace {
+
+TEST(PointerFuzz, ShortSeededRunFindsNoViolation) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_pointer_fuzz 2 515151 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
 
 }  // namespace
