@@ -180,7 +180,7 @@ TEST_P(Pointer, BuffersAreMadeOnlyWhenTheSizeChanges) {
     TestImage same;
     make_image(same, 11, 11, 0, 0, 3);
     ASSERT_EQ(SYSTEM_ShowMousePtr(Game_ToGame(&same)), 1);
-    EXPECT_EQ(mouseback[DSA_DrawPage & 1].data, data);
+    EXPECT_EQ(uint32_t(mouseback[DSA_DrawPage & 1].data), data);
     EXPECT_EQ(mouse_pos.image, Game_ToGame(&same));
 
     ASSERT_EQ(SYSTEM_ShowMousePtr(SYSTEM_MousePointerWait), 1);
@@ -191,8 +191,8 @@ TEST_P(Pointer, BuffersAreMadeOnlyWhenTheSizeChanges) {
         EXPECT_EQ((mouseback[p].flags & OPM_FLAG_VALID) != 0, wanted);
         EXPECT_EQ((mouseoldback[p].flags & OPM_FLAG_VALID) != 0, wanted);
     }
-    EXPECT_EQ(bmouseback.size, 256u);
-    EXPECT_EQ(bmouseoldback.size, 256u);
+    EXPECT_EQ(uint32_t(bmouseback.size), 256u);
+    EXPECT_EQ(uint32_t(bmouseoldback.size), 256u);
     // The built-in images: the arrow's tip is colour 0, the wait pointer's
     // top-left pixel the key colour.
     SYSTEM_HideMousePointer();
