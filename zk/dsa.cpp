@@ -420,7 +420,9 @@ void DSA_FlipPage() {
     if (!screen_open()) return;
     const uint16_t draw = DSA_DrawPage;
     const uint16_t other = DSA_PageCount == 2 ? uint16_t(draw ^ 1) : draw;
-    const bool shown = MousePointerShown != 0;
+    // On a one-page screen the pointer already lies on the page that stays
+    // shown: drawing it again would save the pointer as its own background.
+    const bool shown = MousePointerShown != 0 && DSA_PageCount == 2;
     if (shown) {
         MousePointerShown = 0;
         DSA_DrawPage = other;

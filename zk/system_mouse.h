@@ -1,8 +1,13 @@
-// The SYSTEM library's mouse pointer as far as the screen library meets it:
-// the position record, the shown and screen-busy flags, the pointer buffers
-// and the three calls the screen library makes around its own writes to video
-// memory. The pointer drawing itself comes with the rest of the SYSTEM
-// library; until then the calls only keep the flags right.
+// The mouse half of the SYSTEM library: the mouse routine, the position with
+// its limits (mouse_pos) and the pointer, drawn straight into the displayed
+// page. Drawing saves the area under the pointer first, per page, and puts it
+// back when the pointer moves or is hidden; the screen library takes the
+// pointer off and puts it back around its own writes to video memory.
+//
+// The pointer of buffer set p (the screen library's draw page index) always
+// lies on page 1 - p, the page shown while p is drawn (on a one-page screen
+// both are the same page). Only the banked kind of screen can be open on this
+// platform; the pointer is drawn only into it.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +61,52 @@ extern uint16_t SYSTEM_ScreenBusy;
 extern OPM mouseback[2], mouseoldback[2];
 extern OPM bmouseback, bmouseoldback;
 
+// 1 while the library writes the pointer or the limits.
+extern uint16_t SYSTEM_DrawingBusy;
+// Width and height of the pointer buffers; -1 and -1 while none exist.
+extern int32_t SYSTEM_MouseBufferWidth, SYSTEM_MouseBufferHeight;
+// Per page: unclipped top-left corner of the area last drawn; x = -32000:
+// nothing is drawn there.
+constexpr int16_t SYSTEM_NOTHING_SAVED = -32000;
+extern int16_t SYSTEM_SavedX[4], SYSTEM_SavedY[4];
+// The condition bits of the latest mouse-routine call.
+extern uint16_t SYSTEM_MouseCondition;
+
+// mouse_old_pos fields (platform/input.h): the routine's motion counters.
+constexpr int16_t SYSTEM_NO_COUNTER = -10000;  // last horizontal counter before the first call
+
+// SYSTEM_ShowMousePtr's built-in images and the "current image again" value.
+constexpr uint32_t SYSTEM_MousePointerArrow = 0;
+constexpr uint32_t SYSTEM_MousePointerWait = 1;
+constexpr uint32_t SYSTEM_MousePointerOld = 2;
+
+// Mouse condition bits.
+constexpr uint32_t SYSTEM_MOUSE_MOVED = 1;
+constexpr uint32_t SYSTEM_MOUSE_LEFT_PRESSED = 2;
+constexpr uint32_t SYSTEM_MOUSE_LEFT_RELEASED = 4;
+constexpr uint32_t SYSTEM_MOUSE_RIGHT_PRESSED = 8;
+constexpr uint32_t SYSTEM_MOUSE_RIGHT_RELEASED = 16;
+
+// The mouse routine: condition bits, button state (not used), horizontal and
+// vertical motion counters (the platform passes positions, see
+// Game_MouseMove). Moves the position, posts events, redraws the pointer.
+void SYSTEM_MouseHandler(uint32_t condition, uint32_t buttons, int32_t h, int32_t v);
+// Polling mode only (SYSTEM_FLAG_POLLMOUSE); the platform's driver cannot serve it.
+void SYSTEM_PollMouse();
+// 0 arrow, 1 wait, 2 the current image again, else the game address of a
+// MousePointerImage: 1 = shown, 0 = error pushed.
+int SYSTEM_ShowMousePtr(uint32_t pointer);
 // Takes the pointer off every page and clears MousePointerShown.
 void SYSTEM_HideMousePointer();
-// Draws the pointer onto the displayed page (the page that is not the draw page).
+// Rectangle (s16 x, y, width, height at the game address): the limits become
+// x .. x + width - 1 and y .. y + height - 1; the position moves inside.
+void SYSTEM_SetMouseArea(uint32_t rectangle);
+// Saves the area under the pointer on the displayed page and draws the pointer.
 void SYSTEM_DrawMousePointer();
 // Puts the area saved for the draw page index back onto the displayed page.
 void SYSTEM_RestoreMouseBackground();
+// The start values of SYSTEM_Init: position (319, 239), limits 0-639 and
+// 0-479, no counters, not shown, no buffers, nothing saved.
+void SYSTEM_ResetMouseState();
+// Deletes the pointer buffers of both pages and the two merge buffers.
+void SYSTEM_DeleteMouseBuffers();

@@ -1,0 +1,281 @@
+// The event queue: the ring, key numbers through the BIOS keyboard service,
+// and the click machine driven by the platform's mouse delivery and ticks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "error_capture.h"
+#include "system_fixture.h"
+
+namespace {
+
+using namespace system_fixture;
+
+class Blev : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        error_capture::install();
+        ASSERT_TRUE(start_libraries());
+    }
+    void TearDown() override {
+        SYSTEM_Exit();
+        reset();
+        error_capture::take();
+    }
+};
+
+InputEvent event_with(uint32_t code, uint32_t key) { return {code, 0, 0, key, 0, 0}; }
+
+// Every event waiting, as "code" or "code@x,y" words, read the way the input
+// reader reads them.
+std::string drain(bool with_position = false) {
+    std::string out;
+    InputEvent e;
+    while (BLEV_GetEvent(Game_ToGame(&e))) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(e.code);
+        if (with_position) out += "@" + std::to_string(e.x) + "," + std::to_string(e.y);
+    }
+    return out;
+}
+
+TEST_F(Blev, RingHoldsThirtyTwoInOrderAndDropsTheRest) {
+    for (uint32_t i = 0; i < 32; i++) {
+        InputEvent e = event_with(BLEV_KEY, 1000 + i);
+        ASSERT_EQ(BLEV_PutEvent(Game_ToGame(&e)), 1);
+    }
+    InputEvent extra = event_with(BLEV_KEY, 9999);
+    EXPECT_EQ(BLEV_PutEvent(Game_ToGame(&extra)), 0);
+    EXPECT_EQ(BLEV_RingState, 2);
+
+    InputEvent e;
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+    EXPECT_EQ(e.key, 1000u);
+    EXPECT_EQ(BLEV_PutEvent(Game_ToGame(&extra)), 1);  // reading made room for one
+    EXPECT_EQ(BLEV_PutEvent(Game_ToGame(&extra)), 0);
+    for (uint32_t i = 1; i < 32; i++) {
+        ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+        EXPECT_EQ(e.key, 1000 + i);
+    }
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+    EXPECT_EQ(e.key, 9999u);
+    EXPECT_EQ(BLEV_RingState, 0);
+}
+
+TEST_F(Blev, EmptyRingGivesNoEventWithScreenStateAndPosition) {
+    ASSERT_TRUE(open_screen(2));
+    keyboard_keys[0x36] = 1;  // right Shift
+    keyboard_keys[0x38] = 1;  // Alt
+    BLEV_LeftHeld = BLEV_RightHeld = 1;
+    mouse_pos.x = 12;
+    mouse_pos.y = 34;
+    InputEvent e;
+    std::memset(&e, 0xCC, sizeof e);
+    EXPECT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 0);
+    EXPECT_EQ(e.code, BLEV_NONE);
+    EXPECT_EQ(e.screen, Game_ToGame(&DSA_Screen));
+    EXPECT_EQ(e.state, BLEV_LEFT_HELD | BLEV_RIGHT_HELD | BLEV_SHIFT | BLEV_ALT);
+    EXPECT_EQ(e.key, 0u);
+    EXPECT_EQ(e.x, 12);
+    EXPECT_EQ(e.y, 34);
+    // A record outside the game memory is neither read nor written.
+    EXPECT_EQ(BLEV_GetEvent(0), 0);
+    EXPECT_EQ(BLEV_PutEvent(0), 0);
+    close_screen();
+}
+
+// Key words as the platform's keyboard delivery stores them (character, BIOS
+// key code), read through interrupt 16h.
+TEST_F(Blev, KeysThroughTheBiosServiceBecomeKeyNumbers) {
+    struct Case {
+        const char* name;
+        uint8_t ascii, code;
+        uint32_t number;
+    } cases[] = {
+        {"a", 'a', 0x1E, 'a'},          {"Enter", 13, 0x1C, 281},        {"Backspace", 8, 0x0E, 272},
+        {"Tab", 9, 0x0F, 269},          {"Esc", 27, 0x01, 256},          {"F1", 0, 0x3B, 257},
+        {"F10", 0, 0x44, 266},          {"Shift+F1", 0, 0x54, 257},      {"Ctrl+F5", 0, 0x62, 261},
+        {"Alt+F10", 0, 0x71, 266},      {"F11", 0, 0x85, 267},           {"F12", 0, 0x86, 268},
+        {"Alt+F12", 0, 0x8C, 268},      {"Ctrl+Left", 0, 0x73, 277},     {"Ctrl+Up", 0, 0x8D, 278},
+        {"Ctrl+Tab", 0, 0x94, 269},     {"Alt+Home", 0, 0x97, 273},      {"Alt+Delete", 0, 0xA3, 271},
+        {"Home", 0, 0x47, 273},         {"grey Home", 0xE0, 0x47, 273},  {"grey Down", 0xE0, 0x50, 280},
+        {"Page Down", 0, 0x51, 276},    {"Insert", 0, 0x52, 270},        {"Alt+W", 0, 0x11, 280},
+        {"Alt+Q", 0, 0x10, 0},          {"E0 alone", 0xE0, 0x10, 224},   {"Alt code 200", 200, 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game_KBuffer[Game_KBufferWrite] = c.ascii | uint32_t(c.code) << 8 | 0x2Au << 24;
+        Game_KBufferWrite = (Game_KBufferWrite + 1) & 255;
+        // The service spaces keys 30 ms apart; these are typed slowly.
+        Game_LastKeyStroke = SDL_GetTicks() - 1000;
+        InputEvent e;
+        ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+        EXPECT_EQ(e.code, BLEV_KEY);
+        EXPECT_EQ(e.key, c.number);
+        EXPECT_EQ(Game_KBufferRead.load(), Game_KBufferWrite.load());  // taken out of the buffer
+    }
+}
+
+// The whole path: SDL key events through the platform's delivery on a tick
+// into the keyboard buffer, then into the ring with the modifier state.
+TEST_F(Blev, SdlKeysReachTheRingWithTheirModifiers) {
+    struct Case {
+        SDL_Keycode sym;
+        uint32_t number;
+    } cases[] = {{SDLK_RETURN, 281}, {SDLK_LEFT, 277}, {SDLK_F1, 257}, {SDLK_ESCAPE, 256}, {SDLK_x, 'x'}};
+    auto queue = [](uint32_t type, SDL_Keycode sym) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.key.keysym.sym = sym;
+        Game_EventKQueue[Game_KQueueWrite] = ev;
+        Game_KQueueWrite = (Game_KQueueWrite + 1) & 255;
+    };
+    queue(SDL_KEYDOWN, SDLK_LCTRL);
+    Game_ProcessKEvents();
+    Game_LastKeyStroke = SDL_GetTicks() - 1000;
+    drain();  // Ctrl's own key word
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        queue(SDL_KEYDOWN, c.sym);
+        queue(SDL_KEYUP, c.sym);
+        Game_ProcessKEvents();
+        Game_LastKeyStroke = SDL_GetTicks() - 1000;
+        InputEvent e;
+        ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+        EXPECT_EQ(e.key, c.number);
+        EXPECT_EQ(e.state, BLEV_CTRL);  // the platform kept keyboard_keys since vector 9 is set
+    }
+}
+
+// A script of mouse actions; after each step the events that arrived, with
+// the tick count: "P"/"R" left press/release, "p"/"r" right, "B" left press
+// and release in one routine call, "T<n>" n ticks, "M<dx>,<dy>" a move.
+std::string run_script(const std::string& script) {
+    std::string log;
+    size_t i = 0;
+    auto note = [&] {
+        const std::string got = drain();
+        if (!got.empty()) log += (log.empty() ? "" : " | ") + std::string("t") + std::to_string(timer_value) + ": " + got;
+    };
+    while (i < script.size()) {
+        const char op = script[i++];
+        if (op == ' ') continue;
+        size_t used = 0;
+        switch (op) {
+        case 'P': button(1); break;
+        case 'R': button(2); break;
+        case 'p': button(3); break;
+        case 'r': button(4); break;
+        case 'B': SYSTEM_MouseHandler(SYSTEM_MOUSE_LEFT_PRESSED | SYSTEM_MOUSE_LEFT_RELEASED, 0, mouse_pos.x, mouse_pos.y); break;
+        case 'T': {
+            const int n = std::stoi(script.substr(i), &used);
+            i += used;
+            for (int k = 0; k < n; k++) {
+                update_timer();
+                note();
+            }
+            continue;
+        }
+        case 'M': {
+            const int dx = std::stoi(script.substr(i), &used);
+            i += used + 1;
+            const int dy = std::stoi(script.substr(i), &used);
+            i += used;
+            move_to(mouse_pos.x + dx, mouse_pos.y + dy);
+            break;
+        }
+        }
+        note();
+    }
+    return log;
+}
+
+TEST_F(Blev, ClickSequencesGiveTheirEvents) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* events;
+    } cases[] = {
+        {"single click waits 21 ticks", "P R T21",
+         "t0: 256 | t0: 512 | t21: 4 8"},
+        {"presses 19 ticks apart: double click", "P R T19 P R T30",
+         "t0: 256 | t0: 512 | t19: 256 16 | t19: 512 8"},
+        {"presses 20 ticks apart: the first click only, at tick 21", "P R T20 P R T30",
+         "t0: 256 | t0: 512 | t20: 256 | t20: 512 | t21: 4 8"},
+        {"held past the wait: click while down, releases together", "P T25 R",
+         "t0: 256 | t21: 4 | t25: 512 8"},
+        {"1 pixel left still waits", "P M-1,0 R T21", "t0: 256 | t0: 512 | t21: 4 8"},
+        {"50 pixels right still waits", "P M50,0 R T21", "t0: 256 | t0: 512 | t21: 4 8"},
+        {"50 pixels down still waits", "P M0,50 R T21", "t0: 256 | t0: 512 | t21: 4 8"},
+        {"2 pixels left: next tick", "P M-2,0 R T21", "t0: 256 | t0: 512 | t1: 4 8"},
+        {"2 pixels up: next tick", "P R M0,-2 T21", "t0: 256 | t0: 512 | t1: 4 8"},
+        {"right single click", "p r T21", "t0: 1024 | t0: 2048 | t21: 32 64"},
+        {"right double click", "p r T5 p r", "t0: 1024 | t0: 2048 | t5: 1024 128 | t5: 2048 64"},
+        {"buttons keep their own machines", "P p R r T21",
+         "t0: 256 | t0: 1024 | t0: 512 | t0: 2048 | t21: 4 8 32 64"},
+        {"press and release in one call: the press only", "B T21", "t0: 256 | t21: 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        ASSERT_TRUE(start_libraries());
+        mouse_pos.x = 100;
+        mouse_pos.y = 100;
+        EXPECT_EQ(run_script(c.script), c.events);
+    }
+}
+
+TEST_F(Blev, ClickEventsCarryTheirPositionAndHeldState) {
+    mouse_pos.x = 40;
+    mouse_pos.y = 50;
+    button(1);
+    InputEvent down, up, click, click_up;
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&down)), 1);
+    move_to(90, 95);
+    button(2);
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&up)), 1);
+    for (int i = 0; i < 21; i++) update_timer();
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&click)), 1);
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&click_up)), 1);
+    // The press event is built before the held flag is set, the release before it is cleared.
+    EXPECT_EQ(down.state, 0u);
+    EXPECT_EQ(up.state, BLEV_LEFT_HELD);
+    EXPECT_EQ(click.code, BLEV_LEFT_CLICK);
+    EXPECT_EQ(click.state, BLEV_LEFT_HELD);
+    EXPECT_EQ(click.x, 40);
+    EXPECT_EQ(click.y, 50);
+    EXPECT_EQ(click_up.code, BLEV_LEFT_CLICK_UP);
+    EXPECT_EQ(click_up.state, 0u);
+    EXPECT_EQ(click_up.x, 90);
+    EXPECT_EQ(click_up.y, 95);
+}
+
+TEST_F(Blev, AClickDroppedByAFullRingStillEndsItsWait) {
+    button(1);
+    button(2);
+    drain();
+    InputEvent filler = event_with(BLEV_KEY, 1);
+    while (BLEV_PutEvent(Game_ToGame(&filler))) {
+    }
+    for (int i = 0; i < 21; i++) update_timer();
+    EXPECT_EQ(BLEV_LeftClick.press_time, -1);
+    EXPECT_EQ(BLEV_LeftClick.deferred_release, 0);
+    drain();
+    for (int i = 0; i < 30; i++) update_timer();
+    EXPECT_EQ(drain(), "");
+}
+
+TEST_F(Blev, InitFillsTheKeyTableOnceAndExitKeepsTheRing) {
+    EXPECT_EQ(std::count_if(std::begin(BlevKeyTable), std::end(BlevKeyTable), [](uint16_t v) { return v != 0; }),
+              79);
+    InputEvent e = event_with(BLEV_KEY, 5);
+    BLEV_PutEvent(Game_ToGame(&e));
+    EXPECT_EQ(BLEV_Init(), 1);  // a second start leaves the ring alone
+    BLEV_Exit();
+    EXPECT_EQ(BLEV_Initialised, 0);
+    EXPECT_EQ(drain(), "1");
+}
+
+}  // namespace
