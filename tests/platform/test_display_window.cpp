@@ -2,80 +2,18 @@
 // process as a child with a test game that selects the screen mode, writes
 // the palette, draws, flips and reads the presented picture back; unserved
 // requests end the process through the orderly stop.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = child_process::Result;
 
-// Runs prog_display in a fresh directory (holding cfg as Velmor.cfg when not
-// empty) with KX_PROG_MODE = mode; kills it after 60 seconds.
 Result run(const std::string& mode, const std::string& cfg = "") {
-    char tmpl[] = "/tmp/kx_display_XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    Result res;
-    if (!dir) return res;
-    if (!cfg.empty()) std::ofstream(std::string(dir) + "/Velmor.cfg") << cfg;
-    const std::string prog = std::string(KX_TEST_BIN_DIR) + "/prog_display";
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return res;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        if (chdir(dir) != 0) _exit(126);
-        setenv("KX_PROG_MODE", mode.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("ASAN_OPTIONS", "detect_stack_use_after_return=0:detect_leaks=0", 1);
-        execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open_fds = 2;
-    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 100) <= 0) continue;
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                (i == 0 ? res.out : res.err).append(buf, size_t(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                open_fds--;
-            }
-        }
-    }
-    if (open_fds > 0) kill(pid, SIGKILL);
-    for (pollfd& f : fds)
-        if (f.fd >= 0) close(f.fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    res.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::string cleanup = std::string("rm -rf ") + dir;
-    if (std::system(cleanup.c_str()) != 0) res.err += "cleanup failed\n";
-    return res;
+    return child_process::run(std::string(KX_TEST_BIN_DIR) + "/prog_display", mode, cfg);
 }
 
 TEST(DisplayWindow, ModeSelectionPaletteDrawingAndFlipGiveThePicture) {
