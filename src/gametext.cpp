@@ -299,7 +299,7 @@ void Parse_system_texts(uint32_t text, uint32_t size, uint32_t table, uint16_t c
 
 void Exit_system_texts() {
     std::memset(SystemTextTable, 0, sizeof SystemTextTable);
-    MEM_FreeMemory(System_texts_handle);
+    if (System_texts_handle) MEM_FreeMemory(System_texts_handle);
     System_texts_handle = 0;
 }
 
