@@ -7,6 +7,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libspeexdsp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
