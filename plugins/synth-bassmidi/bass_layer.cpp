@@ -1,7 +1,6 @@
 #include "bass_layer.h"
 
 #include <fluidsynth.h>
-#include <speex/speex_resampler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +60,6 @@ struct Stream {
 
     bool resampling = false;
     StagedResampler stage{};
-    uint32_t tail_frames = 0;  // silence still fed to flush the resampler's delay
     int16_t staging[kStagingFrames * 2];
 };
 
@@ -83,6 +82,19 @@ BassHandle New_handle() {
     BassHandle h = g_lib.next_handle++;
     while (h == 0 || g_lib.fonts.count(h) || g_lib.streams.count(h)) h = g_lib.next_handle++;
     return h;
+}
+
+// FluidSynth loads SoundFonts with OpenMP worker threads that spin while they
+// wait: on a busy machine a load takes ten times as long, and the workers keep
+// spinning after it. Loads run on the calling thread alone (the setting holds
+// for that thread's own parallel regions only).
+void Load_on_this_thread() {
+    using Set_threads = void (*)(int);
+    static const Set_threads set = [] {
+        void* omp = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+        return omp ? reinterpret_cast<Set_threads>(dlsym(omp, "omp_set_num_threads")) : nullptr;
+    }();
+    if (set) set(1);
 }
 
 fluid_settings_t* New_settings(int rate) {
@@ -119,6 +131,7 @@ bool Open_synth(Stream* s, float gain) {
     s->settings = New_settings(s->synth_rate);
     s->synth = s->settings ? new_fluid_synth(s->settings) : nullptr;
     if (s->synth == nullptr) return false;
+    Load_on_this_thread();
     for (auto it = s->fonts.rbegin(); it != s->fonts.rend(); ++it)  // the last loaded is on top
         if (fluid_synth_sfload(s->synth, it->c_str(), 1) == FLUID_FAILED) return false;
     fluid_synth_set_gain(s->synth, gain);
@@ -134,13 +147,7 @@ void Restart_output(Stream* s) {
     s->block_frames = 0;
     s->block_used = 0;
     s->position = 0;
-    if (s->resampling) {
-        Staged_Reset(&s->stage);
-        s->tail_frames = 0;
-        if (s->stage.resampler)
-            s->tail_frames = speex_resampler_get_input_latency(
-                reinterpret_cast<SpeexResamplerState*>(s->stage.resampler));
-    }
+    if (s->resampling) Staged_Reset(&s->stage);
 }
 
 void Free_stream(Stream* s) {
@@ -197,18 +204,10 @@ int64_t Produce(Stream* s, int16_t* out, int64_t frames) {
     return done;
 }
 
-// Feeds the resampler: the song, then the silence that pushes its last frames
-// through the filter's delay.
+// The resampler's source. Its filter delays the song by a few frames and the
+// song's last few frames stay in it: the output keeps the song's exact length.
 int64_t Produce_for_stage(void* context, int16_t* out, int64_t frames) {
-    auto* s = static_cast<Stream*>(context);
-    int64_t done = Produce(s, out, frames);
-    if (done < frames && s->ended) {
-        const int64_t n = std::min<int64_t>(frames - done, s->tail_frames);
-        std::memset(out + 2 * done, 0, size_t(n) * 4);
-        s->tail_frames -= uint32_t(n);
-        done += n;
-    }
-    return done;
+    return Produce(static_cast<Stream*>(context), out, frames);
 }
 
 Stream* Find_stream(BassHandle h) {
@@ -319,6 +318,7 @@ BassHandle BASS_MIDI_FontInit(const char* file, uint32_t flags) {
     }
     f->settings = New_settings(rate);
     f->synth = f->settings ? new_fluid_synth(f->settings) : nullptr;
+    Load_on_this_thread();
     if (f->synth == nullptr || fluid_synth_sfload(f->synth, file, 0) == FLUID_FAILED) {
         Free_font(f);
         return 0;
@@ -503,7 +503,6 @@ BassBool BASS_ChannelSetPosition(BassHandle channel, uint64_t position, uint32_t
     if (!ok) {
         Close_synth(s);
         s->ended = true;  // a stream that cannot restart renders nothing more
-        s->tail_frames = 0;
     }
     return ok;
 }

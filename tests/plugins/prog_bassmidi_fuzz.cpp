@@ -2,8 +2,8 @@
 //
 //   prog_bassmidi_fuzz PLUGIN [SECONDS [SEED]]   (defaults: 10 seconds, seed from the clock)
 //
-// Each round mutates a valid song (bit flips, special bytes, inserted, removed
-// and repeated bytes, changed lengths, truncation), opens it from memory (or,
+// Each round mutates a valid song (bit flips, special bytes, data bytes,
+// inserted, removed and repeated bytes, changed lengths, truncation), opens it from memory (or,
 // every eighth round, from a file) and, when it opens, renders it in requests
 // of random sizes (at most two seconds), rewinds, renders the start again and
 // closes it. Checked: get_data returns whole frames, its full request while
@@ -100,10 +100,15 @@ std::vector<Bytes> Seeds() {
 
 Bytes Mutate(Bytes b) {
     static const uint8_t special[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF, 0xF0, 0xF7, 0x2F, 0x51, 0x90, 0xC0};
-    const int n = 1 + int(Rnd(4));
+    const int n = Rnd(2) ? 1 : 1 + int(Rnd(4));
     for (int k = 0; k < n && !b.empty(); k++) {
         const size_t at = Rnd(uint32_t(b.size()));
-        switch (Rnd(8)) {
+        switch (Rnd(12)) {
+            case 8:
+            case 9:
+            case 10:  // a byte below 0x80 after the header: mostly a song that still opens
+                if (at >= 14) b[at] = uint8_t(g_rng() & 0x7F);
+                break;
             case 0: b[at] ^= uint8_t(1u << Rnd(8)); break;
             case 1: b[at] = special[Rnd(sizeof special)]; break;
             case 2: b.insert(b.begin() + long(at), uint8_t(g_rng())); break;
