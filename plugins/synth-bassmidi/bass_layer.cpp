@@ -38,6 +38,13 @@ struct Font {
     fluid_synth_t* synth = nullptr;
 };
 
+// What renders one pass of a song.
+struct Synth_set {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+};
+
 struct Stream {
     uint8_t* midi = nullptr;  // the song's own copy
     size_t midi_size = 0;
@@ -48,9 +55,7 @@ struct Stream {
     std::vector<std::string> fonts;    // paths, top of the list first
     BassHandle volume_font = 0;        // the first font: its volume is the stream's
 
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_player_t* player = nullptr;
+    Synth_set play;  // replaced on a rewind
 
     bool ended = false;
     int16_t block[kBlockFrames * 2];
@@ -115,31 +120,29 @@ float Stream_gain(const Stream* s) {
     return kBaseGain * font_volume * g_lib.volume;
 }
 
-void Close_synth(Stream* s) {
-    if (s->player) delete_fluid_player(s->player);
-    if (s->synth) delete_fluid_synth(s->synth);
-    if (s->settings) delete_fluid_settings(s->settings);
-    s->player = nullptr;
-    s->synth = nullptr;
-    s->settings = nullptr;
+void Close_synth(Synth_set* p) {
+    if (p->player) delete_fluid_player(p->player);
+    if (p->synth) delete_fluid_synth(p->synth);
+    if (p->settings) delete_fluid_settings(p->settings);
+    *p = Synth_set{};
 }
 
-// A fresh synthesiser and player at tick 0. Rewinding builds them anew as
-// well: a reset synthesiser keeps traces in its effect units, a new one
-// renders the first pass again exactly.
-bool Open_synth(Stream* s, float gain) {
-    s->settings = New_settings(s->synth_rate);
-    s->synth = s->settings ? new_fluid_synth(s->settings) : nullptr;
-    if (s->synth == nullptr) return false;
+// A fresh synthesiser and player at tick 0 for the song of `s`. Rewinding
+// builds them anew as well: a reset synthesiser keeps traces in its effect
+// units, a new one renders the first pass again exactly.
+bool Open_synth(const Stream* s, float gain, Synth_set* p) {
+    p->settings = New_settings(s->synth_rate);
+    p->synth = p->settings ? new_fluid_synth(p->settings) : nullptr;
+    if (p->synth == nullptr) return false;
     Load_on_this_thread();
     for (auto it = s->fonts.rbegin(); it != s->fonts.rend(); ++it)  // the last loaded is on top
-        if (fluid_synth_sfload(s->synth, it->c_str(), 1) == FLUID_FAILED) return false;
-    fluid_synth_set_gain(s->synth, gain);
-    if (s->seventh_order) fluid_synth_set_interp_method(s->synth, -1, FLUID_INTERP_7THORDER);
-    s->player = new_fluid_player(s->synth);
-    if (s->player == nullptr) return false;
-    if (fluid_player_add_mem(s->player, s->midi, s->midi_size) != FLUID_OK) return false;
-    return fluid_player_play(s->player) == FLUID_OK;
+        if (fluid_synth_sfload(p->synth, it->c_str(), 1) == FLUID_FAILED) return false;
+    fluid_synth_set_gain(p->synth, gain);
+    if (s->seventh_order) fluid_synth_set_interp_method(p->synth, -1, FLUID_INTERP_7THORDER);
+    p->player = new_fluid_player(p->synth);
+    if (p->player == nullptr) return false;
+    if (fluid_player_add_mem(p->player, s->midi, s->midi_size) != FLUID_OK) return false;
+    return fluid_player_play(p->player) == FLUID_OK;
 }
 
 void Restart_output(Stream* s) {
@@ -151,7 +154,7 @@ void Restart_output(Stream* s) {
 }
 
 void Free_stream(Stream* s) {
-    Close_synth(s);
+    Close_synth(&s->play);
     if (s->resampling) Staged_Destroy(&s->stage);
     std::free(s->midi);
     delete s;
@@ -174,9 +177,9 @@ void Render_block(Stream* s) {
     float left[kBlockFrames], right[kBlockFrames];
     s->block_frames = 0;
     s->block_used = 0;
-    if (fluid_synth_write_float(s->synth, kBlockFrames, left, 0, 1, right, 0, 1) != FLUID_OK ||
-        fluid_player_get_status(s->player) != FLUID_PLAYER_PLAYING ||
-        uint32_t(std::max(fluid_player_get_current_tick(s->player), 0)) >= s->total_ticks) {
+    if (fluid_synth_write_float(s->play.synth, kBlockFrames, left, 0, 1, right, 0, 1) != FLUID_OK ||
+        fluid_player_get_status(s->play.player) != FLUID_PLAYER_PLAYING ||
+        uint32_t(std::max(fluid_player_get_current_tick(s->play.player), 0)) >= s->total_ticks) {
         s->ended = true;
         return;
     }
@@ -258,7 +261,7 @@ bool Is_soundfont(const char* path) {
 }
 
 void Apply_gain(Stream* s) {
-    if (s->synth) fluid_synth_set_gain(s->synth, Stream_gain(s));
+    if (s->play.synth) fluid_synth_set_gain(s->play.synth, Stream_gain(s));
 }
 
 }  // namespace
@@ -421,7 +424,7 @@ BassHandle BASS_MIDI_StreamCreateFile(BassBool memory, const void* file, uint64_
         }
         s->resampling = true;
     }
-    if (!Open_synth(s, gain)) {
+    if (!Open_synth(s, gain, &s->play)) {
         Free_stream(s);
         return 0;
     }
@@ -458,8 +461,8 @@ BassBool BASS_ChannelSetAttribute(BassHandle channel, uint32_t attribute, float 
     Stream* s = Find_stream(channel);
     if (s == nullptr) return 0;
     s->seventh_order = value >= 1.0f;
-    if (s->synth)
-        fluid_synth_set_interp_method(s->synth, -1, s->seventh_order ? FLUID_INTERP_7THORDER : FLUID_INTERP_DEFAULT);
+    if (s->play.synth)
+        fluid_synth_set_interp_method(s->play.synth, -1, s->seventh_order ? FLUID_INTERP_7THORDER : FLUID_INTERP_DEFAULT);
     return 1;
 }
 
@@ -492,17 +495,29 @@ uint64_t BASS_ChannelGetPosition(BassHandle channel, uint32_t mode) {
 
 BassBool BASS_ChannelSetPosition(BassHandle channel, uint64_t position, uint32_t mode) {
     if (position != 0 || (mode & ~KXB_POS_RESET) != KXB_POS_BYTES) return 0;
-    std::lock_guard<std::mutex> hold(g_lib.lock);
-    Stream* s = Find_stream(channel);
-    if (s == nullptr) return 0;
-    // Back to tick 0 on a new synthesiser: every voice is silenced and every
-    // controller and effect starts from its initial state.
-    Close_synth(s);
-    const bool ok = Open_synth(s, Stream_gain(s));
-    Restart_output(s);
-    if (!ok) {
-        Close_synth(s);
-        s->ended = true;  // a stream that cannot restart renders nothing more
+    Stream* s;
+    float gain;
+    {
+        std::lock_guard<std::mutex> hold(g_lib.lock);
+        s = Find_stream(channel);
+        if (s == nullptr) return 0;
+        gain = Stream_gain(s);
     }
+    // Back to tick 0 on a new synthesiser: every voice is silenced and every
+    // controller and effect starts from its initial state. It is built
+    // outside the lock, which other streams' calls take too.
+    Synth_set fresh;
+    const bool ok = Open_synth(s, gain, &fresh);
+    if (!ok) Close_synth(&fresh);
+    Synth_set old;
+    {
+        std::lock_guard<std::mutex> hold(g_lib.lock);
+        old = s->play;
+        s->play = fresh;
+        Apply_gain(s);  // a volume set meanwhile
+    }
+    Close_synth(&old);
+    Restart_output(s);
+    if (!ok) s->ended = true;  // a stream that cannot restart renders nothing more
     return ok;
 }
