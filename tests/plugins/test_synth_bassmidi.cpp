@@ -147,6 +147,14 @@ TEST(BassmidiEntry, ChecksItsArgumentsInOrder) {
         EXPECT_EQ(filled, c.expect == 0 || c.expect == -1);
         if (r == 0) fn.shutdown_plugin();
     }
+    // The library refuses a second start: the table is written before it.
+    Synth running(44100);
+    ASSERT_EQ(running.result, 0);
+    midi_plugin_parameters p{};
+    p.soundfont_path = kFont;
+    midi_plugin_functions fn{};
+    EXPECT_EQ(Entry()(44100, &p, &fn), -1);
+    EXPECT_NE(fn.shutdown_plugin, nullptr);
 }
 
 TEST(BassmidiEntry, ExportsOnlyTheEntry) {
@@ -213,17 +221,19 @@ TEST(BassmidiGetData, ChecksItsArgumentsAndStaleHandles) {
     EXPECT_EQ(s.fn.close_midi(nullptr), -2);
 }
 
-// A song of one second lasts one second at every rate, to one block of the
-// synthesiser; 384000 Hz runs the library at 383999 Hz.
+// A song of one second lasts one second at every rate: up to the first block
+// of the synthesiser (64 frames at min(rate, 96000)) that begins at or after
+// it, and through the resampler exactly that time at the output rate. 384000 Hz
+// runs the library at 383999 Hz.
 TEST(BassmidiRender, OneSecondAtEachRate) {
     const Bytes song = song_fixture::Test_song(960, 960);
     struct Case {
         int rate;
         int64_t request;
-        double frames;
+        size_t frames;
     } cases[] = {
-        {11025, kRequest, 11025}, {44100, kRequest, 44100},  {44100, 28674, 44100},
-        {96000, kRequest, 96000}, {96001, kRequest, 96001},  {384000, kRequest, 383999},
+        {11025, kRequest, 11072},  {44100, kRequest, 44160},  {44100, 28674, 44160},
+        {96000, kRequest, 96000},  {96001, kRequest, 96001},  {384000, kRequest, 383999},
         {384000, 4000, 383999},
     };
     for (const Case& c : cases) {
@@ -233,8 +243,7 @@ TEST(BassmidiRender, OneSecondAtEachRate) {
         midi_song h = s.Open(song);
         ASSERT_NE(h, nullptr);
         const std::vector<int16_t> pcm = Render(s, h, c.request);
-        const double block = 64.0 * c.frames / std::min(c.frames, 96000.0);
-        EXPECT_NEAR(double(pcm.size() / 2), c.frames, block);
+        EXPECT_EQ(pcm.size() / 2, c.frames);
         EXPECT_GT(Energy(pcm.data(), pcm.size()), 0);
         EXPECT_EQ(s.fn.close_midi(h), 0);
     }
@@ -421,7 +430,7 @@ TEST(BassmidiVolume, ReachesOpenAndLaterSongs) {
         ASSERT_EQ(low.size(), full.size());
         std::vector<int16_t> scaled(full.size());
         for (size_t i = 0; i < full.size(); i++) scaled[i] = int16_t(std::lround(full[i] * 64.0 / 127.0));
-        EXPECT_GE(Difference_db(scaled, low, low.size()), 40.0);
+        EXPECT_GE(Difference_db(scaled, low, low.size()), 55.0) << "64 / 128 would give 42 dB";
         s.fn.close_midi(song_h);
     }
     EXPECT_EQ(s.fn.set_master_volume(unsigned(-1)), 0) << "read as 127";
