@@ -167,8 +167,10 @@ void Free_font(Font* f) {
 }
 
 int16_t To_s16(float v) {
-    float x = std::nearbyint(v * 32766.0f);
-    return int16_t(std::clamp(x, -32768.0f, 32767.0f));
+    const float x = v * 32766.0f;
+    if (!(x > -32768.0f)) return x < 0 ? -32768 : 0;  // NaN gives silence
+    if (x >= 32767.0f) return 32767;
+    return int16_t(std::lrint(x));
 }
 
 // Renders the next block; the block in which the player reaches the song's
