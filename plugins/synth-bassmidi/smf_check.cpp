@@ -72,7 +72,7 @@ bool Check_track(Cursor c, uint64_t* ticks) {
             if (type == 0x2F) break;  // anything after the end of the track is ignored
             continue;
         }
-        if (b == 0xF0 || b == 0xF7) {
+        if (b == 0xF0) {  // the reader knows no 0xF7 escapes
             uint32_t length;
             if (!c.Number(&length) || !c.Skip(length)) return false;
             running = 0;

@@ -6,7 +6,8 @@
 // reader misreads larger counts) and a tick division; then one MTrk chunk per
 // track, with no other chunk between them (the reader stops at one), whose
 // events all lie inside the chunk, with valid variable-length numbers, status bytes, data bytes below
-// 0x80, running status only after a channel message, and the fixed lengths of
+// 0x80, running status only after a channel message, system exclusive
+// messages only as 0xF0 (not as 0xF7 escapes), and the fixed lengths of
 // the tempo, SMPTE offset, time and key signature and end-of-track meta events.
 #pragma once
 

@@ -209,8 +209,12 @@ int main(int argc, char** argv) {
         const int64_t limit = int64_t(g_rate) * 4 * 2;
         const std::vector<uint8_t> first = Render(song, limit);
         if (g_fn.rewind_midi(song) != 0) Violation("rewind");
-        const std::vector<uint8_t> again = Render(song, std::min<int64_t>(int64_t(first.size()), 65536));
-        if (std::memcmp(again.data(), first.data(), std::min(again.size(), first.size())) != 0)
+        const int64_t again_limit = std::min<int64_t>(int64_t(first.size()), 65536);
+        const std::vector<uint8_t> again = Render(song, again_limit);
+        if (int64_t(again.size()) < again_limit)
+            Violation("the song is shorter after a rewind", int64_t(again.size()), again_limit);
+        const size_t common = std::min(again.size(), first.size());
+        if (common > 0 && std::memcmp(again.data(), first.data(), common) != 0)
             Violation("the start after a rewind differs", int64_t(again.size()), int64_t(first.size()));
         if (g_fn.close_midi(song) != 0) Violation("close");
         if (g_library_errors) Violation("the synthesiser failed on an accepted song", g_library_errors);

@@ -358,6 +358,8 @@ TEST(BassmidiOpen, RefusesWhatIsNoMidiFile) {
     high_data.At(0, {0x90, 60, 0x90}).End(960);
     long_tempo.At(0, {0xFF, 0x51, 0x04, 7, 0xA1, 0x20, 0}).End(960);
     odd_status.At(0, {0xF3, 1}).End(960);
+    Track escape;
+    escape.At(0, {0xF7, 0x02, 0xF8, 0xF7}).End(960);
     Track many_tracks_end;
     many_tracks_end.End(0);
     std::vector<Track> tracks256(256, many_tracks_end), tracks255(255, many_tracks_end);
@@ -388,6 +390,7 @@ TEST(BassmidiOpen, RefusesWhatIsNoMidiFile) {
         {"a data byte of 0x90", song_fixture::Song({high_data}), false},
         {"a tempo of four bytes", song_fixture::Song({long_tempo}), false},
         {"a system common byte", song_fixture::Song({odd_status}), false},
+        {"an 0xF7 escape", song_fixture::Song({escape}), false},
         {"a cut last event", Bytes(good.begin(), good.end() - 1), false},
     };
     Synth s(22050);
