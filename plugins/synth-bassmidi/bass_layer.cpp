@@ -220,7 +220,7 @@ Stream* Find_stream(BassHandle h) {
     return it == g_lib.streams.end() ? nullptr : it->second;
 }
 
-// Reads a MIDI file (or the part of it from `offset`, `length` bytes or to
+// Reads a MIDI file (from `offset`, `length` bytes or up to
 // its end) into a block of its own; false when it cannot be read whole.
 bool Read_file(const char* path, uint64_t offset, uint64_t length, uint8_t** data, size_t* size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);

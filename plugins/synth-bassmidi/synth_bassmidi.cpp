@@ -17,7 +17,7 @@ namespace {
 int32_t resampling_quality = 0;
 BassHandle soundfont_handle = 0;
 
-// The largest piece asked of the library at once: whole frames, clear of the
+// The most asked of the library at once: whole frames, clear of the
 // bits the library keeps for flags.
 constexpr uint32_t kMaxChunk = 1u << 28;
 

@@ -2,7 +2,7 @@
 //
 //   prog_bassmidi_fuzz PLUGIN [SECONDS [SEED]]   (defaults: 10 seconds, seed from the clock)
 //
-// Each round mutates a valid song (bit flips, special bytes, data bytes,
+// Each round mutates a valid song (bit flips, chosen bytes, data bytes,
 // inserted, removed and repeated bytes, changed lengths, truncation), opens it from memory (or,
 // every eighth round, from a file) and, when it opens, renders it in requests
 // of random sizes (at most two seconds), rewinds, renders the start again and
@@ -99,7 +99,7 @@ std::vector<Bytes> Seeds() {
 }
 
 Bytes Mutate(Bytes b) {
-    static const uint8_t special[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF, 0xF0, 0xF7, 0x2F, 0x51, 0x90, 0xC0};
+    static const uint8_t chosen[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF, 0xF0, 0xF7, 0x2F, 0x51, 0x90, 0xC0};
     const int n = Rnd(2) ? 1 : 1 + int(Rnd(4));
     for (int k = 0; k < n && !b.empty(); k++) {
         const size_t at = Rnd(uint32_t(b.size()));
@@ -110,7 +110,7 @@ Bytes Mutate(Bytes b) {
                 if (at >= 14) b[at] = uint8_t(g_rng() & 0x7F);
                 break;
             case 0: b[at] ^= uint8_t(1u << Rnd(8)); break;
-            case 1: b[at] = special[Rnd(sizeof special)]; break;
+            case 1: b[at] = chosen[Rnd(sizeof chosen)]; break;
             case 2: b.insert(b.begin() + long(at), uint8_t(g_rng())); break;
             case 3: b.erase(b.begin() + long(at)); break;
             case 4: b.resize(at); break;
@@ -124,8 +124,8 @@ Bytes Mutate(Bytes b) {
             }
             case 6: {  // repeat a short range
                 const size_t len = std::min<size_t>(1 + Rnd(16), b.size() - at);
-                Bytes piece(b.begin() + long(at), b.begin() + long(at + len));
-                b.insert(b.begin() + long(Rnd(uint32_t(b.size()))), piece.begin(), piece.end());
+                Bytes run(b.begin() + long(at), b.begin() + long(at + len));
+                b.insert(b.begin() + long(Rnd(uint32_t(b.size()))), run.begin(), run.end());
                 break;
             }
             default: b[at] = uint8_t(g_rng()); break;

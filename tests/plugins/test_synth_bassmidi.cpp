@@ -299,8 +299,8 @@ TEST(BassmidiRender, RewindRendersTheFirstPassAgain) {
         EXPECT_EQ(s.fn.rewind_midi(h), 0);
         EXPECT_EQ(Render(s, h), first) << "after the end";
         EXPECT_EQ(s.fn.rewind_midi(h), 0);
-        std::vector<int16_t> part(kRequest / 2 * 3);
-        ASSERT_EQ(s.fn.get_data(h, part.data(), kRequest * 3), kRequest * 3);
+        std::vector<int16_t> start(kRequest / 2 * 3);
+        ASSERT_EQ(s.fn.get_data(h, start.data(), kRequest * 3), kRequest * 3);
         EXPECT_EQ(s.fn.rewind_midi(h), 0);
         EXPECT_EQ(Render(s, h), first) << "from the middle, with notes sounding";
         EXPECT_EQ(s.fn.close_midi(h), 0);
