@@ -10,6 +10,7 @@ PACKAGES=(
   libgtk-3-dev xvfb xauth xdotool shared-mime-info
   libadplug-dev freedoom
   libasound2-dev
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
