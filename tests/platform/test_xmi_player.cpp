@@ -2,6 +2,8 @@
 // sample formats, patches from the wave library and its bounds, the
 // resampler path and the refused rates.
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -271,3 +273,11 @@ TEST_F(XmiPlayer, TheResamplerPathPitchesAndEndsNotes) {
 }
 
 }  // namespace
+
+// A short seeded run of the XMIDI fuzzer (its messages of unhandled events
+// are sent away): conversions are well formed, the player stays inside its
+// data and the sequence calls report only their status codes.
+TEST(XmiFuzz, ShortSeededRunFindsNoViolation) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_xmi_fuzz 2 171717 > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
