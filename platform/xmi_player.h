@@ -63,7 +63,7 @@ struct _xmi_player {
     uint64_t wave_library_size;  // bytes of the block that holds it
     const uint8_t* sequence;     // EVNT data
     uint32_t sequence_length;
-    uint32_t ticks_waited;       // ticks since the last event
+    uint64_t ticks_waited;       // ticks since the last event
     const uint8_t* position;     // next event (its interval bytes), or null after the end
     // The interval bytes at position, summed once per event.
     const uint8_t* event;        // the status byte after them

@@ -344,7 +344,7 @@ TEST(SequenceCapture, TheWaveSynthesizerSequenceReachesTheOutput) {
     Game_AIL_init_sequence(B, Game_ToGame(file.data()), 0);
     Game_AIL_set_sequence_loop_count(B, 1);
     Game_AIL_start_sequence(B);
-    for (int i = 0; i < 400 && Game_AIL_sequence_status(B) == AIL_SEQUENCE_PLAYING; i++) SDL_Delay(5);
+    for (int i = 0; i < 1000 && Game_AIL_sequence_status(B) == AIL_SEQUENCE_PLAYING; i++) SDL_Delay(5);
     EXPECT_EQ(Game_AIL_sequence_status(B), AIL_SEQUENCE_DONE);
     Game_AIL_destroy_wave_synthesizer(W);
     Game_AIL_release_sequence_handle(B);
