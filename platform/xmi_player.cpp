@@ -259,7 +259,8 @@ _xmi_player* xmi_player_create(uint32_t rate, const uint8_t* library, uint64_t l
     p->wave_library = library;
     p->wave_library_size = library ? library_size : 0;
     p->mix = static_cast<int32_t*>(std::calloc(size_t(p->tick_frames) * 2, sizeof(int32_t)));
-    if (Game_ResamplingQuality > 0) p->fmix = static_cast<float*>(std::calloc(size_t(p->tick_frames) * 2, sizeof(float)));
+    if (Game_ResamplingQuality > 0)
+        p->fmix = static_cast<float*>(std::calloc(size_t(p->tick_frames) * 2, sizeof(float)));
     if (!p->mix || (Game_ResamplingQuality > 0 && !p->fmix)) {
         std::free(p->mix);
         std::free(p->fmix);

@@ -69,7 +69,11 @@ Bytes random_events() {
             case 1:
             case 2: e.note(ch, int(rnd(128)), int(rnd(128)), rnd(4) ? rnd(60) : rnd(100000)); break;
             case 3: e.program(ch, int(rnd(4))); break;
-            case 4: e.controller(ch, int(rnd(3) ? std::vector<int>{1, 7, 10, 64, 114}[rnd(5)] : rnd(128)), int(rnd(128))); break;
+            case 4: {
+                static const int controllers[] = {1, 7, 10, 64, 114};
+                e.controller(ch, rnd(3) ? controllers[rnd(5)] : int(rnd(128)), int(rnd(128)));
+                break;
+            }
             case 5: e.bend(ch, int(rnd(16384)) - 8192); break;
             case 6: e.raw({uint8_t(0xA0 | ch), uint8_t(rnd(128)), uint8_t(rnd(128))}); break;
             case 7: e.raw({uint8_t(0xD0 | ch), uint8_t(rnd(128))}); break;
