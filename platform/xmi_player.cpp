@@ -16,7 +16,7 @@ namespace {
 constexpr int SPEEX_QUALITY = 5;
 constexpr double SEMITONE = 1.05946309434;
 // The resampler's input rate: at least 1 Hz (a pitch below that has no
-// integer part), at most 1 MHz, which keeps its filter small for absurd keys.
+// whole hertz), at most 1 MHz, which keeps its filter small for absurd keys.
 constexpr uint32_t RESAMPLER_MAX_RATE = 1u << 20;
 
 int32_t read_i32(const uint8_t* p) {

@@ -31,9 +31,9 @@ inline Bytes chunk(const char* id, const Bytes& body) {
 }
 
 // A group chunk ("FORM", "CAT "): its type, then the sub-chunks.
-inline Bytes group(const char* id, const char* type, const std::vector<Bytes>& parts) {
+inline Bytes group(const char* id, const char* type, const std::vector<Bytes>& chunks) {
     Bytes body(type, type + 4);
-    for (const Bytes& p : parts) append(body, p);
+    for (const Bytes& p : chunks) append(body, p);
     return chunk(id, body);
 }
 
@@ -47,7 +47,7 @@ inline Bytes varlen(uint32_t v) {
     return tmp;
 }
 
-// Event data built piece by piece: interval bytes, events.
+// Event data built step by step: interval bytes, events.
 struct Events {
     Bytes bytes;
     Events& wait(uint32_t ticks) {
