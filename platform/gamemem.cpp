@@ -649,6 +649,24 @@ int x86_heap_check() {
     return 0;
 }
 
+uint64_t x86_block_extent(const void* p) {
+    HeapLock lock;
+    const uint8_t* q = static_cast<const uint8_t*>(p);
+    for (Region* r = regions; r; r = r->next) {
+        if (q < r->address || q >= r->address + r->length) continue;
+        int64_t off = 0;
+        while (off < r->length) {
+            const BlockHeader* h = header_at(r, static_cast<int32_t>(off));
+            if (h->size < 8 || (h->size & 7) || off + h->size > r->length) return 0;
+            const uint8_t* end = r->address + off + h->size;
+            if (q < end) return (q >= r->address + off + 8 && h->word0 == ~h->size) ? uint64_t(end - q) : 0;
+            off += h->size;
+        }
+        return 0;
+    }
+    return 0;
+}
+
 // ---- Sorted key lists ----------------------------------------------------
 
 int Game_list_insert(Game_list_node** list, uint64_t key) {

@@ -58,6 +58,10 @@ void* x86_realloc(void* p, size_t n);
 int x86_heap_region_count();
 bool x86_heap_has_spare();
 int x86_heap_check();
+// Bytes from p to the end of the allocated heap block that holds p (p may lie
+// anywhere inside the block's data), or 0 when p lies in no allocated block.
+// Bounds readers of data that the game hands over by address alone.
+uint64_t x86_block_extent(const void* p);
 
 // Sorted key lists (unique 64-bit keys in ascending order, nodes on the host
 // heap). They have no lock; their users serialise access.
