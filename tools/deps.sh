@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg imagemagick python3
   libgtk-3-dev xvfb xauth xdotool shared-mime-info
+  xbrzscale
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
