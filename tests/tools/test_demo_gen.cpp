@@ -331,4 +331,9 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
 }
 
+TEST(DemoCheck, ShortSeededFuzzRun) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
 }  // namespace
