@@ -208,6 +208,13 @@ TEST(DemoCheck, FindsEachFault) {
              Rebuild(t, "XLDLIBS/ENGLISH/WORDLIS0.XLD", all);
          },
          "word list 3 shorter"},
+        {"a glyph drawn wider than its advance",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/FONTS0.XLD", &all)[8 * 64 + 3 * 8 + 2] = 4;  // glyph 9 ('i'), 1 wide
+             Rebuild(t, "XLDLIBS/FONTS0.XLD", all);
+         },
+         "font 1 glyph 9: ink beyond its advance"},
         {"no SAVES folder", [](Tree& t) { t.dirs.erase("SAVES"); }, "SAVES: folder missing"},
     };
     Tree good;

@@ -403,11 +403,21 @@ bool Check_tree(const Tree& tree, Problems* p) {
     if (!base || base->size() < 192) Report(p, "XLDLIBS/PALETTE.000", "missing or fewer than 64 colours");
     for (uint16_t f = 1; f <= 2; f++)
         if (const Bytes* g = Subfile(ix, "XLDLIBS/FONTS0.XLD", f, p, &keep)) {
-            if (g->size() < 111 * 64) Report(p, "XLDLIBS/FONTS0.XLD", "font %u has fewer than 111 glyphs", f);
-            for (uint8_t b : *g)
-                if (b > 7) {
-                    Report(p, "XLDLIBS/FONTS0.XLD", "font %u has a shade above 7", f);
-                    break;
+            if (g->size() < 111 * 64) {
+                Report(p, "XLDLIBS/FONTS0.XLD", "font %u has fewer than 111 glyphs", f);
+                continue;
+            }
+            // Shades 0 to 7; ink only within the glyph's advance, so that
+            // printed text never overlaps.
+            for (int glyph = 1; glyph <= 111; glyph++)
+                for (int i = 0; i < 64; i++) {
+                    const uint8_t b = (*g)[size_t(glyph - 1) * 64 + size_t(i)];
+                    if (b > 7 || (b && i % 8 >= Font_width(f - 1, glyph))) {
+                        Report(p, "XLDLIBS/FONTS0.XLD", "font %u glyph %d: %s", f, glyph,
+                               b > 7 ? "shade above 7" : "ink beyond its advance");
+                        glyph = 112;
+                        break;
+                    }
                 }
         }
     for (uint16_t n = 20; n <= 27; n++)

@@ -115,15 +115,8 @@ int Glyph(char c) {
         if (kPunct[i] == c) return kGlyphs[i];
     return 0;
 }
-// Advance of a glyph in font 0 (its width table) plus the spacing of 1.
-int Advance(int glyph) {
-    static const uint8_t kWidths[112] = {
-        0, 4, 4, 4, 4, 4, 2, 4, 4, 1, 2, 4, 2, 7, 4, 4, 4, 4, 3, 4, 2, 4, 4, 7, 4, 4, 3, 4,
-        4, 4, 4, 4, 4, 4, 4, 1, 4, 5, 4, 5, 4, 4, 4, 4, 4, 4, 5, 4, 5, 5, 5, 5, 5, 2, 4, 4,
-        5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1, 1, 1, 1, 1, 1, 3, 4, 1, 4, 2, 2, 5, 4,
-        5, 5, 3, 3, 3, 3, 3, 5, 5, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 4, 4, 4, 4, 4, 3, 4, 4, 0};
-    return kWidths[glyph] + 1;
-}
+// Advance of a glyph in font 0 plus the spacing of 1.
+int Advance(int glyph) { return Font_width(0, glyph) + 1; }
 
 // A picture of width x height bytes to draw into.
 struct Canvas {
@@ -756,6 +749,17 @@ const std::vector<std::string> kMapTexts = {
 };
 
 }  // namespace
+
+int Font_width(int font, int glyph) {
+    static const uint8_t kWidths[112] = {
+        0, 4, 4, 4, 4, 4, 2, 4, 4, 1, 2, 4, 2, 7, 4, 4, 4, 4, 3, 4, 2, 4, 4, 7, 4, 4, 3, 4,
+        4, 4, 4, 4, 4, 4, 4, 1, 4, 5, 4, 5, 4, 4, 4, 4, 4, 4, 5, 4, 5, 5, 5, 5, 5, 2, 4, 4,
+        5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1, 1, 1, 1, 1, 1, 3, 4, 1, 4, 2, 2, 5, 4,
+        5, 5, 3, 3, 3, 3, 3, 5, 5, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 4, 4, 4, 4, 4, 3, 4, 4, 0};
+    if (glyph < 0 || glyph > 111) return 0;
+    if (font == 0) return kWidths[glyph];
+    return glyph >= 1 && glyph <= 110 ? 8 : 0;
+}
 
 void Build_demo_tree(Tree* out) {
     Tree& t = *out;

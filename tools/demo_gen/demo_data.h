@@ -40,6 +40,10 @@ inline constexpr int kGameStateLibraries = 16;
 // The whole demo directory.
 void Build_demo_tree(Tree* out);
 
+// Advance in pixels of glyph 0 to 111 of font 0 or 1 (its width table,
+// spacing not included); a glyph's ink must lie within it.
+int Font_width(int font, int glyph);
+
 // The wording of system text n (0 to 799); every number has a text.
 std::string System_text(int n);
 // The SYSTEXTS file: one '[' + four digits + ':' + text + ']' entry per
