@@ -1,0 +1,138 @@
+// Seeded mutation fuzzer of the game-directory check (tools/demo_gen).
+//
+//   prog_demo_check_fuzz [SECONDS [SEED]]   (defaults: 10 seconds, seed from the clock)
+//
+// Each round takes the demo tree, damages one file (bit flips, bytes set to
+// edge values, truncation, growth, spliced ranges; inside a library most
+// often one sub-file, so the format checks behind the library parse are
+// reached) and runs the whole check on it. The check must not read outside
+// any buffer (run it in the sanitizer build), must give the same findings
+// twice, and must accept the tree whenever the damage left it unchanged.
+// Every 500 rounds the damaged tree also goes through a directory on disk
+// (inside a temporary directory that is removed again). A violation prints
+// the seed and round and exits with 1.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "demo_data.h"
+#include "src/xld_writer.h"
+
+namespace {
+
+using demo_data::Bytes;
+using demo_data::Tree;
+
+std::mt19937_64 g_rng;
+uint32_t Rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
+
+void Mutate(Bytes& b) {
+    const int steps = 1 + int(Rnd(4));
+    for (int s = 0; s < steps; s++) {
+        switch (Rnd(7)) {
+            case 0:
+                if (!b.empty()) b[Rnd(uint32_t(b.size()))] ^= uint8_t(1u << Rnd(8));
+                break;
+            case 1:
+                if (!b.empty()) {
+                    static const uint8_t kEdges[] = {0, 1, 0x7F, 0x80, 0xFE, 0xFF, '[', ']', '%', 4, 14};
+                    b[Rnd(uint32_t(b.size()))] = kEdges[Rnd(sizeof kEdges)];
+                }
+                break;
+            case 2:
+                if (b.size() >= 2) {
+                    const size_t at = Rnd(uint32_t(b.size() - 1));
+                    const uint16_t v = Rnd(2) ? 0xFFFF : uint16_t(Rnd(0x10000));
+                    b[at] = uint8_t(v);
+                    b[at + 1] = uint8_t(v >> 8);
+                }
+                break;
+            case 3: b.resize(Rnd(uint32_t(b.size() + 1))); break;
+            case 4: b.insert(b.begin() + Rnd(uint32_t(b.size() + 1)), Rnd(64) + 1, uint8_t(Rnd(256))); break;
+            case 5:
+                if (b.size() > 8) {
+                    const size_t from = Rnd(uint32_t(b.size())), to = Rnd(uint32_t(b.size()));
+                    const size_t n = std::min<size_t>(Rnd(32) + 1, std::min(b.size() - from, b.size() - to));
+                    std::copy(b.begin() + long(from), b.begin() + long(from + n), b.begin() + long(to));
+                }
+                break;
+            default:
+                if (!b.empty()) b.erase(b.begin(), b.begin() + long(Rnd(uint32_t(std::min<size_t>(b.size(), 16)) + 1)));
+                break;
+        }
+    }
+}
+
+// Damages one file of the tree (now and then also drops a folder); true
+// when the tree changed.
+bool Damage(Tree& t) {
+    const size_t dirs = t.dirs.size();
+    auto it = t.files.begin();
+    std::advance(it, Rnd(uint32_t(t.files.size())));
+    Bytes& f = it->second;
+    const Bytes before = f;
+    xld_writer::Library lib;
+    if (Rnd(4) != 0 && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
+        Mutate(lib.subfiles[Rnd(uint32_t(lib.subfiles.size()))]);
+        Bytes rebuilt = xld_writer::Build(lib.subfiles, lib.type);
+        if (!rebuilt.empty()) f = rebuilt;
+    } else {
+        Mutate(f);
+    }
+    if (Rnd(50) == 0) t.dirs.erase(t.dirs.begin());
+    return f != before || t.dirs.size() != dirs;
+}
+
+[[noreturn]] void Fail(uint64_t seed, uint64_t round, const char* what) {
+    fprintf(stderr, "prog_demo_check_fuzz: %s (seed %llu, round %llu)\n", what, (unsigned long long)seed,
+            (unsigned long long)round);
+    exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? atof(argv[1]) : 10;
+    const uint64_t seed = argc > 2 ? strtoull(argv[2], nullptr, 10)
+                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    g_rng.seed(seed);
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    std::vector<std::string> problems;
+    if (!demo_data::Check_tree(good, &problems)) Fail(seed, 0, "the demo tree fails its check");
+
+    char tmpl[] = "/tmp/kx_demo_fuzz_XXXXXX";
+    if (!mkdtemp(tmpl)) Fail(seed, 0, "no temporary directory");
+    const std::string dir = tmpl;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    uint64_t round = 0, refused = 0, disk = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        round++;
+        Tree t = good;
+        const bool changed = Damage(t);
+        std::vector<std::string> first, second;
+        const bool ok = demo_data::Check_tree(t, &first);
+        demo_data::Check_tree(t, &second);
+        if (first != second) Fail(seed, round, "two checks of one tree disagree");
+        if (!changed && !ok) Fail(seed, round, "an unchanged tree was refused");
+        refused += !ok;
+        if (round % 500 == 0) {
+            const std::string target = dir + "/game";
+            std::string error;
+            if (!demo_data::Write_tree_atomic(target, t, &error)) Fail(seed, round, error.c_str());
+            std::vector<std::string> on_disk;
+            demo_data::Check_directory(target, &on_disk);
+            if (on_disk != first) Fail(seed, round, "the directory check differs from the tree check");
+            if (std::system(("rm -rf '" + target + "'").c_str()) != 0) Fail(seed, round, "cannot clean up");
+            disk++;
+        }
+    }
+    rmdir(dir.c_str());
+    printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused, %llu on disk, no findings\n",
+           (unsigned long long)seed, (unsigned long long)round, seconds, (unsigned long long)refused,
+           (unsigned long long)disk);
+    return 0;
+}

@@ -1,0 +1,346 @@
+// The demo game directory: the generator writes the same tree on every run,
+// the check accepts it and finds each kind of fault, and the game's own data
+// services read every file it holds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "demo_data.h"
+#include "src/data_fixture.h"
+#include "src/data_loaders.h"
+#include "src/setup_ini.h"
+
+namespace {
+
+using demo_data::Bytes;
+using demo_data::Tree;
+
+uint64_t Hash(const Tree& t) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, size_t n) {
+        for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    for (const std::string& d : t.dirs) mix(d.data(), d.size() + 1);
+    for (const auto& [path, bytes] : t.files) {
+        mix(path.data(), path.size() + 1);
+        const uint64_t n = bytes.size();
+        mix(&n, sizeof n);
+        mix(bytes.data(), bytes.size());
+    }
+    return h;
+}
+
+// Runs demo_gen with the arguments; its exit code (-1 when it did not end).
+int RunDemoGen(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(KX_DEMO_GEN)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+        execv(KX_DEMO_GEN, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/kx_demo_XXXXXX";
+        path = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~TempDir() {
+        if (!path.empty()) {
+            EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0);
+        }
+    }
+};
+
+Tree Read(const std::string& dir) {
+    Tree t;
+    std::string error;
+    EXPECT_TRUE(demo_data::Read_tree(dir, &t, &error)) << error;
+    return t;
+}
+
+TEST(DemoGen, TwoRunsWriteTheSameTreeAndRefuseAnExistingTarget) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    ASSERT_EQ(RunDemoGen({tmp.path + "/a"}), 0);
+    ASSERT_EQ(RunDemoGen({tmp.path + "/b"}), 0);
+    Tree built;
+    demo_data::Build_demo_tree(&built);
+    EXPECT_EQ(Hash(Read(tmp.path + "/a")), Hash(Read(tmp.path + "/b")));
+    EXPECT_EQ(Hash(Read(tmp.path + "/a")), Hash(built));
+    EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/a"}), 0);
+
+    // A second run onto the same name fails and leaves nothing beside it.
+    EXPECT_EQ(RunDemoGen({tmp.path + "/a"}), 1);
+    const Tree parent = Read(tmp.path);
+    std::set<std::string> top;
+    for (const std::string& d : parent.dirs)
+        if (d.find('/') == std::string::npos) top.insert(d);
+    EXPECT_EQ(top, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(Hash(Read(tmp.path + "/a")), Hash(built));
+}
+
+TEST(DemoGen, CheckFailsOnACopyMissingAnInitialLibraryOrWithTruncatedSystemTexts) {
+    TempDir tmp;
+    ASSERT_EQ(RunDemoGen({tmp.path + "/a"}), 0);
+    ASSERT_EQ(RunDemoGen({tmp.path + "/b"}), 0);
+    ASSERT_EQ(unlink((tmp.path + "/a/XLDLIBS/INITIAL/MERCHDT2.XLD").c_str()), 0);
+    ASSERT_EQ(truncate((tmp.path + "/b/XLDLIBS/ENGLISH/SYSTEXTS").c_str(), 9000), 0);
+    EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/a"}), 1);
+    EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/b"}), 1);
+    EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/missing"}), 1);
+}
+
+// Offset of square (x, y) of the first map inside its sub-file.
+size_t SquareAt(int x, int y) { return 10 + 320 + (size_t(y - 1) * 48 + size_t(x - 1)) * 3; }
+
+// The first sub-file of a library file in the tree (rebuilt after a change).
+Bytes& OnlySubfile(Tree& t, const std::string& path, std::vector<Bytes>* all) {
+    xld_writer::Library lib;
+    EXPECT_TRUE(xld_writer::Parse(t.files[path].data(), t.files[path].size(), &lib));
+    *all = lib.subfiles;
+    return (*all)[0];
+}
+void Rebuild(Tree& t, const std::string& path, const std::vector<Bytes>& all) {
+    t.files[path] = xld_writer::Build(all);
+}
+
+TEST(DemoCheck, FindsEachFault) {
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        const char* finding;
+    };
+    const Case cases[] = {
+        {"a 17th game-state library",
+         [](Tree& t) { t.files["XLDLIBS/INITIAL/NPCCHAR1.XLD"] = xld_writer::Build({}); }, "17 game-state"},
+        {"system texts ending in a line feed",
+         [](Tree& t) { t.files["XLDLIBS/FRENCH/SYSTEXTS"].push_back('\n'); }, "does not end with ']'"},
+        {"a text number defined twice",
+         [](Tree& t) {
+             Bytes& s = t.files["XLDLIBS/GERMAN/SYSTEXTS"];
+             const std::string extra = "[0042:again]";
+             s.insert(s.begin(), extra.begin(), extra.end());
+         },
+         "text 42 defined twice"},
+        {"level-up text with its numbers before the name",
+         [](Tree& t) {
+             Bytes& s = t.files["XLDLIBS/ENGLISH/SYSTEXTS"];
+             const std::string from = "[0750:%s has", to = "[0750:%d has";
+             auto it = std::search(s.begin(), s.end(), from.begin(), from.end());
+             ASSERT_NE(it, s.end());
+             std::copy(to.begin(), to.end(), it);
+         },
+         "text 750 needs a name"},
+        {"the start square blocked by a tree",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             Bytes& m = OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all);
+             m[SquareAt(31, 76)] = 6 >> 4;
+             m[SquareAt(31, 76) + 1] = uint8_t((6 & 15) << 4);
+             Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+         },
+         "start square (31, 76) is not walkable"},
+        {"a map cut inside its chain table",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all).resize(all[0].size() - 2);
+             Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+         },
+         "chain table runs past the end"},
+        {"a map square with an icon beyond the icon data",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all)[SquareAt(2, 2) + 2] = 200;
+             Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+         },
+         "icon 200 beyond the icon data"},
+        {"an event block that continues at itself",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/EVNTSET0.XLD", &all);
+             Bytes& s = all[1];
+             s[s.size() - 2] = 0;  // set 2: chain 0's block 0 continues at block 0
+             s[s.size() - 1] = 0;
+             Rebuild(t, "XLDLIBS/EVNTSET0.XLD", all);
+         },
+         "block 0 continues at 0"},
+        {"a picture whose run passes its row's end",
+         [](Tree& t) {
+             xld_writer::Library lib;
+             Bytes& f = t.files["XLDLIBS/PICTURE0.XLD"];
+             ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+             Bytes& pic = lib.subfiles[22];  // picture 23
+             const std::string body = "BODY";
+             auto it = std::search(pic.begin(), pic.end(), body.begin(), body.end());
+             ASSERT_NE(it, pic.end());
+             *(it + 8) = 0x80 + 1;  // a repeat of 128 pixels at the start of row 0
+             *(it + 9) = 5;
+             f = xld_writer::Build(lib.subfiles);
+         },
+         "picture 23: row 0"},
+        {"character 1 one byte short",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &all).pop_back();
+             Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", all);
+         },
+         "record of 939 bytes"},
+        {"character 1's portrait missing",
+         [](Tree& t) { t.files["XLDLIBS/SMLPORT0.XLD"] = xld_writer::Build({}); }, "SMLPORT0.XLD: sub-file 1"},
+        {"a library with a bad magic",
+         [](Tree& t) { t.files["XLDLIBS/ICONGFX0.XLD"][3] = '1'; }, "ICONGFX0.XLD"},
+        {"fewer than 16 entries in the last word list",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/ENGLISH/WORDLIS0.XLD", &all);
+             all[2].resize(1499 * 21);
+             Rebuild(t, "XLDLIBS/ENGLISH/WORDLIS0.XLD", all);
+         },
+         "word list 3 shorter"},
+        {"a glyph drawn wider than its advance",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/FONTS0.XLD", &all)[8 * 64 + 3 * 8 + 2] = 4;  // glyph 9 ('i'), 1 wide
+             Rebuild(t, "XLDLIBS/FONTS0.XLD", all);
+         },
+         "font 1 glyph 9: ink beyond its advance"},
+        {"no SAVES folder", [](Tree& t) { t.dirs.erase("SAVES"); }, "SAVES: folder missing"},
+    };
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    std::vector<std::string> none;
+    ASSERT_TRUE(demo_data::Check_tree(good, &none)) << (none.empty() ? "" : none[0]);
+    for (const Case& c : cases) {
+        Tree t = good;
+        c.change(t);
+        std::vector<std::string> problems;
+        EXPECT_FALSE(demo_data::Check_tree(t, &problems)) << c.what;
+        std::string all;
+        for (const std::string& p : problems) all += p + "\n";
+        EXPECT_NE(all.find(c.finding), std::string::npos) << c.what << ":\n" << all;
+    }
+}
+
+// The game's data services read the demo directory: every file the start-up,
+// a new game and the first map load comes back whole and without an error.
+class DemoOnGameServices : public data_test::DataDir {
+protected:
+    void SetUp() override {
+        DataDir::SetUp();
+        demo_data::Build_demo_tree(&tree_);
+        for (const std::string& d : tree_.dirs) make_dir(d);
+        for (const auto& [path, bytes] : tree_.files) put_bytes(path, bytes);
+        mount();
+    }
+    Bytes Sub(const std::string& path, uint16_t n) {
+        xld_writer::Library lib;
+        const Bytes& f = tree_.files.at(xld_writer::LibraryPath(path, xld_writer::SubfileLibrary(n)));
+        EXPECT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+        return lib.subfiles.at(size_t(xld_writer::SubfileIndex(n)));
+    }
+    // The handle holds exactly `want`; it is dropped afterwards.
+    void ExpectHandle(uint32_t h, const Bytes& want, const std::string& what) {
+        ASSERT_NE(h, 0u) << what;
+        EXPECT_EQ(handle_bytes(h), std::string(want.begin(), want.end())) << what;
+        MEM_KillMemory(h);
+    }
+    Tree tree_;
+};
+
+TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
+    char value[10] = {};
+    ASSERT_EQ(Read_setup_value("SYSTEM", "LANGUAGE", value, 2), 1);
+    EXPECT_STREQ(value, "2");
+    Current_language = LANGUAGE_ENGLISH;
+
+    const std::string x = "XLDLIBS/";
+    ExpectHandle(Load_file(5), tree_.files[x + "SLAB"], "slab");
+    ExpectHandle(Load_file(4), tree_.files[x + "PALETTE.000"], "interface colours");
+    ExpectHandle(Load_file(19), tree_.files[x + "ENGLISH/SYSTEXTS"], "system texts");
+    for (uint16_t f = 1; f <= 2; f++) ExpectHandle(Load_subfile(15, f), Sub(x + "FONTS0.XLD", f), "font");
+    for (uint16_t n = 20; n <= 27; n++) ExpectHandle(Load_subfile(47, n), Sub(x + "PICTURE0.XLD", n), "picture");
+
+    // Game state: the start-up pass finds exactly 16 INITIAL libraries.
+    Current_state_directory = STATE_DIRECTORY_INITIAL;
+    int found = 0;
+    for (uint16_t type : {17, 27, 33, 34, 35})
+        for (uint16_t lib = 0; lib <= 9; lib++) {
+            const uint32_t h = XLD_LoadLibraryFile(Get_file_type_record(type), lib);
+            if (!h) {
+                EXPECT_EQ(XLD_FailureKind, 2) << type << " " << lib;
+                ERROR_ClearStack();
+                continue;
+            }
+            found++;
+            MEM_KillMemory(h);
+        }
+    EXPECT_EQ(found, 16);
+    ExpectHandle(Load_subfile(17, 1), Sub(x + "INITIAL/PRTCHAR0.XLD", 1), "character 1");
+    Current_state_directory = STATE_DIRECTORY_CURRENT;
+    data_test::error_lines();
+
+    // A new game's files: word lists, the three global event sets and their
+    // texts, items, spells, character 1's portrait, event sets and figure.
+    const uint16_t lists[3] = {1, 2, 3};
+    uint32_t handles[3] = {};
+    ASSERT_EQ(Load_subfiles(45, 3, lists, handles), 1);
+    for (int i = 0; i < 3; i++) ExpectHandle(handles[i], Sub(x + "ENGLISH/WORDLIS0.XLD", lists[i]), "word list");
+    for (uint16_t s = 1; s <= 5; s++) {
+        ExpectHandle(Load_subfile(20, s), Sub(x + "EVNTSET0.XLD", s), "event set");
+        ExpectHandle(Load_subfile(21, s), Sub(x + "ENGLISH/EVNTTXT0.XLD", s), "event texts");
+    }
+    ExpectHandle(Load_file(23), tree_.files[x + "ITEMLIST.DAT"], "item list");
+    ExpectHandle(Load_file(24), tree_.files[x + "ITEMNAME.DAT"], "item names");
+    ExpectHandle(Load_file(25), tree_.files[x + "ITEMGFX"], "item graphics");
+    ExpectHandle(Load_file(42), tree_.files[x + "SPELLDAT.DAT"], "spell data");
+    ExpectHandle(Load_subfile(18, 1), Sub(x + "SMLPORT0.XLD", 1), "portrait");
+    ExpectHandle(Load_subfile(7, 9), Sub(x + "PARTKL0.XLD", 9), "small figure");
+    ExpectHandle(Load_subfile(6, 9), Sub(x + "PARTGR0.XLD", 9), "big figure");
+
+    // The first map and what it names.
+    ExpectHandle(Load_subfile(0, demo_data::kFirstMap), Sub(x + "MAPDATA0.XLD", 300), "map 300");
+    ExpectHandle(Load_subfile(22, demo_data::kFirstMap), Sub(x + "ENGLISH/MAPTEXT0.XLD", 300), "map texts");
+    ExpectHandle(Load_subfile(3, 5), Sub(x + "PALETTE0.XLD", 5), "map palette");
+    ExpectHandle(Load_subfile(1, 1), Sub(x + "ICONDAT0.XLD", 1), "icon data");
+    ExpectHandle(Load_subfile(2, 1), Sub(x + "ICONGFX0.XLD", 1), "icon graphics");
+    ExpectHandle(Load_subfile(16, 1), Sub(x + "BLKLIST0.XLD", 1), "block list");
+    for (uint16_t g = 1; g <= 2; g++) ExpectHandle(Load_subfile(43, g), Sub(x + "NPCKL0.XLD", g), "NPC figure");
+    EXPECT_TRUE(data_test::error_lines().empty());
+    expect_clean();
+}
+
+// The map's sections walk to its chain table with the sizes of the format:
+// header, 32 NPC records, 48 x 84 squares, 85 event rows (two entries),
+// three event blocks, one start square and one route, then 250 chains.
+TEST(DemoMap, SectionsWalkToTheChainTable) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library lib;
+    const Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+    std::vector<std::string> problems;
+    uint32_t chains = 0;
+    demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
+    EXPECT_TRUE(problems.empty()) << problems[0];
+    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 2 * 6) + (2 + 3 * 12) + (2 + 2304);
+    EXPECT_EQ(chains, expected);
+    EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
+}
+
+TEST(DemoCheck, ShortSeededFuzzRun) {
+    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,559 @@
+// The check of a game directory (see demo_data.h). It reads every file the
+// way the game does and reports what the game would refuse or misread.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "demo_data.h"
+#include "xld_writer.h"
+
+namespace demo_data {
+namespace {
+
+using Problems = std::vector<std::string>;
+
+uint16_t Get16(const Bytes& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+uint32_t Get32(const Bytes& b, size_t at) { return uint32_t(Get16(b, at)) | (uint32_t(Get16(b, at + 2)) << 16); }
+uint32_t GetBE32(const Bytes& b, size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+uint16_t GetBE16(const Bytes& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
+
+void Report(Problems* p, const std::string& name, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void Report(Problems* p, const std::string& name, const char* fmt, ...) {
+    char buf[300];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    p->push_back(name + ": " + buf);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Case-insensitive view of a tree, as the game's file-name cache sees it.
+struct Index {
+    std::map<std::string, const Bytes*> files;
+    std::set<std::string> dirs;
+    explicit Index(const Tree& t) {
+        for (const auto& [path, bytes] : t.files) files.emplace(Upper(path), &bytes);
+        for (const std::string& d : t.dirs) dirs.insert(Upper(d));
+    }
+    const Bytes* File(const std::string& path) const {
+        auto it = files.find(Upper(path));
+        return it == files.end() ? nullptr : it->second;
+    }
+    bool Dir(const std::string& path) const { return dirs.count(Upper(path)) != 0; }
+};
+
+// Sub-file n of the library family whose file 0 is lib0 (".../NAME0.XLD").
+// Null (and a report when `required`) when the file, its parse or the
+// sub-file is missing or empty.
+const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, xld_writer::Library* keep,
+                     bool required = true) {
+    const int lib = xld_writer::SubfileLibrary(n), index = xld_writer::SubfileIndex(n);
+    const std::string path = xld_writer::LibraryPath(lib0, lib < 0 ? 0 : lib);
+    const Bytes* file = ix.File(path);
+    if (lib < 0 || !file) {
+        if (required) Report(p, path, "missing (sub-file %u)", unsigned(n));
+        return nullptr;
+    }
+    std::string error;
+    if (!xld_writer::Parse(file->data(), file->size(), keep, &error)) {
+        if (required) Report(p, path, "%s", error.c_str());
+        return nullptr;
+    }
+    if (size_t(index) >= keep->subfiles.size() || keep->subfiles[size_t(index)].empty()) {
+        if (required) Report(p, path, "sub-file %u missing or empty", unsigned(n));
+        return nullptr;
+    }
+    return &keep->subfiles[size_t(index)];
+}
+
+// The conversions of a printf format, in order ("s", "d", ...).
+std::string Conversions(const std::string& fmt) {
+    std::string out;
+    for (size_t i = 0; i < fmt.size(); i++) {
+        if (fmt[i] != '%') continue;
+        if (++i < fmt.size() && fmt[i] == '%') continue;
+        while (i < fmt.size() && strchr("-+ #0", fmt[i])) i++;
+        while (i < fmt.size() && (isdigit(static_cast<unsigned char>(fmt[i])) || fmt[i] == '*' || fmt[i] == '.')) i++;
+        while (i < fmt.size() && strchr("hlLqjzt", fmt[i])) i++;
+        out += i < fmt.size() ? fmt[i] : '?';
+    }
+    return out;
+}
+
+// A format text takes a name, then `ints` integers.
+bool NameThenIntegers(const std::string& conv, size_t ints) {
+    if (conv.size() != ints + 1 || conv[0] != 's') return false;
+    for (size_t i = 1; i < conv.size(); i++)
+        if (!strchr("diuxX", conv[i])) return false;
+    return true;
+}
+
+const char* const kLanguages[3] = {"GERMAN", "ENGLISH", "FRENCH"};
+const char* const kStateNames[5] = {"PRTCHAR", "AUTOMAP", "CHESTDT", "MERCHDT", "NPCCHAR"};
+
+// Cycled colour ranges exist for these palette numbers.
+bool PaletteCycles(unsigned p) {
+    for (unsigned c : {1u, 2u, 47u, 6u, 26u, 31u, 3u, 55u, 14u, 25u, 49u, 51u, 15u})
+        if (p == c) return true;
+    return false;
+}
+
+void CheckSetup(const Index& ix, Problems* p) {
+    const Bytes* ini = ix.File("SETUP.INI");
+    if (!ini) return Report(p, "SETUP.INI", "missing");
+    std::string section;
+    std::map<std::string, std::string> values;
+    size_t i = 0;
+    while (i < ini->size()) {
+        size_t e = i;
+        while (e < ini->size() && (*ini)[e] != '\n') e++;
+        std::string line(ini->begin() + long(i), ini->begin() + long(e));
+        i = e + 1;
+        size_t s = line.find_first_not_of(" \t\r");
+        if (s == std::string::npos) continue;
+        line = line.substr(s);
+        line = line.substr(0, line.find_first_of(" \t\r"));
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            section = Upper(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) values.emplace(section + "/" + Upper(line.substr(0, eq)), line.substr(eq + 1));
+    }
+    auto need = [&](const char* key) -> const std::string* {
+        auto it = values.find(key);
+        if (it == values.end()) {
+            Report(p, "SETUP.INI", "no %s", key);
+            return nullptr;
+        }
+        return &it->second;
+    };
+    if (const std::string* lang = need("SYSTEM/LANGUAGE")) {
+        const int n = atoi(lang->substr(0, 1).c_str());
+        if (n < 1 || n > 3) Report(p, "SETUP.INI", "LANGUAGE=%s is not 1, 2 or 3", lang->c_str());
+    }
+    need("SYSTEM/DEMO");
+    for (const char* k : {"VELMOR/3D_WINDOW_SIZE", "VELMOR/COMBAT_DETAIL_LEVEL", "VELMOR/COMBAT_MESSAGE_SPEED",
+                          "VELMOR/MIDI_VOLUME", "VELMOR/DIGI_VOLUME"})
+        need(k);
+}
+
+// A figure graphic: 6-byte header (width, height, ...), 16 frames.
+void CheckFigure(const std::string& name, const Bytes& g, int w, int h, Problems* p) {
+    if (g.size() < 6) return Report(p, name, "figure shorter than its header");
+    if (Get16(g, 0) != w || Get16(g, 2) != h)
+        Report(p, name, "figure frames %ux%u, expected %dx%d", Get16(g, 0), Get16(g, 2), w, h);
+    else if (g.size() < 6 + size_t(16) * w * h)
+        Report(p, name, "figure holds fewer than 16 frames");
+}
+
+void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, uint32_t items, Problems* p) {
+    if (c.size() != size_t(kCharacterSize)) return Report(p, name, "record of %zu bytes, not 940", c.size());
+    xld_writer::Library keep;
+    if (c[10]) {
+        if (const Bytes* port = Subfile(ix, "XLDLIBS/SMLPORT0.XLD", c[10], p, &keep))
+            if (port->size() < size_t(kPortraitSize)) Report(p, name, "portrait %u shorter than 34 x 37", c[10]);
+    }
+    for (int k = 0; k < 2; k++) {
+        const uint16_t set = Get16(c, 18 + 2 * k);
+        if (!set) continue;
+        xld_writer::Library texts_keep;
+        const Bytes* texts =
+            Subfile(ix, std::string("XLDLIBS/ENGLISH/EVNTTXT0.XLD"), set, p, &texts_keep);
+        uint16_t count = 0xFFFF;
+        if (texts) Check_text_block(name + " event texts", *texts, p, &count);
+        if (const Bytes* s = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", set, p, &keep))
+            Check_event_set(name + " event set", *s, count, p);
+    }
+    for (int slot = 1; slot <= 33; slot++) {
+        const size_t at = 736 + 6 * size_t(slot);
+        const uint16_t item = Get16(c, at + 4);
+        if (item && c[at] && item > items) Report(p, name, "slot %d holds item %u beyond the item list", slot, item);
+    }
+}
+
+}  // namespace
+
+void Check_system_texts(const std::string& name, const Bytes& data, Problems* p) {
+    if (data.empty()) return Report(p, name, "empty");
+    if (data.back() != ']') Report(p, name, "does not end with ']' (its last byte is zeroed when loaded)");
+    Bytes t = data;
+    t.back() = 0;
+    std::vector<long> start(kSystemTextCount, -1);
+    size_t pos = 0;
+    while (true) {
+        while (pos < t.size() && t[pos] != '[') pos++;
+        if (pos >= t.size() || !t[pos]) break;
+        char num[5] = {0, 0, 0, 0, 0};
+        for (int i = 0; i < 4 && pos + 1 + i < t.size(); i++) num[i] = char(t[pos + 1 + size_t(i)]);
+        const uint16_t n = uint16_t(strtol(num, nullptr, 10));
+        const size_t text = pos + 6;
+        if (n >= kSystemTextCount) Report(p, name, "text number %s out of range", num);
+        else if (start[n] >= 0) Report(p, name, "text %u defined twice", unsigned(n));
+        else start[n] = long(text);
+        pos = text;
+        while (pos < t.size() && t[pos] != ']') pos++;
+        if (pos >= t.size()) break;
+        t[pos++] = 0;
+    }
+    int missing = 0;
+    for (int n = 0; n < kSystemTextCount; n++)
+        if (start[n] < 0 || size_t(start[n]) > t.size()) missing++;
+    if (missing) Report(p, name, "%d of the texts 0 to 799 not defined", missing);
+    auto text = [&](int n) {
+        if (start[n] < 0 || size_t(start[n]) >= t.size()) return std::string();
+        return std::string(reinterpret_cast<const char*>(&t[size_t(start[n])]));
+    };
+    const struct { int n; size_t ints; } formats[] = {{748, 5}, {749, 4}, {750, 0}};
+    for (const auto& f : formats)
+        if (!NameThenIntegers(Conversions(text(f.n)), f.ints))
+            Report(p, name, "text %d needs a name and %zu numbers as its directives", f.n, f.ints);
+}
+
+void Check_picture(const std::string& name, const Bytes& d, Problems* p) {
+    auto find = [&](const char* tag) -> long {
+        for (size_t i = 0; i + 5 <= d.size(); i++)
+            if (!memcmp(&d[i], tag, 4)) return long(i);
+        return -1;
+    };
+    const long bmhd = find("BMHD"), cmap = find("CMAP"), body = find("BODY");
+    if (bmhd < 0 || size_t(bmhd) + 8 + 20 > d.size()) return Report(p, name, "no bitmap header");
+    if (cmap < 0 || size_t(cmap) + 8 + 576 > d.size() || GetBE32(d, size_t(cmap) + 4) < 576)
+        return Report(p, name, "no colour map of 192 colours");
+    if (body < 0 || body < cmap + 8 + 576) return Report(p, name, "no body behind the colour map");
+    const int w = GetBE16(d, size_t(bmhd) + 8), h = GetBE16(d, size_t(bmhd) + 10);
+    if (!w || !h) return Report(p, name, "size %dx%d", w, h);
+    size_t at = size_t(body) + 8;
+    if (d[size_t(bmhd) + 18] == 0) {
+        if (at + size_t(w) * h > d.size()) Report(p, name, "body shorter than %dx%d", w, h);
+        return;
+    }
+    for (int r = 0; r < h; r++) {
+        int c = 0;
+        while (c < w) {
+            if (at >= d.size()) return Report(p, name, "body ends in row %d", r);
+            const int n = int8_t(d[at++]);
+            int count = 0;
+            if (n >= 0) {
+                count = n + 1;
+                if (at + size_t(count) > d.size()) return Report(p, name, "body ends in row %d", r);
+                at += size_t(count);
+            } else if (n != -128) {
+                count = -n + 1;
+                if (at >= d.size()) return Report(p, name, "body ends in row %d", r);
+                at++;
+            }
+            c += count;
+        }
+        if (c != w) return Report(p, name, "row %d runs %d pixels past its end", r, c - w);
+    }
+}
+
+void Check_text_block(const std::string& name, const Bytes& d, Problems* p, uint16_t* count_out) {
+    if (count_out) *count_out = 0;
+    if (d.size() < 2) return Report(p, name, "text block shorter than its count");
+    const uint16_t n = Get16(d, 0);
+    if (2 + 2 * size_t(n) > d.size()) return Report(p, name, "length table of %u texts does not fit", n);
+    size_t at = 2 + 2 * size_t(n);
+    for (uint16_t k = 0; k < n; k++) {
+        const uint16_t len = Get16(d, 2 + 2 * size_t(k));
+        if (at + len > d.size()) return Report(p, name, "text %u runs past the block", k);
+        if (!len || !memchr(&d[at], 0, len)) return Report(p, name, "text %u has no terminating zero", k);
+        at += len;
+    }
+    if (count_out) *count_out = n;
+}
+
+void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_count, Problems* p) {
+    if (d.size() < 4) return Report(p, name, "event set shorter than its header");
+    const uint16_t chains = Get16(d, 0);
+    const size_t blocks_at = 4 + 2 * size_t(chains);
+    if (blocks_at > d.size() || (d.size() - blocks_at) % 12)
+        return Report(p, name, "%u chains and the blocks do not fill the sub-file", chains);
+    const size_t blocks = (d.size() - blocks_at) / 12;
+    for (uint16_t c = 0; c < chains; c++) {
+        const uint16_t first = Get16(d, 4 + 2 * size_t(c));
+        if (first != 0xFFFF && first >= blocks) Report(p, name, "chain %u starts at missing block %u", c, first);
+    }
+    for (size_t b = 0; b < blocks; b++) {
+        const size_t at = blocks_at + 12 * b;
+        const uint16_t next = Get16(d, at + 10);
+        if (d[at] < 1 || d[at] > 29) Report(p, name, "block %zu has event type %u", b, d[at]);
+        if (next != 0xFFFF && (next >= blocks || next == b)) Report(p, name, "block %zu continues at %u", b, next);
+        if (d[at] == 4 && text_count != 0xFFFF && d[at + 5] >= text_count)
+            Report(p, name, "block %zu shows missing text %u", b, d[at + 5]);
+    }
+}
+
+void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, Problems* p,
+               uint32_t* chain_table_offset) {
+    if (chain_table_offset) *chain_table_offset = 0;
+    if (m.size() < 10) return Report(p, name, "shorter than the map header");
+    const uint16_t flags = Get16(m, 0);
+    const bool is3d = m[2] == 1, new_variant = flags & 0x2000;
+    const int npcs = (flags & 0x4000) ? 96 : 32, w = m[4], h = m[5];
+    if (!w || !h) return Report(p, name, "size %dx%d", w, h);
+    size_t o = 10 + 10 * size_t(npcs);
+    const size_t squares = o;
+    o += size_t(w) * h * 3;
+    const size_t rows = o;
+    auto fits = [&](size_t n) { return o <= m.size() && n <= m.size() - o; };
+    if (!fits(0)) return Report(p, name, "squares run past the end");
+    for (int r = 0; r <= h; r++) {
+        if (!fits(2)) return Report(p, name, "event row %d runs past the end", r);
+        const size_t n = Get16(m, o);
+        if (!fits(2 + 6 * n)) return Report(p, name, "event row %d runs past the end", r);
+        o += 2 + 6 * n;
+    }
+    if (!fits(2)) return Report(p, name, "no event block count");
+    const uint16_t blocks = Get16(m, o);
+    o += 2;
+    const size_t blocks_at = o;
+    if (!fits(12 * size_t(blocks))) return Report(p, name, "event blocks run past the end");
+    o += 12 * size_t(blocks);
+    for (int i = 0; i < npcs; i++) {
+        const size_t r = 10 + 10 * size_t(i);
+        if (!m[r]) continue;
+        const bool route = new_variant ? (m[r + 7] == 0 || m[r + 7] == 4) : ((m[r + 6] >> 2) & 3) == 0;
+        o += route ? 2304 : 2;
+        const uint16_t block = Get16(m, r + 2);
+        if (block != 0xFFFF && block >= blocks) Report(p, name, "NPC %d starts at missing block %u", i, block);
+    }
+    if (!fits(0)) return Report(p, name, "NPC positions run past the end");
+    if (is3d) {
+        if (!fits(2)) return Report(p, name, "no automap location count");
+        o += 2 + 19 * size_t(Get16(m, o));
+        o += 64;
+    }
+    const size_t chains = is3d ? 64 : 250;
+    if (!fits(2 * chains)) return Report(p, name, "chain table runs past the end");
+    if (o + 2 * chains != m.size()) Report(p, name, "%zu bytes after the chain table", m.size() - o - 2 * chains);
+    for (size_t c = 0; c < chains; c++) {
+        const uint16_t first = Get16(m, o + 2 * c);
+        if (first != 0xFFFF && first >= blocks) Report(p, name, "chain %zu starts at missing block %u", c, first);
+    }
+    if (chain_table_offset) *chain_table_offset = uint32_t(o);
+    for (size_t b = 0; b < blocks; b++) {
+        const size_t at = blocks_at + 12 * b;
+        const uint16_t next = Get16(m, at + 10);
+        if (m[at] < 1 || m[at] > 29) Report(p, name, "block %zu has event type %u", b, m[at]);
+        if (next != 0xFFFF && (next >= blocks || next == b)) Report(p, name, "block %zu continues at %u", b, next);
+        if (m[at] == 4 && ctx.map_text_count != 0xFFFF && m[at + 5] >= ctx.map_text_count)
+            Report(p, name, "block %zu shows missing map text %u", b, m[at + 5]);
+    }
+    size_t r = rows;
+    for (int y = 0; y <= h; y++) {
+        const uint16_t n = Get16(m, r);
+        for (uint16_t e = 0; e < n; e++) {
+            const size_t at = r + 2 + 6 * size_t(e);
+            const uint16_t block = Get16(m, at + 4);
+            if (Get16(m, at) > w) Report(p, name, "event row %d has x %u", y, Get16(m, at));
+            if (block != 0xFFFF && block >= blocks) Report(p, name, "event row %d starts at missing block %u", y, block);
+        }
+        r += 2 + 6 * size_t(n);
+    }
+    if (is3d || !ctx.icon_data) return;
+    const size_t records = ctx.icon_data->size() / 8;
+    for (size_t i = 0; i < records; i++) {
+        const uint32_t last = Get16(*ctx.icon_data, 8 * i + 4) + uint32_t((*ctx.icon_data)[8 * i + 6] ? (*ctx.icon_data)[8 * i + 6] : 1);
+        if (last > ctx.icon_graphics) Report(p, name, "icon %zu shows missing graphics", i + 2);
+    }
+    for (size_t s = 0; s < size_t(w) * h; s++) {
+        const uint8_t* q = &m[squares + 3 * s];
+        const unsigned ov = (q[0] << 4) | (q[1] >> 4), ul = ((q[1] & 15) << 8) | q[2];
+        for (unsigned icon : {ov, ul})
+            if (icon >= 2 && icon - 2 >= records) {
+                Report(p, name, "square (%zu, %zu) shows icon %u beyond the icon data", s % w + 1, s / w + 1, icon);
+                return;
+            }
+    }
+}
+
+bool Check_tree(const Tree& tree, Problems* p) {
+    const size_t before = p->size();
+    const Index ix(tree);
+    xld_writer::Library keep;
+    if (!ix.File("VELMOR.EXE")) Report(p, "VELMOR.EXE", "missing");
+    CheckSetup(ix, p);
+    for (const char* d : {"SAVES", "DRIVERS", "XLDLIBS", "XLDLIBS/INITIAL", "XLDLIBS/CURRENT"})
+        if (!ix.Dir(d)) Report(p, d, "folder missing");
+
+    // Every library parses.
+    for (const auto& [path, bytes] : tree.files) {
+        const std::string u = Upper(path);
+        if (u.rfind("XLDLIBS/", 0) != 0 || u.size() < 4 || u.compare(u.size() - 4, 4, ".XLD")) continue;
+        std::string error;
+        xld_writer::Library lib;
+        if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib, &error)) Report(p, path, "%s", error.c_str());
+    }
+
+    // Screens, palettes, fonts, pictures.
+    const Bytes* slab = ix.File("XLDLIBS/SLAB");
+    if (!slab || slab->size() < size_t(kSlabSize)) Report(p, "XLDLIBS/SLAB", "missing or shorter than 360 x 240");
+    const Bytes* base = ix.File("XLDLIBS/PALETTE.000");
+    if (!base || base->size() < 192) Report(p, "XLDLIBS/PALETTE.000", "missing or fewer than 64 colours");
+    for (uint16_t f = 1; f <= 2; f++)
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/FONTS0.XLD", f, p, &keep)) {
+            if (g->size() < 111 * 64) {
+                Report(p, "XLDLIBS/FONTS0.XLD", "font %u has fewer than 111 glyphs", f);
+                continue;
+            }
+            // Shades 0 to 7; ink only within the glyph's advance, so that
+            // printed text never overlaps.
+            for (int glyph = 1; glyph <= 111; glyph++)
+                for (int i = 0; i < 64; i++) {
+                    const uint8_t b = (*g)[size_t(glyph - 1) * 64 + size_t(i)];
+                    if (b > 7 || (b && i % 8 >= Font_width(f - 1, glyph))) {
+                        Report(p, "XLDLIBS/FONTS0.XLD", "font %u glyph %d: %s", f, glyph,
+                               b > 7 ? "shade above 7" : "ink beyond its advance");
+                        glyph = 112;
+                        break;
+                    }
+                }
+        }
+    for (uint16_t n = 20; n <= 27; n++)
+        if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p, &keep))
+            Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(n), *pic, p);
+
+    // Texts of every language.
+    std::map<uint16_t, uint16_t> event_text_counts;
+    for (const char* lang : kLanguages) {
+        const std::string l = std::string("XLDLIBS/") + lang + "/";
+        if (const Bytes* s = ix.File(l + "SYSTEXTS")) Check_system_texts(l + "SYSTEXTS", *s, p);
+        else Report(p, l + "SYSTEXTS", "missing");
+        for (uint16_t i = 1; i <= 3; i++)
+            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, p, &keep))
+                if (w->size() < size_t(500) * i * 21) Report(p, l + "WORDLIS0.XLD", "word list %u shorter than %u entries", i, 500u * i);
+        for (uint16_t s = 1; s <= 3; s++)
+            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, p, &keep)) {
+                uint16_t count = 0;
+                Check_text_block(l + "EVNTTXT0.XLD " + std::to_string(s), *t, p, &count);
+                if (!strcmp(lang, "ENGLISH")) event_text_counts[s] = count;
+            }
+        if (const Bytes* t = Subfile(ix, l + "MAPTEXT0.XLD", kFirstMap, p, &keep))
+            Check_text_block(l + "MAPTEXT3.XLD", *t, p);
+    }
+    for (uint16_t s = 1; s <= 3; s++)
+        if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p, &keep))
+            Check_event_set("XLDLIBS/EVNTSET0.XLD " + std::to_string(s), *e,
+                            event_text_counts.count(s) ? event_text_counts[s] : 0xFFFF, p);
+
+    // Items and spells.
+    uint32_t items = 0;
+    const Bytes* list = ix.File("XLDLIBS/ITEMLIST.DAT");
+    if (!list || list->empty() || list->size() % 40) Report(p, "XLDLIBS/ITEMLIST.DAT", "missing or not whole 40-byte records");
+    else items = uint32_t(list->size() / 40);
+    const Bytes* names = ix.File("XLDLIBS/ITEMNAME.DAT");
+    if (!names || names->size() < size_t(items) * 60) Report(p, "XLDLIBS/ITEMNAME.DAT", "missing or fewer than three names per item");
+    const Bytes* gfx = ix.File("XLDLIBS/ITEMGFX");
+    if (!gfx || gfx->size() % 256) Report(p, "XLDLIBS/ITEMGFX", "missing or not whole 16 x 16 pictures");
+    else
+        for (uint32_t i = 0; i < items; i++) {
+            const uint32_t last = Get16(*list, 40 * i + 34) + uint32_t((*list)[40 * i + 29] ? (*list)[40 * i + 29] : 1);
+            if (last > gfx->size() / 256) Report(p, "XLDLIBS/ITEMGFX", "item %u shows missing pictures", i + 1);
+        }
+    const Bytes* spells = ix.File("XLDLIBS/SPELLDAT.DAT");
+    if (!spells || spells->size() < size_t(kSpellDataSize)) Report(p, "XLDLIBS/SPELLDAT.DAT", "missing or shorter than 1,050 bytes");
+
+    // The game-state libraries of a new game.
+    int state = 0;
+    for (const auto& [path, bytes] : tree.files) {
+        const std::string u = Upper(path);
+        if (u.rfind("XLDLIBS/INITIAL/", 0) != 0) continue;
+        const std::string f = u.substr(16);
+        for (const char* s : kStateNames)
+            if (f.size() == 12 && f.rfind(s, 0) == 0 && isdigit(static_cast<unsigned char>(f[7])) && f.substr(8) == ".XLD")
+                state++;
+    }
+    if (state != kGameStateLibraries)
+        Report(p, "XLDLIBS/INITIAL", "%d game-state libraries, the game needs exactly 16", state);
+    if (const Bytes* c = Subfile(ix, "XLDLIBS/INITIAL/PRTCHAR0.XLD", 1, p, &keep)) {
+        const Bytes character = *c;
+        CheckCharacter(ix, "character 1", character, items, p);
+        if (character.size() == size_t(kCharacterSize)) {
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTKL0.XLD", character[9], p, &keep))
+                CheckFigure("XLDLIBS/PARTKL0.XLD", *g, 16, 32, p);
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTGR0.XLD", character[9], p, &keep))
+                CheckFigure("XLDLIBS/PARTGR0.XLD", *g, 32, 48, p);
+        }
+    }
+
+    // The first map.
+    xld_writer::Library map_keep;
+    if (const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", kFirstMap, p, &map_keep)) {
+        const std::string name = "map " + std::to_string(kFirstMap);
+        MapContext ctx;
+        xld_writer::Library icon_keep, gfx_keep, text_keep;
+        const uint8_t tiles = m->size() >= 10 ? (*m)[6] : 0;
+        if (m->size() >= 10) {
+            static const uint8_t kBigFigures[12] = {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1};
+            if ((*m)[2] == 1) Report(p, name, "is a 3D map");
+            if (!tiles || tiles > 11) Report(p, name, "tile set %u", tiles);
+            if ((*m)[8] == 0 || PaletteCycles((*m)[8])) Report(p, name, "palette %u cycles colours or does not exist", (*m)[8]);
+            else if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", (*m)[8], p, &keep))
+                if (pal->size() < 576) Report(p, name, "palette %u has fewer than 192 colours", (*m)[8]);
+            if ((*m)[3]) Report(p, name, "plays song %u, which the demo does not hold", (*m)[3]);
+            if (tiles) {
+                ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p, &icon_keep);
+                if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p, &gfx_keep)) ctx.icon_graphics = uint32_t(g->size() / 256);
+                if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p, &keep)) {
+                    size_t at = 0;
+                    while (at + 2 <= b->size()) at += 2 + size_t((*b)[at]) * (*b)[at + 1] * 3;
+                    if (at != b->size()) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
+                }
+            }
+            if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", kFirstMap, p, &text_keep)) {
+                uint16_t count = 0;
+                Check_text_block(name + " texts", *t, p, &count);
+                ctx.map_text_count = count;
+            }
+            const bool big = tiles <= 11 && kBigFigures[tiles];
+            const int npcs = (Get16(*m, 0) & 0x4000) ? 96 : 32;
+            for (int i = 0; i < npcs && 10 + 10 * size_t(i) + 10 <= m->size(); i++) {
+                const size_t r = 10 + 10 * size_t(i);
+                if (!(*m)[r]) continue;
+                const bool party = ((*m)[r + 6] & ((Get16(*m, 0) & 0x2000) ? 7 : 3)) == 0;
+                const std::string lib = std::string("XLDLIBS/") + (party ? (big ? "PARTGR0.XLD" : "PARTKL0.XLD") : (big ? "NPCGR0.XLD" : "NPCKL0.XLD"));
+                if (const Bytes* g = Subfile(ix, lib, Get16(*m, r + 4), p, &keep))
+                    CheckFigure(lib, *g, big ? 32 : 16, big ? 48 : 32, p);
+            }
+        }
+        Check_map(name, *m, ctx, p);
+        if (m->size() >= 10) {
+            const int w = (*m)[4], h = (*m)[5];
+            if (w < 40 || h < 80) Report(p, name, "is %dx%d, smaller than 40 x 80", w, h);
+            const size_t sq = 10 + 10 * size_t((Get16(*m, 0) & 0x4000) ? 96 : 32) + (size_t(kFirstMapY - 1) * w + (kFirstMapX - 1)) * 3;
+            if (w >= kFirstMapX && h >= kFirstMapY && sq + 3 <= m->size() && ctx.icon_data) {
+                const uint8_t* q = &(*m)[sq];
+                const unsigned ov = (q[0] << 4) | (q[1] >> 4), ul = ((q[1] & 15) << 8) | q[2];
+                auto blocks = [&](unsigned icon) {
+                    return icon >= 2 && size_t(icon - 2) * 8 + 8 <= ctx.icon_data->size() &&
+                           (Get32(*ctx.icon_data, size_t(icon - 2) * 8) & (1u << 11));
+                };
+                if (blocks(ov) || blocks(ul)) Report(p, name, "the start square (%d, %d) is not walkable", kFirstMapX, kFirstMapY);
+            }
+        }
+    }
+    return p->size() == before;
+}
+
+bool Check_directory(const std::string& dir, Problems* p) {
+    Tree tree;
+    std::string error;
+    if (!Read_tree(dir, &tree, &error)) {
+        p->push_back(error);
+        return false;
+    }
+    return Check_tree(tree, p);
+}
+
+}  // namespace demo_data

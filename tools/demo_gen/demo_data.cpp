@@ -1,0 +1,837 @@
+// The demo game directory's contents (see demo_data.h). All art is made here
+// from gradients, simple shapes and the project's own 8x8 font.
+#include "demo_data.h"
+
+#include <cstring>
+
+#include "support/font_images.h"
+#include "xld_writer.h"
+
+namespace demo_data {
+namespace {
+
+void Put16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
+}
+void Add16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void AddBE16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+void AddBE32(Bytes& b, uint32_t v) {
+    for (int i = 3; i >= 0; i--) b.push_back(uint8_t(v >> (8 * i)));
+}
+void AddText(Bytes& b, const char* s) { b.insert(b.end(), s, s + strlen(s)); }
+Bytes TextBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A fixed integer hash for texture noise: the same on every machine.
+uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+Bytes Library(const std::vector<Bytes>& subfiles) {
+    Bytes out = xld_writer::Build(subfiles);
+    return out;
+}
+
+// Library file `library` holding the numbered sub-files that fall into it
+// (gaps as empty sub-files), as xld_writer::WriteNumbered lays them out.
+Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
+    std::vector<Bytes> list;
+    for (const auto& [n, bytes] : subfiles) {
+        if (xld_writer::SubfileLibrary(n) != library) continue;
+        const size_t index = size_t(xld_writer::SubfileIndex(n));
+        if (list.size() <= index) list.resize(index + 1);
+        list[index] = bytes;
+    }
+    return Library(list);
+}
+
+// ---- Colours -------------------------------------------------------------
+
+// The 64 interface colours (192 to 255): a grey ramp, gold, light tones up
+// to white, blues and earth tones. Eight-bit components.
+Bytes InterfaceColours() {
+    Bytes p;
+    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 17), uint8_t(k * 17), uint8_t(k * 17)});
+    for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
+    for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
+    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
+    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(40 + k * 12), uint8_t(30 + k * 9), uint8_t(20 + k * 5)});
+    return p;
+}
+
+// Interface colour names used by the art below.
+constexpr uint8_t kBlack = 192, kGrey = 200, kWhite = 207, kGold = 212, kLight = 220, kBlue = 230,
+                  kEarth = 244;
+
+// Map palette p (colours 0 to 191, 576 bytes): black, then six ramps of 32
+// colours (green, brown, blue, grey, red, yellow), a little brighter for
+// higher numbers so that each palette is its own.
+Bytes MapPalette(int p) {
+    static const int kRamps[6][2][3] = {
+        {{10, 40, 10}, {120, 220, 90}},  {{50, 30, 10}, {210, 170, 110}}, {{5, 15, 60}, {110, 170, 250}},
+        {{30, 30, 35}, {200, 200, 210}}, {{60, 10, 10}, {250, 120, 110}}, {{70, 60, 5}, {255, 240, 120}},
+    };
+    Bytes out(576, 0);
+    for (int c = 1; c < 192; c++) {
+        const int ramp = (c - 1) / 32 < 6 ? (c - 1) / 32 : 5;
+        const int k = (c - 1) % 32;
+        for (int i = 0; i < 3; i++) {
+            const int lo = kRamps[ramp][0][i], hi = kRamps[ramp][1][i];
+            int v = lo + (hi - lo) * k / 31 + (p - 5) * 4;
+            out[c * 3 + i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+    return out;
+}
+// Colour k (0 to 31) of ramp r of a map palette.
+constexpr uint8_t Ramp(int r, int k) { return uint8_t(1 + r * 32 + k); }
+enum { kGreen, kBrown, kWater, kStone, kRed, kYellow };
+
+// ---- Font ----------------------------------------------------------------
+
+// Glyph number of a character, as the fonts' character map gives it
+// (letters, digits and the common punctuation; 0 = no glyph).
+int Glyph(char c) {
+    if (c >= 'a' && c <= 'z') return 1 + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return 27 + (c - 'A');
+    if (c >= '1' && c <= '9') return 53 + (c - '1');
+    if (c == '0') return 62;
+    static const char kPunct[] = "!\"#$%&'()*+,-./:;<=>?";
+    static const int kGlyphs[] = {78, 76, 82, 92, 83, 85, 74, 80, 81, 84, 86, 72, 87, 70, 79, 71, 73, 90, 88, 89, 77};
+    for (int i = 0; kPunct[i]; i++)
+        if (kPunct[i] == c) return kGlyphs[i];
+    return 0;
+}
+// Advance of a glyph in font 0 plus the spacing of 1.
+int Advance(int glyph) { return Font_width(0, glyph) + 1; }
+
+// A picture of width x height bytes to draw into.
+struct Canvas {
+    int w, h;
+    Bytes px;
+    Canvas(int width, int height, uint8_t fill = 0) : w(width), h(height), px(size_t(width) * height, fill) {}
+    void Set(int x, int y, uint8_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = c;
+    }
+    void Box(int x0, int y0, int bw, int bh, uint8_t c) {
+        for (int y = y0; y < y0 + bh; y++)
+            for (int x = x0; x < x0 + bw; x++) Set(x, y, c);
+    }
+    void Frame(int x0, int y0, int bw, int bh, uint8_t c) {
+        Box(x0, y0, bw, 1, c);
+        Box(x0, y0 + bh - 1, bw, 1, c);
+        Box(x0, y0, 1, bh, c);
+        Box(x0 + bw - 1, y0, 1, bh, c);
+    }
+    // Text in the project's font, one colour, with a shadow when shadow != 0.
+    void Print(int x, int y, const char* s, uint8_t ink, uint8_t shadow) {
+        for (; *s; s++) {
+            const int g = Glyph(*s);
+            if (*s == ' ') {
+                x += 4;
+                continue;
+            }
+            if (!g) continue;
+            for (int r = 0; r < 8; r++)
+                for (int c = 0; c < 8; c++)
+                    if (test_font::kTestFontGlyphs[g - 1][r] & (0x80 >> c)) {
+                        if (shadow) Set(x + c + 1, y + r + 1, shadow);
+                        Set(x + c, y + r, ink);
+                    }
+            x += Advance(g);
+        }
+    }
+};
+
+// ---- Screens -------------------------------------------------------------
+
+// The slab: the background of every screen. A blue gradient with a gold
+// frame over the view area (192 rows), an earth-toned status panel with a
+// bevel below, and six portrait frames in it.
+Bytes Slab() {
+    Canvas c(360, 240);
+    for (int y = 0; y < 192; y++)
+        for (int x = 0; x < 360; x++) {
+            const int dither = (x + y) & 1;
+            c.Set(x, y, uint8_t(224 + ((y * 16 + dither * 6) / 192)));
+        }
+    c.Frame(0, 0, 360, 192, kGold + 2);
+    c.Frame(1, 1, 358, 190, kGold);
+    for (int y = 192; y < 240; y++)
+        for (int x = 0; x < 360; x++) c.Set(x, y, uint8_t(240 + 3 + ((x / 8 + y / 6) & 1)));
+    c.Box(0, 192, 360, 1, kLight + 4);
+    c.Box(0, 239, 360, 1, kBlack);
+    for (int i = 0; i < 6; i++) c.Frame(3 + 28 * i, 196, 36, 39, kEarth - 2);
+    c.Frame(180, 194, 178, 12, kBlack + 4);
+    return c.px;
+}
+
+// ByteRun1 of one row: repeats of three or more equal bytes, literals else.
+void PackRow(const uint8_t* row, int w, Bytes& out) {
+    int i = 0;
+    while (i < w) {
+        int run = 1;
+        while (i + run < w && run < 128 && row[i + run] == row[i]) run++;
+        if (run >= 3) {
+            out.push_back(uint8_t(-(run - 1)));
+            out.push_back(row[i]);
+            i += run;
+            continue;
+        }
+        int lit = 0;
+        while (i + lit < w && lit < 128) {
+            if (i + lit + 2 < w && row[i + lit] == row[i + lit + 1] && row[i + lit] == row[i + lit + 2]) break;
+            lit++;
+        }
+        out.push_back(uint8_t(lit - 1));
+        out.insert(out.end(), row + i, row + i + lit);
+        i += lit;
+    }
+}
+
+// An ILBM picture file: FORM header, BMHD, a 192-colour CMAP and a ByteRun1
+// BODY (rows packed separately, as the decoder starts a row after each run).
+Bytes Ilbm(const Canvas& c, const Bytes& cmap) {
+    Bytes body;
+    for (int y = 0; y < c.h; y++) PackRow(&c.px[size_t(y) * c.w], c.w, body);
+    Bytes out;
+    AddText(out, "FORM");
+    AddBE32(out, 0);
+    AddText(out, "ILBM");
+    AddText(out, "BMHD");
+    AddBE32(out, 20);
+    AddBE16(out, uint16_t(c.w));
+    AddBE16(out, uint16_t(c.h));
+    AddBE16(out, 0);
+    AddBE16(out, 0);
+    out.insert(out.end(), {8, 0, 1, 0});  // planes, masking, compression ByteRun1, pad
+    AddBE16(out, 0);                      // transparent colour
+    out.insert(out.end(), {1, 1});        // aspect
+    AddBE16(out, uint16_t(c.w));
+    AddBE16(out, uint16_t(c.h));
+    AddText(out, "CMAP");
+    AddBE32(out, uint32_t(cmap.size()));
+    out.insert(out.end(), cmap.begin(), cmap.end());
+    AddText(out, "BODY");
+    AddBE32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() & 1) out.push_back(0);
+    const uint32_t form = uint32_t(out.size() - 8);
+    for (int i = 0; i < 4; i++) out[4 + i] = uint8_t(form >> (24 - 8 * i));
+    return out;
+}
+
+// Main-menu picture k (0 to 7, sub-file 20 + k): 360 x 192, a pattern over
+// a colour map of its own (a gradient between two hues), and a frame.
+Bytes MenuPicture(int k) {
+    static const int kHues[8][2][3] = {
+        {{10, 10, 40}, {200, 180, 255}}, {{40, 10, 10}, {255, 200, 120}}, {{5, 40, 20}, {180, 255, 200}},
+        {{30, 20, 40}, {240, 200, 250}}, {{20, 30, 50}, {255, 255, 200}}, {{50, 30, 10}, {120, 220, 255}},
+        {{10, 10, 10}, {250, 250, 250}}, {{40, 20, 60}, {255, 160, 60}},
+    };
+    Bytes cmap(576, 0);
+    for (int c = 1; c < 192; c++)
+        for (int i = 0; i < 3; i++) {
+            const int lo = kHues[k][0][i], hi = kHues[k][1][i];
+            cmap[c * 3 + i] = uint8_t(lo + (hi - lo) * (c - 1) / 190);
+        }
+    Canvas c(360, 192);
+    for (int y = 0; y < 192; y++)
+        for (int x = 0; x < 360; x++) {
+            const int dx = x - 180, dy = y - 96;
+            int v = 0;
+            switch (k) {
+                case 0: v = x / 2; break;
+                case 1: v = y; break;
+                case 2: v = (dx * dx + dy * dy) / 64; break;
+                case 3: v = (x + y) / 2; break;
+                case 4: v = ((x / 24 + y / 24) & 1) ? x / 2 : 190 - x / 2; break;
+                case 5: v = 190 - 2 * ((dx < 0 ? -dx : dx) > 2 * (dy < 0 ? -dy : dy) ? (dx < 0 ? -dx : dx) / 2 : (dy < 0 ? -dy : dy)); break;
+                case 6: v = ((x * 3 + (y / 16) * 37) % 190); break;
+                default: v = ((dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy)) / 2; break;
+            }
+            v %= 190;
+            if (v < 0) v += 190;
+            c.Set(x, y, uint8_t(1 + v));
+        }
+    c.Frame(4, 4, 352, 184, 191);
+    c.Frame(6, 6, 348, 180, 120);
+    return Ilbm(c, cmap);
+}
+
+// ---- Map graphics ----------------------------------------------------------
+
+// The 16 x 16 graphics of tile set 1, in map palette colours.
+enum { kGfxGrass, kGfxPath, kGfxWater0, kGfxWall = kGfxWater0 + 4, kGfxTree, kGfxFlowers, kGfxSign, kGfxCount };
+
+Bytes IconGraphics() {
+    Bytes out;
+    for (int g = 0; g < kGfxCount; g++) {
+        Canvas c(16, 16);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                const uint32_t n = Noise(uint32_t(x), uint32_t(y), uint32_t(g));
+                switch (g) {
+                    case kGfxGrass: c.Set(x, y, Ramp(kGreen, 10 + int(n % 6))); break;
+                    case kGfxPath: c.Set(x, y, Ramp(kBrown, 16 + int(n % 5))); break;
+                    case kGfxWall: {
+                        const bool mortar = (y % 8 == 7) || ((x + (y / 8) * 8) % 16 == 15);
+                        c.Set(x, y, mortar ? Ramp(kStone, 6) : Ramp(kStone, 16 + int(n % 6)));
+                        break;
+                    }
+                    case kGfxTree: {
+                        const int dx = x - 8, dy = y - 6;
+                        if (dx * dx + dy * dy <= 36) c.Set(x, y, Ramp(kGreen, 4 + int(n % 8)));
+                        else if (x >= 7 && x <= 8 && y >= 11) c.Set(x, y, Ramp(kBrown, 6));
+                        break;
+                    }
+                    case kGfxFlowers:
+                        if (n % 23 == 0) c.Set(x, y, Ramp(n % 2 ? kRed : kYellow, 24));
+                        break;
+                    case kGfxSign:
+                        if (x >= 7 && x <= 8 && y >= 8) c.Set(x, y, Ramp(kBrown, 8));
+                        if (x >= 2 && x <= 13 && y >= 2 && y <= 8) c.Set(x, y, (y == 5 && x > 3 && x < 12) ? Ramp(kBrown, 4) : Ramp(kBrown, 22));
+                        break;
+                    default: {  // four frames of water
+                        const int f = g - kGfxWater0;
+                        c.Set(x, y, Ramp(kWater, 12 + ((x + y + 2 * f) % 8) + int(n % 2)));
+                        break;
+                    }
+                }
+            }
+        out.insert(out.end(), c.px.begin(), c.px.end());
+    }
+    return out;
+}
+
+// Icon numbers (icon n is record n - 2 of the icon data).
+enum { kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign };
+constexpr uint32_t kBlocksAll = 0x3FFu << 11;    // blocks figures of movement classes 0 to 9
+constexpr uint32_t kSidesClosed = 0xFu << 7;
+
+Bytes IconData() {
+    struct Icon {
+        uint32_t flags;
+        uint16_t graphic;
+        uint8_t frames;
+    };
+    const Icon icons[] = {
+        {0, kGfxGrass, 1},
+        {0, kGfxPath, 1},
+        {0x1u | kBlocksAll, kGfxWater0, 4},
+        {kSidesClosed | kBlocksAll, kGfxWall, 1},
+        {kBlocksAll | (1u << 5), kGfxTree, 1},
+        {0, kGfxFlowers, 1},
+        {kBlocksAll, kGfxSign, 1},
+    };
+    Bytes out;
+    for (const Icon& i : icons) {
+        const size_t at = out.size();
+        out.resize(at + 8, 0);
+        Put32(out, at, i.flags);
+        Put16(out, at + 4, i.graphic);
+        out[at + 6] = i.frames;
+    }
+    return out;
+}
+
+// One 2 x 2 block of path squares for the map-changing events.
+Bytes BlockList() {
+    Bytes out = {2, 2};
+    for (int i = 0; i < 4; i++) out.insert(out.end(), {0, 0, uint8_t(kIconPath)});
+    return out;
+}
+
+// A figure graphic: 6-byte header (frame width, frame height, frame count)
+// and 16 frames: three walking frames for each of the four view directions,
+// then four pose frames. A simple person: head, body in `cloth`, legs.
+Bytes Figure(int w, int h, uint8_t cloth) {
+    Bytes out;
+    Add16(out, uint16_t(w));
+    Add16(out, uint16_t(h));
+    Add16(out, 16);
+    for (int f = 0; f < 16; f++) {
+        Canvas c(w, h);
+        const int dir = f < 12 ? f / 3 : 2;
+        const int phase = f < 12 ? f % 3 : 1;
+        const int cx = w / 2, head = h / 8 + 1;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const int dx = x - cx, dy = y - head - 1;
+                if (dx * dx + dy * dy <= head * head) c.Set(x, y, dir == 0 ? kEarth + 2 : kLight + 2);
+            }
+        const int top = 2 * head + 2, legs = h * 3 / 4;
+        c.Box(cx - w / 4, top, w / 2, legs - top, cloth);
+        if (f >= 12) c.Box(cx - w / 4 - 2, top + 2, w / 2 + 4, 2, cloth);  // arms out in a pose
+        const int step = (phase - 1) * (w / 8);
+        c.Box(cx - w / 6 + step, legs, w / 8 + 1, h - legs, kBlack + 3);
+        c.Box(cx + w / 12 - step, legs, w / 8 + 1, h - legs, kBlack + 3);
+        if (dir == 1) c.Set(cx + w / 4, top + 1, kWhite);
+        if (dir == 3) c.Set(cx - w / 4 - 1, top + 1, kWhite);
+        out.insert(out.end(), c.px.begin(), c.px.end());
+    }
+    return out;
+}
+
+// A 34 x 37 small portrait (colour 0 transparent): a face in a frame.
+Bytes Portrait(uint8_t hair, uint8_t cloth) {
+    Canvas c(34, 37);
+    c.Box(1, 1, 32, 35, kBlue + 2);
+    for (int y = 4; y < 26; y++)
+        for (int x = 6; x < 28; x++) {
+            const int dx = x - 17, dy = y - 15;
+            if (dx * dx * 4 + dy * dy * 3 <= 360) c.Set(x, y, kLight + 1);
+        }
+    c.Box(8, 4, 18, 4, hair);
+    c.Set(13, 13, kBlack);
+    c.Set(21, 13, kBlack);
+    c.Box(15, 20, 5, 1, kEarth);
+    c.Box(5, 27, 24, 9, cloth);
+    c.Frame(0, 0, 34, 37, kGold + 3);
+    return c.px;
+}
+
+// A 16 x 16 item picture (colour 0 transparent).
+Bytes ItemPicture(int item) {
+    Canvas c(16, 16);
+    switch (item) {
+        case 1:  // torch
+            c.Box(7, 6, 2, 9, kEarth + 4);
+            c.Box(6, 2, 4, 4, kGold + 6);
+            c.Set(7, 1, kWhite);
+            break;
+        case 2:  // herb
+            for (int i = 0; i < 5; i++) c.Box(3 + i * 2, 8 - i % 3, 2, 6 + i % 3, kEarth + 8 - i);
+            c.Box(4, 13, 8, 2, kGold + 1);
+            break;
+        case 3:  // two-handed sword
+            for (int i = 0; i < 11; i++) c.Box(3 + i, 12 - i, 2, 1, kGrey + 5);
+            c.Box(2, 11, 5, 1, kGold + 4);
+            c.Box(1, 13, 3, 2, kEarth + 3);
+            break;
+        default:  // ring
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) {
+                    const int d = (x - 8) * (x - 8) + (y - 9) * (y - 9);
+                    if (d >= 9 && d <= 20) c.Set(x, y, kGold + 5);
+                }
+            c.Box(7, 3, 3, 3, kEarth + 1);
+            break;
+    }
+    return c.px;
+}
+
+// ---- Items -----------------------------------------------------------------
+
+struct Item {
+    uint8_t type, body_place, sex_mask, hands, lp_bonus, light, charges, item_flags, packet_flags, damage,
+        protection;
+    uint16_t weight, price;
+    const char* names[3];  // German, English, French
+};
+const Item kItems[] = {
+    {22, 10, 3, 1, 0, 3, 24, 0, 0, 1, 0, 500, 5, {"Fackel", "Torch", "Torche"}},
+    {20, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 50, 8, {"Heilkraut", "Healing herb", "Herbe de soin"}},
+    {2, 4, 3, 2, 0, 0, 0, 0, 0, 12, 0, 4000, 120, {"Zweihandschwert", "Greatsword", "Grande epee"}},
+    {9, 7, 3, 0, 5, 0, 0, 0, 0x04, 0, 1, 20, 90, {"Dornenring", "Ring of thorns", "Anneau d'epines"}},
+};
+constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
+
+Bytes ItemList() {
+    Bytes out(size_t(kItemCount) * 40, 0);
+    for (int i = 0; i < kItemCount; i++) {
+        const Item& it = kItems[i];
+        const size_t r = size_t(i) * 40;
+        out[r + 1] = it.type;
+        out[r + 2] = it.body_place;
+        out[r + 4] = it.sex_mask;
+        out[r + 5] = it.hands;
+        out[r + 6] = it.lp_bonus;
+        out[r + 12] = it.protection;
+        out[r + 13] = it.damage;
+        out[r + 19] = it.light;
+        out[r + 23] = it.charges;
+        out[r + 27] = it.item_flags;
+        out[r + 28] = it.packet_flags;
+        out[r + 29] = 1;  // one still picture
+        Put16(out, r + 30, it.weight);
+        Put16(out, r + 32, it.price);
+        Put16(out, r + 34, uint16_t(i));  // first picture
+        Put32(out, r + 36, 0x3FF);         // every class
+    }
+    return out;
+}
+
+Bytes ItemNames() {
+    Bytes out(size_t(kItemCount) * 60, 0);
+    for (int i = 0; i < kItemCount; i++)
+        for (int l = 0; l < 3; l++) {
+            const char* s = kItems[i].names[l];
+            memcpy(&out[size_t(i * 3 + l) * 20], s, strlen(s) < 20 ? strlen(s) : 20);
+        }
+    return out;
+}
+
+Bytes ItemGraphics() {
+    Bytes out;
+    for (int i = 1; i <= kItemCount; i++) {
+        const Bytes p = ItemPicture(i);
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+// ---- Magic -----------------------------------------------------------------
+
+// Whether (class, number) has a spell: the spell handler table's rows.
+bool SpellExists(int cls, int number) {
+    static const int kCounts[7] = {21, 11, 10, 15, 0, 4, 0};
+    if (cls < 0 || cls > 6 || number < 1 || number > kCounts[cls]) return false;
+    if (cls == 0 && (number == 2 || number == 3 || number == 16)) return false;
+    if (cls == 1 && (number == 7 || number == 8)) return false;
+    return true;
+}
+
+// SPELLDAT.DAT: 7 x 30 records of 5 bytes (castable locations, cost, learn
+// level, target type, reserved).
+Bytes SpellData() {
+    Bytes out(kSpellDataSize, 0);
+    for (int cls = 0; cls < 7; cls++)
+        for (int n = 1; n <= 30; n++) {
+            if (!SpellExists(cls, n)) continue;
+            const size_t r = size_t(cls * 30 + n - 1) * 5;
+            const bool combat = cls == 3 || cls == 5 || (n % 3 == 0);
+            out[r + 0] = combat ? 0x20 : uint8_t(0x0F | ((n & 1) ? 0x20 : 0));
+            out[r + 1] = uint8_t(2 + n + cls * 2);
+            out[r + 2] = uint8_t(1 + n / 3 + cls);
+            out[r + 3] = uint8_t(1u << ((n + cls) % 8));
+        }
+    return out;
+}
+
+// ---- Characters --------------------------------------------------------------
+
+struct CharacterSpec {
+    uint8_t type, sex, race, cls, spell_classes, level, languages, figure, portrait;
+    uint16_t event_set0, event_set1, gold, food, life, spell_points;
+    const char* names[3];
+    uint32_t known_class0;
+    std::vector<std::pair<int, Bytes>> slots;  // slot 1-33 and its packet
+};
+
+Bytes Packet(int item, int quantity) {
+    const Item& it = kItems[item - 1];
+    Bytes p(6, 0);
+    p[0] = uint8_t(quantity);
+    p[1] = it.charges;
+    p[3] = it.packet_flags;
+    Put16(p, 4, uint16_t(item));
+    return p;
+}
+
+Bytes Character(const CharacterSpec& s) {
+    Bytes r(kCharacterSize, 0);
+    r[0] = s.type;
+    r[1] = s.sex;
+    r[2] = s.race;
+    r[3] = s.cls;
+    r[4] = s.spell_classes;
+    r[5] = s.level;
+    r[8] = s.languages;
+    r[9] = s.figure;
+    r[10] = s.portrait;
+    r[17] = 1;  // attacks per round
+    Put16(r, 18, s.event_set0);
+    Put16(r, 20, s.event_set1);
+    Put16(r, 24, s.gold);
+    Put16(r, 26, s.food);
+    Put16(r, 28, 0xFFFF);  // no NPC-off flag
+    for (int a = 0; a < 9; a++) {
+        Put16(r, 42 + 8 * a, uint16_t(30 + 3 * a));
+        Put16(r, 44 + 8 * a, 100);
+    }
+    for (int k = 0; k < 4; k++) {
+        Put16(r, 122 + 8 * k, uint16_t(20 + 5 * k));
+        Put16(r, 124 + 8 * k, 100);
+    }
+    Put16(r, 202, s.life);
+    Put16(r, 204, s.life);
+    Put16(r, 208, s.spell_points);
+    Put16(r, 210, s.spell_points);
+    Put16(r, 214, 2);   // protection
+    Put16(r, 218, 3);   // damage
+    Put16(r, 226, 10);  // levels per attack
+    Put16(r, 228, 12);  // life points per level
+    Put16(r, 230, 4);   // spell points per level
+    Put16(r, 234, 3);   // training points per level
+    Put32(r, 242, s.known_class0);
+    for (int l = 0; l < 3; l++) {
+        const char* n = s.names[l];
+        memcpy(&r[274 + 16 * l], n, strlen(n) < 16 ? strlen(n) : 16);
+    }
+    for (int sp = 1; sp <= 30; sp++)
+        if (s.known_class0 & (1u << sp)) Put16(r, 320 + 2 * sp, 2000);
+    for (const auto& [slot, packet] : s.slots) memcpy(&r[736 + 6 * slot], packet.data(), 6);
+    return r;
+}
+
+// ---- Events and texts --------------------------------------------------------
+
+Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next) {
+    Bytes b(12, 0);
+    b[0] = type;
+    b[1] = b1;
+    b[5] = b5;
+    Put16(b, 8, 0xFFFF);
+    Put16(b, 10, next);
+    return b;
+}
+constexpr uint8_t kTextEvent = 4;
+
+// An event set of `chains` chains, each a single Text event (message window)
+// showing text c of the set's texts.
+Bytes EventSet(int chains) {
+    Bytes out;
+    Add16(out, uint16_t(chains));
+    Add16(out, 0);
+    for (int c = 0; c < chains; c++) Add16(out, uint16_t(c));
+    for (int c = 0; c < chains; c++) {
+        const Bytes b = EventBlock(kTextEvent, 1, uint8_t(c), 0xFFFF);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// A text block: count, lengths, then the texts, each with its zero byte.
+Bytes TextBlock(const std::vector<std::string>& texts) {
+    Bytes out;
+    Add16(out, uint16_t(texts.size()));
+    for (const std::string& t : texts) Add16(out, uint16_t(t.size() + 1));
+    for (const std::string& t : texts) {
+        out.insert(out.end(), t.begin(), t.end());
+        out.push_back(0);
+    }
+    return out;
+}
+
+const std::vector<std::string> kEventTexts[6] = {
+    {},
+    {"The air smells of rain and woodsmoke."},
+    {"The item glows faintly for a moment."},
+    {"A tingle of magic runs through your fingers."},
+    {"Tamsin hums an old marching song."},
+    {"Tamsin checks the straps of her pack."},
+};
+
+// WORDLIS0 sub-file i (1 to 3): 500 x i entries of 21 bytes; list i - 1
+// supplies word numbers 500 (i - 1) to 500 i - 1.
+Bytes WordList(int i) {
+    static const std::pair<int, const char*> kWords[] = {
+        {0, "Velmor"}, {1, "Tamsin"}, {2, "Brannock"}, {3, "Ostra"}, {4, "village"}, {5, "well"},
+        {6, "pond"}, {7, "sign"}, {8, "house"}, {9, "path"}, {17, "torch"}, {18, "herb"},
+        {500, "magic"}, {501, "forest"}, {502, "ring"}, {503, "sword"}, {517, "trade"},
+        {1000, "north"}, {1001, "south"}, {1017, "torch"}, {1018, "curse"},
+    };
+    Bytes out(size_t(500) * i * 21, 0);
+    for (const auto& [n, w] : kWords)
+        if (n >= 500 * (i - 1) && n < 500 * i) memcpy(&out[size_t(n) * 21], w, strlen(w));
+    return out;
+}
+
+// ---- The first map -------------------------------------------------------------
+
+constexpr int kMapW = 48, kMapH = 84;
+
+Bytes Square(int overlay, int underlay) {
+    return {uint8_t(overlay >> 4), uint8_t(((overlay & 15) << 4) | (underlay >> 8)), uint8_t(underlay)};
+}
+
+// Map 300: a 2D village green on tile set 1 (small figures) with palette 5
+// (no colour cycling): a tree border, paths crossing at the party's start
+// square (31, 76), a pond, a walled house, a sign, two NPCs (one standing,
+// one walking a route by time of day), three event chains.
+Bytes FirstMap() {
+    Bytes m(10 + 32 * 10, 0);
+    Put16(m, 0, 0x2000 | (1 << 2));  // new NPC record variant, 32 records, environment class 1, light mode 0
+    m[2] = 0;                        // 2D map
+    m[3] = 0;                        // no song
+    m[4] = kMapW;
+    m[5] = kMapH;
+    m[6] = 1;  // tile set 1
+    m[7] = 1;  // combat background
+    m[8] = 5;  // palette 5
+    m[9] = 0;  // colour-cycle interval (palette 5 cycles nothing)
+
+    // NPC records (new variant): character number, sound set, first event
+    // block, graphics, kind and flags, movement type, trigger-mode mask.
+    auto npc = [&](int i, uint8_t character, uint16_t block, uint16_t graphics, uint8_t movement, uint16_t mask) {
+        const size_t r = 10 + 10 * size_t(i);
+        m[r] = character;
+        Put16(m, r + 2, block);
+        Put16(m, r + 4, graphics);
+        m[r + 6] = 1;  // an NPC, movement class 0
+        m[r + 7] = movement;
+        Put16(m, r + 8, mask);
+    };
+    npc(0, 1, 1, 1, 2, 1u << 3);      // Brannock stands by the path; Speak runs chain 1
+    npc(1, 2, 0xFFFF, 2, 0, 0);       // Ostra walks up and down by the hour
+
+    auto terrain = [](int x, int y) -> std::pair<int, int> {  // overlay, underlay
+        if (x == 1 || y == 1 || x == kMapW || y == kMapH) return {kIconTree, kIconGrass};
+        if (x >= 8 && x <= 16 && y >= 60 && y <= 68) return {0, kIconWater};
+        if (x >= 36 && x <= 42 && y >= 64 && y <= 70) {
+            const bool edge = x == 36 || x == 42 || y == 64 || y == 70;
+            if (edge && !(x == 39 && y == 70)) return {0, kIconWall};
+            return {0, kIconPath};
+        }
+        if (x == 33 && y == 75) return {kIconSign, kIconGrass};
+        if (x == 31 && y >= 6 && y < kMapH) return {0, kIconPath};
+        if (y == 76 && x >= 6 && x < kMapW) return {0, kIconPath};
+        if (x == 39 && y > 70 && y < 76) return {0, kIconPath};
+        if (x != 20 && x != 28 && Noise(uint32_t(x), uint32_t(y), 99) % 11 == 0) return {kIconFlowers, kIconGrass};
+        if (x > 2 && x < 6 && y > 10 && y < 40 && (x + y) % 3 == 0) return {kIconTree, kIconGrass};
+        return {0, kIconGrass};
+    };
+    for (int y = 1; y <= kMapH; y++)
+        for (int x = 1; x <= kMapW; x++) {
+            const auto [ov, ul] = terrain(x, y);
+            const Bytes s = Square(ov, ul);
+            m.insert(m.end(), s.begin(), s.end());
+        }
+
+    // Event position rows 0 to height: the sign answers Examine (chain 0),
+    // a square on the northern path answers Normal (chain 2).
+    for (int y = 0; y <= kMapH; y++) {
+        if (y == 75) {
+            Add16(m, 1);
+            Add16(m, 33), Add16(m, 1u << 1), Add16(m, 0);
+        } else if (y == 60) {
+            Add16(m, 1);
+            Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
+        } else {
+            Add16(m, 0);
+        }
+    }
+    Add16(m, 3);
+    for (int t = 0; t < 3; t++) {
+        const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
+        m.insert(m.end(), b.begin(), b.end());
+    }
+    // NPC positions in record order: a start square, then a route of 1152
+    // steps (48 an hour) walking x = 20 between rows 40 and 52.
+    m.insert(m.end(), {28, 74});
+    for (int s = 0; s < 1152; s++) {
+        const int k = (s / 4) % 24;
+        m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
+    }
+    // The chain table: 250 entries, chains 0 to 2 used.
+    for (int c = 0; c < 250; c++) Add16(m, c < 3 ? uint16_t(c) : uint16_t(0xFFFF));
+    return m;
+}
+
+const std::vector<std::string> kMapTexts = {
+    "The sign reads: Ostra's Green. Travellers welcome, the well water is free.",
+    "Brannock nods. \"Fine weather for the road, stranger.\"",
+    "The path runs on to the north, between the old trees.",
+};
+
+}  // namespace
+
+int Font_width(int font, int glyph) {
+    static const uint8_t kWidths[112] = {
+        0, 4, 4, 4, 4, 4, 2, 4, 4, 1, 2, 4, 2, 7, 4, 4, 4, 4, 3, 4, 2, 4, 4, 7, 4, 4, 3, 4,
+        4, 4, 4, 4, 4, 4, 4, 1, 4, 5, 4, 5, 4, 4, 4, 4, 4, 4, 5, 4, 5, 5, 5, 5, 5, 2, 4, 4,
+        5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1, 1, 1, 1, 1, 1, 3, 4, 1, 4, 2, 2, 5, 4,
+        5, 5, 3, 3, 3, 3, 3, 5, 5, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 4, 4, 4, 4, 4, 3, 4, 4, 0};
+    if (glyph < 0 || glyph > 111) return 0;
+    if (font == 0) return kWidths[glyph];
+    return glyph >= 1 && glyph <= 110 ? 8 : 0;
+}
+
+void Build_demo_tree(Tree* out) {
+    Tree& t = *out;
+    t = Tree{};
+    t.files["VELMOR.EXE"] = TextBytes("KX-Main demo game directory: this file marks the game directory.\n");
+    t.files["SETUP.INI"] = TextBytes(
+        "[SYSTEM]\nLANGUAGE=2\nDEMO=N\n[VELMOR]\n3D_WINDOW_SIZE=100\nCOMBAT_DETAIL_LEVEL=3\n"
+        "COMBAT_MESSAGE_SPEED=10\nMIDI_VOLUME=127\nDIGI_VOLUME=127\n");
+    t.files["Velmor.cfg"] = TextBytes("# KX-Main configuration of the demo game directory\nIntro = off\n");
+    t.dirs.insert("SAVES");
+    t.dirs.insert("DRIVERS");
+    t.dirs.insert("XLDLIBS");
+    t.dirs.insert("XLDLIBS/INITIAL");
+    t.dirs.insert("XLDLIBS/CURRENT");
+
+    const std::string x = "XLDLIBS/";
+    t.files[x + "SLAB"] = Slab();
+    t.files[x + "PALETTE.000"] = InterfaceColours();
+    {
+        std::vector<Bytes> palettes;
+        for (int p = 1; p <= 5; p++) palettes.push_back(MapPalette(p));
+        t.files[x + "PALETTE0.XLD"] = Library(palettes);
+    }
+    t.files[x + "FONTS0.XLD"] = Library({font_fixture::images(0), font_fixture::images(1)});
+    {
+        std::map<uint16_t, Bytes> pictures;
+        for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);
+        t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);
+    }
+    {
+        std::vector<Bytes> sets;
+        for (int s = 1; s <= 5; s++) sets.push_back(EventSet(int(kEventTexts[s].size())));
+        t.files[x + "EVNTSET0.XLD"] = Library(sets);
+    }
+    t.files[x + "ITEMLIST.DAT"] = ItemList();
+    t.files[x + "ITEMNAME.DAT"] = ItemNames();
+    t.files[x + "ITEMGFX"] = ItemGraphics();
+    t.files[x + "SPELLDAT.DAT"] = SpellData();
+    t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6)});
+    t.files[x + "PARTKL0.XLD"] = NumberedLibrary({{9, Figure(16, 32, kBlue + 8)}}, 0);
+    t.files[x + "PARTGR0.XLD"] = NumberedLibrary({{9, Figure(32, 48, kBlue + 8)}}, 0);
+    t.files[x + "NPCKL0.XLD"] = Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10)});
+    t.files[x + "MAPDATA3.XLD"] = NumberedLibrary({{kFirstMap, FirstMap()}}, 3);
+    t.files[x + "ICONDAT0.XLD"] = Library({IconData()});
+    t.files[x + "ICONGFX0.XLD"] = Library({IconGraphics()});
+    t.files[x + "BLKLIST0.XLD"] = Library({BlockList()});
+
+    const Bytes systexts = Build_system_texts();
+    for (const char* lang : {"GERMAN", "ENGLISH", "FRENCH"}) {
+        const std::string l = x + lang + "/";
+        t.dirs.insert(x + lang);
+        t.files[l + "SYSTEXTS"] = systexts;
+        t.files[l + "WORDLIS0.XLD"] = Library({WordList(1), WordList(2), WordList(3)});
+        std::vector<Bytes> texts;
+        for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
+        t.files[l + "EVNTTXT0.XLD"] = Library(texts);
+        t.files[l + "MAPTEXT3.XLD"] = NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)}}, 3);
+    }
+
+    // The game-state libraries of a new game: exactly 16.
+    const std::string in = x + "INITIAL/";
+    CharacterSpec tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
+                         {"Tamsin", "Tamsin", "Tamsin"}, (1u << 1) | (1u << 4), {}};
+    tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
+    t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin)});
+    CharacterSpec brannock{1, 0, 0, 1, 0, 3, 0x01, 0, 0, 0, 0, 20, 0, 40, 0,
+                           {"Brannock", "Brannock", "Brannock"}, 0, {}};
+    CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, 0, {}};
+    t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});
+    for (int n = 0; n <= 3; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
+    for (int n = 0; n <= 4; n++) t.files[in + "CHESTDT" + std::to_string(n) + ".XLD"] = Library({});
+    for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
+}
+
+}  // namespace demo_data

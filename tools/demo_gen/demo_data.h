@@ -1,0 +1,91 @@
+// The demo game directory: a small, complete set of original game data made
+// from the file formats alone, and the check that validates a game directory.
+//
+// The generator is deterministic: the same bytes on every run and machine
+// (fixed order, integer arithmetic only, no clock, no host randomness). The
+// tree is built in memory first; Write_tree_atomic writes it into a fresh
+// temporary directory beside the target and renames that into place, so an
+// interrupted run never leaves a half-written game directory behind.
+//
+// Host-side code: host files and host memory only, no game service.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace demo_data {
+
+using Bytes = std::vector<uint8_t>;
+
+// A directory tree: files and (possibly empty) folders by relative path,
+// '/' as separator. Ordered maps keep every walk in a fixed order.
+struct Tree {
+    std::map<std::string, Bytes> files;
+    std::set<std::string> dirs;
+};
+
+// Numbers the demo data uses; the check holds a directory to them.
+inline constexpr uint16_t kFirstMap = 300;
+inline constexpr int kFirstMapX = 31, kFirstMapY = 76;
+inline constexpr int kSlabSize = 360 * 240;
+inline constexpr int kCharacterSize = 940;
+inline constexpr int kPortraitSize = 34 * 37;
+inline constexpr int kSpellDataSize = 7 * 30 * 5;
+inline constexpr int kSystemTextCount = 800;
+inline constexpr int kGameStateLibraries = 16;
+
+// The whole demo directory.
+void Build_demo_tree(Tree* out);
+
+// Advance in pixels of glyph 0 to 111 of font 0 or 1 (its width table,
+// spacing not included); a glyph's ink must lie within it.
+int Font_width(int font, int glyph);
+
+// The wording of system text n (0 to 799); every number has a text.
+std::string System_text(int n);
+// The SYSTEXTS file: one '[' + four digits + ':' + text + ']' entry per
+// number, ending right after the last ']'.
+Bytes Build_system_texts();
+
+// Writes the tree as directory `target`, which must not exist yet: into a
+// temporary directory beside it, then renamed into place.
+bool Write_tree_atomic(const std::string& target, const Tree& tree, std::string* error);
+
+// Reads a directory into a tree. Files above max_file_bytes or more than
+// max_entries entries are refused (a check never reads without bound).
+bool Read_tree(const std::string& dir, Tree* out, std::string* error, size_t max_file_bytes = 64u << 20,
+               size_t max_entries = 4096);
+
+// Checks a game directory: every library parses, SYSTEXTS defines 0 to 799,
+// counts and sizes per format, the first map and character 1 with everything
+// they name. Each finding is appended to *problems; true when there is none.
+// File and folder names are matched without regard to case, as the game does.
+bool Check_tree(const Tree& tree, std::vector<std::string>* problems);
+bool Check_directory(const std::string& dir, std::vector<std::string>* problems);
+
+// Checks of single files, used by Check_tree (and fuzzed on their own).
+// Each appends its findings prefixed by `name`.
+void Check_system_texts(const std::string& name, const Bytes& data, std::vector<std::string>* problems);
+void Check_picture(const std::string& name, const Bytes& data, std::vector<std::string>* problems);
+void Check_text_block(const std::string& name, const Bytes& data, std::vector<std::string>* problems,
+                      uint16_t* count_out = nullptr);
+// An event set; text_count is the number of texts of its text block (0xFFFF
+// when unknown), against which Text events are checked.
+void Check_event_set(const std::string& name, const Bytes& data, uint32_t text_count,
+                     std::vector<std::string>* problems);
+
+// What a map check needs to know besides the map data.
+struct MapContext {
+    const Bytes* icon_data = nullptr;     // ICONDAT0 sub-file of the tile set
+    uint32_t icon_graphics = 0;           // number of 16 x 16 graphics in ICONGFX0's sub-file
+    uint32_t map_text_count = 0xFFFF;     // texts in the map's text block
+};
+// Walks the sections of a map as map entry does; *chain_table_offset gets
+// the offset of the chain table (0 on failure).
+void Check_map(const std::string& name, const Bytes& data, const MapContext& context,
+               std::vector<std::string>* problems, uint32_t* chain_table_offset = nullptr);
+
+}  // namespace demo_data
