@@ -13,6 +13,7 @@ namespace {
 
 const uint64_t ms = 1000000;
 const int64_t look_ahead = 100 * int64_t(ms);
+const uint64_t shortest_pass = ms;
 
 // Adds a SysEx message of a list (F0 ... F7) as a packet of its own.
 void add_sysex_packet(EventListWriter* w, const uint8_t* message, size_t length, uint64_t stamp) {
@@ -212,14 +213,17 @@ void* midi_thread_proc(void*) {
         const uint32_t count = midi_events[0].words;
         if (midi_current_event > count) {
             // A song whose last event lies at time 0 would loop on the spot
-            // for ever: it plays once.
+            // for ever holding midi_mutex: it plays once.
             const uint64_t length = midi_events[count].time;
             if (midi_loop_count == 0 || length == 0) {
                 midi_eof = 1;
                 continue;
             }
             if (midi_loop_count > 0) midi_loop_count--;
-            midi_base_time += length;  // the next pass begins when the last event was due
+            // The next pass begins when the last event was due; a pass of
+            // less than 1 ms would otherwise repeat millions of times within
+            // the look-ahead without the thread ever sleeping.
+            midi_base_time += std::max(length, shortest_pass);
             midi_current_event = 1;
         }
         if (present) send_volume_and_display(thread_start);

@@ -2,6 +2,7 @@
 // absolute times, merged from all tracks, which the playing thread then only
 // compares with the clock. All timing work (tempo changes, MT-32 pacing after
 // SysEx data) is done here, once.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -257,11 +258,11 @@ int add_midi_event(SongParse* s, unsigned status, unsigned data1, unsigned data2
         // An MT-32 needs time to take SysEx data in: this event, and with it
         // every later one, moves on until the previous message has gone in.
         if (s->time < s->busy_until) {
-            s->tick = tick_at(s, s->busy_until);
+            s->tick = std::max(s->tick, tick_at(s, s->busy_until));
             s->time = tick_time(s, s->tick);
         }
         const uint64_t ms = (uint64_t(words) * 10000 + 31249) / 31250 + 50;
-        s->busy_until = s->time + ms * 1000000;
+        s->busy_until = std::min(s->time + ms * 1000000, SONG_TIME_LIMIT);
     }
     const int r = append_event(s, words, packets, 0);
     if (r != 0) std::free(packets);
@@ -303,7 +304,7 @@ int play(const void* midi, int64_t size, int loop_count) {
     if (r == 0 && mt32_delay && s.count > 0 && s.events[s.count].time < s.busy_until) {
         // The song ends (and a loop restarts) no earlier than its last SysEx
         // message has gone in; without room the marker is left out.
-        s.tick = tick_at(&s, s.busy_until);
+        s.tick = std::max(s.events[s.count].tick, tick_at(&s, s.busy_until));
         s.time = tick_time(&s, s.tick);
         append_event(&s, 0, nullptr, 0);
     }

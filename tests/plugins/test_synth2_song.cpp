@@ -382,6 +382,20 @@ TEST(Synth2Thread, LoopsContinueFromTheLastEvent) {
         EXPECT_EQ(midi_eof, 0);
     }
     {
+        // A pass of 1 ns (33 ticks at 32767 a microsecond): passes follow
+        // each other at least 1 ms apart, so the thread still sleeps.
+        Player p;
+        ASSERT_EQ(p.play(File(0, 32767, {Track().Tempo(0, 1).Event(0, {0x90, 1, 1}).Event(33, {0x80, 1, 0})}), -1),
+                  0);
+        const uint64_t base = midi_base_time;
+        p.h.clock.run_for(1000 * ms);
+        const auto got = relative(packets_since(p.h.backend), base);
+        ASSERT_GE(got.size(), 2000u);
+        EXPECT_LE(got.size(), 2300u);
+        EXPECT_EQ(got[2].first, 1 * ms);
+        EXPECT_EQ(got[3].first, 1 * ms + 1);
+    }
+    {
         // Everything at time 0: it plays once instead of looping on the spot.
         Player p;
         ASSERT_EQ(p.play(File(0, 480, {Track().Event(0, {0x90, 1, 1})}), -1), 0);
