@@ -289,9 +289,12 @@ int play(const void* midi, int64_t size, int loop_count) {
 
     if (midi_type == 2) {
         mt32_prepare_song_timbres(tracks, n);
-    } else if (midi_type != 0 && state_mt32_display == 4) {
-        state_mt32_display = 2;
-        send_initial_sysex_events(sysex_mt32_reset_display);
+    } else if (midi_type != 0) {
+        MidiLock lock;  // the thread reads the display state too
+        if (state_mt32_display == 4) {
+            state_mt32_display = 2;
+            send_initial_sysex_events(sysex_mt32_reset_display);
+        }
     }
     for (unsigned i = 0; i < n; i++)
         if (!tracks[i].ended) read_delta(&tracks[i]);
