@@ -464,6 +464,15 @@ TEST(Synth2Thread, UnpluggedDestination) {
     EXPECT_EQ(got, (std::vector<std::pair<uint64_t, std::vector<uint32_t>>>{{0, {on(0, 0, 1)}}}));
 }
 
+TEST(Synth2Thread, NewUniqueIdIsTakenOver) {
+    Player p;
+    p.h.backend.object(p.dest).unique_id = 99;
+    p.h.backend.notify_unique_id_changed(p.dest);
+    p.h.clock.run_for(20 * ms);
+    EXPECT_EQ(midi_unique_id, 99);
+    EXPECT_EQ(midi_endpoint.load(), p.dest);
+}
+
 TEST(Synth2Thread, DisplayResetAfterFiveSeconds) {
     Player p(1, 0, "HELLO");
     ASSERT_EQ(state_mt32_display, 5);
