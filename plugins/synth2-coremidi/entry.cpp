@@ -188,6 +188,8 @@ extern "C" __attribute__((visibility("default"))) int initialize_midi_plugin2(
     // 8-9
     host_timebase(&tb_info);
     midi_last_time = 0;
+    midi_new_volume = 127;  // every start is at full volume
+    midi_current_volume = 127;
     midi_paced_until = 0;
     if (midi_type == 2) {
         mt32_initialize_gm();

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "backend.h"
+
 class EventListWriter {
 public:
     // `flush` receives every finished list that holds at least one packet.
@@ -20,6 +22,8 @@ public:
     void add_word(uint32_t word) { add(&word, 1); }
     // Sends what was built (when it holds a packet) and starts an empty list.
     void finish();
+    // Whether a new packet of `words` words still fits the current list.
+    bool fits(size_t words) const { return used_ + MIDI_EVENT_PACKET_HEADER + 4 * words <= capacity_; }
 
 private:
     void reset();

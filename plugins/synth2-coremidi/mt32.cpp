@@ -45,3 +45,13 @@ void mt32_prepare_display(const char* text) {
 size_t mt32_initialize_gm() { return 0; }
 
 void mt32_send_restore() { send_initial_sysex_events(mt32_restore_list); }
+
+// Filled in with the MT-32 set-up: uploads the timbres a song needs.
+void mt32_prepare_song_timbres(const TrackCursor*, unsigned) {}
+void mt32_upload_song_timbres_again() {}
+
+// Filled in with the MT-32 set-up: maps the song's channels onto the MT-32's
+// parts. Until then messages pass unchanged.
+int mt32_add_short_event(SongParse* song, unsigned status, unsigned data1, unsigned data2) {
+    return add_midi_event(song, status, data1, data2, nullptr, 0);
+}

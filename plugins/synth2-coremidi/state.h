@@ -42,10 +42,67 @@ extern uint64_t midi_paced_until;
 enum { MIDI_BUF_BYTES = 65536 };
 extern uint8_t midi_buf[MIDI_BUF_BYTES];
 
-// ---- song state of the playing thread ----
+// ---- songs: the timed event list (playing.cpp) ----
+// One event of a song. Record 0 of a list is its header: `words` holds the
+// number of events, which are records 1 to that number in playing order.
+struct MidiEvent {
+    uint32_t tick;
+    uint32_t words;     // 0 marker (sends nothing), 1 channel message, 2+ SysEx packet words
+    uint32_t* packets;  // the SysEx packet words (owned), NULL otherwise
+    uint32_t message;   // the channel message as a packet word when words is 1
+    uint64_t time;      // ns from the start of the song
+};
+
+// Read position in one track chunk of a standard MIDI file.
+struct TrackCursor {
+    const uint8_t* data;
+    uint32_t remaining;
+    int32_t delta;  // ticks until the next event, relative to the current tick
+    uint8_t running_status;
+    int32_t ended;
+};
+
+// Timing state while a file is parsed. Times of ticks are computed from the
+// last tempo change, so they carry no rounding error from earlier changes.
+struct SongParse {
+    uint32_t division;  // ticks per `tempo` microseconds
+    uint32_t tick;
+    uint32_t tempo;     // microseconds per quarter note
+    uint32_t tempo_tick;
+    uint64_t tempo_time;
+    uint64_t time;        // of `tick`
+    uint64_t busy_until;  // MT-32 pacing: earliest time of the next SysEx message
+    int smpte;            // frame-based division: tempo events do not apply
+    uint32_t capacity, count;
+    MidiEvent* events;
+};
+enum {
+    SONG_ADD_NO_MEMORY = 12,  // no block for a SysEx event's packets
+    SONG_ADD_LIST_FULL = 13,  // the list could not grow
+    SONG_SYSEX_PAYLOAD_LIMIT = 49134,  // the largest payload whose packets fit one event list
+};
+// Later times are held at this one (36 years), so sums and differences with
+// the uptime clock never wrap.
+constexpr uint64_t SONG_TIME_LIMIT = uint64_t(1) << 60;
+
+// Appends a channel message (status below F0) or SysEx data (F0/F7 and the
+// `length` bytes after it) at the current tick; 0 or SONG_ADD_*.
+int add_midi_event(SongParse* song, unsigned status, unsigned data1, unsigned data2, const uint8_t* data,
+                   uint32_t length);
+
+// ---- song state of the playing thread (playing.cpp; midi_mutex) ----
 extern std::atomic<int32_t> midi_loaded;
-extern int32_t midi_loop_count;
+extern std::atomic<int32_t> midi_playing;  // 1 playing, 0 paused
+extern int32_t midi_eof;                   // ended, will not loop
+extern MidiEvent* midi_events;
+extern uint32_t midi_current_event;        // next to send; 1 = first
+extern uint64_t midi_base_time;            // clock time of the song's time 0
+extern uint64_t midi_pause_time;
+extern int32_t midi_loop_count;            // passes still to come; -1 endless
 extern std::atomic<int32_t> midi_new_volume;
+extern int32_t midi_current_volume;
+extern int32_t channel_volume[16];
+extern int32_t channel_notes[16][128];
 
 // ---- MT-32 display ----
 extern int32_t state_mt32_display;  // 0 none, 1 prepared, 4/5 shown, 2 normal
@@ -112,6 +169,12 @@ void notify_procedure(const MidiNotification* notification);
 void mt32_prepare_display(const char* text);
 size_t mt32_initialize_gm();
 void mt32_send_restore();
+// With midi_type 2: the song's timbres, from a pass over copies of the
+// cursors before the real parse; and again when the destination comes back.
+void mt32_prepare_song_timbres(const TrackCursor* tracks, unsigned count);
+void mt32_upload_song_timbres_again();
+// With midi_type 2 every channel message of a song passes through here.
+int mt32_add_short_event(SongParse* song, unsigned status, unsigned data1, unsigned data2);
 
 // ---- song and playing thread (playing.cpp) ----
 int play(const void* midi, int64_t size, int loop_count);

@@ -2,8 +2,13 @@
 // virtual clock whose sleep advances it, and decoding of what was sent.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "backend_loopback.h"
@@ -11,16 +16,53 @@
 
 namespace synth2_test {
 
+// Virtual time. Sleeps of the test's own thread advance it at once (after
+// on_sleep). The playing thread's sleeps park it until the test lets virtual
+// time run (run_until), so the thread only ever runs between two of the
+// test's steps and what it sent can be read without a race.
 struct VirtualClock {
-    uint64_t now = 1000000000u;  // 1 s, so that "ahead" and "0" never meet
-    std::function<void()> on_sleep;  // runs before each sleep when set
-    Synth2Clock hooks{[](void* c) { return static_cast<VirtualClock*>(c)->now; },
-                      [](void* c, uint64_t ns) {
-                          auto* clock = static_cast<VirtualClock*>(c);
-                          if (clock->on_sleep) clock->on_sleep();
-                          clock->now += ns;
-                      },
-                      this};
+    std::atomic<uint64_t> now{1000000000u};  // 1 s, so that "ahead" and "0" never meet
+    std::function<void()> on_sleep;          // runs before each of the test's sleeps when set
+    Synth2Clock hooks{[](void* c) { return static_cast<VirtualClock*>(c)->now.load(); },
+                      [](void* c, uint64_t ns) { static_cast<VirtualClock*>(c)->sleep(ns); }, this};
+
+    void sleep(uint64_t ns) {
+        if (std::this_thread::get_id() == driver_) {
+            if (on_sleep) on_sleep();
+            now += ns;
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        wake_ = now + ns;
+        parked_ = true;
+        cv_.notify_all();
+        // The stop request of shutdown_plugin ends the sleep too.
+        while (parked_ && !midi_quit) cv_.wait_for(lock, std::chrono::milliseconds(1));
+        parked_ = false;
+    }
+
+    // Lets the playing thread run until virtual time t; returns with it parked.
+    void run_until(uint64_t t) {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return parked_; });
+            if (wake_ > t) {
+                if (now < t) now = t;
+                return;
+            }
+            if (now < wake_) now = wake_.load();
+            parked_ = false;
+            cv_.notify_all();
+        }
+    }
+    void run_for(uint64_t ns) { run_until(now + ns); }
+
+private:
+    std::thread::id driver_ = std::this_thread::get_id();
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool parked_ = false;
+    std::atomic<uint64_t> wake_{0};
 };
 
 // Installs the loopback backend and the virtual clock for one scope; shuts a
@@ -32,7 +74,7 @@ struct Harness {
     Harness() {
         synth2_use_backend(&backend);
         synth2_use_clock(&clock.hooks);
-        backend.clock = [this] { return clock.now; };
+        backend.clock = [this] { return clock.now.load(); };
     }
     ~Harness() {
         if (midi_client != 0 && functions.shutdown_plugin) functions.shutdown_plugin();

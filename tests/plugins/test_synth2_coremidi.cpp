@@ -285,7 +285,7 @@ TEST(Synth2Sysex, PacedMessageIsStampedAheadWithoutWaiting) {
     Harness h;
     const uint64_t t0 = h.clock.now;
     ASSERT_EQ(start_paced(h, reset_display), 0);
-    EXPECT_EQ(h.clock.now, t0);  // returned at once, midi_mutex free
+    EXPECT_EQ(h.clock.now.load(), t0);  // returned at once, midi_mutex free
     ASSERT_GE(h.backend.sent.size(), 2u);
     ASSERT_EQ(h.backend.sent[0].packets.size(), 1u);
     EXPECT_EQ(h.backend.sent[0].packets[0].stamp, t0 + 60 * ms);
