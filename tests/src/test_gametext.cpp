@@ -11,7 +11,9 @@
 #include "src/dialogue_standin.h"
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
+#include "src/itmlogic.h"
 #include "src/party_standin.h"
+#include "src/prtlogic.h"
 #include "platform/routines.h"
 
 namespace {
@@ -446,6 +448,7 @@ protected:
         std::string names(60, '\0');
         names += std::string(20, 'g') + std::string("Long sword\0\0\0\0\0\0\0\0\0\0", 20) + std::string(20, 'f');
         Item_names_handle = handle_with(names);
+        Item_list_handle = handle_with(std::string(2 * ITEM_DATA_SIZE, '\0'));  // names only for listed items
         Text_price = 1234;
         std::strcpy(Unknown_word_buffer, "xyzzy");
         Text_character = 0;
@@ -454,6 +457,8 @@ protected:
     void TearDown() override {
         for (uint32_t h : characters_) MEM_KillMemory(h);
         MEM_KillMemory(Item_names_handle);
+        MEM_KillMemory(Item_list_handle);
+        Item_list_handle = 0;
         PartyMemberHandles[0].character_data = ActiveMemberHandle = Inventory_member_handle = 0;
         Dialogue_partner = Text_subject = Text_popup_character = Text_character = 0;
         Acting_participant = Combat_message_target = Item_names_handle = 0;
