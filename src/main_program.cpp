@@ -234,7 +234,9 @@ uint32_t Init_libraries() {
 }
 
 void Exit_libraries(uint32_t status) {
-    if (status & LIB_MEMORY) MEM_Exit();
+    // Also after a start with too little memory: the areas go back before
+    // BASEMEM ends, and the manager is not left marked as running.
+    MEM_Exit();
     if (status & LIB_SYSTEM) {
         SYSTEM_Exit();
         SYSTEM_Flags = 0;
