@@ -1,4 +1,5 @@
-// Game error reports and the error stack's output routine.
+// Game error reports: the game module's table, its reporter and the print
+// routine of every game-module table.
 #include "game_errors.h"
 
 #include <cstdio>
@@ -48,8 +49,6 @@ const GameErrorTableEntry GameErrorTable[GAME_ERROR_TABLE_ENTRIES + 1] = {
     {0, ""},
 };
 
-uint32_t Error_log_file = 0;
-
 namespace {
 
 const char kModuleName[] = "Velmor";
@@ -74,16 +73,6 @@ bool integer_directives_only(const char* text) {
 }
 
 }  // namespace
-
-void Write_error_log(uint32_t text) {
-    const char* s = static_cast<const char*>(Game_ToHostChecked(text, 1));
-    if (!s) return;
-    std::FILE* log = Error_log_file ? static_cast<std::FILE*>(Game_FileStream(Error_log_file)) : nullptr;
-    if (log)
-        std::fprintf(log, "%s", s);
-    else
-        std::printf("%s", s);
-}
 
 void Push_game_error(uint16_t code, uint16_t line, const char* file_name) {
     GameErrorRecord record;

@@ -1,7 +1,7 @@
 // Game error reports: the record that the game modules push on the error
 // stack, the game module's message table, its reporter and the print routine
-// shared by every game-module table; and the error stack's output routine,
-// which writes to the error log.
+// shared by every game-module table. The error stack prints through the error
+// log's output routine (src/error_log.h).
 //
 // GameErrorRecord (16 bytes, the data of one error-stack entry):
 //   OFFSET SIZE MEANING
@@ -51,13 +51,6 @@ constexpr uint16_t GAME_ERR_SETUP_INI = 29;
 // The game module's table: 36 entries and the terminating entry.
 constexpr int GAME_ERROR_TABLE_ENTRIES = 36;
 extern const GameErrorTableEntry GameErrorTable[GAME_ERROR_TABLE_ENTRIES + 1];
-
-// Game FILE pointer of the open error log (ERROR.LOG), 0 while it is closed.
-extern uint32_t Error_log_file;
-
-// The error stack's output routine: the text to the error log when it is
-// open, else to the standard output.
-void Write_error_log(uint32_t text);
 
 // The game module's reporter: pushes a record with the code, the source line,
 // the source-file name (a text constant) and GameErrorTable under "Velmor".

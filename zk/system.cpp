@@ -12,7 +12,7 @@
 #include "zk/blev.h"
 #include "zk/dsa.h"
 #include "zk/error.h"
-#include "src/sound_switch.h"
+#include "src/main_program.h"
 
 uint32_t SYSTEM_Flags = 0;
 uint16_t SYSTEM_Initialised = 0;

@@ -16,6 +16,7 @@
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
 #include "platform/vfs.h"
+#include "src/error_log.h"
 #include "src/game_errors.h"
 #include "zk/basemem.h"
 #include "zk/dos.h"
@@ -99,6 +100,7 @@ protected:
     void TearDown() override {
         ERROR_Init(nullptr);
         Error_log_file = 0;
+        Error_log_open = 0;
     }
 };
 
@@ -109,10 +111,10 @@ TEST_F(GameErrorReports, PushGameErrorPrintsAsVelmorEntries) {
               (Lines{"Velmor: Out of memory.\n(line 639 of file src\\game)\n", "Velmor: Could not access SETUP.INI.\n"}));
 }
 
-TEST_F(GameErrorReports, WriteErrorLogUsesTheStandardOutputWhileNoLogIsOpen) {
+TEST_F(GameErrorReports, PrintErrorTextUsesTheStandardOutputWhileNoLogIsOpen) {
     static const char kText[] = "to stdout\n";
     ::testing::internal::CaptureStdout();
-    Write_error_log(Game_ToGame(kText));
+    Print_error_text(Game_ToGame(kText));
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), kText);
 }
@@ -135,7 +137,8 @@ TEST_F(GameErrorReports, GoldenErrorLog) {
     static const char kMissing[] = "C:\\XLDLIBS\\MAPDATA1.XLD";
     Error_log_file = Game_fopen(Game_ToGame(kLogName), Game_ToGame(kMode));
     ASSERT_NE(Error_log_file, 0u) << "errno_val " << errno_val;
-    ERROR_Init(Write_error_log);
+    Error_log_open = 1;
+    ERROR_Init(Print_error_text);
 
     BASEMEM_Exit();
     BASEMEM_Init();
@@ -153,6 +156,7 @@ TEST_F(GameErrorReports, GoldenErrorLog) {
     EXPECT_EQ(ERROR_IsStackEmpty(), 1);
     ASSERT_EQ(Game_fclose(Error_log_file), 0);
     Error_log_file = 0;
+    Error_log_open = 0;
 
     std::ifstream f(dir + "/error.log", std::ios::binary);
     std::stringstream ss;

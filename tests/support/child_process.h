@@ -1,7 +1,8 @@
 // Runs one of the whole-process test programs (tests/<area>/prog_*.cpp) as a
 // child in a fresh temporary directory, headless, with KX_PROG_MODE = mode and
 // the directory holding cfg as Velmor.cfg when cfg is not empty. The child is
-// killed after 60 seconds; the directory is removed afterwards.
+// killed after 60 seconds; the directory is removed afterwards. Given a
+// directory (dir), the child runs there instead and the directory stays.
 #pragma once
 
 #include <fcntl.h>
@@ -23,9 +24,10 @@ struct Result {
     std::string out, err;
 };
 
-inline Result run(const std::string& prog, const std::string& mode, const std::string& cfg = "") {
+inline Result run(const std::string& prog, const std::string& mode, const std::string& cfg = "",
+                  const std::string& given_dir = "") {
     char tmpl[] = "/tmp/kx_prog_XXXXXX";
-    const char* dir = mkdtemp(tmpl);
+    const char* dir = given_dir.empty() ? mkdtemp(tmpl) : given_dir.c_str();
     Result res;
     if (!dir) return res;
     if (!cfg.empty()) std::ofstream(std::string(dir) + "/Velmor.cfg") << cfg;
@@ -69,8 +71,10 @@ inline Result run(const std::string& prog, const std::string& mode, const std::s
     int status = 0;
     waitpid(pid, &status, 0);
     res.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::string cleanup = std::string("rm -rf ") + dir;
-    if (std::system(cleanup.c_str()) != 0) res.err += "cleanup failed\n";
+    if (given_dir.empty()) {
+        std::string cleanup = std::string("rm -rf ") + dir;
+        if (std::system(cleanup.c_str()) != 0) res.err += "cleanup failed\n";
+    }
     return res;
 }
 

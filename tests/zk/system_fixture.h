@@ -13,7 +13,7 @@
 #include "platform/main.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
-#include "src/sound_switch.h"
+#include "src/main_program.h"
 #include "zk/blev.h"
 #include "zk/dsa.h"
 #include "zk/error.h"
@@ -51,7 +51,7 @@ inline void reset() {
     mouse_pos.pixel_count = 0;
     std::memset(keyboard_keys, 0, sizeof keyboard_keys);
     timer_value = 0;
-    Sound_switch = 1;
+    Nosound_flag = 0;
     Game_TimerCallback = nullptr;
     Game_TimerTick = Game_TimerRun = Game_VSyncTick = 0;
     Game_TimerRunning = 0;

@@ -73,7 +73,7 @@ TEST_F(SystemLib, ExitWithoutInitChangesNothing) {
 
 TEST_F(SystemLib, FlagsLeaveTheirPartsAlone) {
     SYSTEM_Flags = SYSTEM_FLAG_NOMOUSE | SYSTEM_FLAG_NOKEYBOARD | SYSTEM_FLAG_NOTIMER;
-    Sound_switch = 0;
+    Nosound_flag = 1;
     ASSERT_TRUE(start_libraries());
     EXPECT_EQ(Game_InterruptTable[8], 0u);
     EXPECT_EQ(Game_InterruptTable[9], 0u);
@@ -92,7 +92,7 @@ TEST_F(SystemLib, SixtyPlatformTicksAdvanceTimerValueBySixty) {
     for (const bool sound : {true, false}) {
         SCOPED_TRACE(sound ? "with sound" : "without sound");
         reset();
-        Sound_switch = sound ? 1 : 0;
+        Nosound_flag = sound ? 0 : 1;
         bool ok = false;
         ASSERT_TRUE(runs_through([&] { ok = start_libraries(); }));
         ASSERT_TRUE(ok);
@@ -128,7 +128,7 @@ TEST_F(SystemLib, SixtyPlatformTicksAdvanceTimerValueBySixty) {
 }
 
 TEST_F(SystemLib, TicksPostExpiredClicksOnlyWhileVectorEightIsSet) {
-    Sound_switch = 0;
+    Nosound_flag = 1;
     ASSERT_TRUE(start_libraries());
     button(1);
     button(2);

@@ -1,0 +1,122 @@
+// ERROR.LOG: header, trailer, the error stack's output routine and the
+// memory manager's out-of-memory report.
+#include "src/error_log.h"
+
+#include "platform/clib_file.h"
+#include "platform/clib_printf.h"
+#include "platform/gamemem.h"
+#include "src/main_program.h"
+#include "src/xftypes.h"
+#include "zk/mem.h"
+
+uint16_t Error_log_open = 0;
+uint32_t Error_log_file = 0;
+
+namespace {
+
+const char kLogName[] = "ERROR.LOG";
+const char kLogMode[] = "at";
+
+// String literals lie in the program image, so they have game addresses.
+void put(uint32_t stream, const char* text) { Game_fputs(Game_ToGame(text), stream); }
+
+uint32_t open_log_file() { return Game_fopen(Game_ToGame(kLogName), Game_ToGame(kLogMode)); }
+
+}  // namespace
+
+uint32_t Error_log_stream() { return Error_log_open ? Error_log_file : Game_stdout; }
+
+void Print_error_text(uint32_t text) {
+    const char* s = static_cast<const char*>(Game_ToHostChecked(text, 1));
+    if (!s) return;
+    if (Error_log_open)
+        Game_fprintf(Error_log_file, "%s", s);
+    else
+        Game_printf("%s", s);
+}
+
+void Open_error_log() {
+    if (Error_log_open) return;
+    const uint32_t f = open_log_file();
+    // Without a log the texts go to the standard output (Error_log_stream).
+    if (!f) return;
+    Error_log_file = f;
+    Error_log_open = 1;
+    put(f, "\n\n**** Error log ****\n\n");
+    Game_fprintf(f, "Velmor %s\n", Version_text);
+    const uint32_t when = Game_ctime(Game_ToGame(&Start_time.time));
+    Game_fprintf(f, "Executed on %s\n", Game_ToHostAs<const char>(when));
+}
+
+void Close_error_log() {
+    if (!Error_log_open) return;
+    put(Error_log_file, "\n\n");
+    put(Error_log_file, Startup_message(STARTUP_MSG_SUPPORT));
+    put(Error_log_file, "\n\n");
+    Game_fclose(Error_log_file);
+    Error_log_file = 0;
+    Error_log_open = 0;
+}
+
+void Suspend_error_log() {
+    if (!Error_log_open) return;
+    Game_fclose(Error_log_file);
+    Error_log_file = 0;
+}
+
+void Resume_error_log() {
+    if (!Error_log_open || Error_log_file) return;
+    Change_data_directory(0);
+    Error_log_file = open_log_file();
+    if (!Error_log_file) Error_log_open = 0;
+}
+
+void Report_out_of_memory(uint32_t rounded_size, uint32_t user_value, uint32_t file_type, uint32_t workspace) {
+    Change_data_directory(0);
+    Open_error_log();
+    const uint32_t log = Error_log_stream();
+    put(log, "\nZKMEM could not allocate memory.\n");
+    const FileType* t = static_cast<const FileType*>(Game_ToHostChecked(file_type, sizeof(FileType)));
+    if (t && t->name) Game_fprintf(log, "Type : %s %lu\n", t->name, user_value);
+    Game_fprintf(log, "Desired size: %lu\n", rounded_size);
+    Write_memory_report(log);
+    put(log, "\n");
+}
+
+void Write_memory_report(uint32_t stream) {
+    const uint32_t file = stream ? stream : Game_stdout;
+    put(file, "\nMemory manager report\n");
+    const MemoryWorkspace* ws = &MEM_Workspaces[0];
+    const int areas = ws->area_count < MEM_MAX_AREAS ? ws->area_count : MEM_MAX_AREAS;
+    for (int i = 0; i < areas; i++) {
+        const MemoryArea& a = ws->areas[i];
+        const uint32_t area = Game_ToGame(&a);
+        const uint32_t free = MEM_GetFreeBytes(area);
+        const uint32_t potential = free + MEM_GetPotentialFreeBytes(area, 255);
+        const uint32_t lfb_block = MEM_GetLargestFreeBlock(area);
+        const uint32_t lfb = lfb_block ? Game_ToHostAs<MemoryBlock>(lfb_block)->size : 0;
+        Game_fprintf(file, "\n--- AREA %u (%lu bytes) ---\n", static_cast<unsigned>(i), a.size);
+        Game_fprintf(file, "In use : %lu, free : %lu, potential : %lu, LFB : %lu.\n", a.size - potential, free,
+                     potential, lfb);
+        int guard = 0;
+        for (uint32_t b = a.first_block; b && guard <= MEM_MAX_BLOCKS; guard++) {
+            const MemoryBlock* block = Game_ToHostAs<MemoryBlock>(b);
+            const MemoryHandle* h = block->handle ? MEM_HandleRecord(block->handle) : nullptr;
+            if (!h) {
+                Game_fprintf(file, "Free : %lu bytes.\n", block->size);
+            } else {
+                const uint32_t number =
+                    static_cast<uint32_t>(h - MEM_Handles) + 1;  // handles count from 1 in table order
+                Game_fprintf(file,
+                             (h->flags & MEM_HANDLE_ALLOCATED) ? "Allocated : %lu bytes. Handle %lu, C:%u, L:%u"
+                                                               : "Persistent : %lu bytes. Handle %lu, C:%u, L:%u",
+                             block->size, number, static_cast<unsigned>(h->claims), static_cast<unsigned>(h->loads));
+                const FileType* t = static_cast<const FileType*>(Game_ToHostChecked(h->file_type, sizeof(FileType)));
+                if (t && t->name) Game_fprintf(file, " %s", t->name);
+                put(file, "\n");
+            }
+            b = block->next;
+        }
+    }
+    put(file, "\n");
+}
