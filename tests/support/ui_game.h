@@ -19,7 +19,9 @@
 //
 // Tick numbering: tick n is the n-th tick since start(); events scripted for
 // tick n reach the mouse routine after update_timer of that tick, so
-// timer_value is n when they are posted.
+// timer_value is n when they are posted. The platform's keyboard service
+// takes a key only 29 ms after the previous one: script keys at least two
+// ticks apart.
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +33,7 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/ports.h"
 #include "platform/routines.h"
 #include "platform/timer.h"
 #include "src/memory_setup.h"
@@ -49,21 +52,23 @@ constexpr int W = 360, H = 240;
 struct Call {
     uint16_t handle;
     uint16_t method;
-    uint32_t tick;  // timer_value at the call
+    uint32_t tick;      // timer_value at the call
+    uint32_t data = 0;  // the call's data (not compared)
     bool operator==(const Call& o) const { return handle == o.handle && method == o.method && tick == o.tick; }
 };
 inline std::vector<Call> call_log;
 // Results a handler gives per (handle, method); 1 when not set.
 inline std::map<std::pair<uint16_t, uint16_t>, uint32_t> answers;
-// Run after a call is logged, for handlers that must act (pop a module, delete an object).
-inline std::map<std::pair<uint16_t, uint16_t>, void (*)(uint16_t handle)> actions;
+// Run after a call is logged, for handlers that must act (pop a module,
+// delete an object, look at the data).
+inline std::map<std::pair<uint16_t, uint16_t>, void (*)(uint16_t handle, uint32_t data)> actions;
 
-inline uint32_t logging_handler(uint32_t object, uint32_t, uint32_t entry) {
+inline uint32_t logging_handler(uint32_t object, uint32_t data, uint32_t entry) {
     const auto* o = Game_ToHostAs<UiObject>(object);
     const auto* e = Game_ToHostAs<UiMethodEntry>(entry);
     const uint16_t h = o->handle, m = e->id;
-    call_log.push_back({h, m, timer_value});
-    if (auto a = actions.find({h, m}); a != actions.end()) a->second(h);
+    call_log.push_back({h, m, timer_value, data});
+    if (auto a = actions.find({h, m}); a != actions.end()) a->second(h, data);
     auto r = answers.find({h, m});
     return r == answers.end() ? 1 : r->second;
 }
@@ -156,6 +161,10 @@ inline uint32_t clock_ms() { return state.ms; }
 inline void clock_delay(uint32_t ms) {
     State& s = state;
     s.ms += ms;
+    // The keyboard service spaces key strokes by SDL's real clock: the last
+    // stroke moves back by the injected time, so keys two ticks apart are
+    // always ready and keys one tick apart never are.
+    Game_LastKeyStroke -= ms;
     while (int32_t(s.ms - s.next_tick_ms) >= 0) {
         s.next_tick_ms += s.phase == 0 ? 16 : 17;
         s.phase = (s.phase + 1) % 3;

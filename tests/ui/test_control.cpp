@@ -197,7 +197,7 @@ TEST_F(Pool, WalksSurviveHandlersThatDeleteObjects) {
     const uint16_t c1 = Add_object(c, updating, 0, 0, 0, 1, 1);
     static uint16_t victim;
     victim = a;  // a1's Update deletes its parent: a's Next is taken from the table, not the old address
-    ui_game::actions[{a1, UI_UPDATE}] = [](uint16_t) { Delete_object(victim); };
+    ui_game::actions[{a1, UI_UPDATE}] = [](uint16_t, uint32_t) { Delete_object(victim); };
     call_log.clear();
     Execute_method_in_tree(0, UI_UPDATE, 0);
     std::vector<uint16_t> updated;
@@ -216,7 +216,7 @@ TEST_F(Pool, WalksSurviveHandlersThatDeleteObjects) {
     const uint16_t p = Add_object(0, plain, 0, 0, 0, 1, 1);
     const uint16_t k1 = Add_object(p, updating, 0, 0, 0, 1, 1);
     Add_object(p, updating, 0, 0, 0, 1, 1);
-    ui_game::actions[{k1, UI_KEY}] = [](uint16_t h) { Delete_object(h); };
+    ui_game::actions[{k1, UI_KEY}] = [](uint16_t h, uint32_t) { Delete_object(h); };
     call_log.clear();
     Execute_child_methods(p, UI_KEY, 0);
     EXPECT_EQ(ui_game::calls_of(UI_KEY).size(), 1u);
