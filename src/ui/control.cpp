@@ -109,27 +109,42 @@ void Free_object(uint16_t handle) {
     p.count--;
 }
 
-// The chain head that holds a top-level object or a child of parent.
-uint16_t* chain_head(uint16_t parent) {
-    if (parent == 0) return &Object_layers[Object_layer_depth].root;
+// The chain head that holds a top-level object of layer level or a child of parent.
+uint16_t* chain_head(uint16_t parent, uint16_t level) {
+    if (parent == 0) return &Object_layers[level].root;
     UiObject* po = UI_Object(parent);
     return po ? &po->child : nullptr;
 }
 
-void unlink(uint16_t handle, uint16_t parent) {
-    uint16_t* head = chain_head(parent);
-    if (!head || *head == 0) return;
+// Takes the object out of one chain; false when the chain does not hold it.
+bool unlink_from(uint16_t* head, uint16_t handle) {
+    if (!head || *head == 0) return false;
     const UiObject* o = UI_Object(handle);
     if (*head == handle) {
         *head = o->next;
-        return;
+        return true;
     }
-    for (UiObject* prev = UI_Object(*head); prev; prev = UI_Object(prev->next)) {
+    int guard = UI_MAX_OBJECTS;
+    for (UiObject* prev = UI_Object(*head); prev && guard-- > 0; prev = UI_Object(prev->next)) {
         if (prev->next == handle) {
             prev->next = o->next;
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void unlink(uint16_t handle, uint16_t parent) {
+    if (parent != 0) {
+        unlink_from(chain_head(parent, Object_layer_depth), handle);
+        return;
+    }
+    if (unlink_from(chain_head(0, Object_layer_depth), handle)) return;
+    // A top-level object of a layer below the current one: left in its chain,
+    // its freed handle would be linked again when it is reused (a chain that
+    // runs into itself), so it is taken out of the chain that holds it.
+    for (uint16_t level = 0; level < UI_LAYER_LEVELS; level++)
+        if (level != Object_layer_depth && unlink_from(chain_head(0, level), handle)) return;
 }
 
 void append(uint16_t* head, uint16_t handle) {
@@ -186,7 +201,7 @@ uint16_t Add_object(uint16_t parent, uint32_t ui_class, uint32_t init, int16_t x
         base_wy = po->window_y;
         append(&po->child, h);
     } else {
-        append(&Object_layers[Object_layer_depth].root, h);
+        append(chain_head(0, Object_layer_depth), h);
     }
     o->x = int16_t(o->x + x);
     o->y = int16_t(o->y + y);
@@ -339,5 +354,25 @@ int Check_object_pool() {
         if (o->next && UI_Object(o->next)->parent != o->parent) return 9;
     }
     if (live != p.count) return 10;
+    // Every live object hangs in exactly one chain of a layer up to the
+    // current one, and no chain runs into itself.
+    uint16_t reached = 0;
+    uint8_t seen_handle[UI_MAX_OBJECTS + 1] = {};
+    uint16_t stack[UI_MAX_OBJECTS + UI_LAYER_LEVELS + 1];
+    int top = 0;
+    for (uint16_t level = 0; level <= Object_layer_depth && level < UI_LAYER_LEVELS; level++)
+        if (Object_layers[level].root) stack[top++] = Object_layers[level].root;
+    while (top > 0) {
+        for (uint16_t h = stack[--top]; h != 0; h = UI_Object(h)->next) {
+            if (!UI_Object(h)) return 11;
+            if (seen_handle[h]++) return 12;
+            reached++;
+            if (UI_Object(h)->child) {
+                if (top > UI_MAX_OBJECTS + UI_LAYER_LEVELS) return 12;
+                stack[top++] = UI_Object(h)->child;
+            }
+        }
+    }
+    if (reached != p.count) return 13;
     return 0;
 }

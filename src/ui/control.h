@@ -174,5 +174,6 @@ UiObject* UI_Object(uint16_t handle);
 
 // Consistency check of the pool, for tests: 0 when the objects lie packed in
 // creation order, the counts and the table agree, every link names a live
-// object and parents and children agree; else a code of the first fault.
+// object, parents and children agree and every object hangs in exactly one
+// chain of the layers up to the current one; else a code of the first fault.
 int Check_object_pool();

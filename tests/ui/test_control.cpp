@@ -356,6 +356,25 @@ TEST_F(Pool, PopDeletesEveryTopLevelObjectOfItsLayerOnly) {
     EXPECT_EQ(Object_layers[0].root, base);
 }
 
+// A top-level object of a lower layer deleted while a window's layer is
+// current leaves its chain: its handle, reused there, must not link the
+// chain into itself.
+TEST_F(Pool, DeletingATopLevelObjectOfALowerLayerLeavesItsChain) {
+    const uint32_t c = make_class(0, 30, {UI_EXIT});
+    const uint16_t a = Add_object(0, c, 0, 0, 0, 1, 1);
+    const uint16_t b = Add_object(0, c, 0, 0, 0, 1, 1);
+    Push_object_layer(map(other_maps[0]));
+    Add_object(0, c, 0, 0, 0, 1, 1);
+    Delete_object(b);
+    EXPECT_EQ(Check_object_pool(), 0);
+    Pop_object_layer();
+    const uint16_t again = Add_object(0, c, 0, 0, 0, 1, 1);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(UI_Object(a)->next, again);
+    EXPECT_EQ(UI_Object(again)->next, 0);
+    EXPECT_EQ(Check_object_pool(), 0);
+}
+
 // Pushes beyond 7 are refused; the pop matching a refused push changes
 // nothing, so the layer below (and its objects) stays.
 TEST_F(Pool, RefusedLayerPushMakesItsPopANoOp) {
