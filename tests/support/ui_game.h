@@ -12,6 +12,7 @@
 //   g.press(5, SDL_BUTTON_LEFT);       // scripted: delivered at tick 5
 //   g.frames(30);                      // 30 x (Handle_input, Refresh_display)
 //   ...                                g.stop();
+//   ui_game::close_window();           // once, at the program's end
 // The interface starts as the interface start-up leaves it: an empty pool,
 // the base layer drawing into the screen pixel map, the base module, the
 // input state at its start. ui_game::TestClass builds classes whose methods
@@ -172,6 +173,16 @@ inline void clock_delay(uint32_t ms) {
         // The sleep was a wait's: the game thread handles the tick at once.
         KX_CheckTimer();
     }
+}
+
+// The one window, made by the first start(); a program closes it at its end
+// (TearDownTestSuite, a fuzzer's teardown), or the leak check reports SDL's blocks.
+inline void close_window() {
+    if (!window) return;
+    if (Game_Window == window) Game_Window = nullptr;
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
 }
 
 class Game {

@@ -188,6 +188,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 void fuzz_teardown() {
+    ui_game::close_window();
     std::printf("ui_input fuzz: %llu method calls, %llu input cycles\n", static_cast<unsigned long long>(g_methods),
                 static_cast<unsigned long long>(g_inputs));
 }

@@ -89,12 +89,12 @@ TEST_F(Pool, Cases) {
              EXPECT_EQ(Add_object(0, tiny, 0, 0, 0, 1, 1), 0);
              const uint16_t b = Add_object(0, big, 0, 0, 0, 1, 1);
              EXPECT_NE(Add_object(0, c30, 0, 0, 0, 1, 1), 0);
-             EXPECT_EQ(Object_pool.used, 12500);
+             EXPECT_EQ(+Object_pool.used, 12500);
              Reset_object_system();
              Add_object(0, big2, 0, 0, 0, 1, 1);
              EXPECT_EQ(Add_object(0, c30, 0, 0, 0, 1, 1), 0);
-             EXPECT_EQ(Object_pool.count, 1);
-             EXPECT_EQ(Object_pool.used, 12480);
+             EXPECT_EQ(+Object_pool.count, 1);
+             EXPECT_EQ(+Object_pool.used, 12480);
              EXPECT_EQ(b, 1);
              EXPECT_EQ(error_capture::take(),
                        (std::vector<std::string>{
@@ -117,10 +117,10 @@ TEST_F(Pool, Cases) {
              EXPECT_EQ(o->handle, c);
              EXPECT_EQ(o->x, 5);
              EXPECT_EQ(o->height, 8);
-             EXPECT_EQ(Object_pool.used, 30 + 30 + 42);
+             EXPECT_EQ(+Object_pool.used, 30 + 30 + 42);
              EXPECT_EQ(Object_exists(b), 0);
-             EXPECT_EQ(Object_layers[0].root, a);
-             EXPECT_EQ(UI_Object(a)->next, c);
+             EXPECT_EQ(+Object_layers[0].root, a);
+             EXPECT_EQ(+UI_Object(a)->next, c);
          }},
         {"Window X/Y accumulate except under a window",
          [&] {
@@ -154,8 +154,8 @@ TEST_F(Pool, Cases) {
              EXPECT_EQ(exits(), (std::vector<uint16_t>{a1, a, b, w}));
              EXPECT_EQ(Highlighted_object, 0);
              EXPECT_EQ(Feedback_object, 0);
-             EXPECT_EQ(Object_layers[0].root, other);  // the next top-level object became the root
-             EXPECT_EQ(Object_pool.count, 1);
+             EXPECT_EQ(+Object_layers[0].root, other);  // the next top-level object became the root
+             EXPECT_EQ(+Object_pool.count, 1);
              Highlighted_object = other;
              Delete_object(0);
              Delete_object(w);  // gone already
@@ -169,7 +169,7 @@ TEST_F(Pool, Cases) {
              EXPECT_EQ(Add_object(a, c30, 0, 0, 0, 1, 1), 0);
              EXPECT_EQ(Add_object(300, c30, 0, 0, 0, 1, 1), 0);
              EXPECT_TRUE(call_log.empty());
-             EXPECT_EQ(Object_pool.count, 0);
+             EXPECT_EQ(+Object_pool.count, 0);
              EXPECT_EQ(error_capture::take().size(), 1u);  // handle 300 is illegal
          }},
     };
@@ -290,7 +290,7 @@ TEST_F(Pool, SeededAddAndDeleteMatchAModel) {
         for (const M& m : model) {
             ASSERT_EQ(Get_object_data(m.handle, 1, "t"), a) << step;
             const UiObject* o = UI_Object(m.handle);
-            ASSERT_EQ(o->parent, m.parent);
+            ASSERT_EQ(+o->parent, m.parent);
             if (m.size >= 30) {
                 uint32_t stamp;
                 std::memcpy(&stamp, reinterpret_cast<const uint8_t*>(o) + 26, 4);
@@ -298,7 +298,7 @@ TEST_F(Pool, SeededAddAndDeleteMatchAModel) {
             }
             a += m.size;
         }
-        ASSERT_EQ(Object_pool.count, model.size());
+        ASSERT_EQ(size_t(Object_pool.count), model.size());
         // The top-level chain holds exactly the model's top-level objects in creation order.
         std::vector<uint16_t> chain, tops;
         for (uint16_t h = Object_layers[0].root; h; h = UI_Object(h)->next) chain.push_back(h);
@@ -331,7 +331,7 @@ TEST_F(Pool, LayersKeepTheirMapsAndDisplayLists) {
     EXPECT_EQ(Display_lists[1][0], map(other_maps[9]));  // slot 0 was freed by the old map
     EXPECT_EQ(Display_lists[1][3], 0u);
     EXPECT_EQ(Current_OPM, map(other_maps[9]));
-    EXPECT_EQ(Object_layers[1].opm, map(other_maps[9]));
+    EXPECT_EQ(+Object_layers[1].opm, map(other_maps[9]));
 
     Pop_object_layer();
     EXPECT_EQ(Object_layer_depth, 0);
@@ -349,11 +349,11 @@ TEST_F(Pool, PopDeletesEveryTopLevelObjectOfItsLayerOnly) {
     const uint16_t r1 = Add_object(r, c, 0, 0, 0, 1, 1);
     const uint16_t second = Add_object(0, c, 0, 0, 0, 1, 1);
     const uint16_t third = Add_object(0, c, 0, 0, 0, 1, 1);
-    EXPECT_EQ(Object_layers[1].root, r);
+    EXPECT_EQ(+Object_layers[1].root, r);
     Pop_object_layer();
     EXPECT_EQ(exits(), (std::vector<uint16_t>{r1, r, second, third}));
-    EXPECT_EQ(Object_pool.count, 1);
-    EXPECT_EQ(Object_layers[0].root, base);
+    EXPECT_EQ(+Object_pool.count, 1);
+    EXPECT_EQ(+Object_layers[0].root, base);
 }
 
 // A top-level object of a lower layer deleted while a window's layer is
@@ -370,8 +370,8 @@ TEST_F(Pool, DeletingATopLevelObjectOfALowerLayerLeavesItsChain) {
     Pop_object_layer();
     const uint16_t again = Add_object(0, c, 0, 0, 0, 1, 1);
     EXPECT_EQ(again, b);
-    EXPECT_EQ(UI_Object(a)->next, again);
-    EXPECT_EQ(UI_Object(again)->next, 0);
+    EXPECT_EQ(+UI_Object(a)->next, again);
+    EXPECT_EQ(+UI_Object(again)->next, 0);
     EXPECT_EQ(Check_object_pool(), 0);
 }
 

@@ -19,6 +19,7 @@ constexpr int PX = 179, PY = 119;
 
 class UiInput : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() { ui_game::close_window(); }
     void SetUp() override { ASSERT_TRUE(game.start()); }
     void TearDown() override {
         EXPECT_FALSE(game.watchdog_fired());
@@ -223,8 +224,8 @@ TEST_F(UiInput, RefusedDropGoesUpTheAncestors) {
     // The drop gets a cell holding the drag record's address.
     EXPECT_EQ(drop_cell, Game_ToGame(&Drag_record));
     for (const Call& c : call_log) EXPECT_NE(c.handle, sibling);
-    EXPECT_EQ(Drag_record.kind, 2);
-    EXPECT_EQ(Drag_record.value2, 22u);
+    EXPECT_EQ(uint16_t(Drag_record.kind), 2);
+    EXPECT_EQ(uint32_t(Drag_record.value2), 22u);
     EXPECT_EQ(g_end_calls, 0u);
 }
 
@@ -252,7 +253,6 @@ TEST_F(UiInput, RightClickWhileDraggingEndsTheDragOnce) {
 }
 
 uint16_t g_focus_target = 0;
-void move_focus(uint16_t, uint32_t) { Highlighted_object = g_focus_target; }
 
 // Keys go to the object under the pointer when they come after a cycle
 // without a key, then stay with the focus while the pointer stays still; a
