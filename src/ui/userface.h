@@ -134,5 +134,3 @@ void Finish_drag();
 void Stop_drag();
 uint16_t Find_object_at(int16_t x, int16_t y);
 int Is_mouse_over_object(uint16_t handle);
-// The input state to its start (interface start-up).
-void Reset_input_state();

@@ -264,14 +264,3 @@ int Is_mouse_over_object(uint16_t handle) {
     if (!o || (o->flags & UI_OBJECT_CONTAINER)) return 0;
     return pointer_inside(o) ? 1 : 0;
 }
-
-void Reset_input_state() {
-    Mouse_state = UiMouseState{};
-    Drag_record = DragRecord{};
-    Drag_active = 0;
-    Swallow_left_click = Swallow_right_click = 0;
-    Flush_after_input = 0;
-    Key_focus_stale = 0xFFFF;
-    Key_focus_position[0] = Key_focus_position[1] = 0;
-    Debug_key_busy = 0;
-}

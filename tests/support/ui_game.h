@@ -112,6 +112,18 @@ inline uint32_t make_class(uint16_t flags, uint16_t size, std::vector<uint16_t> 
     return Game_ToGame(&t.cls);
 }
 
+// The input state of the UI as at the program's start.
+inline void reset_input_state() {
+    Mouse_state = UiMouseState{};
+    Drag_record = DragRecord{};
+    Drag_active = 0;
+    Swallow_left_click = Swallow_right_click = 0;
+    Flush_after_input = 0;
+    Key_focus_stale = 0xFFFF;
+    Key_focus_position[0] = Key_focus_position[1] = 0;
+    Debug_key_busy = 0;
+}
+
 // ---- The game ------------------------------------------------------------------------------------
 
 struct ScriptedEvent {
@@ -225,7 +237,7 @@ public:
         const uint32_t screen = Game_ToGame(&system_fixture::screen);
         Object_layers[0].opm = screen;
         Current_OPM = screen;
-        Reset_input_state();
+        reset_input_state();
         UI_ResetServiceCounters();
         Quit_flag = 0;
         Reset_module_stack();
@@ -243,7 +255,7 @@ public:
         Game_Window = window;
         Quit_flag = 0;
         Reset_object_system();
-        Reset_input_state();
+        reset_input_state();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
