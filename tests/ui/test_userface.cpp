@@ -435,7 +435,8 @@ TEST_F(UiModules, QuitFlagEndsEveryModalLoopAndTheModulesStay) {
     EXPECT_EQ(Get_module_kind(1), 1);
     EXPECT_EQ(Get_module_kind(2), 0);
     EXPECT_EQ(Get_module_kind(3), 0);
-    EXPECT_EQ(Get_module_kind(0xFFFF), 0);
+    Module_stack[3].kind = 9;  // what a popped module leaves above the top
+    EXPECT_EQ(Get_module_kind(0xFFFF), 0);  // must not wrap round to entry 3
     g_hooks.clear();
     Reset_module_stack();
     EXPECT_EQ(g_hooks, (std::vector<std::string>{"exit3", "exit1"}));
