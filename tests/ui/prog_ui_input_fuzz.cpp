@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,10 @@ void fuzz_setup() {
     const std::vector<std::vector<uint16_t>> methods = {
         {UI_INIT, UI_EXIT, UI_TOUCHED, UI_LEFT_CLICK},
         {UI_TOUCHED, UI_LEFT_CLICK, UI_LEFT_DOUBLE_CLICK, UI_RIGHT_CLICK},
-        {UI_KEY, UI_UPDATE, UI_EXIT},
+        {UI_KEY, UI_UPDATE, UI_EXIT, UI_TOUCHED},
         {UI_DROP, UI_DROP_CHECK, UI_DOUBLE_CLICK_DROP, UI_TOUCHED},
-        {UI_MOUSE_FILTER, UI_LEFT_CLICK, UI_RIGHT_DOUBLE_CLICK},
-        {UI_RIGHT_CLICK, UI_KEY, UI_UPDATE, UI_LEFT_DOUBLE_CLICK},
+        {UI_MOUSE_FILTER, UI_LEFT_CLICK, UI_RIGHT_DOUBLE_CLICK, UI_TOUCHED},
+        {UI_RIGHT_CLICK, UI_KEY, UI_UPDATE, UI_LEFT_DOUBLE_CLICK, UI_TOUCHED},
         {},
         {UI_TOUCHED, UI_DROP, UI_KEY},
     };
@@ -128,10 +129,16 @@ void fuzz_one(const uint8_t* data, size_t size) {
         const uint8_t op = next_byte();
         switch (op % 16) {
             case 0: {
+                // Top-level objects around the pointer, children near their parent's corner.
                 const uint8_t p = next_byte();
                 const uint16_t parent = p < 64 ? 0 : pick_live(p);
-                Add_object(parent, g_classes[next_byte() % 8], 0, int16_t(next_byte() + 0) - 40,
-                           int16_t(next_byte()) - 40, next_byte(), next_byte());
+                const uint32_t cls = g_classes[next_byte() % 8];
+                int16_t x = int16_t(next_byte() / 4 - 8), y = int16_t(next_byte() / 4 - 8);
+                if (parent == 0) {
+                    x = int16_t(mouse_pos.x - next_byte() / 2);
+                    y = int16_t(mouse_pos.y - next_byte() / 2);
+                }
+                Add_object(parent, cls, 0, x, y, uint16_t(next_byte() + 1), uint16_t(next_byte() + 1));
                 break;
             }
             case 1: Delete_object(pick_live(next_byte())); break;
@@ -180,7 +187,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
         check_state("pool check after an operation");
     }
     // Everything the script made goes with the layers and the base chain.
-    for (int i = 0; i < 8; i++) Pop_object_layer();
+    while (Object_layer_depth > 0 || Refused_layer_pushes > 0) Pop_object_layer();
     while (Object_layers[0].root && Object_exists(Object_layers[0].root)) Delete_object(Object_layers[0].root);
     fuzz::check(Object_pool.count == 0 && Object_pool.used == 0, "objects left that no chain reaches");
     Reset_module_stack();
@@ -193,9 +200,28 @@ void fuzz_teardown() {
                 static_cast<unsigned long long>(g_inputs));
 }
 
+// A longer script: a tree of objects with behaviours, then rounds of
+// clicks, drags, keys, moves and frames.
+std::string busy_seed(uint8_t salt) {
+    std::string s;
+    auto op = [&s](std::initializer_list<int> bytes) {
+        for (int b : bytes) s.push_back(char(b));
+    };
+    for (int i = 0; i < 12; i++) op({0x00, i < 4 ? 0 : 0x80 + i * 11, i + salt, 20, 20, 40 + i, 40 + i, 60, 60});
+    for (int i = 0; i < 6; i++) op({0x0D, i * 37 + salt, i + 1});
+    for (int r = 0; r < 8; r++) {
+        op({0x05 | (r & 1) << 4, 0x0B, 1, 0x06 | (r & 1) << 4, 0x0B, 2});
+        op({0x04, (r * 53 + salt) & 0xFF, (r * 29) & 0xFF, 0x09, 2});
+        if (r == 3) op({0x0C, 1, 0x05, 0x06, 0x0B, 3, 0x1C});
+        if (r == 5) op({0x02, 1, 0x00, 0x00, 3, 10, 10, 0xFF, 0xFF, 0x0B, 2, 0x03});
+        op({0x07, r, 0x08, 25, 0x0B, 2});
+    }
+    return s;
+}
+
 std::vector<std::string> fuzz_seeds() {
     // Objects, a click, a drag with a drop, keys, a window layer with a deleting handler.
-    return {
+    return {busy_seed(0), busy_seed(3),
         std::string("\x00\x00\x00\x60\x40\x90\x90\x00\xC8\x01\x20\x20\x40\x40\x05\x08\x05\x06\x0B\x08\x08\x20", 22),
         std::string("\x00\x00\x03\x40\x40\xFF\xFF\x0C\x01\x05\x06\x0B\x10\x08\x20\x15\x16\x0B\x04", 19),
         std::string("\x00\x00\x02\x50\x50\xFF\xFF\x07\x00\x07\x03\x0B\x05\x1F\x05\x07\x0B\x05", 18),
