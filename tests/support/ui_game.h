@@ -15,7 +15,7 @@
 //   ui_game::close_window();           // once, at the program's end
 // The interface starts as the interface start-up leaves it: an empty pool,
 // the base layer drawing into the screen pixel map, the base module, the
-// input state at its start. ui_game::TestClass builds classes whose methods
+// input state at its start. ui_game::make_class builds classes whose methods
 // log (handle, method, tick) into ui_game::call_log and answer per object.
 //
 // Tick numbering: tick n is the n-th tick since start(); events scripted for
