@@ -209,7 +209,7 @@ public:
         Game_Window = nullptr;  // the platform's cleaning would destroy it
         system_fixture::reset();
         Game_Window = window;
-        Sound_switch = 0;  // the SYSTEM library's own timer runs update_timer
+        Nosound_flag = 1;  // no sound: the SYSTEM library's own timer runs update_timer
         if (!system_fixture::start_libraries()) return false;
         if (!system_fixture::open_screen(2)) return false;
         // Host pixels are game pixels.
