@@ -11,17 +11,20 @@
 #include <wildmidi_lib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "midi_plugin.h"
+#include "smf_check.h"
 #include "staged_resample.h"
 
 namespace {
 
 constexpr int LIBRARY_RATE = 65535;
 constexpr int STAGE_FRAMES = 1000;
+constexpr int64_t DIRECT_PIECE_BYTES = 16384;
 
 int32_t sampling_rate = 0;
 int32_t resampling_quality = 0;
@@ -125,15 +128,34 @@ midi_song wrap(midi* m) {
     return s;
 }
 
-midi_song open_file(const char* path) {
-    if (!path) return nullptr;
-    return wrap(WildMidi_Open(path));
-}
-
 midi_song open_buffer(const void* data, int64_t size) {
     if (!data || size < 1 || size > int64_t(UINT32_MAX)) return nullptr;
+    // WildMidi frees memory twice on its error paths (a track longer than the
+    // file, a track without its end), and it guesses among other formats:
+    // only a standard MIDI file that passes the structural check reaches it.
+    uint32_t ticks = 0;
+    if (!Smf_Check(static_cast<const uint8_t*>(data), size_t(size), &ticks, true)) return nullptr;
     // WildMidi reads the buffer only; its prototype is not const.
     return wrap(WildMidi_OpenBuffer(static_cast<uint8_t*>(const_cast<void*>(data)), uint32_t(size)));
+}
+
+// The file is read here and checked like a buffer (WildMidi's own reading
+// would skip the check). Larger than WildMidi takes: not opened.
+midi_song open_file(const char* path) {
+    if (!path) return nullptr;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    midi_song song = nullptr;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size > 0 && size <= 0x1FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0) {
+        if (auto* data = static_cast<uint8_t*>(std::malloc(size_t(size)))) {
+            if (std::fread(data, 1, size_t(size), f) == size_t(size)) song = open_buffer(data, size);
+            std::free(data);
+        }
+    }
+    std::fclose(f);
+    return song;
 }
 
 int64_t get_data(midi_song song, void* buffer, int64_t bytes) {
@@ -143,9 +165,21 @@ int64_t get_data(midi_song song, void* buffer, int64_t bytes) {
     if (bytes < 4) return 0;
     auto* out = static_cast<int16_t*>(buffer);
     if (!high_rate()) {
-        // WildMidi takes a 32-bit count of whole frames.
-        const int64_t frames = (bytes > 0x7FFFFFF0 ? 0x7FFFFFF0 : bytes) / 4;
-        return WildMidi_GetOutput(static_cast<midi*>(song), reinterpret_cast<int8_t*>(out), uint32_t(frames * 4));
+        // In pieces of at most DIRECT_PIECE_BYTES: WildMidi grows its mixing
+        // buffer by a fixed step when a request is less than twice the
+        // largest before, and then writes past it for a request more than
+        // that step larger. Pieces this small always fit after one step.
+        const int64_t wanted = bytes & ~int64_t(3);
+        int64_t done = 0;
+        while (done < wanted) {
+            const int64_t piece = wanted - done < DIRECT_PIECE_BYTES ? wanted - done : DIRECT_PIECE_BYTES;
+            const int r = WildMidi_GetOutput(static_cast<midi*>(song), reinterpret_cast<int8_t*>(out) + done,
+                                             uint32_t(piece));
+            if (r < 0) return done > 0 ? done : r;
+            done += r;
+            if (r < piece) break;
+        }
+        return done;
     }
     auto* s = static_cast<resampled_song*>(song);
     if (s->staged.resampler) return Staged_Render(&s->staged, staged_render, s->midi, out, bytes);
