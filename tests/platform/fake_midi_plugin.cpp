@@ -23,6 +23,7 @@ int16_t g_tag = 100;
 int g_opens = 0, g_closes = 0, g_rewinds = 0, g_shutdowns = 0;
 int g_last_volume = -1;
 int g_last_rate = -1;
+int64_t g_forced = 0;  // non-zero: get_data reports this count instead
 
 int set_master_volume(unsigned volume) {
     g_last_volume = int(volume);
@@ -47,7 +48,7 @@ int64_t get_data(midi_song song, void* buffer, int64_t bytes) {
         out[2 * k + 1] = s->tag;
     }
     s->position += n;
-    return n * 4;
+    return g_forced ? g_forced : n * 4;
 }
 int rewind_midi(midi_song song) {
     if (!song) return -2;
@@ -86,3 +87,6 @@ extern "C" __attribute__((visibility("default"))) void fake_midi_counters(int ou
     const int v[6] = {g_opens, g_closes, g_rewinds, g_shutdowns, g_last_volume, g_last_rate};
     std::memcpy(out, v, sizeof v);
 }
+
+// A count that get_data reports whatever it wrote (0: the true count).
+extern "C" __attribute__((visibility("default"))) void fake_midi_force_count(int64_t count) { g_forced = count; }

@@ -236,6 +236,30 @@ TEST_F(FirstHost, ASongThatCannotBeOpenedStaysRequested) {
     EXPECT_EQ(Game_AIL_sequence_status(a.S), AIL_SEQUENCE_PLAYING);
 }
 
+// Counts that break the plug-in contract (more than asked, part of a frame,
+// an error) never make the hook read past a buffer or off a frame boundary;
+// an error counts as the song's end.
+TEST_F(FirstHost, CountsOutsideTheContractAreBounded) {
+    static auto force = fake_symbol<void (*)(int64_t)>("synth-adlmidi.so", "fake_midi_force_count");
+    struct Case {
+        int64_t count;
+        int fill;  // what the host takes of each buffer
+    } cases[] = {{0x10001, 0x7000}, {4002, 4000}, {-7, 0}};
+    for (const Case& c : cases) {
+        configure(0, 100000, 5);
+        force(c.count);
+        Handle a;
+        play(a.S, 1);
+        settle(a.S->slot, MidiPlugin_MixMusic);
+        const _midi_slot_* s = a.S->slot;
+        for (int b = 0; b < filled(s); b++) EXPECT_EQ(s->fill[(s->read_index + b) & 1], c.fill) << c.count;
+        const std::vector<int16_t> out = mix(s, 2000);
+        EXPECT_EQ(out[0], c.fill ? 1 : 0) << c.count;
+        EXPECT_EQ(out[1], c.fill ? 5 : 0) << c.count;
+        force(0);
+    }
+}
+
 // Every device format from one staged frame of (1000, 3000), and a stream
 // longer than the staging buffer (mixed in chunks).
 TEST(MidiHostOutput, DeviceFormats) {
