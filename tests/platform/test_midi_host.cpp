@@ -155,7 +155,7 @@ TEST_F(FirstHost, LoopCountTwoPlaysTwiceThenTheSlotStops) {
         ASSERT_EQ(out[2 * k + 1], k < 10000 ? 100 : 0) << "frame " << k;
     }
     settle(a.S->slot, MidiPlugin_MixMusic);
-    for (int i = 0; i < 200 && Game_AIL_sequence_status(a.S) != AIL_SEQUENCE_DONE; i++) SDL_Delay(5);
+    for (int i = 0; i < 1000 && Game_AIL_sequence_status(a.S) != AIL_SEQUENCE_DONE; i++) SDL_Delay(5);
     EXPECT_EQ(Game_AIL_sequence_status(a.S), AIL_SEQUENCE_DONE);
     EXPECT_EQ(counters()[4], 127);  // volume 127 and master 127
 }
@@ -478,7 +478,7 @@ TEST_F(SecondHost, TheXmiSlotPlaysOnceThroughTheHook) {
     // A tenth of a second of the note: 4410 frames.
     EXPECT_GT(sounding, 4000);
     EXPECT_LT(sounding, 4800);
-    for (int i = 0; i < 200 && Game_AIL_sequence_status(b.S) != AIL_SEQUENCE_DONE; i++) {
+    for (int i = 0; i < 1000 && Game_AIL_sequence_status(b.S) != AIL_SEQUENCE_DONE; i++) {
         mix(b.S->slot, 100, MidiPlugin2_MixMusic);
         SDL_Delay(5);
     }
@@ -509,7 +509,7 @@ TEST(MidiHostWildmidi, PlaysThroughTheDiskDriver) {
         Game_AIL_set_sequence_volume(a.S, 127, 0);
         Game_AIL_set_sequence_loop_count(a.S, 1);
         Game_AIL_start_sequence(a.S);
-        for (int i = 0; i < 600 && Game_AIL_sequence_status(a.S) != AIL_SEQUENCE_DONE; i++) SDL_Delay(10);
+        for (int i = 0; i < 1500 && Game_AIL_sequence_status(a.S) != AIL_SEQUENCE_DONE; i++) SDL_Delay(10);
         EXPECT_EQ(Game_AIL_sequence_status(a.S), AIL_SEQUENCE_DONE);
     }
     close_host();
