@@ -24,7 +24,7 @@ namespace {
 
 constexpr int LIBRARY_RATE = 65535;
 constexpr int STAGE_FRAMES = 1000;
-constexpr int64_t DIRECT_PIECE_BYTES = 16384;
+constexpr int64_t DIRECT_CHUNK_BYTES = 16384;
 
 int32_t sampling_rate = 0;
 int32_t resampling_quality = 0;
@@ -165,19 +165,19 @@ int64_t get_data(midi_song song, void* buffer, int64_t bytes) {
     if (bytes < 4) return 0;
     auto* out = static_cast<int16_t*>(buffer);
     if (!high_rate()) {
-        // In pieces of at most DIRECT_PIECE_BYTES: WildMidi grows its mixing
+        // In chunks of at most DIRECT_CHUNK_BYTES: WildMidi grows its mixing
         // buffer by a fixed step when a request is less than twice the
         // largest before, and then writes past it for a request more than
-        // that step larger. Pieces this small always fit after one step.
+        // that step larger. Chunks this small always fit after one step.
         const int64_t wanted = bytes & ~int64_t(3);
         int64_t done = 0;
         while (done < wanted) {
-            const int64_t piece = wanted - done < DIRECT_PIECE_BYTES ? wanted - done : DIRECT_PIECE_BYTES;
+            const int64_t chunk = wanted - done < DIRECT_CHUNK_BYTES ? wanted - done : DIRECT_CHUNK_BYTES;
             const int r = WildMidi_GetOutput(static_cast<midi*>(song), reinterpret_cast<int8_t*>(out) + done,
-                                             uint32_t(piece));
+                                             uint32_t(chunk));
             if (r < 0) return done > 0 ? done : r;
             done += r;
-            if (r < piece) break;
+            if (r < chunk) break;
         }
         return done;
     }

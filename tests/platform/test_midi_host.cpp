@@ -109,15 +109,15 @@ void settle(const _midi_slot_* s, Hook hook) {
 }
 
 // Mixes `frames` 16-bit stereo frames through the first host's hook in
-// pieces of 1000, letting the feeder catch up before each.
+// slices of 1000, letting the feeder catch up before each.
 std::vector<int16_t> mix(const _midi_slot_* s, int frames, Hook hook = MidiPlugin_MixMusic) {
     std::vector<int16_t> out;
     while (int(out.size()) / 2 < frames) {
         settle(s, hook);
         const int n = std::min(1000, frames - int(out.size()) / 2);
-        std::vector<int16_t> piece(size_t(n) * 2, 0x5555);
-        hook(nullptr, reinterpret_cast<uint8_t*>(piece.data()), n * 4);
-        out.insert(out.end(), piece.begin(), piece.end());
+        std::vector<int16_t> slice(size_t(n) * 2, 0x5555);
+        hook(nullptr, reinterpret_cast<uint8_t*>(slice.data()), n * 4);
+        out.insert(out.end(), slice.begin(), slice.end());
     }
     return out;
 }
@@ -236,7 +236,7 @@ TEST_F(FirstHost, ASongThatCannotBeOpenedStaysRequested) {
     EXPECT_EQ(Game_AIL_sequence_status(a.S), AIL_SEQUENCE_PLAYING);
 }
 
-// Counts that break the plug-in contract (more than asked, part of a frame,
+// Counts that break the plug-in contract (more than asked, fraction of a frame,
 // an error) never make the hook read past a buffer or off a frame boundary;
 // an error counts as the song's end.
 TEST_F(FirstHost, CountsOutsideTheContractAreBounded) {

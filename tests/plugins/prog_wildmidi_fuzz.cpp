@@ -3,7 +3,7 @@
 //   prog_wildmidi_fuzz PLUGIN [SECONDS [SEED [SESSION]]]   (defaults: 10 seconds, seed from the clock)
 //
 // Each round mutates a small valid song (flipped, replaced, inserted and
-// removed bytes, cut ends, spliced pieces of another song), opens it from
+// removed bytes, cut ends, spliced runs of another song), opens it from
 // memory and, when it opens, renders at most three seconds in requests of
 // random sizes, rewinds, renders a little again and closes it. Checked:
 // get_data never returns more than asked nor writes past the request, gives
@@ -70,7 +70,7 @@ Bytes mutate(Bytes b, const Bytes& other) {
             case 2: b.insert(b.begin() + long(at), uint8_t(rng())); break;
             case 3: b.erase(b.begin() + long(at)); break;
             case 4: b.resize(at + 1); break;
-            case 5: {  // a piece of the other song
+            case 5: {  // a run of bytes of the other song
                 const size_t from = below(uint32_t(other.size())), len = 1 + below(32);
                 const size_t end = std::min(other.size(), from + len);
                 b.insert(b.begin() + long(at), other.begin() + long(from), other.begin() + long(end));
@@ -98,7 +98,7 @@ void render(midi_song song, int64_t limit) {
             if (rate > 65535 || got != -1) violation("get_data error", got, ask);
             return;
         }
-        if (ask % 4 == 0 && got % 4 != 0) violation("get_data gave a part of a frame", got, ask);
+        if (ask % 4 == 0 && got % 4 != 0) violation("get_data gave a fraction of a frame", got, ask);
         total += got;
         if (got < (ask & ~int64_t(3))) {
             const int64_t after = fn.get_data(song, buf.data(), 4096);
