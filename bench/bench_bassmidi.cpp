@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "plugins/midi_plugin.h"
-#include "tests/plugins/midi_song.h"
+#include "tests/plugins/song_writer.h"
 
 namespace {
 

@@ -11,6 +11,7 @@ PACKAGES=(
   libadplug-dev freedoom
   libasound2-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
+  xbrzscale
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "midi_song.h"
+#include "song_writer.h"
 #include "plugins/midi_plugin.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "midi_plugin.h"
-#include "midi_song.h"
+#include "song_writer.h"
 
 namespace {
 

@@ -1,0 +1,298 @@
+// The project's own xBRZ scaler (see xbrz.h for the outline).
+#include "plugins/upscale-xbrz/xbrz.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace xbrz {
+
+double colour_distance(uint32_t a, uint32_t b) {
+    // YCbCr is linear in RGB, so the channel differences are converted
+    // directly; the result stays on the 0-255 scale of the channels.
+    const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
+    const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
+    const int db = int(a & 0xFF) - int(b & 0xFF);
+    constexpr double kb = 0.0593, kr = 0.2627, kg = 1 - kb - kr;  // BT.2020
+    constexpr double sb = 0.5 / (1 - kb), sr = 0.5 / (1 - kr);
+    const double y = kr * dr + kg * dg + kb * db;
+    const double cb = sb * (db - y), cr = sr * (dr - y);
+    return std::sqrt(y * y + cb * cb + cr * cr);
+}
+
+namespace {
+
+constexpr uint32_t RGB_MASK = 0x00FFFFFFu, TOP_MASK = 0xFF000000u;
+
+enum : uint8_t { BLEND_NONE = 0, BLEND_NORMAL = 1, BLEND_DOMINANT = 2 };
+
+// A judged corner holds two bits for each of the four pixels around it:
+// F above left, G above right, J below left, K below right of the corner.
+constexpr int SHIFT_F = 0, SHIFT_G = 2, SHIFT_J = 4, SHIFT_K = 6;
+
+// Corners of one pixel, in turning order: the rotations below step through it.
+enum { TOP_LEFT, TOP_RIGHT, BOTTOM_RIGHT, BOTTOM_LEFT };
+
+// One cell of an edge shape for the bottom-right corner: block cell (row,
+// col) takes m/n of the edge colour over what it holds (m == n: all of it).
+struct Step {
+    uint8_t row, col, m, n;
+};
+struct Shape {
+    uint8_t count;
+    Step steps[16];
+};
+enum { SHALLOW, STEEP, STEEP_AND_SHALLOW, DIAGONAL, CORNER, SHAPES };
+
+// Per factor 2..6. Lines run from the blended corner along its two sides; a
+// rounded corner covers the area of the block outside a quarter circle.
+constexpr Shape kShapes[5][SHAPES] = {
+    {   // 2
+        {2, {{1, 0, 1, 4}, {1, 1, 3, 4}}},
+        {2, {{0, 1, 1, 4}, {1, 1, 3, 4}}},
+        {3, {{1, 0, 1, 4}, {0, 1, 1, 4}, {1, 1, 5, 6}}},
+        {1, {{1, 1, 1, 2}}},
+        {1, {{1, 1, 21, 100}}},
+    },
+    {   // 3
+        {4, {{2, 0, 1, 4}, {1, 2, 1, 4}, {2, 1, 3, 4}, {2, 2, 1, 1}}},
+        {4, {{0, 2, 1, 4}, {2, 1, 1, 4}, {1, 2, 3, 4}, {2, 2, 1, 1}}},
+        {5, {{2, 0, 1, 4}, {0, 2, 1, 4}, {2, 1, 3, 4}, {1, 2, 3, 4}, {2, 2, 1, 1}}},
+        {3, {{1, 2, 1, 8}, {2, 1, 1, 8}, {2, 2, 7, 8}}},
+        {1, {{2, 2, 45, 100}}},
+    },
+    {   // 4
+        {6, {{3, 0, 1, 4}, {2, 2, 1, 4}, {3, 1, 3, 4}, {2, 3, 3, 4}, {3, 2, 1, 1}, {3, 3, 1, 1}}},
+        {6, {{0, 3, 1, 4}, {2, 2, 1, 4}, {1, 3, 3, 4}, {3, 2, 3, 4}, {2, 3, 1, 1}, {3, 3, 1, 1}}},
+        {8, {{3, 1, 3, 4}, {1, 3, 3, 4}, {3, 0, 1, 4}, {0, 3, 1, 4}, {2, 2, 1, 3},
+             {3, 3, 1, 1}, {3, 2, 1, 1}, {2, 3, 1, 1}}},
+        {3, {{3, 2, 1, 2}, {2, 3, 1, 2}, {3, 3, 1, 1}}},
+        {3, {{3, 3, 68, 100}, {3, 2, 9, 100}, {2, 3, 9, 100}}},
+    },
+    {   // 5
+        {9, {{4, 0, 1, 4}, {3, 2, 1, 4}, {2, 4, 1, 4}, {4, 1, 3, 4}, {3, 3, 3, 4},
+             {4, 2, 1, 1}, {4, 3, 1, 1}, {4, 4, 1, 1}, {3, 4, 1, 1}}},
+        {9, {{0, 4, 1, 4}, {2, 3, 1, 4}, {4, 2, 1, 4}, {1, 4, 3, 4}, {3, 3, 3, 4},
+             {2, 4, 1, 1}, {3, 4, 1, 1}, {4, 4, 1, 1}, {4, 3, 1, 1}}},
+        {12, {{0, 4, 1, 4}, {2, 3, 1, 4}, {1, 4, 3, 4}, {4, 0, 1, 4}, {3, 2, 1, 4}, {4, 1, 3, 4},
+              {3, 3, 2, 3}, {2, 4, 1, 1}, {3, 4, 1, 1}, {4, 4, 1, 1}, {4, 2, 1, 1}, {4, 3, 1, 1}}},
+        {6, {{4, 2, 1, 8}, {3, 3, 1, 8}, {2, 4, 1, 8}, {4, 3, 7, 8}, {3, 4, 7, 8}, {4, 4, 1, 1}}},
+        {3, {{4, 4, 86, 100}, {4, 3, 23, 100}, {3, 4, 23, 100}}},
+    },
+    {   // 6
+        {12, {{5, 0, 1, 4}, {4, 2, 1, 4}, {3, 4, 1, 4}, {5, 1, 3, 4}, {4, 3, 3, 4}, {3, 5, 3, 4},
+              {5, 2, 1, 1}, {5, 3, 1, 1}, {5, 4, 1, 1}, {5, 5, 1, 1}, {4, 4, 1, 1}, {4, 5, 1, 1}}},
+        {12, {{0, 5, 1, 4}, {2, 4, 1, 4}, {4, 3, 1, 4}, {1, 5, 3, 4}, {3, 4, 3, 4}, {5, 3, 3, 4},
+              {2, 5, 1, 1}, {3, 5, 1, 1}, {4, 5, 1, 1}, {5, 5, 1, 1}, {4, 4, 1, 1}, {5, 4, 1, 1}}},
+        {16, {{0, 5, 1, 4}, {2, 4, 1, 4}, {1, 5, 3, 4}, {3, 4, 3, 4}, {5, 0, 1, 4}, {4, 2, 1, 4},
+              {5, 1, 3, 4}, {4, 3, 3, 4}, {2, 5, 1, 1}, {3, 5, 1, 1}, {4, 5, 1, 1}, {5, 5, 1, 1},
+              {4, 4, 1, 1}, {5, 4, 1, 1}, {5, 2, 1, 1}, {5, 3, 1, 1}}},
+        {6, {{5, 3, 1, 2}, {4, 4, 1, 2}, {3, 5, 1, 2}, {4, 5, 1, 1}, {5, 5, 1, 1}, {5, 4, 1, 1}}},
+        {5, {{5, 5, 97, 100}, {4, 5, 42, 100}, {5, 4, 42, 100}, {5, 3, 6, 100}, {3, 5, 6, 100}}},
+    },
+};
+
+constexpr bool shapes_fit() {
+    for (int f = 0; f < 5; f++)
+        for (const Shape& s : kShapes[f])
+            for (int i = 0; i < s.count; i++)
+                if (s.steps[i].row > f + 1 || s.steps[i].col > f + 1 || s.steps[i].m == 0 ||
+                    s.steps[i].m > s.steps[i].n)
+                    return false;
+    return true;
+}
+static_assert(shapes_fit(), "a shape leaves its block");
+
+// The 3x3 neighbourhood a b c / d e f / g h i turned by 90 degrees per step,
+// so that the corner being drawn always lies at the bottom right.
+constexpr uint8_t kTurn[4][9] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 8},
+    {6, 3, 0, 7, 4, 1, 8, 5, 2},
+    {8, 7, 6, 5, 4, 3, 2, 1, 0},
+    {2, 5, 8, 1, 4, 7, 0, 3, 6},
+};
+
+// m/n of front over back, per colour channel rounding down; back's top byte
+// (the block's own) stays.
+inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n) {
+    uint32_t out = back & TOP_MASK;
+    for (int s = 0; s < 24; s += 8) {
+        const unsigned f = (front >> s) & 0xFF, b = (back >> s) & 0xFF;
+        out |= ((f * m + b * (n - m)) / n) << s;
+    }
+    return out;
+}
+
+inline double distance(uint32_t a, uint32_t b) { return a == b ? 0.0 : colour_distance(a, b); }
+
+// Draws the edge of one blended corner of a pixel into its block. k holds the
+// pixel's neighbourhood (colours only), corners its four corner results.
+template <int N>
+void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
+                  const ScalerCfg& cfg) {
+    const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
+    if (blend == BLEND_NONE) return;
+    const uint8_t* t = kTurn[turn];
+    const uint32_t b = k[t[1]], c = k[t[2]], d = k[t[3]], e = k[t[4]], f = k[t[5]], g = k[t[6]], h = k[t[7]],
+                   i = k[t[8]];
+    const double tolerance = cfg.equal_colour_tolerance;
+    auto eq = [&](uint32_t p, uint32_t q) { return distance(p, q) < tolerance; };
+
+    bool line = true;
+    if (blend < BLEND_DOMINANT) {
+        // A neighbouring corner of this pixel that blends towards a different
+        // colour makes this one only a rounded corner (single pixels, eyes).
+        if (corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE && !eq(e, g)) line = false;
+        else if (corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE && !eq(e, c)) line = false;
+        // An L-shaped edge around the corner pixel: round the corner only.
+        else if (!eq(e, i) && eq(g, h) && eq(h, i) && eq(i, f) && eq(f, c)) line = false;
+    }
+    const uint32_t edge = distance(e, f) <= distance(e, h) ? f : h;
+
+    int shape = CORNER;
+    if (line) {
+        const double fg = distance(f, g), hc = distance(h, c), steep = cfg.steep_direction_threshold;
+        const bool shallow = steep * fg <= hc && e != g && d != g;
+        const bool steep_line = steep * hc <= fg && e != c && b != c;
+        shape = shallow ? (steep_line ? STEEP_AND_SHALLOW : SHALLOW) : (steep_line ? STEEP : DIAGONAL);
+    }
+    const Shape& s = kShapes[N - 2][shape];
+    for (int n = 0; n < s.count; n++) {
+        const Step& st = s.steps[n];
+        int row = st.row, col = st.col;
+        switch (turn) {  // cell of the turned block in the real one
+        case 1: row = N - 1 - st.col; col = st.row; break;
+        case 2: row = N - 1 - st.row; col = N - 1 - st.col; break;
+        case 3: row = st.col; col = N - 1 - st.row; break;
+        default: break;
+        }
+        uint32_t& px = block[size_t(row) * pitch + size_t(col)];
+        px = mix(px, edge, st.m, st.n);
+    }
+}
+
+// State of one band: the source, the judged corners of the row above and of
+// the current row, and the diagonal distances of three pixel rows.
+struct Band {
+    const uint32_t* src;
+    int w, h;
+    const ScalerCfg* cfg;
+    double* dist;        // 3 slots, each diagonals D then anti-diagonals A, w + 2 entries apiece
+    int slot_row[3];
+    uint8_t* corners[2]; // w entries each
+
+    int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
+    int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
+    uint32_t px(int x, int y) const { return src[size_t(row_at(y)) * size_t(w) + size_t(col_at(x))] & RGB_MASK; }
+
+    // Distances between pixel row y and y + 1 (both limited to the picture) for
+    // columns -1 .. w: D[x] from (x, y) to (x+1, y+1), A[x] from (x+1, y) to
+    // (x, y+1), each pixel limited separately as the corner tests read them.
+    const double* distances(int y) {
+        const int slot = (y + 3) % 3;
+        double* d = dist + size_t(slot) * 2 * size_t(w + 2);
+        if (slot_row[slot] == y) return d;
+        double* a = d + (w + 2);
+        for (int x = -1; x <= w; x++) {
+            d[x + 1] = distance(px(x, y), px(x + 1, y + 1));
+            a[x + 1] = distance(px(x + 1, y), px(x, y + 1));
+        }
+        slot_row[slot] = y;
+        return d;
+    }
+
+    // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
+    // (corner x lies right of column x).
+    void judge_corners(int r, uint8_t* out) {
+        const double* dm = distances(r - 1);
+        const double* d0 = distances(r);
+        const double* dp = distances(r + 1);
+        const double *am = dm + (w + 2), *a0 = d0 + (w + 2), *ap = dp + (w + 2);
+        const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
+        const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
+        const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
+        for (int x = 0; x < w; x++) {
+            const int x1 = x + 1 < w ? x + 1 : x;
+            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
+            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+            uint8_t v = 0;
+            if (!((F == G && J == K) || (F == J && G == K))) {
+                const int i = x + 1;
+                // Along J-G and along F-K, each with its four parallel neighbours.
+                const double jg = a0[i - 1] + am[i] + ap[i] + a0[i + 1] + bias * a0[i];
+                const double fk = d0[i - 1] + dp[i] + dm[i] + d0[i + 1] + bias * d0[i];
+                if (jg < fk) {
+                    const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
+                    if (F != G && F != J) v |= kind << SHIFT_F;
+                    if (K != J && K != G) v |= kind << SHIFT_K;
+                } else if (fk < jg) {
+                    const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
+                    if (J != F && J != K) v |= kind << SHIFT_J;
+                    if (G != F && G != K) v |= kind << SHIFT_G;
+                }
+            }
+            out[x] = v;
+        }
+    }
+};
+
+template <int N>
+void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
+    const size_t dist_count = 6 * size_t(w + 2);
+    std::unique_ptr<double[]> dist(new (std::nothrow) double[dist_count]);
+    std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
+    if (!dist || !corner_rows) return;
+    Band band{src, w, h, &cfg, dist.get(), {INT32_MIN, INT32_MIN, INT32_MIN}, {corner_rows.get(), corner_rows.get() + w}};
+
+    // The corners above the band's first row come from the rows above it;
+    // above the picture there are none.
+    uint8_t* above = band.corners[0];
+    uint8_t* below = band.corners[1];
+    if (first > 0) band.judge_corners(first - 1, above);
+    else std::memset(above, 0, size_t(w));
+
+    const size_t pitch = size_t(w) * N;
+    for (int y = first; y < last; y++) {
+        band.judge_corners(y, below);
+        uint32_t* out = dst + size_t(y) * N * pitch;
+        const uint32_t* row = src + size_t(y) * size_t(w);
+        for (int x = 0; x < w; x++, out += N) {
+            const uint32_t centre = row[x];
+            for (int r = 0; r < N; r++) std::fill_n(out + size_t(r) * pitch, N, centre);
+            const uint8_t corners[4] = {
+                uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
+                uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
+            if (!(corners[0] | corners[1] | corners[2] | corners[3])) continue;
+            uint32_t k[9];
+            for (int j = 0; j < 9; j++) k[j] = band.px(x - 1 + j % 3, y - 1 + j / 3);
+            for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg);
+        }
+        std::swap(above, below);
+    }
+}
+
+}  // namespace
+
+void scale(size_t factor, const uint32_t* src, uint32_t* dst, int width, int height, ColorFormat format,
+           const ScalerCfg& cfg, int first_line, int last_line) {
+    if (format != ColorFormat::RGB) return;
+    first_line = std::max(first_line, 0);
+    last_line = std::min(last_line, height);
+    if (first_line >= last_line || width <= 0) return;
+    switch (factor) {
+    case 1:
+        std::memcpy(dst + size_t(first_line) * size_t(width), src + size_t(first_line) * size_t(width),
+                    size_t(last_line - first_line) * size_t(width) * sizeof(uint32_t));
+        break;
+    case 2: scale_band<2>(src, dst, width, height, cfg, first_line, last_line); break;
+    case 3: scale_band<3>(src, dst, width, height, cfg, first_line, last_line); break;
+    case 4: scale_band<4>(src, dst, width, height, cfg, first_line, last_line); break;
+    case 5: scale_band<5>(src, dst, width, height, cfg, first_line, last_line); break;
+    case 6: scale_band<6>(src, dst, width, height, cfg, first_line, last_line); break;
+    default: break;
+    }
+}
+
+}  // namespace xbrz
