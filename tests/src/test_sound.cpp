@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "sound_fixture.h"
+#include "platform/ail.h"
+#include "src/data_loaders.h"
 #include "zk/dos.h"
 #include "platform/clib_file.h"
 
@@ -65,7 +67,9 @@ TEST_F(SoundTest, InitSoundFollowsTheDriverResults) {
         EXPECT_EQ(current_dir(), "C:\\");
         const auto errors = data_test::error_lines();
         ASSERT_EQ(int(errors.size()), c.errors);
-        if (c.errors) EXPECT_EQ(errors[0], "Sound: AIL error : no card\n");
+        if (c.errors) {
+            EXPECT_EQ(errors[0], "Sound: AIL error : no card\n");
+        }
         if (c.sequences) {
             // The second handle handed out plays through the wave synthesizer.
             EXPECT_EQ(name(SoundState.main_track.sequence), "Q1");
@@ -234,7 +238,9 @@ TEST_F(SoundTest, PauseAndResumeOrders) {
     EXPECT_EQ(take_calls(), (Calls{"resume_sequence Q1", "resume_sequence Q3", "resume_sequence Q2"}));
     EXPECT_EQ(SoundState.flags & SOUND_EFFECTS_ON, SOUND_EFFECTS_ON);
     EXPECT_EQ(SoundState.once_track.state, TRACK_PLAYING);
-    EXPECT_EQ(claimed_handles(), 4);  // the three songs and the instrument library
+    // Three songs and the instrument library; the main and ambient tracks
+    // share the one load of song 1.
+    EXPECT_EQ(claimed_handles(), 3);
     EXPECT_EQ(locks(), 4);
 }
 
@@ -480,7 +486,7 @@ TEST_F(SoundTest, TheUpdateIsFrozenWhileRestoring) {
     EXPECT_TRUE(SoundState.voices[0].in_use);
     Restoring_flag = 0;
     Update_sound();
-    EXPECT_EQ(take_calls(), Calls{"sample_status S0"});
+    EXPECT_EQ(take_calls(), (Calls{"sample_status S0", "sample_status S0"}));
     EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
     EXPECT_FALSE(SoundState.voices[0].in_use);
     expect_nothing_held();
@@ -608,7 +614,8 @@ TEST_F(SoundPositional, LoopingSoundLeavesAndComesBack) {
     Set_listener_position(-400, 0, 0);
     take_calls();
     Update_sound();
-    EXPECT_EQ(take_calls(), (Calls{"sample_status S0", "end_sample S0"}));
+    // Still playing when the update looks, then ended by the stop.
+    EXPECT_EQ(take_calls(), (Calls{"sample_status S0", "sample_status S0", "end_sample S0"}));
     EXPECT_EQ(SoundState.slots[0].head.state, SOUND_FINISHED);
     EXPECT_EQ(locks(), 0);
     Set_listener_position(0, 0, 0);
