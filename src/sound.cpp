@@ -14,6 +14,7 @@
 #include "src/xftypes.h"
 #include "zk/dos.h"
 #include "zk/error.h"
+#include "zk/mem.h"
 
 SoundStateRecord SoundState;
 
@@ -244,6 +245,16 @@ void Update_sound() {
         Sound_library->sequence_status(once.sequence) == kSequenceDone)
         Stop_song(track_address(once));
     Update_sound_effects();
+}
+
+void Free_sound_data(uint32_t handle) {
+    const MemoryHandle* h = MEM_HandleRecord(handle);
+    // A last load claimed by someone else stays, as the manager wants it.
+    const uint8_t claims = h && h->loads > 1 ? h->claims : 0;
+    // Nothing is allocated in between, so the block stays where it is.
+    for (uint8_t i = 0; i < claims; i++) MEM_ReleasePointer(handle);
+    MEM_FreeMemory(handle);
+    for (uint8_t i = 0; i < claims; i++) MEM_ClaimPointer(handle);
 }
 
 void Push_sound_error(uint16_t code) {

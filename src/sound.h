@@ -241,6 +241,11 @@ void Disable_ambient_sounds();
 // through, then Update_sound_effects.
 void Update_sound();
 void Push_sound_error(uint16_t code);
+// Gives one load of sound data back. Samples and songs are shared loads
+// (Load_subfile), and the memory manager ignores a free while the block is
+// claimed: when another record or track still plays the same load, its
+// claims are set aside for the free, so that every load is given back.
+void Free_sound_data(uint32_t handle);
 // The error stack's printer of "Sound" entries: a code above 2 prints code 0.
 void Print_sound_error(uint32_t out, uint32_t data, uint32_t space);
 

@@ -196,6 +196,6 @@ void Release_sound_slot(uint32_t record) {
     SoundRecordHead* e = head_of(record);
     if (!e || e->state == SOUND_FREE) return;
     if (e->state == SOUND_PLAYING) Stop_sound_slot(record);
-    MEM_FreeMemory(e->sample_handle);
+    Free_sound_data(e->sample_handle);
     e->state = SOUND_FREE;
 }

@@ -30,7 +30,7 @@ uint32_t claim_and_lock(uint32_t handle) {
 void unlock_and_free(uint32_t handle) {
     BASEMEM_UnlockRegion(MEM_GetPointer(handle), MEM_GetBlockSize(handle));
     MEM_ReleasePointer(handle);
-    MEM_FreeMemory(handle);
+    Free_sound_data(handle);
 }
 
 // Steps common to the starts: leaves the track idle, or returns false when it
@@ -105,7 +105,7 @@ void Play_ambient(uint16_t n) {
     const uint32_t library = Load_subfile(SOUND_FILE_WAVE_LIBRARIES, n);
     if (!library) {
         // A song without its instruments is not played, and not reported.
-        MEM_FreeMemory(song);
+        Free_sound_data(song);
         ERROR_PopError();
         return;
     }

@@ -511,6 +511,35 @@ TEST_F(SoundTest, ReleasingRecords) {
     EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
 }
 
+TEST_F(SoundTest, SharedLoadsAreAllGivenBack) {
+    // The two effects share one load of sample 5; each holds a claim while it
+    // plays, and the manager ignores a free of a claimed block.
+    start_all();
+    Play_sound_effect(5, 10, 0, 0, 0);
+    Play_sound_effect(5, 10, 0, 0, 0);
+    EXPECT_EQ(SoundState.channels[0].head.sample_handle, SoundState.channels[1].head.sample_handle);
+    Update_sound();
+    fake().sample_status[kSampleBase] = 2;
+    Update_sound();
+    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(claimed_handles(), 1);
+    EXPECT_EQ(locks(), 1);
+    fake().sample_status[kSampleBase + 1] = 2;
+    Update_sound();
+    EXPECT_EQ(allocated_handles(), 0);
+    expect_nothing_held();
+
+    // The main and ambient tracks on one song.
+    Start_song(1);
+    Play_ambient(1);
+    EXPECT_EQ(SoundState.main_track.song_handle, SoundState.ambient_track.song_handle);
+    Start_song(2);
+    EXPECT_EQ(claimed_handles(), 3);
+    Exit_sound();
+    EXPECT_EQ(allocated_handles(), 0);
+    expect_nothing_held();
+}
+
 // The game's rand as an independent model.
 struct Rand {
     uint32_t seed;
