@@ -130,7 +130,7 @@ void invariants() {
             check(v.owner == 0, "free voice with an owner");
             continue;
         }
-        owned[v.owner]++;
+        owned[uint32_t(v.owner)]++;
     }
     std::map<uint32_t, int> holders, claims;
     int locks = 0;
@@ -139,12 +139,12 @@ void invariants() {
         check(h->state <= 3, "record state out of range");
         if (h->state == SOUND_PLAYING) {
             check(owned[a] == 1, "playing record without exactly one voice");
-            claims[h->sample_handle]++;
+            claims[uint32_t(h->sample_handle)]++;
             locks++;
         } else {
             check(owned.count(a) == 0, "voice owned by a record that does not play");
         }
-        if (h->state != SOUND_FREE && h->sample_handle) holders[h->sample_handle]++;
+        if (h->state != SOUND_FREE && h->sample_handle) holders[uint32_t(h->sample_handle)]++;
     }
     for (auto [owner, n] : owned) check(n == 1 || owner == 0, "record on two voices");
     for (const MusicTrack* t : {&SoundState.main_track, &SoundState.ambient_track, &SoundState.once_track}) {
@@ -152,12 +152,12 @@ void invariants() {
             check(t->song_handle == 0, "idle track holds a song");
             continue;
         }
-        holders[t->song_handle]++;
-        claims[t->song_handle]++;
+        holders[uint32_t(t->song_handle)]++;
+        claims[uint32_t(t->song_handle)]++;
         locks++;
         if (t->flags & TRACK_SYNTHESIZER_FLAG) {
-            holders[t->wave_library]++;
-            claims[t->wave_library]++;
+            holders[uint32_t(t->wave_library)]++;
+            claims[uint32_t(t->wave_library)]++;
             locks++;
         }
     }

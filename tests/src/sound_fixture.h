@@ -127,6 +127,12 @@ inline const SoundLibrary kRecordingLibrary = {
     },
 };
 
+// A copy of a packed field, for the checks (which take references).
+template <typename T>
+T val(T field) {
+    return field;
+}
+
 inline uint32_t address(const void* record) { return Game_ToGame(record); }
 inline uint32_t channel(int i) { return address(&SoundState.channels[i]); }
 inline uint32_t slot(int i) { return address(&SoundState.slots[i]); }

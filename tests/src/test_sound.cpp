@@ -58,7 +58,7 @@ TEST_F(SoundTest, InitSoundFollowsTheDriverResults) {
         fake().dig_result = c.dig;
         std::strcpy(AIL_error, "no card");
         EXPECT_EQ(Init_sound(), c.result);
-        EXPECT_EQ(SoundState.flags, c.flags);
+        EXPECT_EQ(val(SoundState.flags), c.flags);
         Calls expected = head;
         if (c.preferences) expected.insert(expected.end(), preferences.begin(), preferences.end());
         for (int i = 0; i < c.sequences; i++) expected.push_back("allocate_sequence_handle 0");
@@ -76,9 +76,9 @@ TEST_F(SoundTest, InitSoundFollowsTheDriverResults) {
             EXPECT_EQ(name(SoundState.ambient_track.sequence), "Q2");
             EXPECT_EQ(name(SoundState.once_track.sequence), "Q3");
         }
-        EXPECT_EQ(SoundState.hearing_range, 1);
-        EXPECT_EQ(SoundState.music_volume, 127);
-        EXPECT_EQ(SoundState.effects_volume, 127);
+        EXPECT_EQ(val(SoundState.hearing_range), 1);
+        EXPECT_EQ(val(SoundState.music_volume), 127);
+        EXPECT_EQ(val(SoundState.effects_volume), 127);
     }
     AIL_error[0] = '\0';
 }
@@ -87,10 +87,10 @@ TEST_F(SoundTest, WithoutSoundNothingReachesTheLibrary) {
     Sound_switch = 0;
     SoundState.main_track.state = 1;  // records are cleared all the same
     EXPECT_EQ(Init_sound(), 1);
-    EXPECT_EQ(SoundState.flags, 0);
-    EXPECT_EQ(SoundState.main_track.state, 0);
+    EXPECT_EQ(val(SoundState.flags), 0);
+    EXPECT_EQ(val(SoundState.main_track.state), 0);
     Set_music_volume(80);
-    EXPECT_EQ(SoundState.music_volume, 80);
+    EXPECT_EQ(val(SoundState.music_volume), 80);
     Start_song(1);
     Play_ambient(1);
     Play_sound_effect(1, 1, 1, 0, 0);
@@ -100,7 +100,7 @@ TEST_F(SoundTest, WithoutSoundNothingReachesTheLibrary) {
     Update_sound();
     Exit_sound();
     EXPECT_TRUE(fake().calls.empty());
-    EXPECT_EQ(SoundState.flags, 0);
+    EXPECT_EQ(val(SoundState.flags), 0);
     EXPECT_TRUE(data_test::error_lines().empty());
 }
 
@@ -121,12 +121,12 @@ TEST_F(SoundTest, HandlesThatCouldNotBeAllocatedAreNeverUsed) {
 
     Play_ambient(1);
     EXPECT_TRUE(fake().calls.empty());
-    EXPECT_EQ(SoundState.ambient_track.state, TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.ambient_track.state), TRACK_IDLE);
     Play_sound_effect(1, 10, 0, 0, 0);
     Update_sound();
     // The effect takes voice 1: voice 0 has no sample handle.
-    EXPECT_FALSE(SoundState.voices[0].in_use);
-    EXPECT_EQ(SoundState.voices[1].owner, channel(0));
+    EXPECT_FALSE(val(SoundState.voices[0].in_use));
+    EXPECT_EQ(val(SoundState.voices[1].owner), channel(0));
     Exit_sound();
     Calls releases;
     for (const std::string& c : fake().calls)
@@ -146,7 +146,7 @@ TEST_F(SoundTest, ExitSoundWithOnlyTheMusicDriver) {
     EXPECT_EQ(take_calls(), (Calls{"end_sequence Q1", "end_sequence Q3", "release_sequence_handle Q1",
                                    "release_sequence_handle Q2", "release_sequence_handle Q3",
                                    "uninstall_MDI_driver 0"}));
-    EXPECT_EQ(SoundState.flags, SOUND_WANTED);
+    EXPECT_EQ(val(SoundState.flags), SOUND_WANTED);
     expect_nothing_held();
     Exit_sound();  // a second time: nothing
     EXPECT_TRUE(fake().calls.empty());
@@ -169,9 +169,9 @@ TEST_F(SoundTest, ExitSoundFreesVoicesRecordsHandlesAndDrivers) {
     expected.push_back("uninstall_MDI_driver 0");
     EXPECT_EQ(take_calls(), expected);
     // Effects and ambient bits stay as they were.
-    EXPECT_EQ(SoundState.flags, SOUND_WANTED | SOUND_EFFECTS_ON | SOUND_AMBIENT_ON);
-    for (const EffectChannel& c : SoundState.channels) EXPECT_EQ(c.head.state, SOUND_FREE);
-    EXPECT_EQ(SoundState.slots[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.flags), SOUND_WANTED | SOUND_EFFECTS_ON | SOUND_AMBIENT_ON);
+    for (const EffectChannel& c : SoundState.channels) EXPECT_EQ(val(c.head.state), SOUND_FREE);
+    EXPECT_EQ(val(SoundState.slots[0].head.state), SOUND_FREE);
     EXPECT_EQ(allocated_handles(), 0);
     expect_nothing_held();
 }
@@ -227,8 +227,8 @@ TEST_F(SoundTest, PauseAndResumeOrders) {
     EXPECT_EQ(take_calls(), (Calls{"stop_sequence Q1", "stop_sequence Q3", "stop_sequence Q2", "sample_status S0",
                                    "end_sample S0"}));
     EXPECT_EQ(SoundState.flags & SOUND_EFFECTS_ON, 0);
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
-    EXPECT_EQ(SoundState.main_track.state, TRACK_PAUSED);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
+    EXPECT_EQ(val(SoundState.main_track.state), TRACK_PAUSED);
     Pause_sound();  // paused tracks stay as they are
     EXPECT_TRUE(take_calls().empty());
     // Paused, the song-once track is not asked for its status.
@@ -237,7 +237,7 @@ TEST_F(SoundTest, PauseAndResumeOrders) {
     Resume_sound();
     EXPECT_EQ(take_calls(), (Calls{"resume_sequence Q1", "resume_sequence Q3", "resume_sequence Q2"}));
     EXPECT_EQ(SoundState.flags & SOUND_EFFECTS_ON, SOUND_EFFECTS_ON);
-    EXPECT_EQ(SoundState.once_track.state, TRACK_PLAYING);
+    EXPECT_EQ(val(SoundState.once_track.state), TRACK_PLAYING);
     // Three songs and the instrument library; the main and ambient tracks
     // share the one load of song 1.
     EXPECT_EQ(claimed_handles(), 3);
@@ -249,15 +249,15 @@ TEST_F(SoundTest, SwitchFlagRules) {
     ASSERT_EQ(Init_sound(), 1);
     Enable_sound_effects();
     Enable_ambient_sounds();
-    EXPECT_EQ(SoundState.flags, 0x07);  // no digital driver: neither switch
+    EXPECT_EQ(val(SoundState.flags), 0x07);  // no digital driver: neither switch
     SoundState.flags = 0x0B;
     Enable_ambient_sounds();
-    EXPECT_EQ(SoundState.flags, 0x0B);  // ambient needs effects on
+    EXPECT_EQ(val(SoundState.flags), 0x0B);  // ambient needs effects on
     Enable_sound_effects();
     Enable_ambient_sounds();
-    EXPECT_EQ(SoundState.flags, 0x3B);
+    EXPECT_EQ(val(SoundState.flags), 0x3B);
     Disable_sound_effects();
-    EXPECT_EQ(SoundState.flags, 0x2B);  // bit 5 untouched
+    EXPECT_EQ(val(SoundState.flags), 0x2B);  // bit 5 untouched
 }
 
 // ---- Music tracks ----------------------------------------------------------
@@ -286,7 +286,7 @@ TEST_F(SoundMusic, StartSongCases) {
     take_calls();
     Start_song(1);  // also paused
     EXPECT_TRUE(take_calls().empty());
-    EXPECT_EQ(SoundState.main_track.state, TRACK_PAUSED);
+    EXPECT_EQ(val(SoundState.main_track.state), TRACK_PAUSED);
 
     Start_song(2);  // another song: the paused one is stopped first
     const std::string song2 = data_of(SoundState.main_track.song_handle);
@@ -294,9 +294,9 @@ TEST_F(SoundMusic, StartSongCases) {
                                    "set_sequence_volume Q1 127 0", "set_sequence_loop_count Q1 0"}));
     Start_song(0);
     EXPECT_EQ(take_calls(), Calls{"end_sequence Q1"});
-    EXPECT_EQ(SoundState.main_track.state, TRACK_IDLE);
-    EXPECT_EQ(SoundState.main_track.song_number, 0);
-    EXPECT_EQ(SoundState.main_track.song_handle, 0u);
+    EXPECT_EQ(val(SoundState.main_track.state), TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.main_track.song_number), 0);
+    EXPECT_EQ(val(SoundState.main_track.song_handle), 0u);
     Start_song(0);
     EXPECT_TRUE(take_calls().empty());
     Stop_song(track(SoundState.main_track));  // idle: nothing
@@ -320,9 +320,9 @@ TEST_F(SoundMusic, FailedStartsLeaveNothingHeld) {
     // The refused ambient start destroyed its synthesizer again.
     const Calls calls = take_calls();
     EXPECT_EQ(calls.back(), "destroy_wave_synthesizer W1");
-    EXPECT_EQ(SoundState.main_track.state, TRACK_IDLE);
-    EXPECT_EQ(SoundState.ambient_track.state, TRACK_IDLE);
-    EXPECT_EQ(SoundState.once_track.state, TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.main_track.state), TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.ambient_track.state), TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.once_track.state), TRACK_IDLE);
 }
 
 TEST_F(SoundMusic, PlayAmbientUsesTheSynthesizerAndTheEffectsVolume) {
@@ -355,7 +355,7 @@ TEST_F(SoundMusic, AmbientWithoutInstrumentsIsDroppedSilently) {
     ERROR_ClearStack();
     Play_ambient(2);
     EXPECT_TRUE(take_calls().empty());
-    EXPECT_EQ(SoundState.ambient_track.state, TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.ambient_track.state), TRACK_IDLE);
     // The loader's last entry is gone and the module added none.
     EXPECT_EQ(ERROR_num_errors, loader_entries - 1);
     expect_nothing_held();
@@ -372,11 +372,11 @@ TEST_F(SoundMusic, SongOnceRestartsAndIsFreedWhenDone) {
                                    "set_sequence_volume Q3 127 0"}));
     Update_sound();
     EXPECT_EQ(take_calls(), Calls{"sequence_status Q3"});
-    EXPECT_EQ(SoundState.once_track.state, TRACK_PLAYING);
+    EXPECT_EQ(val(SoundState.once_track.state), TRACK_PLAYING);
     fake().sequence_status = 2;
     Update_sound();
     EXPECT_EQ(take_calls(), (Calls{"sequence_status Q3", "end_sequence Q3"}));
-    EXPECT_EQ(SoundState.once_track.state, TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.once_track.state), TRACK_IDLE);
     expect_nothing_held();
 }
 
@@ -408,8 +408,8 @@ TEST_F(SoundTest, StartVoiceCallSequence) {
     // The effect plays out: its voice and channel are given back.
     fake().sample_status[kSampleBase] = 2;
     Update_sound();
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
-    EXPECT_FALSE(SoundState.voices[0].in_use);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
+    EXPECT_FALSE(val(SoundState.voices[0].in_use));
     EXPECT_EQ(claimed_handles(), 1);
     EXPECT_EQ(locks(), 1);
 }
@@ -417,13 +417,13 @@ TEST_F(SoundTest, StartVoiceCallSequence) {
 TEST_F(SoundTest, NineEffectsInOneFrame) {
     start_all(false);
     for (uint16_t n = 1; n <= 9; n++) Play_sound_effect(n, 10, 0, 0, 0);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(SoundState.channels[i].head.sample_number, i + 1);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(val(SoundState.channels[i].head.sample_number), i + 1);
     EXPECT_EQ(allocated_handles(), 8);  // the ninth was not even loaded
     Update_sound();
-    for (int i = 0; i < 8; i++) EXPECT_EQ(SoundState.voices[i].owner, channel(i)) << i;
+    for (int i = 0; i < 8; i++) EXPECT_EQ(val(SoundState.voices[i].owner), channel(i)) << i;
     // Each holds its channel until it has played out.
     for (int round = 0; round < 3; round++) Update_sound();
-    for (const EffectChannel& c : SoundState.channels) EXPECT_EQ(c.head.state, SOUND_PLAYING);
+    for (const EffectChannel& c : SoundState.channels) EXPECT_EQ(val(c.head.state), SOUND_PLAYING);
     Play_sound_effect(10, 90, 0, 0, 0);
     EXPECT_EQ(allocated_handles(), 8);
 }
@@ -433,15 +433,15 @@ TEST_F(SoundTest, ThirteenEqualWaitingRecords) {
     for (uint16_t n = 1; n <= 8; n++) Play_sound_effect(n, 50, 0, 0, 0);
     for (uint16_t n = 9; n <= 13; n++) Start_ambient_sound(n, 50, 0, 0, 0, 0, 0);
     Update_sound();
-    for (int i = 0; i < 8; i++) EXPECT_EQ(SoundState.voices[i].owner, channel(i));
-    for (int i = 0; i < 4; i++) EXPECT_EQ(SoundState.voices[8 + i].owner, slot(i));
-    EXPECT_EQ(SoundState.slots[4].head.state, SOUND_WAITING);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(val(SoundState.voices[i].owner), channel(i));
+    for (int i = 0; i < 4; i++) EXPECT_EQ(val(SoundState.voices[8 + i].owner), slot(i));
+    EXPECT_EQ(val(SoundState.slots[4].head.state), SOUND_WAITING);
     // Voice 3 plays out: the waiting slot gets it in the same update.
     fake().sample_status[kSampleBase + 3] = 2;
     Update_sound();
-    EXPECT_EQ(SoundState.channels[3].head.state, SOUND_FREE);
-    EXPECT_EQ(SoundState.voices[3].owner, slot(4));
-    EXPECT_EQ(SoundState.slots[4].head.state, SOUND_PLAYING);
+    EXPECT_EQ(val(SoundState.channels[3].head.state), SOUND_FREE);
+    EXPECT_EQ(val(SoundState.voices[3].owner), slot(4));
+    EXPECT_EQ(val(SoundState.slots[4].head.state), SOUND_PLAYING);
 }
 
 TEST_F(SoundTest, HigherPriorityNewcomerTakesTheLastPlayingVoice) {
@@ -461,13 +461,13 @@ TEST_F(SoundTest, HigherPriorityNewcomerTakesTheLastPlayingVoice) {
     EXPECT_EQ(end[-1], "sample_status S0");
     EXPECT_EQ(end[1], "init_sample S0");
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("end_", 0) == 0; }), 1);
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FINISHED);
-    EXPECT_EQ(SoundState.voices[0].owner, slot(4));
-    EXPECT_EQ(SoundState.slots[4].head.state, SOUND_PLAYING);
-    for (int i = 1; i < 12; i++) EXPECT_EQ(SoundState.voices[i].in_use, 1);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FINISHED);
+    EXPECT_EQ(val(SoundState.voices[0].owner), slot(4));
+    EXPECT_EQ(val(SoundState.slots[4].head.state), SOUND_PLAYING);
+    for (int i = 1; i < 12; i++) EXPECT_EQ(val(SoundState.voices[i].in_use), 1);
     // The finished channel is released at the next update.
     Update_sound();
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
     EXPECT_EQ(claimed_handles(), 12);
     EXPECT_EQ(locks(), 12);
 }
@@ -482,13 +482,13 @@ TEST_F(SoundTest, TheUpdateIsFrozenWhileRestoring) {
     Update_sound();
     Update_sound();
     EXPECT_TRUE(take_calls().empty());
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_PLAYING);
-    EXPECT_TRUE(SoundState.voices[0].in_use);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_PLAYING);
+    EXPECT_TRUE(val(SoundState.voices[0].in_use));
     Restoring_flag = 0;
     Update_sound();
     EXPECT_EQ(take_calls(), (Calls{"sample_status S0", "sample_status S0"}));
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
-    EXPECT_FALSE(SoundState.voices[0].in_use);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
+    EXPECT_FALSE(val(SoundState.voices[0].in_use));
     expect_nothing_held();
 }
 
@@ -499,16 +499,16 @@ TEST_F(SoundTest, ReleasingRecords) {
     take_calls();
     Release_sound_slot(channel(0));  // waiting: data freed, no library call
     EXPECT_TRUE(take_calls().empty());
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
     EXPECT_EQ(allocated_handles(), 0);
     Play_sound_effect(1, 10, 0, 0, 0);
     Stop_sound_slot(channel(0));  // waiting: finished without a voice
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FINISHED);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FINISHED);
     Update_sound();
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
     Play_sound_effect(99, 10, 0, 0, 0);  // no such sample
     EXPECT_EQ(data_test::error_lines().back(), "Sound: File could not be loaded.\n");
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
 }
 
 TEST_F(SoundTest, SharedLoadsAreAllGivenBack) {
@@ -517,11 +517,11 @@ TEST_F(SoundTest, SharedLoadsAreAllGivenBack) {
     start_all();
     Play_sound_effect(5, 10, 0, 0, 0);
     Play_sound_effect(5, 10, 0, 0, 0);
-    EXPECT_EQ(SoundState.channels[0].head.sample_handle, SoundState.channels[1].head.sample_handle);
+    EXPECT_EQ(val(SoundState.channels[0].head.sample_handle), val(SoundState.channels[1].head.sample_handle));
     Update_sound();
     fake().sample_status[kSampleBase] = 2;
     Update_sound();
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
     EXPECT_EQ(claimed_handles(), 1);
     EXPECT_EQ(locks(), 1);
     fake().sample_status[kSampleBase + 1] = 2;
@@ -532,7 +532,7 @@ TEST_F(SoundTest, SharedLoadsAreAllGivenBack) {
     // The main and ambient tracks on one song.
     Start_song(1);
     Play_ambient(1);
-    EXPECT_EQ(SoundState.main_track.song_handle, SoundState.ambient_track.song_handle);
+    EXPECT_EQ(val(SoundState.main_track.song_handle), val(SoundState.ambient_track.song_handle));
     Start_song(2);
     EXPECT_EQ(claimed_handles(), 3);
     Exit_sound();
@@ -570,8 +570,8 @@ TEST_F(SoundTest, VariationDrawsVolumeThenRate) {
         const int32_t r1 = model.next(), r2 = model.next();
         Play_sound_effect(1, 10, c.volume, c.variation, c.rate);
         const SoundRecordHead& h = SoundState.channels[0].head;
-        EXPECT_EQ(h.volume, c.want_volume);
-        EXPECT_EQ(h.rate, c.want_rate);
+        EXPECT_EQ(val(h.volume), c.want_volume);
+        EXPECT_EQ(val(h.rate), c.want_rate);
         // The rand moved on by two draws, or by none without variation.
         Rand after{c.seed};
         if (c.variation) after.next(), after.next();
@@ -626,11 +626,11 @@ TEST_F(SoundPositional, VolumePriorityAndPan) {
         ASSERT_EQ(n, 0);
         Update_sound();
         const SoundSlot& s = SoundState.slots[0];
-        EXPECT_EQ(s.head.state, c.state);
+        EXPECT_EQ(val(s.head.state), c.state);
         if (c.state == SOUND_PLAYING) {
-            EXPECT_EQ(s.head.volume, c.volume);
-            EXPECT_EQ(s.head.priority, c.priority);
-            EXPECT_EQ(s.head.pan, c.pan);
+            EXPECT_EQ(val(s.head.volume), c.volume);
+            EXPECT_EQ(val(s.head.priority), c.priority);
+            EXPECT_EQ(val(s.head.pan), c.pan);
         }
     }
 }
@@ -639,17 +639,17 @@ TEST_F(SoundPositional, LoopingSoundLeavesAndComesBack) {
     Set_listener_position(0, 0, 0);
     Start_ambient_sound(1, 10, 0, 100, 0, 100, 0);
     Update_sound();
-    EXPECT_EQ(SoundState.slots[0].head.state, SOUND_PLAYING);
+    EXPECT_EQ(val(SoundState.slots[0].head.state), SOUND_PLAYING);
     Set_listener_position(-400, 0, 0);
     take_calls();
     Update_sound();
     // Still playing when the update looks, then ended by the stop.
     EXPECT_EQ(take_calls(), (Calls{"sample_status S0", "sample_status S0", "end_sample S0"}));
-    EXPECT_EQ(SoundState.slots[0].head.state, SOUND_FINISHED);
+    EXPECT_EQ(val(SoundState.slots[0].head.state), SOUND_FINISHED);
     EXPECT_EQ(locks(), 0);
     Set_listener_position(0, 0, 0);
     Update_sound();
-    EXPECT_EQ(SoundState.slots[0].head.state, SOUND_PLAYING);
+    EXPECT_EQ(val(SoundState.slots[0].head.state), SOUND_PLAYING);
     const Calls calls = take_calls();
     EXPECT_EQ(calls.front(), "init_sample S0");  // from the beginning
     EXPECT_EQ(calls.back(), "start_sample S0");
@@ -664,8 +664,8 @@ TEST_F(SoundPositional, RepeatChances) {
     fake().sample_status[kSampleBase + 1] = 2;
     take_calls();
     Update_sound();  // both play out; in the same pass the positional rules act
-    EXPECT_EQ(SoundState.slots[once].head.state, SOUND_FREE);      // released
-    EXPECT_EQ(SoundState.slots[often].head.state, SOUND_PLAYING);  // started again at once
+    EXPECT_EQ(val(SoundState.slots[once].head.state), SOUND_FREE);      // released
+    EXPECT_EQ(val(SoundState.slots[often].head.state), SOUND_PLAYING);  // started again at once
     const Calls calls = take_calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "init_sample S0"), calls.end());
     Release_ambient_sound(often);
@@ -678,15 +678,15 @@ TEST_F(SoundPositional, RepeatChances) {
     fake().sample_status[kSampleBase + 1] = 2;
     fake().sample_status[kSampleBase + 2] = 2;
     Update_sound();
-    ASSERT_EQ(SoundState.slots[some].head.state, SOUND_FINISHED);
+    ASSERT_EQ(val(SoundState.slots[some].head.state), SOUND_FINISHED);
     SoundState.update_counter = 5;
     Game_srand(11);
     for (int i = 0; i < 15; i++) Update_sound();  // counter 6 .. 20
     Rand model{11};
-    EXPECT_EQ(SoundState.slots[some].head.state, SOUND_FINISHED);
+    EXPECT_EQ(val(SoundState.slots[some].head.state), SOUND_FINISHED);
     Update_sound();  // counter 0: one draw; 99 >= r % 100 always
-    EXPECT_EQ(SoundState.update_counter, 0);
-    EXPECT_EQ(SoundState.slots[some].head.state, SOUND_PLAYING);
+    EXPECT_EQ(val(SoundState.update_counter), 0);
+    EXPECT_EQ(val(SoundState.slots[some].head.state), SOUND_PLAYING);
     model.next();
     EXPECT_EQ(Game_rand(), model.next());
 }
@@ -697,9 +697,9 @@ TEST_F(SoundPositional, StopAtPositionReleasesEverySlotThere) {
     Start_ambient_sound(3, 10, 0, 100, 0, 5, 5);
     Update_sound();
     Stop_ambient_sound_at(5, 5);
-    EXPECT_EQ(SoundState.slots[0].head.state, SOUND_FREE);
-    EXPECT_EQ(SoundState.slots[1].head.state, SOUND_PLAYING);
-    EXPECT_EQ(SoundState.slots[2].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.slots[0].head.state), SOUND_FREE);
+    EXPECT_EQ(val(SoundState.slots[1].head.state), SOUND_PLAYING);
+    EXPECT_EQ(val(SoundState.slots[2].head.state), SOUND_FREE);
     EXPECT_EQ(allocated_handles(), 1);
 }
 
@@ -720,18 +720,18 @@ TEST_F(SoundPositional, SavedSlotsComeBackAtTheMapStart) {
     EXPECT_EQ(allocated_handles(), 0);
     expect_nothing_held();
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(SoundState.slots[i].head.state, SOUND_WAITING);
-        EXPECT_EQ(SoundState.slots[i].head.sample_handle, 0u);
-        EXPECT_EQ(SoundState.slots[i].head.sample_length, 0u);
+        EXPECT_EQ(val(SoundState.slots[i].head.state), SOUND_WAITING);
+        EXPECT_EQ(val(SoundState.slots[i].head.sample_handle), 0u);
+        EXPECT_EQ(val(SoundState.slots[i].head.sample_length), 0u);
     }
     Restore_ambient_sounds(0);
-    EXPECT_EQ(SoundState.hearing_range, 1);
+    EXPECT_EQ(val(SoundState.hearing_range), 1);
     EXPECT_EQ(data_test::error_lines().back(), "Sound: File could not be loaded.\n");
-    EXPECT_EQ(SoundState.slots[1].head.state, SOUND_FREE);
-    EXPECT_EQ(SoundState.slots[2].head.sample_length, 300u);
+    EXPECT_EQ(val(SoundState.slots[1].head.state), SOUND_FREE);
+    EXPECT_EQ(val(SoundState.slots[2].head.sample_length), 300u);
     Restoring_flag = 0;
     Restore_ambient_sounds(320);  // the next map: the sounds end
-    for (const SoundSlot& s : SoundState.slots) EXPECT_EQ(s.head.state, SOUND_FREE);
+    for (const SoundSlot& s : SoundState.slots) EXPECT_EQ(val(s.head.state), SOUND_FREE);
     EXPECT_EQ(allocated_handles(), 0);
 }
 

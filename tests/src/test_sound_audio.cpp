@@ -54,7 +54,7 @@ protected:
 
 TEST_F(SoundOnDevice, EffectSongAndLoopStartAndStop) {
     ASSERT_EQ(Init_sound(), 1);
-    ASSERT_EQ(SoundState.flags, 0x0F);
+    ASSERT_EQ(val(SoundState.flags), 0x0F);
     Resume_sound();
     Enable_ambient_sounds();
     Restore_ambient_sounds(320);
@@ -68,7 +68,7 @@ TEST_F(SoundOnDevice, EffectSongAndLoopStartAndStop) {
         SDL_Delay(5);
         Update_sound();
     }
-    EXPECT_EQ(SoundState.channels[0].head.state, SOUND_FREE);
+    EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
     EXPECT_EQ(claimed_handles(), 0);
     EXPECT_GT(sounding_frames(), 0u);
 
@@ -80,21 +80,21 @@ TEST_F(SoundOnDevice, EffectSongAndLoopStartAndStop) {
         SDL_Delay(5);
         Update_sound();
     }
-    EXPECT_EQ(SoundState.slots[0].head.state, SOUND_PLAYING);
+    EXPECT_EQ(val(SoundState.slots[0].head.state), SOUND_PLAYING);
     EXPECT_EQ(AIL_sample_status(SoundState.voices[0].sample), AIL_SAMPLE_PLAYING);
 
     Start_song(1);
     const uint32_t sequence = SoundState.main_track.sequence;
-    EXPECT_EQ(SoundState.main_track.state, TRACK_PLAYING);
+    EXPECT_EQ(val(SoundState.main_track.state), TRACK_PLAYING);
     EXPECT_EQ(AIL_sequence_status(sequence), AIL_SEQUENCE_PLAYING);
     Start_song(0);
-    EXPECT_EQ(SoundState.main_track.state, TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.main_track.state), TRACK_IDLE);
     EXPECT_EQ(AIL_sequence_status(sequence), AIL_SEQUENCE_DONE);
     Play_ambient(1);  // through the wave synthesizer
-    EXPECT_EQ(SoundState.ambient_track.state, TRACK_PLAYING);
+    EXPECT_EQ(val(SoundState.ambient_track.state), TRACK_PLAYING);
     EXPECT_EQ(AIL_sequence_status(SoundState.ambient_track.sequence), AIL_SEQUENCE_PLAYING);
     Play_ambient(0);
-    EXPECT_EQ(SoundState.ambient_track.state, TRACK_IDLE);
+    EXPECT_EQ(val(SoundState.ambient_track.state), TRACK_IDLE);
     Play_ambient(1);
 
     Start_song(1);
