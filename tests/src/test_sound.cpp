@@ -13,6 +13,7 @@
 #include "src/data_loaders.h"
 #include "zk/dos.h"
 #include "platform/clib_file.h"
+#include "platform/vfs.h"
 
 namespace {
 
@@ -105,10 +106,19 @@ TEST_F(SoundTest, WithoutSoundNothingReachesTheLibrary) {
 }
 
 TEST_F(SoundTest, MissingDriversFolderLeavesTheGameDirectoryCurrent) {
-    ASSERT_EQ(std::system(("rmdir '" + host("DRIVERS") + "'").c_str()), 0);
+    // A game directory below the root, with and without DRIVERS: the start-up
+    // ends where it began, never one level up.
+    make_dir("GAME/DRIVERS");
+    make_dir("OTHER");
     mount();
-    EXPECT_EQ(Init_sound(), 1);
-    EXPECT_EQ(current_dir(), "C:\\");
+    for (const char* game : {"C:\\GAME", "C:\\OTHER"}) {
+        ASSERT_TRUE(vfs_set_current_dir(game));
+        Add_game_directory();
+        EXPECT_EQ(Init_sound(), 1);
+        EXPECT_EQ(current_dir(), game);
+        Exit_sound();
+    }
+    ERROR_ClearStack();
 }
 
 TEST_F(SoundTest, HandlesThatCouldNotBeAllocatedAreNeverUsed) {
@@ -732,6 +742,15 @@ TEST_F(SoundPositional, SavedSlotsComeBackAtTheMapStart) {
     Restoring_flag = 0;
     Restore_ambient_sounds(320);  // the next map: the sounds end
     for (const SoundSlot& s : SoundState.slots) EXPECT_EQ(val(s.head.state), SOUND_FREE);
+    EXPECT_EQ(allocated_handles(), 0);
+
+    // A slot that has its data when a restoring map start comes keeps its
+    // one load.
+    Restoring_flag = 1;
+    const uint16_t n = Start_ambient_sound(4, 10, 0, 100, 0, 0, 0);
+    Restore_ambient_sounds(320);
+    Restoring_flag = 0;
+    Release_ambient_sound(n);
     EXPECT_EQ(allocated_handles(), 0);
 }
 
