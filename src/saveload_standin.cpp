@@ -1,0 +1,3 @@
+#include "src/saveload_standin.h"
+
+uint16_t Restoring_flag = 0;
