@@ -10,7 +10,7 @@
 #include "platform/ail_sample.h"
 #include "platform/ail_sequence.h"
 #include "platform/gamemem.h"
-#include "src/sound_switch.h"
+#include "src/main_program.h"
 #include "src/xftypes.h"
 #include "zk/dos.h"
 #include "zk/error.h"

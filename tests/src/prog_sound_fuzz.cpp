@@ -29,7 +29,7 @@
 #include "platform/vfs.h"
 #include "src/saveload_standin.h"
 #include "src/sound.h"
-#include "src/sound_switch.h"
+#include "src/main_program.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
 #include "src/xld_writer.h"
@@ -261,7 +261,7 @@ void fuzz_setup() {
     Reset_file_types();
     Add_game_directory();
     Sound_library = &kLibrary;
-    Sound_switch = 1;
+    Nosound_flag = 0;
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {

@@ -17,7 +17,7 @@
 #include "platform/clib_rand.h"
 #include "src/saveload_standin.h"
 #include "src/sound.h"
-#include "src/sound_switch.h"
+#include "src/main_program.h"
 #include "zk/basemem.h"
 
 namespace sound_test {
@@ -157,7 +157,7 @@ protected:
         mount();
         fake() = FakeLibrary{};
         Sound_library = &kRecordingLibrary;
-        Sound_switch = 1;
+        Nosound_flag = 0;
         Restoring_flag = 0;
         std::memset(&SoundState, 0, sizeof SoundState);
         locks_before_ = BASEMEM_LockedRegions;
@@ -166,7 +166,7 @@ protected:
 
     void TearDown() override {
         Sound_library = &Sound_library_AIL;
-        Sound_switch = 1;
+        Nosound_flag = 0;
         Restoring_flag = 0;
         std::memset(&SoundState, 0, sizeof SoundState);
         DataDir::TearDown();

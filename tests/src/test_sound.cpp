@@ -85,7 +85,7 @@ TEST_F(SoundTest, InitSoundFollowsTheDriverResults) {
 }
 
 TEST_F(SoundTest, WithoutSoundNothingReachesTheLibrary) {
-    Sound_switch = 0;
+    Nosound_flag = 1;
     SoundState.main_track.state = 1;  // records are cleared all the same
     EXPECT_EQ(Init_sound(), 1);
     EXPECT_EQ(val(SoundState.flags), 0);
