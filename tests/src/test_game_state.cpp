@@ -53,6 +53,7 @@ protected:
 TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) {
     // A stale library of an earlier game in CURRENT that INITIAL lacks.
     put_library("XLDLIBS/CURRENT/NPCCHAR9.XLD", {Bytes{9, 9}});
+    const std::string stale = read("XLDLIBS/CURRENT/NPCCHAR9.XLD");
     mount();
     std::memset(&GameState, 0xAB, sizeof GameState);
     Saved_game_version = 75;
@@ -69,7 +70,7 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
 
     for (const StateLibrary& l : state_libraries(16))
         EXPECT_EQ(read_current(l.path), read("XLDLIBS/INITIAL/" + l.path)) << l.path;
-    EXPECT_TRUE(exists("XLDLIBS/CURRENT/NPCCHAR9.XLD"));
+    EXPECT_EQ(read("XLDLIBS/CURRENT/NPCCHAR9.XLD"), stale) << "a library only CURRENT has stays";
     EXPECT_EQ(Saved_game_version, 138);
     EXPECT_EQ(Standin_dialogue_log_installs, dialogue_logs + 1);
     EXPECT_EQ(Dialogue_log_entries, 0);
@@ -204,9 +205,10 @@ TEST_F(GameDir, ScanNeedsSixteenLibrariesAndRecordsTheFirstSixteen) {
             EXPECT_EQ(e.library, libs[i].library);
             ASSERT_EQ(e.subfile_count, 2);
             const uint32_t first = libs[i].file_type == 17 && libs[i].library == 0 ? 940u : 3u + e.library;
-            EXPECT_EQ(e.lengths[0], first);
-            EXPECT_EQ(e.lengths[1], e.file_type == 17 && e.library == 0 ? 940u : 1u);
-            EXPECT_EQ(e.lengths[2], 0u);
+            const uint32_t lengths[3] = {e.lengths[0], e.lengths[1], e.lengths[2]};  // packed fields
+            EXPECT_EQ(lengths[0], first);
+            EXPECT_EQ(lengths[1], e.file_type == 17 && e.library == 0 ? 940u : 1u);
+            EXPECT_EQ(lengths[2], 0u);
         }
         if (c.libraries == 17) {
             // The seventeenth (AUTOMAP6) has no entry: its saved copy is dropped.
