@@ -151,7 +151,7 @@ void Restore_ambient_sounds(int32_t hearing_range) {
     if (!has(SOUND_INITIALISED | SOUND_DIGITAL_DRIVER)) return;
     for (SoundSlot& s : SoundState.slots) {
         if (s.head.state == SOUND_FREE) continue;
-        if (!Restoring_flag) {
+        if (!restoring_saved_game) {
             Release_sound_slot(address_of(s));
             continue;
         }

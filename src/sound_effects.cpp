@@ -84,7 +84,7 @@ void Play_sound_effect(uint16_t sample, uint16_t priority, uint16_t volume, uint
 void Update_sound_effects() {
     if (!has(SOUND_INITIALISED | SOUND_EFFECTS_ON | SOUND_DIGITAL_DRIVER)) return;
     // Until the loaded game's map is entered nothing is freed, moved or started.
-    if (Restoring_flag) return;
+    if (restoring_saved_game) return;
     for (uint16_t i = 0; i < SOUND_VOICES; i++)
         if (SoundState.voices[i].in_use && Sound_library->sample_status(SoundState.voices[i].sample) == kSampleDone)
             Release_voice(i);

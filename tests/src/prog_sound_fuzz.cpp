@@ -212,7 +212,7 @@ void one_call(uint8_t op, const uint8_t*& p, const uint8_t* end, uint32_t stored
     }
     case 5: Release_ambient_sound(u16(p, end) % 70); break;
     case 6: Stop_ambient_sound_at(coordinate(p, end), coordinate(p, end)); break;
-    case 7: Restoring_flag = uint16_t(!Restoring_flag); break;
+    case 7: restoring_saved_game = uint16_t(!restoring_saved_game); break;
     case 8: Restore_ambient_sounds(coordinate(p, end)); break;
     case 9: (op & 0x10) ? Enable_ambient_sounds() : Disable_ambient_sounds(); break;
     case 10: (op & 0x10) ? Enable_sound_effects() : Disable_sound_effects(); break;
@@ -275,23 +275,23 @@ void fuzz_one(const uint8_t* data, size_t size) {
     g_locks_before = BASEMEM_LockedRegions;
     g_sample_status.clear();
     Game_srand(size);
-    Restoring_flag = 0;
+    restoring_saved_game = 0;
     check(Init_sound() == 1, "Init_sound failed");
     Set_effects_volume(127);
     Resume_sound();
     Enable_ambient_sounds();
     // A loaded game: the slots come back at its map start.
-    Restoring_flag = 1;
+    restoring_saved_game = 1;
     Restore_sound_slots(Game_ToGame(stored));
     Restore_ambient_sounds(p < end ? coordinate(p, end) : 320);
-    Restoring_flag = 0;
+    restoring_saved_game = 0;
     ERROR_ClearStack();
     invariants();
     for (int calls = 0; p < end && calls < 200; calls++) one_call(*p++, p, end, Game_ToGame(stored));
     for (int frames = 0; frames < 3; frames++) one_call(0, p, end, 0);
 
     Exit_sound();
-    Restoring_flag = 0;
+    restoring_saved_game = 0;
     ERROR_ClearStack();
     for (const MemoryHandle& h : MEM_Handles)
         check(!h.block || (!(h.flags & MEM_HANDLE_ALLOCATED) && h.claims == 0), "sound block left after Exit_sound");

@@ -158,7 +158,7 @@ protected:
         fake() = FakeLibrary{};
         Sound_library = &kRecordingLibrary;
         Nosound_flag = 0;
-        Restoring_flag = 0;
+        restoring_saved_game = 0;
         std::memset(&SoundState, 0, sizeof SoundState);
         locks_before_ = BASEMEM_LockedRegions;
         Game_srand(1);
@@ -167,7 +167,7 @@ protected:
     void TearDown() override {
         Sound_library = &Sound_library_AIL;
         Nosound_flag = 0;
-        Restoring_flag = 0;
+        restoring_saved_game = 0;
         std::memset(&SoundState, 0, sizeof SoundState);
         DataDir::TearDown();
     }

@@ -487,14 +487,14 @@ TEST_F(SoundTest, TheUpdateIsFrozenWhileRestoring) {
     Play_sound_effect(1, 10, 0, 0, 0);
     Update_sound();
     fake().sample_status[kSampleBase] = 2;
-    Restoring_flag = 1;
+    restoring_saved_game = 1;
     take_calls();
     Update_sound();
     Update_sound();
     EXPECT_TRUE(take_calls().empty());
     EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_PLAYING);
     EXPECT_TRUE(val(SoundState.voices[0].in_use));
-    Restoring_flag = 0;
+    restoring_saved_game = 0;
     Update_sound();
     EXPECT_EQ(take_calls(), (Calls{"sample_status S0", "sample_status S0"}));
     EXPECT_EQ(val(SoundState.channels[0].head.state), SOUND_FREE);
@@ -725,7 +725,7 @@ TEST_F(SoundPositional, SavedSlotsComeBackAtTheMapStart) {
     std::memcpy(stored, SoundState.slots, sizeof stored);
     reinterpret_cast<SoundSlot*>(stored)[1].head.sample_number = 77;
 
-    Restoring_flag = 1;
+    restoring_saved_game = 1;
     Restore_sound_slots(address(stored));
     EXPECT_EQ(allocated_handles(), 0);
     expect_nothing_held();
@@ -739,17 +739,17 @@ TEST_F(SoundPositional, SavedSlotsComeBackAtTheMapStart) {
     EXPECT_EQ(data_test::error_lines().back(), "Sound: File could not be loaded.\n");
     EXPECT_EQ(val(SoundState.slots[1].head.state), SOUND_FREE);
     EXPECT_EQ(val(SoundState.slots[2].head.sample_length), 300u);
-    Restoring_flag = 0;
+    restoring_saved_game = 0;
     Restore_ambient_sounds(320);  // the next map: the sounds end
     for (const SoundSlot& s : SoundState.slots) EXPECT_EQ(val(s.head.state), SOUND_FREE);
     EXPECT_EQ(allocated_handles(), 0);
 
     // A slot that has its data when a restoring map start comes keeps its
     // one load.
-    Restoring_flag = 1;
+    restoring_saved_game = 1;
     const uint16_t n = Start_ambient_sound(4, 10, 0, 100, 0, 0, 0);
     Restore_ambient_sounds(320);
-    Restoring_flag = 0;
+    restoring_saved_game = 0;
     Release_ambient_sound(n);
     EXPECT_EQ(allocated_handles(), 0);
 }
