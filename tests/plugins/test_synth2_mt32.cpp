@@ -287,6 +287,19 @@ TEST(Synth2Mt32Timbres, ReturningDestinationGetsTheSongsTimbresInTheirSlots) {
     EXPECT_GE(midi_base_time, midi_paced_until);
 }
 
+TEST(Synth2Mt32Timbres, DisplayResetRidesWithTheFirstTimbres) {
+    Mt32 m(1, "KX");
+    ASSERT_EQ(state_mt32_display, 4);
+    ASSERT_EQ(m.play(Track().Event(0, {0x91, 60, 100})), 0);  // no timbre: nothing sent
+    EXPECT_TRUE(m.sent_messages().empty());
+    EXPECT_EQ(state_mt32_display, 4);
+    ASSERT_EQ(m.play(program_notes({3})), 0);
+    const auto messages = m.sent_messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(hex(messages[2]), "F0 41 10 16 12 20 01 00 00 5F F7");
+    EXPECT_EQ(state_mt32_display, 2);
+}
+
 // ---------------------------------------------------------------- rewriter
 
 // What a song channel sends when it takes over MT-32 channel m with its
