@@ -1,8 +1,8 @@
-// An MT-32 playing General MIDI songs: its set-up (parts, reverb, rhythm
+// An MT-32 playing General MIDI songs: its set-up (channels, reverb, rhythm
 // keys), the upload of each song's timbres into its 64 timbre memory slots,
-// and the rewriter that maps the song's sixteen channels onto its eight
-// melodic parts and its rhythm part. Also the display text and the restore
-// list. All messages are SysEx lists (midi_plugin2.h).
+// and the rewriter that maps the song's sixteen channels onto the MT-32's
+// melodic channels 1 to 8 and its rhythm channel 9. Also the display text
+// and the restore list. All messages are SysEx lists (midi_plugin2.h).
 #include <algorithm>
 #include <cstring>
 
@@ -41,8 +41,8 @@ const uint8_t mt32_restore_list[] = {
 const size_t restore_messages_bytes = sizeof mt32_restore_list - 1;
 const size_t reset_display_bytes = 11;
 
-// The partial reserve (3 partials for each of parts 1 to 8, 4 for the rhythm
-// part) with its 145 ms pause, and the reverb (mode 1, time 4, level 4) with
+// The partial reserve (3 partials for each of channels 1 to 8, 4 for the
+// rhythm channel) with its 145 ms pause, and the reverb (mode 1, time 4, level 4) with
 // its 30 ms pause.
 const uint8_t mt32_part_rsv[] = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x04, 0x03, 0x04, 0x03,
                                  0x04, 0x03, 0x04, 0x03, 0x04, 0x04, 0x4C, 0xF7, 0x11, 0x01};
@@ -237,7 +237,7 @@ int rewrite_drum(SongParse* song, unsigned status, unsigned data1, unsigned data
     }
 }
 
-// The song channel that gives up its MT-32 part: the silent one with the
+// The song channel that gives up its MT-32 channel: the silent one with the
 // oldest note, else the one with the oldest note; the lower channel on ties.
 unsigned choose_part() {
     int best = -1;
@@ -255,7 +255,7 @@ unsigned choose_part() {
     return unsigned(best);
 }
 
-// The note-on of song channel g: takes a part first when it has none.
+// The note-on of song channel g: takes an MT-32 channel first when it has none.
 int melodic_note_on(SongParse* song, unsigned g, unsigned status, unsigned key, unsigned velocity) {
     GmChannel& c = mt32_gm_channels[g];
     if (mt32_key_notes[g][key]++ == 0) c.sounding_keys++;
@@ -290,7 +290,9 @@ int melodic_controller(SongParse* song, unsigned g, unsigned controller, unsigne
     case 7: c.volume = v; return m ? emit_changed(song, m, &out.volume, 7, v) : 0;
     case 11: c.expression = v; return m ? emit_changed(song, m, &out.expression, 11, v) : 0;
     case 64: c.sustain = v; return m ? emit_changed(song, m, &out.sustain, 64, v) : 0;
-    case 10: c.pan = 127 - v; return m ? emit_changed(song, m, &out.pan, 10, c.pan) : 0;  // the MT-32's pan runs the other way
+    case 10:  // the MT-32's pan runs the other way
+        c.pan = 127 - v;
+        return m ? emit_changed(song, m, &out.pan, 10, c.pan) : 0;
     case 6:
         if (c.rpn != 3) return 0;
         c.bend_range = v;
@@ -307,7 +309,7 @@ int melodic_controller(SongParse* song, unsigned g, unsigned controller, unsigne
     case 127:
         std::memset(mt32_key_notes[g], 0, sizeof mt32_key_notes[g]);
         c.sounding_keys = 0;
-        // All sound off becomes omni off, which silences the part as well.
+        // All sound off becomes omni off, which silences the channel as well.
         return m ? emit(song, 0xB0 | m, controller == 120 ? 124 : controller, value) : 0;
     case 121:
         c.modulation = 0;
@@ -388,7 +390,7 @@ size_t mt32_initialize_gm() {
     } else if (state_mt32_display >= 2) {
         state_mt32_display = 2;
     }
-    // The all-parameters reset and the part channels, as in the restore list.
+    // The all-parameters reset and the channel assignment, as in the restore list.
     append(mt32_restore_list + reset_display_bytes, restore_messages_bytes - reset_display_bytes);
     append(mt32_part_rsv, sizeof mt32_part_rsv);
     append(mt32_init_reverb, sizeof mt32_init_reverb);

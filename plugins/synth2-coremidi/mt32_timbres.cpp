@@ -1,7 +1,7 @@
 // The plug-in's own MT-32 timbres: one for every General MIDI program and
 // one for each rhythm key 27 to 87 (189 in all), made once by a generator
 // from a template per instrument family. Each timbre is in the MT-32's
-// timbre format: a 14-byte common part, then 58 bytes for each partial up to
+// timbre format: a 14-byte common block, then 58 bytes for each partial up to
 // the highest one switched on by the partial-mute bits. Every value lies
 // inside the MT-32's documented parameter range.
 #include <algorithm>

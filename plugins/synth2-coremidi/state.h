@@ -171,7 +171,7 @@ void notify_procedure(const MidiNotification* notification);
 
 // ---- MT-32 (mt32.cpp, mt32_timbres.cpp) ----
 void mt32_prepare_display(const char* text);
-// The General MIDI set-up (parts, reverb, rhythm keys) as one list; empties
+// The General MIDI set-up (channels, reverb, rhythm keys) as one list; empties
 // the timbre slots. Returns the list size.
 size_t mt32_initialize_gm();
 void mt32_send_restore();

@@ -11,7 +11,7 @@
 // MT-32 pacing. Every accepted list must be in playing order: ticks and
 // times non-decreasing, times within the limit, well-formed packet words,
 // paced SysEx messages spaced as the pacing demands; for an MT-32 playing
-// General MIDI, messages on its parts only and a consistent timbre slot
+// General MIDI, messages on its channels 1 to 9 only and a consistent timbre slot
 // table. Some rounds then let the playing thread run in virtual time with
 // pauses, volume changes and loops, and check every list it sent. A violation prints the seed and round
 // and exits with 1.
@@ -173,14 +173,14 @@ void check_list(bool paced) {
         check(midi_events[count].time >= busy, "song ends before its paced SysEx data went in");
 }
 
-// With an MT-32 for General MIDI: every channel message goes to a part
-// (channels 1 to 9), and the slot table and its index agree.
+// With an MT-32 for General MIDI: every channel message goes to one of its
+// channels 1 to 9, and the slot table and its index agree.
 void check_mt32() {
     for (uint32_t i = 1; i <= midi_events[0].words; i++) {
         const MidiEvent& e = midi_events[i];
         if (e.words != 1) continue;
         const unsigned channel = (e.message >> 16) & 0x0F;
-        check(channel >= 1 && channel <= 9, "MT-32 message off the parts");
+        check(channel >= 1 && channel <= 9, "MT-32 message off its channels");
         check((e.message & 0x8080) == 0, "MT-32 data byte of 80 or above");
     }
     for (unsigned index = 0; index < 256; index++) {

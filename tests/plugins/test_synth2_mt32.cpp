@@ -163,7 +163,8 @@ TEST(Synth2Mt32Setup, ListsAndChecksumsByteForByte) {
     m.h.functions.shutdown_plugin();
     std::vector<std::string> restored;
     for (const Bytes& b : m.sent_messages()) restored.push_back(hex(b));
-    EXPECT_EQ(restored, (std::vector<std::string>{"F0 41 10 16 12 20 01 00 00 5F F7", "F0 41 10 16 12 7F 00 00 01 00 F7",
+    EXPECT_EQ(restored, (std::vector<std::string>{"F0 41 10 16 12 20 01 00 00 5F F7",
+                                                  "F0 41 10 16 12 7F 00 00 01 00 F7",
                                                   "F0 41 10 16 12 10 00 0D 01 02 03 04 05 06 07 08 09 36 F7"}));
 }
 
@@ -311,9 +312,9 @@ std::vector<std::string> takeover(char m, const char* volume = "64", const char*
             "B" + c + " 0B 7F",     "B" + c + " 40 00"};
 }
 
-std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> lists) {
     std::vector<std::string> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : lists) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -333,16 +334,16 @@ TEST(Synth2Mt32Rewriter, MessagesOfEachChannel) {
     oldest.Event(0, {0x90, 64, 100}).Event(0, {0x81, 60, 0}).Event(0, {0x91, 62, 100});
     silent.Event(0, {0x85, 60, 0}).Event(0, {0x90, 64, 100});
     const Case cases[] = {
-        {"channel 0's first note takes part 1", Track().Event(0, {0x90, 64, 100}),
+        {"channel 0's first note takes MT-32 channel 1", Track().Event(0, {0x90, 64, 100}),
          join({takeover('1'), {"91 40 64"}})},
-        {"the next silent part, the lower channel first",
+        {"the next silent MT-32 channel, the lower song channel first",
          Track().Event(0, {0x91, 60, 100}).Event(0, {0x9A, 64, 100}),
          join({{"91 3C 64"}, takeover('2'), {"92 40 64"}})},
-        {"all parts busy: the oldest note's part; that channel's note-off is dropped, its next note steals",
+        {"all busy: the oldest note's MT-32 channel; the loser's note-off is dropped, its next note steals",
          oldest, join({parts_busy_out, takeover('1'), {"91 40 64"}, takeover('2'), {"92 3E 64"}})},
-        {"a silent part goes before an older sounding one", silent,
+        {"a silent MT-32 channel goes before an older sounding one", silent,
          join({parts_busy_out, {"85 3C 00"}, takeover('5'), {"95 40 64"}})},
-        {"controllers of a channel without a part go out when it takes one",
+        {"controllers of a song channel without an MT-32 channel go out when it takes one",
          Track().Event(0, {0xBC, 7, 32}).Event(0, {0xBC, 10, 0}).Event(0, {0x9C, 60, 100}),
          join({takeover('1', "20", "7F"), {"91 3C 64"}})},
         {"pan inverted, values not sent twice",
