@@ -353,7 +353,7 @@ void store_line(int e, uint32_t descriptor) {
     TEXT_WorkingStyle = L.line_start;
     const int first = analyse_line(descriptor);
     TextStyle stored = L.line_start;
-    if (stored.alignment == TEXT_JUSTIFIED && (g_window[e - 1] == 0 || g_window[e - 1] == '^'))
+    if (stored.alignment == TEXT_JUSTIFIED && e > 0 && (g_window[e - 1] == 0 || g_window[e - 1] == '^'))
         stored.alignment = TEXT_LEFT;
     char characters[TEXT_LINE_WINDOW];
     std::memcpy(characters, g_window + first, L.count);

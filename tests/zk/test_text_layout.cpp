@@ -284,6 +284,12 @@ TEST_F(Layout, EveryLayoutEnds) {
         ASSERT_TRUE(chain.valid) << chain.problem;
         EXPECT_EQ(chain.texts(), c.lines);
     }
+    // A justified line that is nothing but the space before a word too wide.
+    g->style.alignment = TEXT_JUSTIFIED;
+    g->area.width = 10;
+    TEXT_PopPA();
+    TEXT_PushPA(Game_ToGame(&g->area));
+    EXPECT_EQ(process(" ABC").texts(), (std::vector<std::string>{"", "A", "B", "C"}));
 }
 
 // Random texts and widths: no stored line reaches W, the lines and the
