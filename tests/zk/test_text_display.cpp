@@ -230,7 +230,7 @@ TEST_P(Scrolling, PagesGlidesAndScrollsFreely) {
         TEXT_DisplayProcessedText(Game_ToGame(&g->map), put(joined(lines)), 0);
     } else {
         TEXT_ProcessText(put(joined(lines)), Game_ToGame(&g->pt));
-        ASSERT_EQ(g->pt.height, 360u);
+        ASSERT_EQ(uint32_t(g->pt.height), 360u);
         TEXT_DisplayTextBlock(Game_ToGame(&g->map), Game_ToGame(&g->pt), 0);
         TEXT_FreeProcessedText(Game_ToGame(&g->pt));
     }

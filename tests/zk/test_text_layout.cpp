@@ -160,18 +160,18 @@ TEST_F(Layout, RecordsByteForByte) {
             EXPECT_EQ(chain.records[i], record(c.lines[i])) << "line " << i;
             height += c.lines[i].advance;
         }
-        EXPECT_EQ(g->pt.lines, c.lines.size());
-        EXPECT_EQ(g->pt.height, height);
+        EXPECT_EQ(uint16_t(g->pt.lines), c.lines.size());
+        EXPECT_EQ(uint32_t(g->pt.height), height);
         EXPECT_EQ(error_lines(), c.errors);
         // Measuring agrees and keeps nothing.
         TEXT_MeasureProcessedText(put(c.text), Game_ToGame(&g->lines), Game_ToGame(&g->height));
-        EXPECT_EQ(g->lines, g->pt.lines);
-        EXPECT_EQ(g->height, g->pt.height);
+        EXPECT_EQ(g->lines, uint16_t(g->pt.lines));
+        EXPECT_EQ(g->height, uint32_t(g->pt.height));
         error_lines();
     }
     // The empty text: one 22-byte record, then the '~'.
     process("");
-    ASSERT_NE(g->pt.first_block, 0u);
+    ASSERT_NE(uint32_t(g->pt.first_block), 0u);
     const uint8_t* b = Game_ToHostAs<const uint8_t>(MEM_GetPointer(g->pt.first_block));
     EXPECT_EQ(b[8 + 22], '~');
 }
@@ -209,7 +209,7 @@ TEST_F(Layout, LongTextsRunThroughSeveralBlocks) {
     std::vector<std::string> expected(300, "ABCDEFGH^");
     expected.push_back("END");
     EXPECT_EQ(chain.texts(), expected);
-    EXPECT_EQ(g->pt.height, 301u * 9);
+    EXPECT_EQ(uint32_t(g->pt.height), 301u * 9);
     TEXT_MeasureProcessedText(put(text), Game_ToGame(&g->lines), Game_ToGame(&g->height));
     EXPECT_EQ(g->lines, 301);
     EXPECT_EQ(g->height, 301u * 9);
@@ -251,7 +251,7 @@ TEST_F(Layout, OutOfMemoryKeepsAValidText) {
         for (size_t i = 0; i < t.size(); i++)
             EXPECT_EQ(t[i], i == 112 && refused == 1 ? "ABCDEFG" : i < 120 ? "ABCDEFGH^" : "") << i;
         if (t.empty()) {
-            EXPECT_EQ(g->pt.first_block, 0u);
+            EXPECT_EQ(uint32_t(g->pt.first_block), 0u);
         }
         TEXT_FreeProcessedText(Game_ToGame(&g->pt));
         EXPECT_EQ(layout_check::blocks_in_use(), 0);
@@ -320,8 +320,8 @@ TEST_F(Layout, RandomTextsKeepEveryCharacter) {
         MEM_StressMode = uint16_t(!MEM_StressMode);
         EXPECT_EQ(again.records, chain.records);
         TEXT_MeasureProcessedText(put(text), Game_ToGame(&g->lines), Game_ToGame(&g->height));
-        EXPECT_EQ(g->lines, g->pt.lines);
-        EXPECT_EQ(g->height, g->pt.height);
+        EXPECT_EQ(g->lines, uint16_t(g->pt.lines));
+        EXPECT_EQ(g->height, uint32_t(g->pt.height));
         TEXT_PopStyle();
         TEXT_PopPA();
     }
