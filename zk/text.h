@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "platform/clib_printf.h"
+#include "zk/mem.h"
 #include "zk/opm.h"
 
 // ---- Records -----------------------------------------------------------------
@@ -304,3 +305,97 @@ void TEXT_PopPA();
 void TEXT_CreateTextArea(uint32_t map);
 void TEXT_DrawTextArea(uint32_t map);
 void TEXT_DeleteTextArea();
+
+// ---- Text layout -------------------------------------------------------------------
+//
+// ProcessedText (10 bytes, packed): a laid-out text, owned by the caller.
+//   0      2    number of lines
+//   2      4    total height: the sum of the lines' advances
+//   6      4    memory handle of the first line block, 0 none
+//
+// Text processing block (1024 bytes, file type "Text processing block"):
+//   copy block: u32 next handle, 4 unused bytes, 1016 bytes of text;
+//   line block: u32 next handle, u16 sum of its lines' advances, u16 its
+//   line count, then TextLineRecords from byte 8 (each n + 22 bytes, + 1
+//   when n is odd) and one '~' after the last; never filled beyond byte 1022.
+#pragma pack(push, 1)
+struct ProcessedText {
+    uint16_t lines;
+    uint32_t height;
+    uint32_t first_block;
+};
+struct TextLineBlockHeader {
+    uint32_t next;
+    uint16_t height_sum;
+    uint16_t lines;
+};
+#pragma pack(pop)
+static_assert(sizeof(ProcessedText) == 10);
+static_assert(offsetof(ProcessedText, height) == 2);
+static_assert(offsetof(ProcessedText, first_block) == 6);
+static_assert(sizeof(TextLineBlockHeader) == 8);
+
+constexpr uint32_t TEXT_BLOCK_SIZE = 1024;
+constexpr uint32_t TEXT_BLOCK_DATA = 8;       // first text byte or record
+constexpr uint32_t TEXT_LINE_BLOCK_LIMIT = 1022;
+constexpr int TEXT_LINE_WINDOW = 180;
+constexpr char TEXT_LINES_END = '~';
+
+// Size of a TextLineRecord of n characters.
+constexpr uint32_t TEXT_LineRecordSize(uint32_t n) { return n + 22 + (n & 1); }
+
+// The memory-manager file type of both block chains.
+extern FileType Text_processing_block_type;
+
+// Lays the text out for the current print area's width in the style on top
+// of the style stack, filling the descriptor (game addresses of both).
+void TEXT_ProcessText(uint32_t text, uint32_t descriptor);
+// Frees the descriptor's line blocks; its handle becomes 0.
+void TEXT_FreeProcessedText(uint32_t descriptor);
+// Line count and total height of the text's layout (through the addresses
+// that are not 0); leaves nothing allocated.
+void TEXT_MeasureProcessedText(uint32_t text, uint32_t lines_out, uint32_t height_out);
+
+// ---- Text display ------------------------------------------------------------------
+//
+// TextLineCacheEntry (12 bytes): one pre-rendered line.
+//   0      2    line number within the processed text, 0xFFFF free
+//   2      2    use counter
+//   4      2    width in pixels
+//   6      2    height in pixels
+//   8      4    memory handle of the "Cached text line" block (width x height)
+#pragma pack(push, 1)
+struct TextLineCacheEntry {
+    uint16_t line;
+    uint16_t uses;
+    uint16_t width;
+    uint16_t height;
+    uint32_t handle;
+};
+#pragma pack(pop)
+static_assert(sizeof(TextLineCacheEntry) == 12);
+static_assert(offsetof(TextLineCacheEntry, handle) == 8);
+
+constexpr int TEXT_LINE_CACHE_SIZE = 30;
+constexpr uint16_t TEXT_CACHE_FREE = 0xFFFF;
+extern TextLineCacheEntry TEXT_LineCache[TEXT_LINE_CACHE_SIZE];
+extern uint16_t TEXT_LineCacheSwitch;
+extern FileType Cached_text_line_type;
+
+// Flags of TEXT_DisplayTextBlock.
+enum : uint16_t {
+    TEXT_DISPLAY_WAIT = 1,     // wait for the player when the text fits
+    TEXT_DISPLAY_RESTORE = 2,  // put the area's background back at the end
+    TEXT_DISPLAY_PAUSE = 4,    // a 40-tick pause before waiting
+};
+constexpr int TEXT_SCROLL_STEP = 9;
+
+// Shows a processed text in the current print area of the pixel map and lets
+// the player page and scroll; returns when the player is done.
+void TEXT_DisplayTextBlock(uint32_t map, uint32_t descriptor, uint16_t flags);
+// Lays the text out and shows it with the line cache on.
+void TEXT_DisplayProcessedText(uint32_t map, uint32_t text, uint16_t flags);
+// Draws the lines that reach into a view of height h scrolled by offset.
+void TEXT_DrawLines(uint32_t map, uint16_t height, int32_t offset, uint32_t descriptor);
+// Frees every cached line when the cache is on.
+void TEXT_FreeCachedLines();

@@ -101,7 +101,9 @@ void fill_table(TextCommand* table, int first, int count) {
     table[count] = TextCommand{{0, 0, 0, 0}, 0};
 }
 
-void init_tables() {
+}  // namespace
+
+void text_init_tables() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -113,7 +115,7 @@ void init_tables() {
 
 // Index of glyph g's kerning with the previous glyph: true when the pair
 // (previous, g) is in the record's table.
-bool kerned(const FontStyle* fs, uint8_t previous, uint8_t glyph) {
+bool text_kerned(const FontStyle* fs, uint8_t previous, uint8_t glyph) {
     if (previous == 0 || fs->pair_table == 0) return false;
     const uint8_t* p = static_cast<const uint8_t*>(Game_ToHostChecked(fs->pair_table, 4));
     if (!p) return false;
@@ -125,16 +127,20 @@ bool kerned(const FontStyle* fs, uint8_t previous, uint8_t glyph) {
     return false;
 }
 
-uint8_t glyph_of(const FontStyle* fs, uint8_t c) {
+uint8_t text_glyph_of(const FontStyle* fs, uint8_t c) {
     const uint8_t* map = static_cast<const uint8_t*>(Game_ToHostChecked(fs->character_map, 224));
     return map ? map[c - 32] : 0;
 }
 
-uint8_t width_of(const FontStyle* fs, uint8_t glyph) {
+uint8_t text_width_of(const FontStyle* fs, uint8_t glyph) {
     const uint8_t* widths =
         static_cast<const uint8_t*>(Game_ToHostChecked(fs->width_table, TEXT_GLYPHS));
     return widths && glyph < TEXT_GLYPHS ? widths[glyph] : 0;
 }
+
+namespace {
+
+void init_tables() { text_init_tables(); }
 
 // The printing loop shared by TEXT_Print and TEXT_PrintLine: the working
 // style and the baseline are set; the print position is the start.
@@ -165,13 +171,13 @@ void print_loop(uint32_t map_address, int16_t y, uint32_t text, bool justified) 
             continue;
         }
         if (c < 32) continue;
-        const uint8_t glyph = glyph_of(fs, c);
+        const uint8_t glyph = text_glyph_of(fs, c);
         if (glyph == 0) continue;
-        if (kerned(fs, previous, glyph)) TEXT_PrintPosition = int16_t(TEXT_PrintPosition - 1);
+        if (text_kerned(fs, previous, glyph)) TEXT_PrintPosition = int16_t(TEXT_PrintPosition - 1);
         if (auto* printer = Game_RoutinePtr<TextCharPrinter>(fs->printer))
             printer(map_address, TEXT_PrintPosition, y, Game_ToGame(fs), glyph, TEXT_WorkingStyle.ink,
                     TEXT_WorkingStyle.shadow);
-        TEXT_PrintPosition = int16_t(TEXT_PrintPosition + width_of(fs, glyph) + fs->spacing);
+        TEXT_PrintPosition = int16_t(TEXT_PrintPosition + text_width_of(fs, glyph) + fs->spacing);
         previous = glyph;
     }
 }
@@ -203,10 +209,10 @@ uint16_t measure(uint32_t text, uint16_t* height) {
             continue;
         }
         if (c < 32) continue;
-        const uint8_t glyph = glyph_of(fs, c);
+        const uint8_t glyph = text_glyph_of(fs, c);
         if (glyph == 0) continue;
-        if (kerned(fs, previous, glyph)) TEXT_PrintPosition = int16_t(TEXT_PrintPosition - 1);
-        TEXT_PrintPosition = int16_t(TEXT_PrintPosition + width_of(fs, glyph) + fs->spacing);
+        if (text_kerned(fs, previous, glyph)) TEXT_PrintPosition = int16_t(TEXT_PrintPosition - 1);
+        TEXT_PrintPosition = int16_t(TEXT_PrintPosition + text_width_of(fs, glyph) + fs->spacing);
         previous = glyph;
     }
     // The spacing after the last glyph is not part of the width.

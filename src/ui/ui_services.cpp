@@ -82,6 +82,7 @@ void Refresh_display() {
         if (DSA_Screen.flags & DSA_FLAG_TWO_PAGES) DSA_FlipPage();
     }
     GFX_RestoreOverlayBackgrounds(point);
+    if (UI_refresh_hook) UI_refresh_hook();
 }
 
 namespace {
@@ -122,4 +123,98 @@ void Change_mouse_pointer(uint32_t pointer) {
     if (top == pointer) return;
     top = pointer;
     show(pointer);
+}
+
+// ---- Stand-ins for the text display ----------------------------------------------
+
+#include "src/memory_setup.h"
+#include "zk/blev.h"
+
+UiMouse UiMouseState;
+uint16_t Debug_switch = 0;
+uint32_t UI_display_list[UI_DISPLAY_SLOTS];
+uint16_t UI_mouse_area_depth = 0;
+UiRect UI_mouse_areas[8];
+void (*UI_refresh_hook)() = nullptr;
+
+// Hot spots and sizes of the table's shapes.
+MousePointer Mouse_pointer_table[UI_POINTER_COUNT] = {
+    {1, 1, 14, 14, 0},  {7, 3, 16, 16, 0},  {7, 10, 16, 16, 0}, {2, 6, 16, 16, 0},  {13, 6, 16, 16, 0},
+    {1, 7, 16, 16, 0},  {14, 7, 16, 16, 0}, {5, 13, 16, 16, 0}, {10, 13, 16, 16, 0}, {7, 7, 16, 16, 0},
+    {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},
+    {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {1, 1, 14, 12, 0},  {12, 7, 24, 15, 0}, {8, 9, 16, 19, 0},
+    {8, 12, 18, 25, 0}, {1, 1, 8, 8, 0},    {9, 9, 20, 19, 0},  {0, 0, 0, 0, 0},    {0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0},    {0, 0, 0, 0, 0},
+};
+
+void Add_display_OPM(uint32_t opm) {
+    for (uint32_t& slot : UI_display_list)
+        if (slot == 0) {
+            slot = opm;
+            return;
+        }
+}
+
+void Remove_display_OPM(uint32_t opm) {
+    for (uint32_t& slot : UI_display_list)
+        if (slot == opm) slot = 0;
+}
+
+void Push_mouse_area(uint32_t rect) {
+    if (UI_mouse_area_depth >= 7) return;
+    const UiRect* r = Game_ToHostAs<const UiRect>(rect);
+    UI_mouse_areas[++UI_mouse_area_depth] = *r;
+}
+
+void Pop_mouse_area() {
+    if (UI_mouse_area_depth > 0) UI_mouse_area_depth--;
+}
+
+namespace {
+
+// Reads one event; its code, 0 when none was pending.
+uint32_t read_one() {
+    InputEvent e{};
+    BLEV_GetEvent(Game_ToGame(&e));
+    UiMouseState.x = uint16_t(e.x);
+    UiMouseState.y = uint16_t(e.y);
+    if (e.code == 0) return 0;
+    UiMouseState.buttons &= uint16_t(~0x66);
+    switch (e.code) {
+        case BLEV_LEFT_DOWN: UiMouseState.buttons |= 0x03; break;
+        case BLEV_LEFT_UP: UiMouseState.buttons = uint16_t((UiMouseState.buttons & ~0x01) | 0x04); break;
+        case BLEV_RIGHT_DOWN: UiMouseState.buttons |= 0x30; break;
+        case BLEV_RIGHT_UP: UiMouseState.buttons = uint16_t((UiMouseState.buttons & ~0x10) | 0x40); break;
+        default: break;
+    }
+    return e.code;
+}
+
+}  // namespace
+
+int Check_for_key_or_click() {
+    int taken = 0;
+    for (uint32_t code; (code = read_one()) != 0;)
+        if (code == BLEV_KEY || code == BLEV_LEFT_DOWN || code == BLEV_RIGHT_DOWN) taken = 1;
+    return taken;
+}
+
+void Flush_input_events() {
+    while (read_one() != 0) {
+    }
+}
+
+void Wait_for_button_release() {
+    while ((UiMouseState.buttons & 1) && !Quit_flag) {
+        Flush_input_events();
+        Refresh_display();
+    }
+}
+
+void Wait_for_key_or_click() {
+    Wait_for_button_release();
+    Push_mouse_pointer(Game_ToGame(&Mouse_pointer_table[20]));
+    while (!Quit_flag && !Check_for_key_or_click()) Refresh_display();
+    Wait_for_button_release();
+    Pop_mouse_pointer();
 }
