@@ -10,6 +10,9 @@
 #include "src/ui/ui_services.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/debug_standin.h"
+#include "src/ui/layers.h"
+#include "src/ui/userface.h"
 #include "zk/text_internal.h"
 
 TextLineCacheEntry TEXT_LineCache[TEXT_LINE_CACHE_SIZE];
@@ -207,7 +210,7 @@ void TEXT_DisplayTextBlock(uint32_t target, uint32_t descriptor, uint16_t flags)
         TEXT_DrawLines(v, area.height, 0, descriptor);
         if (flags & TEXT_DISPLAY_WAIT) {
             Refresh_display();
-            if ((flags & TEXT_DISPLAY_PAUSE) && Debug_switch == 0) {
+            if ((flags & TEXT_DISPLAY_PAUSE) && DebugSwitch == 0) {
                 Push_mouse_pointer(pointer(19));
                 Game_WaitTimerTicks(40);
                 Pop_mouse_pointer();
@@ -246,7 +249,7 @@ void TEXT_DisplayTextBlock(uint32_t target, uint32_t descriptor, uint16_t flags)
         // Free scrolling with the pointer in the top or bottom band.
         Push_mouse_pointer(pointer(20));
         for (;;) {
-            const int32_t m = UiMouseState.y;
+            const int32_t m = Mouse_state.y;
             const int32_t y = area.y;
             if (m < y + TEXT_SCROLL_STEP) {
                 Change_mouse_pointer(pointer(9));

@@ -6,6 +6,7 @@
 #include "platform/gamemem.h"
 #include "src/overlay.h"
 #include "src/ui/control.h"
+#include "src/ui/userface.h"
 #include "zk/blev.h"
 #include "zk/dsa.h"
 #include "zk/error.h"
@@ -128,11 +129,9 @@ void Change_mouse_pointer(uint32_t pointer) {
 // ---- Stand-ins for the text display ----------------------------------------------
 
 #include "src/memory_setup.h"
+#include "src/ui/userface.h"
 #include "zk/blev.h"
 
-UiMouse UiMouseState;
-uint16_t Debug_switch = 0;
-uint32_t UI_display_list[UI_DISPLAY_SLOTS];
 uint16_t UI_mouse_area_depth = 0;
 UiRect UI_mouse_areas[8];
 void (*UI_refresh_hook)() = nullptr;
@@ -147,19 +146,6 @@ MousePointer Mouse_pointer_table[UI_POINTER_COUNT] = {
     {0, 0, 0, 0, 0},    {0, 0, 0, 0, 0},
 };
 
-void Add_display_OPM(uint32_t opm) {
-    for (uint32_t& slot : UI_display_list)
-        if (slot == 0) {
-            slot = opm;
-            return;
-        }
-}
-
-void Remove_display_OPM(uint32_t opm) {
-    for (uint32_t& slot : UI_display_list)
-        if (slot == opm) slot = 0;
-}
-
 void Push_mouse_area(uint32_t rect) {
     if (UI_mouse_area_depth >= 7) return;
     const UiRect* r = Game_ToHostAs<const UiRect>(rect);
@@ -170,42 +156,8 @@ void Pop_mouse_area() {
     if (UI_mouse_area_depth > 0) UI_mouse_area_depth--;
 }
 
-namespace {
-
-// Reads one event; its code, 0 when none was pending.
-uint32_t read_one() {
-    InputEvent e{};
-    BLEV_GetEvent(Game_ToGame(&e));
-    UiMouseState.x = uint16_t(e.x);
-    UiMouseState.y = uint16_t(e.y);
-    if (e.code == 0) return 0;
-    UiMouseState.buttons &= uint16_t(~0x66);
-    switch (e.code) {
-        case BLEV_LEFT_DOWN: UiMouseState.buttons |= 0x03; break;
-        case BLEV_LEFT_UP: UiMouseState.buttons = uint16_t((UiMouseState.buttons & ~0x01) | 0x04); break;
-        case BLEV_RIGHT_DOWN: UiMouseState.buttons |= 0x30; break;
-        case BLEV_RIGHT_UP: UiMouseState.buttons = uint16_t((UiMouseState.buttons & ~0x10) | 0x40); break;
-        default: break;
-    }
-    return e.code;
-}
-
-}  // namespace
-
-int Check_for_key_or_click() {
-    int taken = 0;
-    for (uint32_t code; (code = read_one()) != 0;)
-        if (code == BLEV_KEY || code == BLEV_LEFT_DOWN || code == BLEV_RIGHT_DOWN) taken = 1;
-    return taken;
-}
-
-void Flush_input_events() {
-    while (read_one() != 0) {
-    }
-}
-
 void Wait_for_button_release() {
-    while ((UiMouseState.buttons & 1) && !Quit_flag) {
+    while ((Mouse_state.buttons & UI_BUTTON_LEFT_HELD) && !Quit_flag) {
         Flush_input_events();
         Refresh_display();
     }

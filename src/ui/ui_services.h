@@ -91,14 +91,6 @@ void UI_ResetServiceCounters();
 // code lands; the real bodies replace these and keep the names) --------------
 
 #pragma pack(push, 1)
-// The interface's view of the mouse: u16 Y, u16 X, u16 Buttons (bit 0 left
-// held, 1 left pressed and 2 left released by the last event, 4 right held,
-// 5 right pressed, 6 right released).
-struct UiMouse {
-    uint16_t y;
-    uint16_t x;
-    uint16_t buttons;
-};
 // A rectangle of the interface (8 bytes).
 struct UiRect {
     int16_t x;
@@ -107,33 +99,21 @@ struct UiRect {
     uint16_t height;
 };
 #pragma pack(pop)
-static_assert(sizeof(UiMouse) == 6);
 static_assert(sizeof(UiRect) == 8);
 
-extern UiMouse UiMouseState;
 // The pointer table: 27 shapes, named by entry (0 standard, 9 up, 10 down,
 // 19 busy, 20 waiting for a key or a click, ...). The stand-in's shapes have
 // the table's hot spots and sizes but no pixels.
 constexpr int UI_POINTER_COUNT = 27;
 extern MousePointer Mouse_pointer_table[UI_POINTER_COUNT];
-// The game shell's debug switch (nonzero: the debug tools' switch is on).
-extern uint16_t Debug_switch;
 
-// Current layer's display list (8 slots of OPM addresses, 0 empty).
-constexpr int UI_DISPLAY_SLOTS = 8;
-extern uint32_t UI_display_list[UI_DISPLAY_SLOTS];
-void Add_display_OPM(uint32_t opm);
-void Remove_display_OPM(uint32_t opm);
 // Mouse-area stack of 8 levels, entry 0 the base; the stand-in only keeps it.
 void Push_mouse_area(uint32_t rect);
 void Pop_mouse_area();
 extern uint16_t UI_mouse_area_depth;
 extern UiRect UI_mouse_areas[8];
-// Input: events of the event library (BLEV_GetEvent) keep UiMouseState
-// current. Check_for_key_or_click reads every pending event and answers 1
-// when one was a key or a button press; Flush_input_events drops them.
-int Check_for_key_or_click();
-void Flush_input_events();
+// Waits on the interface's input (Mouse_state, Check_for_key_or_click of
+// the UI core).
 void Wait_for_button_release();
 void Wait_for_key_or_click();
 // Tests: called at the end of every Refresh_display, 0 none.

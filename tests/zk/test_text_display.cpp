@@ -20,6 +20,9 @@
 #include "zk/mem.h"
 #include "zk/system_mouse.h"
 #include "zk/text.h"
+#include "src/debug_standin.h"
+#include "src/ui/layers.h"
+#include "src/ui/userface.h"
 
 namespace {
 
@@ -59,8 +62,8 @@ protected:
         ASSERT_EQ(OPM_New(kMapW, kMapH, 1, Game_ToGame(&g->map), 0), 1);
         std::memset(Game_ToHost(g->map.data), kBackground, kMapW * kMapH);
         Flush_input_events();
-        UiMouseState = UiMouse{};
-        Debug_switch = 0;
+        Mouse_state = UiMouseState{};
+        DebugSwitch = 0;
         UI_refresh_hook = [] {
             const uint8_t* p = Game_ToHostAs<const uint8_t>(g->map.data);
             self->frames.push_back({std::vector<uint8_t>(p, p + kMapW * kMapH), UI_service_counters.shown_pointer});
@@ -132,7 +135,7 @@ protected:
     };
     static Stacks stacks() {
         uint32_t slots = 0;
-        for (uint32_t s : UI_display_list) slots += s != 0;
+        for (uint32_t s : Display_lists[Object_layer_depth]) slots += s != 0;
         return {UI_service_counters.pointer_depth, UI_mouse_area_depth, slots};
     }
     static int cached_blocks() {
@@ -185,7 +188,7 @@ TEST_F(Display, FittingTextsAndTheirWaits) {
         SCOPED_TRACE(c.name);
         frames.clear();
         std::memset(Game_ToHost(g->map.data), kBackground, kMapW * kMapH);
-        Debug_switch = c.debug;
+        DebugSwitch = c.debug;
         click();
         player = [this](size_t f) {
             // The pointer of the wait is shown, and the mouse stays in the area.

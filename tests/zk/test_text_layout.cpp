@@ -10,6 +10,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/gametext.h"
+#include "src/prtlogic.h"
 #include "src/party_standin.h"
 #include "support/font_fixture.h"
 #include "support/layout_check.h"
