@@ -6,6 +6,7 @@
 #include "platform/gamemem.h"
 #include "src/overlay.h"
 #include "src/ui/control.h"
+#include "src/ui/userface.h"
 #include "zk/blev.h"
 #include "zk/dsa.h"
 #include "zk/error.h"
@@ -123,3 +124,79 @@ void Change_mouse_pointer(uint32_t pointer) {
     top = pointer;
     show(pointer);
 }
+
+// ---- Pointer table, mouse areas and the button-release wait ----------------------------------
+
+namespace {
+// Shapes come with the pointer module; the stand-in only needs distinct addresses.
+MousePointer g_pointer_table[27];
+
+#pragma pack(push, 1)
+struct AreaRect {
+    int16_t x, y;
+    uint16_t width, height;
+};
+#pragma pack(pop)
+AreaRect g_mouse_areas[UI_POINTER_STACK_DEPTH + 1];
+uint32_t g_refused_area_pushes = 0;
+}  // namespace
+
+uint32_t Mouse_pointer_entry(uint16_t entry) { return Game_ToGame(&g_pointer_table[entry < 27 ? entry : 0]); }
+
+void Push_mouse_area(uint32_t rect) {
+    UI_service_counters.mouse_area_pushes++;
+    const auto* r = static_cast<const AreaRect*>(Game_ToHostChecked(rect, sizeof(AreaRect)));
+    if (!r) return;
+    if (UI_service_counters.mouse_area_depth >= UI_POINTER_STACK_DEPTH) {
+        g_refused_area_pushes++;
+        return;
+    }
+    g_mouse_areas[++UI_service_counters.mouse_area_depth] = *r;
+}
+
+void Pop_mouse_area() {
+    UI_service_counters.mouse_area_pops++;
+    // The pop that matches a refused push leaves the area below in force.
+    if (g_refused_area_pushes > 0) {
+        g_refused_area_pushes--;
+        return;
+    }
+    if (UI_service_counters.mouse_area_depth > 0) UI_service_counters.mouse_area_depth--;
+}
+
+__attribute__((weak)) uint16_t Screen_width = 360;
+__attribute__((weak)) uint16_t Screen_height = 240;
+__attribute__((weak)) uint16_t Status_area_top = 192;
+__attribute__((weak)) uint16_t Exit_reason = 0;
+__attribute__((weak)) OPM Back_buffer_OPM;
+__attribute__((weak)) uint16_t Status_line_object = 0;
+__attribute__((weak)) OPM Status_area_OPM;
+__attribute__((weak)) ShadingTables Shading_tables;
+__attribute__((weak)) uint32_t Map2D_view_copy_target = 0;
+__attribute__((weak)) uint32_t Map2D_view_OPM = 0;
+
+void Reset_mouse_areas() {
+    UI_service_counters.mouse_area_depth = 0;
+    g_refused_area_pushes = 0;
+    g_mouse_areas[0] = AreaRect{0, 0, Screen_width, Screen_height};
+}
+
+void Wait_for_button_release() {
+    while (Mouse_state.buttons & UI_BUTTON_LEFT_HELD) {
+        Run_module_frame();
+        Poll_input_events();
+        Refresh_display();
+    }
+}
+
+void Refresh_2D_map_display() {
+    if (!Map2D_view_copy_target) {
+        UI_service_counters.map_refresh_calls++;
+        return;
+    }
+    UI_service_counters.map_copy_calls++;
+    const auto* view = static_cast<const OPM*>(Game_ToHostChecked(Map2D_view_OPM, sizeof(OPM)));
+    if (view) OPM_CopyOPMOPM(Map2D_view_OPM, Map2D_view_copy_target, 0, 0, view->width, view->height, 0, 0);
+}
+
+__attribute__((weak)) void TEXT_FreeCachedLines() {}
