@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
+#include "src/memory_setup.h"
 #include "src/overlay.h"
 #include "src/ui/control.h"
 #include "src/ui/userface.h"
@@ -11,6 +12,7 @@
 #include "zk/dsa.h"
 #include "zk/error.h"
 #include "zk/opm.h"
+#include "zk/text.h"
 
 namespace {
 
@@ -200,3 +202,38 @@ void Refresh_2D_map_display() {
 }
 
 __attribute__((weak)) void TEXT_FreeCachedLines() {}
+
+void (*UI_text_display_probe)(uint32_t map, uint32_t descriptor, uint32_t flags) = nullptr;
+
+__attribute__((weak)) void TEXT_ProcessText(uint32_t text, uint32_t descriptor) {
+    auto* d = static_cast<ProcessedText*>(Game_ToHostChecked(descriptor, sizeof(ProcessedText)));
+    if (!d) return;
+    *d = ProcessedText{};
+    const auto* style = static_cast<const TextStyle*>(
+        Game_ToHostChecked(TEXT_StyleStack[TEXT_StyleDepth], sizeof(TextStyle)));
+    const FontStyle& fs = TEXT_FontStyles[style && style->font == Game_ToGame(&TEXT_Font1) ? 1 : 0][0];
+    const uint32_t advance = uint32_t(fs.cell_height + fs.line_gap);
+    const auto* t = static_cast<const char*>(Game_ToHostChecked(text, 1));
+    if (!t || !*t) return;
+    d->lines = 1;
+    for (; *t; t++)
+        if (*t == '^') d->lines++;
+    d->total_height = d->lines * advance;
+}
+
+__attribute__((weak)) void TEXT_FreeProcessedText(uint32_t descriptor) {
+    if (auto* d = static_cast<ProcessedText*>(Game_ToHostChecked(descriptor, sizeof(ProcessedText))))
+        d->first_block = 0;
+}
+
+__attribute__((weak)) void TEXT_DisplayTextBlock(uint32_t map, uint32_t descriptor, uint32_t flags) {
+    if (UI_text_display_probe) UI_text_display_probe(map, descriptor, flags);
+    if (!(flags & 1)) return;
+    Refresh_display();
+    Wait_for_button_release();
+    while (!Quit_flag && !Check_for_key_or_click()) {
+        Run_module_frame();
+        Refresh_display();
+    }
+    Wait_for_button_release();
+}

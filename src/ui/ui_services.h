@@ -116,6 +116,25 @@ void Refresh_2D_map_display();
 // Text library: drops the text display's cached lines.
 void TEXT_FreeCachedLines();
 
+// Text library: a laid-out text (10 bytes: u16 line count, u32 total height,
+// u32 handle of the first line block). The stand-in layout counts the lines
+// a '^' forces, each one advance of the top style's font high, and keeps no
+// lines; the stand-in display draws nothing and, for flags bit 0, waits for
+// a key or click.
+#pragma pack(push, 1)
+struct ProcessedText {
+    uint16_t lines;
+    uint32_t total_height;
+    uint32_t first_block;
+};
+#pragma pack(pop)
+static_assert(sizeof(ProcessedText) == 10);
+void TEXT_ProcessText(uint32_t text, uint32_t descriptor);
+void TEXT_FreeProcessedText(uint32_t descriptor);
+void TEXT_DisplayTextBlock(uint32_t map, uint32_t descriptor, uint32_t flags);
+// Called by the stand-in display at its start (tests look at the screen then).
+extern void (*UI_text_display_probe)(uint32_t map, uint32_t descriptor, uint32_t flags);
+
 // What a test can observe of the stand-ins.
 struct UiServiceCounters {
     uint32_t update_display_calls;

@@ -10,6 +10,7 @@
 #include "src/game_errors.h"
 #include "src/ui/highlight.h"
 #include "src/ui/interface.h"
+#include "src/ui/text_window.h"
 #include "support/font_images.h"
 #include "support/ui_game.h"
 #include "zk/error_capture.h"
@@ -526,9 +527,16 @@ TEST_F(Frame, TrackingLoopsShowPressedAndTellWhereTheButtonWasReleased) {
 
 // ---- Interface start-up ----------------------------------------------------------------------
 
+// Texts must lie in game memory.
+char text_buffer[4096];
+uint32_t game_text(const std::string& t) {
+    std::snprintf(text_buffer, sizeof text_buffer, "%s", t.c_str());
+    return Game_ToGame(text_buffer);
+}
+
 uint32_t printed_pixels(uint32_t map) {
     const std::vector<uint8_t> before = screen_pixels();
-    TEXT_Print(map, 10, 10, Game_ToGame("Hello"));
+    TEXT_Print(map, 10, 10, game_text("Hello"));
     const std::vector<uint8_t> after = screen_pixels();
     uint32_t n = 0;
     for (size_t i = 0; i < before.size(); i++) n += before[i] != after[i];
@@ -587,6 +595,191 @@ TEST_F(Frame, ScreenRootRedrawsTheGroundFromTheBackBuffer) {
     EXPECT_EQ(calls_after(from), (std::vector<std::pair<uint16_t, uint16_t>>{{child, UI_DRAW}}));
     OPM_Del(Game_ToGame(&Back_buffer_OPM));
     Exit_interface();
+}
+
+// ---- Text windows ----------------------------------------------------------------------------
+
+TEST_F(Frame, TextWindowGeometryFollowsTheTextHeight) {
+    struct Case {
+        uint32_t text_height;
+        uint16_t picture_height;
+        uint16_t height;
+        int16_t text_top, picture_y;
+    };
+    const Case cases[] = {
+        {10, 0, 64, 27, 32},      // one line: the smallest window, the line in the middle of 44 pixels
+        {100, 0, 120, 10, 60},    // grows with the text
+        {162, 0, 182, 10, 91},    // the largest window, no scrolling
+        {163, 0, 182, 10, 91},    // higher than the area: scrolls from the top
+        {10, 37, 64, 27, 13},     // a portrait beside one line keeps the smallest window
+        {0, 37, 64, 32, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text_height);
+        const TextWindowGeometry g = Text_window_geometry(c.text_height, c.picture_height);
+        EXPECT_EQ(g.height, c.height);
+        EXPECT_EQ(g.text_top, c.text_top);
+        EXPECT_EQ(g.picture_y, c.picture_y);
+    }
+}
+
+// What the display saw when it started.
+struct DisplaySeen {
+    int calls = 0;
+    uint32_t map = 0, flags = 0;
+    PrintArea area{};
+    std::vector<uint8_t> screen;
+    uint16_t modules = 0, layers = 0;
+    uint32_t areas = 0;
+};
+DisplaySeen seen;
+void probe(uint32_t map, uint32_t, uint32_t flags) {
+    seen.calls++;
+    seen.map = map;
+    seen.flags = flags;
+    seen.area = *Game_ToHostAs<PrintArea>(TEXT_PAStack[TEXT_PADepth]);
+    seen.screen = screen_pixels();
+    seen.modules = Module_depth;
+    seen.layers = Object_layer_depth;
+    seen.areas = UI_service_counters.mouse_area_depth;
+}
+
+// A 2D-map module below the window (kind 1, no hooks).
+const ModuleRecord map_module = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+
+class TextWindow : public Frame {
+protected:
+    void SetUp() override {
+        Frame::SetUp();
+        Start_interface(DSA_Screen.map);
+        Push_module(Game_ToGame(&map_module));
+        // The map's view is what the screen shows.
+        ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&view), 0), 1);
+        std::memcpy(Game_ToHost(view.data), screen_pixels().data(), 360 * 240);
+        Map2D_view_OPM = Game_ToGame(&view);
+        seen = DisplaySeen{};
+        UI_text_display_probe = &probe;
+        advance = TEXT_FontStyles[0][0].cell_height + TEXT_FontStyles[0][0].line_gap;
+    }
+    void TearDown() override {
+        UI_text_display_probe = nullptr;
+        Map2D_view_OPM = 0;
+        OPM_Del(Game_ToGame(&view));
+        Exit_interface();
+        Frame::TearDown();
+    }
+    // A text of the given number of lines.
+    std::string lines(int n) {
+        std::string t = "Line";
+        for (int i = 1; i < n; i++) t += "^Line";
+        return t;
+    }
+    // Scripted click that ends the display; then the window's call.
+    void click_and_show(const std::function<void()>& show) {
+        game.press(60);
+        game.release(63);
+        show();
+    }
+    static inline OPM view{};  // in game memory, as records the game reads must be
+    int advance = 0;
+};
+
+TEST_F(TextWindow, LongTextShowsTheLargestWindowAndRestoresTheScreen) {
+    const std::vector<uint8_t> before = screen_pixels();
+    const Stacks start = stacks();
+    const int n = 163 / advance + 1;
+    const std::string text = lines(n);
+    click_and_show([&] { Show_text_window(game_text(text)); });
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.map, DSA_Screen.map);
+    EXPECT_EQ(seen.flags, 5u);
+    EXPECT_EQ(seen.area.x, 30);
+    EXPECT_EQ(seen.area.y, 10);
+    EXPECT_EQ(seen.area.width, 300);
+    EXPECT_EQ(seen.area.height, 162);
+    EXPECT_EQ(seen.modules, 2);
+    EXPECT_EQ(seen.layers, 1);
+    EXPECT_EQ(seen.areas, 1u);
+    EXPECT_EQ(UI_service_counters.map_copy_calls, 1u) << "the map's view copied before the save";
+    // The darkening through table 0 (+16) and the border of a 182-pixel window.
+    auto at = [](const std::vector<uint8_t>& p, int x, int y) { return p[y * 360 + x]; };
+    EXPECT_EQ(at(seen.screen, 100, 60), uint8_t(at(before, 100, 60) + 16)) << "inside";
+    EXPECT_EQ(at(seen.screen, 337, 100), uint8_t(at(before, 337, 100) + 16)) << "right shadow";
+    EXPECT_EQ(at(seen.screen, 200, 179), uint8_t(at(before, 200, 179) + 16)) << "bottom shadow";
+    EXPECT_EQ(at(seen.screen, 200, 183), at(before, 200, 183)) << "below the window";
+    EXPECT_EQ(at(seen.screen, 20 + 16 * 3, 4), 220) << "top edge";
+    EXPECT_EQ(at(seen.screen, 20 + 16 * 3, 182 - 7), 220) << "bottom edge";
+    // After the click: the screen and every stack as before.
+    EXPECT_EQ(screen_pixels(), before);
+    EXPECT_EQ(stacks(), start);
+    EXPECT_EQ(TEXT_PADepth, 0);
+    EXPECT_EQ(UI_service_counters.map_refresh_calls, 1u) << "the map set up again after the close";
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    EXPECT_FALSE(Mouse_state.buttons & UI_BUTTON_LEFT_HELD);
+}
+
+TEST_F(TextWindow, PortraitStandsInAPressedBoxBesideTheText) {
+    constexpr int pw = 34, ph = 37;
+    const uint32_t picture = MEM_AllocDefault(16 + pw * ph);
+    ASSERT_NE(picture, 0u);
+    uint8_t* p = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(picture));
+    for (int i = 0; i < pw * ph; i++) p[16 + i] = uint8_t(i % 7 == 0 ? 0 : 100 + i % 50);
+    MEM_ReleasePointer(picture);
+    const std::vector<uint8_t> before = screen_pixels();
+    click_and_show([&] { Show_text_window_with_picture(game_text("One line"), pw, ph, picture, 16); });
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.area.x, 70);
+    EXPECT_EQ(seen.area.width, 260);
+    const int py = 13;  // 10 + (64 - 37 - 20) / 2
+    auto at = [](const std::vector<uint8_t>& s, int x, int y) { return s[y * 360 + x]; };
+    EXPECT_EQ(at(seen.screen, 33 + 1, py), 100 + 1);
+    EXPECT_EQ(at(seen.screen, 33 + 2, py + 1), 100 + (pw + 2) % 50);
+    // A transparent pixel shows the pressed box's inside: darkened by table 0 and then 2.
+    EXPECT_EQ(at(seen.screen, 33, py), uint8_t(at(before, 33, py) + 16 + 48));
+    // The box's upper edge: table 0 twice (the window's darkening, then the box).
+    EXPECT_EQ(at(seen.screen, 40, py - 1), uint8_t(at(before, 40, py - 1) + 32));
+    EXPECT_EQ(screen_pixels(), before);
+    MEM_FreeMemory(picture);
+}
+
+TEST_F(TextWindow, BlockTextShowsTheNumberedText) {
+    // u16 count, u16 lengths, the texts with their zeros.
+    const std::string a = "First", b = "Second^two^three";
+    std::vector<uint8_t> block = {2, 0, uint8_t(a.size() + 1), 0, uint8_t(b.size() + 1), 0};
+    block.insert(block.end(), a.begin(), a.end());
+    block.push_back(0);
+    block.insert(block.end(), b.begin(), b.end());
+    block.push_back(0);
+    const uint32_t h = MEM_AllocDefault(uint32_t(block.size()));
+    std::memcpy(Game_ToHost(MEM_ClaimPointer(h)), block.data(), block.size());
+    MEM_ReleasePointer(h);
+    click_and_show([&] { Show_block_text(h, 1); });
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.area.height, uint16_t(64 - 20));
+    EXPECT_EQ(seen.area.y, 10 + (44 - 3 * advance) / 2) << "three lines in the middle";
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    MEM_FreeMemory(h);
+}
+
+// No memory for the saved screen: reported as a window does, nothing drawn,
+// everything popped.
+TEST_F(TextWindow, WithoutMemoryReportsAndDrawsNothing) {
+    std::vector<uint32_t> held;
+    for (uint32_t size : {65536u, 4096u, 256u})
+        while (const uint32_t h = MEM_AllocDefault(size)) held.push_back(h);
+    error_capture::take();
+    const std::vector<uint8_t> before = screen_pixels();
+    const Stacks start = stacks();
+    Show_text_window(game_text("Text"));
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_EQ(Quit_flag, 1);
+    EXPECT_EQ(Exit_reason, 1);
+    int reports = 0;
+    for (const std::string& line : error_capture::take()) reports += line.find("Out of memory.") != std::string::npos;
+    EXPECT_GE(reports, 1);
+    EXPECT_EQ(screen_pixels(), before);
+    EXPECT_EQ(stacks(), start);
+    for (uint32_t h : held) MEM_FreeMemory(h);
 }
 
 }  // namespace
