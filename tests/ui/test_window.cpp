@@ -289,7 +289,8 @@ TEST_F(Frame, WindowsSaveDrawAndRestoreTheScreen) {
     const uint16_t outer = open_window(40, 30, 200, 120);
     ASSERT_NE(outer, 0);
     const WindowObject* w = Game_ToHostAs<WindowObject>(Get_object_data(outer, __LINE__, __FILE__));
-    EXPECT_NE(w->background, 0u);
+    const uint32_t background = w->background;
+    EXPECT_NE(background, 0u);
     EXPECT_EQ(Current_OPM, Get_object_data(outer, 0, nullptr) + offsetof(WindowObject, drawing_map));
     EXPECT_EQ(UI_service_counters.mouse_area_depth, 1u);
     EXPECT_EQ(Module_depth, 1);
@@ -349,7 +350,8 @@ TEST_F(Frame, WindowWithoutMemoryReportsAndPopsOnce) {
     for (const std::string& line : error_capture::take())
         if (line.find("Out of memory.") != std::string::npos) reported = true;
     EXPECT_TRUE(reported);
-    EXPECT_EQ(Object_layers[Object_layer_depth].opm, layer_map);
+    const uint32_t map_now = Object_layers[Object_layer_depth].opm;
+    EXPECT_EQ(map_now, layer_map);
     EXPECT_EQ(UI_service_counters.mouse_area_depth, 0u);
     Delete_object(w);
     EXPECT_EQ(Module_depth, 1);
@@ -554,14 +556,15 @@ TEST_F(Frame, StartUpLeavesTheScreenRootAndBaseStacks) {
         Push_module(Game_ToGame(&WindowModule));
         const uint16_t root = Start_interface(DSA_Screen.map);
         ASSERT_NE(root, 0);
-        EXPECT_EQ(Object_layers[0].root, root);
+        const uint16_t base_root = Object_layers[0].root;
+        EXPECT_EQ(base_root, root);
         EXPECT_EQ(Object_layer_depth, 0);
         EXPECT_EQ(Current_OPM, DSA_Screen.map);
         EXPECT_EQ(Module_depth, 0);
         EXPECT_EQ(UI_service_counters.mouse_area_depth, 0u);
-        const UiObject* r = UI_Object(root);
-        EXPECT_EQ(r->width, 360);
-        EXPECT_EQ(r->height, 240);
+        const UiObject r = *UI_Object(root);
+        EXPECT_EQ(r.width, 360);
+        EXPECT_EQ(r.height, 240);
         EXPECT_EQ(ScreenPrintArea.x, 3);
         EXPECT_EQ(ScreenPrintArea.width, 354);
         EXPECT_EQ(ScreenPrintArea.height, 234);
