@@ -75,7 +75,8 @@ uint32_t Track_left_click(uint32_t object) {
     }
     if (state == 1) Execute_method(h, UI_DRAW, 0);
     Feedback_object = Highlighted_object = 0;
-    return state;
+    // A game that quits while the button is held has not clicked.
+    return Quit_flag ? 0 : state;
 }
 
 uint32_t Track_right_click(uint32_t object, uint32_t, uint32_t) {
@@ -92,7 +93,7 @@ uint32_t Track_right_click(uint32_t object, uint32_t, uint32_t) {
     Feedback_object = Highlighted_object = 0;
     if (state == 1) {
         Execute_method(h, UI_DRAW, 0);
-        Execute_method(h, UI_RIGHT_CLICK_DONE, 0);
+        if (!Quit_flag) Execute_method(h, UI_RIGHT_CLICK_DONE, 0);
     }
     return 0;
 }

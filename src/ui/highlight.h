@@ -21,9 +21,10 @@ uint32_t Touch_active_object(uint32_t object, uint32_t data, uint32_t entry);
 // Default Touched of windows and passive objects; returns 0.
 uint32_t Touch_passive_object(uint32_t object, uint32_t data, uint32_t entry);
 // Called by a Left click handler right after the press: 1 when the left
-// button was released over the object, else 0. Dispatches no method to any
+// button was released over the object, else 0 (also when Quit_flag ends
+// the loop while the button is held). Dispatches no method to any
 // other object; ends with Feedback_object and Highlighted_object both 0.
 uint32_t Track_left_click(uint32_t object);
 // Default Right click: sends Right click done (14) when the right button is
-// released over the object; returns 0.
+// released over the object (not when Quit_flag ends the loop); returns 0.
 uint32_t Track_right_click(uint32_t object, uint32_t data, uint32_t entry);

@@ -527,6 +527,32 @@ TEST_F(Frame, TrackingLoopsShowPressedAndTellWhereTheButtonWasReleased) {
     ASSERT_TRUE(game.start());
 }
 
+// A quit while the button is held ends the loop without a click.
+TEST_F(Frame, QuitWhileHeldEndsTrackingWithoutAClick) {
+    for (const uint8_t button : {uint8_t(SDL_BUTTON_LEFT), uint8_t(SDL_BUTTON_RIGHT)}) {
+        SCOPED_TRACE(int(button));
+        game.stop();
+        ASSERT_TRUE(game.start(30));
+        set_shading_tables();
+        const Scene s = make_scene();
+        track_results.clear();
+        game.move(2, 30, 25);
+        game.press(6, button);
+        game.frames_until(40);
+        EXPECT_TRUE(game.watchdog_fired());
+        if (button == SDL_BUTTON_LEFT) {
+            EXPECT_EQ(track_results, std::vector<uint32_t>{0});
+        }
+        EXPECT_TRUE(ui_game::calls_of(UI_RIGHT_CLICK_DONE).empty());
+        EXPECT_EQ(ui_game::calls_of(UI_PRESSED).size(), 1u);
+        EXPECT_EQ(Feedback_object, 0);
+        EXPECT_EQ(Highlighted_object, 0);
+        (void)s;
+    }
+    game.stop();
+    ASSERT_TRUE(game.start());
+}
+
 // ---- Interface start-up ----------------------------------------------------------------------
 
 // Texts must lie in game memory.
