@@ -8,6 +8,7 @@
 
 #include "src/data_fixture.h"
 #include "src/game_errors.h"
+#include "src/overlay.h"
 #include "src/ui/highlight.h"
 #include "src/ui/interface.h"
 #include "src/ui/text_window.h"
@@ -331,6 +332,38 @@ TEST_F(Frame, WindowAtFullModuleDepthLeavesEveryStackAsItWas) {
     EXPECT_EQ(screen_pixels(), before);
     while (Object_layers[Object_layer_depth].root) Execute_method(Object_layers[Object_layer_depth].root, UI_CLOSE, 0);
     EXPECT_EQ(Module_depth, 0);
+}
+
+// The module below decides what the window module does around the window:
+// the 2D map's view copied in and overlays hidden, the 3D map's overlays hidden.
+TEST_F(Frame, WindowModuleServesTheMapBelow) {
+    struct Case {
+        uint16_t kind;
+        uint32_t copies, refreshes;
+        uint16_t hidden;
+    };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{1, 1, 1, 1}, Case{2, 0, 0, 1}, Case{9, 0, 0, 0}}) {
+        SCOPED_TRACE(c.kind);
+        static ModuleRecord below;
+        below = ModuleRecord{0, 0, 0, c.kind, 0, 0, 0, 0, 0, 0};
+        Push_module(Game_ToGame(&below));
+        UI_ResetServiceCounters();
+        const uint16_t hide_before = GFX_overlay_hide_count;
+        const uint16_t w = open_window(10, 10, 64, 64);
+        EXPECT_EQ(UI_service_counters.map_copy_calls, c.copies);
+        EXPECT_EQ(GFX_overlay_hide_count, hide_before + c.hidden);
+        EXPECT_EQ(Map2D_view_copy_target, 0u);
+        EXPECT_EQ(TEXT_StyleDepth, 1);
+        EXPECT_EQ(UI_service_counters.pointer_depth, 1u);
+        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_entry(0));
+        EXPECT_EQ(Display_lists[Object_layer_depth][0], Game_ToGame(&Status_area_OPM));
+        Delete_object(w);
+        EXPECT_EQ(UI_service_counters.map_refresh_calls, c.refreshes);
+        EXPECT_EQ(GFX_overlay_hide_count, hide_before);
+        EXPECT_EQ(TEXT_StyleDepth, 0);
+        EXPECT_EQ(Module_depth, 1);
+        Pop_module();
+    }
 }
 
 // No memory for the saved screen: "Out of memory.", Quit_flag and the exit
