@@ -30,7 +30,7 @@ constexpr WindowGraphics make_graphics() {
             g.patterns[1][y * 32 + x] = uint8_t(242 + (x * 3 + y * 5 + ((x * y) & 6)) % 11);
         }
     // Edge lines: light, mid, dark rows (columns for the vertical ones);
-    // pieces 1 to 3 carry a rivet, a crack or a seam.
+    // segments 1 to 3 carry a rivet, a crack or a seam.
     constexpr uint8_t line[3] = {220, 218, 222};
     for (int k = 0; k < 4; k++)
         for (int a = 0; a < 16; a++)
@@ -67,8 +67,8 @@ constexpr WindowGraphics make_graphics() {
 uint32_t shading(int k) { return Game_ToGame(Shading_tables.table[k]); }
 
 uint32_t pattern(int i) { return Game_ToGame(Window_graphics.patterns[i]); }
-uint32_t hpiece(int k) { return Game_ToGame(Window_graphics.horizontal[k]); }
-uint32_t vpiece(int k) { return Game_ToGame(Window_graphics.vertical[k]); }
+uint32_t hsegment(int k) { return Game_ToGame(Window_graphics.horizontal[k]); }
+uint32_t vsegment(int k) { return Game_ToGame(Window_graphics.vertical[k]); }
 uint32_t corner(int i) { return Game_ToGame(Window_graphics.corners[i]); }
 
 WindowObject* window_of(uint32_t window) { return Game_ToHostAs<WindowObject>(window); }
@@ -157,17 +157,17 @@ void Draw_window_border(uint32_t map, int16_t x, int16_t y, uint16_t width, uint
     const int w = width, h = height;
     const int nx = (w - 32) / 16, ny = (h - 32) / 16;
     GFX_PutMaskedBlock(map, x, y, 16, 16, corner(0));
-    for (int i = 1; i <= nx; i++) GFX_PutBlock(map, x + 16 * i, y + 4, 16, 3, hpiece(next()));
-    GFX_PutBlock(map, x + w - 32, y + 4, 16, 3, hpiece(next()));
+    for (int i = 1; i <= nx; i++) GFX_PutBlock(map, x + 16 * i, y + 4, 16, 3, hsegment(next()));
+    GFX_PutBlock(map, x + w - 32, y + 4, 16, 3, hsegment(next()));
     GFX_PutMaskedBlock(map, x + w - 16, y, 16, 16, corner(1));
-    for (int i = 1; i <= ny; i++) GFX_PutBlock(map, x + 4, y + 16 * i, 3, 16, vpiece(next()));
-    GFX_PutBlock(map, x + 4, y + h - 32, 3, 16, vpiece(next()));
+    for (int i = 1; i <= ny; i++) GFX_PutBlock(map, x + 4, y + 16 * i, 3, 16, vsegment(next()));
+    GFX_PutBlock(map, x + 4, y + h - 32, 3, 16, vsegment(next()));
     GFX_PutMaskedBlock(map, x, y + h - 16, 16, 16, corner(2));
-    for (int i = 1; i <= nx; i++) GFX_PutBlock(map, x + 16 * i, y + h - 7, 16, 3, hpiece(next()));
-    GFX_PutBlock(map, x + w - 32, y + h - 7, 16, 3, hpiece(next()));
+    for (int i = 1; i <= nx; i++) GFX_PutBlock(map, x + 16 * i, y + h - 7, 16, 3, hsegment(next()));
+    GFX_PutBlock(map, x + w - 32, y + h - 7, 16, 3, hsegment(next()));
     GFX_PutMaskedBlock(map, x + w - 16, y + h - 16, 16, 16, corner(3));
-    for (int i = 1; i <= ny; i++) GFX_PutBlock(map, x + w - 7, y + 16 * i, 3, 16, vpiece(next()));
-    GFX_PutBlock(map, x + w - 7, y + h - 32, 3, 16, vpiece(next()));
+    for (int i = 1; i <= ny; i++) GFX_PutBlock(map, x + w - 7, y + 16 * i, 3, 16, vsegment(next()));
+    GFX_PutBlock(map, x + w - 7, y + h - 32, 3, 16, vsegment(next()));
 }
 
 // ---- Windows ------------------------------------------------------------------------------

@@ -52,7 +52,7 @@ std::vector<uint8_t> screen_pixels() {
     return std::vector<uint8_t>(p, p + s->width * s->height);
 }
 
-// The k of the running border value, as the frame draws its pieces in turn.
+// The k of the running border value, as the frame draws its segments in turn.
 std::vector<int> border_ks(int x, int y, int count) {
     std::vector<int> out;
     uint32_t v = uint32_t(x + y);
@@ -130,7 +130,7 @@ TEST_F(Frame, BoxesRecolourTheirEdgesThroughTheirTables) {
     }
 }
 
-TEST_F(Frame, EdgePieceZeroIsTheThreeLineRule) {
+TEST_F(Frame, EdgeSegmentZeroIsTheThreeLineRule) {
     for (int a = 0; a < 16; a++) {
         EXPECT_EQ(Window_graphics.horizontal[0][a], 220);
         EXPECT_EQ(Window_graphics.horizontal[0][16 + a], 218);
@@ -147,9 +147,9 @@ TEST_F(Frame, EdgePieceZeroIsTheThreeLineRule) {
         for (uint8_t c : Window_graphics.horizontal[k]) EXPECT_TRUE(c >= 194 && c <= 238);
 }
 
-// Border of a 200 x 64 rectangle at (3, 5): the top edge's pieces at 16 to
+// Border of a 200 x 64 rectangle at (3, 5): the top edge's segments at 16 to
 // 160 and a last one at 168, corners at 0 and 184, right edge at x + 193.
-TEST_F(Frame, BorderPlacesItsPiecesByTheRunningValue) {
+TEST_F(Frame, BorderPlacesItsSegmentsByTheRunningValue) {
     Map m(210, 80);
     Draw_window_border(m.addr(), 3, 5, 200, 64);
     const int nx = 10, ny = 2;
@@ -158,7 +158,7 @@ TEST_F(Frame, BorderPlacesItsPiecesByTheRunningValue) {
     for (int p = 1; p <= nx; p++)
         EXPECT_TRUE(block_at(m, 3 + 16 * p, 5 + 4, 16, 3, Window_graphics.horizontal[k[i++]])) << "top " << p;
     EXPECT_TRUE(block_at(m, 3 + 168, 5 + 4, 16, 3, Window_graphics.horizontal[k[i++]])) << "top last";
-    i += ny + 1;  // left edge: partly under the corners
+    i += ny + 1;  // left edge: half under the corners
     i += nx + 1;  // bottom edge
     for (int p = 1; p <= ny; p++)
         EXPECT_TRUE(block_at(m, 3 + 193, 5 + 16 * p, 3, 16, Window_graphics.vertical[k[i++]])) << "right " << p;
@@ -176,12 +176,12 @@ TEST_F(Frame, BorderPlacesItsPiecesByTheRunningValue) {
     }
     EXPECT_EQ(m.at(0, 0), 0);
     EXPECT_EQ(m.at(3 + 200, 5 + 10), 0) << "nothing right of the rectangle";
-    // A 32-wide one: no loop piece, the single piece over the left corner.
+    // A 32-wide one: no loop segment, the single segment over the left corner.
     Map small(40, 40);
     Draw_window_border(small.addr(), 0, 0, 32, 32);
-    const uint8_t* piece = Window_graphics.horizontal[border_ks(0, 0, 1)[0]];
+    const uint8_t* segment = Window_graphics.horizontal[border_ks(0, 0, 1)[0]];
     for (int r = 0; r < 3; r++)
-        for (int c = 7; c < 16; c++) EXPECT_EQ(small.at(c, 4 + r), piece[r * 16 + c]) << c << "," << r;
+        for (int c = 7; c < 16; c++) EXPECT_EQ(small.at(c, 4 + r), segment[r * 16 + c]) << c << "," << r;
     // Equal place and size, equal border.
     Map again(210, 80);
     Draw_window_border(again.addr(), 3, 5, 200, 64);
