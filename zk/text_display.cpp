@@ -188,6 +188,7 @@ void TEXT_DrawLines(uint32_t map, uint16_t height, int32_t offset, uint32_t desc
 }
 
 void TEXT_DisplayTextBlock(uint32_t target, uint32_t descriptor, uint16_t flags) {
+    if (UI_text_display_probe) UI_text_display_probe(target, descriptor, flags);
     const PrintArea area = *Game_ToHostAs<const PrintArea>(TEXT_PAStack[TEXT_PADepth]);
     const PrintArea here = area_in(target);
     Push_mouse_pointer(pointer(0));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
+#include "src/memory_setup.h"
 #include "src/overlay.h"
 #include "src/ui/control.h"
 #include "src/ui/userface.h"
@@ -11,6 +12,7 @@
 #include "zk/dsa.h"
 #include "zk/error.h"
 #include "zk/opm.h"
+#include "zk/text.h"
 
 namespace {
 
@@ -126,17 +128,16 @@ void Change_mouse_pointer(uint32_t pointer) {
     show(pointer);
 }
 
-// ---- Stand-ins for the text display ----------------------------------------------
+// ---- Stand-ins until the frame lands: pointer table, mouse areas, waits -----------
 
 #include "src/memory_setup.h"
 #include "src/ui/userface.h"
 #include "zk/blev.h"
 
-uint16_t UI_mouse_area_depth = 0;
-UiRect UI_mouse_areas[8];
 void (*UI_refresh_hook)() = nullptr;
+void (*UI_text_display_probe)(uint32_t, uint32_t, uint32_t) = nullptr;
 
-// Hot spots and sizes of the table's shapes.
+// Hot spots and sizes of the table's shapes (no pixels yet).
 MousePointer Mouse_pointer_table[UI_POINTER_COUNT] = {
     {1, 1, 14, 14, 0},  {7, 3, 16, 16, 0},  {7, 10, 16, 16, 0}, {2, 6, 16, 16, 0},  {13, 6, 16, 16, 0},
     {1, 7, 16, 16, 0},  {14, 7, 16, 16, 0}, {5, 13, 16, 16, 0}, {10, 13, 16, 16, 0}, {7, 7, 16, 16, 0},
@@ -146,19 +147,57 @@ MousePointer Mouse_pointer_table[UI_POINTER_COUNT] = {
     {0, 0, 0, 0, 0},    {0, 0, 0, 0, 0},
 };
 
+namespace {
+UiRect g_mouse_areas[UI_POINTER_STACK_DEPTH + 1];
+uint32_t g_refused_area_pushes = 0;
+}  // namespace
+
+uint32_t Mouse_pointer_entry(uint16_t entry) {
+    return Game_ToGame(&Mouse_pointer_table[entry < UI_POINTER_COUNT ? entry : 0]);
+}
+
 void Push_mouse_area(uint32_t rect) {
-    if (UI_mouse_area_depth >= 7) return;
-    const UiRect* r = Game_ToHostAs<const UiRect>(rect);
-    UI_mouse_areas[++UI_mouse_area_depth] = *r;
+    UI_service_counters.mouse_area_pushes++;
+    const auto* r = static_cast<const UiRect*>(Game_ToHostChecked(rect, sizeof(UiRect)));
+    if (!r) return;
+    if (UI_service_counters.mouse_area_depth >= UI_POINTER_STACK_DEPTH) {
+        g_refused_area_pushes++;
+        return;
+    }
+    g_mouse_areas[++UI_service_counters.mouse_area_depth] = *r;
 }
 
 void Pop_mouse_area() {
-    if (UI_mouse_area_depth > 0) UI_mouse_area_depth--;
+    UI_service_counters.mouse_area_pops++;
+    // The pop that matches a refused push leaves the area below in force.
+    if (g_refused_area_pushes > 0) {
+        g_refused_area_pushes--;
+        return;
+    }
+    if (UI_service_counters.mouse_area_depth > 0) UI_service_counters.mouse_area_depth--;
+}
+
+__attribute__((weak)) uint16_t Screen_width = 360;
+__attribute__((weak)) uint16_t Screen_height = 240;
+__attribute__((weak)) uint16_t Status_area_top = 192;
+__attribute__((weak)) uint16_t Exit_reason = 0;
+__attribute__((weak)) OPM Back_buffer_OPM;
+__attribute__((weak)) uint16_t Status_line_object = 0;
+__attribute__((weak)) OPM Status_area_OPM;
+__attribute__((weak)) ShadingTables Shading_tables;
+__attribute__((weak)) uint32_t Map2D_view_copy_target = 0;
+__attribute__((weak)) uint32_t Map2D_view_OPM = 0;
+
+void Reset_mouse_areas() {
+    UI_service_counters.mouse_area_depth = 0;
+    g_refused_area_pushes = 0;
+    g_mouse_areas[0] = UiRect{0, 0, Screen_width, Screen_height};
 }
 
 void Wait_for_button_release() {
     while ((Mouse_state.buttons & UI_BUTTON_LEFT_HELD) && !Quit_flag) {
-        Flush_input_events();
+        Run_module_frame();
+        Poll_input_events();
         Refresh_display();
     }
 }
@@ -169,4 +208,14 @@ void Wait_for_key_or_click() {
     while (!Quit_flag && !Check_for_key_or_click()) Refresh_display();
     Wait_for_button_release();
     Pop_mouse_pointer();
+}
+
+void Refresh_2D_map_display() {
+    if (!Map2D_view_copy_target) {
+        UI_service_counters.map_refresh_calls++;
+        return;
+    }
+    UI_service_counters.map_copy_calls++;
+    const auto* view = static_cast<const OPM*>(Game_ToHostChecked(Map2D_view_OPM, sizeof(OPM)));
+    if (view) OPM_CopyOPMOPM(Map2D_view_OPM, Map2D_view_copy_target, 0, 0, view->width, view->height, 0, 0);
 }

@@ -17,6 +17,8 @@
 //   8      4    game address of width x height pixel bytes, row by row (0 = transparent)
 #pragma once
 
+#include "src/ui/userface.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +70,51 @@ int Run_debug_function_key(uint32_t event);
 // Status area: empties its message window (the stand-in only counts).
 void Clear_message();
 
+// Mouse pointer table entries by number (0 normal, 17 right-click action,
+// 20 waiting, 21 dragging): the game address of the entry's MousePointer.
+uint32_t Mouse_pointer_entry(uint16_t entry);
+
+// Mouse areas: the pointer is confined to the top rectangle (game address of
+// a UiRect {s16 x, s16 y, u16 width, u16 height}); 8 levels, entry 0 the base.
+// As with modules and layers, a push at depth 7 is refused and counted, and
+// each refused push makes the next pop a no-op, so a window opened at full
+// depth never pops the area of the window below.
+void Push_mouse_area(uint32_t rect);
+void Pop_mouse_area();
+// One area, the whole screen.
+void Reset_mouse_areas();
+
+// While the left button is held: module frame, input polled, display refreshed.
+void Wait_for_button_release();
+
+// ShadingTables: eleven 256-byte recolour tables (0-4 toward black by 50 to
+// 10 percent, 5-9 toward white by 10 to 50 percent, 10 toward red).
+struct ShadingTables {
+    uint8_t table[11][256];
+};
+extern ShadingTables Shading_tables;
+
+// Game shell globals: the screen's size, the top of the status area and the
+// exit reason read by the main program's exit path.
+extern uint16_t Screen_width, Screen_height, Status_area_top;
+extern uint16_t Exit_reason;
+// The back-buffer pixel map that the screen root repairs the screen from.
+struct OPM;
+extern OPM Back_buffer_OPM;
+
+// Status area: the handle of its text line (Set value 22 with a text address
+// shows the text, with 0 empties the line; 0 = no status area) and the
+// virtual pixel map of the screen's bottom band.
+extern uint16_t Status_line_object;
+extern OPM Status_area_OPM;
+
+// 2D map: while the view-copy target (game address of a pixel map) is set,
+// Refresh_2D_map_display copies the map's view into it; with 0 the map sets
+// up its own view again. Map2D_view_OPM is the map's view (0 = none).
+extern uint32_t Map2D_view_copy_target;
+extern uint32_t Map2D_view_OPM;
+void Refresh_2D_map_display();
+
 // What a test can observe of the stand-ins.
 struct UiServiceCounters {
     uint32_t update_display_calls;
@@ -82,6 +129,11 @@ struct UiServiceCounters {
     uint32_t debug_function_key_calls;
     uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
     uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
+    uint32_t mouse_area_depth;          // levels above the base, 0 to 7
+    uint32_t mouse_area_pushes;         // calls, including refused ones
+    uint32_t mouse_area_pops;
+    uint32_t map_refresh_calls;         // Refresh_2D_map_display with target 0
+    uint32_t map_copy_calls;            // Refresh_2D_map_display with a target
 };
 extern UiServiceCounters UI_service_counters;
 // Sets the counters and the pointer stack back to their start.
@@ -90,16 +142,7 @@ void UI_ResetServiceCounters();
 // ---- Stand-ins for the text display (until the UI's input, frame and layer
 // code lands; the real bodies replace these and keep the names) --------------
 
-#pragma pack(push, 1)
-// A rectangle of the interface (8 bytes).
-struct UiRect {
-    int16_t x;
-    int16_t y;
-    uint16_t width;
-    uint16_t height;
-};
-#pragma pack(pop)
-static_assert(sizeof(UiRect) == 8);
+// UiRect, the interface's rectangle, is defined with the windows (src/ui/userface.h).
 
 // The pointer table: 27 shapes, named by entry (0 standard, 9 up, 10 down,
 // 19 busy, 20 waiting for a key or a click, ...). The stand-in's shapes have
@@ -107,14 +150,10 @@ static_assert(sizeof(UiRect) == 8);
 constexpr int UI_POINTER_COUNT = 27;
 extern MousePointer Mouse_pointer_table[UI_POINTER_COUNT];
 
-// Mouse-area stack of 8 levels, entry 0 the base; the stand-in only keeps it.
-void Push_mouse_area(uint32_t rect);
-void Pop_mouse_area();
-extern uint16_t UI_mouse_area_depth;
-extern UiRect UI_mouse_areas[8];
-// Waits on the interface's input (Mouse_state, Check_for_key_or_click of
-// the UI core).
-void Wait_for_button_release();
+// Waits for a key or a click under pointer 20 (Mouse_state and
+// Check_for_key_or_click of the UI core).
 void Wait_for_key_or_click();
 // Tests: called at the end of every Refresh_display, 0 none.
 extern void (*UI_refresh_hook)();
+// Tests: called at the start of every TEXT_DisplayTextBlock, 0 none.
+extern void (*UI_text_display_probe)(uint32_t map, uint32_t descriptor, uint32_t flags);

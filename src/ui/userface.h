@@ -33,7 +33,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/ui/control.h"
 #include "zk/blev.h"
+#include "zk/opm.h"
 
 #pragma pack(push, 1)
 struct ModuleRecord {
@@ -134,3 +136,81 @@ void Finish_drag();
 void Stop_drag();
 uint16_t Find_object_at(int16_t x, int16_t y);
 int Is_mouse_over_object(uint16_t handle);
+
+// ---- Windows and boxes ----------------------------------------------------------------------
+//
+// A window is an object of a window class (flag UI_OBJECT_WINDOW) that saves
+// the screen under itself, draws into a virtual pixel map of its own
+// rectangle, confines the pointer to it while open and puts the screen back
+// when deleted. Its background block stays claimed (so unmoved) while open.
+// Every window runs under WindowModule, pushed just before the window object
+// is made; the window's Exit pops it (a push refused at full depth makes that
+// pop a no-op, so the module below stays).
+//
+// UiRect (8 bytes): s16 x, s16 y, u16 width, u16 height.
+//
+// WindowObject (118 bytes; window classes append their own fields):
+//   OFFSET SIZE MEANING
+//   0      26   UiObject header
+//   26     4    MemoryHandle of the saved screen under the window (0 = none)
+//   30     44   OPM over that memory: the screen as it was under the window
+//   74     44   virtual OPM onto the screen pixel map over the window's rectangle
+#pragma pack(push, 1)
+struct UiRect {
+    int16_t x, y;
+    uint16_t width, height;
+};
+
+struct WindowObject {
+    UiObject header;
+    uint32_t background;
+    OPM background_map;
+    OPM drawing_map;
+};
+#pragma pack(pop)
+static_assert(sizeof(UiRect) == 8);
+static_assert(sizeof(WindowObject) == 118);
+static_assert(offsetof(WindowObject, background) == 26);
+static_assert(offsetof(WindowObject, background_map) == 30);
+static_assert(offsetof(WindowObject, drawing_map) == 74);
+
+// Not modal, Message 1 (popping it clears the status-area message), kind 0.
+extern ModuleRecord WindowModule;
+// Game address of the screen root's class: size 26, Draw, Touched (passive)
+// and Draw background.
+uint32_t Screen_root_class();
+
+// First step of a window class's Init; the header's position and size are set.
+void Open_window(uint32_t window);
+// Undoes Open_window when its background handle is not 0.
+void Restore_window_screen(uint32_t window);
+// Default Exit (2): restore, empty the status line, pop the module.
+uint32_t Exit_window(uint32_t window, uint32_t data, uint32_t entry);
+// Default Close (3) and Right click (6): drop the highlight, delete the window.
+uint32_t Close_window(uint32_t window, uint32_t data, uint32_t entry);
+// The frame into the window's drawing map: shadow, tiled ground, border.
+uint32_t Draw_window(uint32_t window);
+// Draw background (25): data holds the address of a UiRect in window coordinates.
+uint32_t Redraw_window_background(uint32_t window, uint32_t data, uint32_t entry);
+void Draw_window_background(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+// Made for rectangles of at least 32 by 32.
+void Draw_window_border(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_deep_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_pressed_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_highlighted_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+// Repaints the ground under the object through its nearest ancestor with Draw background.
+void Draw_object_background(uint32_t object);
+uint32_t Draw_screen_root(uint32_t root, uint32_t data, uint32_t entry);
+uint32_t Redraw_screen_background(uint32_t root, uint32_t data, uint32_t entry);
+void Init_window_module(uint32_t module);
+void Exit_window_module(uint32_t module);
+
+// Built-in frame graphics (colour indices, rows top to bottom).
+struct WindowGraphics {
+    uint8_t patterns[2][32 * 32];
+    uint8_t horizontal[4][16 * 3];
+    uint8_t vertical[4][3 * 16];
+    uint8_t corners[4][16 * 16];  // top left, top right, bottom left, bottom right; 0 transparent
+};
+extern const WindowGraphics Window_graphics;

@@ -136,7 +136,7 @@ protected:
     static Stacks stacks() {
         uint32_t slots = 0;
         for (uint32_t s : Display_lists[Object_layer_depth]) slots += s != 0;
-        return {UI_service_counters.pointer_depth, UI_mouse_area_depth, slots};
+        return {UI_service_counters.pointer_depth, UI_service_counters.mouse_area_depth, slots};
     }
     static int cached_blocks() {
         int n = 0;
@@ -192,7 +192,7 @@ TEST_F(Display, FittingTextsAndTheirWaits) {
         click();
         player = [this](size_t f) {
             // The pointer of the wait is shown, and the mouse stays in the area.
-            EXPECT_EQ(UI_mouse_area_depth, 1);
+            EXPECT_EQ(UI_service_counters.mouse_area_depth, 1);
             if (f == 1) click();
         };
         const uint32_t start = Game_VSyncTick.load();
