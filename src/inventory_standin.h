@@ -7,6 +7,10 @@
 
 // Character-data handle of the member whose inventory is open.
 extern uint32_t Inventory_member_handle;
+// 1 while the inventory (or a chest or merchant screen) is shown, else 0.
+extern uint16_t Inventory_open;
+// Party member 1-6 whose inventory is shown.
+extern uint16_t Inventory_member;
 
 // Shows system text n in the status area's message window; 0 shows nothing.
 // The stand-in only notes the calls for tests.

@@ -38,6 +38,10 @@ uint8_t* bit_array(uint16_t type, uint32_t bit, uint16_t type_line, uint16_t mis
 
 }  // namespace
 
+uint16_t Party_member_present(uint16_t member) {
+    return member >= 1 && member <= 6 && PartyMemberHandles[member - 1].character_data != 0;
+}
+
 void Check_party_level_up() {
     Standin_level_up_checks++;
 }

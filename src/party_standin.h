@@ -19,6 +19,10 @@ struct PartyMemberHandleSet {
 static_assert(sizeof(PartyMemberHandleSet) == 8);
 
 extern PartyMemberHandleSet PartyMemberHandles[6];
+// 1 when party slot member (1-6) holds a member, else 0. The stand-in
+// reads the slot's character handle.
+uint16_t Party_member_present(uint16_t member);
+
 // Character-data handle of the active member, 0 while none is active.
 extern uint32_t ActiveMemberHandle;
 // The party's level-up check, run by Set_experience. The stand-in only
