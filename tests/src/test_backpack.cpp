@@ -66,6 +66,11 @@ TEST_F(Backpack, EquippedTypesAndCurses) {
     EXPECT_EQ(slot(h, 4).item, DAGGER);
     EXPECT_EQ(slot(h, 15).item, RING);  // the backpack is not equipment
     EXPECT_EQ(Has_cursed_equipment(character({{15, 1, RING, PACKET_FLAG_CURSED}})), 0);
+    // A record that holds more than one unit in a body slot still loses the
+    // whole cursed packet.
+    const uint32_t k = character({{2, 3, ROBE, PACKET_FLAG_CURSED}});
+    Destroy_cursed_equipment(k);
+    EXPECT_TRUE(cleared(k, 2));
 }
 
 TEST_F(Backpack, MergeItemStacks) {
