@@ -63,7 +63,7 @@ uint32_t handle_with(const uint8_t* data, uint32_t size) {
     check(h != 0, "no memory for the input");
     uint8_t* p = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(h));
     std::memset(p, 0, size ? size : 1);
-    std::memcpy(p, data, size);
+    if (size) std::memcpy(p, data, size);
     MEM_ReleasePointer(h);
     return h;
 }
@@ -191,6 +191,8 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
+    static const uint8_t kNothing = 0;
+    if (!data) data = &kNothing;  // an empty input
     std::seed_seq seq(data, data + std::min<size_t>(size, 64));
     g_rng.seed(seq);
     uint8_t head[3] = {0, 0, 0};
