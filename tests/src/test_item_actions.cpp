@@ -140,17 +140,17 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
             g_seen = {};
             if (c.take) Take_item_from_slot(h, c.slot, 1, 0);
             else Put_item_into_slot(h, c.slot, 1, at(p));
-            EXPECT_EQ(g_seen.flags, 0);
-            EXPECT_EQ(g_seen.actor_kind, open ? 1 : 0);
-            EXPECT_EQ(g_seen.actor_member, open ? 3 : 0);
-            EXPECT_EQ(g_seen.action_type, c.type);
-            EXPECT_EQ(g_seen.value, c.value);
-            EXPECT_EQ(g_seen.sub_value, c.sub_value);
-            EXPECT_EQ(g_seen.default_callback,
+            EXPECT_EQ(+g_seen.flags, 0);
+            EXPECT_EQ(+g_seen.actor_kind, open ? 1 : 0);
+            EXPECT_EQ(+g_seen.actor_member, open ? 3 : 0);
+            EXPECT_EQ(+g_seen.action_type, c.type);
+            EXPECT_EQ(+g_seen.value, c.value);
+            EXPECT_EQ(+g_seen.sub_value, c.sub_value);
+            EXPECT_EQ(+g_seen.default_callback,
                       c.take ? Game_RoutineId(&Take_item_default) : Game_RoutineId(&Put_item_default));
-            EXPECT_EQ(g_seen_data.character, h);
-            EXPECT_EQ(g_seen_data.slot, c.slot);
-            EXPECT_EQ(g_seen_data.packet, c.take ? 0u : at(p));
+            EXPECT_EQ(+g_seen_data.character, h);
+            EXPECT_EQ(+g_seen_data.slot, c.slot);
+            EXPECT_EQ(+g_seen_data.packet, c.take ? 0u : at(p));
         }
         // Put back what the defaults took.
         Put_item_into_slot(h, 4, 1, at(loose(1, DAGGER)));

@@ -71,24 +71,24 @@ TEST_F(ItemIcons, GoldFliesInStepsOfTwelveOntoTheTarget) {
         px = o.x;
         py = o.y;
     }
-    EXPECT_EQ(g_seen.back().x, 250);
-    EXPECT_EQ(g_seen.back().y, 140);
+    EXPECT_EQ(+g_seen.back().x, 250);
+    EXPECT_EQ(+g_seen.back().y, 140);
     const OverlayObject& o = g_seen.front();
-    EXPECT_EQ(o.draw_type, OVERLAY_DRAW_MASKED);
-    EXPECT_EQ(o.width, 12);
-    EXPECT_EQ(o.height, 10);
-    EXPECT_EQ(o.graphics, 0u);
-    EXPECT_EQ(o.graphics_offset, Game_ToGame(GoldIconPicture.data()));
+    EXPECT_EQ(+o.draw_type, OVERLAY_DRAW_MASKED);
+    EXPECT_EQ(+o.width, 12);
+    EXPECT_EQ(+o.height, 10);
+    EXPECT_EQ(+o.graphics, 0u);
+    EXPECT_EQ(+o.graphics_offset, Game_ToGame(GoldIconPicture.data()));
     EXPECT_FALSE(GFX_overlays[0].flags & OVERLAY_FLAG_IN_USE);  // removed on arrival
     EXPECT_EQ(UI_service_counters.update_display_calls, g_seen.size());
 
     g_seen.clear();
     Draw_food_icon(100, 100, 76, 100);
     ASSERT_EQ(g_seen.size(), 3u);
-    EXPECT_EQ(g_seen[0].x, 88);
-    EXPECT_EQ(g_seen[1].x, 76);
-    EXPECT_EQ(g_seen[0].width, 20);
-    EXPECT_EQ(g_seen[0].graphics_offset, Game_ToGame(FoodIconPicture.data()));
+    EXPECT_EQ(+g_seen[0].x, 88);
+    EXPECT_EQ(+g_seen[1].x, 76);
+    EXPECT_EQ(+g_seen[0].width, 20);
+    EXPECT_EQ(+g_seen[0].graphics_offset, Game_ToGame(FoodIconPicture.data()));
 }
 
 TEST_F(ItemIcons, AnItemShowsItsPicturesInTurn) {
@@ -97,10 +97,10 @@ TEST_F(ItemIcons, AnItemShowsItsPicturesInTurn) {
     ASSERT_EQ(g_seen.size(), 6u);  // five steps and the update that ends the move
     std::vector<int> pictures;
     for (const OverlayObject& o : g_seen) {
-        EXPECT_EQ(o.graphics, Item_graphics_handle);
-        EXPECT_EQ(o.frames, 3);
-        EXPECT_EQ(o.width, 16);
-        EXPECT_EQ(o.height, 16);
+        EXPECT_EQ(+o.graphics, Item_graphics_handle);
+        EXPECT_EQ(+o.frames, 3);
+        EXPECT_EQ(+o.width, 16);
+        EXPECT_EQ(+o.height, 16);
         pictures.push_back(int(o.graphics_offset / 256 + o.current_frame));
     }
     EXPECT_EQ(pictures, (std::vector<int>{40, 41, 42, 40, 41, 42}));
