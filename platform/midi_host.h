@@ -1,11 +1,24 @@
 // MIDI plug-in hosts of the first kind (PCM-rendering plug-ins, MIDI
-// subsystems 1 to 3) and the second kind (device plug-ins, above 10).
+// subsystems 1 to 3: synth-wildmidi.so, synth-bassmidi.so, synth-adlmidi.so)
+// and the second kind (synth2-coremidi.so, subsystems 13 and 23). Plug-ins
+// come from the program's own folder (MidiPlugin_Directory, midi_slot.h).
+//
+// Each host gives the game's first three sequence handles a slot (slot 1, the
+// second handle, is the wave-synthesizer sequence rendered by the XMI
+// player), keeps the slots' buffers filled on its thread "midi" and mixes
+// them into SDL_mixer's music stream through its music hook. A slot plays its
+// loop count of times (0 endlessly) and refills seamlessly across the song's
+// end. Plug-in volume: volume * master * 517 / 65536.
 #pragma once
 
 #include <cstdint>
 
-// 0 on success, 1 to 5 on failure (a failure turns Music off).
+// Start-up after the audio device opened: 0 on success, 1 unknown subsystem,
+// 2 plug-in not loaded, 3 no entry, 4 entry failed, 5 no thread (a failure
+// turns Music off). Messages on the standard error stream, prefixed "midi"
+// or "midi2".
 int MidiPlugin_Startup();
+// Installs the music hook again (after a video took it).
 void MidiPlugin_Restore();
 void MidiPlugin_Shutdown();
 
@@ -13,12 +26,23 @@ int MidiPlugin2_Startup();
 void MidiPlugin2_Restore();
 void MidiPlugin2_Shutdown();
 
+// The music hooks (SDL_mixer's audio thread; no lock taken).
+void MidiPlugin_MixMusic(void* udata, uint8_t* stream, int len);
+void MidiPlugin2_MixMusic(void* udata, uint8_t* stream, int len);
+// The feeder threads.
+int MidiPlugin_FeederThread(void* host);
+int MidiPlugin2_FeederThread(void* host);
+// Slot i (0 to 2) of each host, for tests.
+struct _midi_slot_;
+const _midi_slot_* MidiPlugin_Slot(int i);
+const _midi_slot_* MidiPlugin2_Slot(int i);
+
 // ---- Sequence calls of the hosts ----------------------------------------------
 // Music sequences dispatch here for MIDI subsystems 1 to 10 (MidiPlugin_) and
 // above 10 (MidiPlugin2_); see ail_sequence.h. The record is allocated by the
 // caller before allocate2 and create2 and freed after release and destroy2.
-// Until the hosts serve slots, every handle behaves as one without a slot: it
-// keeps only its own status, and no XMI player is made.
+// A handle without a slot (Music off, or a fourth handle) keeps only its own
+// status; without a running host no XMI player is made.
 struct _AIL_sequence;
 struct _AIL_wave_synthesizer;
 struct _xmi_player;

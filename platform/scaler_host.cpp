@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/plugin_folder.h"
 #include "plugins/scaler_plugin.h"
 
 const char* ScalerPlugin_Directory = nullptr;
@@ -37,18 +38,7 @@ scaler_plugin_functions g_functions;
 
 void print(const char* format, const char* text) { std::fprintf(stderr, format, "scaler", text); }
 
-// The folder of the running program, with a trailing slash.
-std::string plugin_folder() {
-    if (ScalerPlugin_Directory) return std::string(ScalerPlugin_Directory) + "/";
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    path[n] = 0;
-    char* slash = std::strrchr(path, '/');
-    if (!slash) return "./";
-    slash[1] = 0;
-    return path;
-}
+std::string plugin_folder() { return Platform_PluginFolder(ScalerPlugin_Directory); }
 
 int ScalerPlugin_WorkerThread(void* data) {
     WorkerSlot* slot = static_cast<WorkerSlot*>(data);

@@ -6,7 +6,7 @@
 
 #include "src/item_actions.h"
 #include "src/item_claims.h"
-#include "src/party_standin.h"
+#include "src/party.h"
 
 const uint16_t ItemTypeRating[ITEM_TYPE_RATINGS] = {
     /* 0 */ 0,   /* 1 */ 50,  /* 2 */ 40,  /* 3 */ 0,   /* 4 */ 50,  /* 5 */ 60,

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/party_standin.h"
 
 uint32_t Dialogue_partner = 0;
 uint16_t Dialogue_running = 0;
+uint32_t Dialogue_word_flag_block = 0;
+uint16_t Dialogue_log_entries = 0;
+uint32_t Standin_dialogue_log_installs = 0;
 
 namespace {
 uint8_t word_flags[3 * 188];
@@ -15,15 +17,18 @@ uint8_t word_flags[3 * 188];
 
 void Standin_start_dialogue(uint32_t partner) {
     std::memset(word_flags, 0, sizeof word_flags);
-    const uint32_t block = Game_ToGame(word_flags);
-    Bit_array_addresses[5] = block;
-    Bit_array_addresses[6] = block + 188;
-    Bit_array_addresses[8] = block + 376;
+    Dialogue_word_flag_block = Game_ToGame(word_flags);
     Dialogue_partner = partner;
     Dialogue_running = 1;
 }
 
 void Standin_end_dialogue() {
-    Bit_array_addresses[5] = Bit_array_addresses[6] = Bit_array_addresses[8] = 0;
+    Dialogue_word_flag_block = 0;
     Dialogue_running = 0;
+}
+
+void Install_dialogue_log(uint32_t packed_log) {
+    Standin_dialogue_log_installs++;
+    const void* count = packed_log ? Game_ToHostChecked(packed_log, 2) : nullptr;
+    Dialogue_log_entries = count ? Game_ReadU16(count) : 0;
 }

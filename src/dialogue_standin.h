@@ -10,6 +10,15 @@
 extern uint32_t Dialogue_partner;
 // Nonzero while a conversation runs.
 extern uint16_t Dialogue_running;
+// Game address of the word-flag block of the running conversation, 0 outside
+// one: flag types 5, 6 and 8 live at the block + 0, + 188 and + 376.
+extern uint32_t Dialogue_word_flag_block;
+
+// Makes a packed log {u16 count n, n entries of 6 bytes} (game address) the
+// current dialogue log; the stand-in keeps only the count.
+void Install_dialogue_log(uint32_t packed_log);
+extern uint16_t Dialogue_log_entries;
+extern uint32_t Standin_dialogue_log_installs;
 
 // What a conversation's start and end do to this state: the partner, the
 // running flag, and the three word-flag arrays cleared and placed at the

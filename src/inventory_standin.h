@@ -7,10 +7,6 @@
 
 // Character-data handle of the member whose inventory is open.
 extern uint32_t Inventory_member_handle;
-// 1 while the inventory (or a chest or merchant screen) is shown, else 0.
-extern uint16_t Inventory_open;
-// Party member 1-6 whose inventory is shown.
-extern uint16_t Inventory_member;
 
 // Shows system text n in the status area's message window; 0 shows nothing.
 // The stand-in only notes the calls for tests.
@@ -20,3 +16,20 @@ struct StandinSystemMessages {
     uint16_t last;   // n of the last of them
 };
 extern StandinSystemMessages Standin_system_messages;
+
+// The inventory screens' slot-offset words: the offsets of the body slots and
+// of the backpack inside CharacterData (set by Init_game_state).
+extern uint32_t Inventory_slot_offsets[2];
+// Non-zero while the inventory screen is open, and its member (1-6).
+extern uint16_t Inventory_shown;
+extern uint16_t Inventory_member;
+// Opens member m's inventory screen; the stand-in notes the call.
+void Open_inventory(uint16_t member);
+// Creates the status area's row of member portraits; the stand-in counts calls.
+void Create_status_member_row();
+struct StandinInventoryCalls {
+    uint32_t opens;
+    uint16_t last_opened;
+    uint32_t member_rows;
+};
+extern StandinInventoryCalls Standin_inventory_calls;

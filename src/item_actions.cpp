@@ -32,7 +32,7 @@ bool is_body_slot(uint16_t slot) {
 uint32_t fill_template(ActionRecord& t, uint16_t type, uint16_t item, uint16_t item_type, uint32_t data,
                        ActionDefault* callback) {
     t = ActionRecord{};
-    if (Inventory_open) {
+    if (Inventory_shown) {
         t.actor_kind = 1;
         t.actor_member = Inventory_member;
     }

@@ -27,3 +27,16 @@ uint16_t Is_spell_implemented(uint16_t spell_class, uint16_t spell) {
     return Is_spell_class_implemented(spell_class) && spell >= 1 && spell <= 30 &&
            ((kImplemented[spell_class] >> spell) & 1u);
 }
+
+uint16_t Standin_init_magic_result = 1;
+uint32_t Standin_magic_inits = 0;
+uint32_t Standin_magic_exits = 0;
+
+uint16_t Init_magic() {
+    Standin_magic_inits++;
+    return Standin_init_magic_result;
+}
+
+void Exit_magic() {
+    Standin_magic_exits++;
+}

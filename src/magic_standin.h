@@ -9,3 +9,12 @@
 uint16_t Is_spell_class_implemented(uint16_t spell_class);
 // 1 when the class exists and the spell (1-30) has a handler, else 0.
 uint16_t Is_spell_implemented(uint16_t spell_class, uint16_t spell);
+
+// Magic start-up (event texts of event set 3, spell data): 1 or 0. The
+// stand-in loads nothing and returns Standin_init_magic_result.
+uint16_t Init_magic();
+// Frees what Init_magic loaded.
+void Exit_magic();
+extern uint16_t Standin_init_magic_result;
+extern uint32_t Standin_magic_inits;
+extern uint32_t Standin_magic_exits;

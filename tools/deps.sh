@@ -12,6 +12,7 @@ PACKAGES=(
   libasound2-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   xbrzscale
+  libwildmidi-dev freepats
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -158,8 +158,16 @@ uint32_t BASEMEM_GetFreeMemSize(uint32_t kind) {
     return 0;
 }
 
-int BASEMEM_LockRegion(uint32_t, uint32_t) { return 1; }
-int BASEMEM_UnlockRegion(uint32_t, uint32_t) { return 1; }
+int32_t BASEMEM_LockedRegions = 0;
+
+int BASEMEM_LockRegion(uint32_t, uint32_t) {
+    BASEMEM_LockedRegions++;
+    return 1;
+}
+int BASEMEM_UnlockRegion(uint32_t, uint32_t) {
+    BASEMEM_LockedRegions--;
+    return 1;
+}
 
 void BASEMEM_FillMemByte(uint32_t address, uint32_t length, uint32_t value) {
     uint8_t* p = checked_range(address, length);

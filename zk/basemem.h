@@ -89,7 +89,9 @@ uint32_t BASEMEM_Alloc(uint32_t size, uint32_t flags);
 int BASEMEM_Free(uint32_t address);
 // 0xFF0000 for kind 1, 105120 for kind 2; any other kind pushes error 13, returns 0.
 uint32_t BASEMEM_GetFreeMemSize(uint32_t kind);
-// Both return 1 and do nothing else.
+// Both return 1 and do nothing else but count: BASEMEM_LockedRegions is the
+// number of locks not yet undone (a check for tests).
+extern int32_t BASEMEM_LockedRegions;
 int BASEMEM_LockRegion(uint32_t address, uint32_t length);
 int BASEMEM_UnlockRegion(uint32_t address, uint32_t length);
 // Sets length bytes to value; an invalid address pushes error 16.

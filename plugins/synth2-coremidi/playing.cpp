@@ -145,6 +145,8 @@ void handle_notifications(bool* present) {
                 midi_base_time += midi_events[at].time;
                 midi_current_event = 1;
             }
+            // The set-up and the timbres sent above go in before the song goes on.
+            midi_base_time = std::max(midi_base_time, midi_paced_until);
         }
         if (paused_here) resume();
     }

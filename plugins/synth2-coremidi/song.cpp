@@ -108,6 +108,7 @@ int parse_event(SongParse* s, TrackCursor* c) {
         }
         const unsigned d1 = c->data[0], d2 = n == 2 ? c->data[1] : 0;
         skip(c, n);
+        if (s->visit) return s->visit(s->visit_context, status, d1, d2);
         return midi_type == 2 ? mt32_add_short_event(s, status, d1, d2)
                               : add_midi_event(s, status, d1, d2, nullptr, 0);
     }
@@ -123,7 +124,7 @@ int parse_event(SongParse* s, TrackCursor* c) {
         }
         const uint8_t* data = c->data;
         skip(c, length);
-        return add_midi_event(s, status, 0, 0, data, length);
+        return s->visit ? 0 : add_midi_event(s, status, 0, 0, data, length);
     }
     if (status == 0xFF) {
         if (c->remaining < 2 || c->data[0] == 0x2F) {
@@ -139,7 +140,7 @@ int parse_event(SongParse* s, TrackCursor* c) {
                 s->tempo_tick = s->tick;
                 s->tempo_time = s->time;
             }
-            const int r = append_event(s, 0, nullptr, 0);
+            const int r = s->visit ? 0 : append_event(s, 0, nullptr, 0);
             if (r != 0) return r;
         }
         skip(c, 1);
@@ -236,6 +237,21 @@ int32_t midi_current_volume = 127;
 int32_t channel_volume[16];
 int32_t channel_notes[16][128];
 
+void scan_song_channel_messages(const TrackCursor* tracks, unsigned count, SongVisit visit, void* context) {
+    TrackCursor* copies = static_cast<TrackCursor*>(std::malloc(size_t(count) * sizeof(TrackCursor)));
+    if (copies == nullptr) return;
+    std::memcpy(copies, tracks, size_t(count) * sizeof(TrackCursor));
+    for (unsigned i = 0; i < count; i++)
+        if (!copies[i].ended) read_delta(&copies[i]);
+    SongParse s{};
+    s.division = 1;  // times are not needed, only the order
+    s.tempo = default_tempo;
+    s.visit = visit;
+    s.visit_context = context;
+    merge_tracks(&s, copies, count);
+    std::free(copies);
+}
+
 void free_song() {
     free_events(midi_events);
     midi_events = nullptr;
@@ -325,7 +341,9 @@ int play(const void* midi, int64_t size, int loop_count) {
     midi_loop_count = loops;
     midi_eof = 0;
     midi_playing = 1;
-    midi_base_time = clock_now();
+    // Timbres and other paced data sent for this song go in first: the song
+    // starts once they are out, which the game thread need not wait for.
+    midi_base_time = std::max(clock_now(), midi_paced_until);
     midi_loaded = 1;
     return 0;
 }

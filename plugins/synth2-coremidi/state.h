@@ -62,6 +62,8 @@ struct TrackCursor {
     int32_t ended;
 };
 
+typedef int (*SongVisit)(void* context, unsigned status, unsigned data1, unsigned data2);
+
 // Timing state while a file is parsed. Times of ticks are computed from the
 // last tempo change, so they carry no rounding error from earlier changes.
 struct SongParse {
@@ -75,6 +77,8 @@ struct SongParse {
     int smpte;            // frame-based division: tempo events do not apply
     uint32_t capacity, count;
     MidiEvent* events;
+    SongVisit visit;  // set: a scan that hands channel messages here and records nothing
+    void* visit_context;
 };
 enum {
     SONG_ADD_NO_MEMORY = 12,  // no block for a SysEx event's packets
@@ -165,16 +169,44 @@ void reset_playing();
 MidiObjectRef choose_destination(const char* midi_device);
 void notify_procedure(const MidiNotification* notification);
 
-// ---- MT-32 (mt32.cpp) ----
+// ---- MT-32 (mt32.cpp, mt32_timbres.cpp) ----
 void mt32_prepare_display(const char* text);
+// The General MIDI set-up (channels, reverb, rhythm keys) as one list; empties
+// the timbre slots. Returns the list size.
 size_t mt32_initialize_gm();
 void mt32_send_restore();
-// With midi_type 2: the song's timbres, from a pass over copies of the
-// cursors before the real parse; and again when the destination comes back.
+// With midi_type 2, at the start of every song: the channel state afresh,
+// then the song's timbres, from a pass over copies of the cursors before the
+// real parse. And the same timbres again when the destination comes back.
 void mt32_prepare_song_timbres(const TrackCursor* tracks, unsigned count);
 void mt32_upload_song_timbres_again();
 // With midi_type 2 every channel message of a song passes through here.
 int mt32_add_short_event(SongParse* song, unsigned status, unsigned data1, unsigned data2);
+
+// The timbre of a program (0-127) or rhythm key (128 + key) in the MT-32's
+// timbre format, or NULL when there is none; `length` gets its size.
+enum { MT32_COMMON_BYTES = 14, MT32_PARTIAL_BYTES = 58, MT32_TIMBRE_MAX_BYTES = 14 + 4 * 58 };
+const uint8_t* mt32_timbre(unsigned index, size_t* length);
+
+// The MT-32's 64 timbre memory slots and who holds them (midi_mutex).
+struct Mt32Slot {
+    uint32_t stamp;       // song counter when last used
+    uint8_t owner_kind;   // 0 melodic program, 127 rhythm key
+    uint8_t owner_number;
+    uint8_t loaded;       // bit 7: loaded since the MT-32 was prepared
+};
+enum { MT32_SLOTS = 64 };
+extern Mt32Slot mt32_timb_data[MT32_SLOTS];
+extern int8_t mt32_timbre_index[256];       // slot of each program / 128 + key; -1 none
+extern int8_t mt32_song_timbre_index[256];  // the same for the current song's timbres
+extern uint32_t mt32_timbre_event;          // the song counter
+// Writes the two upload messages of a timbre into `out` and records the slot
+// as its owner's; returns the bytes written.
+size_t mt32_prepare_timbre_in_slot(uint8_t* out, unsigned kind, unsigned number, unsigned slot);
+
+// Walks the channel messages of a song in playing order (the merge of the
+// parse) on copies of the cursors; a non-zero result of `visit` stops it.
+void scan_song_channel_messages(const TrackCursor* tracks, unsigned count, SongVisit visit, void* context);
 
 // ---- song and playing thread (playing.cpp) ----
 int play(const void* midi, int64_t size, int loop_count);

@@ -5,7 +5,11 @@
 
 #include "platform/gamemem.h"
 #include "src/overlay.h"
+#include "src/ui/control.h"
+#include "zk/blev.h"
+#include "zk/dsa.h"
 #include "zk/error.h"
+#include "zk/opm.h"
 
 namespace {
 
@@ -48,7 +52,6 @@ void show(uint32_t pointer) {
 
 MousePointer Busy_mouse_pointer = {12, 7, kBusyWidth, kBusyHeight, 0};
 UiServiceCounters UI_service_counters;
-uint32_t Current_OPM = 0;
 uint16_t UI_pointer_position[2];
 
 void UI_ResetServiceCounters() {
@@ -63,11 +66,42 @@ void Update_display() {
 }
 
 void Refresh_display() {
+    Execute_method_in_tree(0, UI_UPDATE, 0);
     const uint32_t point = Game_ToGame(UI_pointer_position);
     GFX_UpdateOverlays();
     GFX_DrawOverlays(point);
+    if (DSA_CurrentScreen) {
+        // A change is copied twice, so that both pages of a two-page screen get it.
+        constexpr uint32_t kRepeat = 0x10000;
+        if (OPM* screen = static_cast<OPM*>(Game_ToHostChecked(DSA_Screen.map, sizeof(OPM)));
+            screen && (screen->flags & (OPM_FLAG_CHANGED | kRepeat))) {
+            DSA_CopyMainOPMToScreen(1);
+            screen->flags = (screen->flags & OPM_FLAG_CHANGED) ? (screen->flags & ~OPM_FLAG_CHANGED) | kRepeat
+                                                              : screen->flags & ~kRepeat;
+        }
+        if (DSA_Screen.flags & DSA_FLAG_TWO_PAGES) DSA_FlipPage();
+    }
     GFX_RestoreOverlayBackgrounds(point);
 }
+
+namespace {
+int take_key(uint32_t event, uint32_t taken) {
+    const auto* e = static_cast<const InputEvent*>(Game_ToHostChecked(event, sizeof(InputEvent)));
+    return e && taken != 0 && (e->key & 0xFFFF) == taken ? 1 : 0;
+}
+}  // namespace
+
+__attribute__((weak)) int Handle_debug_key(uint32_t event) {
+    UI_service_counters.debug_key_calls++;
+    return take_key(event, UI_service_counters.taken_debug_key);
+}
+
+__attribute__((weak)) int Run_debug_function_key(uint32_t event) {
+    UI_service_counters.debug_function_key_calls++;
+    return take_key(event, UI_service_counters.taken_function_key);
+}
+
+__attribute__((weak)) void Clear_message() { UI_service_counters.clear_message_calls++; }
 
 void Push_mouse_pointer(uint32_t pointer) {
     UI_service_counters.push_pointer_calls++;

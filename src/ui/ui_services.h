@@ -1,10 +1,12 @@
 // UI services that the ZK libraries and the data-file code call: the display
-// update and the mouse-pointer stack.
+// update and the mouse-pointer stack; and the game shell's and status area's
+// services that the UI calls (debug keys, the status-area message).
 //
-// These are stand-ins until the UI object system lands: they keep the
+// These are stand-ins until their own subsystems land: they keep the
 // pointer stack and the error count as the UI does, and count their calls in
-// UI_service_counters so that tests can watch them. The UI replaces the
-// bodies and keeps the names.
+// UI_service_counters so that tests can watch them. The owners replace the
+// bodies and keep the names; the game shell's and status area's ones are weak
+// so that the real ones take their place.
 //
 // MousePointer (12 bytes, static data):
 //   OFFSET SIZE MEANING
@@ -36,7 +38,8 @@ extern MousePointer Busy_mouse_pointer;
 // Depth limit of the pointer stack above its base entry.
 constexpr int UI_POINTER_STACK_DEPTH = 7;
 
-// Game address of the pixel map that the current screen draws into (0: none).
+// Game address of the pixel map that the current screen draws into (0: none;
+// kept by the object layers, src/ui/layers.h).
 extern uint32_t Current_OPM;
 // The pointer position the display refresh hands to the overlay objects
 // (u16 x, u16 y); the stand-in keeps it here for tests to set.
@@ -45,8 +48,10 @@ extern uint16_t UI_pointer_position[2];
 // One frame of the UI: the display refresh. Also notes the error stack's
 // count (ERROR_num_errors).
 void Update_display();
-// The display refresh: updates, draws and, after the (not yet built) copy to
-// the screen, takes off the overlay objects.
+// The display refresh: Update to the current layer's objects, the overlay
+// objects drawn, the screen pixel map copied when it changed and the page
+// flipped on a two-page screen (which waits for the next tick), the overlay
+// objects taken off. The display list and the palette come with the real one.
 void Refresh_display();
 // Pushes a pointer (game address of a MousePointer, 0 for a level that shows
 // nothing new) and shows it; nothing when 7 levels are already above the base.
@@ -55,6 +60,13 @@ void Push_mouse_pointer(uint32_t pointer);
 void Pop_mouse_pointer();
 // Replaces the top level and shows it; nothing when it already is the top.
 void Change_mouse_pointer(uint32_t pointer);
+
+// Game shell: the debug keys (address of a key InputEvent; nonzero = taken).
+// The stand-ins take only the key number set in UI_service_counters.
+int Handle_debug_key(uint32_t event);
+int Run_debug_function_key(uint32_t event);
+// Status area: empties its message window (the stand-in only counts).
+void Clear_message();
 
 // What a test can observe of the stand-ins.
 struct UiServiceCounters {
@@ -65,6 +77,11 @@ struct UiServiceCounters {
     uint32_t pointer_depth;           // levels above the base, 0 to 7
     uint32_t shown_pointer;           // game address of the pointer shown last, 0 none
     uint32_t last_error_count;        // ERROR_num_errors as the last update saw it
+    uint32_t clear_message_calls;
+    uint32_t debug_key_calls;
+    uint32_t debug_function_key_calls;
+    uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
+    uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
 };
 extern UiServiceCounters UI_service_counters;
 // Sets the counters and the pointer stack back to their start.

@@ -22,7 +22,7 @@
 #include "adlmidi.h"
 #include "genmidi.h"
 #include "midi_fixture.h"
-#include "midi_song.h"
+#include "plugins/synth-adlmidi/midi_song.h"
 #include "opl_player_internal.h"
 
 namespace {

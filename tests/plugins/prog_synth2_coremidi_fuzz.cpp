@@ -5,6 +5,7 @@
 //   prog_synth2_coremidi_fuzz [SECONDS [SEED]]   (defaults: 10 seconds, seed from the clock)
 //
 // Each round starts the plug-in on the loopback backend with a virtual clock,
+// as any of the device types (an MT-32 for General MIDI gets its set-up),
 // with mutated parameters and a random set of destinations, and checks what
 // it chose, kept and sent against an independent reading of the same data:
 // the destination, the copies of both lists, every SysEx message (also as
@@ -77,6 +78,35 @@ long ref_reset_end(const uint8_t* pairs, size_t limit) {
     for (size_t i = 0; i < limit; i += 2)
         if (pairs[i] == 0xFF) return long(i);
     return -1;
+}
+
+// The three rhythm set-up messages of midi_type 2, taken once from a plain
+// start (test_synth2_mt32 checks them byte for byte).
+std::vector<Bytes> g_rhythm_setup;
+
+void capture_rhythm_setup() {
+    Harness h;
+    h.add("MT", "D: MT", "D", 1);
+    midi_plugin2_parameters p{};
+    p.midi_type = 2;
+    if (h.start(&p) != 0) violation("reference start failed");
+    const auto messages = sysex_messages(h.backend.sent);
+    if (messages.size() != 8) violation("reference set-up");
+    g_rhythm_setup.assign(messages.begin() + 5, messages.end());
+}
+
+// The set-up list of midi_type 2: the display reset, the display text when
+// one is shown, the fixed messages with their pauses, the rhythm set-up.
+Bytes mt32_setup(const uint8_t* display) {
+    Bytes b = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x01, 0x00, 0x00, 0x5F, 0xF7};
+    if (display) b.insert(b.end(), display, display + 30);
+    b.insert(b.end(), {0xF0, 0x41, 0x10, 0x16, 0x12, 0x7F, 0x00, 0x00, 0x01, 0x00, 0xF7, 0x22, 0x02,
+                       0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x0D, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x36, 0xF7,
+                       0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x04, 3, 4, 3, 4, 3, 4, 3, 4, 4, 0x4C, 0xF7, 0x11, 0x01,
+                       0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x01, 0x01, 0x04, 0x04, 0x66, 0xF7, 0x1E});
+    for (const Bytes& r : g_rhythm_setup) b.insert(b.end(), r.begin(), r.end());
+    b.push_back(0xFF);
+    return b;
 }
 
 // ---- inputs ----
@@ -302,6 +332,10 @@ void round() {
         deadline += 60000000u;
     };
     Bytes display;
+    if (type == 2) {
+        display = mt32_setup(p.mt32_display_text ? sysex_mt32_display : nullptr);
+        add_expected(display.data());
+    }
     if (type != 0 && type != 2 && p.mt32_display_text) {
         display.assign(sysex_mt32_display, sysex_mt32_display + 31);
         add_expected(display.data());
@@ -396,6 +430,7 @@ int main(int argc, char** argv) {
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     g_rng.seed(g_seed);
+    capture_rhythm_setup();
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
         g_round++;

@@ -10,9 +10,10 @@
 // hands it to `play` of a plug-in on the loopback backend, with or without
 // MT-32 pacing. Every accepted list must be in playing order: ticks and
 // times non-decreasing, times within the limit, well-formed packet words,
-// paced SysEx messages spaced as the pacing demands. Some rounds then let
-// the playing thread run in virtual time with pauses, volume changes and
-// loops, and check every list it sent. A violation prints the seed and round
+// paced SysEx messages spaced as the pacing demands; for an MT-32 playing
+// General MIDI, messages on its channels 1 to 9 only and a consistent timbre slot
+// table. Some rounds then let the playing thread run in virtual time with
+// pauses, volume changes and loops, and check every list it sent. A violation prints the seed and round
 // and exits with 1.
 #include <chrono>
 #include <cstdio>
@@ -172,6 +173,30 @@ void check_list(bool paced) {
         check(midi_events[count].time >= busy, "song ends before its paced SysEx data went in");
 }
 
+// With an MT-32 for General MIDI: every channel message goes to one of its
+// channels 1 to 9, and the slot table and its index agree.
+void check_mt32() {
+    for (uint32_t i = 1; i <= midi_events[0].words; i++) {
+        const MidiEvent& e = midi_events[i];
+        if (e.words != 1) continue;
+        const unsigned channel = (e.message >> 16) & 0x0F;
+        check(channel >= 1 && channel <= 9, "MT-32 message off its channels");
+        check((e.message & 0x8080) == 0, "MT-32 data byte of 80 or above");
+    }
+    for (unsigned index = 0; index < 256; index++) {
+        const int8_t slot = mt32_timbre_index[index];
+        check(slot >= -1 && slot < MT32_SLOTS, "timbre index out of the slots");
+        if (slot < 0) continue;
+        const Mt32Slot& s = mt32_timb_data[slot];
+        check((s.loaded & 0x80) && (s.owner_kind == 0 ? s.owner_number : 128 + s.owner_number) == index,
+              "slot owner differs from the index");
+        check(mt32_timbre(index, nullptr) != nullptr, "slot for a program without a timbre");
+    }
+    for (unsigned index = 0; index < 256; index++)
+        if (mt32_song_timbre_index[index] >= 0)
+            check(mt32_song_timbre_index[index] == mt32_timbre_index[index], "song timbre not in its slot");
+}
+
 void check_sent(const LoopbackBackend& b) {
     for (const auto& list : b.sent) {
         check(list.raw.size() <= size_t(MIDI_BUF_BYTES), "list beyond the buffer");
@@ -226,6 +251,7 @@ void session() {
         g_accepted++;
         g_events += midi_events[0].words;
         check_list(paced);
+        if (p.midi_type == 2) check_mt32();
         if (chance(6)) run_thread(h);
         if (chance(4)) check(h.functions.halt() == 0 && !midi_loaded, "halt");
     }

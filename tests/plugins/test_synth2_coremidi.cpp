@@ -146,12 +146,13 @@ TEST(Synth2Entry, EveryFailureLeavesNothingOpen) {
         EXPECT_EQ(reset_controller_events, nullptr);
         EXPECT_EQ(h.functions.halt(), -1);
         if (c.type == 2) {
-            // The MT-32 is restored, and the port stays open until the
-            // paced restore list has gone out.
+            // After its set-up the MT-32 is restored (the restore list's
+            // three messages come last), and the port stays open until the
+            // paced lists have gone out.
             const auto messages = sysex_messages(h.backend.sent);
-            ASSERT_EQ(messages.size(), 3u);
-            EXPECT_EQ(messages[0], message(reset_display, 11));
-            // 60, then 40 + 4 + 10, 290 + 4 + 10 and 40 + 7 + 10 ms.
+            ASSERT_EQ(messages.size(), 8u + 3u);
+            EXPECT_EQ(messages[8], message(reset_display, 11));
+            // The restore list alone: 60, then 40 + 4 + 10, 290 + 4 + 10 and 40 + 7 + 10 ms.
             EXPECT_GE(h.backend.port_closed_at, 1000000000u + 475 * ms);
         }
         // Nothing is left that would stop a clean start.
@@ -497,10 +498,12 @@ TEST(Synth2Reset, ControllerResetPerTypeAndList) {
         p.midi_type = c.type;
         p.reset_controller_events = c.list;
         ASSERT_EQ(h.start(&p), 0);
-        ASSERT_EQ(h.backend.sent.size(), 1u);
-        ASSERT_EQ(h.backend.sent[0].packets.size(), 1u);
-        EXPECT_EQ(h.backend.sent[0].packets[0].stamp, 0u);
-        EXPECT_EQ(h.backend.sent[0].packets[0].words, expected_reset(c.first, c.pairs));
+        // After the MT-32's set-up (8 messages, each in a list of its own) when it has one.
+        ASSERT_EQ(h.backend.sent.size(), c.type == 2 ? 9u : 1u);
+        const auto& reset = h.backend.sent.back();
+        ASSERT_EQ(reset.packets.size(), 1u);
+        EXPECT_EQ(reset.packets[0].stamp, 0u);
+        EXPECT_EQ(reset.packets[0].words, expected_reset(c.first, c.pairs));
         EXPECT_EQ(reset_controller_events != nullptr, !c.pairs.empty());
     }
 }

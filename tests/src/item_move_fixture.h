@@ -24,7 +24,8 @@
 #include "src/debug_standin.h"
 #include "src/events_standin.h"
 #include "src/inventory_standin.h"
-#include "src/party_standin.h"
+#include "src/game_state.h"
+#include "src/party.h"
 
 namespace item_test {
 
@@ -79,18 +80,21 @@ protected:
         Standin_action_chain = nullptr;
         DebugSwitch = 0;
         In_combat = 0;
-        Inventory_open = 0;
+        Inventory_shown = 0;
         Inventory_member = 0;
         Inventory_member_handle = 0;
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+        std::memset(PartyList, 0, sizeof PartyList);
     }
     void TearDown() override {
         Standin_action_chain = nullptr;
         DebugSwitch = 0;
         In_combat = 0;
-        Inventory_open = 0;
+        Inventory_shown = 0;
+        Inventory_member = 0;
         Inventory_member_handle = 0;
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+        std::memset(PartyList, 0, sizeof PartyList);
         EXPECT_EQ(claimed_handles(), 0);
         ItemDir::TearDown();
     }

@@ -138,6 +138,8 @@ protected:
     void members(uint32_t first, uint32_t second) {
         PartyMemberHandles[0].character_data = first;
         PartyMemberHandles[2].character_data = second;  // slot 2 stays empty
+        PartyList[1] = first ? 1 : 0;
+        PartyList[3] = second ? 2 : 0;
     }
     int occupied(uint32_t h) {
         int n = 0;

@@ -132,7 +132,7 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
         {false, 1, 47, HELM, 1},  {false, 20, 65, HELM, 1},  {false, 9, 47, HELM, 1},
     };
     for (int open = 0; open < 2; open++) {
-        Inventory_open = uint16_t(open);
+        Inventory_shown = uint16_t(open);
         Inventory_member = 3;
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "inventory " << open << " slot " << c.slot);

@@ -53,7 +53,7 @@ bool Check_meta(uint8_t type, uint32_t length) {
 }
 
 // One track's events; *ticks gets the track's length in ticks.
-bool Check_track(Cursor c, uint64_t* ticks) {
+bool Check_track(Cursor c, uint64_t* ticks, bool require_end) {
     uint8_t running = 0;
     uint64_t t = 0;
     while (c.left > 0) {
@@ -69,7 +69,10 @@ bool Check_track(Cursor c, uint64_t* ticks) {
             if (!c.Byte(&type) || !c.Number(&length) || !Check_meta(type, length) || !c.Skip(length))
                 return false;
             running = 0;
-            if (type == 0x2F) break;  // anything after the end of the track is ignored
+            if (type == 0x2F) {
+                require_end = false;
+                break;  // anything after the end of the track is ignored
+            }
             continue;
         }
         if (b == 0xF0) {  // the reader knows no 0xF7 escapes
@@ -95,12 +98,12 @@ bool Check_track(Cursor c, uint64_t* ticks) {
         }
     }
     *ticks = t;
-    return true;
+    return !require_end;
 }
 
 }  // namespace
 
-bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks) {
+bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool require_end_of_track) {
     if (data == nullptr || size < 14 || std::memcmp(data, "MThd", 4) != 0) return false;
     if (Read_be32(data + 4) != 6) return false;
     const unsigned format = (unsigned(data[8]) << 8) | data[9];
@@ -117,7 +120,7 @@ bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks) {
         pos += 8;
         if (length > size - pos) return false;
         uint64_t ticks = 0;
-        if (!Check_track(Cursor{data + pos, length}, &ticks)) return false;
+        if (!Check_track(Cursor{data + pos, length}, &ticks, require_end_of_track)) return false;
         if (ticks > longest) longest = ticks;
         pos += length;
     }

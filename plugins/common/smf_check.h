@@ -15,5 +15,6 @@
 #include <cstdint>
 
 // True when the file is acceptable; then *total_ticks is the length of the
-// longest track in ticks (its end-of-track event included).
-bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks);
+// longest track in ticks (its end-of-track event included). With
+// require_end_of_track, a track must also hold its end-of-track event.
+bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool require_end_of_track = false);

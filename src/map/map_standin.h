@@ -1,0 +1,30 @@
+// STAND-IN of the map services that the party logic calls, until the maps
+// land: the NPC presence update, the game clock's time steps and the
+// permanent modification list. The real work replaces the bodies and keeps
+// the names.
+#pragma once
+
+#include <cstdint>
+
+// Rereads the NPC-off flags of the current map's NPCs; the stand-in counts calls.
+void Update_NPC_presence();
+extern uint32_t Standin_npc_presence_updates;
+
+// The game clock's words: steps per day, the time step of the day and the
+// sub-step accumulator.
+constexpr uint16_t TIME_STEPS_PER_HOUR = 48;
+extern uint16_t Time_steps_per_day;
+extern uint16_t Time_step_of_day;
+extern uint32_t Time_substep_accumulator;
+// Sets up the time steps at the start of a game: from GameState offsets 200
+// and 202 while a saved game of version 76 or later is being restored, else
+// from the hour and minute with the accumulator 0.
+void Init_time_steps();
+
+// The permanent modification list: handle and entry count.
+extern uint32_t Permanent_modification_list;
+extern uint16_t Permanent_modification_count;
+// Builds a list from a packed list {u16 count, count 8-byte entries} (game
+// address), stores its handle in the handle word (game address) and returns
+// the count. The stand-in keeps no entries: the handle word gets 0.
+uint16_t Create_modification_list(uint32_t packed_list, uint32_t handle_word);
