@@ -62,13 +62,22 @@ void restore_background(const OverlayObject* o, int16_t x, int16_t y) {
 }
 
 void draw(const OverlayObject* o, int16_t x, int16_t y) {
-    if (!o->graphics) return;
-    const uint32_t base = MEM_ClaimPointer(o->graphics);
     const uint64_t frame_size = uint64_t(o->width) * o->height;
-    const uint64_t start = uint64_t(o->graphics_offset) + uint64_t(o->current_frame) * frame_size;
-    // The current frame must lie inside the graphics block.
-    const bool frame_ok = base && start + frame_size <= MEM_GetBlockSize(o->graphics);
-    const uint32_t source = frame_ok ? uint32_t(base + start) : 0;
+    uint32_t source = 0;
+    if (o->graphics) {
+        const uint32_t base = MEM_ClaimPointer(o->graphics);
+        const uint64_t start = uint64_t(o->graphics_offset) + uint64_t(o->current_frame) * frame_size;
+        // The current frame must lie inside the graphics block.
+        if (base && start + frame_size <= MEM_GetBlockSize(o->graphics)) source = uint32_t(base + start);
+    } else if (o->graphics_offset) {
+        // Without a handle the offset is the game address of frame 0 (pictures
+        // in the program's static data).
+        const uint64_t start = uint64_t(o->graphics_offset) + uint64_t(o->current_frame) * frame_size;
+        if (start + frame_size <= 0xFFFFFFFFu && Game_ToHostChecked(uint32_t(start), uint32_t(frame_size)))
+            source = uint32_t(start);
+    } else {
+        return;
+    }
     const uint32_t map = Current_OPM;
     const int32_t w = o->width, h = o->height;
     switch (o->draw_type) {
@@ -88,7 +97,7 @@ void draw(const OverlayObject* o, int16_t x, int16_t y) {
         case OVERLAY_DRAW_RECOLOUR: GFX_RecolourBox(map, x, y, w, h, o->colour); break;
         default: break;
     }
-    MEM_ReleasePointer(o->graphics);
+    if (o->graphics) MEM_ReleasePointer(o->graphics);
 }
 
 void animate(OverlayObject* o) {

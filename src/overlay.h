@@ -19,7 +19,8 @@
 //   10     2    height
 //   12     2    frames (0 or 1: no animation)
 //   14     4    colour (low byte; types 2, 3) or colour table address (types 4, 5)
-//   18     4    graphics handle (claimed for every draw type)
+//   18     4    graphics handle (claimed for every draw type); 0: none, and
+//                the offset is a game address (pictures in static data)
 //   22     4    graphics offset of frame 0; frame k at offset + k * width * height
 //   26     4    update callback (routine id of an OverlayUpdate), 0 none
 //   30     2    slot 0 .. 7

@@ -25,6 +25,9 @@ struct CombatParticipant {
 #pragma pack(pop)
 static_assert(offsetof(CombatParticipant, character_data) == 8);
 
+// 1 while a battle runs (from the combat start to its end), else 0.
+extern uint16_t In_combat;
+
 // Set by Show_combat_message before it shows a message: the acting and the
 // target participant (game addresses, 0 none), the value the text prints
 // and the acting participant's weapon item number (0 without an actor).

@@ -1,0 +1,68 @@
+// Short claims for the item operations: a character record or an item record
+// held only for the step that reads or writes it. Neither may be kept across
+// a call that can move memory (an action, a message, a display update).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gamemem.h"
+#include "src/itmlogic.h"
+#include "src/prtlogic.h"
+#include "zk/mem.h"
+
+namespace item_claims {
+
+// A character record by its memory handle; false when the handle yields no
+// whole record.
+class Character {
+public:
+    explicit Character(uint32_t handle) : handle_(handle) {
+        if (handle == 0 || MEM_GetBlockSize(handle) < CHARACTER_DATA_SIZE) return;
+        if (const uint32_t data = MEM_ClaimPointer(handle)) record_ = Game_ToHostAs<CharacterData>(data);
+    }
+    ~Character() { release(); }
+    Character(const Character&) = delete;
+    Character& operator=(const Character&) = delete;
+
+    explicit operator bool() const { return record_ != nullptr; }
+    CharacterData* operator->() const { return record_; }
+    // Game address of item slot 1-33 of the claimed record.
+    uint32_t slot(uint16_t s) const { return Game_ToGame(record_) + Character_slot_offset(s); }
+    ItemPacket* packet(uint16_t s) const { return Game_ToHostAs<ItemPacket>(slot(s)); }
+    void release() {
+        if (record_) MEM_ReleasePointer(handle_);
+        record_ = nullptr;
+    }
+
+private:
+    uint32_t handle_;
+    CharacterData* record_ = nullptr;
+};
+
+// The item record of a packet (Get_item_data / Release_item_data); false for
+// an empty packet or an item the list does not hold.
+class Item {
+public:
+    explicit Item(uint32_t packet) : data_(Get_item_data(packet)) {}
+    ~Item() { release(); }
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    explicit operator bool() const { return data_ != 0; }
+    const ItemData* operator->() const { return Game_ToHostAs<const ItemData>(data_); }
+    void release() {
+        if (data_) Release_item_data();
+        data_ = 0;
+    }
+
+private:
+    uint32_t data_;
+};
+
+// The packet at a game address that holds one, else null.
+inline ItemPacket* packet_at(uint32_t packet) {
+    if (packet < LOWEST_PACKET_ADDRESS) return nullptr;
+    return static_cast<ItemPacket*>(Game_ToHostChecked(packet, sizeof(ItemPacket)));
+}
+
+}  // namespace item_claims

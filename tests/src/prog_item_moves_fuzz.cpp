@@ -1,0 +1,278 @@
+// Fuzz program of the item moves over any item list, any ITEMGFX size and
+// any character record, as a saved game may hold them
+// (tests/support/fuzz_driver.h): takes and puts of every kind, backpack
+// merging, room, discarding, curses and item flights.
+//
+// Input: byte 0 x 8 bytes of item list, byte 1 x 64 the ITEMGFX size, byte 2
+// the debug switch (bit 0) and the combat flag (bit 1); then 940 bytes of
+// character record (padded with 0), then 6 bytes of a loose packet. The
+// operations and their arguments are drawn from a generator seeded with the
+// input.
+//
+// After every operation: units of each item number are neither made nor lost
+// except where the operation removes them (a take without destination, a
+// discard, destroyed curses, an equip over a full body slot); no stack
+// grows past 99 in a merge or an add unless the source or a stack was
+// larger already; a take hands the destination the units the slot lost;
+// room stays at most 24 x 99; nothing is left claimed and the memory
+// manager's chains stay sound.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gamemem.h"
+#include "src/backpack.h"
+#include "src/combat/combat_standin.h"
+#include "src/debug_standin.h"
+#include "src/events_standin.h"
+#include "src/inventory_standin.h"
+#include "src/item_actions.h"
+#include "src/item_icons.h"
+#include "src/itmlogic.h"
+#include "src/overlay.h"
+#include "src/prtlogic.h"
+#include "src/ui/ui_services.h"
+#include "zk/basemem.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+#include "zk/opm.h"
+
+#include "support/fuzz_driver.h"
+
+const char kFuzzName[] = "item_moves";
+
+namespace {
+
+using fuzz::check;
+std::mt19937_64 g_rng;
+uint64_t g_operations = 0;
+uint32_t g_screen = 0;
+ItemPacket g_loose;
+ItemPacket g_destination;
+
+uint32_t rnd(uint32_t n) {
+    return n ? static_cast<uint32_t>(g_rng() % n) : 0;
+}
+
+uint32_t handle_with(const uint8_t* data, uint32_t size) {
+    const uint32_t h = MEM_AllocDefault(size ? size : 1);
+    check(h != 0, "no memory for the input");
+    uint8_t* p = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(h));
+    std::memset(p, 0, size ? size : 1);
+    if (size) std::memcpy(p, data, size);
+    MEM_ReleasePointer(h);
+    return h;
+}
+
+// Units per item number over the record's slots and the loose packets
+// (empty packets count nothing).
+std::map<uint16_t, uint32_t> units(uint32_t character) {
+    std::map<uint16_t, uint32_t> u;
+    const CharacterData* c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
+    auto add = [&](const ItemPacket& p) {
+        if (p.item && p.quantity) u[p.item] += p.quantity;
+    };
+    for (const ItemPacket& p : c->body) add(p);
+    for (const ItemPacket& p : c->backpack) add(p);
+    add(g_loose);
+    add(g_destination);
+    return u;
+}
+
+uint32_t slot_address(uint32_t character, uint16_t slot) {
+    return MEM_GetPointer(character) + Character_slot_offset(slot);
+}
+
+void one_operation(uint32_t character) {
+    g_destination = ItemPacket{};
+    const uint8_t loose_before = g_loose.quantity;
+    const auto before = units(character);
+    const CharacterData* c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
+    uint8_t stacks_before[24];
+    for (int i = 0; i < 24; i++) stacks_before[i] = c->backpack[i].quantity;
+    bool may_lose = false, may_stack_check = false;
+    const uint16_t slot = uint16_t(rnd(36));
+    const uint16_t quantity = uint16_t(rnd(4) ? rnd(30) : g_rng());
+    switch (rnd(12)) {
+    case 0: {
+        const bool to_destination = rnd(2);
+        const uint8_t held = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
+        Take_item_from_slot(character, slot, quantity, to_destination ? Game_ToGame(&g_destination) : 0);
+        const uint8_t left = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
+        if (to_destination && g_destination.quantity)
+            check(uint8_t(held - left) == g_destination.quantity, "destination got other units than removed");
+        may_lose = !to_destination;
+        break;
+    }
+    case 1:
+        Put_item_into_slot(character, slot, quantity, Game_ToGame(&g_loose));
+        may_stack_check = slot == 0;
+        may_lose = slot >= 1 && slot <= 9;  // an equip writes over the body slot
+        break;
+    case 2: Add_items_to_backpack(character, Game_ToGame(&g_loose)); may_stack_check = true; break;
+    case 3: Put_items_into_backpack_slot(character, Game_ToGame(&g_loose), uint16_t(rnd(26)), quantity); break;
+    case 4: Remove_items_from_slot(character, slot, quantity); may_lose = true; break;
+    case 5:
+        Equip_item_from_packet(character, Game_ToGame(&g_loose), uint16_t(rnd(11)));
+        may_lose = true;
+        break;
+    case 6: {
+        MEM_ClaimPointer(character);
+        const uint16_t n = Merge_item_stacks(slot_address(character, 10), uint16_t(rnd(25)));
+        MEM_ReleasePointer(character);
+        check(n <= 24, "more packets occupied than there are");
+        may_stack_check = true;
+        break;
+    }
+    case 7: check(Get_backpack_room_for_item(character, uint16_t(g_rng())) <= 24 * 99, "room above 24 x 99"); break;
+    case 8: Discard_cheapest_backpack_item(character); may_lose = true; break;
+    case 9:
+        Has_cursed_equipment(character);
+        Destroy_cursed_equipment(character);
+        check(Has_cursed_equipment(character) == 0, "a curse survived");
+        may_lose = true;
+        break;
+    case 10: {
+        Inventory_member_handle = character;
+        static ItemPacket probe;
+        probe = ItemPacket{1, 0, 0, 0, uint16_t(g_rng())};
+        if (const uint32_t d = Get_item_data(Game_ToGame(&probe))) {
+            const uint16_t s = Find_body_slot_for_item(d);
+            check(s == 0xFFFF || (s >= 1 && s <= 9), "body slot out of range");
+            Release_item_data();
+        }
+        Find_equipped_item_type(character, uint16_t(rnd(30)));
+        break;
+    }
+    default: {
+        MEM_ClaimPointer(character);
+        static ItemPacket flying;
+        flying = *Game_ToHostAs<ItemPacket>(slot_address(character, uint16_t(1 + rnd(33))));
+        MEM_ReleasePointer(character);
+        Draw_item_icon(Game_ToGame(&flying), int16_t(rnd(360)), int16_t(rnd(240)), int16_t(rnd(360)),
+                       int16_t(rnd(240)));
+        break;
+    }
+    }
+    const auto after = units(character);
+    for (const auto& [item, n] : after) {
+        const auto was = before.find(item);
+        check((was != before.end() && n <= was->second) || n == 0, "units of an item were made");
+    }
+    if (!may_lose)
+        for (const auto& [item, n] : before) {
+            const auto now = after.find(item);
+            check(now != after.end() && now->second == n, "units of an item were lost");
+        }
+    if (may_stack_check) {
+        c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
+        uint8_t largest_before = loose_before;
+        for (uint8_t q : stacks_before) largest_before = std::max(largest_before, q);
+        for (const ItemPacket& p : c->backpack)
+            check(p.quantity <= std::max<uint8_t>(99, largest_before), "a stack grew past 99");
+    }
+    for (const MemoryHandle& m : MEM_Handles) check(m.block == 0 || m.claims == 0, "a block was left claimed");
+    g_operations++;
+}
+
+}  // namespace
+
+void fuzz_setup() {
+    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 1024 * 1024, 0};
+    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
+    ERROR_Init(nullptr);
+    g_screen = Game_ToGame(x86_calloc(1, sizeof(OPM)));
+    check(OPM_New(360, 240, 1, g_screen, 0) == 1, "no screen");
+    Current_OPM = g_screen;
+}
+
+void fuzz_one(const uint8_t* data, size_t size) {
+    static const uint8_t kNothing = 0;
+    if (!data) data = &kNothing;  // an empty input
+    std::seed_seq seq(data, data + std::min<size_t>(size, 64));
+    g_rng.seed(seq);
+    uint8_t head[3] = {0, 0, 0};
+    std::memcpy(head, data, std::min<size_t>(size, 3));
+    size_t at = std::min<size_t>(size, 3);
+    auto take = [&](size_t n) {
+        const uint8_t* p = data + at;
+        n = std::min(n, size - at);
+        at += n;
+        return std::make_pair(p, uint32_t(n));
+    };
+    DebugSwitch = head[2] & 1;
+    In_combat = (head[2] >> 1) & 1;
+    const auto [list, list_size] = take(size_t(head[0]) * 8);
+    const auto [record, record_size] = take(CHARACTER_DATA_SIZE);
+    const auto [loose, loose_size] = take(sizeof(ItemPacket));
+    std::vector<uint8_t> gfx(size_t(head[1]) * 64, 0x33);
+    std::vector<uint8_t> whole(CHARACTER_DATA_SIZE, 0);
+    std::memcpy(whole.data(), record, record_size);
+    g_loose = ItemPacket{};
+    std::memcpy(&g_loose, loose, loose_size);
+    g_destination = ItemPacket{};
+
+    Item_list_handle = handle_with(list, list_size);
+    Item_graphics_handle = handle_with(gfx.data(), uint32_t(gfx.size()));
+    const uint32_t character = handle_with(whole.data(), CHARACTER_DATA_SIZE);
+    for (int i = 0; i < 12; i++) one_operation(character);
+    MEM_FreeMemory(character);
+    MEM_FreeMemory(Item_list_handle);
+    MEM_FreeMemory(Item_graphics_handle);
+    Item_list_handle = Item_graphics_handle = 0;
+    Inventory_member_handle = 0;
+    for (const OverlayObject& o : GFX_overlays) check(!(o.flags & OVERLAY_FLAG_IN_USE), "a flight left its overlay");
+    check(Action_stack_depth == 0, "an action was left on the stack");
+    check(MEM_CheckMemory() == 1, "memory manager chains damaged");
+    check(ERROR_IsStackEmpty() == 1, "an error was reported");
+}
+
+void fuzz_teardown() {
+    std::printf("item operations %llu\n", static_cast<unsigned long long>(g_operations));
+    DebugSwitch = 0;
+    In_combat = 0;
+    Current_OPM = 0;
+    OPM_Del(g_screen);
+    x86_free(Game_ToHost(g_screen));
+    MEM_Exit();
+}
+
+std::vector<std::string> fuzz_seeds() {
+    // Six items: 1 stackable, 2 either hand with 2 hands, 3 fixed during
+    // combat, 4 with three pictures, 5 kept, 6 plain; a record holding them.
+    std::string list(6 * 40, '\0');
+    for (int n = 0; n < 6; n++) {
+        list[40 * n + 1] = char(n + 3);
+        list[40 * n + 2] = char(n == 1 ? 10 : n + 1);
+        list[40 * n + 4] = char(0xFF);
+        list[40 * n + 29] = char(n == 3 ? 3 : 1);
+        list[40 * n + 34] = char(n);
+        for (int b = 36; b < 40; b++) list[40 * n + b] = char(0xFF);
+    }
+    list[27] = 0x04;
+    list[40 + 5] = 2;
+    list[80 + 27] = 0x08;
+    list[160 + 27] = 0x02;
+    list[40 + 6] = 100;
+    std::string record(940, '\0');
+    const int packets[][3] = {{4, 1, 2}, {6, 1, 3}, {10, 95, 1}, {11, 97, 1}, {12, 1, 5}, {14, 60, 1}, {20, 1, 6}};
+    for (const auto& p : packets) {
+        record[736 + 6 * p[0]] = char(p[1]);
+        record[736 + 6 * p[0] + 3] = char(p[0] == 6 ? 0x04 : 0);
+        record[736 + 6 * p[0] + 4] = char(p[2]);
+    }
+    std::vector<std::string> seeds;
+    for (char flags : {'\0', '\x01', '\x02'})
+        seeds.push_back(std::string{char(30), char(8), flags} + list + record + std::string("\x1E\0\0\0\x01\0", 6));
+    seeds.push_back(std::string{char(30), char(2), 0} + list + record + std::string("\x03\0\0\x02\x04\0", 6));
+    return seeds;
+}
+
+std::vector<std::string> fuzz_dictionary() {
+    return {std::string("\x63", 1), std::string("\x62", 1), std::string("\xFF", 1), std::string("\x04", 1),
+            std::string("\x0A", 1), std::string("\x01\0", 2), std::string(6, '\0')};
+}
