@@ -1,6 +1,7 @@
 // The party's operations; see party_logic.h.
 #include "party_logic.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/clib_printf.h"
@@ -282,7 +283,10 @@ void Damage_party_member(uint16_t member, int16_t amount) {
 void Heal_party_member(uint16_t member, int16_t amount) {
     if (!Party_member_present(member) || amount <= 0) return;
     const uint32_t character = member_handle(member);
-    const int32_t healed = int32_t(Get_life_points(character)) + amount;
+    // A sum beyond the 16-bit range would be stored as a negative, which the
+    // setter turns into 0: healing must never take life away.
+    int32_t healed = int32_t(Get_life_points(character)) + amount;
+    if (healed > INT16_MAX) healed = INT16_MAX;
     Set_life_points(character, int16_t(healed));
     if ((Get_conditions(character) & (1u << CONDITION_DEAD)) && int16_t(healed) != 0) {
         Clear_condition(character, CONDITION_DEAD);
