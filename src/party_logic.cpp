@@ -333,18 +333,20 @@ void Check_party_level_up() {
 
 namespace {
 
-// The 500-byte message buffer and the argument slots of the formatted print;
-// slots beyond the six used stay 0, so a text asking for more values reads
-// zeros rather than whatever follows.
+// The 500-byte message buffer and the argument slots of the formatted print.
+// The format comes from the text files: one that asks for more values than
+// the message has gets zeros, never what lies behind them.
 constexpr uint32_t LEVEL_MESSAGE_SIZE = 500;
 char level_message[LEVEL_MESSAGE_SIZE];
 char level_name[CHARACTER_NAME_SIZE + 1];
-int32_t level_args[16];
+int32_t level_args[6];
 
-void show_level_message(uint16_t text) {
+void show_level_message(uint16_t text, int count) {
     const uint32_t format = system_text(text);
     if (!format) return;
-    CLIB_vsnprintf(Game_ToGame(level_message), LEVEL_MESSAGE_SIZE, format, Game_ToGame(level_args));
+    const clib_detail::HostCall bounds{nullptr, 0, reinterpret_cast<const uint8_t*>(level_args + count)};
+    vsnprintf_x86(level_message, LEVEL_MESSAGE_SIZE, Game_ToHostAs<const char>(format),
+                  reinterpret_cast<const uint8_t*>(level_args), &bounds);
     Show_text_window(Game_ToGame(level_message));
 }
 
@@ -384,9 +386,9 @@ void Raise_character_level(uint32_t character, uint16_t gained) {
     if (magic) level_args[n++] = max_spell;
     level_args[n++] = training_gained;
     level_args[n++] = attacks;
-    show_level_message(magic ? LEVEL_UP_TEXT : LEVEL_UP_TEXT_NO_MAGIC);
+    show_level_message(magic ? LEVEL_UP_TEXT : LEVEL_UP_TEXT_NO_MAGIC, n);
     if (level == MAXIMUM_LEVEL) {
         level_args[0] = int32_t(Game_ToGame(level_name));
-        show_level_message(LEVEL_50_TEXT);
+        show_level_message(LEVEL_50_TEXT, 1);
     }
 }

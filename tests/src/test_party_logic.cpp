@@ -620,6 +620,16 @@ TEST_F(PartyLogic, RaisingALevel) {
     }
 }
 
+// A format text that asks for more values than the message has gets zeros
+// for them, never what lies beyond the arguments.
+TEST_F(PartyLogic, AFormatAskingForMoreValuesGetsZeros) {
+    std::strcpy(fixture_texts[3], "%s %u %d %d %d|%d %d %d %d");
+    Record r = character();
+    r.u8(5, 1).u16(228, 2).u16(234, 1).u16(226, 1);
+    Raise_character_level(keep(r), 2);
+    EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"Ann 3 6 2 3|0 0 0 0"});
+}
+
 TEST(ExperienceLevels, TableEntries) {
     Build_experience_level_table();
     const std::pair<int, uint16_t> entries[] = {{0, 1}, {3, 1}, {4, 10}, {5, 22}, {6, 37},
