@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
+#include "platform/routines.h"
+#include "src/standin_calls.h"
 
 uint32_t Dialogue_partner = 0;
 uint16_t Dialogue_running = 0;
@@ -31,4 +33,25 @@ void Install_dialogue_log(uint32_t packed_log) {
     Standin_dialogue_log_installs++;
     const void* count = packed_log ? Game_ToHostChecked(packed_log, 2) : nullptr;
     Dialogue_log_entries = count ? Game_ReadU16(count) : 0;
+}
+
+uint16_t Dialogue_state = 0;
+uint32_t Standin_action_chain = 0;
+StandinActions Standin_actions{};
+
+uint16_t Perform_action(uint32_t record) {
+    static ActionRecord stack_copy;
+    std::memcpy(&stack_copy, Game_ToHostAs<ActionRecord>(record), sizeof stack_copy);
+    Standin_actions.count++;
+    Standin_actions.last = stack_copy;
+    const uint32_t copy = Game_ToGame(&stack_copy);
+    if (ActionCallback* chain = Game_RoutinePtr<ActionCallback>(Standin_action_chain)) return chain(copy) ? 1 : 0;
+    if (ActionCallback* fn = Game_RoutinePtr<ActionCallback>(stack_copy.default_callback)) return fn(copy) ? 1 : 0;
+    return 0;
+}
+
+StandinAnimation Standin_animation{};
+
+void Play_animation(uint16_t flic, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    Standin_animation = {flic, {a, b, c, d}, Standin_next_call()};
 }

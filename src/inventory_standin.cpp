@@ -22,3 +22,4 @@ void Open_inventory(uint16_t member) {
 void Create_status_member_row() {
     Standin_inventory_calls.member_rows++;
 }
+StatusMemberNumber Status_member_numbers[6] = {};

@@ -33,3 +33,12 @@ struct StandinInventoryCalls {
     uint32_t member_rows;
 };
 extern StandinInventoryCalls Standin_inventory_calls;
+
+// The status area's member row: per member 1-6 (index m - 1) the two words
+// of its object data that show a number over the portrait: the signed
+// number and the updates it stays visible (counted down by the status area).
+struct StatusMemberNumber {
+    int16_t number;
+    uint16_t countdown;
+};
+extern StatusMemberNumber Status_member_numbers[6];

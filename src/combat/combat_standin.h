@@ -35,3 +35,6 @@ extern uint32_t Acting_participant;
 extern uint32_t Combat_message_target;
 extern uint16_t Combat_message_value;
 extern uint16_t Combat_message_item;
+
+// Non-zero while a battle runs.
+extern uint16_t Combat_flag;

@@ -56,7 +56,7 @@ protected:
         Standin_npc_presence_updates = 0;
         Standin_inventory_calls = {};
         Standin_system_messages = {};
-        Standin_activations = {};
+        Standin_actions = {};
         Inventory_shown = Inventory_member = 0;
         Text_subject = 0;
     }

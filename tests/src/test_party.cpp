@@ -285,13 +285,13 @@ TEST_F(MemberKeys, TheTwelveKeysAgainstEveryKindOfMember) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         PartyList[0] = 1;
-        Standin_activations = {};
+        Standin_actions = {};
         Standin_inventory_calls = {};
         Standin_system_messages = {};
         Text_subject = 0;
         EXPECT_EQ(press(c.key), 1);
-        EXPECT_EQ(Standin_activations.calls, c.activated ? 1u : 0u);
-        EXPECT_EQ(Standin_activations.last, c.activated);
+        EXPECT_EQ(Standin_actions.count, c.activated ? 1u : 0u);
+        EXPECT_EQ(PartyList[0], c.activated ? c.activated : 1);
         EXPECT_EQ(Standin_inventory_calls.opens, c.opened ? 1u : 0u);
         EXPECT_EQ(Standin_inventory_calls.last_opened, c.opened);
         EXPECT_EQ(Standin_system_messages.count, c.message ? 1u : 0u);
@@ -311,7 +311,7 @@ TEST_F(MemberKeys, OtherKeysAndAnOpenInventory) {
     EXPECT_EQ(Standin_inventory_calls.opens, 0u);
     EXPECT_EQ(press(258), 1);
     EXPECT_EQ(Standin_inventory_calls.last_opened, 2);
-    EXPECT_EQ(Standin_activations.calls, 0u);
+    EXPECT_EQ(Standin_actions.count, 0u);
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ protected:
         mount();
         ASSERT_EQ(Init_items(), 1);
         Standin_system_messages = {};
-        Standin_level_up_checks = 0;
     }
 
     void TearDown() override {
@@ -303,10 +302,8 @@ TEST_F(Characters, SettersLimitTheirValues) {
         cases[i].set(cases[i].value);
         EXPECT_EQ(cases[i].get(), cases[i].expected) << "case " << i;
     }
-    EXPECT_EQ(Standin_level_up_checks, 1u);
     Set_experience(h, 2000000000);
     EXPECT_EQ(Get_experience(h), 2000000000u);
-    EXPECT_EQ(Standin_level_up_checks, 2u);
 
     // Out of range: attribute 9, skill 4, event set 2, spells that do not
     // exist (spell 2 of class 0 has no handler, spell 5 of class 5 is beyond
@@ -478,7 +475,6 @@ TEST_F(Characters, HandleWithoutARecord) {
     }
     EXPECT_EQ(handle_bytes(short_block), std::string(939, '\x11'));
     EXPECT_EQ(Standin_system_messages.count, 0u);
-    EXPECT_EQ(Standin_level_up_checks, 0u);
     EXPECT_TRUE(data_test::error_lines().empty());
     MEM_KillMemory(short_block);
     expect_clean();

@@ -1,0 +1,3 @@
+#include "standin_calls.h"
+
+uint32_t Standin_call_counter = 0;

@@ -1,0 +1,31 @@
+// STAND-IN of the text window and the member-selection requester, until the
+// windows and requesters land. The real work replaces the bodies and keeps
+// the names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Shows the text (game address) in a message window and returns when the
+// player has read it. The stand-in keeps a copy of each text.
+void Show_text_window(uint32_t text);
+extern std::vector<std::string> Standin_text_windows;
+extern std::vector<uint32_t> Standin_text_window_calls;  // Standin_next_call() per window
+
+// A member test: the member's character-data handle -> 0 when the member
+// may be chosen, else a refusal.
+using MemberTest = uint16_t(uint32_t character);
+// Offers the members 1-6 the test (routine id) accepts; the chosen member, 0
+// when none qualifies, 0xFFFF when none was chosen. The stand-in runs the
+// test over the present members and answers Standin_selection_answer when
+// one qualifies (0 = the first that does).
+uint16_t Select_party_member(uint32_t text, uint32_t test, uint16_t title);
+extern uint16_t Standin_selection_answer;
+struct StandinSelection {
+    uint32_t count;
+    uint32_t text;
+    uint16_t title;
+    uint16_t offered;  // bit m - 1 set per member the test accepted
+};
+extern StandinSelection Standin_selection;
