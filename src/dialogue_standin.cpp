@@ -36,19 +36,6 @@ void Install_dialogue_log(uint32_t packed_log) {
 }
 
 uint16_t Dialogue_state = 0;
-uint32_t Standin_action_chain = 0;
-StandinActions Standin_actions{};
-
-uint16_t Perform_action(uint32_t record) {
-    static ActionRecord stack_copy;
-    std::memcpy(&stack_copy, Game_ToHostAs<ActionRecord>(record), sizeof stack_copy);
-    Standin_actions.count++;
-    Standin_actions.last = stack_copy;
-    const uint32_t copy = Game_ToGame(&stack_copy);
-    if (ActionCallback* chain = Game_RoutinePtr<ActionCallback>(Standin_action_chain)) return chain(copy) ? 1 : 0;
-    if (ActionCallback* fn = Game_RoutinePtr<ActionCallback>(stack_copy.default_callback)) return fn(copy) ? 1 : 0;
-    return 0;
-}
 
 StandinAnimation Standin_animation{};
 

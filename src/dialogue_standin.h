@@ -4,6 +4,8 @@
 // conversation. The real work replaces the bodies and keeps the names.
 #pragma once
 
+#include "src/events_standin.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,44 +33,7 @@ void Standin_end_dialogue();
 // made active.
 extern uint16_t Dialogue_state;
 
-// The event system's action record and its performance.
-//   OFFSET SIZE MEANING
-//   0      2    flags (0 in a template)
-//   2      2    actor kind
-//   4      2    actor member
-//   6      2    action type
-//   8      2    value
-//   10     2    sub-value
-//   12     4    default callback (routine id of an ActionCallback)
-//   16     4    action data address
-//   20     4    search program (chosen by Perform_action)
-#pragma pack(push, 1)
-struct ActionRecord {
-    uint16_t flags;
-    uint16_t actor_kind;
-    uint16_t actor_member;
-    uint16_t action_type;
-    uint16_t value;
-    uint16_t sub_value;
-    uint32_t default_callback;
-    uint32_t action_data;
-    uint32_t search_program;
-};
-#pragma pack(pop)
-static_assert(sizeof(ActionRecord) == 24);
-static_assert(offsetof(ActionRecord, default_callback) == 12);
-using ActionCallback = uint16_t(uint32_t record);
-// Performs the action of the template at `record` (game address); 1 when it
-// ends done and successful. The stand-in copies the template, lets
-// Standin_action_chain (an ActionCallback routine id, 0 none) take it as an
-// event chain would, else runs the default callback.
-uint16_t Perform_action(uint32_t record);
-extern uint32_t Standin_action_chain;
-struct StandinActions {
-    uint32_t count;
-    ActionRecord last;
-};
-extern StandinActions Standin_actions;
+// The action stack and Perform_action are the events stand-in's (src/events_standin.h).
 
 // Plays FLICS0.XLD sub-file `flic` with the four further arguments; the
 // stand-in notes the call.

@@ -9,6 +9,7 @@
 ActionRecord Action_stack[ACTION_STACK_DEPTH];
 uint16_t Action_stack_depth = 0;
 StandinActionChain* Standin_action_chain = nullptr;
+StandinActions Standin_actions{};
 
 uint16_t Perform_action(uint32_t action_template) {
     const ActionRecord* source =
@@ -16,6 +17,8 @@ uint16_t Perform_action(uint32_t action_template) {
     if (!source || Action_stack_depth >= ACTION_STACK_DEPTH) return 0;
     ActionRecord* record = &Action_stack[Action_stack_depth++];
     std::memcpy(record, source, sizeof *record);
+    Standin_actions.count++;
+    Standin_actions.last = *record;
     const uint32_t address = Game_ToGame(record);
     if (!(Standin_action_chain && Standin_action_chain(address))) {
         uint16_t success = 0;

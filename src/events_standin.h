@@ -46,6 +46,7 @@ constexpr int ACTION_STACK_DEPTH = 16;
 // Default callback: (game address of the record on the action stack);
 // non-zero marks the record successful.
 using ActionDefault = uint16_t(uint32_t record);
+using ActionCallback = ActionDefault;
 
 // Copies the template onto the action stack and performs it; 1 when the
 // record ends done and successful, else 0 (also when the stack is full).
@@ -60,3 +61,10 @@ extern uint16_t Action_stack_depth;
 // action, having set the record's flags as its handling decided.
 using StandinActionChain = uint16_t(uint32_t record);
 extern StandinActionChain* Standin_action_chain;
+
+// What tests can observe: the number of actions performed and the last one.
+struct StandinActions {
+    uint32_t count;
+    ActionRecord last;
+};
+extern StandinActions Standin_actions;

@@ -23,6 +23,7 @@
 #include "src/prtlogic_record.h"
 #include "src/sound.h"
 #include "src/ui/requester_standin.h"
+#include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 
 ActionRecord Change_leader_action = {0, 1, 0, 67, 0, 0, 0, 0, 0};

@@ -12,7 +12,7 @@ std::vector<uint32_t> Standin_text_window_calls;
 uint16_t Standin_selection_answer = 0;
 StandinSelection Standin_selection{};
 
-void Show_text_window(uint32_t text) {
+void Standin_record_text_window(uint32_t text) {
     Standin_text_windows.emplace_back(text ? Game_ToHostAs<const char>(text) : "");
     Standin_text_window_calls.push_back(Standin_next_call());
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// Shows the text (game address) in a message window and returns when the
-// player has read it. The stand-in keeps a copy of each text.
-void Show_text_window(uint32_t text);
+// Tests install this as Show_text_window_hook (src/ui/text_window.h): it keeps
+// a copy of each text instead of showing a window.
+void Standin_record_text_window(uint32_t text);
 extern std::vector<std::string> Standin_text_windows;
 extern std::vector<uint32_t> Standin_text_window_calls;  // Standin_next_call() per window
 

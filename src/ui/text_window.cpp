@@ -98,7 +98,15 @@ TextWindowGeometry Text_window_geometry(uint32_t text_height, uint16_t picture_h
     return TextWindowGeometry{uint16_t(H), int16_t(top), int16_t(p)};
 }
 
-void Show_text_window(uint32_t text) { show(Shown{text, 0, 0, 0, 0, false}); }
+void (*Show_text_window_hook)(uint32_t text) = nullptr;
+
+void Show_text_window(uint32_t text) {
+    if (Show_text_window_hook) {
+        Show_text_window_hook(text);
+        return;
+    }
+    show(Shown{text, 0, 0, 0, 0, false});
+}
 
 void Show_text_window_with_picture(uint32_t text, uint16_t pw, uint16_t ph, uint32_t picture_handle,
                                    uint32_t offset) {

@@ -18,6 +18,8 @@ struct TextWindowGeometry {
 TextWindowGeometry Text_window_geometry(uint32_t text_height, uint16_t picture_height);
 
 void Show_text_window(uint32_t text);
+// Tests: when set, Show_text_window hands the text to it and shows nothing.
+extern void (*Show_text_window_hook)(uint32_t text);
 // Picture of pw x ph pixels at offset in the memory block of picture_handle.
 void Show_text_window_with_picture(uint32_t text, uint16_t pw, uint16_t ph, uint32_t picture_handle,
                                    uint32_t offset);

@@ -30,6 +30,7 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/ui/requester_standin.h"
+#include "src/ui/text_window.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"
@@ -141,6 +142,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     if (flags & 8) Standin_start_dialogue(partner);
     Dialogue_state = uint16_t(rnd(4) == 0);
     Standin_text_windows.clear();
+        Show_text_window_hook = &Standin_record_text_window;
     Standin_text_window_calls.clear();
 
     for (int i = 0; i < 12; i++) one_operation(members);

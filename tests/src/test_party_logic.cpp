@@ -22,6 +22,7 @@
 #include "src/prtlogic.h"
 #include "src/standin_calls.h"
 #include "src/ui/requester_standin.h"
+#include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 
 namespace {
@@ -78,11 +79,12 @@ protected:
         Standin_follower_calls = {};
         Game_over_flag = 0;
         MainMenuMode = 0;
-        Standin_action_chain = 0;
+        Standin_action_chain = nullptr;
         Standin_actions = {};
         Standin_selection = {};
         Standin_selection_answer = 0;
         Standin_text_windows.clear();
+        Show_text_window_hook = &Standin_record_text_window;
         Standin_text_window_calls.clear();
         Standin_animation = {};
         Standin_main_menu_call = 0;
@@ -198,21 +200,24 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
 
 // An event chain that takes the action decides the result; when it makes
 // nobody active the party stays without a leader.
-uint16_t chain_takes_it(uint32_t) {
+// Chains that take the action: one lets it succeed, one refuses it.
+uint16_t chain_takes_it(uint32_t record) {
+    Game_ToHostAs<ActionRecord>(record)->flags |= ACTION_FLAG_DONE | ACTION_FLAG_SUCCESS;
     return 1;
 }
-uint16_t chain_refuses(uint32_t) {
-    return 0;
+uint16_t chain_refuses(uint32_t record) {
+    Game_ToHostAs<ActionRecord>(record)->flags |= ACTION_FLAG_DONE;
+    return 1;
 }
 
 TEST_F(Activation, AChainThatAnswersTheAction) {
-    Standin_action_chain = Game_RoutineId(&chain_takes_it);
+    Standin_action_chain = &chain_takes_it;
     EXPECT_EQ(Activate_party_member(2), 1);
     EXPECT_EQ(PartyList[0], 0);
     EXPECT_EQ(ActiveMemberHandle, 0u);
 
     lead(1);
-    Standin_action_chain = Game_RoutineId(&chain_refuses);
+    Standin_action_chain = &chain_refuses;
     EXPECT_EQ(Activate_party_member(2), 0);
     EXPECT_EQ(PartyList[0], 0);
 }
