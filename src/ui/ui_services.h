@@ -2,11 +2,10 @@
 // update and the mouse-pointer stack; and the game shell's and status area's
 // services that the UI calls (debug keys, the status-area message).
 //
-// These are stand-ins until their own subsystems land: they keep the
-// pointer stack and the error count as the UI does, and count their calls in
-// UI_service_counters so that tests can watch them. The owners replace the
-// bodies and keep the names; the game shell's and status area's ones are weak
-// so that the real ones take their place.
+// The display update and the pointer stack are the UI's own (src/ui/refresh.h,
+// src/ui/pointers.h); they count their calls in UI_service_counters so that
+// tests can watch them. The game shell's and status area's services are
+// weak stand-ins until their owners land.
 //
 // MousePointer (12 bytes, static data):
 //   OFFSET SIZE MEANING
@@ -35,6 +34,9 @@ static_assert(offsetof(MousePointer, pixels) == 8);
 // The pointer shown while data is read or written: hot spot (12, 7), 24 by 15 pixels.
 extern MousePointer Busy_mouse_pointer;
 
+// Screen size of the mode in use (game shell; 360 by 240).
+extern uint16_t Screen_width, Screen_height;
+
 // Depth limit of the pointer stack above its base entry.
 constexpr int UI_POINTER_STACK_DEPTH = 7;
 
@@ -42,19 +44,21 @@ constexpr int UI_POINTER_STACK_DEPTH = 7;
 // kept by the object layers, src/ui/layers.h).
 extern uint32_t Current_OPM;
 // The pointer position the display refresh hands to the overlay objects
-// (u16 x, u16 y); the stand-in keeps it here for tests to set.
+// (u16 x, u16 y), taken from the SYSTEM library's position at each refresh.
 extern uint16_t UI_pointer_position[2];
 
-// One frame of the UI: the display refresh. Also notes the error stack's
-// count (ERROR_num_errors).
+// One frame of an animation or wait loop: Run_module_frame,
+// Poll_input_events, Refresh_display.
 void Update_display();
 // The display refresh: Update to the current layer's objects, the overlay
-// objects drawn, the screen pixel map copied when it changed and the page
-// flipped on a two-page screen (which waits for the next tick), the overlay
-// objects taken off. The display list and the palette come with the real one.
+// objects drawn, the screen pixel map and the display list copied where they
+// changed, the page flipped on a two-page screen (which waits for the next
+// tick), a pause for new errors, the palette output when it changed, the
+// overlay objects taken off, the sound updated.
 void Refresh_display();
 // Pushes a pointer (game address of a MousePointer, 0 for a level that shows
-// nothing new) and shows it; nothing when 7 levels are already above the base.
+// nothing new) and shows it; refused when 7 levels are already above the base
+// (the next pop then does nothing).
 void Push_mouse_pointer(uint32_t pointer);
 // Pops the top level and shows the one below; nothing at the base.
 void Pop_mouse_pointer();
@@ -76,7 +80,7 @@ struct UiServiceCounters {
     uint32_t change_pointer_calls;
     uint32_t pointer_depth;           // levels above the base, 0 to 7
     uint32_t shown_pointer;           // game address of the pointer shown last, 0 none
-    uint32_t last_error_count;        // ERROR_num_errors as the last update saw it
+    uint32_t last_error_count;        // ERROR_num_errors as the last refresh saw it
     uint32_t clear_message_calls;
     uint32_t debug_key_calls;
     uint32_t debug_function_key_calls;
@@ -84,5 +88,5 @@ struct UiServiceCounters {
     uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
 };
 extern UiServiceCounters UI_service_counters;
-// Sets the counters and the pointer stack back to their start.
+// Sets the counters, the pointer stack and the hide count back to their start.
 void UI_ResetServiceCounters();
