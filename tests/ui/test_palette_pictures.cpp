@@ -302,7 +302,8 @@ TEST_F(Pictures, LoadShowFreeAndThePictureFollowsItsBlock) {
     std::vector<uint32_t> filler;
     for (int i = 0; i < 20; i++) filler.push_back(MEM_AllocDefault(1000 + i * 37));
     for (uint32_t f : filler) MEM_FreeMemory(f);
-    EXPECT_EQ(Picture_OPM.data, MEM_GetPointer(Picture_handle));
+    const uint32_t data = Picture_OPM.data;
+    EXPECT_EQ(data, MEM_GetPointer(Picture_handle));
 
     // Centred: (40 - 20) / 2, (30 - 10) / 2; a rectangle narrower than the picture starts at its edge.
     Show_picture(target(), 0, 0, 40, 30);
