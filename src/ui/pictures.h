@@ -33,7 +33,7 @@ uint32_t Find_IFF_chunk(uint32_t data, uint32_t size, uint32_t tag);
 void Decode_ILBM_body(uint32_t target, int16_t x, int16_t y, uint32_t data, uint32_t size);
 void Read_ILBM_palette(uint32_t data, uint32_t size);
 // Back buffer onto screen from the top down: 8 rows, bands of 16 rows each
-// followed by a refresh, the rest in one piece.
+// followed by a refresh, the rest in one go.
 void Wipe_display(int16_t x, int16_t y, uint16_t width, uint16_t height);
 
 // The back-buffer pixel map the wipe copies from (the game shell's, made by
