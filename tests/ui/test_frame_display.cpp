@@ -194,6 +194,49 @@ TEST_F(Frame, PointerShapeLandsAtMouseMinusHotSpotAndAreasConfineIt) {
     EXPECT_EQ(mouse_pos.x_max, W - 1);
 }
 
+// A wait ends right after the Handle_input whose handler deleted its object,
+// with no further refresh; a wait on no object returns at once; the quit
+// flag ends a wait after the next frame step.
+TEST_F(Frame, WaitForObjectEndsWhenItsObjectIsDeleted) {
+    const uint16_t w = Add_object(0, ui_game::make_class(0, 30, {UI_LEFT_CLICK, UI_UPDATE}), 0, 0, 0, W, H);
+    ui_game::actions[{w, UI_LEFT_CLICK}] = [](uint16_t h, uint32_t) { Delete_object(h); };
+    game.press(4);
+    game.release(6);
+    Wait_for_object(w);
+    EXPECT_FALSE(Object_exists(w));
+    const auto clicks = ui_game::calls_of(UI_LEFT_CLICK);
+    ASSERT_EQ(clicks.size(), 1u);
+    // No refresh (whose page flip waits a tick) after the click's Handle_input.
+    EXPECT_EQ(game.ticks(), clicks[0].tick);
+
+    const uint32_t before = game.ticks();
+    Wait_for_object(w);  // gone: at once
+    EXPECT_EQ(game.ticks(), before);
+
+    const uint16_t v = Add_object(0, ui_game::make_class(0, 30, {UI_UPDATE}), 0, 0, 0, 1, 1);
+    Quit_flag = 1;
+    Wait_for_object(v);
+    EXPECT_TRUE(Object_exists(v));
+    EXPECT_EQ(Game_ToHostAs<UiObject>(Get_object_data(v, 0, nullptr))->flags & UI_OBJECT_WAITING, 0);
+    Quit_flag = 0;
+    Delete_object(v);
+}
+
+// Entered with the button held, the wait for a click first waits for the
+// release, so that click does not end it; the next press does.
+TEST_F(Frame, WaitForKeyOrClickSkipsTheClickThatOpenedIt) {
+    game.press(2);
+    game.frames(4);
+    ASSERT_TRUE(Mouse_state.buttons & UI_BUTTON_LEFT_HELD);
+    game.release(10);
+    game.press(30);
+    game.release(33);
+    Wait_for_key_or_click();
+    EXPECT_GE(game.ticks(), 33u);
+    EXPECT_LT(game.ticks(), 60u);
+    EXPECT_EQ(Pointer_depth, 0);
+}
+
 // ---- Copy rules -----------------------------------------------------------------------------
 
 // What one refresh writes to a one-page screen: the frame buffer is filled
