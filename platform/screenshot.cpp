@@ -475,6 +475,28 @@ bool Screenshot_Encode(int format, const ScreenshotPicture& p, const uint32_t* p
     }
 }
 
+// The game's output palette (src/ui/colours.h: u32 count, then 256 entries of
+// red, green, blue and a spare byte, 8 bits each); weak, so that programs
+// without the interface keep the display's own palette.
+extern const uint8_t Screen_palette[1028] __attribute__((weak));
+
+namespace {
+// Screen_palette as the display shows it: each component through the 6-bit
+// DAC and widened again as the colour registers do.
+bool screen_palette_colours(uint32_t* out) {
+    if (!&Screen_palette[0]) return false;
+    for (int i = 0; i < 256; i++) {
+        uint32_t rgb = 0;
+        for (int c = 0; c < 3; c++) {
+            const uint32_t dac = Screen_palette[4 + 4 * i + c] >> 2;
+            rgb = rgb << 8 | ((dac * 4) | (dac / 16));
+        }
+        out[i] = rgb;
+    }
+    return true;
+}
+}  // namespace
+
 void Game_save_screenshot(const char* name) {
     const int format = Game_ScreenshotFormat;
     if (format < SCREENSHOT_ORIGINAL || format > SCREENSHOT_PNG || !Game_FrameBuffer) return;
@@ -483,8 +505,12 @@ void Game_save_screenshot(const char* name) {
     const uint32_t page_index = Game_DisplayStart.load() >= uint32_t(PH) ? 1 : 0;
     ScreenshotSource s;
     s.page = Game_FrameBuffer + page_index * PAGE_BYTES;
-    s.palette = Display_Palette;
-    s.opaque = Display_OpaquePalette;
+    uint32_t palette[256];
+    if (!screen_palette_colours(palette)) std::memcpy(palette, Display_Palette, sizeof palette);
+    s.palette = palette;
+    uint32_t opaque[256];
+    for (int i = 0; i < 256; i++) opaque[i] = 0xFF000000u | palette[i];
+    s.opaque = opaque;
     s.overlay = Game_OverlayDraw;
     s.advanced = Game_AdvancedScaling != 0;
     s.factor = Scaler_ScaleFactor;
@@ -492,7 +518,7 @@ void Game_save_screenshot(const char* name) {
     s.enhanced_resolution = Game_ScreenshotEnhancedResolution != 0;
     ScreenshotPicture picture;
     std::vector<uint8_t> file;
-    if (!Screenshot_Capture(s, format, &picture) || !Screenshot_Encode(format, picture, Display_Palette, &file)) return;
+    if (!Screenshot_Capture(s, format, &picture) || !Screenshot_Encode(format, picture, palette, &file)) return;
 
     const char* ext = Screenshot_Extension(format);
     if (Game_ScreenshotAutomaticFilename) {

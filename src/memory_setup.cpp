@@ -5,9 +5,11 @@
 #include "platform/routines.h"
 #include "src/main_program.h"
 #include "src/ui/ui_services.h"
+#include "zk/opm.h"
 
 FileType OPM_file_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 FileType Background_buffer_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
+FileType Relocatable_OPM_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 
 // The game run owns the quit flag; this definition stands until it does.
 __attribute__((weak)) uint16_t Quit_flag = 0;
@@ -16,6 +18,7 @@ namespace {
 
 const char kOpmName[] = "OPM";
 const char kBackgroundName[] = "Background buffer";
+const char kRelocatableName[] = "Relocatable OPM";
 
 }  // namespace
 
@@ -23,6 +26,15 @@ void Init_game_file_types() {
     OPM_file_type.name = Game_ToGame(kOpmName);
     Background_buffer_type.mover = Game_RoutineId(&MEM_DefaultMover);
     Background_buffer_type.name = Game_ToGame(kBackgroundName);
+    Relocatable_OPM_type.mover = Game_RoutineId(&Relocatable_OPM_mover);
+    Relocatable_OPM_type.name = Game_ToGame(kRelocatableName);
+}
+
+void Relocatable_OPM_mover(uint32_t handle, uint32_t old_address, uint32_t new_address, uint32_t size) {
+    MEM_DefaultMover(handle, old_address, new_address, size);
+    const auto* h = static_cast<const MemoryHandle*>(Game_ToHostChecked(handle, sizeof(MemoryHandle)));
+    if (!h) return;
+    if (auto* map = static_cast<OPM*>(Game_ToHostChecked(h->user_value, sizeof(OPM)))) map->data = new_address;
 }
 
 void Install_memory_hooks() {

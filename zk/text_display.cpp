@@ -8,6 +8,9 @@
 #include "platform/timer.h"
 #include "src/gfx_put.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/pointers.h"
+#include "src/ui/colours.h"
+#include "src/ui/refresh.h"
 #include "zk/mem.h"
 #include "zk/text.h"
 #include "src/debug_standin.h"
@@ -31,7 +34,7 @@ const bool cache_cleared = [] {
 // The pixel map a cached line is printed into (a game address is needed).
 OPM g_cache_map;
 
-uint32_t pointer(int entry) { return Game_ToGame(&Mouse_pointer_table[entry]); }
+uint32_t pointer(int entry) { return Mouse_pointer_address(entry); }
 
 void free_entry(TextLineCacheEntry& e) {
     if (e.line != TEXT_CACHE_FREE && e.handle) MEM_FreeMemory(e.handle);

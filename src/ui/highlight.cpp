@@ -5,6 +5,9 @@
 #include "src/memory_setup.h"
 #include "src/ui/control.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/pointers.h"
+#include "src/ui/colours.h"
+#include "src/ui/refresh.h"
 #include "src/ui/userface.h"
 
 namespace {
@@ -44,11 +47,11 @@ uint32_t Touch_active_object(uint32_t object, uint32_t, uint32_t) {
             accept = Execute_method(h, UI_DROP_CHECK, Game_ToGame(&cell));
         }
         if (accept) highlight_and_describe(h);
-        Change_mouse_pointer(Mouse_pointer_entry(POINTER_DRAGGING));
+        Change_mouse_pointer(Mouse_pointer_address(POINTER_DRAGGING));
         return 0;
     }
     highlight_and_describe(h);
-    Change_mouse_pointer(Mouse_pointer_entry(Has_method(h, UI_RIGHT_CLICK_DONE) ? POINTER_RIGHT_CLICK : POINTER_NORMAL));
+    Change_mouse_pointer(Mouse_pointer_address(Has_method(h, UI_RIGHT_CLICK_DONE) ? POINTER_RIGHT_CLICK : POINTER_NORMAL));
     return 0;
 }
 
@@ -57,7 +60,7 @@ uint32_t Touch_passive_object(uint32_t, uint32_t, uint32_t) {
     Execute_method(Highlighted_object, UI_DRAW, 0);
     Highlighted_object = 0;
     empty_status_line();
-    Change_mouse_pointer(Mouse_pointer_entry(Drag_active ? POINTER_DRAGGING : POINTER_NORMAL));
+    Change_mouse_pointer(Mouse_pointer_address(Drag_active ? POINTER_DRAGGING : POINTER_NORMAL));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "src/ui/control.h"
 #include "src/ui/layers.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/pointers.h"
 #include "src/ui/userface.h"
 #include "zk/mem.h"
 #include "zk/text.h"

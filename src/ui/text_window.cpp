@@ -7,6 +7,9 @@
 #include "src/gfx_put.h"
 #include "src/memory_setup.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/pointers.h"
+#include "src/ui/colours.h"
+#include "src/ui/refresh.h"
 #include "src/ui/userface.h"
 #include "zk/dsa.h"
 #include "zk/mem.h"
@@ -53,7 +56,7 @@ void show(const Shown& s) {
         // Claimed until the screen is put back, so the block cannot move.
         OPM_New(kWidth, H, 1, Game_ToGame(&saved), MEM_ClaimPointer(background));
         OPM_CopyOPMOPM(screen, Game_ToGame(&saved), kX, 0, kWidth, H, 0, 0);
-        const uint32_t dark = Game_ToGame(Shading_tables.table[0]);
+        const uint32_t dark = Game_ToGame(ShadingTables[0]);
         GFX_RecolourBox(screen, 30, H - 5, 310, 5, dark);
         GFX_RecolourBox(screen, 335, 10, 5, H - 15, dark);
         GFX_RecolourBox(screen, 27, 7, 306, H - 14, dark);

@@ -1,91 +1,21 @@
-// Stand-ins of the UI's display update and mouse-pointer stack.
+// What tests observe of the UI services, and the stand-ins of the game
+// shell's debug keys and the status area's message window.
 #include "ui_services.h"
 
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/memory_setup.h"
-#include "src/overlay.h"
-#include "src/ui/control.h"
+#include "src/ui/pointers.h"
 #include "src/ui/userface.h"
-#include "zk/blev.h"
-#include "zk/dsa.h"
-#include "zk/error.h"
-#include "zk/opm.h"
-#include "zk/text.h"
 
-namespace {
-
-constexpr int kBusyWidth = 24;
-constexpr int kBusyHeight = 15;
-
-// A disk: dark body with a light label and a shutter.
-constexpr uint8_t O = 0, B = 1, L = 15, S = 8;
-const uint8_t kBusyPixels[kBusyWidth * kBusyHeight] = {
-    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O, O,
-    O, O, O, O, O, O, B, S, S, S, S, S, S, S, S, S, S, B, O, O, O, O, O, O,
-    O, O, O, O, O, O, B, S, S, B, B, S, S, S, S, S, S, B, O, O, O, O, O, O,
-    O, O, O, O, O, O, B, S, S, B, B, S, S, S, S, S, S, B, O, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, B, B, B, B, B, B, B, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, B, B, B, B, B, B, B, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, L, L, L, L, L, L, L, L, L, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
-    O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O,
-};
-
-// Pointer stack: entry 0 is the base.
-uint32_t g_pointer_stack[UI_POINTER_STACK_DEPTH + 1];
-
-void show(uint32_t pointer) {
-    // A level without a pointer changes nothing shown.
-    if (!pointer) return;
-    // The busy pointer's pixels lie in the program image, whose game address
-    // is known only once the game memory is placed.
-    if (!Busy_mouse_pointer.pixels) Busy_mouse_pointer.pixels = Game_ToGame(kBusyPixels);
-    UI_service_counters.shown_pointer = pointer;
-}
-
-}  // namespace
-
-MousePointer Busy_mouse_pointer = {12, 7, kBusyWidth, kBusyHeight, 0};
 UiServiceCounters UI_service_counters;
-uint16_t UI_pointer_position[2];
 
 void UI_ResetServiceCounters() {
     std::memset(&UI_service_counters, 0, sizeof UI_service_counters);
-    std::memset(g_pointer_stack, 0, sizeof g_pointer_stack);
-}
-
-void Update_display() {
-    UI_service_counters.update_display_calls++;
-    UI_service_counters.last_error_count = ERROR_num_errors;
-    Refresh_display();
-}
-
-void Refresh_display() {
-    Execute_method_in_tree(0, UI_UPDATE, 0);
-    const uint32_t point = Game_ToGame(UI_pointer_position);
-    GFX_UpdateOverlays();
-    GFX_DrawOverlays(point);
-    if (DSA_CurrentScreen) {
-        // A change is copied twice, so that both pages of a two-page screen get it.
-        constexpr uint32_t kRepeat = 0x10000;
-        if (OPM* screen = static_cast<OPM*>(Game_ToHostChecked(DSA_Screen.map, sizeof(OPM)));
-            screen && (screen->flags & (OPM_FLAG_CHANGED | kRepeat))) {
-            DSA_CopyMainOPMToScreen(1);
-            screen->flags = (screen->flags & OPM_FLAG_CHANGED) ? (screen->flags & ~OPM_FLAG_CHANGED) | kRepeat
-                                                              : screen->flags & ~kRepeat;
-        }
-        if (DSA_Screen.flags & DSA_FLAG_TWO_PAGES) DSA_FlipPage();
-    }
-    GFX_RestoreOverlayBackgrounds(point);
-    if (UI_refresh_hook) UI_refresh_hook();
+    std::memset(Pointer_stack, 0, sizeof Pointer_stack);
+    Pointer_depth = 0;
+    Pointer_hide_count = 0;
+    Refused_pointer_pushes = 0;
 }
 
 namespace {
@@ -107,108 +37,18 @@ __attribute__((weak)) int Run_debug_function_key(uint32_t event) {
 
 __attribute__((weak)) void Clear_message() { UI_service_counters.clear_message_calls++; }
 
-void Push_mouse_pointer(uint32_t pointer) {
-    UI_service_counters.push_pointer_calls++;
-    if (UI_service_counters.pointer_depth >= UI_POINTER_STACK_DEPTH) return;
-    g_pointer_stack[++UI_service_counters.pointer_depth] = pointer;
-    show(pointer);
-}
 
-void Pop_mouse_pointer() {
-    UI_service_counters.pop_pointer_calls++;
-    if (UI_service_counters.pointer_depth == 0) return;
-    show(g_pointer_stack[--UI_service_counters.pointer_depth]);
-}
-
-void Change_mouse_pointer(uint32_t pointer) {
-    UI_service_counters.change_pointer_calls++;
-    uint32_t& top = g_pointer_stack[UI_service_counters.pointer_depth];
-    if (top == pointer) return;
-    top = pointer;
-    show(pointer);
-}
-
-// ---- Stand-ins until the frame lands: pointer table, mouse areas, waits -----------
-
-#include "src/memory_setup.h"
-#include "src/ui/userface.h"
-#include "zk/blev.h"
+// ---- Stand-ins of other subsystems until they land ------------------------------------------
 
 void (*UI_refresh_hook)() = nullptr;
 void (*UI_text_display_probe)(uint32_t, uint32_t, uint32_t) = nullptr;
 
-// Hot spots and sizes of the table's shapes (no pixels yet).
-MousePointer Mouse_pointer_table[UI_POINTER_COUNT] = {
-    {1, 1, 14, 14, 0},  {7, 3, 16, 16, 0},  {7, 10, 16, 16, 0}, {2, 6, 16, 16, 0},  {13, 6, 16, 16, 0},
-    {1, 7, 16, 16, 0},  {14, 7, 16, 16, 0}, {5, 13, 16, 16, 0}, {10, 13, 16, 16, 0}, {7, 7, 16, 16, 0},
-    {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},
-    {7, 7, 16, 16, 0},  {7, 7, 16, 16, 0},  {1, 1, 14, 12, 0},  {12, 7, 24, 15, 0}, {8, 9, 16, 19, 0},
-    {8, 12, 18, 25, 0}, {1, 1, 8, 8, 0},    {9, 9, 20, 19, 0},  {0, 0, 0, 0, 0},    {0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0},    {0, 0, 0, 0, 0},
-};
-
-namespace {
-UiRect g_mouse_areas[UI_POINTER_STACK_DEPTH + 1];
-uint32_t g_refused_area_pushes = 0;
-}  // namespace
-
-uint32_t Mouse_pointer_entry(uint16_t entry) {
-    return Game_ToGame(&Mouse_pointer_table[entry < UI_POINTER_COUNT ? entry : 0]);
-}
-
-void Push_mouse_area(uint32_t rect) {
-    UI_service_counters.mouse_area_pushes++;
-    const auto* r = static_cast<const UiRect*>(Game_ToHostChecked(rect, sizeof(UiRect)));
-    if (!r) return;
-    if (UI_service_counters.mouse_area_depth >= UI_POINTER_STACK_DEPTH) {
-        g_refused_area_pushes++;
-        return;
-    }
-    g_mouse_areas[++UI_service_counters.mouse_area_depth] = *r;
-}
-
-void Pop_mouse_area() {
-    UI_service_counters.mouse_area_pops++;
-    // The pop that matches a refused push leaves the area below in force.
-    if (g_refused_area_pushes > 0) {
-        g_refused_area_pushes--;
-        return;
-    }
-    if (UI_service_counters.mouse_area_depth > 0) UI_service_counters.mouse_area_depth--;
-}
-
-__attribute__((weak)) uint16_t Screen_width = 360;
-__attribute__((weak)) uint16_t Screen_height = 240;
 __attribute__((weak)) uint16_t Status_area_top = 192;
 __attribute__((weak)) uint16_t Exit_reason = 0;
-__attribute__((weak)) OPM Back_buffer_OPM;
 __attribute__((weak)) uint16_t Status_line_object = 0;
 __attribute__((weak)) OPM Status_area_OPM;
-__attribute__((weak)) ShadingTables Shading_tables;
 __attribute__((weak)) uint32_t Map2D_view_copy_target = 0;
 __attribute__((weak)) uint32_t Map2D_view_OPM = 0;
-
-void Reset_mouse_areas() {
-    UI_service_counters.mouse_area_depth = 0;
-    g_refused_area_pushes = 0;
-    g_mouse_areas[0] = UiRect{0, 0, Screen_width, Screen_height};
-}
-
-void Wait_for_button_release() {
-    while ((Mouse_state.buttons & UI_BUTTON_LEFT_HELD) && !Quit_flag) {
-        Run_module_frame();
-        Poll_input_events();
-        Refresh_display();
-    }
-}
-
-void Wait_for_key_or_click() {
-    Wait_for_button_release();
-    Push_mouse_pointer(Game_ToGame(&Mouse_pointer_table[20]));
-    while (!Quit_flag && !Check_for_key_or_click()) Refresh_display();
-    Wait_for_button_release();
-    Pop_mouse_pointer();
-}
 
 void Refresh_2D_map_display() {
     if (!Map2D_view_copy_target) {

@@ -2,11 +2,10 @@
 // update and the mouse-pointer stack; and the game shell's and status area's
 // services that the UI calls (debug keys, the status-area message).
 //
-// These are stand-ins until their own subsystems land: they keep the
-// pointer stack and the error count as the UI does, and count their calls in
-// UI_service_counters so that tests can watch them. The owners replace the
-// bodies and keep the names; the game shell's and status area's ones are weak
-// so that the real ones take their place.
+// The display update and the pointer stack are the UI's own (src/ui/refresh.h,
+// src/ui/pointers.h); they count their calls in UI_service_counters so that
+// tests can watch them. The game shell's and status area's services are
+// weak stand-ins until their owners land.
 //
 // MousePointer (12 bytes, static data):
 //   OFFSET SIZE MEANING
@@ -16,8 +15,6 @@
 //   6      2    height in pixels
 //   8      4    game address of width x height pixel bytes, row by row (0 = transparent)
 #pragma once
-
-#include "src/ui/userface.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +34,9 @@ static_assert(offsetof(MousePointer, pixels) == 8);
 // The pointer shown while data is read or written: hot spot (12, 7), 24 by 15 pixels.
 extern MousePointer Busy_mouse_pointer;
 
+// Screen size of the mode in use (game shell; 360 by 240).
+extern uint16_t Screen_width, Screen_height;
+
 // Depth limit of the pointer stack above its base entry.
 constexpr int UI_POINTER_STACK_DEPTH = 7;
 
@@ -44,19 +44,21 @@ constexpr int UI_POINTER_STACK_DEPTH = 7;
 // kept by the object layers, src/ui/layers.h).
 extern uint32_t Current_OPM;
 // The pointer position the display refresh hands to the overlay objects
-// (u16 x, u16 y); the stand-in keeps it here for tests to set.
+// (u16 x, u16 y), taken from the SYSTEM library's position at each refresh.
 extern uint16_t UI_pointer_position[2];
 
-// One frame of the UI: the display refresh. Also notes the error stack's
-// count (ERROR_num_errors).
+// One frame of an animation or wait loop: Run_module_frame,
+// Poll_input_events, Refresh_display.
 void Update_display();
 // The display refresh: Update to the current layer's objects, the overlay
-// objects drawn, the screen pixel map copied when it changed and the page
-// flipped on a two-page screen (which waits for the next tick), the overlay
-// objects taken off. The display list and the palette come with the real one.
+// objects drawn, the screen pixel map and the display list copied where they
+// changed, the page flipped on a two-page screen (which waits for the next
+// tick), a pause for new errors, the palette output when it changed, the
+// overlay objects taken off, the sound updated.
 void Refresh_display();
 // Pushes a pointer (game address of a MousePointer, 0 for a level that shows
-// nothing new) and shows it; nothing when 7 levels are already above the base.
+// nothing new) and shows it; refused when 7 levels are already above the base
+// (the next pop then does nothing).
 void Push_mouse_pointer(uint32_t pointer);
 // Pops the top level and shows the one below; nothing at the base.
 void Pop_mouse_pointer();
@@ -70,42 +72,39 @@ int Run_debug_function_key(uint32_t event);
 // Status area: empties its message window (the stand-in only counts).
 void Clear_message();
 
-// Mouse pointer table entries by number (0 normal, 17 right-click action,
-// 20 waiting, 21 dragging): the game address of the entry's MousePointer.
-uint32_t Mouse_pointer_entry(uint16_t entry);
-
-// Mouse areas: the pointer is confined to the top rectangle (game address of
-// a UiRect {s16 x, s16 y, u16 width, u16 height}); 8 levels, entry 0 the base.
-// As with modules and layers, a push at depth 7 is refused and counted, and
-// each refused push makes the next pop a no-op, so a window opened at full
-// depth never pops the area of the window below.
-void Push_mouse_area(uint32_t rect);
-void Pop_mouse_area();
-// One area, the whole screen.
-void Reset_mouse_areas();
-
-// While the left button is held: module frame, input polled, display refreshed.
-void Wait_for_button_release();
-
-// ShadingTables: eleven 256-byte recolour tables (0-4 toward black by 50 to
-// 10 percent, 5-9 toward white by 10 to 50 percent, 10 toward red).
-struct ShadingTables {
-    uint8_t table[11][256];
+// What a test can observe of the stand-ins.
+struct UiServiceCounters {
+    uint32_t update_display_calls;
+    uint32_t push_pointer_calls;      // calls, including refused ones
+    uint32_t pop_pointer_calls;       // calls, including those at the base
+    uint32_t change_pointer_calls;
+    uint32_t pointer_depth;           // levels above the base, 0 to 7
+    uint32_t shown_pointer;           // game address of the pointer shown last, 0 none
+    uint32_t last_error_count;        // ERROR_num_errors as the last refresh saw it
+    uint32_t clear_message_calls;
+    uint32_t debug_key_calls;
+    uint32_t debug_function_key_calls;
+    uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
+    uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
+    uint32_t map_refresh_calls;         // Refresh_2D_map_display with target 0
+    uint32_t map_copy_calls;            // Refresh_2D_map_display with a target
 };
-extern ShadingTables Shading_tables;
+extern UiServiceCounters UI_service_counters;
+// Sets the counters, the pointer stack and the hide count back to their start.
+void UI_ResetServiceCounters();
 
-// Game shell globals: the screen's size, the top of the status area and the
-// exit reason read by the main program's exit path.
-extern uint16_t Screen_width, Screen_height, Status_area_top;
+// ---- Stand-ins of other subsystems until they land ------------------------------
+
+// Game shell globals: the top of the status area and the exit reason read by
+// the main program's exit path.
+extern uint16_t Status_area_top;
 extern uint16_t Exit_reason;
-// The back-buffer pixel map that the screen root repairs the screen from.
-struct OPM;
-extern OPM Back_buffer_OPM;
 
 // Status area: the handle of its text line (Set value 22 with a text address
 // shows the text, with 0 empties the line; 0 = no status area) and the
 // virtual pixel map of the screen's bottom band.
 extern uint16_t Status_line_object;
+struct OPM;
 extern OPM Status_area_OPM;
 
 // 2D map: while the view-copy target (game address of a pixel map) is set,
@@ -115,44 +114,6 @@ extern uint32_t Map2D_view_copy_target;
 extern uint32_t Map2D_view_OPM;
 void Refresh_2D_map_display();
 
-// What a test can observe of the stand-ins.
-struct UiServiceCounters {
-    uint32_t update_display_calls;
-    uint32_t push_pointer_calls;      // calls, including refused ones
-    uint32_t pop_pointer_calls;       // calls, including those at the base
-    uint32_t change_pointer_calls;
-    uint32_t pointer_depth;           // levels above the base, 0 to 7
-    uint32_t shown_pointer;           // game address of the pointer shown last, 0 none
-    uint32_t last_error_count;        // ERROR_num_errors as the last update saw it
-    uint32_t clear_message_calls;
-    uint32_t debug_key_calls;
-    uint32_t debug_function_key_calls;
-    uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
-    uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
-    uint32_t mouse_area_depth;          // levels above the base, 0 to 7
-    uint32_t mouse_area_pushes;         // calls, including refused ones
-    uint32_t mouse_area_pops;
-    uint32_t map_refresh_calls;         // Refresh_2D_map_display with target 0
-    uint32_t map_copy_calls;            // Refresh_2D_map_display with a target
-};
-extern UiServiceCounters UI_service_counters;
-// Sets the counters and the pointer stack back to their start.
-void UI_ResetServiceCounters();
-
-// ---- Stand-ins for the text display (until the UI's input, frame and layer
-// code lands; the real bodies replace these and keep the names) --------------
-
-// UiRect, the interface's rectangle, is defined with the windows (src/ui/userface.h).
-
-// The pointer table: 27 shapes, named by entry (0 standard, 9 up, 10 down,
-// 19 busy, 20 waiting for a key or a click, ...). The stand-in's shapes have
-// the table's hot spots and sizes but no pixels.
-constexpr int UI_POINTER_COUNT = 27;
-extern MousePointer Mouse_pointer_table[UI_POINTER_COUNT];
-
-// Waits for a key or a click under pointer 20 (Mouse_state and
-// Check_for_key_or_click of the UI core).
-void Wait_for_key_or_click();
 // Tests: called at the end of every Refresh_display, 0 none.
 extern void (*UI_refresh_hook)();
 // Tests: called at the start of every TEXT_DisplayTextBlock, 0 none.

@@ -10,6 +10,10 @@
 #include "src/ui/highlight.h"
 #include "src/ui/layers.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/pictures.h"
+#include "src/ui/pointers.h"
+#include "src/ui/colours.h"
+#include "src/ui/refresh.h"
 #include "src/ui/userface.h"
 #include "zk/dsa.h"
 #include "zk/mem.h"
@@ -64,7 +68,7 @@ constexpr WindowGraphics make_graphics() {
     return g;
 }
 
-uint32_t shading(int k) { return Game_ToGame(Shading_tables.table[k]); }
+uint32_t shading(int k) { return Game_ToGame(ShadingTables[k]); }
 
 uint32_t pattern(int i) { return Game_ToGame(Window_graphics.patterns[i]); }
 uint32_t hsegment(int k) { return Game_ToGame(Window_graphics.horizontal[k]); }
@@ -299,7 +303,7 @@ void Init_window_module(uint32_t) {
     }
     TEXT_PushStyle(Game_ToGame(&TEXT_DefaultStyle));
     Push_object_layer(screen_map());
-    Push_mouse_pointer(Mouse_pointer_entry(POINTER_NORMAL));
+    Push_mouse_pointer(Mouse_pointer_address(POINTER_NORMAL));
     Add_display_OPM(Game_ToGame(&Status_area_OPM));
 }
 

@@ -1,8 +1,9 @@
-// Stand-ins of the UI services: the pointer stack's limits and what a test
-// can observe of the display update.
+// The UI services as other modules see them: the pointer stack's limits and
+// what a test can observe of the display update.
 #include <gtest/gtest.h>
 
 #include "platform/gamemem.h"
+#include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "zk/error.h"
 
@@ -20,13 +21,17 @@ TEST_F(UiServices, PointerStackHoldsSevenAboveTheBase) {
     EXPECT_EQ(UI_service_counters.pointer_depth, 7u);
     EXPECT_EQ(UI_service_counters.shown_pointer, Game_ToGame(&shapes[6]));  // the 8th was refused
 
+    // The refused push makes the first pop a no-op: the caller that pushed
+    // onto the full stack never pops the entry below its own.
+    Pop_mouse_pointer();
+    EXPECT_EQ(UI_service_counters.shown_pointer, Game_ToGame(&shapes[6]));
     Pop_mouse_pointer();
     EXPECT_EQ(UI_service_counters.shown_pointer, Game_ToGame(&shapes[5]));
     Change_mouse_pointer(Game_ToGame(&shapes[7]));
     EXPECT_EQ(UI_service_counters.shown_pointer, Game_ToGame(&shapes[7]));
     for (int i = 0; i < 10; i++) Pop_mouse_pointer();
     EXPECT_EQ(UI_service_counters.pointer_depth, 0u);
-    EXPECT_EQ(UI_service_counters.pop_pointer_calls, 11u);
+    EXPECT_EQ(UI_service_counters.pop_pointer_calls, 12u);
 }
 
 TEST_F(UiServices, BusyPointerIsTheFileAccessShape) {
@@ -41,10 +46,13 @@ TEST_F(UiServices, BusyPointerIsTheFileAccessShape) {
     EXPECT_EQ(UI_service_counters.pointer_depth, 0u);
 }
 
-TEST_F(UiServices, UpdateDisplayNotesTheErrorCountWithoutTouchingIt) {
+TEST_F(UiServices, RefreshNotesTheErrorCountWithoutTouchingIt) {
     ERROR_Init(nullptr);
     ERROR_PushError(nullptr, "X", 0, nullptr);
     ERROR_PushError(nullptr, "X", 0, nullptr);
+    // New errors make the refresh pause for 20 ticks; no timer runs here, so
+    // the count is taken as seen already.
+    Error_count_seen = 2;
     Update_display();
     EXPECT_EQ(UI_service_counters.update_display_calls, 1u);
     EXPECT_EQ(UI_service_counters.last_error_count, 2u);

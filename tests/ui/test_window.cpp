@@ -3,6 +3,11 @@
 // temporary game directory.
 #include <gtest/gtest.h>
 
+#include "src/ui/colours.h"
+#include "src/ui/pictures.h"
+#include "src/ui/pointers.h"
+#include "src/ui/refresh.h"
+
 #include <cstring>
 #include <vector>
 
@@ -27,7 +32,7 @@ using ui_game::make_class;
 // double one differs from a single one.
 void set_shading_tables() {
     for (int k = 0; k < 11; k++)
-        for (int c = 0; c < 256; c++) Shading_tables.table[k][c] = uint8_t(c + 16 * (k + 1));
+        for (int c = 0; c < 256; c++) ShadingTables[k][c] = uint8_t(c + 16 * (k + 1));
 }
 
 // A standalone pixel map of w x h, all pixels `fill`.
@@ -274,7 +279,7 @@ Stacks stacks() {
     return Stacks{Module_depth,
                   Object_layer_depth,
                   UI_service_counters.pointer_depth,
-                  UI_service_counters.mouse_area_depth,
+                  Mouse_area_depth,
                   Object_layers[Object_layer_depth].opm,
                   int16_t(TEXT_StyleDepth),
                   std::vector<uint32_t>(Display_lists[Object_layer_depth],
@@ -293,7 +298,7 @@ TEST_F(Frame, WindowsSaveDrawAndRestoreTheScreen) {
     const uint32_t background = w->background;
     EXPECT_NE(background, 0u);
     EXPECT_EQ(Current_OPM, Get_object_data(outer, 0, nullptr) + offsetof(WindowObject, drawing_map));
-    EXPECT_EQ(UI_service_counters.mouse_area_depth, 1u);
+    EXPECT_EQ(Mouse_area_depth, 1u);
     EXPECT_EQ(Module_depth, 1);
     EXPECT_EQ(Object_layer_depth, 1);
     const std::vector<uint8_t> drawn = screen_pixels();
@@ -306,7 +311,7 @@ TEST_F(Frame, WindowsSaveDrawAndRestoreTheScreen) {
     EXPECT_EQ(at(drawn, 40 + 200, 30 + 60), at(before, 40 + 200, 30 + 60)) << "outside the window";
 
     const uint16_t inner = open_window(60, 50, 100, 64);
-    EXPECT_EQ(UI_service_counters.mouse_area_depth, 2u);
+    EXPECT_EQ(Mouse_area_depth, 2u);
     Delete_object(inner);
     EXPECT_EQ(screen_pixels(), drawn);
     Execute_method(outer, UI_CLOSE, 0);
@@ -355,7 +360,7 @@ TEST_F(Frame, WindowModuleServesTheMapBelow) {
         EXPECT_EQ(Map2D_view_copy_target, 0u);
         EXPECT_EQ(TEXT_StyleDepth, 1);
         EXPECT_EQ(UI_service_counters.pointer_depth, 1u);
-        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_entry(0));
+        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(0));
         EXPECT_EQ(Display_lists[Object_layer_depth][0], Game_ToGame(&Status_area_OPM));
         Delete_object(w);
         EXPECT_EQ(UI_service_counters.map_refresh_calls, c.refreshes);
@@ -385,7 +390,7 @@ TEST_F(Frame, WindowWithoutMemoryReportsAndPopsOnce) {
     EXPECT_TRUE(reported);
     const uint32_t map_now = Object_layers[Object_layer_depth].opm;
     EXPECT_EQ(map_now, layer_map);
-    EXPECT_EQ(UI_service_counters.mouse_area_depth, 0u);
+    EXPECT_EQ(Mouse_area_depth, 0u);
     Delete_object(w);
     EXPECT_EQ(Module_depth, 1);
     EXPECT_EQ(screen_pixels(), before);
@@ -441,7 +446,7 @@ std::vector<std::pair<uint16_t, uint16_t>> calls_after(size_t from) {
     return out;
 }
 
-uint32_t pointer(uint16_t entry) { return Mouse_pointer_entry(entry); }
+uint32_t pointer(uint16_t entry) { return Mouse_pointer_address(entry); }
 
 // Pointer moves over buttons and ground: each step's calls and pointer.
 TEST_F(Frame, TouchMovesTheHighlightDescribesAndPicksThePointer) {
@@ -611,7 +616,7 @@ TEST_F(Frame, StartUpLeavesTheScreenRootAndBaseStacks) {
             put_library("XLDLIBS/FONTS0.XLD", {font_fixture::images(0), font_fixture::images(1)});
         }
         mount();
-        UI_service_counters.mouse_area_depth = 3;
+        Mouse_area_depth = 3;
         Push_module(Game_ToGame(&WindowModule));
         const uint16_t root = Start_interface(DSA_Screen.map);
         ASSERT_NE(root, 0);
@@ -620,7 +625,7 @@ TEST_F(Frame, StartUpLeavesTheScreenRootAndBaseStacks) {
         EXPECT_EQ(Object_layer_depth, 0);
         EXPECT_EQ(Current_OPM, DSA_Screen.map);
         EXPECT_EQ(Module_depth, 0);
-        EXPECT_EQ(UI_service_counters.mouse_area_depth, 0u);
+        EXPECT_EQ(Mouse_area_depth, 0u);
         const UiObject r = *UI_Object(root);
         EXPECT_EQ(r.width, 360);
         EXPECT_EQ(r.height, 240);
@@ -703,7 +708,7 @@ void probe(uint32_t map, uint32_t, uint32_t flags) {
     seen.screen = screen_pixels();
     seen.modules = Module_depth;
     seen.layers = Object_layer_depth;
-    seen.areas = UI_service_counters.mouse_area_depth;
+    seen.areas = Mouse_area_depth;
 }
 
 // A 2D-map module below the window (kind 1, no hooks).

@@ -13,6 +13,9 @@
 #include "platform/gamemem.h"
 #include "platform/timer.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/pointers.h"
+#include "src/ui/colours.h"
+#include "src/ui/refresh.h"
 #include "support/font_fixture.h"
 #include "support/layout_check.h"
 #include "support/text_reference.h"
@@ -136,7 +139,7 @@ protected:
     static Stacks stacks() {
         uint32_t slots = 0;
         for (uint32_t s : Display_lists[Object_layer_depth]) slots += s != 0;
-        return {UI_service_counters.pointer_depth, UI_service_counters.mouse_area_depth, slots};
+        return {UI_service_counters.pointer_depth, Mouse_area_depth, slots};
     }
     static int cached_blocks() {
         int n = 0;
@@ -146,7 +149,7 @@ protected:
     }
 };
 
-uint32_t pointer(int n) { return Game_ToGame(&Mouse_pointer_table[n]); }
+uint32_t pointer(int n) { return Mouse_pointer_address(n); }
 
 // A 60 Hz timer stand-in for the display's pause.
 struct Ticker {
@@ -192,7 +195,7 @@ TEST_F(Display, FittingTextsAndTheirWaits) {
         click();
         player = [this](size_t f) {
             // The pointer of the wait is shown, and the mouse stays in the area.
-            EXPECT_EQ(UI_service_counters.mouse_area_depth, 1);
+            EXPECT_EQ(Mouse_area_depth, 1);
             if (f == 1) click();
         };
         const uint32_t start = Game_VSyncTick.load();
