@@ -2,3 +2,11 @@
 #include "src/map/map.h"
 
 MapInfoRecord MapInfo{};
+
+#include "src/map/icon_data.h"
+
+uint32_t Map2D_icon_data_handle = 0;
+uint32_t Map2D_icon_graphics_handle = 0;
+uint32_t Map2D_block_list_handle = 0;
+uint16_t big_figures = 0;
+uint16_t Map2D_light_level = 0;
