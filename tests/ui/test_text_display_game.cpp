@@ -137,7 +137,9 @@ protected:
         put_library("XLDLIBS/FONTS0.XLD", {font_fixture::images(0), font_fixture::images(1)});
         mount();
         ASSERT_NE(Start_interface(DSA_Screen.map), 0);
-        if (!presenter.renderer) ASSERT_TRUE(presenter.open());
+        if (!presenter.renderer) {
+            ASSERT_TRUE(presenter.open());
+        }
         // The screen shows the UI's palette, which the next refresh puts out.
         DSA_Screen.palette = Game_ToGame(&Screen_palette);
         Screen_palette.count = 256;
