@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/ui/userface.h"
+
 #pragma pack(push, 1)
 struct MousePointer {
     uint16_t hot_x;
@@ -82,7 +84,86 @@ struct UiServiceCounters {
     uint32_t debug_function_key_calls;
     uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
     uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
+    uint32_t pointer_hidden;            // Hide_mouse_pointer levels not yet shown again
+    uint32_t hide_pointer_calls;
 };
 extern UiServiceCounters UI_service_counters;
 // Sets the counters and the pointer stack back to their start.
 void UI_ResetServiceCounters();
+
+// ---- Stand-ins for the frame, windows, click feedback, the status line and
+// the text display (their owners replace the bodies and keep the names) ----
+
+#pragma pack(push, 1)
+// A rectangle of the interface (8 bytes): s16 x, s16 y, u16 width, u16 height.
+struct UiRect {
+    int16_t x;
+    int16_t y;
+    uint16_t width;
+    uint16_t height;
+};
+#pragma pack(pop)
+static_assert(sizeof(UiRect) == 8);
+
+// Screen-mode words of the game shell: the screen's width and the height of
+// the area above the status area (360 and 192 in the 360 by 240 mode).
+extern uint16_t Screen_width;
+extern uint16_t Status_area_top;
+// Eleven recolour tables: 0-4 toward black (50 ... 10 %), 5-9 toward white
+// (10 ... 50 %), 10 toward red. The stand-in's tables are fixed mappings.
+extern uint8_t ShadingTables[11][256];
+// Handle of the status area's text line (0: none); Set value (22) with a text
+// address shows it, with 0 empties it.
+extern uint16_t Status_line_object;
+
+// Modal wait until the object (or any object with a wait running) is deleted
+// or the game quits.
+void Wait_for_object(uint16_t handle);
+// Frames (display update, input polled) while the left button is held.
+void Wait_for_button_release();
+// Nested hiding of the pointer; the counter is in UI_service_counters.
+void Hide_mouse_pointer();
+void Show_mouse_pointer();
+// Mouse-area stack of 8 levels, entry 0 the base; the stand-in only keeps it.
+void Push_mouse_area(uint32_t rect);
+void Pop_mouse_area();
+extern uint16_t UI_mouse_area_depth;
+extern UiRect UI_mouse_areas[8];
+
+// Click feedback: Touched handlers and the left-click tracking loop
+// (1 when the button was released over the object).
+uint32_t Touch_active_object(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Touch_passive_object(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Track_left_click(uint32_t object);
+
+// WindowObject (118 bytes): the UiObject header, then
+//   OFFSET SIZE MEANING
+//   26     4    background handle (0 = none)
+//   30     44   background map: the screen as it was under the window
+//   74     44   drawing map: a window onto the screen over the window's rectangle
+#pragma pack(push, 1)
+struct WindowObject {
+    uint8_t header[26];
+    uint32_t background_handle;
+    uint8_t background_map[44];
+    uint8_t drawing_map[44];
+};
+#pragma pack(pop)
+static_assert(sizeof(WindowObject) == 118);
+static_assert(offsetof(WindowObject, drawing_map) == 74);
+
+// The module every window runs under (not modal).
+extern ModuleRecord WindowModule;
+void Open_window(uint32_t window);
+uint32_t Exit_window(uint32_t window, uint32_t data, uint32_t entry);
+uint32_t Draw_window(uint32_t window);
+uint32_t Redraw_window_background(uint32_t window, uint32_t data, uint32_t entry);
+void Draw_window_background(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_deep_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_pressed_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+void Draw_highlighted_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+
+// Text display: lays the text out into the top print area and shows it. The
+// stand-in prints it on one line at the area's top left.
+void TEXT_DisplayProcessedText(uint32_t map, uint32_t text, uint16_t flags);
