@@ -96,6 +96,7 @@ TEST_F(Widgets, YesNoTakesNoKeyOrRightClickAndAQuitAnswersTheSecond) {
 // ---- Buttons alone, in a plain test window ---------------------------------------------------
 
 uint32_t g_function_calls;
+UiRect g_ground;
 std::vector<uint16_t> g_states;
 void record_call(uint32_t button) {
     g_function_calls++;
@@ -239,6 +240,10 @@ TEST_F(Buttons, BoxedGraphicIsCentredOrPinnedAndOtherKindsGetOnlyTheGround) {
         {"own looks at the corner", BUTTON_GRAPHIC, &small, false, 121, 100},
         {"kind 3: ground only", 3, &small, false, -1, -1},
     };
+    // The rectangle lives on the button's stack: read it during the call.
+    ui_game::actions[{parent, UI_DRAW_BACKGROUND}] = [](uint16_t, uint32_t data) {
+        g_ground = *Game_ToHostAs<UiRect>(*Game_ToHostAs<uint32_t>(data));
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         content = Game_ToGame(c.g);
@@ -247,8 +252,8 @@ TEST_F(Buttons, BoxedGraphicIsCentredOrPinnedAndOtherKindsGetOnlyTheGround) {
         ui_game::call_log.clear();
         Execute_method(b, c.pressed ? UI_PRESSED : UI_DRAW, 0);
         ASSERT_EQ(ui_game::calls_of(UI_DRAW_BACKGROUND).size(), 1u);
-        const UiRect* r = Game_ToHostAs<UiRect>(*Game_ToHostAs<uint32_t>(ui_game::calls_of(UI_DRAW_BACKGROUND)[0].data));
-        EXPECT_EQ((std::vector<int>{r->x, r->y, r->width, r->height}), (std::vector<int>{99, 79, 22, 12}));
+        EXPECT_EQ((std::vector<int>{g_ground.x, g_ground.y, g_ground.width, g_ground.height}),
+                  (std::vector<int>{119, 99, 22, 12}));
         if (c.gx < 0) {
             EXPECT_EQ(screen_area(118, 98, 24, 14), std::vector<uint8_t>(24 * 14, 77));
         } else {
