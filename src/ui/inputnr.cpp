@@ -240,7 +240,7 @@ uint32_t Init_number_window(uint32_t window, uint32_t data, uint32_t) {
     w->icon_height = r->icon_height;
     w->icon_handle = r->icon_handle;
     w->icon_offset = r->icon_offset;
-    const uint16_t h = w->base.header[12] | uint16_t(w->base.header[13] << 8);
+    const uint16_t h = Game_ToHostAs<UiObject>(window)->handle;
     Open_window(window);
     SliderInit slider{r->value_address, r->minimum, r->maximum, 0, r->mode ? Game_RoutineId(&Format_tenths) : 0};
     Add_object(h, Slider_class(), Game_ToGame(&slider), 48, 50, 104, 12);
