@@ -71,6 +71,13 @@ TEST_F(Widgets, YesNoAnswersOnlyOnAReleaseOverAButtonAndRestoresTheScreen) {
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(game.ticks(), 20u) << "the wait ends with the release on the second button";
     EXPECT_EQ(whole_screen(), before) << "the screen under the window is put back";
+    // And what reaches video memory: both pages after the next refreshes.
+    game.frames(2);
+    for (int page = 0; page < 2; page++)
+        EXPECT_EQ(std::vector<uint8_t>(Game_FrameBuffer + page * system_fixture::PAGE,
+                                       Game_FrameBuffer + page * system_fixture::PAGE + before.size()),
+                  before)
+            << "page " << page;
     EXPECT_EQ(Object_exists(watched_handle), 0);
     EXPECT_EQ(Module_depth, 0);
     EXPECT_TRUE(watched_exists.at(13)) << "a release outside both buttons leaves the window";
