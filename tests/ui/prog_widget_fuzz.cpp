@@ -136,8 +136,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
             case 4: {
                 const uint16_t targets[] = {g_slider, g_bar, group, uint16_t(panel + 1 + next_byte() % 8)};
                 int32_t v = int32_t(next_word() | uint32_t(next_word()) << 16);
-                Execute_method(targets[next_byte() % 4], UI_SET_VALUE, Game_ToGame(&v));
-                if (targets[0] == g_slider) g_slider_moved = true;
+                const uint16_t target = targets[next_byte() % 4];
+                Execute_method(target, UI_SET_VALUE, Game_ToGame(&v));
+                if (target == g_slider) g_slider_moved = true;
                 break;
             }
             case 5: {
