@@ -181,6 +181,16 @@ TEST_F(Widgets, HeldIncreaseArrowPausesThenSpeedsUpToSixtyFourPerCall) {
     cell = 1000000;
     Slider_increase(Game_ToGame(Game_ToHostAs<UiButton>(Get_object_data(more, 0, nullptr))));
     EXPECT_EQ(cell, 1000000);
+    // A full-speed step past a maximum at the end of the 32-bit range stops there, without wrapping.
+    UiSlider* s = Game_ToHostAs<UiSlider>(Get_object_data(slider, 0, nullptr));
+    s->maximum = 2147483647;
+    s->speed = 16384;
+    cell = 2147483647 - 10;
+    UiButton* b = Game_ToHostAs<UiButton>(Get_object_data(more, 0, nullptr));
+    b->state = 0;
+    Slider_increase(Game_ToGame(b));
+    EXPECT_EQ(cell, 2147483647);
+    EXPECT_EQ(Game_ToHostAs<UiSlider>(Get_object_data(slider, 0, nullptr))->speed, 0);
     Delete_object(slider);
 }
 
