@@ -108,23 +108,23 @@ TEST_F(ListSelection, ScrollsRefusesAndChooses) {
 
     EXPECT_EQ(g_tested.size(), 12u);
     ASSERT_TRUE(g_snap.taken);
-    EXPECT_EQ(g_snap.window.width, 138);
-    EXPECT_EQ(g_snap.window.height, 150);
-    EXPECT_EQ(g_snap.window.x, wx);
-    EXPECT_EQ(g_snap.window.y, wy);
-    EXPECT_EQ(g_snap.record.count, 11);
-    ASSERT_NE(g_snap.record.scroll_bar, 0);
-    EXPECT_EQ(g_snap.bar.header.window_x, 118);
-    EXPECT_EQ(g_snap.bar.header.window_y, 12);
-    EXPECT_EQ(g_snap.bar.header.height, 109);
-    EXPECT_EQ(g_snap.bar.total, 11);
-    EXPECT_EQ(g_snap.bar.visible, 10);
+    EXPECT_EQ(+g_snap.window.width, 138);
+    EXPECT_EQ(+g_snap.window.height, 150);
+    EXPECT_EQ(+g_snap.window.x, wx);
+    EXPECT_EQ(+g_snap.window.y, wy);
+    EXPECT_EQ(+g_snap.record.count, 11);
+    ASSERT_NE(+g_snap.record.scroll_bar, 0);
+    EXPECT_EQ(+g_snap.bar.header.window_x, 118);
+    EXPECT_EQ(+g_snap.bar.header.window_y, 12);
+    EXPECT_EQ(+g_snap.bar.header.height, 109);
+    EXPECT_EQ(+g_snap.bar.total, 11);
+    EXPECT_EQ(+g_snap.bar.visible, 10);
     ASSERT_EQ(g_snap.entries.size(), 10u);
     for (int j = 0; j < 10; j++) {
-        EXPECT_EQ(g_snap.entries[size_t(j)].window_x, 13);
-        EXPECT_EQ(g_snap.entries[size_t(j)].window_y, 12 + j * 11);
-        EXPECT_EQ(g_snap.entries[size_t(j)].width, 100);
-        EXPECT_EQ(g_snap.entries[size_t(j)].height, 10);
+        EXPECT_EQ(+g_snap.entries[size_t(j)].window_x, 13);
+        EXPECT_EQ(+g_snap.entries[size_t(j)].window_y, 12 + j * 11);
+        EXPECT_EQ(+g_snap.entries[size_t(j)].width, 100);
+        EXPECT_EQ(+g_snap.entries[size_t(j)].height, 10);
     }
     bool unavailable_5 = false;
     for (const Drawn& d : g_drawn) {
@@ -151,10 +151,10 @@ TEST_F(ListSelection, RightClickChoosesNothing) {
     game.release(8, SDL_BUTTON_RIGHT);
     EXPECT_EQ(select(0, 3), 0xFFFF);
     ASSERT_TRUE(g_snap.taken);
-    EXPECT_EQ(g_snap.window.width, 127);
-    EXPECT_EQ(g_snap.window.height, 73);
-    EXPECT_EQ(g_snap.record.scroll_bar, 0);
-    EXPECT_EQ(g_snap.entries.size(), 3u);
+    EXPECT_EQ(+g_snap.window.width, 127);
+    EXPECT_EQ(+g_snap.window.height, 73);
+    EXPECT_EQ(+g_snap.record.scroll_bar, 0);
+    EXPECT_EQ(+g_snap.entries.size(), 3u);
     EXPECT_EQ(list_window(), 0);
     EXPECT_EQ(Module_depth, 0);
 }
@@ -166,8 +166,8 @@ TEST_F(ListSelection, KeepsAtMostOneHundredAndNeedsOne) {
     game.release(8, SDL_BUTTON_RIGHT);
     EXPECT_EQ(select(0, 150), 0xFFFF);
     ASSERT_TRUE(g_snap.taken);
-    EXPECT_EQ(g_snap.record.count, 100);
-    EXPECT_EQ(g_snap.bar.total, 100);
+    EXPECT_EQ(+g_snap.record.count, 100);
+    EXPECT_EQ(+g_snap.bar.total, 100);
     for (const Drawn& d : g_drawn) EXPECT_LT(d.candidate, 100);
 
     g_snap = Snapshot{};
