@@ -11,24 +11,6 @@
 #include "src/sound.h"
 #include "src/ui/ui_services.h"
 
-// Music numbers without a row below have song 0 and ambient 0.
-const uint16_t SongTable[2][MUSIC_NUMBERS] = {
-    // Songs.
-    {/*  1 */ 1, 2, 3, 4, 0, 0, 0, 0, 0, 0,
-     /* 11 */ 0, 0, 0, 0, 0, 0, 17, 18, 19, 20,
-     /* 21 */ 0, 0, 4, 24, 25, 0, 27, 0, 0, 0,
-     /* 31 */ 0, 0, 0, 0, 35, 0, 37, 38, 18, 40,
-     /* 41 */ 41, 42, 3, 38, 41, 41, 20, 41, 37, 1,
-     /* 51 */ 24, 19, 24, 39, 23, 43, 44, 45, 0},
-    // Ambient tracks.
-    {/*  1 */ 15, 6, 34, 5, 0, 0, 0, 0, 0, 0,
-     /* 11 */ 0, 0, 0, 0, 0, 0, 7, 14, 31, 5,
-     /* 21 */ 0, 0, 22, 31, 8, 0, 11, 0, 0, 0,
-     /* 31 */ 0, 0, 0, 0, 21, 0, 15, 34, 14, 36,
-     /* 41 */ 10, 12, 9, 9, 13, 16, 22, 28, 29, 29,
-     /* 51 */ 32, 32, 33, 5, 12, 0, 0, 0, 0},
-};
-
 namespace {
 constexpr uint16_t kTriggerNormal = 0;
 constexpr uint16_t kNoNpc = 0xFFFF;

@@ -15,18 +15,6 @@
 #include "zk/blev.h"
 #include "zk/mem.h"
 
-const uint16_t DaylightTable[24] = {50,  50,  50,  50,  75,  100, 125, 150, 175, 200, 200, 200,
-                                    200, 200, 200, 200, 200, 175, 150, 125, 100, 75,  50,  50};
-
-const uint16_t NightPaletteTable[60] = {
-    /*  1 */ 47, 47, 55, 48, 0, 0, 0, 0, 0, 0,
-    /* 11 */ 0,  0,  0,  49, 0, 0, 0, 0, 0, 0,
-    /* 21 */ 0,  0,  0,  0,  49, 0, 0, 0, 0, 0,
-    /* 31 */ 0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
-    /* 41 */ 0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
-    /* 51 */ 49, 0,  0,  0,  0, 0, 0, 0, 0, 0,
-};
-
 PaletteRecord Map_day_palette = {256, {}};
 PaletteRecord Map_night_palette = {256, {}};
 
@@ -76,10 +64,6 @@ bool load_night_palette(uint16_t n) {
 }
 
 }  // namespace
-
-uint16_t Night_palette_of(uint16_t palette) {
-    return palette >= 1 && palette <= 60 ? NightPaletteTable[palette - 1] : 0;
-}
 
 void Load_map_palette() {
     Init_map_palettes();

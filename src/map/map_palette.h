@@ -12,12 +12,25 @@
 constexpr uint16_t MAP_LIGHT_MODE_DAYLIGHT = 2;
 constexpr uint16_t MAP_CYCLE_INTERVAL_OFF = 150;
 
-// Light level by hour of day 0-23.
-extern const uint16_t DaylightTable[24];
-// Night palette sub-file by palette number 1-60 (index n - 1), 0 none.
-extern const uint16_t NightPaletteTable[60];
+// Light level by hour of day 0-23; night palette sub-file by palette
+// number 1-60 (index n - 1), 0 none. (Header data: the demo data's check
+// reads them too.)
+inline constexpr uint16_t DaylightTable[24] = {50,  50,  50,  50,  75,  100, 125, 150, 175, 200, 200, 200,
+                                    200, 200, 200, 200, 200, 175, 150, 125, 100, 75,  50,  50};
+
+inline constexpr uint16_t NightPaletteTable[60] = {
+    /*  1 */ 47, 47, 55, 48, 0, 0, 0, 0, 0, 0,
+    /* 11 */ 0,  0,  0,  49, 0, 0, 0, 0, 0, 0,
+    /* 21 */ 0,  0,  0,  0,  49, 0, 0, 0, 0, 0,
+    /* 31 */ 0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+    /* 41 */ 0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+    /* 51 */ 49, 0,  0,  0,  0, 0, 0, 0, 0, 0,
+};
+
 // The night palette of palette n; 0 for none and for numbers outside 1-60.
-uint16_t Night_palette_of(uint16_t palette);
+inline uint16_t Night_palette_of(uint16_t palette) {
+    return palette >= 1 && palette <= 60 ? NightPaletteTable[palette - 1] : 0;
+}
 
 // Colours 0-191 of the map palette at full daylight and at night.
 extern PaletteRecord Map_day_palette;
