@@ -382,6 +382,45 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
 }
 
+// Map 300's squares give the map code something to do: walls, class bits
+// and depth classes among their icons, and icon pictures in colours that
+// palette 1 cycles (153-159, 176-191).
+TEST(DemoMap, TileSetHasWallsClassBitsDepthAndCycledColours) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps, icons, graphics;
+    ASSERT_TRUE(xld_writer::Parse(t.files["XLDLIBS/MAPDATA3.XLD"].data(), t.files["XLDLIBS/MAPDATA3.XLD"].size(), &maps));
+    ASSERT_TRUE(xld_writer::Parse(t.files["XLDLIBS/ICONDAT0.XLD"].data(), t.files["XLDLIBS/ICONDAT0.XLD"].size(), &icons));
+    ASSERT_TRUE(xld_writer::Parse(t.files["XLDLIBS/ICONGFX0.XLD"].data(), t.files["XLDLIBS/ICONGFX0.XLD"].size(), &graphics));
+    const Bytes& m = maps.subfiles[0];
+    const Bytes& data = icons.subfiles[0];
+    const Bytes& gfx = graphics.subfiles[0];
+    auto record = [&](unsigned icon, size_t at) -> uint32_t {
+        const size_t r = size_t(icon - 2) * 8 + at;
+        return r + 4 <= data.size() ? uint32_t(data[r] | data[r + 1] << 8 | data[r + 2] << 16 | uint32_t(data[r + 3]) << 24) : 0;
+    };
+    int walls = 0, class_bits = 0, depth = 0, cycled = 0;
+    for (size_t sq = 330; sq + 3 <= 330 + 48 * 84 * 3; sq += 3) {
+        const unsigned ov = (m[sq] << 4) | (m[sq + 1] >> 4), ul = ((m[sq + 1] & 15) << 8) | m[sq + 2];
+        for (unsigned icon : {ov, ul}) {
+            if (icon < 2) continue;
+            const uint32_t f = record(icon, 0);
+            walls += (f >> 7 & 15) != 0;
+            class_bits += (f >> 11 & 0x3FF) != 0;
+            depth += (f >> 5 & 3) != 0;
+            const size_t g = record(icon, 4) & 0xFFFF;
+            for (size_t i = 0; i < 256 && g * 256 + i < gfx.size(); i++) {
+                const uint8_t c = gfx[g * 256 + i];
+                cycled += (c >= 153 && c <= 159) || (c >= 176 && c <= 191);
+            }
+        }
+    }
+    EXPECT_GT(walls, 0);
+    EXPECT_GT(class_bits, 0);
+    EXPECT_GT(depth, 0);
+    EXPECT_GT(cycled, 0);
+}
+
 TEST(DemoCheck, ShortSeededFuzzRun) {
     const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
