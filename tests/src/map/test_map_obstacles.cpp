@@ -83,8 +83,10 @@ TEST_F(Obstacles, StepTableByStep) {
         {"8 class 2 against bit 13", 2, 2, 0, 1, 0, 1u << 13, P, 0, 2, 0, 0},
         {"8 class 2 against bit 12 only", 2, 2, 0, 1, 0, 1u << 12, P, 0, 2, 0, 1},
         {"8 an NPC of class 20 against bit 31", 2, 2, 0, 1, 0, 1u << 31, kNpc, 1, 20, 0, 0},
-        {"8 class 21 has no bit: every bit set passes", 2, 2, 0, 1, 0, 0xFFFFF800u & ~pose(15), kNpc, 1, 21, 0, 1},
-        {"8 class 0xFFFF has no bit", 2, 2, 0, 1, 0, 0xFFFFF800u & ~pose(15), kNpc, 1, 0xFFFF, 0, 1},
+        // Every bit but the walls and poses: a shift wrapped past bit 31
+        // would land on one of bits 0-6.
+        {"8 class 21 has no bit: every bit set passes", 2, 2, 0, 1, 0, 0xFFFFF87Fu & ~pose(15), kNpc, 1, 21, 0, 1},
+        {"8 class 25 has no bit", 2, 2, 0, 1, 0, 0xFFFFF87Fu & ~pose(15), kNpc, 1, 25, 0, 1},
         {"9 open square", 2, 2, -1, 1, 0, 0, P, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
