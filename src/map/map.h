@@ -66,9 +66,11 @@ struct MapInfoRecord {
     uint16_t light_level;
     uint16_t cycle_phase;
     uint32_t cycle_last_tick;
-    uint16_t daylight_step_seen;
+    uint16_t daylight_step_seen = 0xFFFF;  // no clock step followed yet
     // The party's remembered position (square queries).
     uint16_t previous_x, previous_y;
+    uint32_t previous_scroll_x, previous_scroll_y;  // 2D maps: the view's scroll
+    uint8_t previous_camera[16];                    // 3D maps: the camera block
 };
 extern MapInfoRecord MapInfo;
 

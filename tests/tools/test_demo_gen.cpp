@@ -10,7 +10,10 @@
 
 #include "demo_data.h"
 #include "src/data_fixture.h"
+#include "platform/xmi_convert.h"
 #include "src/data_loaders.h"
+#include "src/map/map_display.h"
+#include "src/map/map_palette.h"
 #include "src/setup_ini.h"
 
 namespace {
@@ -216,6 +219,31 @@ TEST(DemoCheck, FindsEachFault) {
          },
          "font 1 glyph 9: ink beyond its advance"},
         {"no SAVES folder", [](Tree& t) { t.dirs.erase("SAVES"); }, "SAVES: folder missing"},
+        {"the first map's night palette cut short",
+         [](Tree& t) {
+             xld_writer::Library lib;
+             Bytes& f = t.files["XLDLIBS/PALETTE0.XLD"];
+             ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+             lib.subfiles[46].resize(575);  // palette 47
+             f = xld_writer::Build(lib.subfiles);
+         },
+         "palette 47 has fewer than 192 colours"},
+        {"the first map's song missing",
+         [](Tree& t) { t.files["XLDLIBS/SONGS0.XLD"] = xld_writer::Build({}); }, "SONGS0.XLD: sub-file 43"},
+        {"music with an ambient track the demo lacks",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all)[3] = 43;
+             Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+         },
+         "music 43 needs ambient track 9"},
+        {"a 2D map on a palette cycled in 3D",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all)[8] = 3;
+             Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+         },
+         "palette 3 cycles 3D colours"},
     };
     Tree good;
     demo_data::Build_demo_tree(&good);
@@ -311,7 +339,23 @@ TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
     // The first map and what it names.
     ExpectHandle(Load_subfile(0, demo_data::kFirstMap), Sub(x + "MAPDATA0.XLD", 300), "map 300");
     ExpectHandle(Load_subfile(22, demo_data::kFirstMap), Sub(x + "ENGLISH/MAPTEXT0.XLD", 300), "map texts");
-    ExpectHandle(Load_subfile(3, 5), Sub(x + "PALETTE0.XLD", 5), "map palette");
+    // Daylight on palette 1 with night palette 47, music 56: song 43 as an
+    // XMIDI file the music code converts.
+    const Bytes& map = Sub(x + "MAPDATA0.XLD", 300);
+    EXPECT_EQ(map[0] & 3, 2) << "light mode";
+    EXPECT_EQ(map[8], demo_data::kFirstMapPalette);
+    EXPECT_EQ(map[3], demo_data::kFirstMapMusic);
+    EXPECT_EQ(SongTable[0][demo_data::kFirstMapMusic - 1], demo_data::kFirstMapSong);
+    EXPECT_EQ(Night_palette_of(demo_data::kFirstMapPalette), demo_data::kFirstMapNightPalette);
+    ExpectHandle(Load_subfile(3, 1), Sub(x + "PALETTE0.XLD", 1), "map palette");
+    ExpectHandle(Load_subfile(3, 47), Sub(x + "PALETTE0.XLD", 47), "night palette");
+    const Bytes& tune = Sub(x + "SONGS0.XLD", demo_data::kFirstMapSong);
+    ExpectHandle(Load_subfile(29, demo_data::kFirstMapSong), tune, "song");
+    uint32_t midi_length = 0;
+    uint8_t* midi = xmi2mid(tune.data(), tune.size(), 0, &midi_length);
+    ASSERT_NE(midi, nullptr);
+    EXPECT_GT(midi_length, 100u);
+    std::free(midi);
     ExpectHandle(Load_subfile(1, 1), Sub(x + "ICONDAT0.XLD", 1), "icon data");
     ExpectHandle(Load_subfile(2, 1), Sub(x + "ICONGFX0.XLD", 1), "icon graphics");
     ExpectHandle(Load_subfile(16, 1), Sub(x + "BLKLIST0.XLD", 1), "block list");
@@ -336,6 +380,45 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 2 * 6) + (2 + 3 * 12) + (2 + 2304);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
+}
+
+// Map 300's squares give the map code something to do: walls, class bits
+// and depth classes among their icons, and icon pictures in colours that
+// palette 1 cycles (153-159, 176-191).
+TEST(DemoMap, TileSetHasWallsClassBitsDepthAndCycledColours) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps, icons, graphics;
+    ASSERT_TRUE(xld_writer::Parse(t.files["XLDLIBS/MAPDATA3.XLD"].data(), t.files["XLDLIBS/MAPDATA3.XLD"].size(), &maps));
+    ASSERT_TRUE(xld_writer::Parse(t.files["XLDLIBS/ICONDAT0.XLD"].data(), t.files["XLDLIBS/ICONDAT0.XLD"].size(), &icons));
+    ASSERT_TRUE(xld_writer::Parse(t.files["XLDLIBS/ICONGFX0.XLD"].data(), t.files["XLDLIBS/ICONGFX0.XLD"].size(), &graphics));
+    const Bytes& m = maps.subfiles[0];
+    const Bytes& data = icons.subfiles[0];
+    const Bytes& gfx = graphics.subfiles[0];
+    auto record = [&](unsigned icon, size_t at) -> uint32_t {
+        const size_t r = size_t(icon - 2) * 8 + at;
+        return r + 4 <= data.size() ? uint32_t(data[r] | data[r + 1] << 8 | data[r + 2] << 16 | uint32_t(data[r + 3]) << 24) : 0;
+    };
+    int walls = 0, class_bits = 0, depth = 0, cycled = 0;
+    for (size_t sq = 330; sq + 3 <= 330 + 48 * 84 * 3; sq += 3) {
+        const unsigned ov = (m[sq] << 4) | (m[sq + 1] >> 4), ul = ((m[sq + 1] & 15) << 8) | m[sq + 2];
+        for (unsigned icon : {ov, ul}) {
+            if (icon < 2) continue;
+            const uint32_t f = record(icon, 0);
+            walls += (f >> 7 & 15) != 0;
+            class_bits += (f >> 11 & 0x3FF) != 0;
+            depth += (f >> 5 & 3) != 0;
+            const size_t g = record(icon, 4) & 0xFFFF;
+            for (size_t i = 0; i < 256 && g * 256 + i < gfx.size(); i++) {
+                const uint8_t c = gfx[g * 256 + i];
+                cycled += (c >= 153 && c <= 159) || (c >= 176 && c <= 191);
+            }
+        }
+    }
+    EXPECT_GT(walls, 0);
+    EXPECT_GT(class_bits, 0);
+    EXPECT_GT(depth, 0);
+    EXPECT_GT(cycled, 0);
 }
 
 TEST(DemoCheck, ShortSeededFuzzRun) {

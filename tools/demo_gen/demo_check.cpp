@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "demo_data.h"
+#include "src/map/map_display.h"
+#include "src/map/map_palette.h"
 #include "xld_writer.h"
 
 namespace demo_data {
@@ -100,12 +102,14 @@ bool NameThenIntegers(const std::string& conv, size_t ints) {
 const char* const kLanguages[3] = {"GERMAN", "ENGLISH", "FRENCH"};
 const char* const kStateNames[5] = {"PRTCHAR", "AUTOMAP", "CHESTDT", "MERCHDT", "NPCCHAR"};
 
-// Cycled colour ranges exist for these palette numbers.
-bool PaletteCycles(unsigned p) {
-    for (unsigned c : {1u, 2u, 47u, 6u, 26u, 31u, 3u, 55u, 14u, 25u, 49u, 51u, 15u})
+// These palettes cycle their colours in the 3D view's shading tables: a 2D
+// map that uses one reports an error at every animation step.
+bool PaletteCycles3D(unsigned p) {
+    for (unsigned c : {3u, 55u, 14u, 25u, 49u, 51u, 15u})
         if (p == c) return true;
     return false;
 }
+
 
 void CheckSetup(const Index& ix, Problems* p) {
     const Bytes* ini = ix.File("SETUP.INI");
@@ -498,10 +502,23 @@ bool Check_tree(const Tree& tree, Problems* p) {
             static const uint8_t kBigFigures[12] = {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1};
             if ((*m)[2] == 1) Report(p, name, "is a 3D map");
             if (!tiles || tiles > 11) Report(p, name, "tile set %u", tiles);
-            if ((*m)[8] == 0 || PaletteCycles((*m)[8])) Report(p, name, "palette %u cycles colours or does not exist", (*m)[8]);
-            else if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", (*m)[8], p, &keep))
-                if (pal->size() < 576) Report(p, name, "palette %u has fewer than 192 colours", (*m)[8]);
-            if ((*m)[3]) Report(p, name, "plays song %u, which the demo does not hold", (*m)[3]);
+            // The palette, and in daylight (light mode 2) its night palette.
+            const uint16_t palette = (*m)[8];
+            const uint16_t night = (Get16(*m, 0) & 3) == MAP_LIGHT_MODE_DAYLIGHT ? Night_palette_of(palette) : 0;
+            if (palette == 0 || PaletteCycles3D(palette)) Report(p, name, "palette %u cycles 3D colours or does not exist", palette);
+            for (const uint16_t n : {palette, night})
+                if (n)
+                    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", n, p, &keep))
+                        if (pal->size() < 576) Report(p, name, "palette %u has fewer than 192 colours", n);
+            // The music: its song must be there; ambient tracks the demo lacks.
+            const uint16_t music = (*m)[3];
+            if (music > MUSIC_NUMBERS) Report(p, name, "music %u does not exist", music);
+            else if (music) {
+                if (SongTable[1][music - 1]) Report(p, name, "music %u needs ambient track %u, which the demo does not hold", music, SongTable[1][music - 1]);
+                if (const uint16_t song = SongTable[0][music - 1])
+                    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", song, p, &keep))
+                        if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, name, "song %u is no XMIDI file", song);
+            }
             if (tiles) {
                 ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p, &icon_keep);
                 if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p, &gfx_keep)) ctx.icon_graphics = uint32_t(g->size() / 256);

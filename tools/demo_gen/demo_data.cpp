@@ -2,8 +2,11 @@
 // from gradients, simple shapes and the project's own 8x8 font.
 #include "demo_data.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "platform/xmi_fixture.h"
 #include "support/font_images.h"
 #include "xld_writer.h"
 
@@ -94,6 +97,14 @@ Bytes MapPalette(int p) {
             out[c * 3 + i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     }
+    return out;
+}
+// Night colours of a map palette: every colour dimmed to a third and drawn
+// toward a dark blue, so that the daylight fades toward moonlight.
+Bytes NightPalette(const Bytes& day) {
+    static const int kMoon[3] = {10, 14, 40};
+    Bytes out(576, 0);
+    for (size_t i = 3; i < 576; i++) out[i] = uint8_t(day[i] / 3 + kMoon[i % 3]);
     return out;
 }
 // Colour k (0 to 31) of ramp r of a map palette.
@@ -659,21 +670,22 @@ Bytes Square(int overlay, int underlay) {
     return {uint8_t(overlay >> 4), uint8_t(((overlay & 15) << 4) | (underlay >> 8)), uint8_t(underlay)};
 }
 
-// Map 300: a 2D village green on tile set 1 (small figures) with palette 5
-// (no colour cycling): a tree border, paths crossing at the party's start
+// Map 300: a 2D village green on tile set 1 (small figures) under daylight
+// (light mode 2) with palette 1, whose night colours are palette 47 and
+// whose flower colours cycle, and music 56: a tree border, paths crossing at the party's start
 // square (31, 76), a pond, a walled house, a sign, two NPCs (one standing,
 // one walking a route by time of day), three event chains.
 Bytes FirstMap() {
     Bytes m(10 + 32 * 10, 0);
-    Put16(m, 0, 0x2000 | (1 << 2));  // new NPC record variant, 32 records, environment class 1, light mode 0
-    m[2] = 0;                        // 2D map
-    m[3] = 0;                        // no song
+    Put16(m, 0, 0x2000 | (1 << 2) | 2);  // new NPC record variant, 32 records, environment class 1, light mode 2
+    m[2] = 0;                            // 2D map
+    m[3] = kFirstMapMusic;
     m[4] = kMapW;
     m[5] = kMapH;
     m[6] = 1;  // tile set 1
     m[7] = 1;  // combat background
-    m[8] = 5;  // palette 5
-    m[9] = 0;  // colour-cycle interval (palette 5 cycles nothing)
+    m[8] = kFirstMapPalette;
+    m[9] = 8;  // colour-cycle interval in ticks
 
     // NPC records (new variant): character number, sound set, first event
     // block, graphics, kind and flags, movement type, trigger-mode mask.
@@ -742,6 +754,42 @@ Bytes FirstMap() {
     return m;
 }
 
+// The village green's tune (song 43): an XMIDI sequence of the demo's own,
+// a lilting melody in G major on a flute over a plucked bass, 120 ticks a
+// second, played in a loop.
+Bytes FirstMapTune() {
+    static const uint8_t kMelody[][2] = {  // key, length in eighths
+        {67, 2}, {71, 1}, {74, 1}, {72, 2}, {71, 1}, {69, 1}, {67, 2}, {64, 2}, {66, 2}, {62, 2},
+        {67, 1}, {69, 1}, {71, 2}, {74, 2}, {72, 1}, {71, 1}, {69, 2}, {67, 4},
+    };
+    static const uint8_t kBass[] = {43, 48, 43, 38, 43, 48, 38, 43};  // one a bar of eight eighths
+    xmi_fixture::Events e;
+    e.program(0, 73).program(1, 32).controller(0, 7, 100).controller(1, 7, 90);
+    constexpr uint32_t kEighth = 30;
+    uint32_t melody_at = 0, bass_at = 0, now = 0;
+    size_t m = 0, b = 0;
+    const size_t melody_notes = 2 * std::size(kMelody);  // the melody twice, 60 eighths
+    const uint32_t total = 8 * kEighth * 8;
+    while (now < total) {
+        if (m < melody_notes && melody_at == now) {
+            const auto& n = kMelody[m % std::size(kMelody)];
+            e.note(0, n[0], 96, n[1] * kEighth - 4);
+            melody_at += n[1] * kEighth;
+            m++;
+        }
+        if (b < std::size(kBass) && bass_at == now) {
+            e.note(1, kBass[b], 80, 8 * kEighth - 10);
+            bass_at += 8 * kEighth;
+            b++;
+        }
+        const uint32_t next = std::min(m < melody_notes ? melody_at : total, b < std::size(kBass) ? bass_at : total);
+        e.wait(next - now);
+        now = next;
+    }
+    e.end();
+    return xmi_fixture::xmidi({e.bytes});
+}
+
 const std::vector<std::string> kMapTexts = {
     "The sign reads: Ostra's Green. Travellers welcome, the well water is free.",
     "Brannock nods. \"Fine weather for the road, stranger.\"",
@@ -779,10 +827,12 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "SLAB"] = Slab();
     t.files[x + "PALETTE.000"] = InterfaceColours();
     {
-        std::vector<Bytes> palettes;
-        for (int p = 1; p <= 5; p++) palettes.push_back(MapPalette(p));
-        t.files[x + "PALETTE0.XLD"] = Library(palettes);
+        std::map<uint16_t, Bytes> palettes;
+        for (int p = 1; p <= 5; p++) palettes[uint16_t(p)] = MapPalette(p);
+        palettes[kFirstMapNightPalette] = NightPalette(MapPalette(kFirstMapPalette));
+        t.files[x + "PALETTE0.XLD"] = NumberedLibrary(palettes, 0);
     }
+    t.files[x + "SONGS0.XLD"] = NumberedLibrary({{kFirstMapSong, FirstMapTune()}}, 0);
     t.files[x + "FONTS0.XLD"] = Library({font_fixture::images(0), font_fixture::images(1)});
     {
         std::map<uint16_t, Bytes> pictures;

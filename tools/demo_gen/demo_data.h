@@ -30,6 +30,10 @@ struct Tree {
 // Numbers the demo data uses; the check holds a directory to them.
 inline constexpr uint16_t kFirstMap = 300;
 inline constexpr int kFirstMapX = 31, kFirstMapY = 76;
+// Map 300's palette (daylight, with night palette 47) and its music number,
+// which plays song 43 and no ambient track.
+inline constexpr uint16_t kFirstMapPalette = 1, kFirstMapNightPalette = 47;
+inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
 inline constexpr int kSlabSize = 360 * 240;
 inline constexpr int kCharacterSize = 940;
 inline constexpr int kPortraitSize = 34 * 37;

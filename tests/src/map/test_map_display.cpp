@@ -1,0 +1,161 @@
+// Map music against the sound module's recording library, the display
+// hooks, and the party's arrival against a recording event trigger.
+#include <gtest/gtest.h>
+
+#include "map_fixture.h"
+#include "src/map/map_display.h"
+#include "src/party.h"
+#include "src/party_fixture.h"
+#include "src/sound_fixture.h"
+#include "src/ui/ui_services.h"
+
+namespace {
+
+using namespace map_test;
+
+class MapMusic : public sound_test::SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        std::vector<Bytes> songs, waves;
+        for (int n = 1; n <= 45; n++) songs.push_back(data_test::bytes_of("song " + std::to_string(n)));
+        for (int n = 1; n <= 36; n++) waves.push_back(data_test::bytes_of("waves " + std::to_string(n)));
+        put_library("XLDLIBS/SONGS0.XLD", songs);
+        put_library("XLDLIBS/WAVELIB0.XLD", waves);
+        mount();
+        start_all();
+    }
+    static uint16_t song() { return SoundState.main_track.song_number; }
+    static uint16_t ambient() { return SoundState.ambient_track.song_number; }
+};
+
+TEST_F(MapMusic, MusicNumbersPickSongAndAmbientTrack) {
+    struct Case {
+        uint16_t n, song, ambient;
+    };
+    const Case cases[] = {{1, 1, 15}, {23, 4, 22}, {39, 18, 14}, {43, 3, 9}, {56, 43, 0}, {58, 45, 0}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        Play_song(c.n);
+        EXPECT_EQ(song(), c.song) << c.n;
+        EXPECT_EQ(ambient(), c.ambient) << c.n;
+    }
+    // The whole table: the Part's rows and nothing else.
+    int with_song = 0, with_ambient = 0;
+    for (int n = 0; n < MUSIC_NUMBERS; n++) with_song += SongTable[0][n] != 0, with_ambient += SongTable[1][n] != 0;
+    EXPECT_EQ(with_song, 35);
+    EXPECT_EQ(with_ambient, 32);
+    EXPECT_EQ(SongTable[0][58], 0);
+}
+
+TEST_F(MapMusic, ZeroAndSixtyChangeNothingAndAPlayingSongGoesOn) {
+    Play_song(1);
+    take_calls();
+    Play_song(0);
+    Play_song(60);
+    Play_song(0xFFFF);
+    EXPECT_TRUE(take_calls().empty());
+    EXPECT_EQ(song(), 1);
+    EXPECT_EQ(ambient(), 15);
+    // 50 maps to song 1 as well: the song runs on, only the ambient changes.
+    Play_song(50);
+    for (const std::string& c : take_calls()) EXPECT_EQ(c.find("Q1"), std::string::npos) << c;
+    EXPECT_EQ(song(), 1);
+    EXPECT_EQ(ambient(), 29);
+    // 5 has neither: both stop.
+    Play_song(5);
+    EXPECT_EQ(song(), 0);
+    EXPECT_EQ(ambient(), 0);
+    expect_nothing_held();
+}
+
+class Arrival : public MapDir {
+protected:
+    void SetUp() override {
+        MapDir::SetUp();
+        GameState.map = 300;
+        GameState.x = 3;
+        GameState.y = 4;
+        big_figures = 1;
+        MapInfo.loaded = 1;
+        lead(party_test::character_record());
+    }
+    void TearDown() override {
+        ActiveMemberHandle = 0;
+        MapDir::TearDown();
+    }
+    void lead(party_test::Record r) {
+        ActiveMemberHandle = handle_with(std::string(r.bytes.begin(), r.bytes.end()));
+        loaded_.push_back(ActiveMemberHandle);
+    }
+    static std::vector<std::array<uint16_t, 3>> events() {
+        std::vector<std::array<uint16_t, 3>> out;
+        for (uint32_t i = 0; i < Standin_map_calls.event_count; i++) {
+            const StandinMapCall& c = Standin_map_calls.events[i];
+            out.push_back({c.a, c.b, c.c});
+        }
+        return out;
+    }
+    using Events = std::vector<std::array<uint16_t, 3>>;
+};
+
+TEST_F(Arrival, BigFiguresTriggerTheSquareToTheRightToo) {
+    Handle_party_arrival();
+    EXPECT_EQ(events(), (Events{{3, 4, 0}, {4, 4, 0}}));
+    EXPECT_EQ(Standin_map_calls.location_visits, 0u);
+    Standin_map_calls = {};
+    big_figures = 0;
+    Trigger_party_square_events();
+    EXPECT_EQ(events(), (Events{{3, 4, 0}}));
+}
+
+TEST_F(Arrival, SecondTriggerSuppressed) {
+    struct Case {
+        const char* what;
+        void (*hook)(uint16_t, uint16_t, uint16_t);
+    };
+    const Case cases[] = {
+        {"moved to another square", [](uint16_t, uint16_t, uint16_t) { GameState.y = 5; }},
+        {"moved to another map", [](uint16_t, uint16_t, uint16_t) { GameState.map = 301; }},
+    };
+    for (const Case& c : cases) {
+        Standin_map_calls = {};
+        GameState.map = 300;
+        GameState.y = 4;
+        Standin_map_calls.event_hook = c.hook;
+        Trigger_party_square_events();
+        EXPECT_EQ(events(), (Events{{3, 4, 0}})) << c.what;
+    }
+    // A leader who cannot act (condition bits at +30), and none at all.
+    Standin_map_calls = {};
+    party_test::Record stunned = party_test::character_record();
+    stunned.u16(30, 0xFFFF);
+    lead(stunned);
+    Trigger_party_square_events();
+    ActiveMemberHandle = 0;
+    Trigger_party_square_events();
+    EXPECT_EQ(events(), (Events{{3, 4, 0}, {3, 4, 0}}));
+}
+
+TEST_F(Arrival, ThreeDMapsVisitTheAutomapLocationFirst) {
+    MapInfo.is_3d = 1;
+    Handle_party_arrival();
+    EXPECT_EQ(Standin_map_calls.location_visits, 1u);
+    EXPECT_EQ(events(), (Events{{3, 4, 0}}));  // big figures are a 2D matter
+}
+
+TEST_F(Arrival, DisplayHooksByMapKind) {
+    Update_map_display();
+    EXPECT_EQ(Standin_map_calls.view_updates, 1u);
+    MapInfo.is_3d = 1;
+    Update_map_display();
+    EXPECT_EQ(Standin_3d_calls.display_updates, 1u);
+    EXPECT_EQ(Standin_map_calls.view_updates, 1u);
+    Push_mouse_pointer(0);
+    const uint32_t pops = UI_service_counters.pop_pointer_calls;
+    Finish_map_display();
+    EXPECT_EQ(Standin_map_calls.special_item_frees, 1u);
+    EXPECT_EQ(UI_service_counters.pop_pointer_calls, pops + 1);
+    EXPECT_EQ(UI_service_counters.pointer_depth, 0u);
+}
+
+}  // namespace
