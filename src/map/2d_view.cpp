@@ -87,8 +87,8 @@ void Setup_2D_view_buffer() {
 }
 
 void Compute_2D_view_target() {
-    view_target_x = std::max<int32_t>(party_pixel_x - VIEW_WIDTH / 2 + 16, 0);
-    view_target_y = std::max<int32_t>(party_pixel_y - VIEW_HEIGHT / 2 - 8, 0);
+    view_target_x = int32_t(std::max<int64_t>(int64_t(party_pixel_x) - VIEW_WIDTH / 2 + 16, 0));
+    view_target_y = int32_t(std::max<int64_t>(int64_t(party_pixel_y) - VIEW_HEIGHT / 2 - 8, 0));
 }
 
 void Jump_2D_view_to_target() {
@@ -123,12 +123,15 @@ void Exit_2D_view() {
 void Set_2D_scroll_position() {
     if (!view_camera_locked) Compute_2D_view_target();
     // An eighth of the way, at least one pixel, as a 16-bit step.
-    auto step = [](int32_t d) -> int32_t {
-        const int32_t n = (std::abs(d) + 7) / 8;
-        return int16_t(d < 0 ? -n : d > 0 ? n : 0);
+    // (Script commands may set any positions: the distance is taken whole.)
+    auto step = [](int32_t target, int32_t scroll) -> int32_t {
+        const int64_t d = int64_t(target) - scroll;
+        const int64_t n = (std::abs(d) + 7) / 8;
+        const int16_t s = int16_t(d < 0 ? -n : n);
+        return int32_t(uint32_t(scroll) + uint32_t(int32_t(s)));
     };
-    view_scroll_x += step(view_target_x - view_scroll_x);
-    view_scroll_y += step(view_target_y - view_scroll_y);
+    view_scroll_x = step(view_target_x, view_scroll_x);
+    view_scroll_y = step(view_target_y, view_scroll_y);
     Claim_2D_icons();
     SCROLL_ScrollTo(Game_ToGame(&view_scroll_buffer), view_scroll_x, view_scroll_y);
     take_origin();

@@ -180,7 +180,7 @@ protected:
         f->height = h;
         f->lift = lift;
         f->graphics = handle_with(std::string(px.begin(), px.end()));
-        figure_handles_.push_back(f->graphics);
+        figure_handles_.push_back(uint32_t(f->graphics));
         f->frame_offset = 0;
         return f;
     }

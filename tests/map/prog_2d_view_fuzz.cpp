@@ -114,7 +114,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
         const uint32_t bytes = rnd(3) ? uint32_t(f->width) * f->height % 20000 : rnd(5000);
         f->graphics = block_with(std::string(bytes, char(1 + i)));
         f->frame_offset = rnd(4) ? 0 : uint32_t(g_rng());
-        handles.push_back(f->graphics);
+        handles.push_back(uint32_t(f->graphics));
         figures.push_back(f);
     }
     const int updates = 1 + int(rnd(12));

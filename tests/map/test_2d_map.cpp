@@ -62,7 +62,7 @@ TEST_F(Module, InitByTileSet) {
         EXPECT_EQ(NPC_contact_distance, c.contact);
         EXPECT_NE(Map2D_block_list_handle, 0u);
         EXPECT_EQ(view_scroll_buffer_made, 1);
-        EXPECT_EQ(view_scroll_buffer.world_width, 480u);
+        EXPECT_EQ(uint32_t(view_scroll_buffer.world_width), 480u);
         EXPECT_EQ(logged(), (std::vector<std::string>{"Init_party_figures", "Init_2D_NPCs", "Draw_party_2D",
                                                       "Draw_NPCs_2D"}));
         Update_2D_map();

@@ -37,7 +37,7 @@ protected:
 TEST_F(View, FigureRectangleKeyAndMarkedSquares) {
     world(40, 30);
     start_view();
-    ASSERT_EQ(view_scroll_buffer.view_x, 0);
+    ASSERT_EQ(uint32_t(view_scroll_buffer.view_x), 0u);
     // Scribble over three squares; only those under the figure come back.
     const uint32_t buf = Game_ToGame(&view_scroll_buffer) + offsetof(ScrollBuffer, buffer_map);
     for (int sx : {4, 5}) OPM_FillBox(buf, sx * 16, 5 * 16, 16, 16, 99);
@@ -226,9 +226,9 @@ TEST_F(View, SmallMapGetsAWorldOfTheView) {
     party_pixel_x = 64;
     party_pixel_y = 63;
     start_view();
-    EXPECT_EQ(view_scroll_buffer.world_width, 360u);
-    EXPECT_EQ(view_scroll_buffer.world_height, 192u);
-    EXPECT_EQ(view_scroll_buffer.view_x, 0);
+    EXPECT_EQ(uint32_t(view_scroll_buffer.world_width), 360u);
+    EXPECT_EQ(uint32_t(view_scroll_buffer.world_height), 192u);
+    EXPECT_EQ(uint32_t(view_scroll_buffer.view_x), 0u);
     Figure2D* f = figure(96, 47, 16, 16, 77);  // beyond the map's right edge
     Add_2D_figure(addr(f));
     Set_2D_scroll_position();
