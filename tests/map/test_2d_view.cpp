@@ -6,6 +6,7 @@
 #include <random>
 
 #include "map/map2d_fixture.h"
+#include "zk/dsa.h"
 #include "zk/opm.h"
 
 using namespace map2d_test;
@@ -255,6 +256,33 @@ TEST_F(View, RefreshCopiesIntoTheDirectMapOnly) {
     EXPECT_GE(SCROLL_view_map_count, 1);
     OPM_Del(Game_ToGame(&target));
     x86_free(block);
+}
+
+// The script's animation player draws the figures straight onto the screen
+// at their view positions, in the order of the last update's keys.
+TEST_F(View, FiguresDrawnOntoTheScreen) {
+    world(40, 30);
+    party_pixel_x = 164 + 32;
+    party_pixel_y = 104 + 16;
+    start_view();
+    Figure2D* back = figure(100, 90, 16, 16, 31);
+    Figure2D* front = figure(104, 95, 16, 16, 32, 0);
+    Add_2D_figure(addr(front));
+    Add_2D_figure(addr(back));
+    Set_2D_scroll_position();
+    static OPM screen;
+    auto* pixels = static_cast<uint8_t*>(x86_calloc(1, 360 * 240));
+    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&screen), Game_ToGame(pixels)), 1);
+    const uint32_t saved = DSA_Screen.map;
+    DSA_Screen.map = Game_ToGame(&screen);
+    Redraw_2D_view_squares();
+    DSA_Screen.map = saved;
+    const int ox = view_scroll_buffer.view_x, oy = view_scroll_buffer.view_y;
+    EXPECT_EQ(pixels[(90 - 15 - oy) * 360 + 100 - ox], 31);
+    EXPECT_EQ(pixels[(95 - oy) * 360 + 105 - ox], 32) << "the lower figure over the higher one";
+    EXPECT_EQ(pixels[(95 - oy) * 360 + 130 - ox], 0) << "squares are not drawn";
+    OPM_Del(Game_ToGame(&screen));
+    x86_free(pixels);
 }
 
 // Debug marks: each row one icon's flags and pixels that must carry a colour.
