@@ -67,8 +67,11 @@ TEST_F(Module, InitByTileSet) {
                                                       "Draw_NPCs_2D"}));
         Update_2D_map();
         EXPECT_EQ(Standin_last_substeps, c.substeps);
+        Standin_2d_reset();
         Exit_2D_map(0);
-        EXPECT_EQ(Map2D_icon_data_handle, 0u);
+        EXPECT_EQ(logged(), (std::vector<std::string>{"Exit_2D_NPCs", "Exit_party_figures"}));
+        EXPECT_EQ(view_scroll_buffer_made, 0);
+        EXPECT_EQ(Map2D_icon_data_handle | Map2D_icon_graphics_handle | Map2D_block_list_handle, 0u);
     }
 }
 
