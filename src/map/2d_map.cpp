@@ -241,7 +241,7 @@ void Convert_square_to_2D_pixels(int16_t x, int16_t y, int32_t* px, int32_t* py)
 }
 
 void Convert_2D_pixels_to_square(int32_t px, int32_t py, int16_t* x, int16_t* y) {
-    const int32_t sx = (px >> 4) + 1, sy = ((py - 15) >> 4) + 1;
+    const int64_t sx = (int64_t(px) >> 4) + 1, sy = ((int64_t(py) - 15) >> 4) + 1;
     if (sx <= 0 || sx > MapInfo.width || sy < 1 || sy > MapInfo.height) {
         *x = *y = 0;
         return;

@@ -109,11 +109,20 @@ uint32_t frame_address(const Figure2D* f, uint32_t graphics) {
     return graphics + f->frame_offset;
 }
 
+// Map pixel row of the figure's top edge; false when it lies beyond any map
+// (a position no map reaches cannot be in view).
+bool figure_top(const Figure2D* f, int32_t* top) {
+    const int64_t t = int64_t(f->y) - 16 * int64_t(f->lift) - f->height + 1;
+    *top = int32_t(t);
+    return t == *top;
+}
+
 void draw_figure(const Figure2D* f) {
+    int32_t top;
+    if (!figure_top(f, &top)) return;
     const uint32_t graphics = MEM_ClaimPointer(f->graphics);
     if (const uint32_t frame = frame_address(f, graphics))
-        SCROLL_PutMaskedBlock(scroll_address(), f->x, f->y - 16 * f->lift - f->height + 1, f->width, f->height,
-                              frame);
+        SCROLL_PutMaskedBlock(scroll_address(), f->x, top, f->width, f->height, frame);
     MEM_ReleasePointer(f->graphics);
 }
 
@@ -285,12 +294,14 @@ void Redraw_2D_view_squares() {
             while (next < view_figure_count) {
                 const Figure2D* f = figure(view_figures[next]);
                 if (f && int16_t(f->sort_key) > R * VIEW_COLUMNS + c) break;
-                if (f) {
+                int32_t top;
+                if (f && figure_top(f, &top)) {
+                    const int64_t x = int64_t(f->x) - view_scroll_buffer.view_x;
+                    const int64_t y = int64_t(top) - view_scroll_buffer.view_y;
                     const uint32_t graphics = MEM_ClaimPointer(f->graphics);
-                    if (const uint32_t frame = frame_address(f, graphics))
-                        GFX_PutMaskedBlock(screen, f->x - view_scroll_buffer.view_x,
-                                           f->y - 16 * f->lift - f->height + 1 - view_scroll_buffer.view_y, f->width,
-                                           f->height, frame);
+                    const uint32_t frame = frame_address(f, graphics);
+                    if (frame && x == int32_t(x) && y == int32_t(y))
+                        GFX_PutMaskedBlock(screen, int32_t(x), int32_t(y), f->width, f->height, frame);
                     MEM_ReleasePointer(f->graphics);
                 }
                 next++;

@@ -265,7 +265,7 @@ TEST_F(Module, Conversions) {
     struct Back {
         int32_t px, py;
         int16_t x, y;
-    } to_squares[] = {{-1, 100, 0, 0}, {15, 15, 1, 1}, {16, 31, 2, 2}, {16, 30, 2, 1}, {0, 14, 0, 0}, {479, 319, 30, 20}, {480, 30, 0, 0}};
+    } to_squares[] = {{-1, 100, 0, 0}, {15, 15, 1, 1}, {16, 31, 2, 2}, {16, 30, 2, 1}, {0, 14, 0, 0}, {479, 319, 30, 20}, {480, 30, 0, 0}, {INT32_MIN, INT32_MIN, 0, 0}};
     for (const Back& b : to_squares) {
         int16_t x = -7, y = -7;
         Convert_2D_pixels_to_square(b.px, b.py, &x, &y);
