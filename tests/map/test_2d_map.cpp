@@ -275,3 +275,19 @@ TEST_F(Module, Conversions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Set_party_position on a 2D map: the trail starts again and the view
+// jumps to the party without gliding.
+TEST_F(Module, ResetPartyPositionJumpsTheView) {
+    party_pixel_x = 500;
+    party_pixel_y = 300;
+    view_scroll_x = view_scroll_y = 7;
+    Reset_2D_party_position();
+    EXPECT_EQ(view_scroll_x, 336);
+    EXPECT_EQ(view_scroll_y, 196);
+    EXPECT_EQ(logged(), std::vector<std::string>{"Reset_party_trail"});
+}
+
+}  // namespace
