@@ -281,22 +281,16 @@ void SCROLL_PutMaskedBlock(uint32_t scroll, int32_t x, int32_t y, uint16_t width
         set_clip(m, x0, x1, y0, y1);
         GFX_PutMaskedBlock(map, at_x, at_y, width, height, pixels);
     };
-    if (ox < tw && oy < th) {
-        put(bx, by, ox, W, oy, H);
-    } else if (ox >= tw && oy < th) {
-        // The view reaches down to row oy + view height, which can lie below
-        // H - th: the rows are clipped at H so its bottom rows get the block.
-        put(bx, by, ox, W, oy, H);
-        put(bx - W, by, 0, ox - tw, oy, H);
-    } else if (ox < tw) {
-        // Likewise the columns are clipped at W, not W - tw.
-        put(bx, by, ox, W, oy, H);
-        put(bx, by - H, ox, W, 0, oy - th);
-    } else {
-        put(bx, by, ox, W, oy, H);
-        put(bx - W, by, 0, ox - tw, oy, H);
-        put(bx - W, by - H, 0, ox - tw, 0, oy - th);
-        put(bx, by - H, ox, W, 0, oy - th);
-    }
+    // Each put sees only the part of the view that lies in the buffer
+    // without wrapping, then the part that wrapped to the left or top edge:
+    // nothing outside the view, whose rest may come into sight later
+    // without being drawn again.
+    const int32_t vw = sb->view_width, vh = sb->view_height;
+    for (int wy = 0; wy < 2; wy++)
+        for (int wx = 0; wx < 2; wx++) {
+            const int32_t x0 = wx ? 0 : ox, x1 = wx ? ox + vw - W : std::min(W, ox + vw);
+            const int32_t y0 = wy ? 0 : oy, y1 = wy ? oy + vh - H : std::min(H, oy + vh);
+            if (x1 > x0 && y1 > y0) put(wx ? bx - W : bx, wy ? by - H : by, x0, x1, y0, y1);
+        }
     set_clip(m, 0, W, 0, H);
 }

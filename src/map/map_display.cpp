@@ -5,6 +5,7 @@
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
+#include "src/map/2d_map.h"
 #include "src/map/map_standin_i51b.h"
 #include "src/party.h"
 #include "src/party_logic.h"
@@ -16,7 +17,7 @@ constexpr uint16_t kTriggerNormal = 0;
 constexpr uint16_t kNoNpc = 0xFFFF;
 }  // namespace
 
-void Update_map_display() {
+void Update_map_display(uint32_t) {
     if (MapInfo.is_3d) Update_3D_map_display();
     else Update_2D_map_view();
 }

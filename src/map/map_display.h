@@ -29,7 +29,7 @@ inline constexpr uint16_t SongTable[2][MUSIC_NUMBERS] = {
 };
 
 // The per-frame hook of both map modules and their inner modules.
-void Update_map_display();
+void Update_map_display(uint32_t module = 0);
 // Last step of the screen-removing hooks: special-item graphics freed, the
 // map screen's pointer level popped.
 void Finish_map_display();

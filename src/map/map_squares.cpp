@@ -9,6 +9,8 @@
 #include "src/inventory_standin.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
+#include "src/map/2d_map.h"
+#include "src/map/2d_view.h"
 #include "src/map/map_standin_i51b.h"
 #include "src/party.h"
 #include "src/party_logic.h"

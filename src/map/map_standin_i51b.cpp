@@ -1,17 +1,8 @@
 // STAND-IN of map services other work owns; see map_standin_i51b.h.
 #include "src/map/map_standin_i51b.h"
 
-uint32_t view_scroll_x = 0, view_scroll_y = 0;
 uint8_t NPC_slots[NPC_SLOT_COUNT][NPC_SLOT_SIZE] = {};
 StandinMapCalls Standin_map_calls{};
-
-void Reset_2D_party_position() {
-    Standin_map_calls.party_resets++;
-}
-
-void Update_2D_map_view() {
-    Standin_map_calls.view_updates++;
-}
 
 void Free_special_item_graphics() {
     Standin_map_calls.special_item_frees++;

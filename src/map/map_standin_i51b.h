@@ -1,17 +1,10 @@
-// STAND-IN of map services other work owns, until it lands: the 2D view's
-// scroll position and updates, the 2D party reset, the special-item
+// STAND-IN of map services other work owns, until it lands: the special-item
 // graphics, the automap location visit, the 96 NPC slots and the event
 // trigger by square. Bodies only note their calls.
 #pragma once
 
 #include <cstdint>
 
-// 2D view: scroll position in pixels.
-extern uint32_t view_scroll_x, view_scroll_y;
-// Rebuilds the party trail at the party's square and jumps the view there.
-void Reset_2D_party_position();
-// The 2D map screen's per-frame drawing (begins with Animate_map_colours).
-void Update_2D_map_view();
 // Frees the special-item windows' graphics.
 void Free_special_item_graphics();
 // Marks the automap location at the party's square visited.
@@ -31,7 +24,7 @@ struct StandinMapCall {
     uint16_t a, b, c;
 };
 struct StandinMapCalls {
-    uint32_t party_resets, view_updates, special_item_frees, location_visits;
+    uint32_t special_item_frees, location_visits;
     StandinMapCall events[16];
     uint32_t event_count;
     // Called with the square and mode at every event trigger, 0 none.

@@ -47,15 +47,3 @@ __attribute__((weak)) uint16_t Status_area_top = 192;
 __attribute__((weak)) uint16_t Exit_reason = 0;
 __attribute__((weak)) uint16_t Status_line_object = 0;
 __attribute__((weak)) OPM Status_area_OPM;
-__attribute__((weak)) uint32_t Map2D_view_copy_target = 0;
-__attribute__((weak)) uint32_t Map2D_view_OPM = 0;
-
-void Refresh_2D_map_display() {
-    if (!Map2D_view_copy_target) {
-        UI_service_counters.map_refresh_calls++;
-        return;
-    }
-    UI_service_counters.map_copy_calls++;
-    const auto* view = static_cast<const OPM*>(Game_ToHostChecked(Map2D_view_OPM, sizeof(OPM)));
-    if (view) OPM_CopyOPMOPM(Map2D_view_OPM, Map2D_view_copy_target, 0, 0, view->width, view->height, 0, 0);
-}

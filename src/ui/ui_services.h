@@ -86,8 +86,8 @@ struct UiServiceCounters {
     uint32_t debug_function_key_calls;
     uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
     uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
-    uint32_t map_refresh_calls;         // Refresh_2D_map_display with target 0
-    uint32_t map_copy_calls;            // Refresh_2D_map_display with a target
+    uint32_t map_refresh_calls;         // Refresh_2D_map_display without a direct pixel map
+    uint32_t map_copy_calls;            // Refresh_2D_map_display into view_direct_opm
 };
 extern UiServiceCounters UI_service_counters;
 // Sets the counters, the pointer stack and the hide count back to their start.
@@ -107,12 +107,6 @@ extern uint16_t Status_line_object;
 struct OPM;
 extern OPM Status_area_OPM;
 
-// 2D map: while the view-copy target (game address of a pixel map) is set,
-// Refresh_2D_map_display copies the map's view into it; with 0 the map sets
-// up its own view again. Map2D_view_OPM is the map's view (0 = none).
-extern uint32_t Map2D_view_copy_target;
-extern uint32_t Map2D_view_OPM;
-void Refresh_2D_map_display();
 
 // Tests: called at the end of every Refresh_display, 0 none.
 extern void (*UI_refresh_hook)();

@@ -8,6 +8,7 @@
 #include "src/memory_setup.h"
 #include "src/overlay.h"
 #include "src/ui/highlight.h"
+#include "src/map/2d_view.h"
 #include "src/ui/layers.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/pictures.h"
@@ -293,9 +294,9 @@ uint32_t Draw_screen_root(uint32_t root, uint32_t, uint32_t) {
 void Init_window_module(uint32_t) {
     const uint16_t kind = Get_module_kind(1);
     if (kind == 1) {
-        Map2D_view_copy_target = screen_map();
+        view_direct_opm = screen_map();
         Refresh_2D_map_display();
-        Map2D_view_copy_target = 0;
+        view_direct_opm = 0;
         GFX_HideOverlays();
     } else {
         Refresh_display();

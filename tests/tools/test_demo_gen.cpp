@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "demo_data.h"
 #include "src/data_fixture.h"
@@ -419,6 +420,49 @@ TEST(DemoMap, TileSetHasWallsClassBitsDepthAndCycledColours) {
     EXPECT_GT(class_bits, 0);
     EXPECT_GT(depth, 0);
     EXPECT_GT(cycled, 0);
+}
+
+// Map 300 shows what the 2D view draws: icons of depth classes 1 to 3,
+// icons that are never drawn, animated icons of 2 to 8 frames with
+// animation bits 0, 3 and 4, and icons with a front part (the next icon).
+TEST(DemoMap, FirstMapUsesEveryKindOfIcon) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps, icons;
+    const Bytes& m = t.files["XLDLIBS/MAPDATA3.XLD"];
+    const Bytes& i = t.files["XLDLIBS/ICONDAT0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(m.data(), m.size(), &maps));
+    ASSERT_TRUE(xld_writer::Parse(i.data(), i.size(), &icons));
+    const Bytes& map = maps.subfiles[0];
+    const Bytes& data = icons.subfiles[0];
+    std::set<uint32_t> layers, frames, animation_bits;
+    int hidden = 0, fronts = 0;
+    const size_t squares = 10 + 32 * 10;
+    for (size_t s = 0; s < size_t(map[4]) * map[5]; s++) {
+        const uint8_t* b = &map[squares + 3 * s];
+        for (const uint32_t icon : {uint32_t(b[0] << 4 | b[1] >> 4), uint32_t((b[1] & 15) << 8 | b[2])}) {
+            if (icon < 2) continue;
+            ASSERT_LE((icon - 1) * 8, data.size());
+            const uint8_t* r = &data[(icon - 2) * 8];
+            const uint32_t flags = uint32_t(r[0] | r[1] << 8 | r[2] << 16 | r[3] << 24);
+            layers.insert((flags >> 5) & 3);
+            if (r[6] > 1) {
+                frames.insert(r[6]);
+                for (const uint32_t bit : {0u, 3u, 4u})
+                    if (flags & (1u << bit)) animation_bits.insert(bit);
+            }
+            hidden += (flags >> 21) & 1;
+            if (flags & (1u << 22)) {
+                fronts++;
+                EXPECT_LE(icon * 8, data.size()) << "the front part is the next icon";
+            }
+        }
+    }
+    EXPECT_EQ(layers, (std::set<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(frames, (std::set<uint32_t>{2, 4, 8}));
+    EXPECT_EQ(animation_bits, (std::set<uint32_t>{0, 3, 4}));
+    EXPECT_GT(hidden, 0);
+    EXPECT_GT(fronts, 0);
 }
 
 TEST(DemoCheck, ShortSeededFuzzRun) {

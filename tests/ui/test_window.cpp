@@ -13,6 +13,7 @@
 
 #include "src/data_fixture.h"
 #include "src/game_errors.h"
+#include "src/map/2d_view.h"
 #include "src/overlay.h"
 #include "src/ui/highlight.h"
 #include "src/ui/interface.h"
@@ -357,7 +358,7 @@ TEST_F(Frame, WindowModuleServesTheMapBelow) {
         const uint16_t w = open_window(10, 10, 64, 64);
         EXPECT_EQ(UI_service_counters.map_copy_calls, c.copies);
         EXPECT_EQ(GFX_overlay_hide_count, hide_before + c.hidden);
-        EXPECT_EQ(Map2D_view_copy_target, 0u);
+        EXPECT_EQ(view_direct_opm, 0u);
         EXPECT_EQ(TEXT_StyleDepth, 1);
         EXPECT_EQ(UI_service_counters.pointer_depth, 1u);
         EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(0));
@@ -720,18 +721,12 @@ protected:
         Frame::SetUp();
         Start_interface(DSA_Screen.map);
         Push_module(Game_ToGame(&map_module));
-        // The map's view is what the screen shows.
-        ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&view), 0), 1);
-        std::memcpy(Game_ToHost(view.data), screen_pixels().data(), 360 * 240);
-        Map2D_view_OPM = Game_ToGame(&view);
         seen = DisplaySeen{};
         UI_text_display_probe = &probe;
         advance = TEXT_FontStyles[0][0].cell_height + TEXT_FontStyles[0][0].line_gap;
     }
     void TearDown() override {
         UI_text_display_probe = nullptr;
-        Map2D_view_OPM = 0;
-        OPM_Del(Game_ToGame(&view));
         Exit_interface();
         Frame::TearDown();
     }
@@ -750,7 +745,6 @@ protected:
         }
         show();
     }
-    static inline OPM view{};  // in game memory, as records the game reads must be
     int advance = 0;
 };
 

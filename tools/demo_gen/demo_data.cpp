@@ -286,7 +286,14 @@ Bytes MenuPicture(int k) {
 // ---- Map graphics ----------------------------------------------------------
 
 // The 16 x 16 graphics of tile set 1, in map palette colours.
-enum { kGfxGrass, kGfxPath, kGfxWater0, kGfxWall = kGfxWater0 + 4, kGfxTree, kGfxFlowers, kGfxSign, kGfxCount };
+enum {
+    kGfxGrass, kGfxPath, kGfxWater0, kGfxWall = kGfxWater0 + 4, kGfxTree, kGfxFlowers, kGfxSign,
+    // The grove and the square by the house: tree tops standing one and two
+    // rows in front, reeds of 2 frames, a fire of 8, a stone that is never
+    // drawn, an arch and its front part.
+    kGfxCrown, kGfxCrownHigh, kGfxReed0, kGfxFire0 = kGfxReed0 + 2, kGfxStone = kGfxFire0 + 8, kGfxArch,
+    kGfxArchFront, kGfxCount
+};
 
 Bytes IconGraphics() {
     Bytes out;
@@ -316,7 +323,36 @@ Bytes IconGraphics() {
                         if (x >= 7 && x <= 8 && y >= 8) c.Set(x, y, Ramp(kBrown, 8));
                         if (x >= 2 && x <= 13 && y >= 2 && y <= 8) c.Set(x, y, (y == 5 && x > 3 && x < 12) ? Ramp(kBrown, 4) : Ramp(kBrown, 22));
                         break;
-                    default: {  // four frames of water
+                    case kGfxCrown:
+                    case kGfxCrownHigh: {
+                        const int dx = x - 8, dy = y - (g == kGfxCrown ? 9 : 8);
+                        if (dx * dx + dy * dy <= (g == kGfxCrown ? 42 : 56)) c.Set(x, y, Ramp(kGreen, 3 + int(n % 7)));
+                        break;
+                    }
+                    case kGfxReed0:
+                    case kGfxReed0 + 1:
+                        if (x % 4 == 1 && y >= 3 + (x + g) % 3) c.Set(x + (g - kGfxReed0) * (y < 8), y, Ramp(kGreen, 14));
+                        break;
+                    case kGfxStone:
+                        c.Set(x, y, Ramp(kStone, 10 + int(n % 4)));
+                        break;
+                    case kGfxArch:
+                    case kGfxArchFront:
+                        // The arch's pillars and lintel; its front part is the lintel alone.
+                        if ((y < 4 && g == kGfxArchFront) || (g == kGfxArch && (y < 4 || x < 3 || x > 12)))
+                            c.Set(x, y, Ramp(kStone, 14 + int(n % 5)));
+                        break;
+                    default:
+                        if (g >= kGfxFire0 && g < kGfxFire0 + 8) {  // eight frames of fire
+                            const int f = g - kGfxFire0, dx = x - 8;
+                            if (y >= 4 + (f + x) % 3 && dx * dx * 2 <= (y - 2) * 3) c.Set(x, y, Ramp(y > 10 ? kRed : kYellow, 10 + (f + y) % 8));
+                            break;
+                        }
+                        [[fallthrough]];
+                    case kGfxWater0:
+                    case kGfxWater0 + 1:
+                    case kGfxWater0 + 2:
+                    case kGfxWater0 + 3: {  // four frames of water
                         const int f = g - kGfxWater0;
                         c.Set(x, y, Ramp(kWater, 12 + ((x + y + 2 * f) % 8) + int(n % 2)));
                         break;
@@ -329,7 +365,10 @@ Bytes IconGraphics() {
 }
 
 // Icon numbers (icon n is record n - 2 of the icon data).
-enum { kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign };
+enum {
+    kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign,
+    kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront
+};
 constexpr uint32_t kBlocksAll = 0x3FFu << 11;    // blocks figures of movement classes 0 to 9
 constexpr uint32_t kSidesClosed = 0xFu << 7;
 
@@ -347,6 +386,13 @@ Bytes IconData() {
         {kBlocksAll | (1u << 5), kGfxTree, 1},
         {0, kGfxFlowers, 1},
         {kBlocksAll, kGfxSign, 1},
+        {2u << 5, kGfxCrown, 1},                      // depth class 2: over figures a row below
+        {3u << 5, kGfxCrownHigh, 1},                  // depth class 3: over every figure
+        {1u << 3, kGfxReed0, 2},                      // out of step by position
+        {(1u << 4) | kBlocksAll, kGfxFire0, 8},
+        {(1u << 21) | kBlocksAll, kGfxStone, 1},      // never drawn
+        {1u << 22, kGfxArch, 1},                      // front part: the next icon
+        {0, kGfxArchFront, 1},
     };
     Bytes out;
     for (const Icon& i : icons) {
@@ -703,6 +749,12 @@ Bytes FirstMap() {
 
     auto terrain = [](int x, int y) -> std::pair<int, int> {  // overlay, underlay
         if (x == 1 || y == 1 || x == kMapW || y == kMapH) return {kIconTree, kIconGrass};
+        if (x >= 22 && x <= 26 && y >= 42 && y <= 44)  // a grove of tall trees
+            return {y == 44 ? kIconTree : y == 43 ? kIconCrown : kIconCrownHigh, kIconGrass};
+        if (x == 17 && y >= 60 && y <= 68) return {kIconReeds, kIconGrass};
+        if (x == 28 && y == 74) return {kIconFire, kIconGrass};
+        if (x == 35 && y >= 72 && y <= 74) return {kIconStone, kIconGrass};
+        if (x == 39 && y == 73) return {kIconArch, kIconPath};
         if (x >= 8 && x <= 16 && y >= 60 && y <= 68) return {0, kIconWater};
         if (x >= 36 && x <= 42 && y >= 64 && y <= 70) {
             const bool edge = x == 36 || x == 42 || y == 64 || y == 70;

@@ -17,6 +17,7 @@
 #include "src/map/lab_data_standin_i51b.h"
 #include "src/map/map.h"
 #include "src/map/map_standin.h"
+#include "src/map/2d_view.h"
 #include "src/map/map_standin_i51b.h"
 
 namespace map_test {

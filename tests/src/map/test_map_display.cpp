@@ -144,12 +144,9 @@ TEST_F(Arrival, ThreeDMapsVisitTheAutomapLocationFirst) {
 }
 
 TEST_F(Arrival, DisplayHooksByMapKind) {
-    Update_map_display();
-    EXPECT_EQ(Standin_map_calls.view_updates, 1u);
     MapInfo.is_3d = 1;
     Update_map_display();
     EXPECT_EQ(Standin_3d_calls.display_updates, 1u);
-    EXPECT_EQ(Standin_map_calls.view_updates, 1u);
     Push_mouse_pointer(0);
     const uint32_t pops = UI_service_counters.pop_pointer_calls;
     Finish_map_display();

@@ -131,7 +131,6 @@ TEST_F(Squares, PlacingAndRememberingThePartyByMapKind) {
     EXPECT_EQ(GameState.x, 3);
     EXPECT_EQ(GameState.y, 2);
     EXPECT_EQ(GameState.view_direction, 1);
-    EXPECT_EQ(Standin_map_calls.party_resets, 1u);
     EXPECT_EQ(Standin_3d_calls.camera_placements, 0u);
     EXPECT_EQ(Standin_map_calls.event_count, 0u);  // no events
     // No range check either.
@@ -149,7 +148,6 @@ TEST_F(Squares, PlacingAndRememberingThePartyByMapKind) {
     MapInfo.is_3d = 1;
     Set_party_position(2, 2, 3);
     EXPECT_EQ(Standin_3d_calls.camera_placements, 1u);
-    EXPECT_EQ(Standin_map_calls.party_resets, 2u);
     camera_3d = Camera3D{{0x1234, 0x0001, 7}, {0x5678, 0, 9}, 4096u << 16};
     Remember_party_position();
     EXPECT_EQ(std::memcmp(MapInfo.previous_camera, &camera_3d, 16), 0);

@@ -1,0 +1,330 @@
+// Test fixture of the 2D map module and view: a game directory with a tile
+// set (icon data, icon graphics, block list) written as XLD libraries, a map
+// built in memory and entered into MapInfo, figures with graphics blocks,
+// and a reference renderer of the view that draws everything in depth order
+// onto a plain canvas (no scroll buffer, no marks, no queue).
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "src/data_fixture.h"
+#include "src/data_loaders.h"
+#include "src/debug_standin.h"
+#include "src/game_standin_i52b.h"
+#include "src/game_state.h"
+#include "src/map/2d_map.h"
+#include "src/map/2d_standin_i52b.h"
+#include "src/map/2d_view.h"
+#include "src/map/map_palette.h"
+#include "src/map/icon_data.h"
+#include "src/map/map.h"
+#include "src/memory_setup.h"
+
+namespace map2d_test {
+
+using data_test::Bytes;
+
+struct Square {
+    uint16_t underlay, overlay;
+};
+struct Event {
+    uint16_t x, y, modes, block;
+};
+
+inline uint32_t icon_flags(uint32_t layer, uint32_t extra = 0) { return (layer & 3) << 5 | extra; }
+
+class Map2DTest : public data_test::DataDir {
+protected:
+    void SetUp() override {
+        DataDir::SetUp();
+        Standin_2d_reset();
+        reset_view();
+        std::memset(&GameState, 0, sizeof GameState);
+        std::memset(&MapInfo, 0, sizeof MapInfo);
+        DebugLevel = 0;
+        DebugSwitch = 0;
+        Quit_flag = 0;
+        Standin_animation_phase = 0;
+        Standin_game_exit_requests = 0;
+    }
+    void TearDown() override {
+        Exit_2D_view();
+        for (uint32_t h : figure_handles_) MEM_FreeMemory(h);
+        figure_handles_.clear();
+        for (Figure2D* f : figures_) x86_free(f);
+        figures_.clear();
+        if (MapInfo.data_handle) MEM_FreeMemory(MapInfo.data_handle);
+        MapInfo = MapInfoRecord{};
+        for (uint32_t* h : {&Map2D_icon_data_handle, &Map2D_icon_graphics_handle, &Map2D_block_list_handle}) {
+            if (*h) MEM_FreeMemory(*h);
+            *h = 0;
+        }
+        Quit_flag = 0;
+        DataDir::TearDown();
+    }
+
+    // Ends the view and drops the tile set's blocks for good, so that the
+    // next load reads the libraries again.
+    void restart() {
+        Exit_2D_view();
+        for (uint32_t* h : {&Map2D_icon_data_handle, &Map2D_icon_graphics_handle, &Map2D_block_list_handle}) {
+            if (*h) MEM_KillMemory(*h);
+            *h = 0;
+        }
+        reset_view();
+    }
+    static void reset_view() {
+        view_target_x = view_target_y = view_scroll_x = view_scroll_y = 0;
+        view_camera_locked = 0;
+        view_origin_column = view_origin_row = 0;
+        view_redraw_all = 0;
+        view_direct_opm = 0;
+        view_figure_count = 0;
+        view_rectangle_count = 0;
+        std::memset(&view_scroll_buffer, 0, sizeof view_scroll_buffer);
+        view_scroll_buffer_made = 0;
+        party_pixel_x = party_pixel_y = 0;
+        Clear_2D_view_tables();
+    }
+
+    // Sub-file `tile_set` of the three tile-set libraries (earlier ones are filler).
+    void write_tile_set(uint16_t tile_set, const std::vector<IconData>& icons, const Bytes& graphics,
+                        bool with_block_list = true) {
+        icons_ = icons;
+        graphics_ = graphics;
+        Bytes icon_bytes(icons.size() * sizeof(IconData));
+        if (!icons.empty()) std::memcpy(icon_bytes.data(), icons.data(), icon_bytes.size());
+        std::vector<Bytes> a(tile_set, Bytes{1, 2, 3, 4, 5, 6, 7, 8}), b(tile_set, Bytes(256, 1)),
+            c(tile_set, Bytes{0, 0});
+        a.back() = icon_bytes;
+        b.back() = graphics;
+        put_library("XLDLIBS/ICONDAT0.XLD", a);
+        put_library("XLDLIBS/ICONGFX0.XLD", b);
+        if (with_block_list) put_library("XLDLIBS/BLKLIST0.XLD", c);
+        mount();
+    }
+
+    // The map in memory and MapInfo; squares row by row (missing ones are 0).
+    void make_map(uint16_t width, uint16_t height, uint8_t tile_set, const std::vector<Square>& squares,
+                  const std::vector<Event>& events = {}, uint16_t light_mode = 0) {
+        Bytes d(10, 0);
+        d[0] = uint8_t(light_mode);
+        d[4] = uint8_t(width);
+        d[5] = uint8_t(height);
+        d[6] = tile_set;
+        for (uint32_t i = 0; i < uint32_t(width) * height; i++) {
+            const Square s = i < squares.size() ? squares[i] : Square{0, 0};
+            d.push_back(uint8_t(s.overlay >> 4));
+            d.push_back(uint8_t((s.overlay & 0x0F) << 4 | (s.underlay >> 8 & 0x0F)));
+            d.push_back(uint8_t(s.underlay));
+        }
+        const uint32_t rows_offset = uint32_t(d.size());
+        for (uint16_t y = 0; y <= height; y++) {
+            std::vector<Event> row;
+            for (const Event& e : events)
+                if (e.y == y) row.push_back(e);
+            d.push_back(uint8_t(row.size()));
+            d.push_back(0);
+            for (const Event& e : row)
+                for (uint16_t v : {e.x, e.modes, e.block}) {
+                    d.push_back(uint8_t(v));
+                    d.push_back(uint8_t(v >> 8));
+                }
+        }
+        if (MapInfo.data_handle) MEM_FreeMemory(MapInfo.data_handle);
+        MapInfo = MapInfoRecord{};
+        MapInfo.loaded = 1;
+        MapInfo.data_handle = handle_with(std::string(d.begin(), d.end()));
+        MapInfo.width = width;
+        MapInfo.height = height;
+        MapInfo.square_count = uint32_t(width) * height;
+        MapInfo.squares_offset = 10;
+        MapInfo.event_rows_offset = rows_offset;
+        MapInfo.light_mode = light_mode;
+        squares_ = squares;
+        squares_.resize(MapInfo.square_count);
+    }
+
+    // Loads the tile set's handles as Init does and makes the view.
+    void start_view() {
+        Map2D_icon_data_handle = Load_subfile(1, tile_set_of_map());
+        Map2D_icon_graphics_handle = Load_subfile(2, tile_set_of_map());
+        ASSERT_NE(Map2D_icon_data_handle, 0u);
+        ASSERT_NE(Map2D_icon_graphics_handle, 0u);
+        Setup_2D_view_buffer();
+        Init_2D_view();
+    }
+    uint16_t tile_set_of_map() {
+        const uint32_t p = MEM_ClaimPointer(MapInfo.data_handle);
+        const uint16_t t = Game_ToHostAs<uint8_t>(p)[6];
+        MEM_ReleasePointer(MapInfo.data_handle);
+        return t;
+    }
+
+    // A figure record in game memory with a graphics block of `fill` pixels
+    // (or the given frame bytes).
+    Figure2D* figure(int32_t x, int32_t y, uint16_t w, uint16_t h, uint8_t fill, uint16_t lift = 0,
+                     uint8_t flags = 0) {
+        Bytes px(size_t(w) * h, fill);
+        return figure_with(x, y, w, h, px, lift, flags);
+    }
+    Figure2D* figure_with(int32_t x, int32_t y, uint16_t w, uint16_t h, const Bytes& px, uint16_t lift = 0,
+                          uint8_t flags = 0) {
+        auto* f = static_cast<Figure2D*>(x86_calloc(1, sizeof(Figure2D)));
+        figures_.push_back(f);
+        f->flags = flags;
+        f->x = x;
+        f->y = y;
+        f->width = w;
+        f->height = h;
+        f->lift = lift;
+        f->graphics = handle_with(std::string(px.begin(), px.end()));
+        figure_handles_.push_back(uint32_t(f->graphics));
+        f->frame_offset = 0;
+        return f;
+    }
+    static uint32_t addr(Figure2D* f) { return Game_ToGame(f); }
+
+    // The view as it stands in the scroll buffer (360 x 192).
+    std::vector<uint8_t> view_pixels() {
+        static OPM target;
+        std::vector<uint8_t> out(size_t(VIEW_WIDTH) * VIEW_HEIGHT);
+        void* block = x86_malloc(uint32_t(out.size()));
+        OPM_New(VIEW_WIDTH, VIEW_HEIGHT, 1, Game_ToGame(&target), Game_ToGame(block));
+        SCROLL_CopyView(Game_ToGame(&view_scroll_buffer), Game_ToGame(&target), 0, 0);
+        std::memcpy(out.data(), block, out.size());
+        OPM_Del(Game_ToGame(&target));
+        x86_free(block);
+        return out;
+    }
+    uint8_t view_pixel(int x, int y) { return view_pixels()[size_t(y) * VIEW_WIDTH + x]; }
+
+    // ---- Reference rendering --------------------------------------------------------------
+    // Every square of the view drawn, figures interleaved by their key,
+    // layer-3 icons last, onto a canvas of the 24 x 13 view squares.
+    const IconData* ref_icon(uint16_t v) const {
+        v &= 0x7FFF;
+        return v >= 2 && size_t(v - 2) < icons_.size() ? &icons_[v - 2] : nullptr;
+    }
+    std::vector<uint8_t> reference_view(const std::vector<Figure2D*>& figs) const {
+        const int32_t vx = view_scroll_buffer.view_x, vy = view_scroll_buffer.view_y;
+        const int oc = vx / 16, orow = vy / 16;
+        const int CW = 24 * 16, CH = 16 * 16;
+        std::vector<uint8_t> canvas(size_t(CW) * CH, 0);
+        auto put = [&](const uint8_t* px, int x, int y, int w, int h, bool masked) {
+            for (int j = 0; j < h; j++)
+                for (int i = 0; i < w; i++) {
+                    const int cx = x + i, cy = y + j;
+                    if (cx < 0 || cy < 0 || cx >= CW || cy >= CH) continue;
+                    const uint8_t p = px[j * w + i];
+                    if (!masked || p) canvas[size_t(cy) * CW + cx] = p;
+                }
+        };
+        auto graphic = [&](const IconData* e, uint16_t frame) -> const uint8_t* {
+            const size_t at = (size_t(e->first_graphic) + frame) * 256;
+            return at + 256 <= graphics_.size() ? graphics_.data() + at : nullptr;
+        };
+        // Icons by (drawing row, column, slot): underlay then overlay.
+        struct Cell {
+            uint16_t v[4][2] = {};
+        };
+        std::vector<Cell> cells(16 * 24);
+        for (int r = 0; r < 13; r++)
+            for (int c = 0; c < 24; c++) {
+                const int mx = oc + c, my = orow + r;
+                if (mx >= MapInfo.width || my >= MapInfo.height) continue;
+                const Square s = squares_[size_t(my) * MapInfo.width + mx];
+                int lu = 0;
+                if (const IconData* e = ref_icon(s.underlay)) {
+                    lu = (e->flags >> 5) & 3;
+                    cells[(r + lu) * 24 + c].v[lu][0] = s.underlay;
+                }
+                if (const IconData* e = ref_icon(s.overlay)) {
+                    const int l = std::max<int>((e->flags >> 5) & 3, lu);
+                    cells[(r + l) * 24 + c].v[l][1] = s.overlay;
+                }
+            }
+        auto draw_slot = [&](int R, int c, int k) {
+            for (int side = 0; side < 2; side++) {
+                const IconData* e = ref_icon(cells[R * 24 + c].v[k][side]);
+                if (!e || (e->flags & (1u << 21))) continue;
+                const uint16_t frame = Get_animation_frame(
+                    e->flags, e->frame_count, uint16_t((orow + R) * MapInfo.width + oc + c));
+                if (const uint8_t* g = graphic(e, frame)) put(g, c * 16, (R - k) * 16, 16, 16, side == 1);
+            }
+        };
+        // Figures in the order of their keys, then y, then x (stable).
+        struct Fig {
+            const Figure2D* f;
+            int key;
+        };
+        std::vector<Fig> order;
+        for (const Figure2D* f : figs) {
+            const int key = ((int16_t(f->x) + f->width - 1) / 16 - oc) + (int16_t(f->y) / 16 - orow) * 24;
+            order.push_back({f, key});
+        }
+        std::stable_sort(order.begin(), order.end(), [](const Fig& a, const Fig& b) {
+            if (a.key != b.key) return a.key < b.key;
+            if (a.f->y != b.f->y) return a.f->y < b.f->y;
+            return a.f->x < b.f->x;
+        });
+        size_t next = 0;
+        for (int R = 0; R < 16; R++)
+            for (int c = 0; c < 24; c++) {
+                for (int k = 0; k < 3; k++)
+                    if (R - k >= 0 && R - k <= 12) draw_slot(R, c, k);
+                for (; next < order.size() && order[next].key <= R * 24 + c; next++) {
+                    const Figure2D* f = order[next].f;
+                    const uint32_t g = MEM_ClaimPointer(f->graphics);
+                    put(Game_ToHostAs<const uint8_t>(g + f->frame_offset), f->x - oc * 16,
+                        f->y - 16 * f->lift - f->height + 1 - orow * 16, f->width, f->height, true);
+                    MEM_ReleasePointer(f->graphics);
+                    if (!(f->flags & 1)) continue;
+                    const int ws = (f->width + 15) / 16, hs = (f->height + 15) / 16;
+                    for (int R2 = R - hs + 1; R2 <= R; R2++)
+                        for (int c2 = c - ws + 1; c2 <= c; c2++) {
+                            if (R2 < 0 || c2 < 0 || c2 > 23) continue;
+                            for (int k = 0; k < 3; k++)
+                                for (int side = 0; side < 2; side++) {
+                                    const uint16_t v = cells[R2 * 24 + c2].v[k][side];
+                                    const IconData* e = ref_icon(v);
+                                    if (!e || (e->flags & (1u << 21)) || !(e->flags & (1u << 22))) continue;
+                                    // Only over the figure's own squares.
+                                    const int16_t fx = int16_t(f->x), ly = int16_t(int16_t(f->y) - 16 * f->lift);
+                                    const int sx = oc + c2, sy = orow + R2 - k;
+                                    if (sx < fx / 16 || sx >= (fx + f->width + 15) / 16 ||
+                                        sy < (ly - f->height + 1) / 16 || sy >= (ly + 16) / 16)
+                                        continue;
+                                    const IconData* front = ref_icon(uint16_t(v + 1));
+                                    if (!front) continue;
+                                    const uint16_t frame =
+                                        Get_animation_frame(front->flags, front->frame_count,
+                                                            uint16_t((orow + R) * MapInfo.width + oc + c));
+                                    if (const uint8_t* g = graphic(front, frame))
+                                        put(g, c2 * 16, (R2 - k) * 16, 16, 16, true);
+                                }
+                        }
+                }
+            }
+        for (int R = 3; R < 16; R++)
+            for (int c = 0; c < 24; c++) draw_slot(R, c, 3);
+        std::vector<uint8_t> out(size_t(VIEW_WIDTH) * VIEW_HEIGHT);
+        for (int y = 0; y < VIEW_HEIGHT; y++)
+            for (int x = 0; x < VIEW_WIDTH; x++)
+                out[size_t(y) * VIEW_WIDTH + x] = canvas[size_t(y + vy - orow * 16) * CW + (x + vx - oc * 16)];
+        return out;
+    }
+
+    std::vector<IconData> icons_;
+    Bytes graphics_;
+    std::vector<Square> squares_;
+    std::vector<Figure2D*> figures_;
+    std::vector<uint32_t> figure_handles_;
+};
+
+// A graphic of one colour.
+inline Bytes solid(uint8_t colour) { return Bytes(256, colour); }
+
+}  // namespace map2d_test
