@@ -31,6 +31,7 @@ uint16_t restoring_saved_game = 0;
 char Saved_game_path[20];
 const char Saved_game_temporary_path[] = "SAVES\\SAVE.TMP";
 int32_t (*Saved_game_writer)(int16_t, uint32_t, uint32_t) = DOS_Write;
+void (*Saved_game_sync)() = Game_Sync;
 
 namespace {
 
@@ -158,7 +159,7 @@ uint16_t Save_game(uint16_t number, uint32_t name) {
     const int file = DOS_Open(temporary, DOS_MODE_WRITE);
     if (file < 0) {
         Push_game_error(SAVELOAD_ERR_ACCESS, 1035, kSource);
-        Game_Sync();
+        Saved_game_sync();
         return 0;
     }
     Writer w{int16_t(file)};
@@ -180,7 +181,7 @@ uint16_t Save_game(uint16_t number, uint32_t name) {
     bool saved = !w.failed;
     if (saved) {
         // The finished file reaches the disk before it takes the old one's place.
-        Game_Sync();
+        Saved_game_sync();
         if (Game_rename(temporary, Game_ToGame(Saved_game_path)) != 0) {
             Push_game_error(SAVELOAD_ERR_ACCESS, 1061, kSource);
             saved = false;
@@ -192,7 +193,7 @@ uint16_t Save_game(uint16_t number, uint32_t name) {
         Game_unlink(temporary);
         if (w.disk_full) Show_text_window(SystemTextTable[SYSTEM_TEXT_DISK_FULL]);
     }
-    Game_Sync();
+    Saved_game_sync();
     return saved;
 }
 

@@ -73,3 +73,5 @@ uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag);
 // The write that saving goes through (DOS_Write; tests put a failing one in
 // its place to stand for a full disk at a chosen byte).
 extern int32_t (*Saved_game_writer)(int16_t handle, uint32_t data, uint32_t count);
+// The flush of the host file systems (Game_Sync; tests count the calls).
+extern void (*Saved_game_sync)();
