@@ -174,6 +174,7 @@ void Build_main_menu_screen(uint32_t) {
 }
 
 void Run_main_menu_step(uint32_t) {
+    prepare_records();
     SMK_ShowMenu();
     Item_list_slot_handle = 0;
     MainMenuPopup.title = system_text(kTitleText);

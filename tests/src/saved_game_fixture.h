@@ -37,6 +37,9 @@ inline uint32_t u32_at(const std::string& s, size_t at) {
 inline std::string le32(uint32_t v) {
     return std::string(reinterpret_cast<const char*>(&v), 4);
 }
+inline std::string u32_string(uint32_t v) {
+    return le32(v);
+}
 inline std::string le16(uint16_t v) {
     return std::string(reinterpret_cast<const char*>(&v), 2);
 }
