@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "saved_game_fixture.h"
+#include "support/font_fixture.h"
 #include "support/ui_game.h"
+#include "zk/opm.h"
+#include "zk/text.h"
 #include "platform/clib_rand.h"
 #include "platform/gamemem.h"
 #include "src/main_program.h"
@@ -322,6 +325,71 @@ TEST_F(SavedGameList, TheSaveWindowAsksBeforeOverwritingAndSavesOnlyANamedGame) 
     EXPECT_EQ(game_file("SAVES/SAVE.007").substr(0, 9), u32_string(5) + "eight");
     EXPECT_TRUE(menu_on_top());
     EXPECT_EQ(SavedGameNameList, 0u);
+}
+
+// An entry of the list windows: the number right-aligned in two columns at
+// (x + 2, y + 1), the name or text 716 at (x + 22, y + 1), in ink 1 for a
+// named game and 8 for a free slot.
+class EntryDrawing : public font_fixture::Fonts {
+protected:
+    struct Maps {
+        OPM drawn, expected;
+        UiObject entry;
+        char free_text[8];
+    };
+    Maps* g = nullptr;
+
+    void SetUp() override {
+        Fonts::SetUp();
+        static Maps* maps = static_cast<Maps*>(x86_calloc(1, sizeof(Maps)));
+        g = maps;
+        std::memset(g, 0, sizeof *g);
+        for (OPM* m : {&g->drawn, &g->expected}) ASSERT_EQ(OPM_New(120, 30, 1, Game_ToGame(m), 0), 1);
+        std::strcpy(g->free_text, "free");
+        SystemTextTable[716] = Game_ToGame(g->free_text);
+        SavedGameNameList = MEM_AllocDefault(SAVED_GAME_NAME_SIZE * 100);
+        MEM_ClearMemory(SavedGameNameList);
+        std::strcpy(Game_ToHostAs<char>(MEM_ClaimPointer(SavedGameNameList) + 6 * SAVED_GAME_NAME_SIZE), "seven");
+        MEM_ReleasePointer(SavedGameNameList);
+    }
+    void TearDown() override {
+        MEM_FreeMemory(SavedGameNameList);
+        SavedGameNameList = 0;
+        SystemTextTable[716] = 0;
+        for (OPM* m : {&g->drawn, &g->expected}) OPM_Del(Game_ToGame(m));
+        Fonts::TearDown();
+    }
+    std::vector<uint8_t> pixels(const OPM& m) {
+        const uint8_t* d = Game_ToHostAs<const uint8_t>(m.data);
+        return std::vector<uint8_t>(d, d + m.width * m.height);
+    }
+};
+
+TEST_F(EntryDrawing, NumberAndNameOrTheFreeText) {
+    struct Case {
+        uint16_t slot;
+        const char* number;
+        const char* name;
+        uint16_t ink;
+    };
+    const Case cases[] = {{6, " 7", "seven", 1}, {2, " 3", "free", 8}, {98, "99", "free", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        for (OPM* m : {&g->drawn, &g->expected}) std::memset(Game_ToHost(m->data), 0, 120 * 30);
+        g->entry.window_x = 10;
+        g->entry.window_y = 12;
+        TEXT_SetDefaultInk(0);
+        Draw_saved_game_entry(Game_ToGame(&g->drawn), Game_ToGame(&g->entry), c.slot, 0, 0);
+        static char text[2][8];
+        std::strcpy(text[0], c.number);
+        std::strcpy(text[1], c.name);
+        TEXT_SetDefaultInk(c.ink);
+        TEXT_Print(Game_ToGame(&g->expected), 12, 13, Game_ToGame(text[0]));
+        TEXT_Print(Game_ToGame(&g->expected), 32, 13, Game_ToGame(text[1]));
+        const std::vector<uint8_t> drawn = pixels(g->drawn);
+        EXPECT_TRUE(drawn == pixels(g->expected));
+        EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](uint8_t p) { return p != 0; }), 20);
+    }
 }
 
 }  // namespace
