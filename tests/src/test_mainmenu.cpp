@@ -252,7 +252,7 @@ TEST_F(SavedGameList, NamesByNumberWithTheTemporaryAndOddFilesLeftOut) {
     EXPECT_EQ(name_of(4), std::string(40, 'L'));
     EXPECT_EQ(name_of(3), "");
     EXPECT_EQ(name_of(6), "");
-    EXPECT_EQ(name_of(100 - 1), "");
+    EXPECT_EQ(name_of(100), "");  // the temporary game is never listed
     // Game error 4 for the name cut short and the missing length (after the
     // file library's own entries).
     const std::vector<std::string> errors = error_lines_taken();
