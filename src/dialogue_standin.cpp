@@ -1,5 +1,6 @@
 // STAND-IN of the dialogue state; see dialogue_standin.h.
 #include "dialogue_standin.h"
+#include "src/dialogue_standin_i37b.h"
 
 #include <cstring>
 
@@ -33,6 +34,8 @@ void Install_dialogue_log(uint32_t packed_log) {
     Standin_dialogue_log_installs++;
     const void* count = packed_log ? Game_ToHostChecked(packed_log, 2) : nullptr;
     Dialogue_log_entries = count ? Game_ReadU16(count) : 0;
+    const auto* entries = static_cast<const uint8_t*>(Game_ToHost(packed_log + 2));
+    Standin_dialogue_log.assign(entries, entries + (count ? 6u * Dialogue_log_entries : 0));
 }
 
 uint16_t Dialogue_state = 0;

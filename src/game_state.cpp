@@ -13,7 +13,7 @@
 #include "src/magic_standin.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
 

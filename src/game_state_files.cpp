@@ -6,7 +6,7 @@
 #include "platform/gamemem.h"
 #include "src/dialogue_standin.h"
 #include "src/map/map_standin.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 #include "src/xftypes.h"
 #include "zk/error.h"
 #include "zk/mem.h"

@@ -15,7 +15,7 @@
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
 #include "src/itmlogic.h"
-#include "src/mainmenu_standin.h"
+#include "src/mainmenu.h"
 #include "src/map/map_standin.h"
 #include "src/overlay.h"
 #include "src/party.h"

@@ -12,7 +12,7 @@
 #include "platform/fpu.h"
 #include "platform/gamemem.h"
 #include "src/data_loaders.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 #include "src/sound.h"
 #include "src/xld.h"
 #include "zk/error.h"

@@ -11,7 +11,7 @@
 #include "platform/gamemem.h"
 #include "src/data_loaders.h"
 #include "src/gfx_put.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 #include "src/sound.h"
 #include "src/xld.h"
 #include "zk/basemem.h"

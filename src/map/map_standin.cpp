@@ -5,7 +5,8 @@
 
 #include "platform/gamemem.h"
 #include "src/game_state.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
+#include "zk/mem.h"
 
 uint32_t Standin_npc_presence_updates = 0;
 uint16_t Time_steps_per_day = 0;
@@ -31,8 +32,15 @@ void Init_time_steps() {
 
 uint16_t Create_modification_list(uint32_t packed_list, uint32_t handle_word) {
     const void* count = Game_ToHostChecked(packed_list, 2);
-    if (void* word = Game_ToHostChecked(handle_word, 4)) std::memset(word, 0, 4);
-    return count ? Game_ReadU16(count) : 0;
+    const uint16_t n = count ? Game_ReadU16(count) : 0;
+    // The entries go into a block of their own (none for an empty list).
+    uint32_t handle = n ? MEM_AllocDefault(8u * n) : 0;
+    if (handle) {
+        std::memcpy(Game_ToHost(MEM_ClaimPointer(handle)), Game_ToHost(packed_list + 2), 8u * n);
+        MEM_ReleasePointer(handle);
+    }
+    if (void* word = Game_ToHostChecked(handle_word, 4)) std::memcpy(word, &handle, 4);
+    return n;
 }
 
 uint16_t Current_map_3D = 0;

@@ -26,7 +26,8 @@ extern uint32_t Permanent_modification_list;
 extern uint16_t Permanent_modification_count;
 // Builds a list from a packed list {u16 count, count 8-byte entries} (game
 // address), stores its handle in the handle word (game address) and returns
-// the count. The stand-in keeps no entries: the handle word gets 0.
+// the count. The stand-in keeps the entries in a block of their own (handle 0 when
+// there are none) and never frees an older one.
 uint16_t Create_modification_list(uint32_t packed_list, uint32_t handle_word);
 
 // Non-zero while the current map is a 3D map (the MapInfo 3D flag).

@@ -17,7 +17,7 @@
 #include "src/map/map_standin.h"
 #include "src/party_standin.h"
 #include "src/prtlogic.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 
 namespace party_test {
 

@@ -25,6 +25,7 @@
 #include "src/dialogue_standin.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
+#include "src/mainmenu.h"
 #include "src/map/map_standin.h"
 #include "src/party.h"
 #include "src/party_logic.h"
@@ -164,7 +165,12 @@ void fuzz_one(const uint8_t* data, size_t size) {
     for (uint16_t m = 1; m <= members; m++) MEM_KillMemory(PartyMemberHandles[m - 1].character_data);
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
     std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
+    // A game over opens the main menu, which has no picture file here: close
+    // it and drop what its picture load reported.
+    const bool menu_opened = Module_depth > 0 && Module_stack[Module_depth].kind == MAIN_MENU_KIND;
+    while (Module_depth > 0) Pop_module();
     check(MEM_CheckMemory() == 1, "memory manager chains damaged");
+    if (menu_opened) ERROR_ClearStack();
     check(ERROR_IsStackEmpty() == 1, "an error was reported");
 }
 

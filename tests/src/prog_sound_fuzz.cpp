@@ -27,7 +27,7 @@
 #include "platform/clib_rand.h"
 #include "platform/gamemem.h"
 #include "platform/vfs.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 #include "src/sound.h"
 #include "src/main_program.h"
 #include "src/ui/ui_services.h"

@@ -15,7 +15,7 @@
 
 #include "data_fixture.h"
 #include "platform/clib_rand.h"
-#include "src/saveload_standin.h"
+#include "src/saveload.h"
 #include "src/sound.h"
 #include "src/main_program.h"
 #include "zk/basemem.h"

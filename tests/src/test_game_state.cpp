@@ -116,21 +116,21 @@ TEST_F(NewGame, ACopyThatFailsPartWayFailsTheGame) {
 }
 
 TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
+    make_dir("SAVES");
     mount();
-    Standin_load_result = 0;
-    const uint32_t calls = Standin_load_calls;
-    EXPECT_EQ(Start_game(7, 0), 0);
-    EXPECT_EQ(Standin_load_calls, calls + 1);
+    EXPECT_EQ(Start_game(7, 0), 0);  // no SAVE.007
     EXPECT_EQ(Standin_inventory_calls.member_rows, 0u);
+    error_lines();
 
-    // A loaded block with character 2 in slot 1 (CURRENT holds it from a copy).
+    // A saved block with character 2 in slot 1 (CURRENT holds it from a copy).
     ASSERT_EQ(Copy_initial_game_files(), 1);
     std::memset(&GameState, 0, sizeof GameState);
     PartyList[0] = 1;
     PartyList[1] = 2;
-    Standin_load_result = 1;
+    static const char kName[] = "seven";
+    ASSERT_EQ(Save_game(7, Game_ToGame(kName)), 1);
+    std::memset(&GameState, 0, sizeof GameState);
     EXPECT_EQ(Start_game(7, 0), 1);
-    Standin_load_result = 0;
     EXPECT_EQ(handle_bytes(PartyMemberHandles[0].character_data), as_text(character(2)));
     Free_party_data();
     EXPECT_EQ(allocated_handles(), 0);

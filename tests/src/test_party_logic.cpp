@@ -16,7 +16,7 @@
 #include "src/experience_table.h"
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
-#include "src/mainmenu_standin.h"
+#include "src/mainmenu.h"
 #include "src/map/map_standin.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
@@ -87,7 +87,6 @@ protected:
         Show_text_window_hook = &Standin_record_text_window;
         Standin_text_window_calls.clear();
         Standin_animation = {};
-        Standin_main_menu_call = 0;
         Standin_system_messages = {};
         std::memset(Status_member_numbers, 0, sizeof Status_member_numbers);
     }
@@ -283,17 +282,21 @@ TEST_F(Activation, NobodyQualifiesInAndOutOfABattle) {
     Combat_flag = 0;
     Module_stack[Module_depth].kind = 4;
     Standin_call_counter = 0;
+    const uint16_t depth = Module_depth;
     Choose_new_active_member();
-    EXPECT_EQ(Module_stack[Module_depth].kind, 0);
+    // The game-over sequence cleared the map's kind, then the main menu came on top.
+    ASSERT_EQ(Module_depth, depth + 1);
+    EXPECT_EQ(Module_stack[depth].kind, 0);
+    EXPECT_EQ(Module_stack[Module_depth].kind, MAIN_MENU_KIND);
     EXPECT_EQ(Standin_animation.flic, 11);
     EXPECT_EQ(std::vector<uint16_t>(Standin_animation.args, Standin_animation.args + 4),
               (std::vector<uint16_t>{0, 0, 1, 3}));
     ASSERT_EQ(Standin_text_windows, std::vector<std::string>{"Game over"});
     EXPECT_EQ(Standin_animation.call, 1u);
     EXPECT_EQ(Standin_text_window_calls[0], 2u);
-    EXPECT_EQ(Standin_main_menu_call, 3u);
     EXPECT_EQ(MainMenuMode, 3);
     EXPECT_EQ(Game_over_flag, 1);
+    Pop_module();
 }
 
 // ---- Refusals, lookups and counts ------------------------------------------------

@@ -1,0 +1,46 @@
+// STAND-IN of the map state that saved games store, until the maps land:
+// the NPC slot array, the list of the current map visit, list packing, the
+// automap write, the 3D camera words and the NPC runtime's time-step word.
+// The real work replaces the bodies and keeps the names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int NPC_SLOT_COUNT = 96;
+constexpr uint32_t NPC_SLOT_SIZE = 128;
+
+struct NpcSlot {
+    uint8_t bytes[NPC_SLOT_SIZE];
+};
+static_assert(sizeof(NpcSlot) == 128);
+// The current map's 96 run-time NPC records, saved and restored whole.
+extern NpcSlot NpcSlots[NPC_SLOT_COUNT];
+
+// The modification list of the current map visit: handle and entry count.
+extern uint32_t Visit_modification_list;
+extern uint16_t Visit_modification_count;
+// A new block {u16 count, count 8-byte entries} of the list's entries; 0
+// when it cannot be made (or when Standin_pack_fails is set).
+uint32_t Pack_modification_list(uint32_t list, uint16_t count);
+extern uint16_t Standin_pack_fails;
+
+// Writes the current map's automap into CURRENT; the stand-in counts calls.
+void Save_automap();
+extern uint32_t Standin_automap_saves;
+
+// The 3D view's camera words in GameState order (offsets 172-191): three
+// position words, three further words, the view angle, two further words.
+#pragma pack(push, 1)
+struct Camera3DWords {
+    uint16_t position[3];
+    uint16_t second[3];
+    uint32_t angle;
+    uint16_t words[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(Camera3DWords) == 20);
+extern Camera3DWords Camera_3D;
+
+// The NPC runtime's time-step word.
+extern uint16_t NPC_time_step;

@@ -1,0 +1,395 @@
+// The main menu: hidden entries by mode, Continue at start-up, New game,
+// Quit and the temporary save, Intro, the saved-game list and the load and
+// save windows. The widgets are the stand-ins with scripted answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "saved_game_fixture.h"
+#include "support/font_fixture.h"
+#include "support/ui_game.h"
+#include "zk/opm.h"
+#include "zk/text.h"
+#include "platform/clib_rand.h"
+#include "platform/gamemem.h"
+#include "src/main_program.h"
+#include "src/mainmenu.h"
+#include "src/memory_setup.h"
+#include "src/ui/userface.h"
+
+namespace {
+
+using namespace saved_game_test;
+
+class MainMenu : public SavedGameDir {
+protected:
+    static void TearDownTestSuite() { ui_game::close_window(); }
+    void SetUp() override {
+        ASSERT_TRUE(game.start());
+        SavedGameDir::SetUp();
+        static char texts[SYSTEM_TEXT_COUNT][8];
+        for (uint16_t n = 700; n < 800; n++) {
+            std::snprintf(texts[n], sizeof texts[n], "T%u", n);
+            SystemTextTable[n] = Game_ToGame(texts[n]);
+        }
+        Demo_flag = Novideo_flag = 0;
+        Quit_flag = 0;
+        Exit_code = 0;
+        MainMenuMode = 0;
+    }
+    void TearDown() override {
+        while (Module_depth > 0) Pop_module();
+        Quit_flag = 0;
+        Demo_flag = Novideo_flag = 0;
+        std::memset(SystemTextTable, 0, sizeof SystemTextTable);
+        EXPECT_FALSE(game.watchdog_fired());
+        game.stop();
+        SavedGameDir::TearDown();
+    }
+    ui_game::Game game;
+
+    // One pass of the main loop over the open menu with the given choices.
+    static void step(std::initializer_list<uint16_t> choices) {
+        scripted::popup_choices.assign(choices);
+        Run_main_menu_step(0);
+    }
+    bool menu_on_top() const { return Module_depth > 0 && Module_stack[Module_depth].kind == MAIN_MENU_KIND; }
+
+    // A saved-game file with the given name field (no game behind it).
+    void put_named(const std::string& rel, const std::string& name_field) { put(rel, name_field); }
+};
+
+TEST_F(MainMenu, HiddenEntriesByModeDemoAndNovideo) {
+    struct Case {
+        uint16_t mode, demo, novideo;
+        std::vector<uint16_t> shown;
+    };
+    const std::vector<uint16_t> all = {0, 2, 3, 4, 6, 7, 8, 10};
+    const Case cases[] = {
+        {0, 0, 0, {0, 2, 3, 6, 7, 8, 10}},
+        {1, 0, 0, all},
+        {2, 0, 0, {0, 2, 3, 6, 10}},
+        {3, 0, 0, {2, 3, 6, 7, 8, 10}},
+        {1, 1, 0, {0, 2, 3, 4, 6, 10}},
+        {1, 0, 1, {0, 2, 3, 4, 6, 10}},
+        {0, 3, 0, {0, 2, 3, 6, 10}},
+        {1, 2, 0, all},  // only bit 0 of the demo word counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " demo " + std::to_string(c.demo) + " novideo " +
+                     std::to_string(c.novideo));
+        MainMenuMode = c.mode;
+        Demo_flag = c.demo;
+        Novideo_flag = c.novideo;
+        Item_list_slot_handle = 5;
+        step({});
+        EXPECT_EQ(scripted::popup_shown, c.shown);
+        EXPECT_EQ(Item_list_slot_handle, 0u);
+        EXPECT_STREQ(Game_ToHostAs<const char>(MainMenuPopup.title), "T700");
+    }
+    // The entry table itself: labels, close flags, three separators.
+    const uint16_t labels[] = {703, 0, 702, 704, 705, 0, 706, 707, 708, 0, 709};
+    for (int i = 0; i < MAIN_MENU_ENTRIES; i++) {
+        EXPECT_EQ(MainMenuEntries[i].label, labels[i]) << i;
+        EXPECT_EQ(MainMenuEntries[i].flags & ~POPUP_HIDDEN, labels[i] ? POPUP_CLOSES : POPUP_SEPARATOR) << i;
+    }
+}
+
+TEST_F(MainMenu, EachOpeningRewritesTheModalBitAndPicksAPicture) {
+    std::vector<int> seen(8, 0);
+    Game_srand(1);
+    for (int i = 0; i < 24; i++) {
+        Open_main_menu(1);
+        ASSERT_TRUE(menu_on_top());
+        EXPECT_EQ(MainMenuModule.flags & MODULE_MODAL, 0);
+        ASSERT_GE(MenuPictureNumber, 20);
+        ASSERT_LE(MenuPictureNumber, 27);
+        seen[MenuPictureNumber - 20]++;
+        // Continue in a game closes the menu and the game goes on.
+        step({0});
+        EXPECT_FALSE(menu_on_top());
+        EXPECT_EQ(Restart_flag, 0);
+    }
+    EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 4);
+    // At start-up the menu is modal: Open_main_menu returns once it is closed.
+    scripted::popup_choices = {0xFFFF, 0};
+    scripted::popup_calls = 0;
+    Open_main_menu(0);
+    EXPECT_EQ(MainMenuModule.flags & MODULE_MODAL, MODULE_MODAL);
+    EXPECT_EQ(scripted::popup_calls, 2u);
+    EXPECT_EQ(Restart_flag, 1);
+    EXPECT_EQ(Module_depth, 0);
+}
+
+TEST_F(MainMenu, ContinueAtStartUpLoadsTheRememberedGameOnlyWhenItExists) {
+    struct Case {
+        const char* setup;
+        const char* file;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"SAVED_GAME_NR=7", "SAVES/SAVE.007", 7},
+        {"SAVED_GAME_NR=7", nullptr, 0},
+        {"SAVED_GAME_NR=0", nullptr, 0},
+        {"SAVED_GAME_NR=abc", nullptr, 0},
+        {"SAVED_GAME_NR=101", "SAVES/SAVE.101", 0},
+        {"SAVED_GAME_NR=65543", "SAVES/SAVE.007", 0},  // 7 in its low 16 bits
+        {"SAVED_GAME_NR=100", "SAVES/SAVE.100", 100},
+        {"MIDI_VOLUME=3", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        std::system(("rm -f '" + host("SAVES") + "'/*").c_str());
+        put("SETUP.INI", std::string("[VELMOR]\r\n") + c.setup + "\r\n");
+        if (c.file) put(c.file, u32_string(0));
+        mount();
+        Restart_flag = 0;
+        Saved_game_to_load = 99;
+        scripted::popup_choices = {0};
+        Open_main_menu(0);
+        EXPECT_EQ(Restart_flag, 1);
+        EXPECT_EQ(Saved_game_to_load, c.expected);
+        EXPECT_EQ(Module_depth, 0);
+    }
+}
+
+TEST_F(MainMenu, NewGameAsksFirst) {
+    Open_main_menu(1);
+    scripted::yes_no_answers = {0};
+    step({2});
+    EXPECT_TRUE(menu_on_top());
+    EXPECT_EQ(Restart_flag, 0);
+    Saved_game_to_load = 9;
+    scripted::yes_no_answers = {1};
+    step({2});
+    EXPECT_EQ(scripted::yes_no_questions, (std::vector<std::string>{"T715", "T715"}));
+    EXPECT_EQ(Restart_flag, 1);
+    EXPECT_EQ(Saved_game_to_load, 0);
+    EXPECT_EQ(Module_depth, 0);
+}
+
+TEST_F(MainMenu, QuitSavesTheTemporaryGameOnlyInAGameNotSavedFromThisMenu) {
+    // At start-up: nothing written.
+    scripted::popup_choices = {10};
+    scripted::yes_no_answers = {1};
+    Open_main_menu(0);
+    EXPECT_EQ(Quit_flag, 1);
+    EXPECT_EQ(Exit_code, 1);
+    EXPECT_FALSE(has_game_file("SAVES/SAVE.100"));
+    Quit_flag = 0;
+
+    // In a game: answered no, nothing; answered yes, SAVE.100 and the quit.
+    Open_main_menu(1);
+    scripted::yes_no_answers = {0};
+    step({10});
+    EXPECT_TRUE(menu_on_top());
+    EXPECT_EQ(Quit_flag, 0);
+    scripted::yes_no_answers = {1};
+    step({10});
+    const std::string temporary = game_file("SAVES/SAVE.100");
+    EXPECT_EQ(temporary.substr(0, 24), u32_string(20) + "Temporary saved game");
+    EXPECT_EQ(Quit_flag, 1);
+    EXPECT_EQ(Module_depth, 0);
+    Quit_flag = 0;
+
+    // Saved from the save window first: Quit writes nothing more.
+    ASSERT_EQ(std::remove(host(exists("SAVES/save.100") ? "SAVES/save.100" : "SAVES/SAVE.100").c_str()), 0);
+    mount();
+    Open_main_menu(1);
+    scripted::list_choices = {0};
+    scripted::input_texts = {"abc"};
+    step({4});
+    EXPECT_EQ(MenuSavedFlag, 1);
+    scripted::yes_no_answers = {1};
+    step({10});
+    EXPECT_FALSE(has_game_file("SAVES/SAVE.100"));
+    EXPECT_EQ(Quit_flag, 1);
+}
+
+TEST_F(MainMenu, IntroInAGameSavesEveryTime) {
+    Open_main_menu(1);
+    for (int i = 0; i < 2; i++) {
+        step({7});
+        EXPECT_TRUE(has_game_file("SAVES/SAVE.100")) << i;
+        EXPECT_EQ(MenuSavedFlag, 1);
+        EXPECT_TRUE(menu_on_top());
+        ASSERT_EQ(std::remove(host(exists("SAVES/save.100") ? "SAVES/save.100" : "SAVES/SAVE.100").c_str()), 0);
+        mount();
+    }
+    // Credits too; at start-up neither saves.
+    step({8});
+    EXPECT_TRUE(has_game_file("SAVES/SAVE.100"));
+}
+
+class SavedGameList : public MainMenu {
+protected:
+    void SetUp() override {
+        MainMenu::SetUp();
+        put("SAVES/SAVE.ABC", u32_string(3) + "abc");
+        put("SAVES/SAVE.100", u32_string(4) + "temp");
+        put("SAVES/SAVE.007", u32_string(5) + "seven" + "rest of the game");
+        put("SAVES/SAVE.003", u32_string(0));
+        put("SAVES/SAVE.004", u32_string(50) + std::string(50, 'L'));
+        put("SAVES/SAVE.005", u32_string(10) + "abc");  // name cut short
+        put("SAVES/SAVE.006", "ab");                    // no name length
+        mount();
+    }
+    std::string name_of(uint16_t game) {
+        const uint32_t list = MEM_ClaimPointer(SavedGameNameList);
+        std::string name = Game_ToHostAs<const char>(list + (game - 1) * SAVED_GAME_NAME_SIZE);
+        MEM_ReleasePointer(SavedGameNameList);
+        return name;
+    }
+};
+
+TEST_F(SavedGameList, NamesByNumberWithTheTemporaryAndOddFilesLeftOut) {
+    Build_saved_game_list();
+    ASSERT_NE(SavedGameNameList, 0u);
+    EXPECT_EQ(SavedGameCount, 3);  // 3, 4 and 7
+    EXPECT_EQ(name_of(7), "seven");
+    EXPECT_EQ(name_of(4), std::string(40, 'L'));
+    EXPECT_EQ(name_of(3), "");
+    EXPECT_EQ(name_of(6), "");
+    EXPECT_EQ(name_of(100), "");  // the temporary game is never listed
+    // Game error 4 for the name cut short and the missing length (after the
+    // file library's own entries).
+    const std::vector<std::string> errors = error_lines_taken();
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& e) {
+                                return e.find("File access error.") != std::string::npos &&
+                                       e.find("src\\mainmenu") != std::string::npos;
+                            }),
+              2);
+    EXPECT_EQ(Skip_free_saved_game(6, 0), 0);
+    EXPECT_EQ(Skip_free_saved_game(2, 0), 0xFFFF);
+    MEM_FreeMemory(SavedGameNameList);
+    SavedGameNameList = 0;
+}
+
+TEST_F(SavedGameList, TheLoadWindowOffersNamedGamesAndRestartsWithTheChosenOne) {
+    Open_main_menu(1);
+    scripted::list_choices = {0xFFFF};
+    step({3});
+    EXPECT_EQ(scripted::list_title, "T711");
+    const std::vector<uint16_t> kept = scripted::list_kept;
+    EXPECT_TRUE(std::find(kept.begin(), kept.end(), 6) != kept.end());
+    EXPECT_TRUE(std::find(kept.begin(), kept.end(), 3) != kept.end());
+    EXPECT_TRUE(std::find(kept.begin(), kept.end(), 2) == kept.end());  // empty name
+    EXPECT_TRUE(menu_on_top());
+    EXPECT_EQ(SavedGameNameList, 0u);
+
+    scripted::list_choices = {6};
+    step({3});
+    EXPECT_EQ(Restart_flag, 1);
+    EXPECT_EQ(Saved_game_to_load, 7);
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(SavedGameNameList, 0u);
+}
+
+TEST_F(MainMenu, WithoutSavedGamesTheLoadWindowShowsAText) {
+    Open_main_menu(1);
+    step({3});
+    EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"T717"});
+    EXPECT_TRUE(scripted::list_title.empty());
+    EXPECT_EQ(SavedGameNameList, 0u);
+}
+
+TEST_F(SavedGameList, TheSaveWindowAsksBeforeOverwritingAndSavesOnlyANamedGame) {
+    const std::string seven = read("SAVES/SAVE.007");
+    Open_main_menu(1);
+    // A free slot: the name typed is saved.
+    scripted::list_choices = {0};
+    scripted::input_texts = {"abc"};
+    step({4});
+    EXPECT_EQ(scripted::list_kept.size(), 99u);
+    EXPECT_EQ(scripted::list_title, "T712");
+    EXPECT_EQ(game_file("SAVES/SAVE.001").substr(0, 15), u32_string(3) + "abc" + u32_string(SAVED_GAME_MAGIC) +
+                                                            u32_string(138));
+    EXPECT_TRUE(scripted::yes_no_questions.empty());
+    EXPECT_EQ(scripted::input_starts, std::vector<std::string>{""});
+
+    // A used slot: no keeps it; yes offers the old name; an empty name saves nothing.
+    scripted::list_choices = {6, 6, 6};
+    scripted::yes_no_answers = {0, 1, 1};
+    scripted::input_texts = {"", "eight"};
+    scripted::input_starts.clear();
+    step({4});
+    EXPECT_EQ(read("SAVES/SAVE.007"), seven);
+    step({4});
+    EXPECT_EQ(read("SAVES/SAVE.007"), seven);
+    step({4});
+    EXPECT_EQ(scripted::yes_no_questions, (std::vector<std::string>{"T713", "T713", "T713"}));
+    EXPECT_EQ(scripted::input_starts, (std::vector<std::string>{"seven", "seven"}));
+    EXPECT_EQ(game_file("SAVES/SAVE.007").substr(0, 9), u32_string(5) + "eight");
+    EXPECT_TRUE(menu_on_top());
+    EXPECT_EQ(SavedGameNameList, 0u);
+}
+
+// An entry of the list windows: the number right-aligned in two columns at
+// (x + 2, y + 1), the name or text 716 at (x + 22, y + 1), in ink 1 for a
+// named game and 8 for a free slot.
+class EntryDrawing : public font_fixture::Fonts {
+protected:
+    struct Maps {
+        OPM drawn, expected;
+        UiObject entry;
+        char free_text[8];
+    };
+    Maps* g = nullptr;
+
+    void SetUp() override {
+        Fonts::SetUp();
+        static Maps* maps = static_cast<Maps*>(x86_calloc(1, sizeof(Maps)));
+        g = maps;
+        std::memset(g, 0, sizeof *g);
+        for (OPM* m : {&g->drawn, &g->expected}) ASSERT_EQ(OPM_New(120, 30, 1, Game_ToGame(m), 0), 1);
+        std::strcpy(g->free_text, "free");
+        SystemTextTable[716] = Game_ToGame(g->free_text);
+        SavedGameNameList = MEM_AllocDefault(SAVED_GAME_NAME_SIZE * 100);
+        MEM_ClearMemory(SavedGameNameList);
+        std::strcpy(Game_ToHostAs<char>(MEM_ClaimPointer(SavedGameNameList) + 6 * SAVED_GAME_NAME_SIZE), "seven");
+        MEM_ReleasePointer(SavedGameNameList);
+    }
+    void TearDown() override {
+        MEM_FreeMemory(SavedGameNameList);
+        SavedGameNameList = 0;
+        SystemTextTable[716] = 0;
+        for (OPM* m : {&g->drawn, &g->expected}) OPM_Del(Game_ToGame(m));
+        Fonts::TearDown();
+    }
+    std::vector<uint8_t> pixels(const OPM& m) {
+        const uint8_t* d = Game_ToHostAs<const uint8_t>(m.data);
+        return std::vector<uint8_t>(d, d + m.width * m.height);
+    }
+};
+
+TEST_F(EntryDrawing, NumberAndNameOrTheFreeText) {
+    struct Case {
+        uint16_t slot;
+        const char* number;
+        const char* name;
+        uint16_t ink;
+    };
+    const Case cases[] = {{6, " 7", "seven", 1}, {2, " 3", "free", 8}, {98, "99", "free", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        for (OPM* m : {&g->drawn, &g->expected}) std::memset(Game_ToHost(m->data), 0, 120 * 30);
+        g->entry.window_x = 10;
+        g->entry.window_y = 12;
+        TEXT_SetDefaultInk(0);
+        Draw_saved_game_entry(Game_ToGame(&g->drawn), Game_ToGame(&g->entry), c.slot, 0, 0);
+        static char text[2][8];
+        std::strcpy(text[0], c.number);
+        std::strcpy(text[1], c.name);
+        TEXT_SetDefaultInk(c.ink);
+        TEXT_Print(Game_ToGame(&g->expected), 12, 13, Game_ToGame(text[0]));
+        TEXT_Print(Game_ToGame(&g->expected), 32, 13, Game_ToGame(text[1]));
+        const std::vector<uint8_t> drawn = pixels(g->drawn);
+        EXPECT_TRUE(drawn == pixels(g->expected));
+        EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](uint8_t p) { return p != 0; }), 20);
+    }
+}
+
+}  // namespace
