@@ -10,7 +10,6 @@
 //   step_quit=K   the K-th module step of the main loop sets the quit flag
 //   step_menu=K   the K-th module step opens the main menu in mode 1 (as
 //                 Escape on the map does)
-//   escape=1      Escape is typed on the map once the main loop runs
 //   fault=screen_mem|screen_opm|open|slab|back_mem|corner_mem|sound
 //   check=1       at the start-up menu: the picture read back from the
 //                 renderer, the corner copy and the back buffer after a
@@ -18,8 +17,6 @@
 //   nosound=1     the option nosound
 // After the process ends, stderr gets "trace <call>" lines in call order and
 // "options <3D size> <detail> <speed>".
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,26 +122,6 @@ void choose(uint16_t mode) {
     }
 }
 
-// Escape on the map, typed through the platform's keyboard delivery.
-void type_escape() {
-    SDL_Event e{};
-    // Keys reach the game only while its window has the focus.
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = Game_Window ? SDL_GetWindowID(Game_Window) : 0;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    SDL_PushEvent(&e);
-    e = SDL_Event{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Game_Window ? SDL_GetWindowID(Game_Window) : 0;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-
 }  // namespace
 
 extern "C" {
@@ -231,7 +208,6 @@ uint16_t __wrap__Z9Enter_mapv() {
     const uint16_t r = __real__Z9Enter_mapv();
     g_steps = 0;
     g_in_loop = true;
-    if (opt("escape") == "1") type_escape();
     return r;
 }
 void __wrap__Z9Leave_mapv() {

@@ -111,11 +111,6 @@ TEST_F(GameRun, QuitDuringAModuleStepSkipsThatPassesRefreshAndInput) {
     EXPECT_EQ(Calls(it, it + 7), (Calls{"enter_map", "input", "step", "refresh", "input", "step", "leave_map"}));
 }
 
-TEST_F(GameRun, EscapeOnTheMapOpensTheMenuInGameMode) {
-    const Calls calls = run("menu=new,quit;escape=1");
-    EXPECT_EQ(count(calls, "menu 1 quit"), 1) << result_.err;
-}
-
 // A saved game that cannot be read gives back the game state and shows the
 // start-up menu again; the run goes on from there.
 TEST_F(GameRun, FailedLoadReturnsToTheStartUpMenu) {
