@@ -83,6 +83,14 @@ TEST_F(GameRun, StartUpMenuSeesTheSlabAndQuitLoadsNoGame) {
     EXPECT_TRUE(said("options 100 3 10"));
 }
 
+// KX-Main itself on the demo directory (as tools/run.sh starts it) ends at
+// the start-up menu's stand-in without a report.
+TEST_F(GameRun, KxMainEndsCleanlyAtTheStartUpMenu) {
+    result_ = child_process::run(std::string(KX_BUILD_DIR) + "/KX-Main", "", "", dir_);
+    EXPECT_EQ(result_.code, 1) << result_.err;
+    EXPECT_FALSE(has_error_log()) << error_log();
+}
+
 TEST_F(GameRun, NewGameThenQuitFromTheMap) {
     const Calls calls = run("menu=new,quit;step_menu=3");
     EXPECT_EQ(from(calls, "menu 0 new"),
