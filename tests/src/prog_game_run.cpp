@@ -12,8 +12,9 @@
 //                 Escape on the map does)
 //   fault=screen_mem|screen_opm|open|slab|back_mem|corner_mem|sound
 //   check=1       at the start-up menu: the picture read back from the
-//                 renderer, the corner copy and the back buffer after a
-//                 move in stress mode, each reported as "check <what> ok"
+//                 renderer, the corner copy, the status area's window and
+//                 the back buffer after a move in stress mode, each reported
+//                 as "check <what> ok"
 //   nosound=1     the option nosound
 // After the process ends, stderr gets "trace <call>" lines in call order and
 // "options <3D size> <detail> <speed>".
@@ -98,6 +99,10 @@ void start_up_checks() {
     if (picture_matches(slab)) std::fputs("check picture ok\n", stderr);
     if (Corner_copy_OPM.width == 34 && Corner_copy_OPM.height == 48 && map_shows(Corner_copy_OPM, slab, 326, 192))
         std::fputs("check corner ok\n", stderr);
+    // The status area: a window onto the screen's bottom 48 lines.
+    if (Status_area_OPM.width == 360 && Status_area_OPM.height == 48 && (Status_area_OPM.flags & OPM_FLAG_VIRTUAL) &&
+        Status_area_OPM.data == Screen_OPM.data + 192 * 360)
+        std::fputs("check status ok\n", stderr);
     // Stress mode moves every movable block at the next allocation.
     const uint32_t before = Back_buffer_OPM.data;
     MEM_StressMode = 1;

@@ -75,6 +75,7 @@ TEST_F(GameRun, StartUpMenuSeesTheSlabAndQuitLoadsNoGame) {
     EXPECT_EQ(result_.code, 1);
     EXPECT_TRUE(said("check picture ok")) << result_.err;
     EXPECT_TRUE(said("check corner ok"));
+    EXPECT_TRUE(said("check status ok"));
     EXPECT_TRUE(said("check moved ok"));
     EXPECT_EQ(calls, (Calls{"init_screens", "open_screen 65536", "init_sound", "music_volume 127",
                             "effects_volume 127", "start_interface", "init_texts", "menu 0 quit", "exit_sound",
