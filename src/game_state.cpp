@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "src/animphase_standin.h"
+#include "src/animphase.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
 #include "src/game_state_files.h"

@@ -6,7 +6,7 @@
 
 #include "platform/routines.h"
 #include "src/combat/combat_standin.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/party_logic.h"
 #include "src/inventory_standin.h"
 #include "src/item_claims.h"

@@ -96,6 +96,6 @@ void Sound_timer_callback();
 // The main program; never returns (it ends with the game's exit()).
 [[noreturn]] void main_(uint16_t argc, uint32_t argv);
 
-// The game run (a stand-in until the game run lands; it lives in a file of
-// its own so that test programs can bring their own).
+// The game run (src/game.h). Its definition is weak, so that test programs
+// can bring their own.
 void Run_game();

@@ -11,7 +11,7 @@
 #include "platform/routines.h"
 #include "platform/smk_player.h"
 #include "src/game_errors.h"
-#include "src/game_standin_i37b.h"
+#include "src/game.h"
 #include "src/gametext.h"
 #include "src/main_program.h"
 #include "src/memory_setup.h"

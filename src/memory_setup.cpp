@@ -4,15 +4,13 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/main_program.h"
+#include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
 #include "zk/opm.h"
 
 FileType OPM_file_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 FileType Background_buffer_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 FileType Relocatable_OPM_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
-
-// The game run owns the quit flag; this definition stands until it does.
-__attribute__((weak)) uint16_t Quit_flag = 0;
 
 namespace {
 
@@ -26,11 +24,11 @@ void Init_game_file_types() {
     OPM_file_type.name = Game_ToGame(kOpmName);
     Background_buffer_type.mover = Game_RoutineId(&MEM_DefaultMover);
     Background_buffer_type.name = Game_ToGame(kBackgroundName);
-    Relocatable_OPM_type.mover = Game_RoutineId(&Relocatable_OPM_mover);
+    Relocatable_OPM_type.mover = Game_RoutineId(&Move_relocatable_OPM);
     Relocatable_OPM_type.name = Game_ToGame(kRelocatableName);
 }
 
-void Relocatable_OPM_mover(uint32_t handle, uint32_t old_address, uint32_t new_address, uint32_t size) {
+void Move_relocatable_OPM(uint32_t handle, uint32_t old_address, uint32_t new_address, uint32_t size) {
     MEM_DefaultMover(handle, old_address, new_address, size);
     const auto* h = static_cast<const MemoryHandle*>(Game_ToHostChecked(handle, sizeof(MemoryHandle)));
     if (!h) return;
@@ -39,10 +37,10 @@ void Relocatable_OPM_mover(uint32_t handle, uint32_t old_address, uint32_t new_a
 
 void Install_memory_hooks() {
     MEM_ErrorHook = Game_RoutineId(&Fatal_memory_error);
-    MEM_BeginBusyHook = Game_RoutineId(&Push_busy_pointer);
-    MEM_EndBusyHook = Game_RoutineId(&Pop_busy_pointer);
+    MEM_BeginBusyHook = Game_RoutineId(&Show_busy_pointer);
+    MEM_EndBusyHook = Game_RoutineId(&Hide_busy_pointer);
 }
 
-void Push_busy_pointer() { Push_mouse_pointer(Game_ToGame(&Busy_mouse_pointer)); }
+void Show_busy_pointer() { Push_mouse_pointer(Mouse_pointer_address(POINTER_MEMORY)); }
 
-void Pop_busy_pointer() { Pop_mouse_pointer(); }
+void Hide_busy_pointer() { Pop_mouse_pointer(); }

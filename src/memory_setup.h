@@ -15,11 +15,11 @@ extern FileType OPM_file_type;
 // "Background buffer": MEM_DefaultMover, handle byte 0xFF, kill at free; the
 // screen saved under a window and the text areas live in such blocks.
 extern FileType Background_buffer_type;
-// "Relocatable OPM": Relocatable_OPM_mover, mask 255, kill at free; the
+// "Relocatable OPM": Move_relocatable_OPM, mask 255, kill at free; the
 // block's user value is the game address of an OPM over it, whose data
 // address follows the block when it moves (the interface's picture).
 extern FileType Relocatable_OPM_type;
-void Relocatable_OPM_mover(uint32_t handle, uint32_t old_address, uint32_t new_address, uint32_t size);
+void Move_relocatable_OPM(uint32_t handle, uint32_t old_address, uint32_t new_address, uint32_t size);
 // Stores the routine ids and names of the game module's file types; safe to
 // call more than once (start-up calls it, and so does any user before it).
 void Init_game_file_types();
@@ -27,8 +27,9 @@ void Init_game_file_types();
 extern uint16_t Quit_flag;
 
 // The game run's hooks: the fatal hook is Fatal_memory_error, the busy hooks
-// Push/Pop_busy_pointer.
+// Show/Hide_busy_pointer.
 void Install_memory_hooks();
-// Busy hooks: push and pop Busy_mouse_pointer. They touch no memory blocks.
-void Push_busy_pointer();
-void Pop_busy_pointer();
+// Busy hooks: push pointer 24 of the pointer table (shown only while the
+// memory manager tidies) and pop it. They touch no memory blocks.
+void Show_busy_pointer();
+void Hide_busy_pointer();

@@ -9,7 +9,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/combat/combat_standin.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/experience_table.h"
 #include "src/game_state.h"
 #include "src/gametext.h"

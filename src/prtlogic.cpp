@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
 #include "src/magic_standin.h"

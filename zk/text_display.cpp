@@ -13,7 +13,7 @@
 #include "src/ui/refresh.h"
 #include "zk/mem.h"
 #include "zk/text.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/ui/layers.h"
 #include "src/ui/userface.h"
 #include "zk/text_internal.h"

@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "platform/gamemem.h"
+#include "src/animphase.h"
+#include "src/debug.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
 #include "src/gfx_put.h"

@@ -9,8 +9,10 @@
 #include "platform/routines.h"
 #include "platform/timer.h"
 #include "src/data_loaders.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/game_errors.h"
+#include "src/animphase.h"
+#include "src/game.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
 #include "src/map/2d_standin_i52b.h"
@@ -127,7 +129,7 @@ void Build_2D_map_screen(uint32_t) {
     Load_map_palette();
     Init_2D_light();
     for (int i = 0; i < 4; i++) Add_display_OPM(view_map_address(i));
-    Map2D_object = Add_object(Screen_root_object, Map2D_object_class(), 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
+    Map2D_object = Add_object(Root_object_handle, Map2D_object_class(), 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
     Map2D_screen_built = 1;
 }
 

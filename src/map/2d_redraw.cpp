@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
+#include "src/animphase.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
 #include "src/gfx_put.h"

@@ -2,7 +2,7 @@
 #include "src/map/map_obstacles.h"
 
 #include "platform/gamemem.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/map_squares.h"

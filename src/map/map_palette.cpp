@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/animphase_standin_i51b.h"
+#include "src/animphase.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"

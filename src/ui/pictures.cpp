@@ -53,7 +53,6 @@ const char kCMAP[] = "CMAP";
 
 uint32_t Picture_handle;
 OPM Picture_OPM;
-__attribute__((weak)) OPM Back_buffer_OPM;
 
 uint32_t Find_IFF_chunk(uint32_t data, uint32_t size, uint32_t tag) {
     const Bytes b = bytes_of(data, size);

@@ -202,9 +202,6 @@ UiRect Mouse_area_stack[8];
 uint16_t Mouse_area_depth;
 uint16_t Refused_area_pushes;
 
-__attribute__((weak)) uint16_t Screen_width = 360;
-__attribute__((weak)) uint16_t Screen_height = 240;
-
 uint32_t Mouse_pointer_address(int n) {
     if (n < 0 || n >= UI_POINTER_COUNT) return 0;
     ensure_shapes();

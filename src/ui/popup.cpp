@@ -10,6 +10,7 @@
 #include "src/ui/pointers.h"
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
+#include "src/game_screens.h"
 #include "src/ui/ui_standin_i29b.h"
 #include "zk/opm.h"
 #include "zk/text.h"

@@ -43,7 +43,6 @@ __attribute__((weak)) void Clear_message() { UI_service_counters.clear_message_c
 void (*UI_refresh_hook)() = nullptr;
 void (*UI_text_display_probe)(uint32_t, uint32_t, uint32_t) = nullptr;
 
-__attribute__((weak)) uint16_t Status_area_top = 192;
 __attribute__((weak)) uint16_t Exit_reason = 0;
 __attribute__((weak)) uint16_t Status_line_object = 0;
 __attribute__((weak)) OPM Status_area_OPM;

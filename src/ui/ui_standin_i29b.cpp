@@ -5,8 +5,6 @@
 #include "src/ui/control.h"
 #include "src/ui/ui_services.h"
 
-__attribute__((weak)) uint16_t Status_line_left = 181;
-__attribute__((weak)) uint16_t Status_line_top = 195;
 __attribute__((weak)) ItemPacket DragSlot = {};
 
 __attribute__((weak)) uint32_t Update_window(uint32_t window, uint32_t, uint32_t) {

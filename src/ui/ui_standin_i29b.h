@@ -1,14 +1,11 @@
-// STAND-IN of the game shell's status-line globals and of the inventory's
-// shared window Update and item-drag packet, until their owners land. The
-// real work replaces the bodies and keeps the names.
+// STAND-IN of the inventory's shared window Update and item-drag packet,
+// until their owners land. The real work replaces the bodies and keeps the
+// names.
 #pragma once
 
 #include <cstdint>
 
 #include "src/itmlogic.h"
-
-// Left edge and top of the status line (181 and 195 on the 360 by 240 screen).
-extern uint16_t Status_line_left, Status_line_top;
 
 // The Update (19) of most window classes: Update to the status line object,
 // then into the window's tree from its first child. Returns 0.

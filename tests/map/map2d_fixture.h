@@ -11,7 +11,9 @@
 
 #include "src/data_fixture.h"
 #include "src/data_loaders.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
+#include "src/animphase.h"
+#include "map/animation_phase_fixture.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
@@ -23,6 +25,7 @@
 #include "src/memory_setup.h"
 
 namespace map2d_test {
+
 
 using data_test::Bytes;
 
@@ -46,7 +49,7 @@ protected:
         DebugLevel = 0;
         DebugSwitch = 0;
         Quit_flag = 0;
-        Standin_animation_phase = 0;
+        set_animation_phase(0);
         Standin_game_exit_requests = 0;
     }
     void TearDown() override {

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "platform/gamemem.h"
+#include "src/animphase.h"
+#include "src/debug.h"
+#include "map/animation_phase_fixture.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
 #include "src/map/2d_standin_i52b.h"
@@ -120,7 +123,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const int updates = 1 + int(rnd(12));
     for (int u = 0; u < updates; u++, g_updates++) {
         DebugLevel = int16_t(rnd(4) == 0 ? rnd(3) : 0);
-        Standin_animation_phase = uint16_t(g_rng());
+        map2d_test::set_animation_phase(uint16_t(g_rng()));
         if (rnd(4) == 0) {
             view_camera_locked = uint16_t(rnd(2));
             view_target_x = any_coordinate();

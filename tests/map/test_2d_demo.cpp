@@ -56,7 +56,7 @@ TEST_F(DemoView, MapThreeHundredMatchesTheReference) {
         party_pixel_y = s.y;
         for (int u = 0; u < 30; u++) {
             SCOPED_TRACE(testing::Message() << "party at " << s.x << "," << s.y << " update " << u);
-            Standin_animation_phase = uint16_t(u);
+            map2d_test::set_animation_phase(uint16_t(u));
             view_figure_count = 0;
             for (Figure2D* f : s.figures) Add_2D_figure(addr(f));
             Set_2D_scroll_position();

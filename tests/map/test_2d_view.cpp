@@ -123,7 +123,7 @@ TEST_F(View, AnimatedAndHiddenIcons) {
     world(40, 30, 0, sq);
     start_view();
     for (uint16_t phase = 0; phase < 4; phase++) {
-        Standin_animation_phase = phase;
+        map2d_test::set_animation_phase(phase);
         Claim_2D_icons();
         Redraw_2D_view();
         Release_2D_icons();
@@ -402,7 +402,7 @@ TEST_F(View, SeededRunMatchesTheReference) {
             party_pixel_x = rnd(W * 16);
             party_pixel_y = rnd(H * 16);
         }
-        Standin_animation_phase = uint16_t(update / 3);
+        map2d_test::set_animation_phase(uint16_t(update / 3));
         for (int i = 0; i < rnd(3); i++)
             Queue_2D_view_redraw(uint16_t(rnd(W + 2)), uint16_t(rnd(H + 2)), uint16_t(1 + rnd(4)), uint16_t(1 + rnd(4)));
         // Figures near the view; posing ones stand on the ground.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "party_fixture.h"
-#include "src/animphase_standin.h"
+#include "src/animphase.h"
 #include "src/dialogue_standin.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"

@@ -21,7 +21,7 @@
 
 #include "party_fixture.h"
 #include "src/combat/combat_standin.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/events_standin.h"
 #include "src/inventory_standin.h"
 #include "src/game_state.h"

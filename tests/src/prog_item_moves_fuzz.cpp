@@ -27,7 +27,7 @@
 #include "platform/gamemem.h"
 #include "src/backpack.h"
 #include "src/combat/combat_standin.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/events_standin.h"
 #include "src/inventory_standin.h"
 #include "src/item_actions.h"

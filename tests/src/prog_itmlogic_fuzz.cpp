@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/gamemem.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/inventory_standin.h"
 #include "src/itmlogic.h"
 #include "src/party_standin.h"

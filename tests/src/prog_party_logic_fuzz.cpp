@@ -21,7 +21,7 @@
 
 #include "platform/gamemem.h"
 #include "src/combat/combat_standin.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/dialogue_standin.h"
 #include "src/game_state.h"
 #include "src/gametext.h"

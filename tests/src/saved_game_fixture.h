@@ -15,7 +15,7 @@
 
 #include "game_state_fixture.h"
 #include "src/dialogue_standin_i37b.h"
-#include "src/game_standin_i37b.h"
+#include "src/game.h"
 #include "src/map/map.h"
 #include "src/map/map_standin_i37b.h"
 #include "src/saveload.h"

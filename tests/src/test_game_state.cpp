@@ -138,12 +138,13 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
 
 TEST_F(NewGame, InitAndExitGameState) {
     mount();
-    const uint32_t phases = Standin_animation_phase_inits;
+    // The animation phases start over: entry 1 of the 4-frame cyclic row at phase 1.
+    AnimationPhaseTable.cyclic[2][1].phase = 3;
     const uint32_t magic = Standin_magic_inits;
     ASSERT_EQ(Init_game_state(), 1);
     EXPECT_EQ(Inventory_slot_offsets[0], 742u);
     EXPECT_EQ(Inventory_slot_offsets[1], 796u);
-    EXPECT_EQ(Standin_animation_phase_inits, phases + 1);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[2][1].phase, 1);
     EXPECT_EQ(Standin_magic_inits, magic + 1);
     EXPECT_EQ(handle_bytes(Default_event_set), std::string(2, '\1'));
     EXPECT_EQ(handle_bytes(Default_event_texts), std::string(1, '\x11'));

@@ -9,6 +9,7 @@
 #include "platform/routines.h"
 #include "src/main_program.h"
 #include "src/memory_setup.h"
+#include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
@@ -70,6 +71,10 @@ TEST_F(MemoryHooks, BusyHooksShowThePointerOnlyWhileTidying) {
     EXPECT_EQ(UI_service_counters.push_pointer_calls, 1u);
     EXPECT_EQ(UI_service_counters.pop_pointer_calls, 1u);
     EXPECT_EQ(UI_service_counters.pointer_depth, 0u);
+    // The memory manager's own pointer, entry 24 of the table.
+    Show_busy_pointer();
+    EXPECT_EQ(Pointer_stack[Pointer_depth], Mouse_pointer_address(POINTER_MEMORY));
+    Hide_busy_pointer();
     // Outside the game run the fatal hook only sets the exit code: the
     // caller goes on with its own failure path.
     Exit_code = 0;

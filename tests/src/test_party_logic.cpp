@@ -11,7 +11,7 @@
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
 #include "src/combat/combat_standin.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/dialogue_standin.h"
 #include "src/experience_table.h"
 #include "src/gametext.h"

@@ -8,7 +8,7 @@
 
 #include "party_fixture.h"
 #include "src/data_loaders.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
 #include "src/party_standin.h"

@@ -1,7 +1,7 @@
 // Runs one of the whole-process test programs (tests/<area>/prog_*.cpp) as a
 // child in a fresh temporary directory, headless, with KX_PROG_MODE = mode and
 // the directory holding cfg as Velmor.cfg when cfg is not empty. The child is
-// killed after 60 seconds; the directory is removed afterwards. Given a
+// killed after `seconds` (60 by default); the directory is removed afterwards. Given a
 // directory (dir), the child runs there instead and the directory stays.
 #pragma once
 
@@ -25,7 +25,7 @@ struct Result {
 };
 
 inline Result run(const std::string& prog, const std::string& mode, const std::string& cfg = "",
-                  const std::string& given_dir = "") {
+                  const std::string& given_dir = "", int seconds = 60) {
     char tmpl[] = "/tmp/kx_prog_XXXXXX";
     const char* dir = given_dir.empty() ? mkdtemp(tmpl) : given_dir.c_str();
     Result res;
@@ -47,7 +47,7 @@ inline Result run(const std::string& prog, const std::string& mode, const std::s
     }
     close(out[1]);
     close(err[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open_fds = 2;
     while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {

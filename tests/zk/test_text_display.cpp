@@ -23,7 +23,7 @@
 #include "zk/mem.h"
 #include "zk/system_mouse.h"
 #include "zk/text.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/ui/layers.h"
 #include "src/ui/userface.h"
 

@@ -10,7 +10,7 @@
 
 #include "src/data_fixture.h"
 #include "src/data_loaders.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/game_state.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/gamemem.h"
-#include "src/debug_standin.h"
+#include "src/debug.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "map_fixture.h"
-#include "src/animphase_standin_i51b.h"
+#include "src/animphase.h"
 #include "src/map/map_palette.h"
 #include "src/ui/colours.h"
 #include "src/ui/ui_services.h"
@@ -50,7 +50,7 @@ protected:
         MapInfo.cycle_interval = 5;
         timer_value = 1000;
         MapInfo.cycle_last_tick = 1000;
-        Standin_animation_phase_steps = 0;
+        AnimationPhaseTable.cyclic[6][0] = AnimationPhaseEntry{};  // counts the steps (n = 8)
         data_test::error_lines();
     }
     void TearDown() override {
@@ -221,34 +221,34 @@ TEST_F(MapPalette, AnimationStepsByInterval) {
     Time_step_of_day = MapInfo.daylight_step_seen = 0;  // no daylight change
     frame();
     frame();
-    EXPECT_EQ(Standin_animation_phase_steps, 0u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 0u);
     EXPECT_EQ(MapInfo.cycle_phase, 4);
     frame();  // phase 6: the first step, 1 left
-    EXPECT_EQ(Standin_animation_phase_steps, 1u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 1u);
     EXPECT_EQ(MapInfo.cycle_phase, 1);
     EXPECT_EQ(screen(153), last_of_range);
     EXPECT_EQ(0, std::memcmp(Map_day_palette.colours[153], last_of_range.data(), 3));
     EXPECT_EQ(0, std::memcmp(Map_night_palette.colours[153], &palettes_[46][3 * 159], 3));
     // A long pause makes one step and keeps the remainder.
     frame(1000);
-    EXPECT_EQ(Standin_animation_phase_steps, 2u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 2u);
     EXPECT_EQ(MapInfo.cycle_phase, 2);  // 1 + 1000 + 1 = 1002
     // The phase wraps at 32000.
     frame(40000);
-    EXPECT_EQ(Standin_animation_phase_steps, 3u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 3u);
     EXPECT_EQ(MapInfo.cycle_phase, 3);  // 40003 - 32000 = 8003, less 1600 intervals
     // The timer counted back: the distance all the same.
     MapInfo.cycle_phase = 0;
     timer_value -= 10;
     Animate_map_colours();
     EXPECT_EQ(MapInfo.cycle_phase, 1);  // 11: one step, 1 left
-    EXPECT_EQ(Standin_animation_phase_steps, 4u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 4u);
     // An interval of 0 stands for 5.
     MapInfo.cycle_interval = 0;
     MapInfo.cycle_phase = 0;
     frame(5);
     EXPECT_EQ(MapInfo.cycle_phase, 1);
-    EXPECT_EQ(Standin_animation_phase_steps, 5u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 5u);
 }
 
 TEST_F(MapPalette, IntervalOf150StandsStill) {
@@ -260,7 +260,7 @@ TEST_F(MapPalette, IntervalOf150StandsStill) {
         Time_step_of_day = f;
         frame(200);
     }
-    EXPECT_EQ(Standin_animation_phase_steps, 0u);
+    EXPECT_EQ(AnimationPhaseTable.cyclic[6][0].phase, 0u);
     EXPECT_EQ(MapInfo.light_level, 50);
     EXPECT_EQ(screen(153), before);
 }
