@@ -1,0 +1,390 @@
+// Text input, member selection and the dictionary window, run in the headless
+// test game over fonts, system texts, word lists and characters built here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/routines.h"
+#include "src/bit_arrays.h"
+#include "src/data_fixture.h"
+#include "src/debug_standin.h"
+#include "src/dialogue_standin.h"
+#include "src/dictionary_window.h"
+#include "src/game_state.h"
+#include "src/gametext.h"
+#include "src/gfx_put.h"
+#include "src/party.h"
+#include "src/party_fixture.h"
+#include "src/prtlogic.h"
+#include "src/ui/colours.h"
+#include "src/ui/interface.h"
+#include "src/ui/layers.h"
+#include "src/ui/membrsel.h"
+#include "src/ui/pointers.h"
+#include "src/ui/refresh.h"
+#include "src/ui/scrollbar_standin_i30b.h"
+#include "src/ui/textinput.h"
+#include "src/xftypes.h"
+#include "support/font_images.h"
+#include "support/ui_game.h"
+#include "zk/error.h"
+#include "zk/error_capture.h"
+#include "zk/text.h"
+
+namespace {
+
+using data_test::Bytes;
+using Pixels = std::vector<uint8_t>;
+
+constexpr int SW = ui_game::W;
+constexpr uint32_t PAGE = uint32_t(SW) * ui_game::H;
+
+Pixels screen_pixels() {
+    const OPM* s = Game_ToHostAs<OPM>(DSA_Screen.map);
+    const uint8_t* p = Game_ToHostAs<uint8_t>(s->data);
+    return Pixels(p, p + PAGE);
+}
+
+// The page the last refresh put on show: the read-back of the display.
+Pixels displayed() {
+    const uint8_t* p = Game_FrameBuffer + (DSA_DrawPage ^ 1) * PAGE;
+    return Pixels(p, p + PAGE);
+}
+
+uint8_t at(const Pixels& p, int x, int y) { return p[size_t(y) * SW + x]; }
+
+// Every shading table k adds 16 * (k + 1), so each recolour is visible.
+void set_shading_tables() {
+    for (int k = 0; k < 11; k++)
+        for (int c = 0; c < 256; c++) ShadingTables[k][c] = uint8_t(c + 16 * (k + 1));
+}
+
+// Words of the dictionary by word number ('ant' twice: 3 and 600; 'ring'
+// and 'Ring' are two words).
+const std::map<size_t, std::string> kWords = {
+    {0, "Zebra"}, {1, "apple"}, {2, "Bee"},  {3, "ant"},  {4, "ring"}, {5, "Mage"}, {6, "moon"},
+    {7, "Dragon"}, {8, "cat"},  {9, "dog"},  {10, "elf"}, {11, "fox"}, {12, "gem"}, {13, "hat"},
+    {14, "ice"},  {15, "jar"}, {600, "ant"}, {900, "Ring"}};
+
+Bytes word_list(size_t first, size_t entries) {
+    Bytes b(entries * DICTIONARY_ENTRY_SIZE, 0);
+    for (const auto& [k, w] : kWords)
+        if (k >= first && k < first + 500) std::memcpy(b.data() + k * DICTIONARY_ENTRY_SIZE, w.data(), w.size());
+    return b;
+}
+
+std::string text_at(uint32_t address) { return address ? Game_ToHostAs<const char>(address) : ""; }
+
+std::vector<std::string> status_texts;
+void record_status(uint16_t, uint32_t data) { status_texts.push_back(text_at(data)); }
+
+// Called at the end of each refresh.
+std::function<void()> on_refresh;
+void refresh_hook() {
+    if (on_refresh) on_refresh();
+}
+
+class Requesters : public data_test::DataDir {
+protected:
+    static void TearDownTestSuite() { ui_game::close_window(); }
+    void SetUp() override {
+        ASSERT_TRUE(game.start());
+        DataDir::SetUp();
+        set_shading_tables();
+        Exit_reason = 0;
+        Current_language = LANGUAGE_ENGLISH;
+        put_library("XLDLIBS/FONTS0.XLD", {font_fixture::images(0), font_fixture::images(1)});
+        put("XLDLIBS/ENGLISH/SYSTEXTS", "[0507:Type]\n[0600:Too tired]\n[0601:Pick one]\n");
+        put_library("XLDLIBS/ENGLISH/WORDLIS0.XLD", {word_list(0, 500), word_list(500, 1000), word_list(1000, 1500)});
+        mount();
+        ASSERT_EQ(Init_system_texts(), 1);
+        Init_game_texts();
+        ASSERT_EQ(Dictionary_word_count, 17);
+        ASSERT_NE(Start_interface(DSA_Screen.map), 0);
+        status = Add_object(0, ui_game::make_class(UI_OBJECT_NO_MOUSE, UI_HEADER_SIZE, {UI_SET_VALUE}), 0, 0, 236,
+                            4, 4);
+        Status_line_object = status;
+        ui_game::actions[{status, UI_SET_VALUE}] = &record_status;
+        status_texts.clear();
+        UI_refresh_hook = &refresh_hook;
+        on_refresh = nullptr;
+        ERROR_ClearStack();
+        error_capture::take();
+    }
+    void TearDown() override {
+        EXPECT_FALSE(game.watchdog_fired());
+        EXPECT_EQ(Check_object_pool(), 0);
+        UI_refresh_hook = nullptr;
+        on_refresh = nullptr;
+        Map2D_view_OPM = 0;
+        Status_line_object = 0;
+        DebugSwitch = 0;
+        Standin_end_dialogue();
+        for (auto& m : PartyMemberHandles) m = {};
+        for (uint16_t m = 0; m <= 6; m++) PartyList[m] = 0;
+        Exit_game_texts();
+        Exit_system_texts();
+        Exit_interface();
+        game.stop();
+        DataDir::TearDown();
+    }
+
+    // A key stroke at tick (shifted for capitals); the next free tick.
+    uint32_t key(uint32_t tick, SDL_Keycode sym, bool shift = false) {
+        for (const bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = SDL_GetWindowID(ui_game::window);
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = sym;
+            e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+            e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+            game.at(down ? tick : tick + 1, e);
+        }
+        return tick + 3;
+    }
+    uint32_t type(uint32_t tick, const std::string& text) {
+        for (char c : text) tick = key(tick, SDL_Keycode(std::tolower(uint8_t(c))), std::isupper(uint8_t(c)) != 0);
+        return tick;
+    }
+    // A click of the button at (x, y): moved at tick, pressed 2 later,
+    // released 3 after that; the next free tick.
+    uint32_t click(uint32_t tick, int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
+        game.move(tick, x, y);
+        game.press(tick + 2, which);
+        game.release(tick + 5, which);
+        return tick + 40;
+    }
+
+    ui_game::Game game;
+    uint16_t status = 0;
+};
+
+// ---- Text input -----------------------------------------------------------------------------
+
+// The text input field of the current layer, null when there is none.
+const UiTextInput* current_line() {
+    const UiObject* o = UI_Object(Object_layers[Object_layer_depth].root);
+    return o && o->ui_class == Text_input_class() ? reinterpret_cast<const UiTextInput*>(o) : nullptr;
+}
+
+// The field as it must look: its saved ground, the text in ink 1, and the
+// cursor (194 over a 192 shadow) right after the text when shown.
+Pixels expected_field(const UiTextInput& t) {
+    const PrintAreaLevel& level = TEXT_PALevels[TEXT_PADepth];
+    const int w = t.header.width, h = t.header.height;
+    OPM scratch{};
+    EXPECT_EQ(OPM_New(w, h, 1, Game_ToGame(&scratch), 0), 1);
+    std::memcpy(Game_ToHost(scratch.data), Game_ToHost(level.view.data), size_t(w) * h);
+    TEXT_SetDefaultInk(1);
+    TEXT_Print(Game_ToGame(&scratch), 0, 0, t.buffer);
+    if (t.cursor) {
+        OPM_FillBox(Game_ToGame(&scratch), t.text_width + 2, 1, 5, 8, 192);
+        OPM_FillBox(Game_ToGame(&scratch), t.text_width + 1, 0, 5, 8, 194);
+    }
+    const uint8_t* p = Game_ToHostAs<uint8_t>(scratch.data);
+    Pixels out(p, p + w * h);
+    OPM_Del(Game_ToGame(&scratch));
+    return out;
+}
+
+Pixels field_of(const Pixels& screen, const UiTextInput& t) {
+    Pixels out;
+    for (int y = 0; y < t.header.height; y++)
+        for (int x = 0; x < t.header.width; x++) out.push_back(at(screen, t.header.x + x, t.header.y + y));
+    return out;
+}
+
+struct FieldSeen {
+    std::string text;
+    bool cursor;
+    bool matches;  // the read-back shows the field as it must look
+    int16_t x, y;
+    uint16_t width;
+};
+
+class TextInput : public Requesters {
+protected:
+    void SetUp() override {
+        Requesters::SetUp();
+        seen.clear();
+        on_refresh = [this] {
+            const UiTextInput* t = current_line();
+            if (!t) return;
+            seen.push_back({text_at(t->buffer), t->cursor != 0, field_of(displayed(), *t) == expected_field(*t),
+                            t->header.x, t->header.y, t->header.width});
+        };
+    }
+    std::vector<FieldSeen> seen;
+};
+
+const ModuleRecord map_module = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+
+// Over the 2D map: typing, Backspace, Escape, the width limit, the cursor
+// every 7 refreshes in the read-back, Enter; the screen as before.
+TEST_F(TextInput, TypedTextShowsWithItsCursorAndTheScreenComesBack) {
+    Push_module(Game_ToGame(&map_module));
+    // The map's view differs from the screen: it is copied in before the save.
+    static OPM view{};
+    ASSERT_EQ(OPM_New(SW, ui_game::H, 1, Game_ToGame(&view), 0), 1);
+    for (uint32_t i = 0; i < PAGE; i++) Game_ToHostAs<uint8_t>(view.data)[i] = uint8_t(i * 7 / 3 % 200);
+    Map2D_view_OPM = Game_ToGame(&view);
+    const Pixels view_pixels(Game_ToHostAs<uint8_t>(view.data), Game_ToHostAs<uint8_t>(view.data) + PAGE);
+    UI_ResetServiceCounters();
+    const int depth = Module_depth, layers = Object_layer_depth, styles = TEXT_StyleDepth, areas = TEXT_PADepth;
+
+    static char prompt[] = "Name?";
+    static char buffer[21];
+    buffer[0] = 0;
+    uint32_t t = type(20, "Hello");
+    t = key(t, SDLK_BACKSPACE);
+    t = key(t, SDLK_ESCAPE);
+    t = type(t + 30, std::string(25, 'W'));
+    key(t + 10, SDLK_RETURN);
+    Input_text(20, Game_ToGame(prompt), Game_ToGame(buffer));
+
+    // W = 8 x 20 + 29, H = 72 with a prompt; the field 48 below the top.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].x, (360 - 189) / 2 + 15);
+    EXPECT_EQ(seen[0].y, (240 - 72) / 2 + 72 - 24);
+    EXPECT_EQ(seen[0].width, 160);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < seen.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen[i].matches);
+        EXPECT_EQ(seen[i].cursor, (i / 7) % 2 == 0) << "shown from the first refresh, toggled every 7";
+        if (texts.empty() || texts.back() != seen[i].text) texts.push_back(seen[i].text);
+    }
+    ASSERT_GE(texts.size(), 8u);
+    EXPECT_EQ(texts[0], "");
+    EXPECT_EQ(texts[5], "Hello");
+    EXPECT_EQ(texts[6], "Hell");
+    EXPECT_EQ(texts[7], "");
+    // Characters stop where the next would reach width - 6 pixels.
+    const std::string typed = buffer;
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed, std::string(typed.size(), 'W'));
+    static char probe[32];
+    std::strcpy(probe, typed.c_str());
+    EXPECT_LT(TEXT_GetTextWidth(Game_ToGame(probe)), 160 - 6);
+    std::strcat(probe, "W");
+    EXPECT_TRUE(typed.size() == 20 || TEXT_GetTextWidth(Game_ToGame(probe)) >= 160 - 6);
+    EXPECT_EQ(seen.back().text, typed);
+
+    EXPECT_EQ(screen_pixels(), view_pixels) << "the view under the requester put back";
+    EXPECT_EQ(UI_service_counters.map_copy_calls, 1u);
+    EXPECT_EQ(UI_service_counters.map_refresh_calls, 1u);
+    EXPECT_EQ(Module_depth, depth);
+    EXPECT_EQ(Object_layer_depth, layers);
+    EXPECT_EQ(TEXT_StyleDepth, styles);
+    EXPECT_EQ(TEXT_PADepth, areas);
+    EXPECT_EQ(Mouse_area_depth, 0u);
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    EXPECT_EQ(claimed_handles(), 0);
+    Pop_module();
+    OPM_Del(Game_ToGame(&view));
+}
+
+// Enter and a left click keep the text, a right click empties it.
+TEST_F(TextInput, ClicksEndTheInput) {
+    struct Case {
+        uint8_t button;
+        const char* result;
+    };
+    for (const Case c : {Case{SDL_BUTTON_LEFT, "abc"}, Case{SDL_BUTTON_RIGHT, ""}}) {
+        SCOPED_TRACE(int(c.button));
+        static char buffer[9];
+        std::strcpy(buffer, "abc");
+        const uint32_t now = game.ticks();
+        click(now + 10, 180, 120, c.button);
+        const Pixels before = screen_pixels();
+        Input_text(8, 0, Game_ToGame(buffer));
+        EXPECT_STREQ(buffer, c.result);
+        EXPECT_EQ(screen_pixels(), before);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].text, "abc") << "the starting text shows";
+        EXPECT_EQ(seen[0].x, (360 - 129) / 2 + 15) << "129 wide up to 12 characters";
+        EXPECT_EQ(seen[0].y, (240 - 40) / 2 + 16) << "40 high without a prompt";
+        seen.clear();
+        EXPECT_EQ(Module_depth, 0);
+    }
+}
+
+// The field's keys, one by one, on a field that starts with a text longer
+// than it takes: the text is cut, nothing is written past max length + 1.
+TEST_F(TextInput, KeysEditTheTextWithinItsLimits) {
+    static char buffer[16];
+    std::memcpy(buffer, "abcdefghij\0XYZ", 15);
+    Push_module(Game_ToGame(&TextInputModule));
+    TextInputRecord record{4, Game_ToGame(buffer)};
+    const uint16_t h = Add_object(0, Text_input_class(), Game_ToGame(&record), 100, 100, 200, 9);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(std::memcmp(buffer, "abcd\0fghij\0XYZ", 15), 0);
+    static InputEvent event;
+    static uint32_t cell;
+    auto press = [&](uint32_t code) {
+        event = InputEvent{};
+        event.code = 1;
+        event.key = code;
+        cell = Game_ToGame(&event);
+        return Execute_method(h, UI_KEY, Game_ToGame(&cell));
+    };
+    struct Step {
+        uint32_t key;
+        uint32_t taken;
+        const char* text;
+    };
+    const Step steps[] = {
+        {'x', 1, "abcd"},            // full: swallowed
+        {272, 1, "abc"},             // Backspace
+        {0x0141, 1, "abcA"},         // only the low byte counts
+        {272, 1, "abc"},
+        {31, 0, "abc"},              // below 32: not taken
+        {0x1F09, 0, "abc"},
+        {256, 1, ""},                // Escape empties, the line stays
+        {272, 1, ""},                // Backspace on nothing
+        {' ', 1, " "},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        EXPECT_EQ(press(s.key), s.taken);
+        EXPECT_STREQ(buffer, s.text);
+        const UiTextInput* t = Game_ToHostAs<UiTextInput>(Get_object_data(h, 0, nullptr));
+        EXPECT_EQ(t->length, std::strlen(s.text));
+        EXPECT_EQ(t->text_width, TEXT_GetTextWidth(Game_ToGame(buffer)));
+    }
+    EXPECT_EQ(std::memcmp(buffer + 5, "fghij\0XYZ", 10), 0) << "nothing beyond max length + 1";
+    EXPECT_EQ(press(281), 1u);  // Enter deletes the line, whose Exit pops the module
+    EXPECT_FALSE(Object_exists(h));
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(TEXT_PADepth, 0);
+    EXPECT_EQ(Mouse_area_depth, 0u);
+    EXPECT_EQ(UI_service_counters.pointer_depth, 0u);
+}
+
+// No memory to save the screen: "Out of memory.", nothing drawn, the
+// buffer as it was, every stack as before.
+TEST_F(TextInput, WithoutMemoryReportsAndLeavesTheBuffer) {
+    std::vector<uint32_t> held;
+    for (uint32_t size : {65536u, 4096u, 256u, 16u})
+        while (const uint32_t h = MEM_AllocDefault(size)) held.push_back(h);
+    error_capture::take();
+    static char buffer[9];
+    std::strcpy(buffer, "keep");
+    const Pixels before = screen_pixels();
+    Input_text(8, 0, Game_ToGame(buffer));
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(screen_pixels(), before);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(Module_depth, 0);
+    int reports = 0;
+    for (const std::string& line : error_capture::take()) reports += line.find("Out of memory.") != std::string::npos;
+    EXPECT_GE(reports, 1);
+    for (uint32_t h : held) MEM_FreeMemory(h);
+}
+
+}  // namespace
