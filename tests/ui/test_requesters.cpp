@@ -387,4 +387,162 @@ TEST_F(TextInput, WithoutMemoryReportsAndLeavesTheBuffer) {
     for (uint32_t h : held) MEM_FreeMemory(h);
 }
 
+
+// ---- Member selection -----------------------------------------------------------------------
+
+constexpr int PW = MEMBER_SLOT_WIDTH, PH = MEMBER_SLOT_HEIGHT;
+constexpr int kWinX = (360 - 270) / 2, kWinY = (192 - 99) / 2;
+
+// Portrait of member m: 100 + 10m + (i % 5), transparent at (5, 5).
+uint8_t portrait_pixel(int m, int x, int y) { return x == 5 && y == 5 ? 0 : uint8_t(100 + 10 * m + (y * PW + x) % 5); }
+
+// The member's refusal: member 3 is too tired; members in `left_out` get no slot.
+uint16_t g_left_out = 0;
+uint16_t member_test(uint32_t character) {
+    for (uint16_t m = 1; m <= 6; m++)
+        if (PartyMemberHandles[m - 1].character_data == character) {
+            if (g_left_out & (1u << (m - 1))) return 0xFFFF;
+            return m == 3 ? 600 : 0;
+        }
+    return 0;
+}
+
+class MemberSelection : public Requesters {
+protected:
+    void SetUp() override {
+        Requesters::SetUp();
+        g_left_out = 0;
+        for (uint16_t m = 1; m <= 6; m++) join(m);
+        on_refresh = [this] {
+            const UiObject* w = UI_Object(Object_layers[Object_layer_depth].root);
+            if (!w || w->ui_class != Member_window_class()) return;
+            Seen s;
+            s.screen = displayed();
+            for (uint16_t c = w->child; c;) {
+                const UiObject* o = UI_Object(c);
+                s.slot_x.push_back(o->window_x);
+                s.members.push_back(reinterpret_cast<const MemberSlot*>(o)->member);
+                c = o->next;
+            }
+            seen.push_back(s);
+        };
+    }
+    void join(uint16_t m) {
+        party_test::Record r = party_test::character_record();
+        r.text(offsetof(CharacterData, names) + CHARACTER_NAME_SIZE * LANGUAGE_ENGLISH, "Member" + std::to_string(m));
+        PartyMemberHandles[m - 1].character_data = handle_with(std::string(r.bytes.begin(), r.bytes.end()));
+        std::string portrait(PW * PH, '\0');
+        for (int y = 0; y < PH; y++)
+            for (int x = 0; x < PW; x++) portrait[y * PW + x] = char(portrait_pixel(m, x, y));
+        PartyMemberHandles[m - 1].small_portrait = handle_with(portrait);
+        PartyList[m] = uint16_t(10 + m);
+    }
+    static int slot_screen_x(int i) { return kWinX + 23 + 38 * i; }
+    struct Seen {
+        Pixels screen;
+        std::vector<int16_t> slot_x;
+        std::vector<uint16_t> members;
+    };
+    std::vector<Seen> seen;
+};
+
+// Six members, member 3 refused: slots at x 23 to 213 in the read-back, the
+// refused one tinted; its click explains and keeps the window, member 5's
+// click chooses, highlighted and pressed on the way.
+TEST_F(MemberSelection, RefusedMemberExplainsAndAnotherIsChosen) {
+    static char title[] = "Who?";
+    const Pixels before = screen_pixels();
+    uint32_t t = click(20, slot_screen_x(2) + 17, kWinY + 11 + 18);
+    click(t, slot_screen_x(4) + 17, kWinY + 11 + 18);
+    EXPECT_EQ(Select_party_member(Game_ToGame(title), Game_RoutineId(&member_test), 0), 5);
+    ASSERT_FALSE(seen.empty());
+    const Seen& first = seen.front();
+    EXPECT_EQ(first.slot_x, (std::vector<int16_t>{23, 61, 99, 137, 175, 213}));
+    for (int i = 0; i < 6; i++) {
+        SCOPED_TRACE(i);
+        const int x = slot_screen_x(i), y = kWinY + 11;
+        EXPECT_EQ(at(first.screen, x + 1, y + 1), portrait_pixel(i + 1, 1, 1)) << "the portrait";
+        EXPECT_EQ(at(first.screen, x + PW - 1, y + PH - 1), portrait_pixel(i + 1, PW - 1, PH - 1));
+        const uint8_t through = at(first.screen, x + 5, y + 5);  // the transparent pixel
+        if (i == 2) EXPECT_TRUE(through >= uint8_t(242 + 176) && through <= uint8_t(252 + 176)) << int(through);
+        else EXPECT_TRUE(through >= 242 && through <= 252) << int(through);
+    }
+    // Member 5's portrait lightened through table 5 (+96) and darkened
+    // through table 3 (+64) at some refreshes.
+    bool highlighted = false, pressed = false;
+    const uint8_t p = portrait_pixel(5, 1, 1);
+    for (const Seen& s : seen) {
+        const uint8_t v = at(s.screen, slot_screen_x(4) + 1, kWinY + 12);
+        highlighted |= v == uint8_t(p + 96);
+        pressed |= v == uint8_t(p + 64);
+    }
+    EXPECT_TRUE(highlighted);
+    EXPECT_TRUE(pressed);
+    bool refused_shown = false, named = false;
+    for (const std::string& s : status_texts) {
+        refused_shown |= s == "Too tired";
+        named |= s == "Member5";
+    }
+    EXPECT_TRUE(refused_shown);
+    EXPECT_TRUE(named) << "Describe names the member";
+    EXPECT_EQ(screen_pixels(), before);
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(claimed_handles(), 0);
+}
+
+// A right click closes with 0xFFFF when the right-click text is 0, else
+// shows the text and the window stays.
+TEST_F(MemberSelection, RightClickClosesOrExplains) {
+    struct Case {
+        uint16_t text;
+        uint16_t result;
+        const char* status;
+    };
+    for (const Case c : {Case{0, 0xFFFF, nullptr}, Case{601, 1, "Pick one"}}) {
+        SCOPED_TRACE(c.text);
+        status_texts.clear();
+        uint32_t t = click(game.ticks() + 20, 180, 120, SDL_BUTTON_RIGHT);
+        click(t, slot_screen_x(0) + 17, kWinY + 11 + 18);
+        EXPECT_EQ(Select_party_member(0, 0, c.text), c.result);
+        bool shown = false;
+        for (const std::string& s : status_texts) shown |= c.status && s == c.status;
+        EXPECT_EQ(shown, c.status != nullptr);
+        EXPECT_EQ(Module_depth, 0);
+        game.frames(60);  // the clicks not used
+        seen.clear();
+    }
+}
+
+// Which members get slots, and where; no window when none may be chosen.
+TEST_F(MemberSelection, SlotsCloseUpAndAnEmptyChoiceShowsNoWindow) {
+    struct Case {
+        uint16_t present;   // bit m - 1
+        uint16_t left_out;  // test answers 0xFFFF
+        std::vector<int16_t> xs;
+        std::vector<uint16_t> members;
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {0b111111, 0b000010, {42, 80, 118, 156, 194}, {1, 3, 4, 5, 6}, 0xFFFF},
+        {0b000100, 0, {118}, {3}, 0},   // member 3 alone and refused: no window
+        {0b010000, 0, {118}, {5}, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.present);
+        for (uint16_t m = 1; m <= 6; m++) PartyList[m] = c.present & (1u << (m - 1)) ? uint16_t(10 + m) : 0;
+        g_left_out = c.left_out;
+        seen.clear();
+        if (c.result == 0xFFFF) click(game.ticks() + 20, 180, 120, SDL_BUTTON_RIGHT);
+        EXPECT_EQ(Select_party_member(0, Game_RoutineId(&member_test), 0), c.result);
+        if (c.result == 0) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].slot_x, c.xs);
+        EXPECT_EQ(seen[0].members, c.members);
+        game.frames(40);
+    }
+}
+
 }  // namespace
