@@ -68,7 +68,8 @@ void set_shading_tables() {
 const std::map<size_t, std::string> kWords = {
     {0, "Zebra"}, {1, "apple"}, {2, "Bee"},  {3, "ant"},  {4, "ring"}, {5, "Mage"}, {6, "moon"},
     {7, "Dragon"}, {8, "cat"},  {9, "dog"},  {10, "elf"}, {11, "fox"}, {12, "gem"}, {13, "hat"},
-    {14, "ice"},  {15, "jar"}, {600, "ant"}, {900, "Ring"}};
+    {14, "ice"},  {15, "jar"}, {16, "newt"}, {17, "owl"}, {18, "pig"}, {19, "quail"}, {20, "rat"},
+    {21, "seal"}, {22, "toad"}, {23, "urn"}, {24, "vole"}, {25, "wasp"}, {600, "ant"}, {900, "Ring"}};
 
 Bytes word_list(size_t first, size_t entries) {
     Bytes b(entries * DICTIONARY_ENTRY_SIZE, 0);
@@ -103,7 +104,7 @@ protected:
         mount();
         ASSERT_EQ(Init_system_texts(), 1);
         Init_game_texts();
-        ASSERT_EQ(Dictionary_word_count, 17);
+        ASSERT_EQ(Dictionary_word_count, 27);
         ASSERT_NE(Start_interface(DSA_Screen.map), 0);
         status = Add_object(0, ui_game::make_class(UI_OBJECT_NO_MOUSE, UI_HEADER_SIZE, {UI_SET_VALUE}), 0, 0, 236,
                             4, 4);
@@ -541,6 +542,181 @@ TEST_F(MemberSelection, SlotsCloseUpAndAnEmptyChoiceShowsNoWindow) {
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0].slot_x, c.xs);
         EXPECT_EQ(seen[0].members, c.members);
+        game.frames(40);
+    }
+}
+
+
+// ---- Dictionary window ----------------------------------------------------------------------
+
+std::string dictionary_word(uint16_t j) {
+    const uint32_t d = MEM_ClaimPointer(Dictionary_handle);
+    std::string w = Game_ToHostAs<const char>(d + uint32_t(j) * DICTIONARY_ENTRY_SIZE);
+    MEM_ReleasePointer(Dictionary_handle);
+    return w;
+}
+
+// Word number -> flags bit 0 (array 6) and bit 1 (array 8); each is known (array 5).
+void know(const std::map<uint16_t, uint16_t>& words) {
+    for (const auto& [k, f] : words) {
+        Modify_bit(5, k, 1);
+        if (f & 1) Modify_bit(6, k, 1);
+        if (f & 2) Modify_bit(8, k, 1);
+    }
+}
+
+class Dictionary : public Requesters {
+protected:
+    void SetUp() override {
+        Requesters::SetUp();
+        on_refresh = [this] {
+            const UiObject* w = UI_Object(Object_layers[Object_layer_depth].root);
+            if (!w || w->ui_class != Dictionary_window_class()) return;
+            const auto* d = reinterpret_cast<const DictionaryWindow*>(w);
+            Seen s{w->x, w->y, w->width, w->height, d->count, d->scroll_bar != 0, 0, -1, 0};
+            for (uint16_t c = w->child; c;) {
+                const UiObject* o = UI_Object(c);
+                if (o->ui_class == Dictionary_entry_class()) s.entries++;
+                else if (c != d->scroll_bar) s.button_y = o->window_y;
+                c = o->next;
+            }
+            if (d->scroll_bar) s.top = uint16_t(Execute_method(d->scroll_bar, UI_GET_VALUE, 0));
+            seen.push_back(s);
+        };
+    }
+    struct Seen {
+        int16_t x, y;
+        uint16_t width, height, count;
+        bool scroll_bar;
+        int entries;
+        int button_y;
+        uint16_t top;
+    };
+    std::vector<Seen> seen;
+    // The type button's centre for a window of n words (n <= 12).
+    static std::pair<int, int> button_centre(int n) {
+        const int h = 11 * n + 42;
+        return {(360 - 127) / 2 + 28 + 35, (240 - h) / 2 + 12 + 11 * n + 5 + 6};
+    }
+};
+
+// Flags first, within them words without bit 1 first, then the letters
+// folded and the shorter word first; only a word's lowest number counts.
+TEST_F(Dictionary, KnownWordsSortByFlagsThenLetters) {
+    Standin_start_dialogue(0);
+    know({{0, 1}, {1, 0}, {2, 3}, {3, 1}});
+    Modify_bit(5, 900, 1);  // 'Ring' is known; 'ring' (4) is not
+    Modify_bit(5, 600, 1);  // the second number of 'ant' alone would not list it
+    static KnownWordEntry list[DICTIONARY_WORDS];
+    const uint16_t n = Build_known_word_list(Game_ToGame(list));
+    GFX_ShellSort(&Swap_known_words, &Compare_known_words, n, Game_ToGame(list));
+    std::vector<std::pair<std::string, uint16_t>> got;
+    for (uint16_t i = 0; i < n; i++) got.push_back({dictionary_word(list[i].word), list[i].flags});
+    const std::vector<std::pair<std::string, uint16_t>> want = {
+        {"ant", 1}, {"Zebra", 1}, {"Bee", 3}, {"apple", 0}, {"Ring", 0}};
+    EXPECT_EQ(got, want);
+
+    Standin_end_dialogue();
+    Standin_start_dialogue(0);
+    Modify_bit(5, 600, 1);
+    EXPECT_EQ(Build_known_word_list(Game_ToGame(list)), 0) << "word 600 is not the lowest number of 'ant'";
+    EXPECT_EQ(ERROR_num_errors, 0);
+}
+
+// Size, scroll bar, entries and button by the number of known words; outside
+// a conversation nothing is read from the flag arrays (no error entries) and
+// only the debug switch lists words.
+TEST_F(Dictionary, WindowSizeFollowsTheKnownWords) {
+    struct Case {
+        const char* what;
+        bool conversation;
+        uint16_t debug;
+        int known;  // words 0 .. known - 1 made known
+        uint16_t width, height;
+        bool scroll_bar;
+        int entries, button_y;
+    };
+    const Case cases[] = {
+        {"13 words", true, 0, 13, 138, 174, true, 12, 12 + 132 + 5},
+        {"12 words", true, 0, 12, 127, 174, false, 12, 12 + 132 + 5},
+        {"none", true, 0, 0, 127, 42, false, 0, 17},
+        {"outside a conversation", false, 0, 0, 127, 42, false, 0, 17},
+        {"debug switch outside", false, 1, 0, 138, 174, true, 12, 12 + 132 + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        if (c.conversation) {
+            Standin_start_dialogue(0);
+            for (int k = 0; k < c.known; k++) Modify_bit(5, uint16_t(k), 1);
+        }
+        DebugSwitch = c.debug;
+        ERROR_ClearStack();
+        click(game.ticks() + 20, 180, 100, SDL_BUTTON_RIGHT);
+        EXPECT_EQ(Open_dictionary_window(), DICTIONARY_NO_CHOICE);
+        EXPECT_EQ(ERROR_num_errors, 0);
+        ASSERT_FALSE(seen.empty());
+        const Seen& s = seen.front();
+        EXPECT_EQ(s.width, c.width);
+        EXPECT_EQ(s.height, c.height);
+        EXPECT_EQ(s.x, (360 - c.width) / 2);
+        EXPECT_EQ(s.y, (240 - c.height) / 2);
+        EXPECT_EQ(s.scroll_bar, c.scroll_bar);
+        EXPECT_EQ(s.entries, c.entries);
+        EXPECT_EQ(s.button_y, c.button_y);
+        EXPECT_EQ(Known_word_list_handle, 0u) << "the list is freed with the window";
+        EXPECT_EQ(Module_depth, 0);
+        Standin_end_dialogue();
+        DebugSwitch = 0;
+        game.frames(40);
+    }
+}
+
+// With a scroll bar a letter key brings the first word with that letter to
+// the top; a digit changes nothing.
+TEST_F(Dictionary, LetterKeysMoveTheTopRow) {
+    Standin_start_dialogue(0);
+    for (uint16_t k : {3, 5, 6, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) Modify_bit(5, k, 1);
+    uint32_t t = key(30, SDLK_m);
+    t = key(t + 10, SDLK_1);
+    click(t + 10, 180, 100, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(Open_dictionary_window(), DICTIONARY_NO_CHOICE);
+    ASSERT_FALSE(seen.empty());
+    ASSERT_EQ(seen.front().count, 13);
+    std::vector<uint16_t> tops;
+    for (const Seen& s : seen)
+        if (tops.empty() || tops.back() != s.top) tops.push_back(s.top);
+    EXPECT_EQ(tops, (std::vector<uint16_t>{0, 1})) << "'ant', then 'Mage' on top; '1' changes nothing";
+}
+
+// The button asks for a word: a dictionary word in any letter case returns
+// it, an unknown word returns 0xFFFE and stays for UNKN, an empty input
+// leaves the window open.
+TEST_F(Dictionary, TypedWordsAreLookedUp) {
+    struct Case {
+        const char* typed;
+        uint16_t result;
+        const char* unknown;
+    };
+    const Case cases[] = {{"RING", 4, ""}, {"xyzzy", DICTIONARY_TYPED_UNKNOWN, "xyzzy"}, {"", 0xFFFF, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Standin_start_dialogue(0);
+        know({{0, 0}, {1, 0}});
+        const auto [bx, by] = button_centre(2);
+        uint32_t t = click(game.ticks() + 20, bx, by);
+        t = type(t, c.typed);
+        t = key(t, SDLK_RETURN);
+        if (!*c.typed) click(t + 20, bx, by - 30, SDL_BUTTON_RIGHT);
+        const Pixels before = screen_pixels();
+        EXPECT_EQ(Open_dictionary_window(), c.result);
+        EXPECT_STREQ(Unknown_word_buffer, c.unknown);
+        auto* unkn = Game_RoutinePtr<GameTextCommandHandler>(Game_command_table[0].handler);
+        ASSERT_NE(unkn, nullptr);
+        EXPECT_EQ(text_at(unkn(0, 0)), c.unknown);
+        EXPECT_EQ(screen_pixels(), before);
+        EXPECT_EQ(Module_depth, 0);
+        Standin_end_dialogue();
         game.frames(40);
     }
 }
