@@ -17,11 +17,13 @@
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"
+#include "src/itmlogic.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/prtlogic.h"
 #include "src/ui/colours.h"
 #include "src/ui/interface.h"
+#include "src/ui/itemsel.h"
 #include "src/ui/layers.h"
 #include "src/ui/membrsel.h"
 #include "src/ui/pointers.h"
@@ -719,6 +721,118 @@ TEST_F(Dictionary, TypedWordsAreLookedUp) {
         Standin_end_dialogue();
         game.frames(40);
     }
+}
+
+
+// ---- Item selection -------------------------------------------------------------------------
+
+constexpr int kItemWinX = (360 - 213) / 2, kItemWinY = (240 - 120) / 2;
+
+// Screen centre of entry k (1-33) of the grid.
+std::pair<int, int> entry_centre(int k) {
+    return {kItemWinX + 12 + 1 + 17 * ((k - 1) % 11) + 8, kItemWinY + 10 + 1 + 21 * ((k - 1) / 11) + 10};
+}
+
+// Item 7 is refused with system text 600.
+uint16_t item_test(uint32_t character, uint32_t packet) {
+    EXPECT_GE(packet, character + Character_slot_offset(1));
+    EXPECT_LE(packet, character + Character_slot_offset(33));
+    return Game_ToHostAs<ItemPacket>(packet)->item == 7 ? 600 : 0;
+}
+
+class ItemSelection : public Requesters {
+protected:
+    void SetUp() override {
+        Requesters::SetUp();
+        Item_graphics_handle = 0;
+        on_refresh = [this] {
+            const UiObject* w = UI_Object(Object_layers[Object_layer_depth].root);
+            if (!w || w->ui_class != Item_select_window_class()) return;
+            const auto* iw = reinterpret_cast<const ItemSelectWindow*>(w);
+            Seen s{displayed(), {}};
+            const auto* packets = Game_ToHostAs<ItemPacket>(iw->init.packets);
+            for (int i = 0; i < ITEM_SELECT_ENTRIES; i++) s.items.push_back(packets[i].item);
+            seen.push_back(s);
+        };
+    }
+    // Member m of the race with items (slot number -> item number).
+    void join(uint16_t m, uint8_t race, const std::map<int, uint16_t>& items) {
+        party_test::Record r = party_test::character_record();
+        r.u8(2, race);
+        for (const auto& [slot, item] : items) party_test::put_packet(r, party_test::slot_at(size_t(slot)), 1, item);
+        PartyMemberHandles[m - 1].character_data = handle_with(std::string(r.bytes.begin(), r.bytes.end()));
+        PartyList[m] = uint16_t(10 + m);
+    }
+    struct Seen {
+        Pixels screen;
+        std::vector<uint16_t> items;
+    };
+    std::vector<Seen> seen;
+};
+
+// Body slots first (slot 3 only for race 1), then the backpack; the entry
+// clicked gives its slot number; a refused item is tinted in the read-back
+// and its click explains.
+TEST_F(ItemSelection, ListsBodyThenBackpackAndReturnsSlotNumbers) {
+    const std::map<int, uint16_t> items = {{1, 1}, {3, 3}, {4, 4}, {10, 10}, {12, 7}};
+    join(1, 1, items);
+    join(2, 0, items);
+    struct Case {
+        uint16_t member;
+        int click;  // entry clicked last
+        std::vector<uint16_t> listed;
+        uint16_t result;
+    };
+    const Case cases[] = {
+        {1, 4, {1, 3, 4, 10, 7}, 10},  // race 1 sees body slot 3; entry 4 is backpack slot 10
+        {2, 2, {1, 4, 10, 7}, 4},      // another race does not; the second entry is slot 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        game.move(game.ticks() + 1, 10, 10);  // off the grid: no entry highlighted
+        game.frames(5);
+        seen.clear();
+        status_texts.clear();
+        const int refused = int(c.listed.size());  // item 7 is the last entry
+        auto [rx, ry] = entry_centre(refused);
+        uint32_t t = click(game.ticks() + 20, rx, ry);
+        auto [cx, cy] = entry_centre(c.click);
+        click(t, cx, cy);
+        const Pixels before = screen_pixels();
+        EXPECT_EQ(Select_member_item(c.member, 0, Game_RoutineId(&item_test)), c.result);
+        ASSERT_FALSE(seen.empty());
+        std::vector<uint16_t> want = c.listed;
+        want.resize(ITEM_SELECT_ENTRIES, 0);
+        EXPECT_EQ(seen[0].items, want);
+        // Slot ground: the window's (242-252), the list's sunken inside
+        // (+48), then table 3 (+64) or, refused, table 10 (+176).
+        for (int k = 1; k <= refused; k++) {
+            auto [x, y] = entry_centre(k);
+            const uint8_t v = at(seen[0].screen, x, y);
+            const int add = k == refused ? 48 + 176 : 48 + 64;
+            EXPECT_TRUE(v >= uint8_t(242 + add) && v <= uint8_t(252 + add)) << "entry " << k << ": " << int(v);
+        }
+        bool explained = false;
+        for (const std::string& s : status_texts) explained |= s == "Too tired";
+        EXPECT_TRUE(explained);
+        EXPECT_EQ(screen_pixels(), before);
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(claimed_handles(), 0);
+        game.frames(40);
+    }
+}
+
+// A right click closes without a choice; an absent member gets no window.
+TEST_F(ItemSelection, RightClickOrAbsentMemberGivesNoChoice) {
+    join(1, 0, {});
+    click(game.ticks() + 20, 180, 100, SDL_BUTTON_RIGHT);
+    static char title[] = "Which item?";
+    EXPECT_EQ(Select_member_item(1, Game_ToGame(title), 0), 0xFFFF);
+    EXPECT_FALSE(seen.empty()) << "a member without items still gets the empty grid";
+    seen.clear();
+    EXPECT_EQ(Select_member_item(3, 0, 0), 0xFFFF);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(Module_depth, 0);
 }
 
 }  // namespace
