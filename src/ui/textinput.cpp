@@ -178,6 +178,11 @@ void Edit_text_line(int16_t x, int16_t y, uint16_t width, uint16_t max_length, u
     Push_module(Game_ToGame(&TextInputModule));
     TextInputRecord record{max_length, buffer};
     const uint16_t h = Add_object(0, Text_input_class(), Game_ToGame(&record), x, y, width, 9);
+    if (!h) {
+        // No room in the pool (reported): nothing to wait for.
+        Pop_module();
+        return;
+    }
     Highlighted_object = h;
     Execute_method(h, UI_DRAW, 0);
     Wait_for_object(h);
