@@ -691,6 +691,46 @@ TEST_F(Dictionary, LetterKeysMoveTheTopRow) {
     EXPECT_EQ(tops, (std::vector<uint16_t>{0, 1})) << "'ant', then 'Mage' on top; '1' changes nothing";
 }
 
+// Entries print their word over the window's ground in ink 8 (no flag),
+// 2 (bit 0) or 1 (bits 0 and 1), as the read-back shows.
+TEST_F(Dictionary, EntriesPrintInTheirInks) {
+    Standin_start_dialogue(0);
+    know({{3, 0}, {2, 1}, {0, 3}});  // sorted: Bee (ink 2), Zebra (ink 1), ant (ink 8)
+    struct Row {
+        const char* word;
+        uint16_t ink;
+    };
+    static const Row rows[] = {{"Bee", 2}, {"Zebra", 1}, {"ant", 8}};
+    static std::vector<bool> matched;
+    matched.clear();
+    on_refresh = [] {
+        const UiObject* w = UI_Object(Object_layers[Object_layer_depth].root);
+        if (!w || w->ui_class != Dictionary_window_class() || !matched.empty() || timer_value < 20) return;
+        const Pixels shown = displayed();
+        OPM scratch{};
+        ASSERT_EQ(OPM_New(w->width, w->height, 1, Game_ToGame(&scratch), 0), 1);
+        static char word[8];
+        for (int r = 0; r < 3; r++) {
+            const int16_t x = 13, y = int16_t(12 + 11 * r);
+            Draw_window_background(Game_ToGame(&scratch), x, y, 100, 10);
+            std::strcpy(word, rows[r].word);
+            TEXT_SetDefaultInk(rows[r].ink);
+            TEXT_Print(Game_ToGame(&scratch), int16_t(x + 2), int16_t(y + 1), Game_ToGame(word));
+            bool same = true;
+            for (int j = 0; j < 10; j++)
+                for (int i = 0; i < 100; i++)
+                    same &= at(shown, w->x + x + i, w->y + y + j) ==
+                            Game_ToHostAs<uint8_t>(scratch.data)[(y + j) * w->width + x + i];
+            matched.push_back(same);
+        }
+        OPM_Del(Game_ToGame(&scratch));
+    };
+    game.move(5, 10, 10);  // to the window's corner, away from the entries
+    click(40, 10, 10, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(Open_dictionary_window(), DICTIONARY_NO_CHOICE);
+    EXPECT_EQ(matched, (std::vector<bool>{true, true, true}));
+}
+
 // The button asks for a word: a dictionary word in any letter case returns
 // it, an unknown word returns 0xFFFE and stays for UNKN, an empty input
 // leaves the window open.
