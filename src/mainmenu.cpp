@@ -24,6 +24,7 @@
 #include "src/ui/pictures.h"
 #include "src/ui/refresh.h"
 #include "src/ui/selwin.h"
+#include "src/ui/textinput.h"
 #include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"

@@ -17,7 +17,7 @@ void Standin_record_text_window(uint32_t text) {
     Standin_text_window_calls.push_back(Standin_next_call());
 }
 
-uint16_t Select_party_member(uint32_t text, uint32_t test, uint16_t title) {
+uint16_t Standin_record_selection(uint32_t text, uint32_t test, uint16_t title) {
     Standin_selection.count++;
     Standin_selection.text = text;
     Standin_selection.title = title;

@@ -1,5 +1,5 @@
-// STAND-IN of the text window and the member-selection requester, until the
-// windows and requesters land. The real work replaces the bodies and keeps
+// STAND-IN helpers for tests of the text window and the member-selection
+// requester. The real work replaces the bodies and keeps
 // the names.
 #pragma once
 
@@ -7,20 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "src/ui/membrsel.h"
+
 // Tests install this as Show_text_window_hook (src/ui/text_window.h): it keeps
 // a copy of each text instead of showing a window.
 void Standin_record_text_window(uint32_t text);
 extern std::vector<std::string> Standin_text_windows;
 extern std::vector<uint32_t> Standin_text_window_calls;  // Standin_next_call() per window
 
-// A member test: the member's character-data handle -> 0 when the member
-// may be chosen, else a refusal.
-using MemberTest = uint16_t(uint32_t character);
-// Offers the members 1-6 the test (routine id) accepts; the chosen member, 0
-// when none qualifies, 0xFFFF when none was chosen. The stand-in runs the
-// test over the present members and answers Standin_selection_answer when
-// one qualifies (0 = the first that does).
-uint16_t Select_party_member(uint32_t text, uint32_t test, uint16_t title);
+// Tests install this as Select_party_member_hook (src/ui/membrsel.h): it
+// runs the test over the present members and answers
+// Standin_selection_answer when one qualifies (0 = the first that does),
+// showing nothing.
+uint16_t Standin_record_selection(uint32_t text, uint32_t test, uint16_t title);
 extern uint16_t Standin_selection_answer;
 struct StandinSelection {
     uint32_t count;

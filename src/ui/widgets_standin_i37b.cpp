@@ -5,8 +5,6 @@ uint32_t Standin_options_calls = 0;
 uint32_t Item_list_slot_handle = 0;
 uint16_t Status_member_row_object = 0;
 
-void Input_text(uint16_t, uint32_t, uint32_t) {}
-
 void Open_options_window(uint32_t, uint32_t) {
     Standin_options_calls++;
 }

@@ -1,13 +1,9 @@
-// STAND-IN of what the main menu calls that has no real code yet: the text
-// input, the options window and the inventory's and status area's handles.
+// STAND-IN of what the main menu calls that has no real code yet: the
+// options window and the inventory's and status area's handles.
 // The real work replaces the bodies and keeps the names.
 #pragma once
 
 #include <cstdint>
-
-// Edits the zero-ended text at buffer (at most max_length characters) under
-// the prompt; the stand-in leaves the text as it is.
-void Input_text(uint16_t max_length, uint32_t prompt, uint32_t buffer);
 
 // The menu entry's function that opens the options window; counts calls.
 void Open_options_window(uint32_t user_value, uint32_t entry);

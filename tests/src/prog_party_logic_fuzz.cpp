@@ -144,6 +144,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     Dialogue_state = uint16_t(rnd(4) == 0);
     Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
+        Select_party_member_hook = &Standin_record_selection;
     Standin_text_window_calls.clear();
 
     for (int i = 0; i < 12; i++) one_operation(members);

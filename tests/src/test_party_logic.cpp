@@ -83,6 +83,7 @@ protected:
         Standin_actions = {};
         Standin_selection = {};
         Standin_selection_answer = 0;
+        Select_party_member_hook = &Standin_record_selection;
         Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
         Standin_text_window_calls.clear();
