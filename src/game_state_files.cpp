@@ -6,6 +6,7 @@
 #include "platform/gamemem.h"
 #include "src/dialogue_standin.h"
 #include "src/map/map_standin.h"
+#include "src/map/modlist.h"
 #include "src/saveload.h"
 #include "src/xftypes.h"
 #include "zk/error.h"
@@ -92,8 +93,8 @@ uint16_t Scan_initial_game_files() {
 }
 
 uint16_t Copy_initial_game_files() {
-    Permanent_modification_count =
-        Create_modification_list(Game_ToGame(&kEmptyPackedList), Game_ToGame(&Permanent_modification_list));
+    // The previous game's list is freed once the new one exists.
+    if (!Replace_modification_list(PERMANENT_MODIFICATIONS, Game_ToGame(&kEmptyPackedList), 2)) return 0;
     Install_dialogue_log(Game_ToGame(&kEmptyPackedList));
     Change_data_directory(0);
     bool failed = false;

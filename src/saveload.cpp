@@ -17,6 +17,7 @@
 #include "src/map/map.h"
 #include "src/map/map_standin.h"
 #include "src/map/map_standin_i37b.h"
+#include "src/map/modlist.h"
 #include "src/party.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
@@ -384,11 +385,16 @@ uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag) {
     std::memcpy(&GameState, Game_ToHost(data + parts.fixed), GAME_STATE_SIZE);
     std::memcpy(NpcSlots, Game_ToHost(data + parts.fixed + GAME_STATE_SIZE), sizeof NpcSlots);
     Restore_sound_slots(data + parts.fixed + GAME_STATE_SIZE + sizeof NpcSlots);
-    Permanent_modification_count =
-        Create_modification_list(data + parts.blocks[0], Game_ToGame(&Permanent_modification_list));
-    Visit_modification_count = Create_modification_list(data + parts.blocks[1], Game_ToGame(&Visit_modification_list));
+    // Each list replaces the one before it once it exists (its block's size
+    // is the u32 in front of it).
+    bool loaded = true;
+    for (int b = 0; b < 2; b++) {
+        const uint32_t block_size = Game_ReadU32(Game_ToHost(data + parts.blocks[b] - 4));
+        loaded &= Replace_modification_list(b ? TEMPORARY_MODIFICATIONS : PERMANENT_MODIFICATIONS,
+                                            data + parts.blocks[b], block_size) != 0;
+    }
     Install_dialogue_log(data + parts.blocks[2]);
-    bool loaded = stop_flag || apply_library_records(data, parts.records, initial_automap);
+    loaded = loaded && (stop_flag || apply_library_records(data, parts.records, initial_automap));
     if (initial_automap) MEM_KillMemory(initial_automap);
     MEM_ReleasePointer(file);
     MEM_FreeMemory(file);

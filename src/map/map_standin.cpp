@@ -12,8 +12,6 @@ uint32_t Standin_npc_presence_updates = 0;
 uint16_t Time_steps_per_day = 0;
 uint16_t Time_step_of_day = 0;
 uint32_t Time_substep_accumulator = 0;
-uint32_t Permanent_modification_list = 0;
-uint16_t Permanent_modification_count = 0;
 
 void Update_NPC_presence() {
     Standin_npc_presence_updates++;
@@ -28,19 +26,6 @@ void Init_time_steps() {
         Time_step_of_day = uint16_t(GameState.hour * TIME_STEPS_PER_HOUR + GameState.minute * TIME_STEPS_PER_HOUR / 60);
         Time_substep_accumulator = 0;
     }
-}
-
-uint16_t Create_modification_list(uint32_t packed_list, uint32_t handle_word) {
-    const void* count = Game_ToHostChecked(packed_list, 2);
-    const uint16_t n = count ? Game_ReadU16(count) : 0;
-    // The entries go into a block of their own (none for an empty list).
-    uint32_t handle = n ? MEM_AllocDefault(8u * n) : 0;
-    if (handle) {
-        std::memcpy(Game_ToHost(MEM_ClaimPointer(handle)), Game_ToHost(packed_list + 2), 8u * n);
-        MEM_ReleasePointer(handle);
-    }
-    if (void* word = Game_ToHostChecked(handle_word, 4)) std::memcpy(word, &handle, 4);
-    return n;
 }
 
 uint16_t Current_map_3D = 0;

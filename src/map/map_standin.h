@@ -1,7 +1,6 @@
 // STAND-IN of the map services that the party logic calls, until the maps
-// land: the NPC presence update, the game clock's time steps and the
-// permanent modification list. The real work replaces the bodies and keeps
-// the names.
+// land: the NPC presence update and the game clock's time steps. The real
+// work replaces the bodies and keeps the names.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +19,6 @@ extern uint32_t Time_substep_accumulator;
 // and 202 while a saved game of version 76 or later is being restored, else
 // from the hour and minute with the accumulator 0.
 void Init_time_steps();
-
-// The permanent modification list: handle and entry count.
-extern uint32_t Permanent_modification_list;
-extern uint16_t Permanent_modification_count;
-// Builds a list from a packed list {u16 count, count 8-byte entries} (game
-// address), stores its handle in the handle word (game address) and returns
-// the count. The stand-in keeps the entries in a block of their own (handle 0 when
-// there are none) and never frees an older one.
-uint16_t Create_modification_list(uint32_t packed_list, uint32_t handle_word);
 
 // Non-zero while the current map is a 3D map (the MapInfo 3D flag).
 extern uint16_t Current_map_3D;

@@ -1,5 +1,5 @@
 // STAND-IN of the map state that saved games store, until the maps land:
-// the NPC slot array, the list of the current map visit, list packing, the
+// the NPC slot array, the
 // automap write, the 3D camera words and the NPC runtime's time-step word.
 // The real work replaces the bodies and keeps the names.
 #pragma once
@@ -16,14 +16,6 @@ struct NpcSlot {
 static_assert(sizeof(NpcSlot) == 128);
 // The current map's 96 run-time NPC records, saved and restored whole.
 extern NpcSlot NpcSlots[NPC_SLOT_COUNT];
-
-// The modification list of the current map visit: handle and entry count.
-extern uint32_t Visit_modification_list;
-extern uint16_t Visit_modification_count;
-// A new block {u16 count, count 8-byte entries} of the list's entries; 0
-// when it cannot be made (or when Standin_pack_fails is set).
-uint32_t Pack_modification_list(uint32_t list, uint16_t count);
-extern uint16_t Standin_pack_fails;
 
 // Writes the current map's automap into CURRENT; the stand-in counts calls.
 void Save_automap();

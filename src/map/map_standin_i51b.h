@@ -27,6 +27,7 @@ struct StandinMapCalls {
     uint32_t special_item_frees, location_visits;
     StandinMapCall events[16];
     uint32_t event_count;
+    uint16_t last_event_value;  // value of the last event trigger
     // Called with the square and mode at every event trigger, 0 none.
     void (*event_hook)(uint16_t x, uint16_t y, uint16_t mode);
 };

@@ -25,6 +25,7 @@
 #include "src/game_state_files.h"
 #include "src/map/map_standin.h"
 #include "src/map/map_standin_i37b.h"
+#include "src/map/modlist.h"
 #include "src/saveload.h"
 #include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"
@@ -67,8 +68,7 @@ std::string u32(uint32_t v) {
 }
 
 void free_lists() {
-    for (uint32_t* h : {&Permanent_modification_list, &Visit_modification_list})
-        if (*h) MEM_FreeMemory(*h);
+    for (uint32_t* h : {&Permanent_modification_list, &Visit_modification_list}) Free_modification_list(*h);
     Permanent_modification_list = Visit_modification_list = 0;
     Permanent_modification_count = Visit_modification_count = 0;
 }

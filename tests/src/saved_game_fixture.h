@@ -18,6 +18,8 @@
 #include "src/game.h"
 #include "src/map/map.h"
 #include "src/map/map_standin_i37b.h"
+#include "src/map/modlist.h"
+#include "src/map/modlist_fixture.h"
 #include "src/saveload.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
@@ -86,7 +88,7 @@ protected:
         Permanent_modification_list = Visit_modification_list = 0;
         Permanent_modification_count = Visit_modification_count = 0;
         Standin_dialogue_log.clear();
-        Standin_pack_fails = Standin_log_store_fails = 0;
+        Standin_log_store_fails = 0;
         Standin_automap_saves = 0;
         Camera_3D = {};
         NPC_time_step = Time_step_of_day = 0;
@@ -135,7 +137,11 @@ protected:
 
     std::string list_entries(uint32_t handle, uint16_t count) {
         if (!handle) return "count " + std::to_string(count);
-        return "count " + std::to_string(count) + " " + handle_bytes(handle);
+        // The entries in list order, without the blocks' links and spare room.
+        const uint32_t packed = Pack_modification_list(handle, count);
+        const std::string bytes = handle_bytes(packed);
+        MEM_FreeMemory(packed);
+        return "count " + std::to_string(count) + " " + bytes;
     }
 
     Snapshot snapshot() {

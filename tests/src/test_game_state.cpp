@@ -11,6 +11,7 @@
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
 #include "src/magic_standin.h"
+#include "src/map/modlist.h"
 #include "src/xftypes.h"
 #include "zk/error.h"
 #include "zk/mem.h"
@@ -97,6 +98,8 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
     EXPECT_TRUE(error_lines().empty());
 
     Free_party_data();
+    Free_modification_list(Permanent_modification_list);  // an empty list has its one block
+    Permanent_modification_list = 0;
     EXPECT_EQ(allocated_handles(), 0);
     expect_clean();
 }
@@ -133,6 +136,10 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
     EXPECT_EQ(Start_game(7, 0), 1);
     EXPECT_EQ(handle_bytes(PartyMemberHandles[0].character_data), as_text(character(2)));
     Free_party_data();
+    for (uint32_t* list : {&Permanent_modification_list, &Visit_modification_list}) {
+        Free_modification_list(*list);
+        *list = 0;
+    }
     EXPECT_EQ(allocated_handles(), 0);
 }
 

@@ -2,6 +2,8 @@
 // the older game, and files that a load refuses without changing anything.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -69,9 +71,8 @@ protected:
             slot.x = -s;
             slot.y = s * 3;
         }
-        Permanent_modification_count =
-            Create_modification_list(packed(3, 8, 0x10), Game_ToGame(&Permanent_modification_list));
-        Visit_modification_count = Create_modification_list(packed(1, 8, 0x40), Game_ToGame(&Visit_modification_list));
+        ASSERT_EQ(Replace_modification_list(PERMANENT_MODIFICATIONS, packed(3, 8, 0x10), 64), 1);
+        ASSERT_EQ(Replace_modification_list(TEMPORARY_MODIFICATIONS, packed(1, 8, 0x40), 64), 1);
         Install_dialogue_log(packed(2, 6, 0x70));
         auto* member = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(PartyMemberHandles[0].character_data));
         member[100] = 0xEE;
@@ -253,8 +254,9 @@ TEST_F(SaveLoad, AFailedSaveKeepsTheOlderGameAndTheRememberedNumber) {
 
     // Packing that yields no block, and a library that exists but cannot be
     // loaded, fail the save as well.
+    std::optional<modlist_test::FailingAllocations> no_memory;
     const std::function<void()> faults[] = {
-        [] { Standin_pack_fails = 1; },
+        [&] { no_memory.emplace(0); },
         [] { Standin_log_store_fails = 1; },
         [this] {
             make_dir("XLDLIBS/CURRENT/AUTOMAP7.XLD");
@@ -267,7 +269,8 @@ TEST_F(SaveLoad, AFailedSaveKeepsTheOlderGameAndTheRememberedNumber) {
         EXPECT_TRUE(save_file(1) == older);
         EXPECT_EQ(read("SETUP.INI"), setup);
         EXPECT_FALSE(has_game_file("SAVES/SAVE.TMP"));
-        Standin_pack_fails = Standin_log_store_fails = 0;
+        no_memory.reset();
+        Standin_log_store_fails = 0;
     }
     EXPECT_EQ(allocated_handles(), handles);
     expect_clean();

@@ -378,7 +378,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     uint32_t chains = 0;
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
-    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 2 * 6) + (2 + 3 * 12) + (2 + 2304);
+    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 4 * 6) + (2 + 3 * 12) + (2 + 2304);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
 }

@@ -777,9 +777,17 @@ Bytes FirstMap() {
         }
 
     // Event position rows 0 to height: the sign answers Examine (chain 0),
-    // a square on the northern path answers Normal (chain 2).
+    // a square on the northern path answers Normal (chain 2), the middle
+    // standing stone Touch and the reeds by the pond Speak (chain 0), so the
+    // map pop-up menu has each of them to offer.
     for (int y = 0; y <= kMapH; y++) {
-        if (y == 75) {
+        if (y == 73) {
+            Add16(m, 1);
+            Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
+        } else if (y == 64) {
+            Add16(m, 1);
+            Add16(m, 17), Add16(m, 1u << 3), Add16(m, 0);
+        } else if (y == 75) {
             Add16(m, 1);
             Add16(m, 33), Add16(m, 1u << 1), Add16(m, 0);
         } else if (y == 60) {

@@ -1,0 +1,29 @@
+// STAND-IN of event, dialogue and rest services; see
+// events_standin_i55b.h.
+#include "src/events_standin_i55b.h"
+
+uint16_t Event_squares_rebuild_flag = 0;
+uint32_t Used_item_character = 0;
+uint16_t Used_item_slot = 0;
+StandinI55bEvents Standin_i55b_events{0, {}, 0};
+
+namespace {
+void note(const char* what, uint16_t a, uint16_t b = 0, uint16_t c = 0, uint16_t d = 0) {
+    StandinI55bEvents& s = Standin_i55b_events;
+    if (s.call_count < 16) s.calls[s.call_count] = {what, a, b, c, d};
+    s.call_count++;
+}
+}  // namespace
+
+uint16_t Get_square_trigger_modes(uint16_t, uint16_t, uint16_t) {
+    return Standin_i55b_events.square_modes;
+}
+void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value) {
+    note("Trigger_NPC_event", slot, mode, value);
+}
+void Start_dialogue(uint16_t kind, uint16_t partner_kind, uint16_t character, uint16_t slot) {
+    note("Start_dialogue", kind, partner_kind, character, slot);
+}
+void Start_rest(uint16_t value) {
+    note("Start_rest", value);
+}

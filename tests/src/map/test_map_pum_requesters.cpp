@@ -1,0 +1,70 @@
+// The rest and wait entries of the map pop-up menu through the real yes/no
+// and number requesters in the headless test game: the answer decides what
+// reaches the rest, the clock and the light.
+#include <gtest/gtest.h>
+
+#include "src/events_standin_i55b.h"
+#include "src/map/map.h"
+#include "src/map/map_pum.h"
+#include "src/map/map_standin_i55b.h"
+#include "ui/widget_fixture.h"
+
+namespace {
+
+const char kQuestion[] = "Rest?", kPrompt[] = "Hours";
+
+class MapPopupRequesters : public widgets::Widgets {
+protected:
+    void SetUp() override {
+        Widgets::SetUp();
+        SystemTextTable[726] = Game_ToGame(kQuestion);
+        SystemTextTable[724] = Game_ToGame(kPrompt);
+        MapInfo = MapInfoRecord{};
+        Standin_i55b_map = StandinI55bMap{};
+        Standin_i55b_events = StandinI55bEvents{0, {}, 0};
+        Resting_flag = 0;
+    }
+    void TearDown() override {
+        Resting_flag = 0;
+        Widgets::TearDown();
+    }
+    void click(uint32_t tick, int x, int y) {
+        game.move(tick, x, y);
+        game.press(tick + 2);
+        game.release(tick + 4);
+    }
+};
+
+// In the 360 x 240 mode the number requester's ">" lies at x 222-231 and
+// "<" at 128-137 (y 100-111), its OK button at (155, 118).
+TEST_F(MapPopupRequesters, WaitPassesTheChosenHoursAsRestAndZeroDoesNothing) {
+    for (int i = 0; i < 4; i++) click(2 + 8 * i, 226, 105);  // 1 -> 5
+    click(40, 180, 123);
+    Ask_hours_to_wait(0, 0);
+    EXPECT_EQ(Standin_i55b_map.pass_hours_calls, 1u);
+    EXPECT_EQ(Standin_i55b_map.last_hours, 5);
+    EXPECT_EQ(Standin_i55b_map.resting_at_pass, 1) << "the hours count as rest";
+
+    Standin_i55b_map = StandinI55bMap{};
+    const uint32_t t = game.ticks();
+    click(t + 2, 132, 105);  // 1 -> 0
+    click(t + 10, 180, 123);
+    Ask_hours_to_wait(0, 0);
+    EXPECT_EQ(Standin_i55b_map.pass_hours_calls, 0u);
+}
+
+// The yes/no requester's first button lies around (120, 114), the second
+// around (230, 114).
+TEST_F(MapPopupRequesters, RestStartsOnlyOnYes) {
+    click(2, 230, 114);
+    Ask_to_rest(0, 0);
+    EXPECT_EQ(Standin_i55b_events.call_count, 0u);
+    const uint32_t t = game.ticks();
+    click(t + 2, 120, 114);
+    Ask_to_rest(0, 0);
+    ASSERT_EQ(Standin_i55b_events.call_count, 1u);
+    EXPECT_STREQ(Standin_i55b_events.calls[0].what, "Start_rest");
+    EXPECT_EQ(Standin_i55b_events.calls[0].a, 0);
+}
+
+}  // namespace
