@@ -80,7 +80,8 @@ TEST_F(Membership, JoinLoadsIntoTheFirstEmptySlot) {
     EXPECT_TRUE(error_lines().empty());
 
     const PartyMemberHandleSet& one = PartyMemberHandles[0];
-    EXPECT_EQ(handle_bytes(one.character_data), std::string(person(1).bytes.begin(), person(1).bytes.end()));
+    const Bytes record = person(1).bytes;
+    EXPECT_EQ(handle_bytes(one.character_data), std::string(record.begin(), record.end()));
     EXPECT_EQ(handle_bytes(one.small_portrait), std::string(8, '\xA1'));
     EXPECT_EQ(handle_bytes(one.event_sets[0]), std::string(3, '\x03'));
     EXPECT_EQ(handle_bytes(one.event_texts[0]), std::string(3, '\x33'));
