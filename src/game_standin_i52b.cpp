@@ -6,7 +6,6 @@
 
 uint32_t Standin_game_exit_requests = 0;
 uint16_t Sound_square_size = 16;
-uint16_t Standin_party_light = 0;
 
 void Request_game_exit() {
     Standin_game_exit_requests++;
@@ -14,5 +13,3 @@ void Request_game_exit() {
 }
 
 uint16_t Get_light_spell_strength() { return GameState.light_duration ? GameState.light_strength : 0; }
-
-uint16_t Get_party_light() { return Standin_party_light; }

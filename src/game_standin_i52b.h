@@ -1,7 +1,6 @@
 // STAND-IN of the game shell, magic and party services that the 2D map
 // calls, until their owners land: the exit request, the positional-sound
-// square size, the light spell and the party light. The real work keeps the
-// names.
+// square size and the light spell. The real work keeps the names.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,3 @@ extern uint16_t Sound_square_size;
 
 // Strength of the party's light spell while it lasts (GameState), else 0.
 uint16_t Get_light_spell_strength();
-// Light of the party's light items: Standin_party_light.
-uint16_t Get_party_light();
-extern uint16_t Standin_party_light;

@@ -22,6 +22,7 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/party.h"
+#include "src/party_light.h"
 #include "src/prtlogic.h"
 #include "src/sound.h"
 #include "src/ui/colours.h"

@@ -7,6 +7,8 @@
 
 #include "map/map2d_fixture.h"
 #include "platform/timer.h"
+#include "src/game_state.h"
+#include "src/itmlogic.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/ui/colours.h"
@@ -171,9 +173,28 @@ TEST_F(Module, FrameStepsAndPacing) {
     EXPECT_EQ(Map2D_last_update_tick, timer_value);
 }
 
+// The party light comes from a light item (type 22) in member 1's first
+// body slot, whose strength each case sets.
+void set_party_light(uint8_t strength) {
+    const uint32_t item = MEM_ClaimPointer(Item_list_handle);
+    Game_ToHostAs<ItemData>(item)->light_strength = strength;
+    MEM_ReleasePointer(Item_list_handle);
+}
+
 TEST_F(Module, LightLevels) {
     static uint8_t character[940];
     ActiveMemberHandle = handle_with(std::string(940, '\0'));
+    const uint32_t saved_item_list = Item_list_handle;
+    std::string light_item(40, '\0');
+    light_item[1] = 22;
+    Item_list_handle = handle_with(light_item);
+    PartyList[1] = 1;
+    PartyMemberHandles[0].character_data = ActiveMemberHandle;
+    {
+        const uint32_t p = MEM_ClaimPointer(ActiveMemberHandle);
+        Game_ToHostAs<CharacterData>(p)->body[0] = ItemPacket{1, 255, 0, 0, 1};
+        MEM_ReleasePointer(ActiveMemberHandle);
+    }
     struct Case {
         uint16_t mode, spell, party;
         uint8_t race;
@@ -185,7 +206,7 @@ TEST_F(Module, LightLevels) {
         MapInfo.light_mode = c.mode;
         GameState.light_duration = c.spell ? 10 : 0;
         GameState.light_strength = c.spell;
-        Standin_party_light = c.party;
+        set_party_light(uint8_t(c.party));
         const uint32_t p = MEM_ClaimPointer(ActiveMemberHandle);
         Game_ToHostAs<CharacterData>(p)->race = c.race;
         MEM_ReleasePointer(ActiveMemberHandle);
@@ -194,8 +215,6 @@ TEST_F(Module, LightLevels) {
     }
     (void)character;
     DebugSwitch = 0;
-    MEM_FreeMemory(ActiveMemberHandle);
-    ActiveMemberHandle = 0;
 
     // Mode 3 blends colours 1-191 to black; mode 2 is never blended here.
     for (int i = 0; i < 256; i++)
@@ -212,10 +231,17 @@ TEST_F(Module, LightLevels) {
     EXPECT_EQ(Current_palette.colours[0][0], 40);
     EXPECT_EQ(Current_palette.colours[192][0], 40);
     MapInfo.light_mode = 1;
-    Standin_party_light = 50;
+    set_party_light(50);
     Update_2D_light();
     EXPECT_EQ(Map2D_light_level, 50);
     EXPECT_EQ(Current_palette.colours[100][1], 20);
+
+    PartyList[1] = 0;
+    PartyMemberHandles[0].character_data = 0;
+    MEM_FreeMemory(ActiveMemberHandle);
+    ActiveMemberHandle = 0;
+    MEM_FreeMemory(Item_list_handle);
+    Item_list_handle = saved_item_list;
 }
 
 TEST_F(Module, DebugPrintOfThePartySquare) {
