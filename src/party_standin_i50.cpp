@@ -12,9 +12,6 @@ void note(const char* what) {
 }
 }  // namespace
 
-void Burn_light_items() { note("Burn_light_items"); }
-void Apply_poison_damage() { note("Apply_poison_damage"); }
-void Apply_exhaustion() { note("Apply_exhaustion"); }
 void Show_party_message(uint16_t n) {
     note("Show_party_message");
     Standin_i50_last_party_message = n;
