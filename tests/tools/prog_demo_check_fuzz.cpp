@@ -8,7 +8,7 @@
 // reached) and runs the whole check on it. The check must not read outside
 // any buffer (run it in the sanitizer build), must give the same findings
 // twice, and must accept the tree whenever the damage left it unchanged.
-// Every 500 rounds the damaged tree also goes through a directory on disk
+// One round in eight damages the saved game SAVE.099. Every 500 rounds the damaged tree also goes through a directory on disk
 // (inside a temporary directory that is removed again). A violation prints
 // the seed and round and exits with 1.
 #include <unistd.h>
@@ -72,10 +72,21 @@ bool Damage(Tree& t) {
     const size_t dirs = t.dirs.size();
     auto it = t.files.begin();
     std::advance(it, Rnd(uint32_t(t.files.size())));
+    // The saved game gets a share of its own, most often behind its fixed
+    // blocks, where its lists and library records are.
+    const bool saved_game = Rnd(8) == 0;
+    if (saved_game) it = t.files.find(demo_data::kClearingSavedGamePath);
     Bytes& f = it->second;
     const Bytes before = f;
     xld_writer::Library lib;
-    if (Rnd(4) != 0 && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
+    const size_t name = f.size() >= 4 ? size_t(f[0] | f[1] << 8) : 0;  // the name is short
+    const size_t fixed = 4 + name + 8 + 23480 + demo_data::kSavedNpcSlotsSize + demo_data::kSavedSoundSlotsSize;
+    if (saved_game && Rnd(4) != 0 && f.size() > fixed) {
+        Bytes tail(f.begin() + long(fixed), f.end());
+        Mutate(tail);
+        f.resize(fixed);
+        f.insert(f.end(), tail.begin(), tail.end());
+    } else if (!saved_game && Rnd(4) != 0 && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
         Mutate(lib.subfiles[Rnd(uint32_t(lib.subfiles.size()))]);
         Bytes rebuilt = xld_writer::Build(lib.subfiles, lib.type);
         if (!rebuilt.empty()) f = rebuilt;

@@ -16,6 +16,13 @@
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
 #include "src/setup_ini.h"
+#include "src/game_state.h"
+#include "src/game_state_files.h"
+#include "src/map/2d_view.h"
+#include "src/map/icon_data.h"
+#include "src/map/map.h"
+#include "src/map/modlist.h"
+#include "src/saveload.h"
 
 namespace {
 
@@ -117,6 +124,17 @@ Bytes& OnlySubfile(Tree& t, const std::string& path, std::vector<Bytes>* all) {
 }
 void Rebuild(Tree& t, const std::string& path, const std::vector<Bytes>& all) {
     t.files[path] = xld_writer::Build(all);
+}
+
+// Offset of the u32 size of SAVE.099's permanent modification list.
+size_t PermanentListAt(const Bytes& save) {
+    const uint32_t name = uint32_t(save[0] | save[1] << 8 | save[2] << 16 | uint32_t(save[3]) << 24);
+    return 4 + name + 8 + GAME_STATE_SIZE + demo_data::kSavedNpcSlotsSize + demo_data::kSavedSoundSlotsSize;
+}
+// Byte `at` of entry `entry` of SAVE.099's permanent list.
+uint8_t& SavedEntryByte(Tree& t, int entry, int at) {
+    Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+    return s[PermanentListAt(s) + 6 + 8 * size_t(entry) + size_t(at)];
 }
 
 TEST(DemoCheck, FindsEachFault) {
@@ -238,6 +256,37 @@ TEST(DemoCheck, FindsEachFault) {
              Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
          },
          "music 43 needs ambient track 9"},
+        {"a saved change stamping a block beyond the block list",
+         [](Tree& t) { SavedEntryByte(t, 1, 4) = 2; }, "stamps a block beyond the block list"},
+        {"a saved change right of its map",
+         [](Tree& t) { SavedEntryByte(t, 0, 0) = demo_data::kClearingWidth + 1; }, "(17, 4) of map 301 lies outside the map"},
+        {"a saved change for a map that does not exist",
+         [](Tree& t) { SavedEntryByte(t, 0, 6) = 0x2E; }, "MAPDATA3.XLD: sub-file 302"},
+        {"a saved change of the event kinds where no event entry is",
+         [](Tree& t) { SavedEntryByte(t, 0, 2) = 10; }, "finds no event entry"},
+        {"a saved list counting more entries than its block holds",
+         [](Tree& t) {
+             Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+             s[PermanentListAt(s) + 4] = 3;
+         },
+         "permanent modification list: 3 entries do not fit its 18 bytes"},
+        {"a saved game cut inside its library records",
+         [](Tree& t) { t.files[demo_data::kClearingSavedGamePath].resize(t.files[demo_data::kClearingSavedGamePath].size() - 9); },
+         "library record of"},
+        {"a saved game whose party stands off its map",
+         [](Tree& t) {
+             Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+             s[PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize - GAME_STATE_SIZE + 14] = 13;
+         },
+         "the party's square (8, 13) lies outside map 301"},
+        {"tile set 3's block list missing",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/BLKLIST0.XLD", &all);
+             all.resize(1);
+             Rebuild(t, "XLDLIBS/BLKLIST0.XLD", all);
+         },
+         "BLKLIST0.XLD: sub-file 3 missing"},
         {"a 2D map on a palette cycled in 3D",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -363,6 +412,116 @@ TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
     for (uint16_t g = 1; g <= 2; g++) ExpectHandle(Load_subfile(43, g), Sub(x + "NPCKL0.XLD", g), "NPC figure");
     EXPECT_TRUE(data_test::error_lines().empty());
     expect_clean();
+}
+
+// SAVE.099 loads through the game's own loader: the party on the clearing,
+// the permanent list holding the two changes, the game-state libraries in
+// CURRENT; applied to the clearing's map data the changes put up the sign
+// and stamp the pond, and leave every other square as it was.
+TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
+    Current_language = LANGUAGE_ENGLISH;
+    ASSERT_EQ(Scan_initial_game_files(), 1);
+    Permanent_modification_list = Visit_modification_list = 0;
+    Permanent_modification_count = Visit_modification_count = 0;
+    ASSERT_EQ(Load_saved_game(demo_data::kClearingSavedGame, 0), 1) << data_test::error_lines().size();
+    EXPECT_EQ(restoring_saved_game, 1);
+    restoring_saved_game = 0;
+    EXPECT_EQ(GameState.map, demo_data::kClearingMap);
+    EXPECT_EQ(GameState.x, demo_data::kClearingX);
+    EXPECT_EQ(GameState.y, demo_data::kClearingY);
+    EXPECT_EQ(PartyList[0], 1);
+    EXPECT_EQ(PartyList[1], 1);
+    EXPECT_EQ(Visit_modification_count, 0);
+    ASSERT_EQ(Permanent_modification_count, 2);
+    const uint32_t packed = Pack_modification_list(Permanent_modification_list, Permanent_modification_count);
+    const std::string want = std::string("\x02\x00", 2) +                       // count 2
+                             std::string("\x04\x04\x01\x00\x08\x00\x2D\x01", 8) +  // overlay 8 at (4, 4) of map 301
+                             std::string("\x0B\x08\x08\x03\x01\x00\x2D\x01", 8);   // block 1 at (11, 8), mode 3
+    EXPECT_EQ(handle_bytes(packed), want);
+    MEM_FreeMemory(packed);
+    Current_state_directory = STATE_DIRECTORY_CURRENT;
+    ExpectHandle(Load_subfile(17, 1), Sub("XLDLIBS/INITIAL/PRTCHAR0.XLD", 1), "character 1 in CURRENT");
+
+    // The clearing as the map entry loads it, with tile set 3's block list.
+    const uint32_t map = Load_subfile(0, demo_data::kClearingMap);
+    const uint32_t blocks = Load_subfile(16, demo_data::kClearingTileSet);
+    ASSERT_NE(map, 0u);
+    ASSERT_NE(blocks, 0u);
+    const Bytes before = Sub("XLDLIBS/MAPDATA0.XLD", demo_data::kClearingMap);
+    MapInfo = MapInfoRecord{};
+    MapInfo.loaded = 1;
+    MapInfo.data_handle = map;
+    MapInfo.width = before[4];
+    MapInfo.height = before[5];
+    MapInfo.squares_offset = 330;
+    MapInfo.event_rows_offset = 330 + uint32_t(before[4]) * before[5] * 3;
+    Map2D_block_list_handle = blocks;
+    view_rectangle_count = 0;
+    Apply_map_modifications(demo_data::kClearingMap, Permanent_modification_list, Permanent_modification_count);
+    Apply_map_modifications(demo_data::kFirstMap, Permanent_modification_list, Permanent_modification_count);
+
+    const std::string after = handle_bytes(map);
+    ASSERT_EQ(after.size(), before.size());
+    const auto square = [&](const auto& m, int x, int y) {
+        const size_t at = 330 + (size_t(y - 1) * demo_data::kClearingWidth + size_t(x - 1)) * 3;
+        const unsigned b0 = uint8_t(m[at]), b1 = uint8_t(m[at + 1]), b2 = uint8_t(m[at + 2]);
+        return std::pair<unsigned, unsigned>{b0 << 4 | b1 >> 4, (b1 & 15) << 8 | b2};  // overlay, underlay
+    };
+    constexpr unsigned kGrass = 2, kPath = 3, kWater = 4, kFlowers = 7, kSign = 8;
+    for (int y = 1; y <= demo_data::kClearingHeight; y++)
+        for (int x = 1; x <= demo_data::kClearingWidth; x++) {
+            std::pair<unsigned, unsigned> want_square = square(before, x, y);
+            if (x == 4 && y == 4) want_square = {kSign, kGrass};
+            if (x >= 11 && x <= 13 && y >= 8 && y <= 10)
+                want_square = x == 12 && y == 9 ? std::pair<unsigned, unsigned>{0, kWater} : std::pair<unsigned, unsigned>{kFlowers, kPath};
+            EXPECT_EQ(square(after, x, y), want_square) << "square " << x << ", " << y;
+        }
+    ASSERT_EQ(view_rectangle_count, 2);
+    EXPECT_EQ((std::array<uint16_t, 4>{view_rectangles[0].left, view_rectangles[0].top, view_rectangles[0].right,
+                                       view_rectangles[0].bottom}),
+              (std::array<uint16_t, 4>{3, 3, 4, 4}));
+    EXPECT_EQ((std::array<uint16_t, 4>{view_rectangles[1].left, view_rectangles[1].top, view_rectangles[1].right,
+                                       view_rectangles[1].bottom}),
+              (std::array<uint16_t, 4>{10, 7, 13, 10}));
+
+    view_rectangle_count = 0;
+    MapInfo = MapInfoRecord{};
+    Map2D_block_list_handle = 0;
+    MEM_KillMemory(map);
+    MEM_KillMemory(blocks);
+    Free_modification_list(Permanent_modification_list);
+    Free_modification_list(Visit_modification_list);
+    Permanent_modification_list = Visit_modification_list = 0;
+    Permanent_modification_count = Visit_modification_count = 0;
+    EXPECT_TRUE(data_test::error_lines().empty());
+    expect_clean();
+}
+
+// Map 300 gives the map pop-up menu something on every line: squares that
+// answer Examine, Touch and Speak, and a person (kind 0 or 1) without an
+// event chain, to whom only talk is offered.
+TEST(DemoMap, FirstMapHasPopupTargets) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps;
+    const Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
+    const Bytes& m = maps.subfiles[0];
+    const auto u16 = [&](size_t at) { return uint16_t(m[at] | m[at + 1] << 8); };
+    const int npcs = (u16(0) & 0x4000) ? 96 : 32;
+    bool person_without_chain = false;
+    for (int i = 0; i < npcs; i++) {
+        const size_t r = 10 + 10 * size_t(i);
+        person_without_chain |= m[r] != 0 && (m[r + 6] & 7) <= 1 && u16(r + 2) == 0xFFFF;
+    }
+    EXPECT_TRUE(person_without_chain);
+    uint16_t modes = 0;
+    size_t r = 10 + 10 * size_t(npcs) + size_t(m[4]) * m[5] * 3;
+    for (int y = 0; y <= m[5]; y++) {
+        for (uint16_t e = 0; e < u16(r); e++) modes |= u16(r + 2 + 6 * size_t(e) + 2);
+        r += 2 + 6 * size_t(u16(r));
+    }
+    EXPECT_EQ(modes & 0x0E, 0x0E) << "Examine (1), Touch (2) and Speak (3)";
 }
 
 // The map's sections walk to its chain table with the sizes of the format:

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "demo_data.h"
+#include "src/game_state.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
+#include "src/saveload.h"
 #include "xld_writer.h"
 
 namespace demo_data {
@@ -182,6 +184,77 @@ void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, ui
         const size_t at = 736 + 6 * size_t(slot);
         const uint16_t item = Get16(c, at + 4);
         if (item && c[at] && item > items) Report(p, name, "slot %d holds item %u beyond the item list", slot, item);
+    }
+}
+
+// The blocks of a 2D block list as (width, height); false when they do not
+// fill the sub-file.
+bool BlockSizes(const Bytes& b, std::vector<std::pair<int, int>>* blocks) {
+    size_t at = 0;
+    while (at + 2 <= b.size()) {
+        if (blocks) blocks->push_back({b[at], b[at + 1]});
+        at += 2 + size_t(b[at]) * b[at + 1] * 3;
+    }
+    return at == b.size();
+}
+
+// The maps a saved game names, and its changes against them: each map must
+// exist and walk whole, the party's square lie on its map, and every change
+// do something there (the game ignores the rest without a word).
+void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGameContents& c, Problems* p) {
+    std::set<uint16_t> maps = {c.map};
+    for (const SavedChange& e : c.changes) maps.insert(e.map);
+    for (const uint16_t n : maps) {
+        xld_writer::Library map_keep, icon_keep, gfx_keep, block_keep, text_keep;
+        const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", n, p, &map_keep);
+        if (!m) continue;
+        const std::string map_name = name + " map " + std::to_string(n);
+        if (m->size() < 10) {
+            Check_map(map_name, *m, {}, p);
+            continue;
+        }
+        const bool is3d = (*m)[2] == 1;
+        const int w = (*m)[4], h = (*m)[5], npcs = (Get16(*m, 0) & 0x4000) ? 96 : 32;
+        MapContext ctx;
+        std::vector<std::pair<int, int>> blocks;
+        if (!is3d) {
+            const uint8_t tiles = (*m)[6];
+            ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p, &icon_keep);
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p, &gfx_keep)) ctx.icon_graphics = uint32_t(g->size() / 256);
+            if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p, &block_keep))
+                if (!BlockSizes(*b, &blocks)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
+        }
+        if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", n, p, &text_keep)) {
+            uint16_t count = 0;
+            Check_text_block(map_name + " texts", *t, p, &count);
+            ctx.map_text_count = count;
+        }
+        const size_t before = p->size();
+        Check_map(map_name, *m, ctx, p);
+        if (p->size() != before) continue;  // the sections do not walk: nothing more to read
+        auto inside = [&](int x, int y) { return x >= 1 && y >= 1 && x <= w && y <= h; };
+        if (n == c.map && !inside(c.x, c.y)) Report(p, name, "the party's square (%u, %u) lies outside map %u", c.x, c.y, n);
+        const size_t rows = 10 + 10 * size_t(npcs) + size_t(w) * h * 3;
+        for (const SavedChange& e : c.changes) {
+            if (e.map != n) continue;
+            const char* refusal = nullptr;
+            if (e.kind > 10) refusal = "is of no kind";
+            else if (!is3d && e.kind >= 2 && e.kind <= 4) refusal = "is for 3D maps";
+            else if (is3d && (e.kind <= 1 || e.kind == 8 || e.kind == 9)) refusal = "is for 2D maps";
+            else if (e.kind == 5 || e.kind == 6) {
+                if (e.x >= 96) refusal = "names an NPC slot above 95";
+            } else if (!inside(e.x, e.y)) refusal = "lies outside the map";
+            else if ((e.kind == 8 || e.kind == 9) && e.value >= blocks.size()) refusal = "stamps a block beyond the block list";
+            else if (e.kind == 7 || e.kind == 10) {
+                size_t r = rows;
+                for (int y = 0; y < e.y; y++) r += 2 + 6 * size_t(Get16(*m, r));
+                bool found = false;
+                for (uint16_t k = 0; k < Get16(*m, r) && !found; k++) found = Get16(*m, r + 2 + 6 * size_t(k)) == e.x;
+                if (!found) refusal = "finds no event entry";
+            }
+            if (refusal)
+                Report(p, name, "change of kind %u at (%u, %u) of map %u %s: it changes nothing", e.kind, e.x, e.y, n, refusal);
+        }
     }
 }
 
@@ -382,6 +455,59 @@ void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, P
     }
 }
 
+void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, SavedGameContents* contents) {
+    if (contents) *contents = SavedGameContents{};
+    size_t at = 0;
+    // Takes n bytes; false when fewer are left.
+    auto take = [&](size_t n) {
+        if (n > d.size() - at) return false;
+        at += n;
+        return true;
+    };
+    if (!take(4) || !take(Get32(d, 0))) return Report(p, name, "the name runs past the end");
+    if (!take(8)) return Report(p, name, "ends inside its header");
+    if (Get32(d, at - 8) != SAVED_GAME_MAGIC) return Report(p, name, "wrong magic");
+    if (Get32(d, at - 4) < OLDEST_SAVED_GAME_VERSION) return Report(p, name, "version %u is too old", Get32(d, at - 4));
+    const size_t state = at;
+    if (!take(GAME_STATE_SIZE + kSavedNpcSlotsSize + kSavedSoundSlotsSize))
+        return Report(p, name, "ends inside its game state or slots");
+    SavedGameContents c;
+    c.map = Get16(d, state + offsetof(GameStateBlock, map));
+    c.x = Get16(d, state + offsetof(GameStateBlock, x));
+    c.y = Get16(d, state + offsetof(GameStateBlock, y));
+    static const char* const kBlocks[3] = {"permanent modification list", "modification list of the visit",
+                                           "dialogue log"};
+    for (int b = 0; b < 3; b++) {
+        if (!take(4)) return Report(p, name, "ends before its %s", kBlocks[b]);
+        const uint32_t size = Get32(d, at - 4);
+        const size_t block = at;
+        if (!size || !take(size)) return Report(p, name, "%s of %u bytes does not fit", kBlocks[b], size);
+        const uint32_t entry = b < 2 ? 8 : 6;
+        if (size < 2 || 2 + uint64_t(entry) * Get16(d, block) > size)
+            return Report(p, name, "%s: %u entries do not fit its %u bytes", kBlocks[b], size < 2 ? 0u : Get16(d, block), size);
+        if (b == 2) continue;
+        for (uint16_t i = 0; i < Get16(d, block); i++) {
+            const size_t e = block + 2 + 8 * size_t(i);
+            c.changes.push_back({d[e], d[e + 1], d[e + 2], d[e + 3], Get16(d, e + 4), Get16(d, e + 6)});
+        }
+    }
+    for (;;) {
+        if (!take(4)) return Report(p, name, "ends before its end marker");
+        const uint32_t size = Get32(d, at - 4);
+        if (!size) break;
+        const size_t header = at;
+        if (!take(4) || !take(size)) return Report(p, name, "library record of %u bytes does not fit", size);
+        const uint16_t type = Get16(d, header), library = Get16(d, header + 2);
+        if ((type != 17 && type != 27 && type != 33 && type != 34 && type != 35) || library > 9)
+            Report(p, name, "library record of file type %u, library %u, is no game-state library", type, library);
+        std::string error;
+        xld_writer::Library lib;
+        if (!xld_writer::Parse(&d[header + 4], size, &lib, &error))
+            Report(p, name, "library record of file type %u, library %u: %s", type, library, error.c_str());
+    }
+    if (contents) *contents = std::move(c);
+}
+
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
@@ -522,11 +648,8 @@ bool Check_tree(const Tree& tree, Problems* p) {
             if (tiles) {
                 ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p, &icon_keep);
                 if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p, &gfx_keep)) ctx.icon_graphics = uint32_t(g->size() / 256);
-                if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p, &keep)) {
-                    size_t at = 0;
-                    while (at + 2 <= b->size()) at += 2 + size_t((*b)[at]) * (*b)[at + 1] * 3;
-                    if (at != b->size()) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
-                }
+                if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p, &keep))
+                    if (!BlockSizes(*b, nullptr)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
             }
             if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", kFirstMap, p, &text_keep)) {
                 uint16_t count = 0;
@@ -559,6 +682,18 @@ bool Check_tree(const Tree& tree, Problems* p) {
                 if (blocks(ov) || blocks(ul)) Report(p, name, "the start square (%d, %d) is not walkable", kFirstMapX, kFirstMapY);
             }
         }
+    }
+
+    // Saved games, and the maps and changes they name.
+    for (const auto& [path, bytes] : tree.files) {
+        const std::string u = Upper(path);
+        if (u.size() != 14 || u.rfind("SAVES/SAVE.", 0) != 0 || !isdigit(static_cast<unsigned char>(u[11])) ||
+            !isdigit(static_cast<unsigned char>(u[12])) || !isdigit(static_cast<unsigned char>(u[13])))
+            continue;
+        SavedGameContents contents;
+        const size_t found = p->size();
+        Check_saved_game(path, bytes, p, &contents);
+        if (p->size() == found) CheckSavedGameMaps(ix, path, contents, p);
     }
     return p->size() == before;
 }

@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "platform/xmi_fixture.h"
+#include "src/game_state.h"
+#include "src/saveload.h"
 #include "support/font_images.h"
 #include "xld_writer.h"
 
@@ -856,6 +858,115 @@ const std::vector<std::string> kMapTexts = {
     "The path runs on to the north, between the old trees.",
 };
 
+// ---- The clearing (map 301) and a game saved there --------------------------
+
+// Map 301: a small 2D clearing on tile set 3 (tile set 1's icons with a
+// block list of its own) under daylight on palette 1, environment 0, no
+// music: a tree border and two paths crossing at the party's square. It has
+// no NPCs and no events; what makes it worth a visit are the changes the
+// saved game SAVE.099 holds for it.
+Bytes ClearingMap() {
+    constexpr int w = kClearingWidth, h = kClearingHeight;
+    Bytes m(10 + 32 * 10, 0);
+    Put16(m, 0, 0x2000 | 2);  // new NPC record variant, 32 records, environment 0, light mode 2
+    m[2] = 0;                 // 2D map
+    m[3] = 0;                 // no music
+    m[4] = w;
+    m[5] = h;
+    m[6] = kClearingTileSet;
+    m[7] = 1;
+    m[8] = kFirstMapPalette;
+    m[9] = 8;
+    for (int y = 1; y <= h; y++)
+        for (int x = 1; x <= w; x++) {
+            const bool border = x == 1 || y == 1 || x == w || y == h;
+            const bool path = x == kClearingX || y == kClearingY;
+            const Bytes s = Square(border ? kIconTree : 0, border || !path ? kIconGrass : kIconPath);
+            m.insert(m.end(), s.begin(), s.end());
+        }
+    for (int y = 0; y <= h; y++) Add16(m, 0);  // no event entries
+    Add16(m, 0);                                // no event blocks
+    for (int c = 0; c < 250; c++) Add16(m, 0xFFFF);
+    return m;
+}
+
+// The block list of tile set 3: block 0 a 2 x 2 of path (as tile set 1's),
+// block 1 a 3 x 3 pond: water in the middle without an overlay, ringed by
+// path under flowers.
+Bytes ClearingBlockList() {
+    Bytes out = BlockList();
+    out.insert(out.end(), {3, 3});
+    for (int i = 0; i < 9; i++) {
+        const Bytes s = i == 4 ? Square(0, kIconWater) : Square(kIconFlowers, kIconPath);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+const std::vector<std::string> kClearingTexts = {"A quiet clearing among the trees."};
+
+void Add32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A size-prefixed packed modification list {u16 n, n entries of 8 bytes}.
+void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries) {
+    Add32(out, uint32_t(2 + 8 * entries.size()));
+    Add16(out, uint16_t(entries.size()));
+    for (const ClearingChange& e : entries) {
+        out.insert(out.end(), {e.x, e.y, e.kind, e.mode});
+        Add16(out, e.value);
+        Add16(out, kClearingMap);
+    }
+}
+
+// SAVES/SAVE.099: the party (character 1 alone) at 8 in the morning on the
+// clearing, whose permanent changes put a sign up and stamp the pond in;
+// no changes of the visit, an empty dialogue log, no NPCs or sounds, and
+// the game-state libraries as a new game has them (those of INITIAL).
+Bytes ClearingSavedGame(const Tree& t) {
+    GameStateBlock gs;
+    memset(&gs, 0, sizeof gs);
+    gs.hour = 8;
+    gs.map = kClearingMap;
+    gs.x = kClearingX;
+    gs.y = kClearingY;
+    gs.view_direction = NEW_GAME_DIRECTION;
+    gs.new_game_mark = 1;
+    gs.light_mode = 2;
+    gs.time_step = 8 * 48;
+    gs.party_list[0] = 1;
+    gs.party_list[1] = 1;
+    gs.formation_positions[0] = 1;
+
+    Bytes out;
+    static const char kName[] = "In the clearing";
+    Add32(out, uint32_t(strlen(kName)));
+    AddText(out, kName);
+    Add32(out, SAVED_GAME_MAGIC);
+    Add32(out, GAME_VERSION);
+    const auto* state = reinterpret_cast<const uint8_t*>(&gs);
+    out.insert(out.end(), state, state + sizeof gs);
+    out.resize(out.size() + kSavedNpcSlotsSize + kSavedSoundSlotsSize, 0);
+    AddPackedList(out, std::vector<ClearingChange>(std::begin(kClearingChanges), std::end(kClearingChanges)));
+    AddPackedList(out, {});
+    Add32(out, 2);  // the dialogue log: no entries
+    Add16(out, 0);
+    static const std::pair<uint16_t, const char*> kStateTypes[] = {
+        {17, "PRTCHAR"}, {27, "AUTOMAP"}, {33, "CHESTDT"}, {34, "MERCHDT"}, {35, "NPCCHAR"}};
+    for (const auto& [type, prefix] : kStateTypes)
+        for (uint16_t lib = 0; lib <= 9; lib++) {
+            const auto it = t.files.find("XLDLIBS/INITIAL/" + std::string(prefix) + std::to_string(lib) + ".XLD");
+            if (it == t.files.end()) continue;
+            Add32(out, uint32_t(it->second.size()));
+            Add16(out, type);
+            Add16(out, lib);
+            out.insert(out.end(), it->second.begin(), it->second.end());
+        }
+    Add32(out, 0);
+    return out;
+}
+
 }  // namespace
 
 int Font_width(int font, int glyph) {
@@ -912,10 +1023,11 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "PARTKL0.XLD"] = NumberedLibrary({{9, Figure(16, 32, kBlue + 8)}}, 0);
     t.files[x + "PARTGR0.XLD"] = NumberedLibrary({{9, Figure(32, 48, kBlue + 8)}}, 0);
     t.files[x + "NPCKL0.XLD"] = Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10)});
-    t.files[x + "MAPDATA3.XLD"] = NumberedLibrary({{kFirstMap, FirstMap()}}, 3);
-    t.files[x + "ICONDAT0.XLD"] = Library({IconData()});
-    t.files[x + "ICONGFX0.XLD"] = Library({IconGraphics()});
-    t.files[x + "BLKLIST0.XLD"] = Library({BlockList()});
+    t.files[x + "MAPDATA3.XLD"] = NumberedLibrary({{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}}, 3);
+    // Tile set 3 shares tile set 1's icons and has a block list of its own.
+    t.files[x + "ICONDAT0.XLD"] = NumberedLibrary({{1, IconData()}, {kClearingTileSet, IconData()}}, 0);
+    t.files[x + "ICONGFX0.XLD"] = NumberedLibrary({{1, IconGraphics()}, {kClearingTileSet, IconGraphics()}}, 0);
+    t.files[x + "BLKLIST0.XLD"] = NumberedLibrary({{1, BlockList()}, {kClearingTileSet, ClearingBlockList()}}, 0);
 
     const Bytes systexts = Build_system_texts();
     for (const char* lang : {"GERMAN", "ENGLISH", "FRENCH"}) {
@@ -926,7 +1038,8 @@ void Build_demo_tree(Tree* out) {
         std::vector<Bytes> texts;
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
-        t.files[l + "MAPTEXT3.XLD"] = NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)}}, 3);
+        t.files[l + "MAPTEXT3.XLD"] =
+            NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)}, {kClearingMap, TextBlock(kClearingTexts)}}, 3);
     }
 
     // The game-state libraries of a new game: exactly 16.
@@ -942,6 +1055,8 @@ void Build_demo_tree(Tree* out) {
     for (int n = 0; n <= 3; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
     for (int n = 0; n <= 4; n++) t.files[in + "CHESTDT" + std::to_string(n) + ".XLD"] = Library({});
     for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
+
+    t.files[kClearingSavedGamePath] = ClearingSavedGame(t);
 }
 
 }  // namespace demo_data

@@ -34,6 +34,25 @@ inline constexpr int kFirstMapX = 31, kFirstMapY = 76;
 // which plays song 43 and no ambient track.
 inline constexpr uint16_t kFirstMapPalette = 1, kFirstMapNightPalette = 47;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
+// Map 301, the clearing: a small 2D map on tile set 3 with the party's square
+// (8, 6), and the saved game on it whose permanent modification list changes
+// it (SAVES/SAVE.099).
+inline constexpr uint16_t kClearingMap = 301;
+inline constexpr int kClearingWidth = 16, kClearingHeight = 12;
+inline constexpr uint8_t kClearingTileSet = 3;
+inline constexpr int kClearingX = 8, kClearingY = 6;
+inline constexpr uint16_t kClearingSavedGame = 99;
+inline constexpr const char* kClearingSavedGamePath = "SAVES/SAVE.099";
+// A change of the clearing's permanent list (a ModificationEntry of map 301).
+struct ClearingChange {
+    uint8_t x, y, kind, mode;
+    uint16_t value;
+};
+// A sign (icon 8) as the overlay of (4, 4); block 1 of tile set 3's block
+// list, a 3 x 3 pond, stamped with its underlays and overlays at (11, 8).
+inline constexpr ClearingChange kClearingChanges[] = {{4, 4, 1, 0, 8}, {11, 8, 8, 3, 1}};
+// Sizes of the saved game's blocks of NPC slots and sound slots.
+inline constexpr uint32_t kSavedNpcSlotsSize = 96 * 128, kSavedSoundSlotsSize = 64 * 35;
 inline constexpr int kSlabSize = 360 * 240;
 inline constexpr int kCharacterSize = 940;
 inline constexpr int kPortraitSize = 34 * 37;
@@ -80,6 +99,23 @@ void Check_text_block(const std::string& name, const Bytes& data, std::vector<st
 // when unknown), against which Text events are checked.
 void Check_event_set(const std::string& name, const Bytes& data, uint32_t text_count,
                      std::vector<std::string>* problems);
+
+// What a saved game names: the party's map and square, and the entries of
+// its two modification lists, the permanent one first.
+struct SavedChange {
+    uint8_t x, y, kind, mode;
+    uint16_t value, map;
+};
+struct SavedGameContents {
+    uint16_t map = 0, x = 0, y = 0;
+    std::vector<SavedChange> changes;
+};
+// A saved game (SAVES/SAVE.nnn) read as the loader reads it: every size
+// against the bytes left, the lists' and the log's counts against their
+// blocks, each library record a game-state library that parses, the end
+// marker. *contents gets what it names when it is given.
+void Check_saved_game(const std::string& name, const Bytes& data, std::vector<std::string>* problems,
+                      SavedGameContents* contents = nullptr);
 
 // What a map check needs to know besides the map data.
 struct MapContext {
