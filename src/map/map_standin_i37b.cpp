@@ -7,10 +7,6 @@
 #include "zk/mem.h"
 
 NpcSlot NpcSlots[NPC_SLOT_COUNT];
-uint32_t Standin_automap_saves = 0;
 Camera3DWords Camera_3D{};
 uint16_t NPC_time_step = 0;
 
-void Save_automap() {
-    Standin_automap_saves++;
-}

@@ -1,6 +1,5 @@
 // STAND-IN of the map state that saved games store, until the maps land:
-// the NPC slot array, the
-// automap write, the 3D camera words and the NPC runtime's time-step word.
+// the NPC slot array, the 3D camera words and the NPC runtime's time-step word.
 // The real work replaces the bodies and keeps the names.
 #pragma once
 
@@ -16,10 +15,6 @@ struct NpcSlot {
 static_assert(sizeof(NpcSlot) == 128);
 // The current map's 96 run-time NPC records, saved and restored whole.
 extern NpcSlot NpcSlots[NPC_SLOT_COUNT];
-
-// Writes the current map's automap into CURRENT; the stand-in counts calls.
-void Save_automap();
-extern uint32_t Standin_automap_saves;
 
 // The 3D view's camera words in GameState order (offsets 172-191): three
 // position words, three further words, the view angle, two further words.

@@ -4,10 +4,6 @@
 uint8_t NPC_slots[NPC_SLOT_COUNT][NPC_SLOT_SIZE] = {};
 StandinMapCalls Standin_map_calls{};
 
-void Free_special_item_graphics() {
-    Standin_map_calls.special_item_frees++;
-}
-
 void Check_automap_location_visit() {
     Standin_map_calls.location_visits++;
 }
