@@ -3,9 +3,98 @@
 
 #include <cstdlib>
 
+#include "platform/gamemem.h"
+#include "platform/routines.h"
+#include "src/data_loaders.h"
+#include "src/game_errors.h"
+#include "src/game_standin_i52b.h"
+#include "src/map/2d_standin_i52b.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
+#include "src/map/map_display.h"
+#include "src/map/map_palette.h"
 #include "src/map/map_squares.h"
+#include "zk/mem.h"
+
+ModuleRecord Map3DModule = {0,
+                            0,
+                            0,
+                            2,
+                            Game_RoutineId(&Update_3D_map),
+                            Game_RoutineId(&Init_3D_map),
+                            Game_RoutineId(&Exit_3D_map),
+                            Game_RoutineId(&Build_3D_map_screen),
+                            Game_RoutineId(&Remove_3D_map_screen),
+                            Game_RoutineId(&Update_map_display)};
+
+namespace {
+
+uint16_t u16_at(const uint8_t* p, uint32_t at) {
+    return uint16_t(p[at] | p[at + 1] << 8);
+}
+
+// The four counts of the lab data, each read only inside the block.
+void read_lab_counts() {
+    Lab_object_group_count = Lab_floor_count = Lab_object_count = Lab_wall_count = 0;
+    const uint32_t size = MEM_GetBlockSize(Lab_data_handle);
+    const auto* lab = Game_ToHostAs<const uint8_t>(MEM_ClaimPointer(Lab_data_handle));
+    uint32_t at = LAB_OBJECT_GROUPS_OFFSET;
+    if (lab && at + 2 <= size) {
+        Lab_object_group_count = u16_at(lab, at);
+        at += 2 + LAB_OBJECT_GROUP_SIZE * Lab_object_group_count;
+        if (at + 2 <= size) {
+            Lab_floor_count = u16_at(lab, at);
+            at += 2 + LAB_FLOOR_SIZE * Lab_floor_count;
+            if (at + 2 <= size) {
+                Lab_object_count = u16_at(lab, at);
+                at += 2 + LAB_OBJECT_SIZE * Lab_object_count;
+                if (at + 2 <= size) Lab_wall_count = u16_at(lab, at);
+            }
+        }
+    }
+    MEM_ReleasePointer(Lab_data_handle);
+}
+
+}  // namespace
+
+void Init_3D_map(uint32_t) {
+    uint16_t lab = 0;
+    if (const uint32_t data = MEM_ClaimPointer(MapInfo.data_handle))
+        if (MEM_GetBlockSize(MapInfo.data_handle) > 6) lab = Game_ToHostAs<const uint8_t>(data)[6];
+    MEM_ReleasePointer(MapInfo.data_handle);
+    Lab_data_handle = Load_subfile(8, lab);
+    if (!Lab_data_handle) {
+        Push_game_error(GAME_ERR_FILE_ACCESS, 0, "src\\map\\3d_map");
+        Request_game_exit();
+        return;
+    }
+    read_lab_counts();
+    square_size_3d = MAP3D_STANDIN_SQUARE_SIZE;
+    Sound_square_size = square_size_3d;
+    NPC_contact_distance = uint16_t(square_size_3d * 3 / 2);
+    Set_3D_camera_position();
+    // NPC_LIST_HOOK
+}
+
+void Exit_3D_map(uint32_t) {
+    if (Lab_data_handle) MEM_FreeMemory(Lab_data_handle);
+    Lab_data_handle = 0;
+    Lab_object_group_count = Lab_floor_count = Lab_object_count = Lab_wall_count = 0;
+}
+
+void Build_3D_map_screen(uint32_t) {
+    Load_map_palette();
+}
+
+void Remove_3D_map_screen(uint32_t) {
+    Finish_map_display();
+}
+
+void Update_3D_map(uint32_t) {
+    Run_module_frame();
+    // NPC_MOVE_HOOK
+    Update_game_time(Frame_ticks * 40);
+}
 
 int32_t Camera_3D_x() {
     return int32_t(uint32_t(camera_3d.x[0]) | uint32_t(camera_3d.x[1]) << 16);

@@ -10,6 +10,22 @@
 
 #include "src/map/npc_3d.h"
 
+// The module record (kind 2) that map entry pushes for a 3D map.
+#include "src/ui/userface.h"
+extern ModuleRecord Map3DModule;
+// Square size of the stand-in's maps in 3D units.
+constexpr uint16_t MAP3D_STANDIN_SQUARE_SIZE = 512;
+// Hooks: Init loads the lab data (sub-file by map header byte 6), sets the
+// square size, the sound square size and the NPC contact distance, places
+// the camera and lists the NPCs; Exit frees the lab data; the screen hooks
+// load the palette and end with Finish_map_display; the step moves the NPCs
+// and then the clock; the frame hook is Update_map_display.
+void Init_3D_map(uint32_t module);
+void Exit_3D_map(uint32_t module);
+void Build_3D_map_screen(uint32_t module);
+void Remove_3D_map_screen(uint32_t module);
+void Update_3D_map(uint32_t module);
+
 // The party camera's position as the maps read it (s32 in the low two words).
 int32_t Camera_3D_x();
 int32_t Camera_3D_z();

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "automap_fixture.h"
+#include "demo_data.h"
+#include "src/xld_writer.h"
 #include "src/map/automap_explore.h"
 
 namespace {
@@ -175,6 +177,60 @@ TEST_F(Exploration, EdgesOfTheMapAndOfTheGrid) {
     std::vector<std::string> rows = open_rows(5, 5);
     rows[4][2] = '#';
     EXPECT_EQ(look(rows, 3, 4, 0, 3).count({3, 5}), 1u);
+}
+
+// The demo's 3D map 302: its automap is one of the 16 INITIAL libraries,
+// and a look from (10, 10) facing west sets exactly the model's bits in
+// the file written back.
+TEST_F(Exploration, DemoDungeonLookFromItsStartSquare) {
+    demo_data::Tree t;
+    demo_data::Build_demo_tree(&t);
+    int state_libraries = 0;
+    for (const auto& [path, bytes] : t.files)
+        if (path.rfind("XLDLIBS/INITIAL/", 0) == 0) state_libraries++;
+    EXPECT_EQ(state_libraries, 16);
+    const auto subfile = [&](const std::string& path, int index) {
+        xld_writer::Library lib;
+        const Bytes& b = t.files.at(path);
+        EXPECT_TRUE(xld_writer::Parse(b.data(), b.size(), &lib)) << path;
+        return size_t(index) < lib.subfiles.size() ? lib.subfiles[size_t(index)] : Bytes{};
+    };
+    const int index = xld_writer::SubfileIndex(demo_data::kDungeonMap);
+    const Bytes map = subfile("XLDLIBS/MAPDATA3.XLD", index);
+    const Bytes automap = subfile("XLDLIBS/INITIAL/AUTOMAP3.XLD", index);
+    ASSERT_EQ(map.size() > 10 ? map[2] : 0, 1) << "a 3D map";
+    const int w = map[4], h = map[5];
+    ASSERT_EQ(automap, Bytes((size_t(w) * h + 7) / 8, 0));
+
+    // The rows as the model reads them: '#' where the lab data's wall blocks
+    // the view.
+    const Bytes lab = subfile("XLDLIBS/LABDATA0.XLD", 0);
+    ASSERT_GE(lab.size(), 40u);
+    install(map, {}, {}, lab);
+    std::vector<std::string> rows(size_t(h), std::string(size_t(w), '.'));
+    for (int y = 1; y <= h; y++)
+        for (int x = 1; x <= w; x++)
+            if (Get_3D_square_flags(uint16_t(x), uint16_t(y))) rows[size_t(y - 1)][size_t(x - 1)] = '#';
+    EXPECT_GT(std::count(rows[0].begin(), rows[0].end(), '#'), 0);
+
+    put_library("XLDLIBS/CURRENT/AUTOMAP0.XLD", {automap});
+    mount();
+    GameState.map = kMap;
+    ASSERT_EQ(Load_automap(), 1);
+    GameState.x = GameState.y = 10;
+    camera_3d.angle = 4096u << 16;  // west
+    Mark_automap_explored(10);
+    Close_automap_data();
+    const std::string file = automap_file();
+    const std::string bits = file.substr(file.size() - automap.size());
+    std::set<Square> marked;
+    for (int y = 1; y <= h; y++)
+        for (int x = 1; x <= w; x++) {
+            const int b = (y - 1) * w + x - 1;
+            if (uint8_t(bits[size_t(b / 8)]) >> (b % 8) & 1) marked.insert({x, y});
+        }
+    EXPECT_EQ(marked, model(rows, 10, 10, 4096, 10));
+    EXPECT_FALSE(marked.empty());
 }
 
 }  // namespace
