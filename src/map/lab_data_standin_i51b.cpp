@@ -40,7 +40,7 @@ void Update_3D_shade_after_light(uint16_t value12, uint16_t value14, uint16_t va
 void Set_3D_camera_position() {
     Standin_3d_calls.camera_placements++;
     int32_t x, z;
-    Convert_square_to_3D(GameState.x, GameState.y, &x, &z);
+    Convert_square_to_3D(int16_t(GameState.x), int16_t(GameState.y), &x, &z);
     Set_camera_3D_position(x, z);
     // View directions N, E, S, W; the angle grows counter-clockwise.
     static const uint16_t kAngles[4] = {0, 12288, 8192, 4096};

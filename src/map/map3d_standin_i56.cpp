@@ -73,7 +73,7 @@ void Init_3D_map(uint32_t) {
     Sound_square_size = square_size_3d;
     NPC_contact_distance = uint16_t(square_size_3d * 3 / 2);
     Set_3D_camera_position();
-    // NPC_LIST_HOOK
+    Add_NPCs_to_3D_objects();
 }
 
 void Exit_3D_map(uint32_t) {
@@ -92,7 +92,7 @@ void Remove_3D_map_screen(uint32_t) {
 
 void Update_3D_map(uint32_t) {
     Run_module_frame();
-    // NPC_MOVE_HOOK
+    Move_NPCs_3D();
     Update_game_time(Frame_ticks * 40);
 }
 
@@ -115,7 +115,7 @@ uint16_t Camera_3D_angle() {
     return uint16_t(camera_3d.angle >> 16 & 0x3FFF);
 }
 
-void Convert_square_to_3D(uint16_t x, uint16_t y, int32_t* out_x, int32_t* out_z) {
+void Convert_square_to_3D(int16_t x, int16_t y, int32_t* out_x, int32_t* out_z) {
     const int32_t size = square_size_3d;
     *out_x = size * (int32_t(x) - 1) + size / 2;
     *out_z = size / 2 + (int32_t(MapInfo.height) - int32_t(y)) * size;

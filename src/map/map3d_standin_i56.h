@@ -35,7 +35,7 @@ uint16_t Camera_3D_angle();
 
 // Centre of square (x, y): X = size * (x - 1) + size / 2,
 // Z = size / 2 + (map height - y) * size.
-void Convert_square_to_3D(uint16_t x, uint16_t y, int32_t* out_x, int32_t* out_z);
+void Convert_square_to_3D(int16_t x, int16_t y, int32_t* out_x, int32_t* out_z);
 // The square holding (X, Z): x = X / size + 1, y = map height - Z / size.
 void Convert_3D_to_square(int32_t x, int32_t z, uint16_t* out_x, uint16_t* out_y);
 // Non-zero when the mover may go by (dX, dZ), or by one component of it

@@ -9,9 +9,6 @@
 #include "zk/mem.h"
 
 uint32_t Standin_npc_presence_updates = 0;
-uint16_t Time_steps_per_day = 0;
-uint16_t Time_step_of_day = 0;
-uint32_t Time_substep_accumulator = 0;
 
 void Update_NPC_presence() {
     Standin_npc_presence_updates++;

@@ -6,7 +6,5 @@
 #include "platform/gamemem.h"
 #include "zk/mem.h"
 
-NpcSlot NpcSlots[NPC_SLOT_COUNT];
 Camera3DWords Camera_3D{};
-uint16_t NPC_time_step = 0;
 

@@ -1,7 +1,6 @@
 // STAND-IN of map services other work owns; see map_standin_i51b.h.
 #include "src/map/map_standin_i51b.h"
 
-uint8_t NPC_slots[NPC_SLOT_COUNT][NPC_SLOT_SIZE] = {};
 StandinMapCalls Standin_map_calls{};
 
 void Check_automap_location_visit() {

@@ -1,5 +1,5 @@
 // STAND-IN of map services other work owns, until it lands: the automap
-// location visit, the 96 NPC slots and the event
+// location visit and the event
 // trigger by square. Bodies only note their calls.
 #pragma once
 
@@ -8,11 +8,7 @@
 // Marks the automap location at the party's square visited.
 void Check_automap_location_visit();
 
-// The 96 NPC slots of 128 bytes, read here: +0x15 u16 movement type,
-// +0x17 u16 present, +0x2A u16 square x, +0x2C u16 square y.
-constexpr uint32_t NPC_SLOT_COUNT = 96;
-constexpr uint32_t NPC_SLOT_SIZE = 128;
-extern uint8_t NPC_slots[NPC_SLOT_COUNT][NPC_SLOT_SIZE];
+#include "src/map/npc_slots.h"
 
 // Runs the event chain of (x, y) for the trigger mode; 0xFFFF when none ran.
 uint16_t Trigger_map_event(uint16_t x, uint16_t y, uint16_t mode, uint16_t fourth, uint16_t value);

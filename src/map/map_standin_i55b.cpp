@@ -4,8 +4,6 @@
 #include "platform/gamemem.h"
 #include "src/map/map_standin_i51b.h"
 
-uint16_t Monster_alert_flag = 0;
-uint16_t Resting_flag = 0;
 StandinI55bMap Standin_i55b_map{};
 
 void Load_NPC_graphics(uint16_t slot) {

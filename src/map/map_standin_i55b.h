@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "src/map/game_clock.h"
+
 // Loads the 2D graphics of NPC slot `slot` into its slot.
 void Load_NPC_graphics(uint16_t slot);
 // The slot of the NPC standing on (x, y), not `excluded`; 0xFFFF none. The
@@ -16,9 +18,6 @@ void Face_NPC(uint16_t slot);
 void Pass_hours(uint16_t hours);
 // Opens the automap screen.
 void Show_automap(uint16_t mode);
-// The clock's monster alert flag and resting flag.
-extern uint16_t Monster_alert_flag;
-extern uint16_t Resting_flag;
 
 struct StandinI55bMap {
     uint32_t graphics_loads;

@@ -13,7 +13,7 @@
 //   16     2    reverse of the previous slide, 0xFFFF none
 //   18     2    movement class (bit 11 + class of a square blocks it)
 //   20     2    NPC slot, 0xFFFF the party
-//   22     2    not used
+//   22     2    pose of an NPC figure (not read by the rule)
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ struct MovementRecord {
     uint16_t reverse_slide;
     uint16_t movement_class;
     uint16_t npc_slot;
-    uint16_t unused;
+    uint16_t pose;  // NPC figures: pose 0-15; not read by the rule
 };
 #pragma pack(pop)
 static_assert(sizeof(MovementRecord) == 24);

@@ -9,7 +9,7 @@
 #include "src/map/2d_view.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i55b.h"
+#include "src/map/game_clock.h"
 #include "src/map/special_item_art.h"
 #include "src/memory_setup.h"
 #include "src/scroll.h"

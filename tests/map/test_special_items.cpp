@@ -7,7 +7,7 @@
 #include "map2d_fixture.h"
 #include "src/game.h"
 #include "src/map/lab_data.h"
-#include "src/map/map_standin_i55b.h"
+#include "src/map/game_clock.h"
 #include "src/map/special_item_art.h"
 #include "src/map/special_items.h"
 #include "src/overlay.h"

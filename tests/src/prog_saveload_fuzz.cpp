@@ -122,7 +122,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     if (!result) {
         g_refused++;
         check(std::memcmp(&before, &GameState, sizeof GameState) == 0, "a failed load changed the game state");
-        check(NpcSlots[95].bytes[127] == 0x4D, "a failed load changed the NPC slots");
+        check(NPC_slots[95][127] == 0x4D, "a failed load changed the NPC slots");
         check(Permanent_modification_list == 0 && Visit_modification_list == 0, "a failed load made lists");
     } else if (g_loads % 16 == 0) {
         check(Save_game(2, Game_ToGame("again")) == 1, "saving a loaded game failed");

@@ -62,7 +62,7 @@ protected:
         NPC_time_step = 33;
         Time_step_of_day = 640;
         Time_substep_accumulator = 0x12345678;
-        for (int i = 0; i < NPC_SLOT_COUNT; i++) NpcSlots[i].bytes[i % 128] = uint8_t(i + 1);
+        for (int i = 0; i < NPC_SLOT_COUNT; i++) NPC_slots[i][i % 128] = uint8_t(i + 1);
         for (int s = 0; s < SOUND_SLOTS; s++) {
             SoundSlot& slot = SoundState.slots[s];
             slot.head.state = uint8_t(s % 4);
