@@ -17,6 +17,7 @@
 namespace {
 
 using map_test::AutomapMap;
+using map_test::Bytes;
 using Square = std::pair<int, int>;
 
 // The model: which squares a look from (px, py) at angle `angle` explores.
