@@ -128,15 +128,15 @@ TEST_F(SpecialItems, ThreeDimensionalOverlaysFollowTheBits) {
     Init_special_items();
     ASSERT_NE(Direction_window_handle, 0u);
     ASSERT_NE(Clock_window_handle, 0u);
-    EXPECT_EQ(Special_item_windows[0].graphics, Direction_window_handle);
-    EXPECT_EQ(Special_item_windows[2].graphics, Clock_window_handle);
+    EXPECT_EQ(+Special_item_windows[0].graphics, Direction_window_handle);
+    EXPECT_EQ(+Special_item_windows[2].graphics, Clock_window_handle);
     for (uint16_t s : Special_item_slots) EXPECT_EQ(s, OVERLAY_NO_SLOT);
 
     Draw_special_items_3D(SPECIAL_ITEM_CLOCK);
     const uint16_t clock = Special_item_slots[2];
     ASSERT_TRUE(in_use(clock));
-    EXPECT_EQ(GFX_overlays[clock].x, 5);
-    EXPECT_EQ(GFX_overlays[clock].y, 74);
+    EXPECT_EQ(+GFX_overlays[clock].x, 5);
+    EXPECT_EQ(+GFX_overlays[clock].y, 74);
     EXPECT_EQ(Special_item_slots[0], OVERLAY_NO_SLOT);
     EXPECT_EQ(Special_item_slots[1], OVERLAY_NO_SLOT);
 
@@ -145,10 +145,10 @@ TEST_F(SpecialItems, ThreeDimensionalOverlaysFollowTheBits) {
     const uint16_t sighting = Special_item_slots[1];
     ASSERT_TRUE(in_use(sighting));
     EXPECT_EQ(Special_item_slots[2], clock) << "added once";
-    EXPECT_EQ(GFX_overlays[sighting].graphics_offset, Game_ToGame(&Special_item_art.sighting[0]));
+    EXPECT_EQ(+GFX_overlays[sighting].graphics_offset, Game_ToGame(&Special_item_art.sighting[0]));
     Monster_alert_flag = 1;
     Draw_special_items_3D(SPECIAL_ITEM_CLOCK | SPECIAL_ITEM_SIGHTING);
-    EXPECT_EQ(GFX_overlays[sighting].graphics_offset, Game_ToGame(&Special_item_art.sighting[1]));
+    EXPECT_EQ(+GFX_overlays[sighting].graphics_offset, Game_ToGame(&Special_item_art.sighting[1]));
 
     // Clearing the bit removes the overlay at the next frame; setting it
     // again adds a new one.

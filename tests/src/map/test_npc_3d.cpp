@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "map_fixture.h"
+#include "automap_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/game.h"
 #include "src/map/game_clock.h"
@@ -24,10 +24,10 @@ using Route = std::vector<std::pair<uint8_t, uint8_t>>;
 
 constexpr uint32_t kRoute = 400;  // route r lies at kRoute + 2304 r of the map data
 
-class Npc3D : public map_test::MapDir {
+class Npc3D : public map_test::AutomapMap {
 protected:
     void SetUp() override {
-        MapDir::SetUp();
+        AutomapMap::SetUp();
         std::memset(NpcSlots, 0, sizeof NpcSlots);
         Standin_npc_3d_calls = StandinNpc3DCalls{};
         GameClock = GameClockState{};
@@ -40,16 +40,12 @@ protected:
         Standin_npc_3d_calls = StandinNpc3DCalls{};
         GameClock = GameClockState{};
         square_size_3d = 0;
-        MapDir::TearDown();
+        AutomapMap::TearDown();
     }
 
     // A 3D map of the rows ('#' a wall) with the routes from kRoute.
     void world(const std::vector<std::string>& rows, const std::vector<Route>& routes = {}) {
-        std::vector<std::array<uint8_t, 3>> squares;
-        for (const std::string& row : rows)
-            for (char c : row)
-                squares.push_back(c == '#' ? std::array<uint8_t, 3>{101, 0, 0} : std::array<uint8_t, 3>{0, 0, 0});
-        Bytes map = map_test::map_data(uint8_t(rows[0].size()), uint8_t(rows.size()), squares, true);
+        Bytes map = map_of(rows);
         map.resize(kRoute + 2304 * std::max<size_t>(routes.size(), 1), 0);
         for (size_t r = 0; r < routes.size(); r++)
             for (size_t s = 0; s < routes[r].size(); s++) {
@@ -98,13 +94,13 @@ TEST_F(Npc3D, ConversionsAndTheWallTest) {
     // east into the wall at (4, 1) it slides north along the walls.
     MoveRequest3D r{x, z, 1200, 0, 0, 0};
     EXPECT_EQ(Check_3D_movement(&r), 0);
-    EXPECT_EQ(r.dx, 0);
+    EXPECT_EQ(+r.dx, 0);
     r = MoveRequest3D{x, z, 1200, 600, 0, 0};
     EXPECT_NE(Check_3D_movement(&r), 0);
-    EXPECT_EQ(r.dx, 0);
-    EXPECT_EQ(r.dz, 600);
-    EXPECT_EQ(r.x, x);
-    EXPECT_EQ(r.z, z + 600);
+    EXPECT_EQ(+r.dx, 0);
+    EXPECT_EQ(+r.dz, 600);
+    EXPECT_EQ(+r.x, x);
+    EXPECT_EQ(+r.z, z + 600);
     EXPECT_EQ(Check_3D_line_of_sight(2, 2, 6, 2, 0, 0), 1u);
     EXPECT_EQ(Check_3D_line_of_sight(2, 3, 6, 3, 0, 0), 0u);
     EXPECT_EQ(Check_3D_line_of_sight(4, 2, 4, 2, 0, 0), 0u);
@@ -119,25 +115,25 @@ TEST_F(Npc3D, RouteNpcsGlideAndHide) {
     s.route_offset = kRoute;
     clock(10, 10, 800);
     Place_NPC_on_route(0);
-    EXPECT_EQ(s.previous_x, 2);
-    EXPECT_EQ(s.target_x, 4);
+    EXPECT_EQ(+s.previous_x, 2);
+    EXPECT_EQ(+s.target_x, 4);
     s.flags = NPC_FLAG_NEW_SQUARE;
     // No step passed: the squares stay and the NPC glides half-way.
     Move_NPCs_3D();
-    EXPECT_EQ(s.previous_x, 2);
-    EXPECT_EQ(s.pixel_x, 1280);
-    EXPECT_EQ(s.pixel_y, 4352);
-    EXPECT_EQ(s.x, 3);
-    EXPECT_EQ(s.y, 2);
-    EXPECT_EQ(s.flags, NPC_FLAG_MOVING);
+    EXPECT_EQ(+s.previous_x, 2);
+    EXPECT_EQ(+s.pixel_x, 1280);
+    EXPECT_EQ(+s.pixel_y, 4352);
+    EXPECT_EQ(+s.x, 3);
+    EXPECT_EQ(+s.y, 2);
+    EXPECT_EQ(+s.flags, NPC_FLAG_MOVING);
     // Step 11 leads to (0, 0): hidden, standing on (1, height).
     clock(11, 10, 0);
     Move_NPCs_3D();
-    EXPECT_EQ(s.pixel_x, 0);
-    EXPECT_EQ(s.pixel_y, 0);
-    EXPECT_EQ(s.x, 1);
-    EXPECT_EQ(s.y, 10);
-    EXPECT_EQ(s.flags, 0);
+    EXPECT_EQ(+s.pixel_x, 0);
+    EXPECT_EQ(+s.pixel_y, 0);
+    EXPECT_EQ(+s.x, 1);
+    EXPECT_EQ(+s.y, 10);
+    EXPECT_EQ(+s.flags, 0);
 }
 
 TEST_F(Npc3D, LoopingRoutesStartOverAtTheirFirstGap) {
@@ -149,18 +145,18 @@ TEST_F(Npc3D, LoopingRoutesStartOverAtTheirFirstGap) {
     s.route_offset = kRoute;
     s.route_step = 3;
     Place_NPC_on_route(0);
-    EXPECT_EQ(s.route_step, 4);
-    EXPECT_EQ(s.previous_x, 5);
-    EXPECT_EQ(s.target_x, 6);
+    EXPECT_EQ(+s.route_step, 4);
+    EXPECT_EQ(+s.previous_x, 5);
+    EXPECT_EQ(+s.target_x, 6);
     Place_NPC_on_route(0);  // entry 4 current, entry 5 has y 0
-    EXPECT_EQ(s.route_step, 1);
-    EXPECT_EQ(s.previous_x, 2);
-    EXPECT_EQ(s.target_x, 3);
+    EXPECT_EQ(+s.route_step, 1);
+    EXPECT_EQ(+s.previous_x, 2);
+    EXPECT_EQ(+s.target_x, 3);
     // After midnight five steps passed: one entry on, five grace steps off.
     clock(3, 1150, 0);
     GameClock.npc_grace_steps = 7;
     Move_NPCs_3D();
-    EXPECT_EQ(s.route_step, 2);
+    EXPECT_EQ(+s.route_step, 2);
     EXPECT_EQ(GameClock.npc_grace_steps, 2);
     EXPECT_EQ(GameClock.last_npc_step, 3);
     // Grace steps are signed: 0xFFFF is -1, and never go below 0.
@@ -168,10 +164,10 @@ TEST_F(Npc3D, LoopingRoutesStartOverAtTheirFirstGap) {
     clock(4, 3, 0);
     Move_NPCs_3D();
     EXPECT_EQ(GameClock.npc_grace_steps, 0);
-    EXPECT_EQ(s.route_step, 3);
+    EXPECT_EQ(+s.route_step, 3);
     // No step: the route step stays.
     Move_NPCs_3D();
-    EXPECT_EQ(s.route_step, 3);
+    EXPECT_EQ(+s.route_step, 3);
 }
 
 TEST_F(Npc3D, WalkersKeepTheStepTheyMadeAndTurnWhenStopped) {
@@ -184,12 +180,12 @@ TEST_F(Npc3D, WalkersKeepTheStepTheyMadeAndTurnWhenStopped) {
     s.walk_counter = 10;
     const int32_t x0 = s.pixel_x;
     Wander_NPC_3D(0);  // speed 30 over 2 ticks: 12 units
-    EXPECT_EQ(s.pixel_x, x0 + 12);
-    EXPECT_EQ(s.vector_x, 12);
-    EXPECT_EQ(s.walk_counter, 9);
+    EXPECT_EQ(+s.pixel_x, x0 + 12);
+    EXPECT_EQ(+s.vector_x, 12);
+    EXPECT_EQ(+s.walk_counter, 9);
     EXPECT_TRUE(s.flags & NPC_FLAG_MOVING);
     Wander_NPC_3D(0);
-    EXPECT_EQ(s.pixel_x, x0 + 24);
+    EXPECT_EQ(+s.pixel_x, x0 + 24);
     // Into the wall: refused, then a new heading from the game's rand.
     s.pixel_x = 512 * 6 - 5;  // 5 units short of (7, 5)
     s.walk_direction = 350;
@@ -200,11 +196,11 @@ TEST_F(Npc3D, WalkersKeepTheStepTheyMadeAndTurnWhenStopped) {
     const double heading = ((350 + t) % 360) * std::acos(-1.0) / 180.0;
     Game_srand(77);
     Wander_NPC_3D(0);
-    EXPECT_EQ(s.pixel_x, 512 * 6 - 5);
-    EXPECT_EQ(s.walk_direction, (350 + t) % 360);
-    EXPECT_EQ(s.vector_x, int32_t(100.0 * std::cos(heading)));
-    EXPECT_EQ(s.vector_z, int32_t(100.0 * std::sin(heading)));
-    EXPECT_EQ(s.walk_counter, 199);
+    EXPECT_EQ(+s.pixel_x, 512 * 6 - 5);
+    EXPECT_EQ(+s.walk_direction, (350 + t) % 360);
+    EXPECT_EQ(+s.vector_x, int32_t(100.0 * std::cos(heading)));
+    EXPECT_EQ(+s.vector_z, int32_t(100.0 * std::sin(heading)));
+    EXPECT_EQ(+s.walk_counter, 199);
 }
 
 TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
@@ -224,8 +220,8 @@ TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
     const uint8_t expected[] = {3, 4, 5, 5};
     for (uint8_t state : expected) {
         Chase_party_3D(0);
-        EXPECT_EQ(s.chaser_state, state);
-        EXPECT_EQ(s.walk_counter, 75) << "never counted down";
+        EXPECT_EQ(+s.chaser_state, state);
+        EXPECT_EQ(+s.walk_counter, 75) << "never counted down";
     }
     EXPECT_EQ(Monster_alert_flag, 1);
     EXPECT_EQ(Standin_npc_3d_calls.sound_starts, 1u);
@@ -233,8 +229,8 @@ TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
     // A step that fits in the square succeeds: back to chasing.
     Frame_ticks = 2;
     Chase_party_3D(0);
-    EXPECT_EQ(s.chaser_state, 1);
-    EXPECT_EQ(s.pixel_x, 2304 - 12) << "backing off, away from the party";
+    EXPECT_EQ(+s.chaser_state, 1);
+    EXPECT_EQ(+s.pixel_x, 2304 - 12) << "backing off, away from the party";
 }
 
 TEST_F(Npc3D, GraceStepsAndIdleChasers) {
@@ -246,33 +242,33 @@ TEST_F(Npc3D, GraceStepsAndIdleChasers) {
     const int32_t x0 = s.pixel_x, z0 = s.pixel_y;
     // An idle chaser that does not see the party never moves.
     for (int i = 0; i < 3; i++) Chase_party_3D(0);
-    EXPECT_EQ(s.chaser_state, 0);
-    EXPECT_EQ(s.pixel_x, x0);
-    EXPECT_EQ(s.vector_x, 0);
+    EXPECT_EQ(+s.chaser_state, 0);
+    EXPECT_EQ(+s.pixel_x, x0);
+    EXPECT_EQ(+s.vector_x, 0);
     // Grace steps: seen, alerted, sound started, but standing still.
     GameClock.npc_grace_steps = 3;
     Standin_npc_3d_calls.sees_party[0] = 1;
     Chase_party_3D(0);
     EXPECT_EQ(Monster_alert_flag, 1);
     EXPECT_EQ(Standin_npc_3d_calls.sound_starts, 1u);
-    EXPECT_EQ(s.chaser_state, 1);
-    EXPECT_EQ(s.speed_3d, 30);
-    EXPECT_EQ(s.pixel_x, x0);
+    EXPECT_EQ(+s.chaser_state, 1);
+    EXPECT_EQ(+s.speed_3d, 30);
+    EXPECT_EQ(+s.pixel_x, x0);
     // Lost sight: state 2, but no wandering during grace.
     Standin_npc_3d_calls.sees_party[0] = 0;
     s.walk_counter = 9;
     s.speed_3d = 7;
     Chase_party_3D(0);
-    EXPECT_EQ(s.chaser_state, 2);
-    EXPECT_EQ(s.walk_counter, 0);
-    EXPECT_EQ(s.speed_3d, 30);
-    EXPECT_EQ(s.pixel_x, x0);
-    EXPECT_EQ(s.pixel_y, z0);
-    EXPECT_EQ(s.vector_x, 0);
+    EXPECT_EQ(+s.chaser_state, 2);
+    EXPECT_EQ(+s.walk_counter, 0);
+    EXPECT_EQ(+s.speed_3d, 30);
+    EXPECT_EQ(+s.pixel_x, x0);
+    EXPECT_EQ(+s.pixel_y, z0);
+    EXPECT_EQ(+s.vector_x, 0);
     // Without grace steps the lost chaser wanders.
     GameClock.npc_grace_steps = 0;
     Chase_party_3D(0);
-    EXPECT_EQ(s.walk_counter, 199);
+    EXPECT_EQ(+s.walk_counter, 199);
     EXPECT_NE(s.vector_x | s.vector_z, 0);
 }
 
@@ -287,10 +283,10 @@ TEST_F(Npc3D, TheUpdateClearsTheAlertAndStopsContactsWhenTheMapChanges) {
     };
     Move_NPCs_3D();
     EXPECT_EQ(Monster_alert_flag, 0);
-    EXPECT_EQ(NpcSlots[1].flags, NPC_FLAG_LOCKED);
+    EXPECT_EQ(+NpcSlots[1].flags, NPC_FLAG_LOCKED);
     EXPECT_EQ(Standin_npc_3d_calls.contacts, 2u);
     EXPECT_EQ(Standin_npc_3d_calls.sound_updates, 1u);
-    EXPECT_EQ(NpcSlots[2].pixel_x, 1280) << "stationary";
+    EXPECT_EQ(+NpcSlots[2].pixel_x, 1280) << "stationary";
 }
 
 TEST_F(Npc3D, PlacedNpcsBecomeViewObjects) {
@@ -305,10 +301,10 @@ TEST_F(Npc3D, PlacedNpcsBecomeViewObjects) {
     off.pixel_x = 100;
     Add_NPCs_to_3D_objects();
     ASSERT_EQ(NPC_object_count_3D, 1);
-    EXPECT_EQ(NPC_objects_3D[0].x, 384);
-    EXPECT_EQ(NPC_objects_3D[0].z, 1024);
-    EXPECT_EQ(NPC_objects_3D[0].group, 11);
-    EXPECT_EQ(NPC_objects_3D[0].npc, 8);
+    EXPECT_EQ(+NPC_objects_3D[0].x, 384);
+    EXPECT_EQ(+NPC_objects_3D[0].z, 1024);
+    EXPECT_EQ(+NPC_objects_3D[0].group, 11);
+    EXPECT_EQ(+NPC_objects_3D[0].npc, 8);
 }
 
 }  // namespace
