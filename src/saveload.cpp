@@ -14,6 +14,7 @@
 #include "src/game_state.h"
 #include "src/game_state_files.h"
 #include "src/gametext.h"
+#include "src/map/automap_data.h"
 #include "src/map/map.h"
 #include "src/map/map_standin.h"
 #include "src/map/map_standin_i37b.h"

@@ -64,8 +64,6 @@ void Update_game_time(uint32_t substeps) {
 }
 
 
-void Mark_special_items_2D() { note("Mark_special_items_2D"); }
-void Draw_special_items_2D(uint16_t) { note("Draw_special_items_2D"); }
 
 uint32_t Map2D_object_class() { return Game_ToGame(&g_map_object_class); }
 

@@ -1,9 +1,9 @@
 // STAND-IN of the map services around the 2D map module and view, until
 // their owners land: the party figures and trail, the 2D NPCs, the game
-// clock's update, the map palette and display hook, the special-item
-// windows, the 2D map object's class and the event lookup by square. Every
-// call is noted in Standin_2d_log (by name, in order); the real work keeps
-// the names and replaces the bodies.
+// clock's update, the map palette and display hook, the 2D map object's
+// class and the event lookup by square. Every call is noted in
+// Standin_2d_log (by name, in order); the real work keeps the names and
+// replaces the bodies.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +48,6 @@ extern uint32_t Standin_last_substeps, Standin_total_substeps;
 // Map palette and display hook.
 // The per-frame hook of the map modules: Update_2D_map_view in 2D maps.
 // Colours 0-191 of the map palette at full daylight.
-
-// Special-item windows of the 2D view.
-void Mark_special_items_2D();
-void Draw_special_items_2D(uint16_t bits);
 
 // Class of the 2D map object (no methods until the map input lands).
 uint32_t Map2D_object_class();

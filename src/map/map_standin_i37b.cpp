@@ -6,9 +6,5 @@
 #include "platform/gamemem.h"
 #include "zk/mem.h"
 
-uint32_t Standin_automap_saves = 0;
 Camera3DWords Camera_3D{};
 
-void Save_automap() {
-    Standin_automap_saves++;
-}

@@ -1,5 +1,5 @@
 // STAND-IN of the map state that saved games store, until the maps land:
-// the automap write and the 3D camera words.
+// the 3D camera words.
 // The real work replaces the bodies and keeps the names.
 #pragma once
 
@@ -8,10 +8,6 @@
 
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
-
-// Writes the current map's automap into CURRENT; the stand-in counts calls.
-void Save_automap();
-extern uint32_t Standin_automap_saves;
 
 // The 3D view's camera words in GameState order (offsets 172-191): three
 // position words, three further words, the view angle, two further words.

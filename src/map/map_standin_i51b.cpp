@@ -3,10 +3,6 @@
 
 StandinMapCalls Standin_map_calls{};
 
-void Free_special_item_graphics() {
-    Standin_map_calls.special_item_frees++;
-}
-
 void Check_automap_location_visit() {
     Standin_map_calls.location_visits++;
 }

@@ -1,12 +1,10 @@
-// STAND-IN of map services other work owns, until it lands: the special-item
-// graphics, the automap location visit and the event
+// STAND-IN of map services other work owns, until it lands: the automap
+// location visit and the event
 // trigger by square. Bodies only note their calls.
 #pragma once
 
 #include <cstdint>
 
-// Frees the special-item windows' graphics.
-void Free_special_item_graphics();
 // Marks the automap location at the party's square visited.
 void Check_automap_location_visit();
 
@@ -20,7 +18,7 @@ struct StandinMapCall {
     uint16_t a, b, c;
 };
 struct StandinMapCalls {
-    uint32_t special_item_frees, location_visits;
+    uint32_t location_visits;
     StandinMapCall events[16];
     uint32_t event_count;
     uint16_t last_event_value;  // value of the last event trigger

@@ -16,6 +16,7 @@
 #include "game_state_fixture.h"
 #include "src/dialogue_standin_i37b.h"
 #include "src/game.h"
+#include "src/map/automap_data.h"
 #include "src/map/map.h"
 #include "src/map/map_standin_i37b.h"
 #include "src/map/modlist.h"
@@ -89,7 +90,7 @@ protected:
         Permanent_modification_count = Visit_modification_count = 0;
         Standin_dialogue_log.clear();
         Standin_log_store_fails = 0;
-        Standin_automap_saves = 0;
+        Automap_handle = Automap_length = Automap_changed = 0;
         Camera_3D = {};
         NPC_time_step = Time_step_of_day = 0;
         Time_substep_accumulator = 0;

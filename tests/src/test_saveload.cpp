@@ -142,8 +142,14 @@ TEST_F(SaveLoad, TheFileHoldsEveryFieldInOrder) {
 
 TEST_F(SaveLoad, RichStateSurvivesSaveLoadSave) {
     make_rich_state();
+    // The 3D map's changed automap goes into CURRENT before the set is stored.
+    GameState.map = 301;
+    MapInfo.width = MapInfo.height = 2;
+    ASSERT_EQ(Load_automap(), 1) << ::testing::PrintToString(error_lines_taken());
+    Set_automap_square_explored(1, 1);
     ASSERT_EQ(Save_game(1, text("rich")), 1) << ::testing::PrintToString(error_lines_taken());
-    EXPECT_EQ(Standin_automap_saves, 1u);
+    EXPECT_EQ(Automap_changed, 0);
+    Close_automap_data();
     const std::string first = save_file(1);
     // The refreshed words stand in the block.
     EXPECT_EQ(GameState.view_3d_angle, 0x01020304u);
@@ -190,8 +196,11 @@ TEST_F(SaveLoad, TwoDimensionalMapsKeepTheCameraWordsAndOnlyPresentMembersAreWri
     auto* member = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(PartyMemberHandles[1].character_data));
     member[50] = 0x42;
     MEM_ReleasePointer(PartyMemberHandles[1].character_data);
+    Automap_handle = handle_with("\x01");
+    Automap_length = Automap_changed = 1;
     ASSERT_EQ(Save_game(4, text("2d")), 1);
-    EXPECT_EQ(Standin_automap_saves, 0u);
+    EXPECT_EQ(Automap_changed, 1);  // a 2D map has no automap to write
+    MEM_FreeMemory(Automap_handle);
     EXPECT_EQ(GameState.view_3d_angle, 0xAABBCCDDu);
     EXPECT_NE(read("XLDLIBS/CURRENT/" + current_name("PRTCHAR0.XLD")).find(char(0x42)), std::string::npos);
 }

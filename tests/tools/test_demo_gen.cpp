@@ -261,7 +261,7 @@ TEST(DemoCheck, FindsEachFault) {
         {"a saved change right of its map",
          [](Tree& t) { SavedEntryByte(t, 0, 0) = demo_data::kClearingWidth + 1; }, "(17, 4) of map 301 lies outside the map"},
         {"a saved change for a map that does not exist",
-         [](Tree& t) { SavedEntryByte(t, 0, 6) = 0x2E; }, "MAPDATA3.XLD: sub-file 302"},
+         [](Tree& t) { SavedEntryByte(t, 0, 6) = 0x4F; }, "MAPDATA3.XLD: sub-file 335"},
         {"a saved change of the event kinds where no event entry is",
          [](Tree& t) { SavedEntryByte(t, 0, 2) = 10; }, "finds no event entry"},
         {"a saved list counting more entries than its block holds",

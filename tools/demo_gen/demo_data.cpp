@@ -852,6 +852,96 @@ Bytes FirstMapTune() {
     return xmi_fixture::xmidi({e.bytes});
 }
 
+// The dungeon's walls: '#' a wall that blocks the view (wall 1, automap
+// kind 1), 'o' a pillar that does not (wall 2), '.' floor 1, ',' floor 2.
+const char* const kDungeonRows[kDungeonH] = {
+    "############", "#....#.....#", "#.##.#.###.#", "#.#,,,,,,#.#", "#.#,o..o,#.#", "#...,..,...#",
+    "#.#,o..o,#.#", "#.#,,,,,,#.#", "#.###.##.#.#", "#.....#....#", "#.##.....#.#", "############",
+};
+
+// LabData of the dungeon: one object group (automap kind 3), two floors,
+// no objects, two walls (the first blocks the view).
+Bytes DungeonLab() {
+    Bytes b(40, 0);
+    Put16(b, 12, 0), Put16(b, 14, 0), Put16(b, 16, 0);
+    Put16(b, 38, 1);
+    Bytes group(66, 0);
+    Put16(group, 0, 3);
+    b.insert(b.end(), group.begin(), group.end());
+    Add16(b, 2);
+    for (uint32_t flags : {0u, 0u}) {
+        Bytes floor(10, 0);
+        Put32(floor, 0, flags);
+        b.insert(b.end(), floor.begin(), floor.end());
+    }
+    Add16(b, 0);
+    Add16(b, 2);
+    for (const auto& [flags, kind] : {std::pair<uint32_t, uint8_t>{1u << 2, 1}, {0u, 0}}) {
+        Bytes wall(16, 0);
+        Put32(wall, 0, flags);
+        wall[7] = kind;
+        b.insert(b.end(), wall.begin(), wall.end());
+    }
+    return b;
+}
+
+// MapData of the dungeon (new NPC variant, 32 records): NPCs of movement
+// types 0-4, the squares, empty event rows and blocks, the NPC positions,
+// one automap location, the 64 chain markers and the 64-entry chain table.
+Bytes DungeonMap() {
+    Bytes m(10 + 32 * 10, 0);
+    Put16(m, 0, 0x2000);
+    m[2] = 1;  // 3D map
+    m[4] = kDungeonW;
+    m[5] = kDungeonH;
+    m[6] = 1;  // lab data 1
+    m[7] = 1;
+    m[8] = kFirstMapPalette;
+    m[9] = 5;
+    // Brannock, Ostra, then three monsters; graphics = 3D object group 1.
+    const uint8_t types[5] = {0, 4, 2, 1, 3};
+    const uint8_t kinds[5] = {1, 1, 1, 2, 2};
+    for (int i = 0; i < 5; i++) {
+        const size_t r = 10 + 10 * size_t(i);
+        m[r] = uint8_t(i < 2 ? i + 1 : 1);
+        Put16(m, r + 2, 0xFFFF);
+        Put16(m, r + 4, 1);
+        m[r + 6] = kinds[i];
+        m[r + 7] = types[i];
+    }
+    for (int y = 0; y < kDungeonH; y++)
+        for (int x = 0; x < kDungeonW; x++) {
+            const char c = kDungeonRows[y][x];
+            m.push_back(c == '#' ? 101 : c == 'o' ? 102 : 0);
+            m.push_back(c == ',' ? 2 : 1);
+            m.push_back(0);
+        }
+    for (int y = 0; y <= kDungeonH; y++) Add16(m, 0);
+    Add16(m, 0);
+    // Positions in record order: type 0 walks the western corridor by the
+    // hour, type 4 loops round the hall's pillars, the others start squares.
+    for (int s = 0; s < 1152; s++) {
+        const int k = (s / 48) % 8;
+        m.insert(m.end(), {2, uint8_t(2 + (k < 4 ? k : 7 - k))});
+    }
+    static const uint8_t kLoop[][2] = {{4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}, {9, 5}, {9, 6}, {9, 7},
+                                       {9, 8}, {8, 8}, {7, 8}, {6, 8}, {5, 8}, {4, 8}, {4, 7}, {4, 6}, {4, 5}};
+    for (int s = 0; s < 1152; s++) {
+        if (s < int(std::size(kLoop))) m.insert(m.end(), {kLoop[s][0], kLoop[s][1]});
+        else m.insert(m.end(), {0, 0});
+    }
+    m.insert(m.end(), {6, 5});
+    m.insert(m.end(), {10, 2});
+    m.insert(m.end(), {2, 10});
+    Add16(m, 1);
+    Bytes location(19, 0);
+    location[0] = 6, location[1] = 10, location[2] = 0, location[3] = 1;
+    m.insert(m.end(), location.begin(), location.end());
+    for (int c = 0; c < 64; c++) m.push_back(0);
+    for (int c = 0; c < 64; c++) Add16(m, 0xFFFF);
+    return m;
+}
+
 const std::vector<std::string> kMapTexts = {
     "The sign reads: Ostra's Green. Travellers welcome, the well water is free.",
     "Brannock nods. \"Fine weather for the road, stranger.\"",
@@ -1023,7 +1113,9 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "PARTKL0.XLD"] = NumberedLibrary({{9, Figure(16, 32, kBlue + 8)}}, 0);
     t.files[x + "PARTGR0.XLD"] = NumberedLibrary({{9, Figure(32, 48, kBlue + 8)}}, 0);
     t.files[x + "NPCKL0.XLD"] = Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10)});
-    t.files[x + "MAPDATA3.XLD"] = NumberedLibrary({{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}}, 3);
+    t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
+        {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
+    t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});
     // Tile set 3 shares tile set 1's icons and has a block list of its own.
     t.files[x + "ICONDAT0.XLD"] = NumberedLibrary({{1, IconData()}, {kClearingTileSet, IconData()}}, 0);
     t.files[x + "ICONGFX0.XLD"] = NumberedLibrary({{1, IconGraphics()}, {kClearingTileSet, IconGraphics()}}, 0);
@@ -1039,7 +1131,10 @@ void Build_demo_tree(Tree* out) {
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
         t.files[l + "MAPTEXT3.XLD"] =
-            NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)}, {kClearingMap, TextBlock(kClearingTexts)}}, 3);
+            NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)},
+                             {kClearingMap, TextBlock(kClearingTexts)},
+                             {kDungeonMap, TextBlock({"The air is cold and still."})}},
+                            3);
     }
 
     // The game-state libraries of a new game: exactly 16.
@@ -1052,7 +1147,8 @@ void Build_demo_tree(Tree* out) {
                            {"Brannock", "Brannock", "Brannock"}, 0, {}};
     CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, 0, {}};
     t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});
-    for (int n = 0; n <= 3; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
+    for (int n = 0; n <= 2; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
+    t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);
     for (int n = 0; n <= 4; n++) t.files[in + "CHESTDT" + std::to_string(n) + ".XLD"] = Library({});
     for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
 

@@ -33,6 +33,9 @@ inline constexpr int kFirstMapX = 31, kFirstMapY = 76;
 // Map 300's palette (daylight, with night palette 47) and its music number,
 // which plays song 43 and no ambient track.
 inline constexpr uint16_t kFirstMapPalette = 1, kFirstMapNightPalette = 47;
+// The 3D dungeon: 12 x 12 squares, lab data 1, its automap in AUTOMAP3.XLD.
+inline constexpr uint16_t kDungeonMap = 302;
+inline constexpr int kDungeonW = 12, kDungeonH = 12;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes

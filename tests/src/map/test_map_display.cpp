@@ -4,6 +4,7 @@
 
 #include "map_fixture.h"
 #include "src/map/map_display.h"
+#include "src/map/special_items.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/sound_fixture.h"
@@ -149,8 +150,9 @@ TEST_F(Arrival, DisplayHooksByMapKind) {
     EXPECT_EQ(Standin_3d_calls.display_updates, 1u);
     Push_mouse_pointer(0);
     const uint32_t pops = UI_service_counters.pop_pointer_calls;
+    Special_item_slots[2] = 3;  // the clock window's overlay
     Finish_map_display();
-    EXPECT_EQ(Standin_map_calls.special_item_frees, 1u);
+    EXPECT_EQ(Special_item_slots[2], OVERLAY_NO_SLOT);
     EXPECT_EQ(UI_service_counters.pop_pointer_calls, pops + 1);
     EXPECT_EQ(UI_service_counters.pointer_depth, 0u);
 }

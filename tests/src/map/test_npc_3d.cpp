@@ -1,0 +1,310 @@
+// NPCs in 3D maps on 10 x 10 fixture maps with square size 512: route NPCs
+// placed and gliding by the clock, walkers scaled to their speed, chasers
+// through their states, the update's clock words and contact loop, and the
+// object list for the view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "automap_fixture.h"
+#include "platform/clib_rand.h"
+#include "src/game.h"
+#include "src/map/game_clock.h"
+#include "src/map/map3d_standin_i56.h"
+#include "src/map/npc_3d.h"
+#include "src/map/npc_3d_standin_i56.h"
+#include "src/map/npc_slots.h"
+#include "src/ui/userface.h"
+
+namespace {
+
+using map_test::Bytes;
+using Route = std::vector<std::pair<uint8_t, uint8_t>>;
+
+constexpr uint32_t kRoute = 400;  // route r lies at kRoute + 2304 r of the map data
+
+class Npc3D : public map_test::AutomapMap {
+protected:
+    void SetUp() override {
+        AutomapMap::SetUp();
+        std::memset(NpcSlots, 0, sizeof NpcSlots);
+        Standin_npc_3d_calls = StandinNpc3DCalls{};
+        GameClock = GameClockState{};
+        GameClock.steps_per_day = 1152;
+        square_size_3d = 512;
+        Frame_ticks = 2;
+    }
+    void TearDown() override {
+        std::memset(NpcSlots, 0, sizeof NpcSlots);
+        Standin_npc_3d_calls = StandinNpc3DCalls{};
+        GameClock = GameClockState{};
+        square_size_3d = 0;
+        AutomapMap::TearDown();
+    }
+
+    // A 3D map of the rows ('#' a wall) with the routes from kRoute.
+    void world(const std::vector<std::string>& rows, const std::vector<Route>& routes = {}) {
+        Bytes map = map_of(rows);
+        map.resize(kRoute + 2304 * std::max<size_t>(routes.size(), 1), 0);
+        for (size_t r = 0; r < routes.size(); r++)
+            for (size_t s = 0; s < routes[r].size(); s++) {
+                map[kRoute + 2304 * r + 2 * s] = routes[r][s].first;
+                map[kRoute + 2304 * r + 2 * s + 1] = routes[r][s].second;
+            }
+        install(map, {}, {}, map_test::lab_data(0, {0}, 0, {{4, 0}}));
+    }
+    static std::vector<std::string> open_rows() { return std::vector<std::string>(10, ".........."); }
+
+    static NpcSlot& npc(uint16_t n, uint16_t type) {
+        NpcSlot& s = NpcSlots[n];
+        s.character = 1;
+        s.present = 1;
+        s.movement_type = type;
+        s.speed_3d = 30;
+        return s;
+    }
+    static void place(NpcSlot& s, int16_t x, int16_t y) {
+        int32_t px, pz;
+        Convert_square_to_3D(x, y, &px, &pz);
+        s.pixel_x = px;
+        s.pixel_y = pz;
+        s.x = uint16_t(x);
+        s.y = uint16_t(y);
+    }
+    static void clock(uint16_t step, uint16_t last, uint32_t accumulator) {
+        GameClock.step_of_day = step;
+        GameClock.last_npc_step = last;
+        GameClock.accumulator = accumulator;
+    }
+};
+
+TEST_F(Npc3D, ConversionsAndTheWallTest) {
+    world({"...#......", "...#......", "..........", "..........", "..........", "..........", "..........",
+           "..........", "..........", ".........."});
+    int32_t x, z;
+    Convert_square_to_3D(2, 2, &x, &z);
+    EXPECT_EQ(x, 768);
+    EXPECT_EQ(z, 4352);
+    uint16_t sx, sy;
+    Convert_3D_to_square(0, 0, &sx, &sy);
+    EXPECT_EQ(sx, 1);
+    EXPECT_EQ(sy, 10);
+    // From the middle of (2, 2) east into the wall at (4, 2): refused; north
+    // east into the wall at (4, 1) it slides north along the walls.
+    MoveRequest3D r{x, z, 1200, 0, 0, 0};
+    EXPECT_EQ(Check_3D_movement(&r), 0);
+    EXPECT_EQ(+r.dx, 0);
+    r = MoveRequest3D{x, z, 1200, 600, 0, 0};
+    EXPECT_NE(Check_3D_movement(&r), 0);
+    EXPECT_EQ(+r.dx, 0);
+    EXPECT_EQ(+r.dz, 600);
+    EXPECT_EQ(+r.x, x);
+    EXPECT_EQ(+r.z, z + 600);
+    EXPECT_EQ(Check_3D_line_of_sight(2, 2, 6, 2, 0, 0), 1u);
+    EXPECT_EQ(Check_3D_line_of_sight(2, 3, 6, 3, 0, 0), 0u);
+    EXPECT_EQ(Check_3D_line_of_sight(4, 2, 4, 2, 0, 0), 0u);
+}
+
+TEST_F(Npc3D, RouteNpcsGlideAndHide) {
+    Route route(1152, {0, 0});
+    route[10] = {2, 2};
+    route[11] = {4, 2};
+    world(open_rows(), {route});
+    NpcSlot& s = npc(0, 0);
+    s.route_offset = kRoute;
+    clock(10, 10, 800);
+    Place_NPC_on_route(0);
+    EXPECT_EQ(+s.previous_x, 2);
+    EXPECT_EQ(+s.target_x, 4);
+    s.flags = NPC_FLAG_NEW_SQUARE;
+    // No step passed: the squares stay and the NPC glides half-way.
+    Move_NPCs_3D();
+    EXPECT_EQ(+s.previous_x, 2);
+    EXPECT_EQ(+s.pixel_x, 1280);
+    EXPECT_EQ(+s.pixel_y, 4352);
+    EXPECT_EQ(+s.x, 3);
+    EXPECT_EQ(+s.y, 2);
+    EXPECT_EQ(+s.flags, NPC_FLAG_MOVING);
+    // Step 11 leads to (0, 0): hidden, standing on (1, height).
+    clock(11, 10, 0);
+    Move_NPCs_3D();
+    EXPECT_EQ(+s.pixel_x, 0);
+    EXPECT_EQ(+s.pixel_y, 0);
+    EXPECT_EQ(+s.x, 1);
+    EXPECT_EQ(+s.y, 10);
+    EXPECT_EQ(+s.flags, 0);
+}
+
+TEST_F(Npc3D, LoopingRoutesStartOverAtTheirFirstGap) {
+    Route route(1152, {0, 0});
+    for (int i = 0; i < 5; i++) route[size_t(i)] = {uint8_t(2 + i), 3};
+    route[5] = {7, 0};
+    world(open_rows(), {route});
+    NpcSlot& s = npc(0, 4);
+    s.route_offset = kRoute;
+    s.route_step = 3;
+    Place_NPC_on_route(0);
+    EXPECT_EQ(+s.route_step, 4);
+    EXPECT_EQ(+s.previous_x, 5);
+    EXPECT_EQ(+s.target_x, 6);
+    Place_NPC_on_route(0);  // entry 4 current, entry 5 has y 0
+    EXPECT_EQ(+s.route_step, 1);
+    EXPECT_EQ(+s.previous_x, 2);
+    EXPECT_EQ(+s.target_x, 3);
+    // After midnight five steps passed: one entry on, five grace steps off.
+    clock(3, 1150, 0);
+    GameClock.npc_grace_steps = 7;
+    Move_NPCs_3D();
+    EXPECT_EQ(+s.route_step, 2);
+    EXPECT_EQ(GameClock.npc_grace_steps, 2);
+    EXPECT_EQ(GameClock.last_npc_step, 3);
+    // Grace steps are signed: 0xFFFF is -1, and never go below 0.
+    GameClock.npc_grace_steps = 0xFFFF;
+    clock(4, 3, 0);
+    Move_NPCs_3D();
+    EXPECT_EQ(GameClock.npc_grace_steps, 0);
+    EXPECT_EQ(+s.route_step, 3);
+    // No step: the route step stays.
+    Move_NPCs_3D();
+    EXPECT_EQ(+s.route_step, 3);
+}
+
+TEST_F(Npc3D, WalkersKeepTheStepTheyMadeAndTurnWhenStopped) {
+    std::vector<std::string> rows = open_rows();
+    rows[4][6] = '#';  // (7, 5)
+    world(rows);
+    NpcSlot& s = npc(0, 1);
+    place(s, 5, 5);
+    s.vector_x = 100;
+    s.walk_counter = 10;
+    const int32_t x0 = s.pixel_x;
+    Wander_NPC_3D(0);  // speed 30 over 2 ticks: 12 units
+    EXPECT_EQ(+s.pixel_x, x0 + 12);
+    EXPECT_EQ(+s.vector_x, 12);
+    EXPECT_EQ(+s.walk_counter, 9);
+    EXPECT_TRUE(s.flags & NPC_FLAG_MOVING);
+    Wander_NPC_3D(0);
+    EXPECT_EQ(+s.pixel_x, x0 + 24);
+    // Into the wall: refused, then a new heading from the game's rand.
+    s.pixel_x = 512 * 6 - 5;  // 5 units short of (7, 5)
+    s.walk_direction = 350;
+    Game_srand(77);
+    const int32_t r1 = Game_rand(), r2 = Game_rand();
+    uint16_t t = uint16_t(r1 % 40 + 70);
+    if (r2 % 4 < 2) t = uint16_t(360 - t);
+    const double heading = ((350 + t) % 360) * std::acos(-1.0) / 180.0;
+    Game_srand(77);
+    Wander_NPC_3D(0);
+    EXPECT_EQ(+s.pixel_x, 512 * 6 - 5);
+    EXPECT_EQ(+s.walk_direction, (350 + t) % 360);
+    EXPECT_EQ(+s.vector_x, int32_t(100.0 * std::cos(heading)));
+    EXPECT_EQ(+s.vector_z, int32_t(100.0 * std::sin(heading)));
+    EXPECT_EQ(+s.walk_counter, 199);
+}
+
+TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
+    // Every square but the chaser's is a wall; 100-tick frames make steps
+    // of 600 units, which always leave the square.
+    std::vector<std::string> rows(10, "##########");
+    rows[4][4] = '.';
+    world(rows);
+    NpcSlot& s = npc(0, 3);
+    s.kind = 2;
+    place(s, 5, 5);
+    int32_t px, pz;
+    Convert_square_to_3D(8, 5, &px, &pz);
+    Set_camera_3D_position(px, pz);
+    Standin_npc_3d_calls.sees_party[0] = 1;
+    Frame_ticks = 100;
+    const uint8_t expected[] = {3, 4, 5, 5};
+    for (uint8_t state : expected) {
+        Chase_party_3D(0);
+        EXPECT_EQ(+s.chaser_state, state);
+        EXPECT_EQ(+s.walk_counter, 75) << "never counted down";
+    }
+    EXPECT_EQ(Monster_alert_flag, 1);
+    EXPECT_EQ(Standin_npc_3d_calls.sound_starts, 1u);
+    EXPECT_EQ(Standin_npc_3d_calls.sound_stops, 4u);
+    // A step that fits in the square succeeds: back to chasing.
+    Frame_ticks = 2;
+    Chase_party_3D(0);
+    EXPECT_EQ(+s.chaser_state, 1);
+    EXPECT_EQ(+s.pixel_x, 2304 - 12) << "backing off, away from the party";
+}
+
+TEST_F(Npc3D, GraceStepsAndIdleChasers) {
+    world(open_rows());
+    NpcSlot& s = npc(0, 3);
+    s.kind = 3;
+    place(s, 5, 5);
+    Set_camera_3D_position(4000, 2000);
+    const int32_t x0 = s.pixel_x, z0 = s.pixel_y;
+    // An idle chaser that does not see the party never moves.
+    for (int i = 0; i < 3; i++) Chase_party_3D(0);
+    EXPECT_EQ(+s.chaser_state, 0);
+    EXPECT_EQ(+s.pixel_x, x0);
+    EXPECT_EQ(+s.vector_x, 0);
+    // Grace steps: seen, alerted, sound started, but standing still.
+    GameClock.npc_grace_steps = 3;
+    Standin_npc_3d_calls.sees_party[0] = 1;
+    Chase_party_3D(0);
+    EXPECT_EQ(Monster_alert_flag, 1);
+    EXPECT_EQ(Standin_npc_3d_calls.sound_starts, 1u);
+    EXPECT_EQ(+s.chaser_state, 1);
+    EXPECT_EQ(+s.speed_3d, 30);
+    EXPECT_EQ(+s.pixel_x, x0);
+    // Lost sight: state 2, but no wandering during grace.
+    Standin_npc_3d_calls.sees_party[0] = 0;
+    s.walk_counter = 9;
+    s.speed_3d = 7;
+    Chase_party_3D(0);
+    EXPECT_EQ(+s.chaser_state, 2);
+    EXPECT_EQ(+s.walk_counter, 0);
+    EXPECT_EQ(+s.speed_3d, 30);
+    EXPECT_EQ(+s.pixel_x, x0);
+    EXPECT_EQ(+s.pixel_y, z0);
+    EXPECT_EQ(+s.vector_x, 0);
+    // Without grace steps the lost chaser wanders.
+    GameClock.npc_grace_steps = 0;
+    Chase_party_3D(0);
+    EXPECT_EQ(+s.walk_counter, 199);
+    EXPECT_NE(s.vector_x | s.vector_z, 0);
+}
+
+TEST_F(Npc3D, TheUpdateClearsTheAlertAndStopsContactsWhenTheMapChanges) {
+    world(open_rows());
+    for (uint16_t n : {0, 1, 2}) place(npc(n, 2), 3, int16_t(3 + n));
+    NpcSlots[1].flags = NPC_FLAG_MOVING | NPC_FLAG_NEW_SQUARE | NPC_FLAG_LOCKED;
+    Monster_alert_flag = 1;
+    GameState.map = 7;
+    Standin_npc_3d_calls.contact_hook = [](uint16_t n) {
+        if (n == 1) GameState.map = 8;
+    };
+    Move_NPCs_3D();
+    EXPECT_EQ(Monster_alert_flag, 0);
+    EXPECT_EQ(+NpcSlots[1].flags, NPC_FLAG_LOCKED);
+    EXPECT_EQ(Standin_npc_3d_calls.contacts, 2u);
+    EXPECT_EQ(Standin_npc_3d_calls.sound_updates, 1u);
+    EXPECT_EQ(+NpcSlots[2].pixel_x, 1280) << "stationary";
+}
+
+TEST_F(Npc3D, PlacedNpcsBecomeViewObjects) {
+    world(open_rows());
+    NpcSlot& a = npc(7, 2);
+    a.graphics = 12;
+    a.pixel_x = 640;
+    a.pixel_y = 1280;
+    npc(3, 2);  // at (0, 0): not placed
+    NpcSlot& off = npc(5, 2);
+    off.present = 0;
+    off.pixel_x = 100;
+    Add_NPCs_to_3D_objects();
+    ASSERT_EQ(NPC_object_count_3D, 1);
+    EXPECT_EQ(+NPC_objects_3D[0].x, 384);
+    EXPECT_EQ(+NPC_objects_3D[0].z, 1024);
+    EXPECT_EQ(+NPC_objects_3D[0].group, 11);
+    EXPECT_EQ(+NPC_objects_3D[0].npc, 8);
+}
+
+}  // namespace
