@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "src/debug.h"
 #include "support/ui_game.h"
 
 namespace {
@@ -28,6 +29,24 @@ protected:
     }
     ui_game::Game game;
 };
+
+// sym pressed at tick + 2 while Alt is held from tick to tick + 4.
+void alt_key(ui_game::Game& game, uint32_t tick, SDL_Keycode sym) {
+    auto event = [&](uint32_t at, SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(ui_game::window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = k;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+        e.key.keysym.mod = KMOD_LALT;
+        game.at(at, e);
+    };
+    event(tick, SDLK_LALT, true);
+    event(tick + 2, sym, true);
+    event(tick + 3, sym, false);
+    event(tick + 4, SDLK_LALT, false);
+}
 
 std::vector<uint16_t> methods_of(const std::vector<Call>& calls) {
     std::vector<uint16_t> out;
@@ -318,18 +337,21 @@ TEST_F(UiInput, KeysFollowThePointersFocus) {
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(Highlighted_object, 0);
 
-    // Debug keys first: taken keys reach no object, whatever else is pending is dropped.
+    // Debug keys first: the key Handle_debug_key takes (Alt+F12, the debug
+    // switch) and the one Run_debug_function_key takes (Alt+F11, the debug
+    // level) reach no object.
     game.move(20, PX, PY);
-    UI_service_counters.taken_debug_key = 'x';
-    UI_service_counters.taken_function_key = 'y';
-    const uint32_t debug_before = UI_service_counters.debug_key_calls;
-    game.key(22, SDLK_x);
-    game.key(25, SDLK_y);
-    game.key(28, SDLK_z);
-    game.frames_until(35);
+    DebugMode = 1;
+    alt_key(game, 22, SDLK_F12);
+    alt_key(game, 28, SDLK_F11);
+    game.key(34, SDLK_z);
+    got.clear();
+    game.frames_until(42);
     EXPECT_EQ(got, (Keys{{right, 'z'}}));
-    EXPECT_EQ(UI_service_counters.debug_key_calls - debug_before, 3u);
+    EXPECT_EQ(DebugSwitch, 1);
+    EXPECT_EQ(DebugLevel, 1);
     EXPECT_EQ(Debug_key_busy, 0);
+    DebugMode = DebugSwitch = DebugLevel = 0;
 }
 
 // Check_for_key_or_click reads everything pending; only keys and presses count.
