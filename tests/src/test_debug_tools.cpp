@@ -363,7 +363,9 @@ TEST_F(ShellTools, TheHiddenWordSwitchesTheDebugModeOn) {
             uint32_t t = now() + 5;
             game.move(t, kInsideX, kInsideY);
             t = script.type(t + 3, typed);
-            script.click(t + 10, kExitX, kExitY);
+            // Events arriving during the flash are dropped with the key that
+            // caused it: the click comes after it.
+            script.click(t + 100, kExitX, kExitY);
             Open_options_window(0, 0);
         }
         on_refresh = nullptr;
