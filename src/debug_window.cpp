@@ -37,6 +37,7 @@ void Open_debug_text_window(int16_t x, int16_t y, uint16_t width, uint16_t heigh
     DebugTextWindow.y = y;
     DebugTextWindow.width = width;
     DebugTextWindow.height = height;
+    Init_game_file_types();
     const uint32_t handle = MEM_Allocate(uint32_t(width) * height, window_map(), Game_ToGame(&Relocatable_OPM_type));
     if (!handle) {
         // No pixels, no window: the callers' prints and the closing do nothing.
