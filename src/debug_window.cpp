@@ -19,6 +19,11 @@ namespace {
 
 uint32_t window_map() { return Game_ToGame(&DebugTextWindow.map); }
 
+// Opens refused because a window was open already (a debug key read inside
+// a window's wait); each makes the next close a no-op, so the pair of the
+// inner caller leaves the outer window standing.
+uint16_t g_refused_opens = 0;
+
 // Gives back what the opening took before the pixels were asked for.
 void undo_open() {
     Pop_module();
@@ -30,7 +35,10 @@ void undo_open() {
 int Debug_text_window_open() { return DebugTextWindow.handle != 0; }
 
 void Open_debug_text_window(int16_t x, int16_t y, uint16_t width, uint16_t height) {
-    if (Debug_text_window_open()) return;  // one window at a time
+    if (Debug_text_window_open()) {  // one window at a time
+        g_refused_opens++;
+        return;
+    }
     GFX_HideOverlays();
     Push_module(Game_ToGame(&Saved_base_module));
     DebugTextWindow.x = x;
@@ -82,6 +90,10 @@ void Debug_text_new_line() {
 }
 
 void Close_debug_text_window() {
+    if (g_refused_opens) {
+        g_refused_opens--;
+        return;
+    }
     if (!Debug_text_window_open()) return;
     if (DebugTextWindow.print_x != 0 || DebugTextWindow.print_y != 0) {
         Refresh_display();

@@ -19,7 +19,9 @@
 // The pixel block is claimed only while its pixel map is made; the block's
 // mover keeps the map's data address right when the memory manager moves it.
 // When the block cannot be had the window does not open: printing, new
-// lines and closing then do nothing.
+// lines and closing then do nothing. An open while a window is open (a debug
+// key read during a window's wait) is refused, and its close does nothing:
+// the inner caller prints into the open window.
 #pragma once
 
 #include <cstddef>

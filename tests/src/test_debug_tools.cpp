@@ -105,35 +105,21 @@ void refresh_hook() {
 
 struct Script {
     ui_game::Game& game;
-    void key_event(uint32_t tick, SDL_Keycode sym, bool down, uint16_t mod) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(ui_game::window);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-        e.key.keysym.mod = mod;
-        game.at(tick, e);
-    }
     // A key stroke (shifted for capitals); the next free tick.
     uint32_t key(uint32_t tick, SDL_Keycode sym, bool shift = false) {
         if (!shift) {
-            key_event(tick, sym, true, KMOD_NONE);
-            key_event(tick + 1, sym, false, KMOD_NONE);
+            game.key(tick, sym);
             return tick + 3;
         }
-        key_event(tick, SDLK_LSHIFT, true, KMOD_LSHIFT);
-        key_event(tick + 2, sym, true, KMOD_LSHIFT);
-        key_event(tick + 3, sym, false, KMOD_LSHIFT);
-        key_event(tick + 4, SDLK_LSHIFT, false, KMOD_NONE);
+        game.key_event(tick, SDLK_LSHIFT, true, KMOD_LSHIFT);
+        game.key_event(tick + 2, sym, true, KMOD_LSHIFT);
+        game.key_event(tick + 3, sym, false, KMOD_LSHIFT);
+        game.key_event(tick + 4, SDLK_LSHIFT, false);
         return tick + 7;
     }
     // sym with Alt held; the next free tick.
     uint32_t alt(uint32_t tick, SDL_Keycode sym) {
-        key_event(tick, SDLK_LALT, true, KMOD_LALT);
-        key_event(tick + 2, sym, true, KMOD_LALT);
-        key_event(tick + 3, sym, false, KMOD_LALT);
-        key_event(tick + 4, SDLK_LALT, false, KMOD_NONE);
+        game.alt_key(tick, sym);
         return tick + 7;
     }
     uint32_t type(uint32_t tick, const std::string& text) {
@@ -672,6 +658,25 @@ TEST_F(DebugWindow, NoMemoryNoWindow) {
     EXPECT_EQ(Module_depth, modules);
     EXPECT_EQ(Object_layer_depth, layers);
     ERROR_ClearStack();
+}
+
+// A window opened while one is open (a debug key read in a window's wait)
+// is refused; its close leaves the outer window standing.
+TEST_F(DebugWindow, AnOpenWhileOpenLeavesTheOuterWindow) {
+    const uint16_t modules = Module_depth;
+    Open_debug_text_window(0, 0, SW, ui_game::H);
+    Open_debug_text_window(0, 0, 150, 200);
+    EXPECT_EQ(Module_depth, modules + 1);
+    EXPECT_EQ(DebugTextWindow.width, SW);
+    Debug_print("inner");
+    Close_debug_text_window();
+    EXPECT_TRUE(Debug_text_window_open());
+    EXPECT_EQ(waits(), 0u);
+    script.key(now() + 5, SDLK_SPACE);
+    Close_debug_text_window();
+    EXPECT_FALSE(Debug_text_window_open());
+    EXPECT_EQ(waits(), 1u);
+    EXPECT_EQ(Module_depth, modules);
 }
 
 // ---- Memory reports ---------------------------------------------------------------------------

@@ -32,24 +32,6 @@ protected:
     ui_game::Game game;
 };
 
-// sym pressed at tick + 2 while Alt is held from tick to tick + 4.
-void alt_key(ui_game::Game& game, uint32_t tick, SDL_Keycode sym) {
-    auto event = [&](uint32_t at, SDL_Keycode k, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(ui_game::window);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = k;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
-        e.key.keysym.mod = KMOD_LALT;
-        game.at(at, e);
-    };
-    event(tick, SDLK_LALT, true);
-    event(tick + 2, sym, true);
-    event(tick + 3, sym, false);
-    event(tick + 4, SDLK_LALT, false);
-}
-
 std::vector<uint16_t> methods_of(const std::vector<Call>& calls) {
     std::vector<uint16_t> out;
     for (const Call& c : calls) out.push_back(c.method);
@@ -344,8 +326,8 @@ TEST_F(UiInput, KeysFollowThePointersFocus) {
     // level) reach no object.
     game.move(20, PX, PY);
     DebugMode = 1;
-    alt_key(game, 22, SDLK_F12);
-    alt_key(game, 28, SDLK_F11);
+    game.alt_key(22, SDLK_F12);
+    game.alt_key(28, SDLK_F11);
     game.key(34, SDLK_z);
     got.clear();
     game.frames_until(42);
