@@ -263,7 +263,7 @@ TEST_F(ShellTools, ClosingTheOptionsWindowWritesAndAppliesAllFiveValues) {
         EXPECT_EQ(setup("3D_WINDOW_SIZE"), "55");
         EXPECT_EQ(setup("COMBAT_DETAIL_LEVEL"), "2");
         EXPECT_EQ(setup("COMBAT_MESSAGE_SPEED"), "17");
-        EXPECT_EQ(SoundState.music_volume, 100);
+        EXPECT_EQ(uint16_t(SoundState.music_volume), 100);
         EXPECT_EQ(Window_3D_size, 55);
         EXPECT_EQ(Combat_message_speed, 17);
         EXPECT_EQ(Object_layer_depth, 0);
@@ -278,12 +278,12 @@ TEST_F(ShellTools, MusicVolumeZeroSilencesTheMusicWhenTheWindowCloses) {
     sound_test::fake().calls.clear();
     uint32_t t = script.drag(now() + 10, knob_centre(127, 0, 127), slider_y(0), 20);
     // Nothing reaches the music before the window closes.
-    on_refresh = [] { EXPECT_EQ(SoundState.music_volume, 127); };
+    on_refresh = [] { EXPECT_EQ(uint16_t(SoundState.music_volume), 127); };
     script.click(t, kExitX, kExitY);
     Open_options_window(0, 0);
     on_refresh = nullptr;
     EXPECT_EQ(OptionsValues[0], 0u);
-    EXPECT_EQ(SoundState.music_volume, 0);
+    EXPECT_EQ(uint16_t(SoundState.music_volume), 0);
     EXPECT_EQ(setup("MIDI_VOLUME"), "0");
     const auto& calls = sound_test::fake().calls;
     EXPECT_NE(std::find(calls.begin(), calls.end(), "set_sequence_volume Q1 0 0"), calls.end());
@@ -695,12 +695,12 @@ protected:
         ASSERT_TRUE(game.start());
         DataDir::SetUp();
         mount();
-        stress_ = MEM_StressMode;
-        MEM_StressMode = 0;  // the report lists blocks where they lie; stress mode moves them
         MEM_Exit();
         MemoryAreaRequest requests[2] = {{0xFF, BASEMEM_KIND_EXTENDED, 0, 200000, 0},
                                          {0xFF, BASEMEM_KIND_EXTENDED, 0, 5120, 0}};
         ASSERT_EQ(MEM_Init(2, Game_ToGame(requests)), 1);
+        stress_ = MEM_StressMode;
+        MEM_StressMode = 0;  // the report lists blocks where they lie; stress mode moves them
         g_named = FileType{Game_RoutineId(&MEM_DefaultMover), 0xFF, 0, 0, Game_ToGame(kTypeName)};
         g_nameless = FileType{Game_RoutineId(&MEM_DefaultMover), 0xFF, 0, 0, 0};
         g_printed.clear();
