@@ -6,6 +6,7 @@
 #include "platform/clib_printf.h"
 #include "platform/gamemem.h"
 #include "src/main_program.h"
+#include "src/memory_report.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
 
@@ -81,42 +82,4 @@ void Report_out_of_memory(uint32_t rounded_size, uint32_t user_value, uint32_t f
     Game_fprintf(log, "Desired size: %lu\n", rounded_size);
     Write_memory_report(log);
     put(log, "\n");
-}
-
-void Write_memory_report(uint32_t stream) {
-    const uint32_t file = stream ? stream : Game_stdout;
-    put(file, "\nMemory manager report\n");
-    const MemoryWorkspace* ws = &MEM_Workspaces[0];
-    const int areas = ws->area_count < MEM_MAX_AREAS ? ws->area_count : MEM_MAX_AREAS;
-    for (int i = 0; i < areas; i++) {
-        const MemoryArea& a = ws->areas[i];
-        const uint32_t area = Game_ToGame(&a);
-        const uint32_t free = MEM_GetFreeBytes(area);
-        const uint32_t potential = free + MEM_GetPotentialFreeBytes(area, 255);
-        const uint32_t lfb_block = MEM_GetLargestFreeBlock(area);
-        const uint32_t lfb = lfb_block ? Game_ToHostAs<MemoryBlock>(lfb_block)->size : 0;
-        Game_fprintf(file, "\n--- AREA %u (%lu bytes) ---\n", static_cast<unsigned>(i), a.size);
-        Game_fprintf(file, "In use : %lu, free : %lu, potential : %lu, LFB : %lu.\n", a.size - potential, free,
-                     potential, lfb);
-        int guard = 0;
-        for (uint32_t b = a.first_block; b && guard <= MEM_MAX_BLOCKS; guard++) {
-            const MemoryBlock* block = Game_ToHostAs<MemoryBlock>(b);
-            const MemoryHandle* h = block->handle ? MEM_HandleRecord(block->handle) : nullptr;
-            if (!h) {
-                Game_fprintf(file, "Free : %lu bytes.\n", block->size);
-            } else {
-                const uint32_t number =
-                    static_cast<uint32_t>(h - MEM_Handles) + 1;  // handles count from 1 in table order
-                Game_fprintf(file,
-                             (h->flags & MEM_HANDLE_ALLOCATED) ? "Allocated : %lu bytes. Handle %lu, C:%u, L:%u"
-                                                               : "Persistent : %lu bytes. Handle %lu, C:%u, L:%u",
-                             block->size, number, static_cast<unsigned>(h->claims), static_cast<unsigned>(h->loads));
-                const FileType* t = static_cast<const FileType*>(Game_ToHostChecked(h->file_type, sizeof(FileType)));
-                if (t && t->name) Game_fprintf(file, " %s", t->name);
-                put(file, "\n");
-            }
-            b = block->next;
-        }
-    }
-    put(file, "\n");
 }

@@ -43,6 +43,4 @@ void Resume_error_log();
 // manager's report.
 void Report_out_of_memory(uint32_t rounded_size, uint32_t user_value, uint32_t file_type, uint32_t workspace);
 
-// The memory manager's full report as plain text to a game stream (0: the
-// standard output).
-void Write_memory_report(uint32_t stream);
+// The memory manager's report it writes is Write_memory_report (src/memory_report.h).

@@ -179,7 +179,8 @@ extern uint8_t TEXT_Font1DoubleWidths[TEXT_GLYPHS];
 // numbers), 263 pairs of bytes, a zero u16.
 constexpr int TEXT_KERNING_PAIRS = 263;
 extern uint8_t TEXT_Font0Pairs[2 + 2 * TEXT_KERNING_PAIRS + 2];
-extern const uint8_t InkTable[64];
+// Not const: the debug tools recolour ink 7 (Set_debug_ink).
+extern uint8_t InkTable[64];
 
 // The library's default style; its ink changes with TEXT_SetDefaultInk.
 extern TextStyle TEXT_DefaultStyle;

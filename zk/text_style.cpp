@@ -25,7 +25,7 @@ uint8_t TEXT_CharacterMap[224];
 uint8_t TEXT_Font0Pairs[2 + 2 * TEXT_KERNING_PAIRS + 2];
 
 // Colour of shade s (1 to 7) in ink k at byte 7k + s.
-const uint8_t InkTable[64] = {
+uint8_t InkTable[64] = {
     0x00,
     0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0,  // ink 0
     0xC2, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7,  // ink 1

@@ -1,5 +1,5 @@
-// What tests observe of the UI services, and the stand-ins of the game
-// shell's debug keys and the status area's message window.
+// What tests observe of the UI services, and the stand-in of the status
+// area's message window.
 #include "ui_services.h"
 
 #include <cstring>
@@ -16,23 +16,6 @@ void UI_ResetServiceCounters() {
     Pointer_depth = 0;
     Pointer_hide_count = 0;
     Refused_pointer_pushes = 0;
-}
-
-namespace {
-int take_key(uint32_t event, uint32_t taken) {
-    const auto* e = static_cast<const InputEvent*>(Game_ToHostChecked(event, sizeof(InputEvent)));
-    return e && taken != 0 && (e->key & 0xFFFF) == taken ? 1 : 0;
-}
-}  // namespace
-
-__attribute__((weak)) int Handle_debug_key(uint32_t event) {
-    UI_service_counters.debug_key_calls++;
-    return take_key(event, UI_service_counters.taken_debug_key);
-}
-
-__attribute__((weak)) int Run_debug_function_key(uint32_t event) {
-    UI_service_counters.debug_function_key_calls++;
-    return take_key(event, UI_service_counters.taken_function_key);
 }
 
 __attribute__((weak)) void Clear_message() { UI_service_counters.clear_message_calls++; }

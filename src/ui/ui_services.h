@@ -1,6 +1,7 @@
 // UI services that the ZK libraries and the data-file code call: the display
 // update and the mouse-pointer stack; and the game shell's and status area's
-// services that the UI calls (debug keys, the status-area message).
+// services that the UI calls (the status-area message; the debug keys are
+// in src/debug_keys.h).
 //
 // The display update and the pointer stack are the UI's own (src/ui/refresh.h,
 // src/ui/pointers.h); they count their calls in UI_service_counters so that
@@ -65,10 +66,8 @@ void Pop_mouse_pointer();
 // Replaces the top level and shows it; nothing when it already is the top.
 void Change_mouse_pointer(uint32_t pointer);
 
-// Game shell: the debug keys (address of a key InputEvent; nonzero = taken).
-// The stand-ins take only the key number set in UI_service_counters.
-int Handle_debug_key(uint32_t event);
-int Run_debug_function_key(uint32_t event);
+// The game shell's debug keys, which input reading and dispatch offer every
+// key to, are in src/debug_keys.h.
 // Status area: empties its message window (the stand-in only counts).
 void Clear_message();
 
@@ -82,10 +81,6 @@ struct UiServiceCounters {
     uint32_t shown_pointer;           // game address of the pointer shown last, 0 none
     uint32_t last_error_count;        // ERROR_num_errors as the last refresh saw it
     uint32_t clear_message_calls;
-    uint32_t debug_key_calls;
-    uint32_t debug_function_key_calls;
-    uint32_t taken_debug_key;           // key number Handle_debug_key takes (0 none)
-    uint32_t taken_function_key;        // key number Run_debug_function_key takes (0 none)
     uint32_t map_refresh_calls;         // Refresh_2D_map_display without a direct pixel map
     uint32_t map_copy_calls;            // Refresh_2D_map_display into view_direct_opm
 };

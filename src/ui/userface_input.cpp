@@ -2,6 +2,7 @@
 // object under the pointer or of the keyboard focus.
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "src/debug_keys.h"
 #include "src/ui/control.h"
 #include "src/ui/layers.h"
 #include "src/ui/ui_services.h"

@@ -1,13 +1,9 @@
 // STAND-IN of what the main menu calls that has no real code yet: the
-// options window and the inventory's and status area's handles.
+// inventory's and status area's handles.
 // The real work replaces the bodies and keeps the names.
 #pragma once
 
 #include <cstdint>
-
-// The menu entry's function that opens the options window; counts calls.
-void Open_options_window(uint32_t user_value, uint32_t entry);
-extern uint32_t Standin_options_calls;
 
 // The handle of the item-list slot object that a drag came from, 0 none.
 extern uint32_t Item_list_slot_handle;

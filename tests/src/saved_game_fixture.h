@@ -101,7 +101,6 @@ protected:
         Standin_text_windows.clear();
         Restart_flag = Saved_game_to_load = 0;
         scripted::install();
-        Standin_options_calls = 0;
         restoring_saved_game = 0;
         Saved_game_version = GAME_VERSION;
     }

@@ -282,17 +282,28 @@ public:
     }
     void press(uint32_t tick, uint8_t which = SDL_BUTTON_LEFT) { button(tick, which, true); }
     void release(uint32_t tick, uint8_t which = SDL_BUTTON_LEFT) { button(tick, which, false); }
+    // One key going down or up at tick, with the modifiers SDL reports.
+    void key_event(uint32_t tick, SDL_Keycode sym, bool down, uint16_t mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        e.key.keysym.mod = mod;
+        at(tick, e);
+    }
     // A key pressed at tick and released at the next.
     void key(uint32_t tick, SDL_Keycode sym) {
-        for (const bool down : {true, false}) {
-            SDL_Event e{};
-            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.windowID = SDL_GetWindowID(window);
-            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = sym;
-            e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-            at(down ? tick : tick + 1, e);
-        }
+        key_event(tick, sym, true);
+        key_event(tick + 1, sym, false);
+    }
+    // sym pressed at tick + 2 while Alt is held from tick to tick + 4.
+    void alt_key(uint32_t tick, SDL_Keycode sym) {
+        key_event(tick, SDLK_LALT, true, KMOD_LALT);
+        key_event(tick + 2, sym, true, KMOD_LALT);
+        key_event(tick + 3, sym, false, KMOD_LALT);
+        key_event(tick + 4, SDLK_LALT, false);
     }
 
     // ---- Time ----

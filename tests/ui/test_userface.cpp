@@ -3,8 +3,11 @@
 // machine and Handle_input; modal loops run by Push_module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
+#include "src/debug.h"
 #include "support/ui_game.h"
 
 namespace {
@@ -318,18 +321,23 @@ TEST_F(UiInput, KeysFollowThePointersFocus) {
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(Highlighted_object, 0);
 
-    // Debug keys first: taken keys reach no object, whatever else is pending is dropped.
+    // Debug keys first: the key Handle_debug_key takes (Alt+F12, the debug
+    // switch) and the one Run_debug_function_key takes (Alt+F11, the debug
+    // level) reach no object.
     game.move(20, PX, PY);
-    UI_service_counters.taken_debug_key = 'x';
-    UI_service_counters.taken_function_key = 'y';
-    const uint32_t debug_before = UI_service_counters.debug_key_calls;
-    game.key(22, SDLK_x);
-    game.key(25, SDLK_y);
-    game.key(28, SDLK_z);
-    game.frames_until(35);
+    DebugMode = 1;
+    game.alt_key(22, SDLK_F12);
+    game.alt_key(28, SDLK_F11);
+    game.key(34, SDLK_z);
+    got.clear();
+    game.frames_until(42);
+    // Alt alone reaches the focus as a key without a number.
+    got.erase(std::remove_if(got.begin(), got.end(), [](const auto& k) { return k.second == 0; }), got.end());
     EXPECT_EQ(got, (Keys{{right, 'z'}}));
-    EXPECT_EQ(UI_service_counters.debug_key_calls - debug_before, 3u);
+    EXPECT_EQ(DebugSwitch, 1);
+    EXPECT_EQ(DebugLevel, 1);
     EXPECT_EQ(Debug_key_busy, 0);
+    DebugMode = DebugSwitch = DebugLevel = 0;
 }
 
 // Check_for_key_or_click reads everything pending; only keys and presses count.
