@@ -20,6 +20,7 @@
 #include "map/animation_phase_fixture.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
