@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "map/trail_fixture.h"
+#include "platform/timer.h"
 #include "src/game_errors.h"
+#include "src/map/2d_move.h"
 
 using namespace trail_test;
 
@@ -250,6 +252,35 @@ TEST_F(Trail, DrawHandsPosesAndWalkingFramesToTheView) {
     view_figure_count = 0;
     Draw_party_2D();
     EXPECT_EQ(view_figure_count, 0);
+}
+
+// A step on the 2D map: the game state moves at once, the figure walks the
+// 16 trail steps over 8 updates (half-way at update 4) and further requests
+// are dropped until then; the follower comes after.
+TEST_F(Trail, AStepIsWalkedInEightUpdates) {
+    write_tile_set(1, {{map2d_test::icon_flags(0), 0, 1, 0}}, Bytes(256, 10));
+    make_map(30, 20, 1, std::vector<map2d_test::Square>(30 * 20, map2d_test::Square{2, 0}));
+    member(1);
+    member(2);
+    party_at(10, 10, 1);
+    Map2D_wait_ticks = [](int) {};
+    Init_2D_map(0);
+    ASSERT_EQ(follower_count, 2);
+    Step_party_2D(2);
+    EXPECT_EQ(GameState.x, 11);
+    EXPECT_EQ(pending_trail_steps, 16);
+    for (int u = 1; u <= 8; u++) {
+        SCOPED_TRACE(u);
+        Step_party_2D(2);
+        EXPECT_EQ(GameState.x, 11) << "dropped while the figure walks";
+        Update_2D_map();
+        EXPECT_EQ(party_pixel_x, 144 + 2 * u);
+    }
+    EXPECT_EQ(pending_trail_steps, 0);
+    const uint16_t gap = uint16_t((party_followers[0].position - party_followers[1].position) & 0xFF);
+    EXPECT_LE(gap, party_followers[1].spacing * 3 / 2);
+    Exit_2D_map(0);
+    Map2D_wait_ticks = &Game_WaitTimerTicks;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ protected:
     void member(uint16_t m, uint8_t figure = 1, bool alive = true) {
         std::string c(CHARACTER_DATA_SIZE, '\0');
         c[9] = char(figure);
+        c[42] = 30;  // strength: the member can carry what it has
         if (!alive) c[30] = 1;
         const uint32_t h = handle_with(c);
         characters_.push_back(h);
