@@ -29,6 +29,7 @@
 #include "zk/basemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"
+#include "map/fuzz_blocks.h"
 #include "support/fuzz_driver.h"
 
 const char kFuzzName[] = "2d_move";
@@ -39,26 +40,8 @@ using fuzz::check;
 
 uint64_t g_moves = 0, g_steps = 0;
 
-struct Reader {
-    const uint8_t* data;
-    size_t size, at = 0;
-    uint8_t u8() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | u8() << 8); }
-    std::string bytes(size_t n) {
-        std::string out;
-        for (size_t i = 0; i < n; i++) out.push_back(char(u8()));
-        return out;
-    }
-    bool done() const { return at >= size; }
-};
-
-uint32_t block_with(const std::string& bytes) {
-    const uint32_t h = MEM_Allocate(uint32_t(bytes.size() ? bytes.size() : 1), 0, Game_ToGame(&MEM_DefaultFileType));
-    if (!h) return 0;
-    std::memcpy(Game_ToHost(MEM_ClaimPointer(h)), bytes.data(), bytes.size());
-    MEM_ReleasePointer(h);
-    return h;
-}
+using map_fuzz::Reader;
+using map_fuzz::block_with;
 
 void check_step(const MovementRecord& r, uint16_t result) {
     check(r.dx >= -1 && r.dx <= 1 && r.dy >= -1 && r.dy <= 1, "a step longer than one square");
