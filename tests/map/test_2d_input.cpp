@@ -12,6 +12,8 @@
 #include "src/map/map_pum.h"
 #include "src/map/map_standin.h"
 #include "src/ui/colours.h"
+#include "src/ui/pointers.h"
+#include "zk/blev.h"
 #include "src/ui/userface.h"
 #include "zk/opm.h"
 
@@ -205,6 +207,52 @@ TEST_F(Input, HighlightBrightensTheSquareAndFramesIt) {
     OPM_Del(Game_ToGame(&Screen_OPM));
     Screen_OPM = saved;
     ShadingTables[7][40] = table_was;
+}
+
+// The map object's methods: a left click outside the view pushes nothing;
+// over the figure it pushes the mouse mode with pointer 17 and asks for no
+// step; a cursor key pushes the keyboard mode; other characters go to the
+// party's member keys. Both modes end at their first step once released.
+TEST_F(Input, MethodsPushTheModes) {
+    Reset_module_stack();
+    const uint16_t depth = Module_depth;
+    party_on_view(160, 111);
+    Mouse_state.buttons = 0;
+    Mouse_state.x = 370;
+    Mouse_state.y = 10;
+    EXPECT_EQ(Left_click_2D_map(0, 0, 0), 0u);
+    EXPECT_EQ(Module_depth, depth);
+    EXPECT_EQ(Pointer_stack[Pointer_depth], Mouse_pointer_address(0));
+
+    // The mouse area the mode confines the pointer to reads the position back.
+    mouse_pos.x = Mouse_state.x = 165;
+    mouse_pos.y = Mouse_state.y = 90;
+    Mouse_state.buttons = UI_BUTTON_LEFT_HELD;
+    Party_movement.direction = 0xFFFF;
+    Left_click_2D_map(0, 0, 0);
+    EXPECT_EQ(Module_depth, depth + 1);
+    EXPECT_EQ(Get_module_kind(0), 1);
+    EXPECT_EQ(Movement_module_flag, 1);
+    EXPECT_EQ(Pointer_stack[Pointer_depth], Mouse_pointer_address(17));
+    EXPECT_EQ(Party_movement.direction, 0xFFFF) << "over the figure nothing is asked";
+    Mouse_state.buttons = 0;
+    Run_module_step();
+    EXPECT_EQ(Module_depth, depth);
+    EXPECT_EQ(Movement_module_flag, 0);
+
+    static InputEvent event;
+    static uint32_t cell;
+    event = InputEvent{};
+    cell = Game_ToGame(&event);
+    event.key = 279;
+    EXPECT_EQ(Handle_2D_map_key(0, Game_ToGame(&cell), 0), 1u);
+    EXPECT_EQ(Module_depth, depth + 1);
+    Run_module_step();
+    EXPECT_EQ(Module_depth, depth);
+    event.key = 'x';
+    EXPECT_EQ(Handle_2D_map_key(0, Game_ToGame(&cell), 0), 0u);
+    EXPECT_EQ(Module_depth, depth);
+    Reset_module_stack();
 }
 
 }  // namespace
