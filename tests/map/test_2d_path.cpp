@@ -179,8 +179,8 @@ TEST_F(Trail, FiguresByMapKindAndTheirFailure) {
     EXPECT_EQ(trail_speed, 4);
     EXPECT_EQ(follower_spacing_unit, 4);
     const Figure2D& f = party_member_figures[0].figure;
-    EXPECT_EQ(f.width, 32);
-    EXPECT_EQ(f.height, 48);
+    EXPECT_EQ(+f.width, 32);
+    EXPECT_EQ(+f.height, 48);
     Game_srand(9);
     EXPECT_EQ(party_member_figures[0].walk_phase, Game_rand() % 12);
     Exit_party_figures();
@@ -219,12 +219,12 @@ TEST_F(Trail, DrawHandsPosesAndWalkingFramesToTheView) {
     const Figure2D& lead = party_member_figures[0].figure;
     const Figure2D& follower = party_member_figures[1].figure;
     EXPECT_EQ(view_figures[0], Game_ToGame(&lead));
-    EXPECT_EQ(lead.x, 144);
-    EXPECT_EQ(lead.y, 159);
-    EXPECT_EQ(lead.frame_offset, 6 + (3 * 1 + 2) * frame_size) << "east, walk cycle 2";
-    EXPECT_EQ(follower.x, 134);
-    EXPECT_EQ(follower.y, 158) << "one pixel higher than its step";
-    EXPECT_EQ(follower.frame_offset, 6 + (3 * 1 + 0) * frame_size);
+    EXPECT_EQ(+lead.x, 144);
+    EXPECT_EQ(+lead.y, 159);
+    EXPECT_EQ(+lead.frame_offset, 6 + (3 * 1 + 2) * frame_size) << "east, walk cycle 2";
+    EXPECT_EQ(+follower.x, 134);
+    EXPECT_EQ(+follower.y, 158) << "one pixel higher than its step";
+    EXPECT_EQ(+follower.frame_offset, 6 + (3 * 1 + 0) * frame_size);
     EXPECT_EQ(party_member_figures[0].walk_phase, 4) << "moved from where it stood";
     EXPECT_EQ(party_member_figures[1].walk_phase, 10);
     // Standing: the phases stay.
@@ -243,9 +243,9 @@ TEST_F(Trail, DrawHandsPosesAndWalkingFramesToTheView) {
         party_trail[0].pose = p.pose;
         view_figure_count = 0;
         Draw_party_2D();
-        EXPECT_EQ(lead.x, p.x);
+        EXPECT_EQ(+lead.x, p.x);
         EXPECT_EQ(lead.flags & FIGURE2D_POSE, FIGURE2D_POSE);
-        EXPECT_EQ(lead.frame_offset, 6 + p.frame * frame_size);
+        EXPECT_EQ(+lead.frame_offset, 6 + p.frame * frame_size);
     }
     // Hidden: nothing reaches the view.
     party_hidden = 1;
