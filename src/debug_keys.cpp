@@ -16,6 +16,7 @@
 #include "src/game_state.h"
 #include "src/gfx_put.h"
 #include "src/main_program.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/2d_view.h"
 #include "src/map/map.h"

@@ -16,6 +16,7 @@
 #include "src/inventory_standin.h"
 #include "src/itmlogic.h"
 #include "src/mainmenu.h"
+#include "src/map/2d_path.h"
 #include "src/map/map_standin.h"
 #include "src/overlay.h"
 #include "src/party.h"
@@ -103,13 +104,7 @@ uint16_t Set_active_member(uint32_t record) {
     if (member < 1 || member > PARTY_SLOTS) return 1;
     ActiveMemberHandle = member_handle(member);
     PartyList[0] = member;
-    if (!Current_map_3D) {
-        for (uint16_t entry = 1; entry < Party_follower_count; entry++) {
-            if (Party_followers[entry] != member) continue;
-            Move_party_follower_entry(entry);
-            break;
-        }
-    }
+    if (!Current_map_3D) Move_party_follower_entry(member);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "src/dialogue_standin_i40.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
+#include "src/map/2d_path.h"
 #include "src/map/map_standin.h"
 #include "src/party.h"
 #include "src/party_logic.h"

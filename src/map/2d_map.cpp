@@ -15,6 +15,8 @@
 #include "src/game.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
+#include "src/map/2d_input.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"

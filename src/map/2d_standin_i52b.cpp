@@ -16,41 +16,15 @@ namespace {
 void note(const char* name) {
     if (Standin_2d_log_count < 64) Standin_2d_log[Standin_2d_log_count++] = name;
 }
-UiClass g_map_object_class = {0, 26, 0};
 }  // namespace
 
-int32_t party_pixel_x = 0, party_pixel_y = 0;
-uint16_t pending_trail_steps = 0;
-uint16_t trail_speed = 0;
-uint16_t follower_spacing_unit = 0;
-uint16_t party_hidden = 0;
-uint16_t Standin_party_figures_result = 1;
-uint32_t Standin_2d_figures[8];
-uint16_t Standin_2d_figure_count = 0;
 uint16_t NPC_contact_distance = 0;
 uint32_t Standin_last_substeps = 0, Standin_total_substeps = 0;
 
 void Standin_2d_reset() {
     Standin_2d_log_count = 0;
-    Standin_2d_figure_count = 0;
-    Standin_party_figures_result = 1;
     Standin_last_substeps = Standin_total_substeps = 0;
-    pending_trail_steps = 0;
-    party_hidden = 0;
 }
-
-uint16_t Init_party_figures() {
-    note("Init_party_figures");
-    trail_speed = follower_spacing_unit = big_figures ? 4 : 2;
-    return Standin_party_figures_result;
-}
-void Exit_party_figures() { note("Exit_party_figures"); }
-void Draw_party_2D() {
-    note("Draw_party_2D");
-    for (uint16_t i = 0; i < Standin_2d_figure_count && i < 8; i++) Add_2D_figure(Standin_2d_figures[i]);
-}
-void Update_party_trail() { note("Update_party_trail"); }
-void Reset_party_trail() { note("Reset_party_trail"); }
 
 void Init_2D_NPCs() { note("Init_2D_NPCs"); }
 void Exit_2D_NPCs() { note("Exit_2D_NPCs"); }
@@ -64,8 +38,6 @@ void Update_game_time(uint32_t substeps) {
 }
 
 
-
-uint32_t Map2D_object_class() { return Game_ToGame(&g_map_object_class); }
 
 uint16_t Get_map_trigger_modes(uint16_t x, uint16_t y) {
     if (!MapInfo.loaded || y < 1 || y > MapInfo.height) return 0;

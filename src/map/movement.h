@@ -13,7 +13,7 @@
 //   16     2    reverse of the previous slide, 0xFFFF none
 //   18     2    movement class (bit 11 + class of a square blocks it)
 //   20     2    NPC slot, 0xFFFF the party
-//   22     2    pose of an NPC figure (not read by the rule)
+//   22     2    pose kind of the piece the figure stands on (0 none)
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ struct MovementRecord {
     uint16_t reverse_slide;
     uint16_t movement_class;
     uint16_t npc_slot;
-    uint16_t pose;  // NPC figures: pose 0-15; not read by the rule
+    uint16_t pose;
 };
 #pragma pack(pop)
 static_assert(sizeof(MovementRecord) == 24);
@@ -42,6 +42,7 @@ static_assert(offsetof(MovementRecord, last_slide) == 14);
 static_assert(offsetof(MovementRecord, reverse_slide) == 16);
 static_assert(offsetof(MovementRecord, movement_class) == 18);
 static_assert(offsetof(MovementRecord, npc_slot) == 20);
+static_assert(offsetof(MovementRecord, pose) == 22);
 
 constexpr uint16_t MOVEMENT_FLAG_PLACED = 1u << 0;
 constexpr uint16_t MOVEMENT_FLAG_INNER = 1u << 1;

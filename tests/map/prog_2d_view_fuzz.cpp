@@ -20,6 +20,7 @@
 #include "map/animation_phase_fixture.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
@@ -28,6 +29,7 @@
 #include "zk/basemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"
+#include "map/fuzz_blocks.h"
 #include "support/fuzz_driver.h"
 
 const char kFuzzName[] = "2d_view";
@@ -41,25 +43,8 @@ uint64_t g_updates = 0, g_figures = 0;
 
 uint32_t rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
 
-struct Reader {
-    const uint8_t* data;
-    size_t size, at = 0;
-    uint8_t u8() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | u8() << 8); }
-    std::string bytes(size_t n) {
-        std::string out;
-        for (size_t i = 0; i < n; i++) out.push_back(char(u8()));
-        return out;
-    }
-};
-
-uint32_t block_with(const std::string& bytes) {
-    const uint32_t h = MEM_Allocate(uint32_t(bytes.size() ? bytes.size() : 1), 0, Game_ToGame(&MEM_DefaultFileType));
-    if (!h) return 0;
-    std::memcpy(Game_ToHost(MEM_ClaimPointer(h)), bytes.data(), bytes.size());
-    MEM_ReleasePointer(h);
-    return h;
-}
+using map_fuzz::Reader;
+using map_fuzz::block_with;
 
 int32_t any_coordinate() {
     switch (rnd(4)) {

@@ -40,8 +40,6 @@ TEST_F(DemoView, MapThreeHundredMatchesTheReference) {
     Figure2D* grove1 = figure(23 * 16, 44 * 16 - 1, 16, 32, 251);
     Figure2D* grove2 = figure(24 * 16 + 5, 45 * 16 - 1, 16, 32, 252);
     Figure2D* start = figure(30 * 16, 76 * 16 - 1, 16, 32, 253);
-    Standin_2d_figures[0] = addr(start);
-    Standin_2d_figure_count = 1;
     party_pixel_x = 30 * 16;
     party_pixel_y = 76 * 16 - 1;
     start_view();

@@ -65,13 +65,13 @@ TEST_F(Module, InitByTileSet) {
         EXPECT_NE(Map2D_block_list_handle, 0u);
         EXPECT_EQ(view_scroll_buffer_made, 1);
         EXPECT_EQ(uint32_t(view_scroll_buffer.world_width), 480u);
-        EXPECT_EQ(logged(), (std::vector<std::string>{"Init_party_figures", "Init_2D_NPCs", "Draw_party_2D",
-                                                      "Draw_NPCs_2D"}));
+        EXPECT_EQ(logged(), (std::vector<std::string>{"Init_2D_NPCs", "Draw_NPCs_2D"}));
+        EXPECT_EQ(trail_speed, c.big ? 4 : 2);
         Update_2D_map();
         EXPECT_EQ(Standin_last_substeps, c.substeps);
         Standin_2d_reset();
         Exit_2D_map(0);
-        EXPECT_EQ(logged(), (std::vector<std::string>{"Exit_2D_NPCs", "Exit_party_figures"}));
+        EXPECT_EQ(logged(), (std::vector<std::string>{"Exit_2D_NPCs"}));
         EXPECT_EQ(view_scroll_buffer_made, 0);
         EXPECT_EQ(Map2D_icon_data_handle | Map2D_icon_graphics_handle | Map2D_block_list_handle, 0u);
     }
@@ -116,15 +116,27 @@ TEST_F(Module, LoadFailuresReportTheirLine) {
     }
 }
 
+// A member's figure missing from the small party graphics: line 228 of
+// 2d_path, the exit request, and Init ends before the NPCs and the view.
 TEST_F(Module, FailedPartyFiguresEndInitAndExitUndoesThem) {
     tile_set(1);
-    Standin_party_figures_result = 0;
+    static uint8_t character[940];
+    const uint32_t handle = handle_with(std::string(reinterpret_cast<char*>(character), sizeof character));
+    PartyMemberHandles[0].character_data = handle;
+    PartyList[0] = PartyList[1] = 1;
+    data_test::error_lines();
     Init_2D_map(0);
-    EXPECT_EQ(logged(), std::vector<std::string>{"Init_party_figures"});
+    const auto errors = data_test::error_lines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("line 228 of file src\\map\\2d_path"), std::string::npos) << errors.back();
+    EXPECT_EQ(Standin_game_exit_requests, 1u);
+    EXPECT_EQ(logged(), std::vector<std::string>{});
     EXPECT_EQ(view_scroll_buffer_made, 0);
-    Standin_2d_reset();
     Exit_2D_map(0);
-    EXPECT_EQ(logged(), std::vector<std::string>{"Exit_party_figures"});
+    EXPECT_EQ(party_member_figures[0].graphics, 0u);
+    PartyList[0] = PartyList[1] = 0;
+    PartyMemberHandles[0].character_data = 0;
+    MEM_FreeMemory(handle);
 }
 
 TEST_F(Module, ScreenIsBuiltAndRemovedOnce) {
@@ -159,7 +171,7 @@ TEST_F(Module, FrameStepsAndPacing) {
     Standin_2d_reset();
     pending_trail_steps = 5;
     Update_2D_map();
-    EXPECT_EQ(logged(), (std::vector<std::string>{"Update_party_trail", "Move_NPCs_2D", "Update_game_time"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"Move_NPCs_2D", "Update_game_time"}));
     EXPECT_EQ(pending_trail_steps, 1);
     Update_2D_map();
     EXPECT_EQ(pending_trail_steps, 0);
@@ -310,13 +322,16 @@ namespace {
 // Set_party_position on a 2D map: the trail starts again and the view
 // jumps to the party without gliding.
 TEST_F(Module, ResetPartyPositionJumpsTheView) {
-    party_pixel_x = 500;
-    party_pixel_y = 300;
+    write_tile_set(1, {{icon_flags(0), 0, 1, 0}}, solid(10));
+    make_map(60, 40, 1, {});
+    GameState.x = 32;
+    GameState.y = 19;
     view_scroll_x = view_scroll_y = 7;
     Reset_2D_party_position();
-    EXPECT_EQ(view_scroll_x, 336);
-    EXPECT_EQ(view_scroll_y, 196);
-    EXPECT_EQ(logged(), std::vector<std::string>{"Reset_party_trail"});
+    EXPECT_EQ(party_pixel_x, 496);
+    EXPECT_EQ(party_pixel_y, 303);
+    EXPECT_EQ(view_scroll_x, 332);
+    EXPECT_EQ(view_scroll_y, 199);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "src/dialogue_standin.h"
 #include "src/dialogue_standin_i40.h"
 #include "src/gametext.h"
+#include "src/map/2d_path.h"
 #include "src/party_logic.h"
 #include "src/status_standin_i40.h"
 #include "src/ui/colours.h"
@@ -41,8 +42,8 @@ protected:
         Dialogue_partner = 0;
         Dialogue_partner_type = Dialogue_partner_number = Dialogue_end_request = 0;
         Combat_flag = Current_map_3D = Movement_module_flag = 0;
-        Party_follower_count = 0;
-        Standin_follower_calls = {};
+        Exit_party_figures();
+        follower_count = 0;
         Standin_member_row_resets = 0;
         Game_over_flag = 0;
         Palette_blend = {};

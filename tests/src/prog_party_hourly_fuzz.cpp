@@ -31,6 +31,7 @@
 #include "src/map/map_standin.h"
 #include "src/party.h"
 #include "src/party_gold.h"
+#include "src/map/2d_path.h"
 #include "src/party_light.h"
 #include "src/party_members.h"
 #include "src/prtlogic.h"
@@ -164,7 +165,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
 
     const uint8_t* rest = data + items_at + item_bytes;
     const size_t rest_size = size - items_at - item_bytes;
-    Party_follower_count = 0;
+    follower_count = 0;
     std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
     const uint16_t members =

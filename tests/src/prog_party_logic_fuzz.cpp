@@ -26,6 +26,7 @@
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"
+#include "src/map/2d_path.h"
 #include "src/map/map_standin.h"
 #include "src/party.h"
 #include "src/party_logic.h"
@@ -115,7 +116,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     DebugSwitch = flags & 1;
     Combat_flag = (flags >> 1) & 1;
     Current_map_3D = (flags >> 2) & 1;
-    Party_follower_count = 0;
+    follower_count = 0;
     Game_over_flag = 0;
     std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);

@@ -27,6 +27,7 @@
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/main_program.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/map.h"
 #include "src/map/map_standin_i32b.h"

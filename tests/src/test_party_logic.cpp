@@ -17,6 +17,7 @@
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
 #include "src/mainmenu.h"
+#include "src/map/2d_path.h"
 #include "src/map/map_standin.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
@@ -54,6 +55,8 @@ protected:
         two.u8(5, 2);
         one.u8(5, 1);
         put_item_files(item_list({two, one}), item_names({}));
+        // Figure 1 of the small party graphics, for members who rejoin the trail.
+        put_library("XLDLIBS/PARTKL0.XLD", {Bytes{1, 0, 1, 0, 0, 0, 5}});
         mount();
         ASSERT_EQ(Init_items(), 1);
         for (size_t i = 0; i < std::size(kTexts); i++) {
@@ -70,13 +73,27 @@ protected:
         GameDir::TearDown();
     }
 
+    // The trail's follower list: members in slot order, 10 steps apart.
+    static void trail_of(std::initializer_list<uint16_t> members) {
+        follower_count = 0;
+        for (uint16_t m : members) {
+            party_followers[follower_count] = PartyFollower{m, 7, 9, uint16_t((256 - 10 * follower_count) & 0xFF)};
+            follower_count++;
+        }
+    }
+    static std::vector<uint16_t> trail_members() {
+        std::vector<uint16_t> out;
+        for (uint16_t i = 0; i < follower_count; i++) out.push_back(party_followers[i].member);
+        return out;
+    }
+
     static void reset_world() {
         DebugSwitch = 0;
         Dialogue_running = Dialogue_state = 0;
         Dialogue_partner = 0;
         Combat_flag = Current_map_3D = Movement_module_flag = 0;
-        Party_follower_count = 0;
-        Standin_follower_calls = {};
+        Exit_party_figures();
+        follower_count = 0;
         Game_over_flag = 0;
         MainMenuMode = 0;
         Standin_action_chain = nullptr;
@@ -227,23 +244,17 @@ TEST_F(Activation, TheNewLeaderHeadsTheTrailOutside3DMaps) {
         SCOPED_TRACE(map_3d);
         lead(1);
         Current_map_3D = map_3d;
-        Party_follower_count = 3;
-        const uint16_t trail[3] = {1, 5, 2};
-        std::memcpy(Party_followers, trail, sizeof trail);
-        Standin_follower_calls = {};
+        trail_of({1, 5, 2});
         EXPECT_EQ(Activate_party_member(2), 1);
-        EXPECT_EQ(Standin_follower_calls.moves, map_3d ? 0u : 1u);
-        if (!map_3d) EXPECT_EQ(Standin_follower_calls.last_entry, 2);
+        EXPECT_EQ(trail_members(), map_3d ? (std::vector<uint16_t>{1, 5, 2}) : (std::vector<uint16_t>{2, 1, 5}));
     }
-    // Entry 0 is not searched: a leader already at the head is not moved.
+    // Slot 0 is not searched: a leader already at the head stays where it is.
     lead(1);
     Current_map_3D = 0;
-    Party_followers[0] = 2;
-    Party_followers[1] = 1;
-    Party_follower_count = 2;
-    Standin_follower_calls = {};
+    trail_of({2, 1});
     EXPECT_EQ(Activate_party_member(2), 1);
-    EXPECT_EQ(Standin_follower_calls.moves, 0u);
+    EXPECT_EQ(trail_members(), (std::vector<uint16_t>{2, 1}));
+    EXPECT_EQ(party_followers[1].position, 246);
 }
 
 TEST_F(Activation, ChoosingANewLeader) {
@@ -492,20 +503,24 @@ TEST_F(PartyLogic, DamageAndHealing) {
         SCOPED_TRACE(c.name);
         reset_world();
         Record r = character(c.conditions);
-        r.u16(202, c.life).u16(204, 35);
+        r.u16(202, c.life).u16(204, 35).u8(9, 1);
         join(2, r);
         lead(1);
         DebugSwitch = c.debug;
         Current_map_3D = c.map_3d;
         Combat_flag = c.combat;
+        // A living member walks behind the leader; a dead one is not on the trail.
+        if (c.conditions & 1) trail_of({1});
+        else trail_of({1, 2});
+        const uint16_t followers_before = follower_count;
         if (c.op == DAMAGE) Damage_party_member(2, c.amount);
         else Heal_party_member(2, c.amount);
         EXPECT_EQ(word_of(2, 202), c.life_after);
         EXPECT_EQ(word_of(2, 30), c.conditions_after);
         EXPECT_EQ(Status_member_numbers[1].number, c.shown);
         EXPECT_EQ(Status_member_numbers[1].countdown, c.shown ? 20 : 0);
-        EXPECT_EQ(Standin_follower_calls.removes, c.removes);
-        EXPECT_EQ(Standin_follower_calls.adds, c.adds);
+        EXPECT_EQ(follower_count, followers_before + c.adds - c.removes);
+        if (c.adds) EXPECT_EQ(trail_members(), (std::vector<uint16_t>{1, 2}));
         EXPECT_EQ(Standin_system_messages.count, c.messages);
         if (c.messages) EXPECT_EQ(Standin_system_messages.last, 762);
         EXPECT_EQ(Standin_selection.count, 0u);

@@ -31,6 +31,8 @@ protected:
         std::vector<Bytes> records;
         for (int n = 1; n <= CHARACTERS; n++) records.push_back(person(n).bytes);
         put_library("XLDLIBS/CURRENT/PRTCHAR0.XLD", records);
+        // Figure 1 of the small party graphics, for members who join the trail.
+        put_library("XLDLIBS/PARTKL0.XLD", {Bytes{1, 0, 1, 0, 0, 0, 5}});
         mount();
         GameState.map = 5;
         Standin_npc_presence_updates = 0;
@@ -41,7 +43,7 @@ protected:
     // 6 have NPC-off bit 200, the others none.
     static Record person(int n) {
         Record r = member(30);
-        r.u8(10, n == 2 ? 2 : 1).u16(24, uint16_t(100 + n));
+        r.u8(9, 1).u8(10, n == 2 ? 2 : 1).u16(24, uint16_t(100 + n));
         if (n == 1) r.u16(18, 3);
         if (n == 2) r.u16(18, 1).u16(20, 2);
         if (n == 4 || n == 6) r.u16(28, 200);
@@ -89,8 +91,6 @@ TEST_F(Membership, JoinLoadsIntoTheFirstEmptySlot) {
     EXPECT_EQ(claimed_handles(), 0);
 
     EXPECT_EQ(Standin_member_row_resets, 9u);
-    EXPECT_EQ(Standin_follower_calls.adds, 7u);
-    EXPECT_EQ(Standin_follower_calls.removes, 2u);
     for (uint16_t m : {1, 2, 3, 5, 6}) Remove_party_member(m);
     EXPECT_EQ(Count_party_members(), 0);
     EXPECT_EQ(allocated_handles(), before) << "every handle given back";
@@ -103,16 +103,19 @@ TEST_F(Membership, TheTrailFollowsOnlyOn2DMapsOutsideBattles) {
     } cases[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "3D " << c.map_3d << " combat " << c.combat);
-        Standin_follower_calls = {};
+        // A trail led by someone else, so the joining member can follow.
+        follower_count = 1;
+        party_followers[0] = PartyFollower{6, 7, 9, 0};
         Current_map_3D = c.map_3d;
         Combat_flag = c.combat;
         join_all({2});
-        EXPECT_EQ(Standin_follower_calls.adds, c.calls);
-        Remove_party_member(1);
-        EXPECT_EQ(Standin_follower_calls.removes, c.calls);
+        EXPECT_EQ(follower_count, 1 + c.calls);
         if (c.calls) {
-            EXPECT_EQ(Standin_follower_calls.last_member, 1);
+            EXPECT_EQ(party_followers[1].member, 1);
         }
+        Remove_party_member(1);
+        EXPECT_EQ(follower_count, 1);
+        follower_count = 0;
     }
 }
 
