@@ -6,7 +6,12 @@
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
+#include "platform/routines.h"
+#include "src/mainmenu.h"
 #include "src/ui/control.h"
+#include "src/ui/ui_services.h"
+#include "src/ui/userface.h"
+#include "zk/blev.h"
 #include "zk/mem.h"
 
 const char* Standin_2d_log[64];
@@ -16,6 +21,16 @@ namespace {
 void note(const char* name) {
     if (Standin_2d_log_count < 64) Standin_2d_log[Standin_2d_log_count++] = name;
 }
+// Escape over the map opens the main menu in its in-game mode until the
+// map input lands.
+uint32_t key_handler(uint32_t, uint32_t data, uint32_t) {
+    const auto* cell = static_cast<const uint32_t*>(Game_ToHostChecked(data, 4));
+    const auto* e = cell ? static_cast<const InputEvent*>(Game_ToHostChecked(*cell, sizeof(InputEvent))) : nullptr;
+    if (!e || e->key != BLEV_KEY_ESC) return 0;
+    Open_main_menu(1);
+    return 1;
+}
+UiMethodEntry g_map_methods[2];
 UiClass g_map_object_class = {0, 26, 0};
 }  // namespace
 
@@ -28,13 +43,13 @@ uint16_t Standin_party_figures_result = 1;
 uint32_t Standin_2d_figures[8];
 uint16_t Standin_2d_figure_count = 0;
 uint16_t NPC_contact_distance = 0;
-uint32_t Standin_last_substeps = 0, Standin_total_substeps = 0;
+
 
 void Standin_2d_reset() {
     Standin_2d_log_count = 0;
     Standin_2d_figure_count = 0;
     Standin_party_figures_result = 1;
-    Standin_last_substeps = Standin_total_substeps = 0;
+
     pending_trail_steps = 0;
     party_hidden = 0;
 }
@@ -52,22 +67,20 @@ void Draw_party_2D() {
 void Update_party_trail() { note("Update_party_trail"); }
 void Reset_party_trail() { note("Reset_party_trail"); }
 
-void Init_2D_NPCs() { note("Init_2D_NPCs"); }
-void Exit_2D_NPCs() { note("Exit_2D_NPCs"); }
 void Draw_NPCs_2D() { note("Draw_NPCs_2D"); }
 void Move_NPCs_2D() { note("Move_NPCs_2D"); }
 
-void Update_game_time(uint32_t substeps) {
-    note("Update_game_time");
-    Standin_last_substeps = substeps;
-    Standin_total_substeps += substeps;
-}
 
 
 void Mark_special_items_2D() { note("Mark_special_items_2D"); }
 void Draw_special_items_2D(uint16_t) { note("Draw_special_items_2D"); }
 
-uint32_t Map2D_object_class() { return Game_ToGame(&g_map_object_class); }
+uint32_t Map2D_object_class() {
+    g_map_methods[0] = UiMethodEntry{UI_KEY, Game_RoutineId(&key_handler)};
+    g_map_methods[1] = UiMethodEntry{0, 0};
+    g_map_object_class.methods = Game_ToGame(g_map_methods);
+    return Game_ToGame(&g_map_object_class);
+}
 
 uint16_t Get_map_trigger_modes(uint16_t x, uint16_t y) {
     if (!MapInfo.loaded || y < 1 || y > MapInfo.height) return 0;
