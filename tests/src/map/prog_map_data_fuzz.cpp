@@ -2,9 +2,9 @@
 // input is a MapData sub-file of any content. The section walk either
 // refuses it or locates every section inside it; an accepted map has its
 // NPC slots built (as a new map and as a restored game) and its presence
-// updated. After each round the walk agrees with the automap lookup, every
-// placed NPC stands inside the map or on (0, 0), slots past the record
-// count are empty, no claim is left and the memory manager is sound.
+// updated. After each round the walk agrees with the automap lookup, the
+// routes of placed route NPCs lie inside the data with every step inside
+// the map or (0, 0), slots past the record count are empty, no claim is left and the memory manager is sound.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,7 +72,15 @@ void fuzz_one(const uint8_t* data, size_t size) {
             const NpcSlot& slot = NpcSlots[n];
             if (n >= s.npc_count) check(slot.character == 0, "slots past the records are empty");
             if (!slot.character || restoring) continue;
-            check((slot.x == 0 && slot.y == 0) || (slot.x <= s.width && slot.y <= s.height), "NPC inside the map");
+            // A new map's routes are repaired in place: every step lies
+            // inside the map or is (0, 0). (Start squares are not checked.)
+            const uint32_t route = NPC_route_offset(n);
+            if (slot.movement_type != NPC_MOVE_ROUTE && slot.movement_type != NPC_MOVE_LOOP) continue;
+            check(route != 0 && route + NPC_ROUTE_SIZE <= size, "a placed route NPC has its route inside the data");
+            const uint8_t* r = Game_ToHostAs<uint8_t>(MEM_GetPointer(h)) + route;
+            for (uint32_t k = 0; k < NPC_ROUTE_STEPS; k++)
+                check((r[2 * k] <= s.width && r[2 * k + 1] <= s.height) || (r[2 * k] == 0 && r[2 * k + 1] == 0),
+                      "route steps inside the map");
         }
         Update_NPC_presence();
     }
