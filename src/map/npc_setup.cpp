@@ -62,7 +62,7 @@ uint16_t record_movement_type(const MapNpcRecord& r, bool new_variant) {
 }
 
 void clear_sound_slots(NpcSlot& s) {
-    for (uint16_t& k : s.sound_slots) k = NPC_SOUND_NONE;
+    for (int k = 0; k < 4; k++) s.sound_slots[k] = NPC_SOUND_NONE;  // packed: no references
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
     EXPECT_EQ(MapInfo.cycle_last_tick, 1000u);
     EXPECT_EQ(MapInfo.squares_offset, 330u);
     EXPECT_EQ(Get_module_kind(0), 1);
-    EXPECT_EQ(NpcSlots[0].character, 1);
-    EXPECT_NE(NpcSlots[0].figure.graphics, 0u) << "no NPC figures: the slot would be empty";
+    EXPECT_EQ(+NpcSlots[0].character, 1);
+    EXPECT_NE(+NpcSlots[0].figure.graphics, 0u) << "no NPC figures: the slot would be empty";
     EXPECT_NE(Visit_modification_list, 0u) << "an empty temporary list";
     EXPECT_EQ(data_test::error_lines(), Steps{});
 

@@ -77,17 +77,17 @@ TEST(MapSections, OffsetsOfEverySection) {
         const Bytes m = build(c.spec);
         MapSections s;
         ASSERT_TRUE(Walk_map_sections(m.data(), uint32_t(m.size()), &s));
-        EXPECT_EQ(s.squares_offset, c.squares);
-        EXPECT_EQ(s.npc_positions_offset, c.npc_positions);
-        EXPECT_EQ(s.chain_table_offset, c.chain_table);
-        EXPECT_EQ(s.end, m.size()) << "the chain table ends the sub-file";
-        EXPECT_EQ(s.is_3d, c.spec.kind == 1);
+        EXPECT_EQ(+s.squares_offset, c.squares);
+        EXPECT_EQ(+s.npc_positions_offset, c.npc_positions);
+        EXPECT_EQ(+s.chain_table_offset, c.chain_table);
+        EXPECT_EQ(+s.end, m.size()) << "the chain table ends the sub-file";
+        EXPECT_EQ(+s.is_3d, c.spec.kind == 1);
         const uint8_t* automap = Get_map_automap_section(m.data(), uint32_t(m.size()));
         if (c.spec.kind == 1) {
             ASSERT_NE(automap, nullptr);
             EXPECT_EQ(automap - m.data(), long(s.locations_offset - 2));
             EXPECT_EQ(Game_ReadU16(automap), 3);
-            EXPECT_EQ(s.chain_markers_offset, s.locations_offset + 57);
+            EXPECT_EQ(+s.chain_markers_offset, s.locations_offset + 57);
         } else {
             EXPECT_EQ(automap, nullptr);
         }
@@ -192,21 +192,21 @@ TEST_F(NpcSetup, NewMapPlacesEachNpcFromItsPositionEntry) {
     for (const auto& w : want) {
         SCOPED_TRACE(w.slot);
         const NpcSlot& n = NpcSlots[w.slot];
-        EXPECT_EQ(n.character, w.character);
-        EXPECT_EQ(n.movement_type, w.type);
-        EXPECT_EQ(n.x, w.x);
-        EXPECT_EQ(n.y, w.y);
-        EXPECT_EQ(n.previous_x, w.x);
-        EXPECT_EQ(n.target_y, w.y);
-        EXPECT_EQ(n.contact_x, 0xFFFF);
-        EXPECT_EQ(n.contact_y, 0xFFFF);
-        EXPECT_EQ(n.route_offset, w.route);
-        EXPECT_EQ(n.route_step, 0);
-        EXPECT_EQ(n.movement.facing, w.facing);
-        for (uint16_t k : n.sound_slots) EXPECT_EQ(k, 0xFFFF);
-        EXPECT_EQ(n.present, 1) << "no NPC-off bit set";
+        EXPECT_EQ(+n.character, w.character);
+        EXPECT_EQ(+n.movement_type, w.type);
+        EXPECT_EQ(+n.x, w.x);
+        EXPECT_EQ(+n.y, w.y);
+        EXPECT_EQ(+n.previous_x, w.x);
+        EXPECT_EQ(+n.target_y, w.y);
+        EXPECT_EQ(+n.contact_x, 0xFFFF);
+        EXPECT_EQ(+n.contact_y, 0xFFFF);
+        EXPECT_EQ(+n.route_offset, w.route);
+        EXPECT_EQ(+n.route_step, 0);
+        EXPECT_EQ(+n.movement.facing, w.facing);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(+n.sound_slots[k], 0xFFFF);
+        EXPECT_EQ(+n.present, 1) << "no NPC-off bit set";
     }
-    EXPECT_EQ(NpcSlots[2].character, 0);
+    EXPECT_EQ(+NpcSlots[2].character, 0);
     const uint8_t* r = data() + positions;
     EXPECT_EQ(r[2 * 601], 0) << "(200, 5) is stored back as (0, 0)";
     EXPECT_EQ(r[2 * 601 + 1], 0);
@@ -243,15 +243,15 @@ TEST_F(NpcSetup, RecordVariantsBitByBit) {
         load(s);
         Init_map_NPCs();
         const NpcSlot& slot = NpcSlots[0];
-        EXPECT_EQ(slot.character, 5);
-        EXPECT_EQ(slot.graphics, 77);
-        EXPECT_EQ(slot.first_block, 0x1234);
-        EXPECT_EQ(slot.trigger_mask, 0x0840);
-        EXPECT_EQ(slot.kind, c.kind);
-        EXPECT_EQ(slot.movement_class, c.movement_class);
-        EXPECT_EQ(slot.sound_set, c.sound_set);
-        EXPECT_EQ(slot.movement_type, c.type);
-        EXPECT_EQ(slot.flags, c.flags_out);
+        EXPECT_EQ(+slot.character, 5);
+        EXPECT_EQ(+slot.graphics, 77);
+        EXPECT_EQ(+slot.first_block, 0x1234);
+        EXPECT_EQ(+slot.trigger_mask, 0x0840);
+        EXPECT_EQ(+slot.kind, c.kind);
+        EXPECT_EQ(+slot.movement_class, c.movement_class);
+        EXPECT_EQ(+slot.sound_set, c.sound_set);
+        EXPECT_EQ(+slot.movement_type, c.type);
+        EXPECT_EQ(+slot.flags, c.flags_out);
     }
 }
 
@@ -283,14 +283,14 @@ TEST_F(NpcSetup, RestoreKeepsTheSavedSlots) {
         SCOPED_TRACE(version);
         Saved_game_version = version;
         Init_map_NPCs();
-        EXPECT_EQ(a.x, 12);
-        EXPECT_EQ(a.y, 13);
-        EXPECT_EQ(a.route_step, 321);
-        EXPECT_EQ(a.graphics, 99);
-        EXPECT_EQ(a.trigger_mask, 0x0008);
-        EXPECT_EQ(a.figure.graphics, 0u);
-        EXPECT_EQ(a.sound_slots[2], 0xFFFF);
-        EXPECT_EQ(a.flags, NPC_FLAG_LOCKED) << "flags 1, 4 and 5 come from the record";
+        EXPECT_EQ(+a.x, 12);
+        EXPECT_EQ(+a.y, 13);
+        EXPECT_EQ(+a.route_step, 321);
+        EXPECT_EQ(+a.graphics, 99);
+        EXPECT_EQ(+a.trigger_mask, 0x0008);
+        EXPECT_EQ(+a.figure.graphics, 0u);
+        EXPECT_EQ(+a.sound_slots[2], 0xFFFF);
+        EXPECT_EQ(+a.flags, NPC_FLAG_LOCKED) << "flags 1, 4 and 5 come from the record";
         EXPECT_EQ(NPC_time_step, version > 78 ? 4 : 0);
         const std::vector<uint8_t> zero(NPC_SLOT_SIZE * 64, 0);
         EXPECT_EQ(std::memcmp(NPC_slots[32], zero.data(), zero.size()), 0);
@@ -312,7 +312,7 @@ TEST_F(NpcSetup, RouteOffsetOutsideTheDataIsNotFollowed) {
         EXPECT_EQ(NPC_route_offset(0), 0u) << bad;
         NpcSlots[0].present = 0;
         Update_NPC_presence();  // a looping route NPC becomes present at its route's start
-        EXPECT_EQ(NpcSlots[0].previous_x, 0);
+        EXPECT_EQ(+NpcSlots[0].previous_x, 0);
     }
 }
 
@@ -327,22 +327,22 @@ TEST_F(NpcSetup, PresenceFollowsBitArrayThree) {
     s.npcs = {routed(1, 0, route(1, 1)), standing(2, 3, 5, 5), routed(3, 4, r4)};
     load(s);
     Init_map_NPCs();
-    for (uint16_t n = 0; n < 3; n++) ASSERT_EQ(NpcSlots[n].present, 1);
+    for (uint16_t n = 0; n < 3; n++) ASSERT_EQ(+NpcSlots[n].present, 1);
     NpcSlots[2].route_step = 500;
     NpcSlots[0].flags = NPC_FLAG_MOVING | NPC_FLAG_NEW_SQUARE | NPC_FLAG_LOCKED;
     Standin_i50_reset();
     for (uint16_t n = 0; n < 3; n++) Modify_bit(3, 96 + n, 1);
     EXPECT_EQ(log(), (std::vector<std::string>{"Stop_sounds_of_NPC", "Stop_sounds_of_NPC", "Stop_sounds_of_NPC"}));
-    for (uint16_t n = 0; n < 3; n++) EXPECT_EQ(NpcSlots[n].present, 0) << n;
-    EXPECT_EQ(NpcSlots[0].flags, NPC_FLAG_LOCKED);
+    for (uint16_t n = 0; n < 3; n++) EXPECT_EQ(+NpcSlots[n].present, 0) << n;
+    EXPECT_EQ(+NpcSlots[0].flags, NPC_FLAG_LOCKED);
     Modify_bit(3, 96 * 5 + 1, 1);  // another map's NPC
     Standin_i50_reset();
     for (uint16_t n = 0; n < 3; n++) Modify_bit(3, 96 + n, 0);
     EXPECT_EQ(log(), (std::vector<std::string>{"Place_NPC_on_route"})) << "type 0 only";
-    for (uint16_t n = 0; n < 3; n++) EXPECT_EQ(NpcSlots[n].present, 1) << n;
-    EXPECT_EQ(NpcSlots[2].route_step, 0);
-    EXPECT_EQ(NpcSlots[2].previous_x, 3);
-    EXPECT_EQ(NpcSlots[2].target_y, 4);
+    for (uint16_t n = 0; n < 3; n++) EXPECT_EQ(+NpcSlots[n].present, 1) << n;
+    EXPECT_EQ(+NpcSlots[2].route_step, 0);
+    EXPECT_EQ(+NpcSlots[2].previous_x, 3);
+    EXPECT_EQ(+NpcSlots[2].target_y, 4);
 }
 
 // Party graphics for kind 0, NPC graphics otherwise, big or small; a
@@ -371,24 +371,24 @@ TEST_F(NpcSetup, GraphicsByKindAndFigureSize) {
         s.figure.lift = 3;
         big_figures = c.big;
         Load_NPC_graphics(7);
-        EXPECT_EQ(s.character, c.character);
-        EXPECT_EQ(s.figure.width, c.width);
-        EXPECT_EQ(s.figure.height, c.height);
-        EXPECT_EQ(s.figure.graphics != 0, c.character != 0);
-        if (c.character) EXPECT_EQ(s.figure.lift, 0);
+        EXPECT_EQ(+s.character, c.character);
+        EXPECT_EQ(+s.figure.width, c.width);
+        EXPECT_EQ(+s.figure.height, c.height);
+        EXPECT_EQ(+s.figure.graphics != 0, c.character != 0);
+        if (c.character) EXPECT_EQ(+s.figure.lift, 0);
     }
 }
 
 TEST_F(NpcSetup, UnlockAndPlacementIgnoreSlotsPastTheLast) {
     NpcSlots[4].flags = NPC_FLAG_LOCKED | NPC_FLAG_POPUP;
     Unlock_NPC(4);
-    EXPECT_EQ(NpcSlots[4].flags, NPC_FLAG_POPUP);
+    EXPECT_EQ(+NpcSlots[4].flags, NPC_FLAG_POPUP);
     Unlock_NPC(96);
     Set_NPC_position(96, 1, 1);
     Set_NPC_position(4, 9, 10);
-    EXPECT_EQ(NpcSlots[4].target_x, 9);
-    EXPECT_EQ(NpcSlots[4].previous_y, 10);
-    EXPECT_EQ(NpcSlots[4].contact_x, 0xFFFF);
+    EXPECT_EQ(+NpcSlots[4].target_x, 9);
+    EXPECT_EQ(+NpcSlots[4].previous_y, 10);
+    EXPECT_EQ(+NpcSlots[4].contact_x, 0xFFFF);
 }
 
 }  // namespace
