@@ -4,4 +4,3 @@
 uint16_t Dialogue_partner_type = 0;
 uint16_t Dialogue_partner_number = 0;
 uint16_t Dialogue_end_request = 0;
-uint16_t Script_running = 0;

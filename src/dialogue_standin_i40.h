@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "src/map/map_standin_i50.h"  // script_running
+
 // The running dialogue's partner: its CharacterType (0 party member, 1 NPC,
 // 2 monster) and character number. Read only while Dialogue_running is set.
 extern uint16_t Dialogue_partner_type;
@@ -13,5 +15,3 @@ extern uint16_t Dialogue_partner_number;
 // dialogue at its next step.
 extern uint16_t Dialogue_end_request;
 
-// Non-zero while a script runs.
-extern uint16_t Script_running;

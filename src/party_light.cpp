@@ -105,7 +105,7 @@ void Apply_poison_damage() {
 }
 
 uint16_t Apply_exhaustion() {
-    if (DebugSwitch || Script_running) return 0;
+    if (DebugSwitch || script_running) return 0;
     const uint16_t hours = GameState.hours_without_rest;
     if (hours > EXHAUSTION_HOURS) {
         bool newly_exhausted = false;

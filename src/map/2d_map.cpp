@@ -152,7 +152,7 @@ void Update_2D_map(uint32_t) {
     Update_party_trail();
     Move_NPCs_2D();
     pending_trail_steps = uint16_t(pending_trail_steps > trail_speed ? pending_trail_steps - trail_speed : 0);
-    Update_game_time(uint32_t(trail_speed) * 50);
+    Update_game_time(uint16_t(trail_speed * 50));
     // At most one frame per 3 ticks. A tick counter behind the last frame
     // (it was set back) waits no longer than a whole frame.
     const int32_t elapsed = int32_t(timer_value - Map2D_last_update_tick);

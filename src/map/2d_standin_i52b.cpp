@@ -6,7 +6,12 @@
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
+#include "platform/routines.h"
+#include "src/mainmenu.h"
 #include "src/ui/control.h"
+#include "src/ui/ui_services.h"
+#include "src/ui/userface.h"
+#include "zk/blev.h"
 #include "zk/mem.h"
 
 const char* Standin_2d_log[64];
@@ -19,23 +24,14 @@ void note(const char* name) {
 }  // namespace
 
 uint16_t NPC_contact_distance = 0;
-uint32_t Standin_last_substeps = 0, Standin_total_substeps = 0;
+
 
 void Standin_2d_reset() {
     Standin_2d_log_count = 0;
-    Standin_last_substeps = Standin_total_substeps = 0;
 }
-
-void Init_2D_NPCs() { note("Init_2D_NPCs"); }
-void Exit_2D_NPCs() { note("Exit_2D_NPCs"); }
 void Draw_NPCs_2D() { note("Draw_NPCs_2D"); }
 void Move_NPCs_2D() { note("Move_NPCs_2D"); }
 
-void Update_game_time(uint32_t substeps) {
-    note("Update_game_time");
-    Standin_last_substeps = substeps;
-    Standin_total_substeps += substeps;
-}
 
 
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/ui/colours.h"
 
 // Calls in order (the first 64 of a run; Standin_2d_reset empties it).
@@ -15,16 +17,11 @@ extern uint16_t Standin_2d_log_count;
 void Standin_2d_reset();
 
 // 2D NPCs.
-void Init_2D_NPCs();
-void Exit_2D_NPCs();
 void Draw_NPCs_2D();
 void Move_NPCs_2D();
 // Distance in pixels at or below which a monster group touches the party.
 extern uint16_t NPC_contact_distance;
 
-// Game clock: the sub-steps of the last call and their sum.
-void Update_game_time(uint32_t substeps);
-extern uint32_t Standin_last_substeps, Standin_total_substeps;
 
 // Map palette and display hook.
 // The per-frame hook of the map modules: Update_2D_map_view in 2D maps.

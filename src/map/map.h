@@ -80,3 +80,10 @@ extern MapInfoRecord MapInfo;
 uint16_t Enter_map();
 // Tears the entered map down; nothing when no map is entered.
 void Leave_map();
+// Called by Enter_map and Leave_map with a short name at each of their steps
+// ("hold", "load", "position", "npcs", "push", "modifications", "triggers",
+// "sound", "special items", "hold again", "map init", "screen", "automap",
+// "remember", "arrival"; leaving: "movement", "screen", "sound", "special
+// items", "pop", "modifications", "triggers", "automap", "free"). Null in
+// the game; tests follow the order of entry and exit through it.
+extern void (*Map_entry_trace)(const char* step);

@@ -7,9 +7,7 @@
 
 #include "src/map/game_clock.h"
 
-// Rereads the NPC-off flags of the current map's NPCs; the stand-in counts calls.
-void Update_NPC_presence();
-extern uint32_t Standin_npc_presence_updates;
+#include "src/map/npc_slots.h"
 
 
 // Non-zero while the current map is a 3D map (the MapInfo 3D flag).

@@ -165,6 +165,10 @@ constexpr uint16_t NPC_ROUTE_STEPS = 1152;
 constexpr uint32_t NPC_ROUTE_SIZE = 2 * NPC_ROUTE_STEPS;  // 2304
 constexpr uint32_t NPC_START_SQUARE_SIZE = 2;
 
+// The offset of slot `slot`'s route in the entered map's data, or 0 when it
+// has none or its saved offset leaves no whole route inside the data (the
+// NPC is then off its route).
+uint32_t NPC_route_offset(uint16_t slot);
 // Sets up all 96 slots from the entered map's records (map entry).
 void Init_map_NPCs();
 // Repairs one 2304-byte route in place: entries outside the map become (0, 0).

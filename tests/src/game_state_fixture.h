@@ -53,7 +53,7 @@ protected:
         ActiveMemberHandle = 0;
         restoring_saved_game = 0;
         Saved_game_version = GAME_VERSION;
-        Standin_npc_presence_updates = 0;
+        std::memset(NpcSlots, 0, sizeof NpcSlots);
         Standin_inventory_calls = {};
         Standin_system_messages = {};
         Standin_actions = {};

@@ -37,7 +37,7 @@ protected:
 
     static void reset_world() {
         DebugSwitch = 0;
-        Script_running = 0;
+        script_running = 0;
         Dialogue_running = Dialogue_state = 0;
         Dialogue_partner = 0;
         Dialogue_partner_type = Dialogue_partner_number = Dialogue_end_request = 0;

@@ -152,7 +152,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     Game_srand(uint32_t(g_rng()));
     const uint8_t flags = size > 0 ? data[0] : 0;
     DebugSwitch = flags & 1;
-    Script_running = (flags >> 1) & 1;
+    script_running = (flags >> 1) & 1;
     GameState.hours_without_rest = size > 2 ? uint16_t(data[1] | data[2] << 8) : 0;
     const size_t items_at = std::min<size_t>(size, 3);
     const size_t item_bytes = std::min<size_t>(size - items_at, 40 * ITEMS);
@@ -199,7 +199,7 @@ void fuzz_teardown() {
     std::printf("operations %llu, spreads %llu\n", static_cast<unsigned long long>(g_operations),
                 static_cast<unsigned long long>(g_spreads));
     DebugSwitch = 0;
-    Script_running = 0;
+    script_running = 0;
     MEM_Exit();
 }
 

@@ -30,7 +30,6 @@
 #include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i32b.h"
 #include "src/memory_report.h"
 #include "src/memory_setup.h"
 #include "src/options_window.h"
@@ -147,6 +146,16 @@ struct Script {
     }
 };
 
+// Map entries and exits, counted through the map entry's trace.
+struct MapEntryCalls {
+    uint32_t enters = 0, leaves = 0;
+};
+MapEntryCalls g_map_entry_calls;
+void count_map_steps(const char* step) {
+    if (std::strcmp(step, "load") == 0) g_map_entry_calls.enters++;
+    if (std::strcmp(step, "movement") == 0) g_map_entry_calls.leaves++;
+}
+
 // ---- The game: interface, texts, SETUP.INI and sound ------------------------------------------
 
 class ShellTools : public data_test::DataDir {
@@ -177,8 +186,8 @@ protected:
         DebugMode = DebugSwitch = DebugLevel = 0;
         HiddenWordPosition = 0;
         Standin_shell_calls = StandinShellCalls{};
-        Standin_map_entry_calls = StandinMapEntryCalls{};
-        Standin_map_entry_calls.enter_result = 1;
+        g_map_entry_calls = MapEntryCalls{};
+        Map_entry_trace = &count_map_steps;
         std::memset(&GameState, 0, sizeof GameState);
         GameState.map = 300;
         GameState.x = 31;
@@ -192,6 +201,7 @@ protected:
         EXPECT_FALSE(game.watchdog_fired());
         EXPECT_EQ(Check_object_pool(), 0);
         EXPECT_EQ(Module_depth, 0);
+        Map_entry_trace = nullptr;
         UI_refresh_hook = nullptr;
         on_refresh = nullptr;
         if (SoundState.flags) Exit_sound();
@@ -478,8 +488,7 @@ TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
         GameState.y = 76;
         GameState.view_direction = 1;
         GameState.travel_mode = 2;
-        Standin_map_entry_calls = StandinMapEntryCalls{};
-        Standin_map_entry_calls.enter_result = c.enter_result;
+        g_map_entry_calls = MapEntryCalls{};
         Quit_flag = 0;
         Exit_code = 0;
         uint32_t t = script.alt(now() + 5, SDLK_F2);
@@ -490,8 +499,8 @@ TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
         EXPECT_EQ(GameState.y, c.y);
         EXPECT_EQ(GameState.view_direction, c.direction);
         EXPECT_EQ(GameState.travel_mode, c.enters ? 0 : 2);
-        EXPECT_EQ(Standin_map_entry_calls.enters, c.enters);
-        EXPECT_EQ(Standin_map_entry_calls.leaves, c.enters);
+        EXPECT_EQ(g_map_entry_calls.enters, c.enters);
+        EXPECT_EQ(g_map_entry_calls.leaves, c.enters);
         EXPECT_EQ(Quit_flag, c.quit);
         EXPECT_EQ(Exit_code, c.quit);
         if (Get_module_kind(0) == 1) Leave_map();

@@ -11,7 +11,6 @@
 #include "src/game.h"
 #include "src/mainmenu.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i32b.h"
 #include "support/ui_game.h"
 #include "zk/error.h"
 
@@ -136,29 +135,6 @@ TEST(AnimationPhases, RandomShowingGoldenSequence) {
     Rand r{12345};
     for (int i = 0; i < 3751; i++) r();
     EXPECT_EQ(Game_rand(), r());
-}
-
-// The stand-in map module: Escape over the map opens the main menu in its
-// in-game mode; other keys do nothing; leaving the map pops the module.
-TEST(MapStandin, EscapeOpensTheInGameMenu) {
-    ui_game::Game g;
-    ASSERT_TRUE(g.start());
-    MainMenuMode = MAIN_MENU_STARTUP;
-    ASSERT_EQ(Enter_map(), 1);
-    EXPECT_EQ(Get_module_kind(0), 1);
-    g.key(3, SDLK_a);
-    g.key(6, SDLK_ESCAPE);
-    g.frames_until(5);
-    EXPECT_EQ(Get_module_kind(0), 1) << "another key opens nothing";
-    g.frames_until(12);
-    EXPECT_EQ(Get_module_kind(0), MAIN_MENU_KIND);
-    EXPECT_EQ(MainMenuMode, MAIN_MENU_IN_GAME);
-    Pop_module();  // the menu
-    ERROR_ClearStack();
-    Leave_map();
-    EXPECT_EQ(Get_module_kind(0), 0);
-    EXPECT_EQ(Module_depth, 0);
-    g.stop();
 }
 
 struct CloseWindow : ::testing::Environment {

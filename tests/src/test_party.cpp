@@ -17,7 +17,18 @@ namespace {
 using namespace party_test;
 using data_test::error_lines;
 
-class BitArrays : public GameDir {};
+// NPC slot 95 of map 1 stands used but absent with its NPC-off bit clear:
+// any NPC presence update makes it present.
+class BitArrays : public GameDir {
+protected:
+    void SetUp() override {
+        GameDir::SetUp();
+        GameState.map = 1;
+        NpcSlots[95].character = 1;
+        NpcSlots[95].movement_type = NPC_MOVE_STATIONARY;
+    }
+    static uint16_t presence_probe() { return NpcSlots[95].present; }
+};
 
 // Each type at its last valid bit and its first invalid one, in and out of a
 // conversation, with the place in GameState or the word-flag block that the
@@ -69,7 +80,7 @@ TEST_F(BitArrays, EachTypeHasItsPlaceAndSize) {
                                                            prtlogic_error("Illegal bit array.", 567)}))
             << type;
     }
-    EXPECT_EQ(Standin_npc_presence_updates, 2u) << "only the two changes of type 3";
+    EXPECT_EQ(presence_probe(), 1) << "a change of type 3 rereads the NPC presence";
 }
 
 TEST_F(BitArrays, ReadGivesTheMaskAndModesChangeOneBit) {
@@ -82,7 +93,7 @@ TEST_F(BitArrays, ReadGivesTheMaskAndModesChangeOneBit) {
     Modify_bit(0, 14, 1);
     Modify_bit(0, 15, 0);
     EXPECT_EQ(GameState.quest_flags[1], 0x40);
-    EXPECT_EQ(Standin_npc_presence_updates, 0u);
+    EXPECT_EQ(presence_probe(), 0) << "no NPC presence update";
 }
 
 // The checks run in the order type, allocation, range, mode; a failing call
@@ -106,7 +117,7 @@ TEST_F(BitArrays, ChecksRunInOrderAndChangeNothing) {
                                  prtlogic_error("Illegal bit array.", 859),
                                  prtlogic_error("Illegal bit array type.", 796),
                              }));
-    EXPECT_EQ(Standin_npc_presence_updates, 0u);
+    EXPECT_EQ(presence_probe(), 0) << "no NPC presence update";
 }
 
 // ---- Party loading ------------------------------------------------------------

@@ -35,7 +35,6 @@ protected:
         put_library("XLDLIBS/PARTKL0.XLD", {Bytes{1, 0, 1, 0, 0, 0, 5}});
         mount();
         GameState.map = 5;
-        Standin_npc_presence_updates = 0;
     }
 
     // Character 1: portrait 1, event sets 3 and 0; character 2: portrait 2,

@@ -2,6 +2,10 @@
 // the check accepts it and finds each kind of fault, and the game's own data
 // services read every file it holds.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "src/map/map_data.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +291,16 @@ TEST(DemoCheck, FindsEachFault) {
              Rebuild(t, "XLDLIBS/BLKLIST0.XLD", all);
          },
          "BLKLIST0.XLD: sub-file 3 missing"},
+        {"a second map whose chain table is cut short",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             Bytes second = OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all);
+             second.resize(second.size() - 2);
+             all.resize(6);
+             all[5] = second;
+             Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+         },
+         "map 305: chain table runs past the end"},
         {"a 2D map on a palette cycled in 3D",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -537,9 +551,22 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     uint32_t chains = 0;
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
-    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 4 * 6) + (2 + 3 * 12) + (2 + 2304);
+    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 4 * 6) + (2 + 3 * 12) + (2 + 2304 + 2 + 2 + 2304);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
+    // Map entry's own walk agrees, and the villagers hold movement types
+    // 0-4 of the new record variant.
+    const Bytes& m = lib.subfiles[0];
+    MapSections sections;
+    ASSERT_TRUE(Walk_map_sections(m.data(), uint32_t(m.size()), &sections));
+    EXPECT_EQ(sections.chain_table_offset, expected);
+    EXPECT_EQ(sections.end, m.size());
+    EXPECT_TRUE(m[0] | m[1] << 8 & 0x2000);
+    std::vector<int> types;
+    for (int i = 0; i < 32; i++)
+        if (m[10 + 10 * i]) types.push_back(m[10 + 10 * i + 7]);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 // Map 300's squares give the map code something to do: walls, class bits

@@ -508,6 +508,23 @@ void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, Save
     if (contents) *contents = std::move(c);
 }
 
+// Every map of every map data library walks to its chain table, which ends
+// the sub-file (the first map has its own, fuller check).
+void CheckEveryMap(const Index& ix, Problems* p) {
+    for (int lib = 0; lib <= 9; lib++) {
+        const std::string path = xld_writer::LibraryPath("XLDLIBS/MAPDATA0.XLD", lib);
+        const Bytes* file = ix.File(path);
+        xld_writer::Library maps;
+        if (!file || !xld_writer::Parse(file->data(), file->size(), &maps)) continue;
+        for (uint16_t n = 1; n <= 999; n++) {
+            if (n == kFirstMap || xld_writer::SubfileLibrary(n) != lib) continue;
+            const size_t index = size_t(xld_writer::SubfileIndex(n));
+            if (index >= maps.subfiles.size() || maps.subfiles[index].empty()) continue;
+            Check_map("map " + std::to_string(n), maps.subfiles[index], MapContext{}, p);
+        }
+    }
+}
+
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
@@ -616,6 +633,8 @@ bool Check_tree(const Tree& tree, Problems* p) {
                 CheckFigure("XLDLIBS/PARTGR0.XLD", *g, 32, 48, p);
         }
     }
+
+    CheckEveryMap(ix, p);
 
     // The first map.
     xld_writer::Library map_keep;

@@ -718,6 +718,34 @@ Bytes Square(int overlay, int underlay) {
     return {uint8_t(overlay >> 4), uint8_t(((overlay & 15) << 4) | (underlay >> 8)), uint8_t(underlay)};
 }
 
+// Three more villagers of map 300 (records 2 to 4, new variant), so that it
+// holds every movement type: Wenna wanders (type 1), Tobin follows the
+// party (type 3) and Hesk paces the lane by her own step (type 4).
+void AddVillageNpcRecords(Bytes& m) {
+    struct Villager {
+        uint8_t character, graphics, type;
+    } const villagers[] = {{3, 2, 1}, {4, 1, 3}, {5, 2, 4}};
+    for (int i = 0; i < 3; i++) {
+        const size_t r = 10 + 10 * size_t(2 + i);
+        m[r] = villagers[i].character;
+        Put16(m, r + 2, 0xFFFF);
+        Put16(m, r + 4, villagers[i].graphics);
+        m[r + 6] = 1;  // an NPC, movement class 0
+        m[r + 7] = villagers[i].type;
+    }
+}
+
+// Their entries of the position section, in record order: two start
+// squares and a looping route along the lane x = 26-33 of row 58.
+void AddVillageNpcPositions(Bytes& m) {
+    m.insert(m.end(), {25, 56});
+    m.insert(m.end(), {12, 20});
+    for (int s = 0; s < 1152; s++) {
+        const int k = (s / 6) % 14;
+        m.insert(m.end(), {uint8_t(26 + (k < 7 ? k : 13 - k)), 58});
+    }
+}
+
 // Map 300: a 2D village green on tile set 1 (small figures) under daylight
 // (light mode 2) with palette 1, whose night colours are palette 47 and
 // whose flower colours cycle, and music 56: a tree border, paths crossing at the party's start
@@ -748,6 +776,7 @@ Bytes FirstMap() {
     };
     npc(0, 1, 1, 1, 2, 1u << 3);      // Brannock stands by the path; Speak runs chain 1
     npc(1, 2, 0xFFFF, 2, 0, 0);       // Ostra walks up and down by the hour
+    AddVillageNpcRecords(m);
 
     auto terrain = [](int x, int y) -> std::pair<int, int> {  // overlay, underlay
         if (x == 1 || y == 1 || x == kMapW || y == kMapH) return {kIconTree, kIconGrass};
@@ -811,6 +840,7 @@ Bytes FirstMap() {
         const int k = (s / 4) % 24;
         m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
     }
+    AddVillageNpcPositions(m);
     // The chain table: 250 entries, chains 0 to 2 used.
     for (int c = 0; c < 250; c++) Add16(m, c < 3 ? uint16_t(c) : uint16_t(0xFFFF));
     return m;

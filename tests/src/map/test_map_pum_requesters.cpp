@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "src/events_standin_i55b.h"
+#include "src/game_state.h"
+#include "src/map/game_clock.h"
 #include "src/map/map.h"
 #include "src/map/map_pum.h"
 #include "src/map/map_standin_i55b.h"
@@ -23,6 +25,8 @@ protected:
         Standin_i55b_map = StandinI55bMap{};
         Standin_i55b_events = StandinI55bEvents{0, {}, 0};
         Resting_flag = 0;
+        GameState.hour = GameState.minute = GameState.hours_without_rest = 0;
+        Time_step_of_day = 0;
     }
     void TearDown() override {
         Resting_flag = 0;
@@ -41,16 +45,15 @@ TEST_F(MapPopupRequesters, WaitPassesTheChosenHoursAsRestAndZeroDoesNothing) {
     for (int i = 0; i < 4; i++) click(2 + 8 * i, 226, 105);  // 1 -> 5
     click(40, 180, 123);
     Ask_hours_to_wait(0, 0);
-    EXPECT_EQ(Standin_i55b_map.pass_hours_calls, 1u);
-    EXPECT_EQ(Standin_i55b_map.last_hours, 5);
-    EXPECT_EQ(Standin_i55b_map.resting_at_pass, 1) << "the hours count as rest";
+    EXPECT_EQ(GameState.hour, 5);
+    EXPECT_EQ(GameState.hours_without_rest, 0) << "the hours count as rest";
+    EXPECT_EQ(Resting_flag, 0);
 
-    Standin_i55b_map = StandinI55bMap{};
     const uint32_t t = game.ticks();
     click(t + 2, 132, 105);  // 1 -> 0
     click(t + 10, 180, 123);
     Ask_hours_to_wait(0, 0);
-    EXPECT_EQ(Standin_i55b_map.pass_hours_calls, 0u);
+    EXPECT_EQ(GameState.hour, 5);
 }
 
 // The yes/no requester's first button lies around (120, 114), the second

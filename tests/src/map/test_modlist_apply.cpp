@@ -198,6 +198,7 @@ TEST_F(ApplyModification, NpcSlotsAndTheUnloadedMap) {
         uint8_t* slot = NPC_slots[4];
         const uint32_t graphics = MEM_AllocDefault(64);
         std::memcpy(slot + 0x60, &graphics, 4);
+        { const uint16_t character = 7; std::memcpy(slot, &character, 2); }
         { const uint16_t two = 2; std::memcpy(slot + 0x15, &two, 2); }
         for (uint16_t v : {0, 4}) Apply_map_modification(4, 0, 5, 0, v);
         EXPECT_EQ(Game_ReadU16(slot + 0x15), 2) << "movement types 0 and 4 are ignored";
@@ -207,7 +208,7 @@ TEST_F(ApplyModification, NpcSlotsAndTheUnloadedMap) {
         Apply_map_modification(-1, 0, 6, 0, 3);
         Apply_map_modification(4, 0, 6, 0, 42);
         EXPECT_EQ(Game_ReadU16(slot + 0x02), 42);
-        EXPECT_EQ(Standin_i55b_map.graphics_loads, three_d ? 0u : 1u);
+        EXPECT_EQ(Game_ReadU16(slot), three_d ? 7 : 0) << "2D maps load the new graphics; a missing one empties the slot";
         EXPECT_EQ(MEM_HandleRecord(graphics) != nullptr && (MEM_HandleRecord(graphics)->flags & MEM_HANDLE_ALLOCATED),
                   three_d) << "2D maps free the old graphics";
         if (three_d) MEM_FreeMemory(graphics);

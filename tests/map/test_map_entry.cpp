@@ -1,0 +1,246 @@
+// Map entry and exit in their order, through the real 2D map module on a
+// tile set, palette, map data and map texts written as libraries: a new
+// map, a restored game, a Map init event that changes the map, missing data
+// and texts, sections that run past the sub-file and party positions off
+// the map. The steps are followed through Map_entry_trace and the stand-ins'
+// logs, so the test holds as the services behind them become real.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "map/map2d_fixture.h"
+#include "src/map/map_data_builder.h"
+#include "src/map/map_data.h"
+#include "src/map/map_standin.h"
+#include "src/map/map_standin_i50.h"
+#include "src/map/modlist.h"
+#include "src/map/npc_slots.h"
+#include "src/saveload.h"
+#include "platform/timer.h"
+#include "src/ui/colours.h"
+#include "src/ui/control.h"
+#include "src/ui/layers.h"
+#include "src/ui/refresh.h"
+#include "src/ui/ui_services.h"
+#include "zk/blev.h"
+#include "src/ui/userface.h"
+
+using namespace map2d_test;
+namespace md = map_data_test;
+
+namespace {
+
+std::vector<std::string> g_steps;
+// The display's pause after new errors waits for a timer that does not run
+// here: errors are marked seen before the screen is shown.
+void record_step(const char* step) {
+    g_steps.push_back(step);
+    if (std::string(step) == "screen") Error_count_seen = 0xFFFF;
+}
+
+void no_wait(int) {}
+
+std::string map_error(const std::string& text, int line) {
+    return "Velmor: " + text + "\n(line " + std::to_string(line) + " of file src\\map\\map)\n";
+}
+
+class MapEntry : public Map2DTest {
+protected:
+    void SetUp() override {
+        Map2DTest::SetUp();
+        Reset_object_system();
+        Standin_i50_reset();
+        Map_entry_trace = &record_step;
+        g_steps.clear();
+        restoring_saved_game = 0;
+        Saved_game_version = GAME_VERSION;
+        Palette_blend = PaletteBlend{};
+        timer_value = 1000;
+        Map2D_wait_ticks = &no_wait;
+    }
+    void TearDown() override {
+        Leave_map();
+        while (Module_depth) Pop_module();
+        Map_entry_trace = nullptr;
+        Map2D_wait_ticks = &Game_WaitTimerTicks;
+        Standin_i50_reset();
+        restoring_saved_game = 0;
+        Free_modification_list(Visit_modification_list);
+        Visit_modification_list = 0;
+        Visit_modification_count = 0;
+        Map2DTest::TearDown();
+    }
+    // Maps 1 and 2 (2D, 30 x 20, song 7, light mode 1, one NPC) with texts,
+    // map 3 with data but no texts; the tile set, palette 1 and the NPC's
+    // figure.
+    void install(const std::vector<Bytes>& maps = {}, bool texts = true) {
+        std::vector<Bytes> m = maps;
+        if (m.empty()) m = {first_map(), first_map()};
+        if (m.size() < 3) m.push_back(first_map());
+        put_library("XLDLIBS/MAPDATA0.XLD", m);
+        if (texts) put_library("XLDLIBS/ENGLISH/MAPTEXT0.XLD", {Bytes{0, 0}, Bytes{0, 0}});
+        put_library("XLDLIBS/PALETTE0.XLD", {Bytes(768, 9)});
+        Bytes figure(4 + 16 * 32 * 16, 3);
+        figure[0] = 16, figure[1] = 0, figure[2] = 32, figure[3] = 0;
+        put_library("XLDLIBS/NPCKL0.XLD", {figure});
+        write_tile_set(1, {{icon_flags(0), 0, 1, 0}}, solid(10));
+    }
+    static Bytes first_map() {
+        md::MapSpec s;
+        s.flags = 0x2000 | 1;
+        s.song = 7;
+        s.width = 30;
+        s.height = 20;
+        s.npcs = {md::Npc{1, 0, 0xFFFF, 1, 1, 2, 0, {4, 4}}};
+        return md::build(s);
+    }
+    void at(uint16_t map, uint16_t x, uint16_t y) {
+        GameState.map = map;
+        GameState.x = x;
+        GameState.y = y;
+    }
+    std::vector<std::string> services() const {
+        return std::vector<std::string>(Standin_i50_log, Standin_i50_log + std::min<uint16_t>(Standin_i50_log_count, 128));
+    }
+};
+
+using Steps = std::vector<std::string>;
+
+TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
+    install();
+    at(1, 3, 4);
+    ASSERT_EQ(Enter_map(), 1);
+    EXPECT_EQ(g_steps, (Steps{"load", "position", "npcs", "push", "modifications", "triggers", "sound",
+                              "special items", "map init", "screen", "remember", "arrival"}));
+    EXPECT_EQ(services(), (Steps{"Build_trigger_list(6)", "Build_trigger_list(11)", "Init_special_items",
+                                 "Trigger_all_map_events(5)"}));
+    EXPECT_EQ(MapInfo.loaded, 1);
+    EXPECT_EQ(MapInfo.song, 7);
+    EXPECT_EQ(MapInfo.light_mode, 1);
+    EXPECT_EQ(MapInfo.cycle_interval, 5) << "interval 0 stands for 5";
+    EXPECT_EQ(MapInfo.cycle_last_tick, 1000u);
+    EXPECT_EQ(MapInfo.squares_offset, 330u);
+    EXPECT_EQ(Get_module_kind(0), 1);
+    EXPECT_EQ(+NpcSlots[0].character, 1);
+    EXPECT_NE(+NpcSlots[0].figure.graphics, 0u) << "no NPC figures: the slot would be empty";
+    EXPECT_NE(Visit_modification_list, 0u) << "an empty temporary list";
+    EXPECT_EQ(data_test::error_lines(), Steps{});
+
+    g_steps.clear();
+    Standin_i50_reset();
+    Leave_map();
+    EXPECT_EQ(g_steps, (Steps{"screen", "sound", "special items", "pop", "modifications", "triggers", "free"}));
+    EXPECT_EQ(services(), (Steps{"Exit_special_items", "Stop_NPC_sounds", "Free_trigger_lists"}));
+    EXPECT_EQ(MapInfo.loaded, 0);
+    EXPECT_EQ(MapInfo.data_handle | MapInfo.text_handle | Visit_modification_list, 0u);
+    EXPECT_EQ(Module_depth, 0);
+    g_steps.clear();
+    Leave_map();
+    EXPECT_EQ(g_steps, Steps{}) << "nothing to leave";
+}
+
+// A restored game: song and light mode as saved, the temporary list applied
+// (not emptied), no Map init events and no arrival.
+TEST_F(MapEntry, RestoringAGame) {
+    install();
+    at(1, 3, 4);
+    GameState.song = 9;
+    GameState.light_mode = 3;
+    restoring_saved_game = 1;
+    ASSERT_EQ(Enter_map(), 1);
+    EXPECT_EQ(g_steps, (Steps{"load", "position", "npcs", "push", "modifications", "triggers", "sound",
+                              "special items", "screen", "remember"}));
+    EXPECT_EQ(MapInfo.song, 9);
+    EXPECT_EQ(MapInfo.light_mode, 3);
+    EXPECT_EQ(Visit_modification_list, 0u) << "not replaced by an empty list";
+}
+
+// A Map init event moves the party to map 2: the outer entry returns 1 at
+// once, the inner one has built the screen and run the arrival.
+TEST_F(MapEntry, MapInitEventChangingTheMap) {
+    install();
+    at(1, 3, 4);
+    Standin_i50_trigger_hook = [](uint16_t mode) {
+        if (mode != 5 || GameState.map != 1) return;
+        Leave_map();
+        GameState.map = 2;
+        Enter_map();
+    };
+    ASSERT_EQ(Enter_map(), 1);
+    const Steps outer{"load", "position", "npcs", "push", "modifications", "triggers", "sound", "special items", "map init"};
+    const Steps leave{"screen", "sound", "special items", "pop", "modifications", "triggers", "free"};
+    const Steps inner{"load", "position", "npcs", "push", "modifications", "triggers", "sound", "special items",
+                      "map init", "screen", "remember", "arrival"};
+    Steps want = outer;
+    want.insert(want.end(), leave.begin(), leave.end());
+    want.insert(want.end(), inner.begin(), inner.end());
+    EXPECT_EQ(g_steps, want);
+    EXPECT_EQ(Module_depth, 1);
+    EXPECT_EQ(MapInfo.loaded, 1);
+}
+
+// A screen showing a solid blend colour is held: the blend is issued at 0 %
+// and again at 100 % once the map is set up.
+TEST_F(MapEntry, HeldScreenIsBlendedAgain) {
+    install();
+    at(1, 3, 4);
+    Set_palette_blend(0, 192, 10, 20, 30, 100);
+    ASSERT_EQ(Enter_map(), 1);
+    EXPECT_EQ(g_steps.front(), "hold");
+    EXPECT_NE(std::find(g_steps.begin(), g_steps.end(), "hold again"), g_steps.end());
+    EXPECT_EQ(Palette_blend.percentage, 100);
+    EXPECT_EQ(Palette_blend.red, 10);
+}
+
+TEST_F(MapEntry, MissingOrBrokenFilesAreRefused) {
+    Bytes cut = first_map();
+    cut.resize(cut.size() - 1);
+    install({first_map(), cut, first_map()}, true);
+    const int before = allocated_handles();
+    struct Case {
+        uint16_t map;
+        int line;
+    } cases[] = {{9, 227}, {3, 235}, {2, 227}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        at(c.map, 3, 4);
+        EXPECT_EQ(Enter_map(), 0);
+        const Steps errors = data_test::error_lines();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), map_error("File access error.", c.line)) << "after the loader's own report";
+        EXPECT_EQ(MapInfo.loaded, 0);
+        EXPECT_EQ(MapInfo.data_handle | MapInfo.text_handle, 0u) << "the loaded data is given back";
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(allocated_handles(), before);
+        g_steps.clear();
+        Leave_map();
+        EXPECT_EQ(g_steps, Steps{}) << "a failed entry leaves nothing to leave";
+    }
+}
+
+TEST_F(MapEntry, PartyOffTheMapStandsOnTheFallbackSquare) {
+    install();
+    struct Case {
+        uint16_t x, y;
+        uint16_t x_after, y_after;
+        Steps errors;
+    } cases[] = {
+        {0, 4, 5, 4, {map_error("Illegal X-coordinate.", 301)}},
+        {31, 4, 5, 4, {map_error("Illegal X-coordinate.", 301)}},
+        {31, 21, 5, 5, {map_error("Illegal X-coordinate.", 301), map_error("Illegal Y-coordinate.", 311)}},
+        {0xFFFF, 20, 5, 20, {map_error("Illegal X-coordinate.", 301)}},
+        {30, 20, 30, 20, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        at(1, c.x, c.y);
+        ASSERT_EQ(Enter_map(), 1);
+        EXPECT_EQ(GameState.x, c.x_after);
+        EXPECT_EQ(GameState.y, c.y_after);
+        EXPECT_EQ(data_test::error_lines(), c.errors);
+        Leave_map();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// MapData built in code with every section, for the section walk, the map
+// entry, the NPC set-up and the fuzzer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "src/map/npc_slots.h"
+
+namespace map_data_test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Npc {
+    uint8_t character;
+    uint8_t byte1 = 0;
+    uint16_t first_block = 0xFFFF;
+    uint16_t graphics = 1;
+    uint8_t byte6 = 0;
+    uint8_t byte7 = 0;
+    uint16_t trigger_mask = 0;
+    Bytes position;  // its entry of the position section (2304 or 2 bytes)
+};
+
+struct MapSpec {
+    uint16_t flags = 0;
+    uint8_t kind = 0;
+    uint8_t song = 0;
+    uint8_t width = 1, height = 1;
+    uint8_t tile_set = 1;
+    uint8_t palette = 1;
+    uint8_t interval = 0;
+    std::vector<Npc> npcs;         // records 0.. in order
+    std::vector<uint16_t> rows;    // entries of rows 0..height (missing: 0)
+    uint16_t blocks = 0;
+    uint16_t locations = 0;        // 3D maps
+};
+
+inline void put16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+// A route with every step on (x, y).
+inline Bytes route(uint8_t x, uint8_t y) {
+    Bytes r(NPC_ROUTE_SIZE);
+    for (uint32_t i = 0; i < NPC_ROUTE_SIZE; i += 2) {
+        r[i] = x;
+        r[i + 1] = y;
+    }
+    return r;
+}
+
+inline Bytes build(const MapSpec& s) {
+    Bytes b;
+    put16(b, s.flags);
+    for (uint8_t v : {s.kind, s.song, s.width, s.height, s.tile_set, uint8_t(0), s.palette, s.interval}) b.push_back(v);
+    const size_t records = (s.flags & 0x4000) ? 96 : 32;
+    for (size_t i = 0; i < records; i++) {
+        const Npc n = i < s.npcs.size() ? s.npcs[i] : Npc{0};
+        b.push_back(n.character);
+        b.push_back(n.byte1);
+        put16(b, n.first_block);
+        put16(b, n.graphics);
+        b.push_back(n.byte6);
+        b.push_back(n.byte7);
+        put16(b, n.trigger_mask);
+    }
+    b.resize(b.size() + size_t(s.width) * s.height * 3, 0);
+    for (size_t r = 0; r <= s.height; r++) {
+        const uint16_t n = r < s.rows.size() ? s.rows[r] : 0;
+        put16(b, n);
+        for (uint16_t e = 0; e < n; e++) {
+            put16(b, 1);
+            put16(b, 1);
+            put16(b, 0);
+        }
+    }
+    put16(b, s.blocks);
+    b.resize(b.size() + 12u * s.blocks, 0xEE);
+    for (const Npc& n : s.npcs)
+        if (n.character) b.insert(b.end(), n.position.begin(), n.position.end());
+    if (s.kind == 1) {
+        put16(b, s.locations);
+        b.resize(b.size() + 19u * s.locations + 64, 0x11);
+    }
+    b.resize(b.size() + 2 * (s.kind == 1 ? 64 : 250), 0);
+    return b;
+}
+
+}  // namespace map_data_test
