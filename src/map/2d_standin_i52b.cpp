@@ -54,8 +54,6 @@ void Reset_party_trail() { note("Reset_party_trail"); }
 
 void Init_2D_NPCs() { note("Init_2D_NPCs"); }
 void Exit_2D_NPCs() { note("Exit_2D_NPCs"); }
-void Draw_NPCs_2D() { note("Draw_NPCs_2D"); }
-void Move_NPCs_2D() { note("Move_NPCs_2D"); }
 
 void Update_game_time(uint32_t substeps) {
     note("Update_game_time");

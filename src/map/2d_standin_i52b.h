@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "src/map/npc_2d.h"
 #include "src/ui/colours.h"
 
 // Calls in order (the first 64 of a run; Standin_2d_reset empties it).
@@ -36,8 +37,7 @@ void Reset_party_trail();
 // 2D NPCs.
 void Init_2D_NPCs();
 void Exit_2D_NPCs();
-void Draw_NPCs_2D();
-void Move_NPCs_2D();
+// Draw_NPCs_2D and Move_NPCs_2D live in src/map/npc_2d.h.
 // Distance in pixels at or below which a monster group touches the party.
 extern uint16_t NPC_contact_distance;
 

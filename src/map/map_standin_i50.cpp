@@ -73,6 +73,4 @@ void Place_NPC_on_route(uint16_t slot) {
     note("Place_NPC_on_route");
     (void)slot;
 }
-void Stop_sounds_of_NPC(uint16_t) { note("Stop_sounds_of_NPC"); }
-void Stop_NPC_sounds() { note("Stop_NPC_sounds"); }
 void Update_active_spells(uint32_t) { note("Update_active_spells"); }

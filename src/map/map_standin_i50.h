@@ -40,9 +40,8 @@ void Convert_square_to_3D(int16_t x, int16_t y, int32_t* X, int32_t* Z);
 
 // Type-0 NPC route placement at the step of the day.
 void Place_NPC_on_route(uint16_t slot);
-// NPC sounds: of one slot / of all slots.
-void Stop_sounds_of_NPC(uint16_t slot);
-void Stop_NPC_sounds();
+// NPC sounds live in src/map/npc_sounds.h.
+#include "src/map/npc_sounds.h"
 
 // Magic: counts the timed spell effects at `effects` down.
 void Update_active_spells(uint32_t effects);

@@ -1,5 +1,5 @@
 // STAND-IN of map services that other work owns, until it lands: the NPC
-// graphics loader, the 2D NPC search, facing, the clock's hours and flags,
+// graphics loader, the clock's hours and flags,
 // and the automap screen. Bodies only note their calls (Standin_i55b_map).
 #pragma once
 
@@ -9,11 +9,8 @@
 
 // Loads the 2D graphics of NPC slot `slot` into its slot.
 void Load_NPC_graphics(uint16_t slot);
-// The slot of the NPC standing on (x, y), not `excluded`; 0xFFFF none. The
-// stand-in looks for an occupied, present slot at that square.
-uint16_t Find_NPC_at_2D_position(uint16_t x, uint16_t y, uint16_t excluded);
-// Turns the party towards NPC slot `slot`.
-void Face_NPC(uint16_t slot);
+// Find_NPC_at_2D_position and Face_NPC live in src/map/npc_sight.h.
+#include "src/map/npc_sight.h"
 // Passes `hours` hours of game time.
 void Pass_hours(uint16_t hours);
 // Opens the automap screen.
@@ -22,8 +19,6 @@ void Show_automap(uint16_t mode);
 struct StandinI55bMap {
     uint32_t graphics_loads;
     uint16_t last_graphics_slot;
-    uint32_t faces;
-    uint16_t last_face;
     uint32_t pass_hours_calls;
     uint16_t last_hours;
     uint16_t resting_at_pass;  // Resting_flag when Pass_hours was called

@@ -63,8 +63,7 @@ TEST_F(Module, InitByTileSet) {
         EXPECT_NE(Map2D_block_list_handle, 0u);
         EXPECT_EQ(view_scroll_buffer_made, 1);
         EXPECT_EQ(uint32_t(view_scroll_buffer.world_width), 480u);
-        EXPECT_EQ(logged(), (std::vector<std::string>{"Init_party_figures", "Init_2D_NPCs", "Draw_party_2D",
-                                                      "Draw_NPCs_2D"}));
+        EXPECT_EQ(logged(), (std::vector<std::string>{"Init_party_figures", "Init_2D_NPCs", "Draw_party_2D"}));
         Update_2D_map();
         EXPECT_EQ(Standin_last_substeps, c.substeps);
         Standin_2d_reset();
@@ -157,7 +156,7 @@ TEST_F(Module, FrameStepsAndPacing) {
     Standin_2d_reset();
     pending_trail_steps = 5;
     Update_2D_map();
-    EXPECT_EQ(logged(), (std::vector<std::string>{"Update_party_trail", "Move_NPCs_2D", "Update_game_time"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"Update_party_trail", "Update_game_time"}));
     EXPECT_EQ(pending_trail_steps, 1);
     Update_2D_map();
     EXPECT_EQ(pending_trail_steps, 0);

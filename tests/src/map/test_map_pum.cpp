@@ -13,6 +13,7 @@
 #include "src/map/map_fixture.h"
 #include "src/map/map_pum.h"
 #include "src/map/map_standin_i55b.h"
+#include "src/map/npc_standin_i54.h"
 #include "src/inventory_standin.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
@@ -60,6 +61,7 @@ protected:
         Map_popup_pickers = MapPopupPickers{&scripted_item, &scripted_word};
         picked_word = picked_slot = 0xFFFF;
         Standin_i55b_map = StandinI55bMap{};
+        Standin_i54 = StandinI54{};
         Monster_alert_flag = Resting_flag = 0;
         Standin_system_messages = StandinSystemMessages{};
         GameState.hours_without_rest = 5;
@@ -268,7 +270,7 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     put16(p + 0x7E, 7);
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Standin_system_messages.last, 539);
-    EXPECT_EQ(Standin_i55b_map.faces, 0u);
+    EXPECT_EQ(Standin_i54.party_turns, 0u) << "not turned to";
 
     // Character data: a common language, none, none with the debug switch.
     put16(p + 0x7E, 0);
@@ -286,7 +288,6 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     EXPECT_EQ(dialogue.b, 1) << "an NPC";
     EXPECT_EQ(dialogue.c, 1) << "its character number";
     EXPECT_EQ(dialogue.d, 3) << "its slot";
-    EXPECT_EQ(Standin_i55b_map.last_face, 3);
     character(50, 0, false, 1);
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Standin_system_messages.last, 540);
