@@ -26,6 +26,7 @@ constexpr uint16_t kAllFive = kExamine | kTouch | kSpeak | kUse | kTake;
 const char kTitle[] = "title", kPersonTitle[] = "person";
 
 void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Scripted pickers: the word and item slot the player would choose.
 uint16_t picked_word, picked_slot, asked_member;
@@ -99,6 +100,11 @@ public:
         put16(p + 0x17, 1);
         put16(p + 0x2A, MapPopupTarget.x);
         put16(p + 0x2C, MapPopupTarget.y);
+        // Its figure covers the square (2D maps find NPCs by their figures).
+        put32(p + 0x32, uint32_t(MapPopupTarget.x * 16 - 16));
+        put32(p + 0x36, uint32_t(MapPopupTarget.y * 16 - 1));
+        put16(p + 0x5A, 16);
+        put16(p + 0x5C, 16);
         return p;
     }
     // Opens the menu as Do_popup_menu does: per-opening bits cleared, then

@@ -14,7 +14,7 @@ class NpcSounds : public sound_test::SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
-        put_library("XLDLIBS/SAMPLES0.XLD", sound_test::sample_library(160));
+        put_library("XLDLIBS/SAMPLES1.XLD", sound_test::sample_library(61));  // samples 100-160
         mount();
         start_all();
         std::memset(NpcSlots, 0, sizeof NpcSlots);
@@ -88,7 +88,7 @@ TEST_F(NpcSounds, MovementSoundFollowsTheWalk) {
     Update_NPC_sounds();
     EXPECT_EQ(s.sound_slots[NPC_SOUND_MOVEMENT], NPC_SOUND_NONE);
     EXPECT_EQ(sound(first).head.state, SOUND_FREE) << "released";
-    npc(4, 4, 1, 1);  // takes the freed slot
+    npc(2, 4, 1, 1);  // an earlier slot takes the freed sound slot
     s.flags = NPC_FLAG_KEEP_ANIMATING;
     Update_NPC_sounds();
     const uint16_t again = s.sound_slots[NPC_SOUND_MOVEMENT];
