@@ -1,5 +1,5 @@
 // STAND-IN of the map services around the 2D map module and view, until
-// their owners land: the party figures and trail, the 2D NPCs, the game
+// their owners land: the party figures and trail, the 2D NPC set-up, the game
 // clock's update, the map palette and display hook, the special-item
 // windows, the 2D map object's class and the event lookup by square. Every
 // call is noted in Standin_2d_log (by name, in order); the real work keeps
