@@ -59,7 +59,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const uint16_t width = uint16_t(take(1) % 64 + 1), height = uint16_t(take(1) % 64 + 1);
     const uint16_t step = uint16_t(take(2) % 1152);
     const uint32_t accumulator = take(2) % 1600;
-    const size_t route_length = std::min<size_t>(take(2), size - std::min(at, size));
+    const size_t asked = take(2);
+    const size_t route_length = std::min(asked, size - std::min(at, size));
     std::vector<uint8_t> map(kMapHead + 3u * width * height, 0);
     map[4] = uint8_t(width);
     map[5] = uint8_t(height);

@@ -25,6 +25,12 @@
 
 namespace {
 
+// A field of a packed record by value (gtest binds its arguments by reference).
+template <typename T>
+T v(T x) {
+    return x;
+}
+
 using map_test::Bytes;
 
 constexpr uint32_t kBlocksClass0 = 1u << 11;
@@ -105,9 +111,9 @@ TEST_F(Npc2D, FigurePhaseAndClockRules) {
     Monster_alert_flag = 1;
     NPC_time_step = 4;
     Move_NPCs_2D(0);
-    EXPECT_EQ(s.pixel_x, 152);
-    EXPECT_EQ(s.pixel_y, 159);
-    EXPECT_EQ(s.x, 10);
+    EXPECT_EQ(v(s.pixel_x), 152);
+    EXPECT_EQ(v(s.pixel_y), 159);
+    EXPECT_EQ(v(s.x), 10);
     EXPECT_TRUE(s.flags & NPC_FLAG_MOVING);
     EXPECT_EQ(Monster_alert_flag, 1) << "no step elapsed";
     EXPECT_EQ(NPC_time_step, 4);
@@ -117,7 +123,7 @@ TEST_F(Npc2D, FigurePhaseAndClockRules) {
     s.target_x = 10;
     Time_substep_accumulator = 1599;
     Move_NPCs_2D(3);
-    EXPECT_EQ(s.pixel_x, 145);
+    EXPECT_EQ(v(s.pixel_x), 145);
     EXPECT_EQ(Monster_alert_flag, 0);
     EXPECT_EQ(NPC_time_step, 1);
     Move_NPCs_2D(5);
@@ -134,8 +140,8 @@ TEST_F(Npc2D, FigurePhaseAndClockRules) {
     // No target square: hidden.
     s.target_x = s.target_y = 0;
     Move_NPCs_2D(0);
-    EXPECT_EQ(s.pixel_x, 0);
-    EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(v(s.pixel_x), 0);
+    EXPECT_EQ(v(s.x), 0);
 }
 
 TEST_F(Npc2D, RoutesFollowTheClockAndTheirOwnStep) {
@@ -153,26 +159,26 @@ TEST_F(Npc2D, RoutesFollowTheClockAndTheirOwnStep) {
 
     Time_step_of_day = 9;
     Move_NPCs_2D(3);  // a route NPC is positioned once, whatever the steps
-    EXPECT_EQ(day.previous_x, 3);
-    EXPECT_EQ(day.target_x, 4);
-    EXPECT_EQ(day.movement.facing, 1) << "east";
-    EXPECT_EQ(loop.route_step, 1151);
-    EXPECT_EQ(loop.target_x, 0) << "entry beyond the map";
-    EXPECT_EQ(loop.pixel_x, 0);
+    EXPECT_EQ(v(day.previous_x), 3);
+    EXPECT_EQ(v(day.target_x), 4);
+    EXPECT_EQ(v(day.movement.facing), 1) << "east";
+    EXPECT_EQ(v(loop.route_step), 1151);
+    EXPECT_EQ(v(loop.target_x), 0) << "entry beyond the map";
+    EXPECT_EQ(v(loop.pixel_x), 0);
 
     Time_step_of_day = 10;
     Time_substep_accumulator = 400;
     Move_NPCs_2D(1);
-    EXPECT_EQ(day.pixel_x, 0) << "next entry (0, 0) hides it";
-    EXPECT_EQ(day.x, 0);
-    EXPECT_EQ(loop.route_step, 0) << "step 0 follows 1151";
-    EXPECT_EQ(loop.pixel_x, 0);
+    EXPECT_EQ(v(day.pixel_x), 0) << "next entry (0, 0) hides it";
+    EXPECT_EQ(v(day.x), 0);
+    EXPECT_EQ(v(loop.route_step), 0) << "step 0 follows 1151";
+    EXPECT_EQ(v(loop.pixel_x), 0);
     Move_NPCs_2D(1);
-    EXPECT_EQ(loop.route_step, 1);
-    EXPECT_EQ(loop.pixel_x, 32);
+    EXPECT_EQ(v(loop.route_step), 1);
+    EXPECT_EQ(v(loop.pixel_x), 32);
     Time_step_of_day = 12;
     Move_NPCs_2D(1);
-    EXPECT_EQ(day.pixel_x, 32) << "back at the next real entry";
+    EXPECT_EQ(v(day.pixel_x), 32) << "back at the next real entry";
 }
 
 TEST_F(Npc2D, LockedStationaryAndPoseDrawing) {
@@ -185,14 +191,14 @@ TEST_F(Npc2D, LockedStationaryAndPoseDrawing) {
     for (int k = 1; k <= 8; k++) {
         Move_NPCs_2D(1);  // the random walk never runs for a locked NPC
         Draw_NPCs_2D();
-        EXPECT_EQ(l.pixel_x, 64 + 2 * k) << k;
+        EXPECT_EQ(v(l.pixel_x), 64 + 2 * k) << k;
         phases++;
     }
-    EXPECT_EQ(l.previous_x, 6) << "8 updates a square on a small-figure map";
-    EXPECT_EQ(l.script_substeps, 0);
-    EXPECT_EQ(l.walk_phase, phases % 12);
-    EXPECT_EQ(l.movement.facing, 1);
-    EXPECT_EQ(l.figure.frame_offset, uint32_t(walk_cycle[7] + 3) * 256 + 6);
+    EXPECT_EQ(v(l.previous_x), 6) << "8 updates a square on a small-figure map";
+    EXPECT_EQ(v(l.script_substeps), 0);
+    EXPECT_EQ(v(l.walk_phase), phases % 12);
+    EXPECT_EQ(v(l.movement.facing), 1);
+    EXPECT_EQ(v(l.figure.frame_offset), uint32_t(walk_cycle[7] + 3) * 256 + 6);
 
     // Stationary on a chair: frame 12, animating only with bit 4.
     NpcSlot& c = npc(1, NPC_MOVE_STATIONARY, 9, 9);
@@ -201,12 +207,12 @@ TEST_F(Npc2D, LockedStationaryAndPoseDrawing) {
         Move_NPCs_2D(1);
         Draw_NPCs_2D();
     }
-    EXPECT_EQ(c.figure.frame_offset, 12u * 256 + 6);
+    EXPECT_EQ(v(c.figure.frame_offset), 12u * 256 + 6);
     EXPECT_EQ(c.figure.flags & 1, 1);
-    EXPECT_EQ(c.walk_phase, 1) << "only the first drawing moved the record";
+    EXPECT_EQ(v(c.walk_phase), 1) << "only the first drawing moved the record";
     c.flags |= NPC_FLAG_KEEP_ANIMATING;
     Draw_NPCs_2D();
-    EXPECT_EQ(c.walk_phase, 2);
+    EXPECT_EQ(v(c.walk_phase), 2);
 
     struct Pose {
         uint16_t pose, frame;
@@ -218,9 +224,9 @@ TEST_F(Npc2D, LockedStationaryAndPoseDrawing) {
         c.movement.facing = 2;
         c.walk_phase = 0;
         Draw_NPCs_2D();
-        EXPECT_EQ(c.figure.frame_offset, p.frame * 256u + 6) << p.pose;
-        EXPECT_EQ(c.figure.x, 128 + p.dx) << p.pose;
-        EXPECT_EQ(c.figure.y, 143 + p.dy) << p.pose;
+        EXPECT_EQ(v(c.figure.frame_offset), p.frame * 256u + 6) << p.pose;
+        EXPECT_EQ(v(c.figure.x), 128 + p.dx) << p.pose;
+        EXPECT_EQ(v(c.figure.y), 143 + p.dy) << p.pose;
     }
 }
 
@@ -291,31 +297,31 @@ TEST_F(Npc2D, ChaserStatesAndGraceSteps) {
     NPC_contact_distance = 0;
     NPC_time_step = 4;
     Move_NPCs_2D(1);
-    EXPECT_EQ(c.chaser_state, 1);
+    EXPECT_EQ(v(c.chaser_state), 1);
     EXPECT_EQ(Monster_alert_flag, 1);
-    EXPECT_EQ(c.target_y, 4) << "no move under grace steps";
+    EXPECT_EQ(v(c.target_y), 4) << "no move under grace steps";
     NPC_time_step = 0;
     Move_NPCs_2D(1);
-    EXPECT_EQ(c.target_y, 5);
+    EXPECT_EQ(v(c.target_y), 5);
     Move_NPCs_2D(1);  // (10, 6) is a wall: blocked, evade to one side next
-    EXPECT_EQ(c.chaser_state, 3);
-    EXPECT_EQ(c.walk_counter, 16);
+    EXPECT_EQ(v(c.chaser_state), 3);
+    EXPECT_EQ(v(c.walk_counter), 16);
     Move_NPCs_2D(1);  // (-dy, dx) = (-4, 0): west
-    EXPECT_EQ(c.chaser_state, 1);
-    EXPECT_EQ(c.target_x, 9);
+    EXPECT_EQ(v(c.chaser_state), 1);
+    EXPECT_EQ(v(c.target_x), 9);
 
     // Out of sight: lost, wanders.
     GameState.y = 20;
     GameState.x = 20;
     Move_NPCs_2D(1);
-    EXPECT_EQ(c.chaser_state, 2);
+    EXPECT_EQ(v(c.chaser_state), 2);
     script_running = 1;  // nothing is seen while a script runs
     c.chaser_state = 0;
     const uint16_t x = c.target_x, y = c.target_y;
     Move_NPCs_2D(1);
-    EXPECT_EQ(c.chaser_state, 0);
-    EXPECT_EQ(c.target_x, x);
-    EXPECT_EQ(c.target_y, y);
+    EXPECT_EQ(v(c.chaser_state), 0);
+    EXPECT_EQ(v(c.target_x), x);
+    EXPECT_EQ(v(c.target_y), y);
 }
 
 TEST_F(Npc2D, Sight2DAnd3D) {
@@ -367,13 +373,13 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     m.figure.y = 95 - 12;  // 12 pixels off: within the contact distance
     m.flags = NPC_FLAG_SQUARE_EVENTS;
     Move_NPCs_2D(0);
-    EXPECT_EQ(Standin_i54.combats, 1u);
-    EXPECT_EQ(Standin_i54.combat_group, 42);
-    EXPECT_EQ(Standin_i54.combat_slot, 2);
-    EXPECT_EQ(Standin_i54.combat_background, 0);
+    EXPECT_EQ(v(Standin_i54.combats), 1u);
+    EXPECT_EQ(v(Standin_i54.combat_group), 42);
+    EXPECT_EQ(v(Standin_i54.combat_slot), 2);
+    EXPECT_EQ(v(Standin_i54.combat_background), 0);
     EXPECT_EQ(shown_text, 0x734u);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u);
-    EXPECT_EQ(Standin_map_calls.event_count, 0u);
+    EXPECT_EQ(v(Standin_i55b_events.call_count), 0u);
+    EXPECT_EQ(v(Standin_map_calls.event_count), 0u);
 
     // Under grace steps (or with the debug switch) no combat, but the square
     // events and the chain still run.
@@ -385,11 +391,11 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
         *off = 1;
         Check_NPC_contact(2);
         *off = 0;
-        EXPECT_EQ(Standin_i54.combats, 0u);
+        EXPECT_EQ(v(Standin_i54.combats), 0u);
         EXPECT_TRUE(m.flags & NPC_FLAG_NEW_SQUARE);
-        ASSERT_EQ(Standin_map_calls.event_count, 1u);
+        ASSERT_EQ(v(Standin_map_calls.event_count), 1u);
         EXPECT_EQ(Standin_map_calls.events[0].c, 11);
-        ASSERT_EQ(Standin_i55b_events.call_count, 1u);
+        ASSERT_EQ(v(Standin_i55b_events.call_count), 1u);
         EXPECT_STREQ(Standin_i55b_events.calls[0].what, "Trigger_NPC_event");
     }
     m.present = 0;
@@ -401,15 +407,15 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     Standin_i55b_events = StandinI55bEvents{};
     Move_NPCs_2D(1);
     Move_NPCs_2D(1);
-    EXPECT_EQ(Standin_map_calls.event_count, 1u);
+    EXPECT_EQ(v(Standin_map_calls.event_count), 1u);
     EXPECT_EQ(Standin_map_calls.events[0].a, 9);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "not on the party's square";
+    EXPECT_EQ(v(Standin_i55b_events.call_count), 0u) << "not on the party's square";
 
     // A quit stops the chain of the party's square.
     npc(4, NPC_MOVE_STATIONARY, 6, 6);
     Quit_flag = 1;
     Move_NPCs_2D(0);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u);
+    EXPECT_EQ(v(Standin_i55b_events.call_count), 0u);
 }
 
 TEST_F(Npc2D, FacingAndFinding) {
@@ -435,9 +441,9 @@ TEST_F(Npc2D, FacingAndFinding) {
     NpcSlot& n = npc(0, NPC_MOVE_STATIONARY, 5, 8);
     n.movement.facing = 2;
     Face_NPC(0);
-    EXPECT_EQ(GameState.view_direction, 2);
-    EXPECT_EQ(n.movement.facing, 0);
-    EXPECT_EQ(Standin_i54.party_turns, 2u);
+    EXPECT_EQ(v(GameState.view_direction), 2);
+    EXPECT_EQ(v(n.movement.facing), 0);
+    EXPECT_EQ(v(Standin_i54.party_turns), 2u);
     EXPECT_EQ(Get_turn_direction_2D(5, 5, 5, 8, 0), 3);
     EXPECT_EQ(Get_turn_direction_2D(5, 5, 6, 8, 0), 1);
     EXPECT_EQ(Get_turn_direction_2D(5, 5, 9, 6, 3), 2);
@@ -445,7 +451,7 @@ TEST_F(Npc2D, FacingAndFinding) {
     n.kind = NPC_KIND_MONSTER_LIKE;
     GameState.view_direction = 1;
     Face_NPC(0);
-    EXPECT_EQ(GameState.view_direction, 1) << "never turned to";
+    EXPECT_EQ(v(GameState.view_direction), 1) << "never turned to";
 
     // Two figures covering (5, 5): the lower one wins, the lower slot on a tie.
     npc(0, NPC_MOVE_STATIONARY, 5, 6).figure.height = 32;

@@ -10,6 +10,12 @@
 
 namespace {
 
+// A field of a packed record by value (gtest binds its arguments by reference).
+template <typename T>
+T v(T x) {
+    return x;
+}
+
 class NpcSounds : public sound_test::SoundTest {
 protected:
     void SetUp() override {
@@ -47,17 +53,17 @@ TEST_F(NpcSounds, ConstantSoundWhilePresentAtTheSquare) {
     Update_NPC_sounds();
     const uint16_t k = s.sound_slots[NPC_SOUND_CONSTANT];
     ASSERT_LT(k, SOUND_SLOTS);
-    EXPECT_EQ(sound(k).head.sample_number, 151);
-    EXPECT_EQ(sound(k).base_priority, 100);
-    EXPECT_EQ(sound(k).base_volume, 50);
-    EXPECT_EQ(sound(k).repeat_chance, 100);
-    EXPECT_EQ(sound(k).head.rate, 20000);
-    EXPECT_EQ(sound(k).x, 160);
-    EXPECT_EQ(sound(k).y, 64);
+    EXPECT_EQ(v(sound(k).head.sample_number), 151);
+    EXPECT_EQ(v(sound(k).base_priority), 100);
+    EXPECT_EQ(v(sound(k).base_volume), 50);
+    EXPECT_EQ(v(sound(k).repeat_chance), 100);
+    EXPECT_EQ(v(sound(k).head.rate), 20000);
+    EXPECT_EQ(v(sound(k).x), 160);
+    EXPECT_EQ(v(sound(k).y), 64);
     s.x = 11;
     Update_NPC_sounds();
-    EXPECT_EQ(s.sound_slots[NPC_SOUND_CONSTANT], k) << "kept while present";
-    EXPECT_EQ(sound(k).x, 176) << "moved along";
+    EXPECT_EQ(v(s.sound_slots[NPC_SOUND_CONSTANT]), k) << "kept while present";
+    EXPECT_EQ(v(sound(k).x), 176) << "moved along";
 
     // 3D: X and height x square size - Z.
     MapInfo.is_3d = 1;
@@ -73,8 +79,8 @@ TEST_F(NpcSounds, ConstantSoundWhilePresentAtTheSquare) {
 
     // Switched off: stopped at once and released.
     Stop_sounds_of_NPC(0);
-    EXPECT_EQ(s.sound_slots[NPC_SOUND_CONSTANT], NPC_SOUND_NONE);
-    EXPECT_EQ(sound(k).head.state, SOUND_FREE);
+    EXPECT_EQ(v(s.sound_slots[NPC_SOUND_CONSTANT]), NPC_SOUND_NONE);
+    EXPECT_EQ(v(sound(k).head.state), SOUND_FREE);
 }
 
 TEST_F(NpcSounds, MovementSoundFollowsTheWalk) {
@@ -83,11 +89,11 @@ TEST_F(NpcSounds, MovementSoundFollowsTheWalk) {
     Update_NPC_sounds();
     const uint16_t first = s.sound_slots[NPC_SOUND_MOVEMENT];
     ASSERT_LT(first, SOUND_SLOTS);
-    EXPECT_EQ(sound(first).head.sample_number, 151);
+    EXPECT_EQ(v(sound(first).head.sample_number), 151);
     s.flags = 0;
     Update_NPC_sounds();
-    EXPECT_EQ(s.sound_slots[NPC_SOUND_MOVEMENT], NPC_SOUND_NONE);
-    EXPECT_EQ(sound(first).head.state, SOUND_FREE) << "released";
+    EXPECT_EQ(v(s.sound_slots[NPC_SOUND_MOVEMENT]), NPC_SOUND_NONE);
+    EXPECT_EQ(v(sound(first).head.state), SOUND_FREE) << "released";
     npc(2, 4, 1, 1);  // an earlier slot takes the freed sound slot
     s.flags = NPC_FLAG_KEEP_ANIMATING;
     Update_NPC_sounds();
@@ -97,22 +103,22 @@ TEST_F(NpcSounds, MovementSoundFollowsTheWalk) {
 
     // The alert is a one-shot: started each time, never kept.
     Start_NPC_sound(3, NPC_SOUND_ALERT);
-    EXPECT_EQ(s.sound_slots[NPC_SOUND_ALERT], NPC_SOUND_NONE);
+    EXPECT_EQ(v(s.sound_slots[NPC_SOUND_ALERT]), NPC_SOUND_NONE);
 
     // The chase sound of a chaser runs outside states 0 and 2.
     s.movement_type = NPC_MOVE_CHASER;
     s.sound_set = 3;
     s.chaser_state = 1;
     Update_NPC_sounds();
-    EXPECT_EQ(s.sound_slots[NPC_SOUND_CHASE], NPC_SOUND_NONE) << "set 3 has no chase sample";
+    EXPECT_EQ(v(s.sound_slots[NPC_SOUND_CHASE]), NPC_SOUND_NONE) << "set 3 has no chase sample";
 }
 
 TEST_F(NpcSounds, SilentSetsAndStaleIndices) {
     NpcSlot& s = npc(0, 13, 5, 5);
     s.flags = NPC_FLAG_MOVING;
     Update_NPC_sounds();
-    for (uint16_t k = 0; k < 4; k++) EXPECT_EQ(s.sound_slots[k], NPC_SOUND_NONE);
-    for (const SoundSlot& r : SoundState.slots) EXPECT_EQ(r.head.state, SOUND_FREE);
+    for (uint16_t k = 0; k < 4; k++) EXPECT_EQ(v(s.sound_slots[k]), NPC_SOUND_NONE);
+    for (const SoundSlot& r : SoundState.slots) EXPECT_EQ(v(r.head.state), SOUND_FREE);
 
     // Indices of 64 and more, or of a slot already freed: only forgotten.
     npc(1, 4, 6, 6);
@@ -123,9 +129,9 @@ TEST_F(NpcSounds, SilentSetsAndStaleIndices) {
     s.sound_slots[1] = uint16_t(other == 5 ? 6 : 5);
     Set_NPC_sound_positions(0, 1, 1);
     Stop_NPC_sounds();
-    for (uint16_t k = 0; k < 4; k++) EXPECT_EQ(s.sound_slots[k], NPC_SOUND_NONE);
-    EXPECT_EQ(NpcSlots[1].sound_slots[0], NPC_SOUND_NONE);
-    EXPECT_EQ(sound(other).head.state, SOUND_FREE);
+    for (uint16_t k = 0; k < 4; k++) EXPECT_EQ(v(s.sound_slots[k]), NPC_SOUND_NONE);
+    EXPECT_EQ(v(NpcSlots[1].sound_slots[0]), NPC_SOUND_NONE);
+    EXPECT_EQ(v(sound(other).head.state), SOUND_FREE);
 }
 
 }  // namespace
