@@ -150,7 +150,7 @@ void Remove_2D_map_screen(uint32_t) {
 void Update_2D_map(uint32_t) {
     Run_module_frame();
     Update_party_trail();
-    Move_NPCs_2D();
+    Move_NPCs_2D(Elapsed_NPC_steps());
     pending_trail_steps = uint16_t(pending_trail_steps > trail_speed ? pending_trail_steps - trail_speed : 0);
     Update_game_time(uint16_t(trail_speed * 50));
     // At most one frame per 3 ticks. A tick counter behind the last frame

@@ -29,8 +29,6 @@ uint16_t NPC_contact_distance = 0;
 void Standin_2d_reset() {
     Standin_2d_log_count = 0;
 }
-void Draw_NPCs_2D() { note("Draw_NPCs_2D"); }
-void Move_NPCs_2D() { note("Move_NPCs_2D"); }
 
 
 

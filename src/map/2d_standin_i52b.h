@@ -1,14 +1,14 @@
 // STAND-IN of the map services around the 2D map module and view, until
-// their owners land: the 2D NPCs, the game clock's update, the map palette
-// and display hook and the event lookup by square. Every call is noted in
-// Standin_2d_log (by name, in order); the real work keeps the names and
-// replaces the bodies.
+// their owners land: the map palette and display hook and the event lookup
+// by square. Every call is noted in Standin_2d_log (by name, in order); the
+// real work keeps the names and replaces the bodies.
 #pragma once
 
 #include <cstdint>
 
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
+#include "src/map/npc_2d.h"
 #include "src/ui/colours.h"
 
 // Calls in order (the first 64 of a run; Standin_2d_reset empties it).
@@ -17,8 +17,7 @@ extern uint16_t Standin_2d_log_count;
 void Standin_2d_reset();
 
 // 2D NPCs.
-void Draw_NPCs_2D();
-void Move_NPCs_2D();
+// Draw_NPCs_2D and Move_NPCs_2D live in src/map/npc_2d.h.
 // Distance in pixels at or below which a monster group touches the party.
 extern uint16_t NPC_contact_distance;
 

@@ -111,10 +111,6 @@ void Set_camera_3D_position(int32_t x, int32_t z) {
     camera_3d.z[1] = uint16_t(uint32_t(z) >> 16);
 }
 
-uint16_t Camera_3D_angle() {
-    return uint16_t(camera_3d.angle >> 16 & 0x3FFF);
-}
-
 void Convert_square_to_3D(int16_t x, int16_t y, int32_t* out_x, int32_t* out_z) {
     const int32_t size = square_size_3d;
     *out_x = size * (int32_t(x) - 1) + size / 2;

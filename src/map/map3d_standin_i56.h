@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "src/map/npc_sight.h"  // Camera_3D_angle
+
 #include "src/map/npc_3d.h"
 
 // The module record (kind 2) that map entry pushes for a 3D map.
@@ -31,7 +33,6 @@ int32_t Camera_3D_x();
 int32_t Camera_3D_z();
 void Set_camera_3D_position(int32_t x, int32_t z);
 // The view angle 0-16383 (bits 16-29 of the angle word).
-uint16_t Camera_3D_angle();
 
 // Centre of square (x, y): X = size * (x - 1) + size / 2,
 // Z = size / 2 + (map height - y) * size.

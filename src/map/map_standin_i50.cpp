@@ -38,6 +38,4 @@ void Trigger_all_map_events(uint16_t mode) {
     if (Standin_i50_trigger_hook) Standin_i50_trigger_hook(mode);
 }
 
-void Stop_sounds_of_NPC(uint16_t) { note("Stop_sounds_of_NPC"); }
-void Stop_NPC_sounds() { note("Stop_NPC_sounds"); }
 void Update_active_spells(uint32_t) { note("Update_active_spells"); }

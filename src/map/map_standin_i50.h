@@ -27,9 +27,8 @@ extern void (*Standin_i50_trigger_hook)(uint16_t mode);
 // Set while a script runs.
 extern uint16_t script_running;
 
-// NPC sounds: of one slot / of all slots.
-void Stop_sounds_of_NPC(uint16_t slot);
-void Stop_NPC_sounds();
+// NPC sounds live in src/map/npc_sounds.h.
+#include "src/map/npc_sounds.h"
 
 // Magic: counts the timed spell effects at `effects` down.
 void Update_active_spells(uint32_t effects);

@@ -65,7 +65,7 @@ TEST_F(Module, InitByTileSet) {
         EXPECT_NE(Map2D_block_list_handle, 0u);
         EXPECT_EQ(view_scroll_buffer_made, 1);
         EXPECT_EQ(uint32_t(view_scroll_buffer.world_width), 480u);
-        EXPECT_EQ(logged(), (std::vector<std::string>{"Draw_NPCs_2D"}));
+        EXPECT_EQ(logged(), (std::vector<std::string>{}));
         EXPECT_EQ(trail_speed, c.big ? 4 : 2);
         Time_substep_accumulator = 0;
         Update_2D_map();
@@ -173,8 +173,8 @@ TEST_F(Module, FrameStepsAndPacing) {
     pending_trail_steps = 5;
     Time_substep_accumulator = 0;
     Update_2D_map();
-        EXPECT_EQ(logged(), (std::vector<std::string>{"Move_NPCs_2D"}));
-        EXPECT_EQ(Time_substep_accumulator, uint32_t(trail_speed) * 50) << "the clock took the update's sub-steps";
+    EXPECT_EQ(logged(), (std::vector<std::string>{}));
+    EXPECT_EQ(Time_substep_accumulator, uint32_t(trail_speed) * 50) << "the clock took the update's sub-steps";
     EXPECT_EQ(pending_trail_steps, 1);
     Update_2D_map();
     EXPECT_EQ(pending_trail_steps, 0);

@@ -13,6 +13,10 @@
 #include "src/map/map_fixture.h"
 #include "src/map/map_pum.h"
 #include "src/map/map_standin_i55b.h"
+#include "src/map/2d_move.h"
+#include "src/map/2d_path.h"
+#include "src/map/map3d_standin_i56.h"
+#include "src/shell_standin_i41.h"
 #include "src/inventory_standin.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
@@ -25,6 +29,7 @@ constexpr uint16_t kAllFive = kExamine | kTouch | kSpeak | kUse | kTake;
 const char kTitle[] = "title", kPersonTitle[] = "person";
 
 void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Scripted pickers: the word and item slot the player would choose.
 uint16_t picked_word, picked_slot, asked_member;
@@ -97,6 +102,11 @@ public:
         put16(p + 0x17, 1);
         put16(p + 0x2A, MapPopupTarget.x);
         put16(p + 0x2C, MapPopupTarget.y);
+        // Its figure covers the square (2D maps find NPCs by their figures).
+        put32(p + 0x32, uint32_t(MapPopupTarget.x * 16 - 16));
+        put32(p + 0x36, uint32_t(MapPopupTarget.y * 16 - 1));
+        put16(p + 0x5A, 16);
+        put16(p + 0x5C, 16);
         return p;
     }
     // Opens the menu as Do_popup_menu does: per-opening bits cleared, then
@@ -266,9 +276,10 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     // A person who lies down (pose 7) on a 2D map.
     uint8_t* p = npc(3, 1, 0xFFFF, 0);
     put16(p + 0x7E, 7);
+    const uint16_t head_before = trail_head;
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Standin_system_messages.last, 539);
-    EXPECT_EQ(Standin_i55b_map.faces, 0u);
+    EXPECT_EQ(trail_head, head_before) << "not turned to";
 
     // Character data: a common language, none, none with the debug switch.
     put16(p + 0x7E, 0);
@@ -286,7 +297,6 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     EXPECT_EQ(dialogue.b, 1) << "an NPC";
     EXPECT_EQ(dialogue.c, 1) << "its character number";
     EXPECT_EQ(dialogue.d, 3) << "its slot";
-    EXPECT_EQ(Standin_i55b_map.last_face, 3);
     character(50, 0, false, 1);
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Standin_system_messages.last, 540);

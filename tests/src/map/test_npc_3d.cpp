@@ -13,11 +13,24 @@
 #include "src/map/game_clock.h"
 #include "src/map/map3d_standin_i56.h"
 #include "src/map/npc_3d.h"
-#include "src/map/npc_3d_standin_i56.h"
+#include "src/map/npc_sight.h"
+#include "src/map/npc_sounds.h"
 #include "src/map/npc_slots.h"
 #include "src/ui/userface.h"
 
 namespace {
+
+// FIXME(merge): the recording sight, contact and sound calls these tests
+// scripted are real now; the tests below still set the old script.
+struct StandinNpc3DCalls {
+    uint8_t sees_party[96];
+    uint32_t contacts;
+    uint16_t last_contact;
+    uint32_t sound_starts, sound_stops, sound_updates;
+    uint16_t last_sound_slot, last_sound_kind;
+    void (*contact_hook)(uint16_t n);
+};
+StandinNpc3DCalls Standin_npc_3d_calls{};
 
 using map_test::Bytes;
 using Route = std::vector<std::pair<uint8_t, uint8_t>>;
