@@ -16,6 +16,9 @@
 #include "src/map/map_standin_i50.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
+#include "src/map/npc_sounds.h"
+#include "src/map/special_items.h"
+#include "src/sound.h"
 #include "src/saveload.h"
 #include "platform/timer.h"
 #include "src/ui/colours.h"
@@ -113,8 +116,9 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
     ASSERT_EQ(Enter_map(), 1);
     EXPECT_EQ(g_steps, (Steps{"load", "position", "npcs", "push", "modifications", "triggers", "sound",
                               "special items", "map init", "screen", "remember", "arrival"}));
-    EXPECT_EQ(services(), (Steps{"Build_trigger_list(6)", "Build_trigger_list(11)", "Init_special_items",
-                                 "Trigger_all_map_events(5)"}));
+    EXPECT_EQ(services(), (Steps{"Build_trigger_list(6)", "Build_trigger_list(11)", "Trigger_all_map_events(5)"}));
+    EXPECT_NE(Direction_window_handle, 0u) << "Init_special_items makes the window blocks";
+    EXPECT_NE(Clock_window_handle, 0u);
     EXPECT_EQ(MapInfo.loaded, 1);
     EXPECT_EQ(MapInfo.song, 7);
     EXPECT_EQ(MapInfo.light_mode, 1);
@@ -129,9 +133,13 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
 
     g_steps.clear();
     Standin_i50_reset();
+    // A sound the NPC holds (the number of no running sound).
+    NpcSlots[0].sound_slots[1] = uint16_t(SOUND_SLOTS);
     Leave_map();
     EXPECT_EQ(g_steps, (Steps{"screen", "sound", "special items", "pop", "modifications", "triggers", "free"}));
-    EXPECT_EQ(services(), (Steps{"Exit_special_items", "Stop_NPC_sounds", "Free_trigger_lists"}));
+    EXPECT_EQ(services(), (Steps{"Free_trigger_lists"}));
+    EXPECT_EQ(+NpcSlots[0].sound_slots[1], NPC_SOUND_NONE) << "Stop_NPC_sounds";
+    EXPECT_EQ(Direction_window_handle | Clock_window_handle, 0u) << "Exit_special_items frees the window blocks";
     EXPECT_EQ(MapInfo.loaded, 0);
     EXPECT_EQ(MapInfo.data_handle | MapInfo.text_handle | Visit_modification_list, 0u);
     EXPECT_EQ(Module_depth, 0);

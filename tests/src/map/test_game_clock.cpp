@@ -1,12 +1,18 @@
 // The game clock: time steps, the hourly update in its order, the calendar
-// roll-over, fatigue, passing hours and the start of the steps.
+// roll-over, fatigue, passing hours and the start of the steps. The party's
+// hourly routines are real: a party of one poisoned member with a torch
+// shows them by their effects (the torch's charges, the life points, the
+// exhaustion and its text); the stand-ins' log keeps the order of the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "src/data_fixture.h"
+#include "src/party_records_fixture.h"
+#include "src/party_light.h"
+#include "src/prtlogic.h"
 #include "src/debug.h"
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
@@ -18,15 +24,30 @@
 
 namespace {
 
+using namespace party_test;
+
 std::vector<std::string> g_order;
 
 void note_square_event(uint16_t, uint16_t, uint16_t) { g_order.push_back("square events"); }
 
-class Clock : public data_test::DataDir {
+class Clock : public party_test::PartyRecords {
 protected:
+    static constexpr uint16_t TORCH = 1;
+    static constexpr uint8_t TORCH_CHARGES = 9;
+    static constexpr uint16_t LIFE = 50;
+
     void SetUp() override {
-        DataDir::SetUp();
-        std::memset(&GameState, 0, sizeof GameState);
+        PartyRecords::SetUp();
+        Record torch = item_record();
+        torch.u8(1, ITEM_TYPE_LIGHT).u8(19, 30).u8(23, 2);
+        put_item_files(item_list({torch}), item_names({}));
+        mount();
+        ASSERT_EQ(Init_items(), 1);
+        set_text(SYSTEM_TEXT_REST_WARNING, "Rest!");
+        set_text(SYSTEM_TEXT_EXHAUSTED, "Exhausted");
+        std::memset(PartyList, 0, sizeof(uint16_t) * 7);
+        join(1, member(LIFE, 1u << CONDITION_POISONED));
+        set_torch(TORCH_CHARGES);
         MapInfo = MapInfoRecord{};
         GameClock = GameClockState{};
         GameClock.steps_per_day = 1152;
@@ -44,12 +65,33 @@ protected:
     void TearDown() override {
         Standin_map_calls = StandinMapCalls{};
         Standin_i50_reset();
-        DataDir::TearDown();
+        std::memset(PartyList, 0, sizeof(uint16_t) * 7);
+        PartyRecords::TearDown();
     }
     static void at(uint16_t hour, uint16_t minute) {
         GameState.hour = hour;
         GameState.minute = minute;
         Time_step_of_day = uint16_t(hour * 48 + minute * 48 / 60);
+    }
+    // Member 1's torch in body slot 4 with `charges`.
+    void set_torch(uint8_t charges) {
+        ItemPacket* p = Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(handle(1)) + Character_slot_offset(4));
+        *p = ItemPacket{1, charges, 0, 0, TORCH};
+        MEM_ReleasePointer(handle(1));
+    }
+    uint8_t torch_charges() {
+        const std::string b = handle_bytes(handle(1));
+        ItemPacket p;
+        std::memcpy(&p, b.data() + Character_slot_offset(4), sizeof p);
+        return p.charges;
+    }
+    uint16_t life() { return word(1, 202); }
+    // The effects of `hours` hourly updates on the party: the torch burnt
+    // an hour each, the poison took 1-5 life points each.
+    void expect_hours_on_party(int hours) {
+        EXPECT_EQ(torch_charges(), TORCH_CHARGES - hours) << "Burn_light_items";
+        EXPECT_LE(life(), LIFE - hours) << "Apply_poison_damage";
+        EXPECT_GE(life(), LIFE - 5 * hours) << "Apply_poison_damage";
     }
     // The stand-ins' calls and the square events, in order.
     std::vector<std::string> calls() const {
@@ -70,9 +112,10 @@ TEST_F(Clock, StepAtMidnightRunsDayHourStepAndSquareEventsInOrder) {
     EXPECT_EQ(GameState.hour, 0);
     EXPECT_EQ(GameState.minute, 0);
     EXPECT_EQ(GameState.day, 5);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Burn_light_items", "Update_active_spells", "Apply_poison_damage",
-                                                 "Trigger_all_map_events(8)", "Trigger_all_map_events(7)",
-                                                 "Trigger_all_map_events(6)", "square events"}));
+    expect_hours_on_party(1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Trigger_all_map_events(8)",
+                                                 "Trigger_all_map_events(7)", "Trigger_all_map_events(6)",
+                                                 "square events"}));
 }
 
 TEST_F(Clock, MinutesFollowTheStepOfTheHour) {
@@ -143,12 +186,12 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
         uint16_t hour_before, hours;
         uint16_t resting, no_fatigue, debug, script;
         uint16_t hours_after;
-        const char* action;  // "796", "Apply_exhaustion" or ""
+        const char* action;  // "796", "exhaustion" or ""
     } cases[] = {
         {"24 hours", 2, 23, 0, 0, 0, 0, 24, ""},
         {"25 hours", 2, 24, 0, 0, 0, 0, 25, "796"},
         {"48 hours", 2, 47, 0, 0, 0, 0, 48, "796"},
-        {"49 hours", 2, 48, 0, 0, 0, 0, 49, "Apply_exhaustion"},
+        {"49 hours", 2, 48, 0, 0, 0, 0, 49, "exhaustion"},
         {"even hour", 3, 60, 0, 0, 0, 0, 61, ""},
         {"resting", 2, 60, 1, 0, 0, 0, 60, ""},
         {"no fatigue", 2, 60, 0, 1, 0, 0, 60, ""},
@@ -159,6 +202,8 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
         SCOPED_TRACE(c.name);
         Standin_i50_reset();
         Standin_i50_last_party_message = 0;
+        Standin_text_windows.clear();
+        join(1, member(LIFE));  // not exhausted yet
         GameState.hour = c.hour_before;
         GameState.hours_without_rest = c.hours;
         Resting_flag = c.resting;
@@ -167,9 +212,10 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
         script_running = c.script;
         Run_hourly_update();
         EXPECT_EQ(GameState.hours_without_rest, c.hours_after);
-        const std::vector<std::string> log = calls();
-        const bool exhausted = std::find(log.begin(), log.end(), "Apply_exhaustion") != log.end();
-        EXPECT_EQ(exhausted, std::string(c.action) == "Apply_exhaustion");
+        // Apply_exhaustion exhausts the living member and shows its text.
+        const bool exhausted = std::string(c.action) == "exhaustion";
+        EXPECT_EQ((word(1, 30) & (1u << CONDITION_EXHAUSTED)) != 0, exhausted);
+        EXPECT_EQ(Standin_text_windows, exhausted ? std::vector<std::string>{"Exhausted"} : std::vector<std::string>{});
         EXPECT_EQ(Standin_i50_last_party_message, std::string(c.action) == "796" ? 796 : 0);
     }
 }
@@ -210,8 +256,8 @@ TEST_F(Clock, PassHoursCountsWholeHoursOfSteps) {
     EXPECT_EQ(Resting_flag, 0);
     EXPECT_EQ(Last_NPC_step, Time_step_of_day);
     EXPECT_EQ(GameState.hours_without_rest, 30) << "the hour counted as rest";
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Burn_light_items", "Update_active_spells", "Apply_poison_damage",
-                                                 "Trigger_all_map_events(7)"}));
+    expect_hours_on_party(1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Trigger_all_map_events(7)"}));
 }
 
 TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
@@ -222,6 +268,7 @@ TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
     Pass_hours(5);
     EXPECT_EQ(GameState.hour, 11);
     EXPECT_EQ(Time_step_of_day, 11 * 48);
+    expect_hours_on_party(1);
     // A step's events stop at a map change as well.
     GameState.map = 1;
     Standin_i50_reset();
@@ -230,9 +277,12 @@ TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
     Standin_i50_trigger_hook = [](uint16_t mode) {
         if (mode == 7) GameState.map = 9;
     };
+    set_torch(TORCH_CHARGES);
+    set_word(1, 202, LIFE);
     Advance_time_step();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Burn_light_items", "Update_active_spells", "Apply_poison_damage",
-                                                 "Trigger_all_map_events(7)"}));
+    expect_hours_on_party(1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Trigger_all_map_events(7)"}))
+        << "no step or square events after the map changed";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "src/map/map_standin_i50.h"
 #include "src/map/npc_slots.h"
 #include "src/saveload.h"
+#include "src/sound.h"
 #include "zk/mem.h"
 
 using namespace map_data_test;
@@ -188,7 +189,11 @@ TEST_F(NpcSetup, NewMapPlacesEachNpcFromItsPositionEntry) {
         uint16_t slot, character, x, y, type;
         uint32_t route;
         uint16_t facing;
-    } want[] = {{0, 1, 7, 8, 0, positions, 0}, {1, 2, 50, 60, 2, 0, 2}, {3, 4, 4, 9, 4, positions + 2304 + 2, 0}};
+        uint16_t target_x, target_y;
+    } want[] = {// Type 0 heads for the square of step 601, stored back as (0, 0).
+                {0, 1, 7, 8, 0, positions, 0, 0, 0},
+                {1, 2, 50, 60, 2, 0, 2, 50, 60},
+                {3, 4, 4, 9, 4, positions + 2304 + 2, 0, 4, 9}};
     for (const auto& w : want) {
         SCOPED_TRACE(w.slot);
         const NpcSlot& n = NpcSlots[w.slot];
@@ -197,7 +202,8 @@ TEST_F(NpcSetup, NewMapPlacesEachNpcFromItsPositionEntry) {
         EXPECT_EQ(+n.x, w.x);
         EXPECT_EQ(+n.y, w.y);
         EXPECT_EQ(+n.previous_x, w.x);
-        EXPECT_EQ(+n.target_y, w.y);
+        EXPECT_EQ(+n.target_x, w.target_x);
+        EXPECT_EQ(+n.target_y, w.target_y);
         EXPECT_EQ(+n.contact_x, 0xFFFF);
         EXPECT_EQ(+n.contact_y, 0xFFFF);
         EXPECT_EQ(+n.route_offset, w.route);
@@ -324,22 +330,37 @@ TEST_F(NpcSetup, PresenceFollowsBitArrayThree) {
     Bytes r4 = route(6, 6);
     r4[0] = 3;
     r4[1] = 4;
-    s.npcs = {routed(1, 0, route(1, 1)), standing(2, 3, 5, 5), routed(3, 4, r4)};
+    Bytes r0 = route(1, 1);
+    r0[2] = 2;  // step 1: (2, 3)
+    r0[3] = 3;
+    s.npcs = {routed(1, 0, r0), standing(2, 3, 5, 5), routed(3, 4, r4)};
     load(s);
     Init_map_NPCs();
     for (uint16_t n = 0; n < 3; n++) ASSERT_EQ(+NpcSlots[n].present, 1);
     NpcSlots[2].route_step = 500;
     NpcSlots[0].flags = NPC_FLAG_MOVING | NPC_FLAG_NEW_SQUARE | NPC_FLAG_LOCKED;
-    Standin_i50_reset();
+    // A sound of each NPC that switching off stops (Stop_sounds_of_NPC);
+    // the numbers are of no running sound, so nothing else is released.
+    for (uint16_t n = 0; n < 3; n++) NpcSlots[n].sound_slots[n] = uint16_t(SOUND_SLOTS + n);
     for (uint16_t n = 0; n < 3; n++) Modify_bit(3, 96 + n, 1);
-    EXPECT_EQ(log(), (std::vector<std::string>{"Stop_sounds_of_NPC", "Stop_sounds_of_NPC", "Stop_sounds_of_NPC"}));
-    for (uint16_t n = 0; n < 3; n++) EXPECT_EQ(+NpcSlots[n].present, 0) << n;
+    for (uint16_t n = 0; n < 3; n++) {
+        EXPECT_EQ(+NpcSlots[n].present, 0) << n;
+        EXPECT_EQ(+NpcSlots[n].sound_slots[n], NPC_SOUND_NONE) << "the sounds of NPC " << n << " stop";
+    }
     EXPECT_EQ(+NpcSlots[0].flags, NPC_FLAG_LOCKED);
     Modify_bit(3, 96 * 5 + 1, 1);  // another map's NPC
-    Standin_i50_reset();
+    NpcSlots[0].previous_x = NpcSlots[0].previous_y = NpcSlots[0].target_x = NpcSlots[0].target_y = 9;
+    NpcSlots[1].previous_x = NpcSlots[1].target_x = 9;
     for (uint16_t n = 0; n < 3; n++) Modify_bit(3, 96 + n, 0);
-    EXPECT_EQ(log(), (std::vector<std::string>{"Place_NPC_on_route"})) << "type 0 only";
     for (uint16_t n = 0; n < 3; n++) EXPECT_EQ(+NpcSlots[n].present, 1) << n;
+    // Type 0 is placed on its route by the time of day (Place_NPC_on_route):
+    // from the square of step 0 towards that of step 1.
+    EXPECT_EQ(+NpcSlots[0].previous_x, 1);
+    EXPECT_EQ(+NpcSlots[0].previous_y, 1);
+    EXPECT_EQ(+NpcSlots[0].target_x, 2);
+    EXPECT_EQ(+NpcSlots[0].target_y, 3);
+    EXPECT_EQ(+NpcSlots[1].previous_x, 9) << "a standing NPC is not placed";
+    EXPECT_EQ(+NpcSlots[1].target_x, 9);
     EXPECT_EQ(+NpcSlots[2].route_step, 0);
     EXPECT_EQ(+NpcSlots[2].previous_x, 3);
     EXPECT_EQ(+NpcSlots[2].target_y, 4);
