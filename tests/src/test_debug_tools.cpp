@@ -30,6 +30,7 @@
 #include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/map.h"
+#include "src/map/map_data_builder.h"
 #include "src/memory_report.h"
 #include "src/memory_setup.h"
 #include "src/options_window.h"
@@ -146,14 +147,15 @@ struct Script {
     }
 };
 
-// Map entries and exits, counted through the map entry's trace.
+// Map entries and exits, counted through the map entry's trace: an entry
+// starts by loading the map, an exit pops the map module.
 struct MapEntryCalls {
     uint32_t enters = 0, leaves = 0;
 };
 MapEntryCalls g_map_entry_calls;
 void count_map_steps(const char* step) {
     if (std::strcmp(step, "load") == 0) g_map_entry_calls.enters++;
-    if (std::strcmp(step, "movement") == 0) g_map_entry_calls.leaves++;
+    if (std::strcmp(step, "pop") == 0) g_map_entry_calls.leaves++;
 }
 
 // ---- The game: interface, texts, SETUP.INI and sound ------------------------------------------
@@ -405,6 +407,7 @@ protected:
         game.frames(2);
     }
     void TearDown() override {
+        Leave_map();  // nothing when no map was entered
         OPM_Del(Game_ToGame(&Back_buffer_OPM));
         OPM_Del(Game_ToGame(&Corner_copy_OPM));
         Back_buffer_OPM = Corner_copy_OPM = Status_area_OPM = OPM{};
@@ -415,6 +418,45 @@ protected:
     // A key alone or with Alt, scripted from the next ticks and handled.
     void press(SDL_Keycode k) { run_until(script.key(now() + 3, k) + 2); }
     void press_alt(SDL_Keycode k) { run_until(script.alt(now() + 3, k) + 2); }
+
+    // 2D maps 10 (20 x 20), 199 (40 x 20) and 300 (40 x 80) with their texts,
+    // one tile set (icon data, icon graphics, block list) and palette 1;
+    // map 12 is missing. The party has no members: no figures are loaded.
+    void install_maps() {
+        namespace md = map_data_test;
+        const auto map = [](uint8_t width, uint8_t height) {
+            md::MapSpec s;
+            s.width = width;
+            s.height = height;
+            return md::build(s);
+        };
+        const Bytes filler = map(1, 1);
+        std::vector<Bytes> library0(10, filler), library1(100, filler);
+        library0[9] = map(20, 20);     // sub-files 1-99 lie at 0-98
+        library1[99] = map(40, 20);    // 100-199 at 0-99
+        put_library("XLDLIBS/MAPDATA0.XLD", library0);
+        put_library("XLDLIBS/MAPDATA1.XLD", library1);
+        put_library("XLDLIBS/MAPDATA3.XLD", {map(40, 80)});
+        put_library("XLDLIBS/ENGLISH/MAPTEXT0.XLD", std::vector<Bytes>(10, Bytes{0, 0}));
+        put_library("XLDLIBS/ENGLISH/MAPTEXT1.XLD", std::vector<Bytes>(100, Bytes{0, 0}));
+        put_library("XLDLIBS/ENGLISH/MAPTEXT3.XLD", {Bytes{0, 0}});
+        put_library("XLDLIBS/ICONDAT0.XLD", {Bytes{0, 0, 0, 0, 0, 0, 1, 0}});
+        put_library("XLDLIBS/ICONGFX0.XLD", {Bytes(256, 1)});
+        put_library("XLDLIBS/BLKLIST0.XLD", {Bytes{0, 0}});
+        put_library("XLDLIBS/PALETTE0.XLD", {Bytes(768, 9)});
+        mount();
+    }
+    // The party on map 300 at (31, 76), entered for real.
+    void enter_start_map() {
+        GameState.map = 300;
+        GameState.x = 31;
+        GameState.y = 76;
+        GameState.view_direction = 1;
+        ASSERT_EQ(Enter_map(), 1);
+        ASSERT_EQ(Get_module_kind(0), 1);
+        ASSERT_EQ(MapInfo.height, 80);
+        ASSERT_EQ(ERROR_num_errors, 0);
+    }
 
     std::set<std::string> game_files() {
         std::set<std::string> out;
@@ -469,24 +511,23 @@ TEST_F(DebugKeys, AltF12TwiceRestoresTheCornerByteForByte) {
 TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
     struct Case {
         const char* typed;
-        uint16_t enter_result;
         uint16_t map, x, y, direction;
         uint32_t enters;
         uint16_t quit;
+        uint16_t height;  // of the map entered afterwards; 0: none
     };
     const Case cases[] = {
-        {"0", 1, 300, 31, 76, 1, 0, 0},
-        {"", 1, 300, 31, 76, 1, 0, 0},
-        {"10", 1, 10, 10, 10, 3, 1, 0},
-        {"12", 0, 12, 10, 10, 3, 1, 1},  // the map cannot be entered: the run ends
+        {"0", 300, 31, 76, 1, 0, 0, 80},
+        {"", 300, 31, 76, 1, 0, 0, 80},
+        {"10", 10, 10, 10, 3, 1, 0, 20},
+        {"12", 12, 10, 10, 3, 1, 1, 0},  // the map cannot be entered: the run ends
     };
+    install_maps();
     DebugMode = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        GameState.map = 300;
-        GameState.x = 31;
-        GameState.y = 76;
-        GameState.view_direction = 1;
+        Leave_map();
+        enter_start_map();
         GameState.travel_mode = 2;
         g_map_entry_calls = MapEntryCalls{};
         Quit_flag = 0;
@@ -503,13 +544,19 @@ TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
         EXPECT_EQ(g_map_entry_calls.leaves, c.enters);
         EXPECT_EQ(Quit_flag, c.quit);
         EXPECT_EQ(Exit_code, c.quit);
-        if (Get_module_kind(0) == 1) Leave_map();
+        EXPECT_EQ(Get_module_kind(0) == 1 ? MapInfo.height : 0, c.height);
+        EXPECT_EQ(ERROR_num_errors != 0, c.quit != 0) << "only the missing map is an error";
     }
+    Leave_map();
     Quit_flag = 0;
+    ERROR_ClearStack();
 }
 
 TEST_F(DebugKeys, FunctionKeysActOnlyWithAltInTheDebugMode) {
     DebugMode = 1;
+    install_maps();
+    enter_start_map();
+    g_map_entry_calls = MapEntryCalls{};
     // Alt+F7 after the map exit kept the square where the party left map 199.
     Map_199_position[0] = 5;
     Map_199_position[1] = 7;
@@ -518,6 +565,13 @@ TEST_F(DebugKeys, FunctionKeysActOnlyWithAltInTheDebugMode) {
     EXPECT_EQ(GameState.x, 5);
     EXPECT_EQ(GameState.y, 7);
     EXPECT_EQ(GameState.view_direction, 1);
+    EXPECT_EQ(g_map_entry_calls.enters, 1u);
+    EXPECT_EQ(g_map_entry_calls.leaves, 1u);
+    EXPECT_EQ(Get_module_kind(0), 1);
+    EXPECT_EQ(MapInfo.width, 40);
+    EXPECT_EQ(MapInfo.height, 20);
+    EXPECT_EQ(Quit_flag, 0);
+    EXPECT_EQ(ERROR_num_errors, 0);
     Leave_map();
     Map_199_position[0] = 36;
     Map_199_position[1] = 12;
