@@ -16,21 +16,10 @@
 #include "src/map/npc_sight.h"
 #include "src/map/npc_sounds.h"
 #include "src/map/npc_slots.h"
+#include "src/sound_fixture.h"
 #include "src/ui/userface.h"
 
 namespace {
-
-// FIXME(merge): the recording sight, contact and sound calls these tests
-// scripted are real now; the tests below still set the old script.
-struct StandinNpc3DCalls {
-    uint8_t sees_party[96];
-    uint32_t contacts;
-    uint16_t last_contact;
-    uint32_t sound_starts, sound_stops, sound_updates;
-    uint16_t last_sound_slot, last_sound_kind;
-    void (*contact_hook)(uint16_t n);
-};
-StandinNpc3DCalls Standin_npc_3d_calls{};
 
 using map_test::Bytes;
 using Route = std::vector<std::pair<uint8_t, uint8_t>>;
@@ -42,15 +31,24 @@ protected:
     void SetUp() override {
         AutomapMap::SetUp();
         std::memset(NpcSlots, 0, sizeof NpcSlots);
-        Standin_npc_3d_calls = StandinNpc3DCalls{};
         GameClock = GameClockState{};
         GameClock.steps_per_day = 1152;
+        // Samples 1-60 for the NPC sounds, mounted with the map.
+        make_dir("DRIVERS");
+        put_library("XLDLIBS/SONGS0.XLD", {data_test::bytes_of("song")});
+        put_library("XLDLIBS/WAVELIB0.XLD", {data_test::bytes_of("wave library")});
+        put_library("XLDLIBS/SAMPLES0.XLD", sound_test::sample_library(60));
         square_size_3d = 512;
         Frame_ticks = 2;
     }
     void TearDown() override {
+        if (sound_on_) {
+            Stop_NPC_sounds();
+            Exit_sound();
+            Sound_library = &Sound_library_AIL;
+            std::memset(&SoundState, 0, sizeof SoundState);
+        }
         std::memset(NpcSlots, 0, sizeof NpcSlots);
-        Standin_npc_3d_calls = StandinNpc3DCalls{};
         GameClock = GameClockState{};
         square_size_3d = 0;
         AutomapMap::TearDown();
@@ -67,6 +65,34 @@ protected:
             }
         install(map, {}, {}, map_test::lab_data(0, {0}, 0, {{4, 0}}));
     }
+    // The sound module up on the recording sound library, after world().
+    void sound_on() {
+        sound_test::fake() = sound_test::FakeLibrary{};
+        Sound_library = &sound_test::kRecordingLibrary;
+        Nosound_flag = 0;
+        std::memset(&SoundState, 0, sizeof SoundState);
+        ASSERT_EQ(Init_sound(), 1);
+        Enable_sound_effects();
+        Enable_ambient_sounds();
+        sound_on_ = true;
+    }
+    // Running positional sounds of the sample.
+    static int sounds_of(uint16_t sample) {
+        int n = 0;
+        for (const SoundSlot& k : SoundState.slots)
+            if (k.head.state != SOUND_FREE && k.head.sample_number == sample) n++;
+        return n;
+    }
+    // The party on square (x, y), the camera in its middle.
+    static void party_at(int16_t x, int16_t y) {
+        GameState.x = uint16_t(x);
+        GameState.y = uint16_t(y);
+        int32_t px, pz;
+        Convert_square_to_3D(x, y, &px, &pz);
+        Set_camera_3D_position(px, pz);
+    }
+    bool sound_on_ = false;
+
     static std::vector<std::string> open_rows() { return std::vector<std::string>(10, ".........."); }
 
     static NpcSlot& npc(uint16_t n, uint16_t type) {
@@ -75,6 +101,7 @@ protected:
         s.present = 1;
         s.movement_type = type;
         s.speed_3d = 30;
+        std::memset(s.sound_slots, 0xFF, sizeof s.sound_slots);
         return s;
     }
     static void place(NpcSlot& s, int16_t x, int16_t y) {
@@ -131,6 +158,8 @@ TEST_F(Npc3D, RouteNpcsGlideAndHide) {
     EXPECT_EQ(+s.previous_x, 2);
     EXPECT_EQ(+s.target_x, 4);
     s.flags = NPC_FLAG_NEW_SQUARE;
+    s.contact_x = 3;  // its last contact was on (3, 2), where it glides to
+    s.contact_y = 2;
     // No step passed: the squares stay and the NPC glides half-way.
     Move_NPCs_3D();
     EXPECT_EQ(+s.previous_x, 2);
@@ -139,14 +168,17 @@ TEST_F(Npc3D, RouteNpcsGlideAndHide) {
     EXPECT_EQ(+s.x, 3);
     EXPECT_EQ(+s.y, 2);
     EXPECT_EQ(+s.flags, NPC_FLAG_MOVING);
-    // Step 11 leads to (0, 0): hidden, standing on (1, height).
+    // Step 11 leads to (0, 0): hidden, standing on (1, height), which the
+    // contact check takes as a new square; not moving.
     clock(11, 10, 0);
     Move_NPCs_3D();
     EXPECT_EQ(+s.pixel_x, 0);
     EXPECT_EQ(+s.pixel_y, 0);
     EXPECT_EQ(+s.x, 1);
     EXPECT_EQ(+s.y, 10);
-    EXPECT_EQ(+s.flags, 0);
+    EXPECT_EQ(+s.flags, NPC_FLAG_NEW_SQUARE);
+    EXPECT_EQ(+s.contact_x, 1);
+    EXPECT_EQ(+s.contact_y, 10);
 }
 
 TEST_F(Npc3D, LoopingRoutesStartOverAtTheirFirstGap) {
@@ -218,17 +250,17 @@ TEST_F(Npc3D, WalkersKeepTheStepTheyMadeAndTurnWhenStopped) {
 
 TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
     // Every square but the chaser's is a wall; 100-tick frames make steps
-    // of 600 units, which always leave the square.
+    // of 600 units, which always leave the square. The party stands next to
+    // it: no square lies between them, so the chaser sees it.
     std::vector<std::string> rows(10, "##########");
     rows[4][4] = '.';
     world(rows);
+    sound_on();
     NpcSlot& s = npc(0, 3);
     s.kind = 2;
+    s.sound_set = 1;  // alert: sample 56, played once
     place(s, 5, 5);
-    int32_t px, pz;
-    Convert_square_to_3D(8, 5, &px, &pz);
-    Set_camera_3D_position(px, pz);
-    Standin_npc_3d_calls.sees_party[0] = 1;
+    party_at(6, 5);
     Frame_ticks = 100;
     const uint8_t expected[] = {3, 4, 5, 5};
     for (uint8_t state : expected) {
@@ -237,21 +269,27 @@ TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
         EXPECT_EQ(+s.walk_counter, 75) << "never counted down";
     }
     EXPECT_EQ(Monster_alert_flag, 1);
-    EXPECT_EQ(Standin_npc_3d_calls.sound_starts, 1u);
-    EXPECT_EQ(Standin_npc_3d_calls.sound_stops, 4u);
+    EXPECT_EQ(sounds_of(56), 1) << "one alert, when the chase began";
+    EXPECT_EQ(+s.sound_slots[NPC_SOUND_ALERT], NPC_SOUND_NONE) << "a one-shot is not kept";
     // A step that fits in the square succeeds: back to chasing.
     Frame_ticks = 2;
     Chase_party_3D(0);
     EXPECT_EQ(+s.chaser_state, 1);
     EXPECT_EQ(+s.pixel_x, 2304 - 12) << "backing off, away from the party";
+    EXPECT_EQ(sounds_of(56), 1) << "no new alert from backing off to chasing";
 }
 
 TEST_F(Npc3D, GraceStepsAndIdleChasers) {
-    world(open_rows());
+    // A wall at (7, 5) hides the party on (8, 5); on (5, 8) it is in view.
+    std::vector<std::string> rows = open_rows();
+    rows[4][6] = '#';
+    world(rows);
+    sound_on();
     NpcSlot& s = npc(0, 3);
     s.kind = 3;
+    s.sound_set = 3;  // alert: sample 56, played once
     place(s, 5, 5);
-    Set_camera_3D_position(4000, 2000);
+    party_at(8, 5);
     const int32_t x0 = s.pixel_x, z0 = s.pixel_y;
     // An idle chaser that does not see the party never moves.
     for (int i = 0; i < 3; i++) Chase_party_3D(0);
@@ -259,16 +297,17 @@ TEST_F(Npc3D, GraceStepsAndIdleChasers) {
     EXPECT_EQ(+s.pixel_x, x0);
     EXPECT_EQ(+s.vector_x, 0);
     // Grace steps: seen, alerted, sound started, but standing still.
+    EXPECT_EQ(sounds_of(56), 0);
     GameClock.npc_grace_steps = 3;
-    Standin_npc_3d_calls.sees_party[0] = 1;
+    party_at(5, 8);
     Chase_party_3D(0);
     EXPECT_EQ(Monster_alert_flag, 1);
-    EXPECT_EQ(Standin_npc_3d_calls.sound_starts, 1u);
+    EXPECT_EQ(sounds_of(56), 1);
     EXPECT_EQ(+s.chaser_state, 1);
     EXPECT_EQ(+s.speed_3d, 30);
     EXPECT_EQ(+s.pixel_x, x0);
     // Lost sight: state 2, but no wandering during grace.
-    Standin_npc_3d_calls.sees_party[0] = 0;
+    party_at(8, 5);
     s.walk_counter = 9;
     s.speed_3d = 7;
     Chase_party_3D(0);
@@ -286,19 +325,34 @@ TEST_F(Npc3D, GraceStepsAndIdleChasers) {
 }
 
 TEST_F(Npc3D, TheUpdateClearsTheAlertAndStopsContactsWhenTheMapChanges) {
+    // Three stationary NPCs on (3, 3), (3, 4), (3, 5). Slot 0 had its last
+    // contact where it stands; slots 1 and 2 entered their squares and run
+    // square events, and the event of slot 1's square changes the map.
     world(open_rows());
+    sound_on();
     for (uint16_t n : {0, 1, 2}) place(npc(n, 2), 3, int16_t(3 + n));
-    NpcSlots[1].flags = NPC_FLAG_MOVING | NPC_FLAG_NEW_SQUARE | NPC_FLAG_LOCKED;
+    NpcSlots[0].flags = NPC_FLAG_MOVING | NPC_FLAG_NEW_SQUARE | NPC_FLAG_LOCKED;
+    NpcSlots[0].contact_x = 3;
+    NpcSlots[0].contact_y = 3;
+    NpcSlots[1].flags = NPC_FLAG_SQUARE_EVENTS;
+    NpcSlots[2].flags = NPC_FLAG_SQUARE_EVENTS;
+    NpcSlots[2].sound_set = 2;  // constant sound: sample 11, kept
     Monster_alert_flag = 1;
     GameState.map = 7;
-    Standin_npc_3d_calls.contact_hook = [](uint16_t n) {
-        if (n == 1) GameState.map = 8;
+    Standin_map_calls.event_hook = [](uint16_t x, uint16_t y, uint16_t) {
+        if (x == 3 && y == 4) GameState.map = 8;
     };
     Move_NPCs_3D();
     EXPECT_EQ(Monster_alert_flag, 0);
-    EXPECT_EQ(+NpcSlots[1].flags, NPC_FLAG_LOCKED);
-    EXPECT_EQ(Standin_npc_3d_calls.contacts, 2u);
-    EXPECT_EQ(Standin_npc_3d_calls.sound_updates, 1u);
+    EXPECT_EQ(+NpcSlots[0].flags, NPC_FLAG_LOCKED) << "cleared, no new square";
+    EXPECT_EQ(+NpcSlots[1].flags, NPC_FLAG_SQUARE_EVENTS | NPC_FLAG_NEW_SQUARE);
+    ASSERT_EQ(Standin_map_calls.event_count, 1u);
+    EXPECT_EQ(Standin_map_calls.events[0].a, 3);
+    EXPECT_EQ(Standin_map_calls.events[0].b, 4);
+    EXPECT_EQ(+NpcSlots[2].flags, NPC_FLAG_SQUARE_EVENTS) << "no contact check after the map changed";
+    EXPECT_EQ(+NpcSlots[2].contact_x, 0);
+    EXPECT_NE(+NpcSlots[2].sound_slots[NPC_SOUND_CONSTANT], NPC_SOUND_NONE) << "the sounds still updated";
+    EXPECT_EQ(sounds_of(11), 1);
     EXPECT_EQ(+NpcSlots[2].pixel_x, 1280) << "stationary";
 }
 
