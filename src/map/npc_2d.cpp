@@ -298,7 +298,10 @@ void Draw_NPCs_2D() {
     for (uint16_t i = 0; i < NPC_SLOT_COUNT; i++) {
         NpcSlot& s = NpcSlots[i];
         if (!s.present || (!s.pixel_x && !s.pixel_y)) continue;
-        const int16_t dx = int16_t(s.figure.x - s.pixel_x), dy = int16_t(s.figure.y - s.pixel_y);
+        // Positions come from saved slots: differences and shifts wrap in
+        // 32 bits instead of overflowing.
+        const int16_t dx = int16_t(uint32_t(s.figure.x) - uint32_t(s.pixel_x));
+        const int16_t dy = int16_t(uint32_t(s.figure.y) - uint32_t(s.pixel_y));
         s.figure.x = s.pixel_x;
         s.figure.y = s.pixel_y;
         const PoseFrame& p = kPoses[s.movement.pose & 0x0F];
@@ -306,8 +309,8 @@ void Draw_NPCs_2D() {
         if (p.frame != 0xFFFF) {
             frame = p.frame;
             s.figure.flags |= 1;
-            s.figure.x += p.dx;
-            s.figure.y += p.dy;
+            s.figure.x = int32_t(uint32_t(s.figure.x) + uint32_t(int32_t(p.dx)));
+            s.figure.y = int32_t(uint32_t(s.figure.y) + uint32_t(int32_t(p.dy)));
         } else {
             frame = uint16_t(walk_cycle[s.walk_phase % 12] + 3 * (s.movement.facing & 3));
             s.figure.flags &= uint8_t(~1u);
