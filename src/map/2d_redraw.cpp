@@ -14,7 +14,7 @@
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 #include "src/ui/layers.h"
 #include "zk/dsa.h"
 #include "zk/mem.h"

@@ -8,7 +8,7 @@
 #include "src/map/lab_data_standin_i51b.h"
 #include "src/map/map.h"
 #include "src/map/map3d_standin_i56.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 #include "src/debug.h"
 #include "src/game_state.h"
 

@@ -7,7 +7,7 @@
 #include "src/map/map.h"
 #include "src/map/2d_map.h"
 #include "src/map/map_standin_i51b.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/sound.h"

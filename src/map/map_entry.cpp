@@ -20,7 +20,7 @@
 #include "src/map/map_standin_i50.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 #include "src/saveload.h"
 #include "src/sound.h"
 #include "src/ui/colours.h"

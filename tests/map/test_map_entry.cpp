@@ -17,7 +17,7 @@
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
 #include "src/map/npc_sounds.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 #include "src/sound.h"
 #include "src/saveload.h"
 #include "platform/timer.h"

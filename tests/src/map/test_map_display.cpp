@@ -4,7 +4,7 @@
 
 #include "map_fixture.h"
 #include "src/map/map_display.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/sound_fixture.h"

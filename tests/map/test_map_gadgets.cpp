@@ -8,8 +8,8 @@
 #include "src/game.h"
 #include "src/map/lab_data.h"
 #include "src/map/game_clock.h"
-#include "src/map/special_item_art.h"
-#include "src/map/special_items.h"
+#include "src/map/map_gadget_art.h"
+#include "src/map/map_gadgets.h"
 #include "src/overlay.h"
 
 namespace {

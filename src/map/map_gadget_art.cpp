@@ -1,4 +1,4 @@
-#include "src/map/special_item_art.h"
+#include "src/map/map_gadget_art.h"
 
 namespace {
 

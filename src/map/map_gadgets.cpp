@@ -1,4 +1,4 @@
-#include "src/map/special_items.h"
+#include "src/map/map_gadgets.h"
 
 #include "platform/gamemem.h"
 #include "src/debug.h"
@@ -10,7 +10,7 @@
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
-#include "src/map/special_item_art.h"
+#include "src/map/map_gadget_art.h"
 #include "src/memory_setup.h"
 #include "src/scroll.h"
 #include "src/xftypes.h"
