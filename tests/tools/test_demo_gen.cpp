@@ -27,8 +27,10 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/modlist.h"
+#include "src/map/npc_sounds.h"
 #include "src/party.h"
 #include "src/saveload.h"
+#include "src/sound.h"
 
 namespace {
 
@@ -285,6 +287,29 @@ TEST(DemoCheck, FindsEachFault) {
              s[PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize - GAME_STATE_SIZE + 14] = 13;
          },
          "the party's square (8, 13) lies outside map 301"},
+        {"a saved party member without a character record",
+         [](Tree& t) {
+             Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+             s[PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize - GAME_STATE_SIZE +
+               offsetof(GameStateBlock, party_list) + 2 * 3] = 9;
+         },
+         "PRTCHAR0.XLD: sub-file 9 missing"},
+        {"a saved party member whose big figure is missing",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/PARTGR0.XLD", &all);
+             all.resize(10);
+             Rebuild(t, "XLDLIBS/PARTGR0.XLD", all);
+         },
+         "PARTGR0.XLD: sub-file 11 missing"},
+        {"a saved game without a party",
+         [](Tree& t) {
+             Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+             const size_t list = PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize -
+                                 GAME_STATE_SIZE + offsetof(GameStateBlock, party_list);
+             std::fill(s.begin() + list + 2, s.begin() + list + 14, 0);
+         },
+         "the party has no member"},
         {"tile set 3's block list missing",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -533,6 +558,32 @@ TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
     Free_modification_list(Visit_modification_list);
     Permanent_modification_list = Visit_modification_list = 0;
     Permanent_modification_count = Visit_modification_count = 0;
+    EXPECT_TRUE(data_test::error_lines().empty());
+    expect_clean();
+}
+
+// Map 300's NPCs carry sound sets 1, 2 and 4 (and 0); every sample their
+// sets name loads through the sample file type as the sound module asks
+// for it, an unsigned 8-bit wave that is not silence.
+TEST_F(DemoOnGameServices, NpcSoundSamplesLoad) {
+    const Bytes& map = Sub("XLDLIBS/MAPDATA0.XLD", demo_data::kFirstMap);
+    std::set<uint16_t> sets, samples;
+    for (int i = 0; i < 32; i++) {
+        const size_t r = 10 + 10 * size_t(i);
+        if (!map[r]) continue;
+        ASSERT_LT(map[r + 1], NPC_SOUND_SETS);
+        sets.insert(map[r + 1]);
+        for (const NpcSoundEntry& e : NpcSoundTable[map[r + 1]])
+            if (e.sample) samples.insert(e.sample);
+    }
+    EXPECT_EQ(sets, (std::set<uint16_t>{0, 1, 2, 4}));
+    EXPECT_EQ(samples, (std::set<uint16_t>{11, 56, 151}));
+    for (const uint16_t n : samples) {
+        const Bytes& want = Sub("XLDLIBS/SAMPLES0.XLD", n);
+        EXPECT_GT(want.size(), 1000u) << n;
+        EXPECT_GT(*std::max_element(want.begin(), want.end()) - *std::min_element(want.begin(), want.end()), 20) << n;
+        ExpectHandle(Load_subfile(SOUND_FILE_SAMPLES, n), want, "sample " + std::to_string(n));
+    }
     EXPECT_TRUE(data_test::error_lines().empty());
     expect_clean();
 }
