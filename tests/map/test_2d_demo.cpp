@@ -46,6 +46,17 @@ protected:
         }
         make_map(w, h, tile_set, squares);
     }
+    // A figure of movement class 0 at (x, y) that has not slid yet.
+    static MovementRecord mover(uint16_t slot, uint16_t x, uint16_t y, uint16_t facing, uint16_t direction) {
+        MovementRecord r{};
+        r.x = x;
+        r.y = y;
+        r.facing = facing;
+        r.direction = direction;
+        r.last_slide = r.reverse_slide = 0xFFFF;
+        r.npc_slot = slot;
+        return r;
+    }
     // The squares a figure reaches from (x, y) by single straight and
     // diagonal steps that Check_step_2D allows.
     std::set<std::pair<int, int>> reachable(int x, int y, uint16_t movement_class, uint16_t slot) {
@@ -116,13 +127,7 @@ TEST_F(DemoView, TheCourseLeadsToTheHedge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") facing " << c.facing << " toward " << c.direction);
-        MovementRecord r{};
-        r.x = c.x;
-        r.y = c.y;
-        r.facing = c.facing;
-        r.direction = c.direction;
-        r.last_slide = r.reverse_slide = 0xFFFF;
-        r.npc_slot = MOVER_PARTY;
+        MovementRecord r = mover(MOVER_PARTY, c.x, c.y, c.facing, c.direction);
         EXPECT_EQ(Move_figure_2D(&r) != 0, c.result != 0);
         EXPECT_EQ(r.dx, c.dx);
         EXPECT_EQ(r.dy, c.dy);
@@ -204,13 +209,7 @@ TEST_F(DemoView, ClearingSeatsPoseNpcsAndKeepThePartyOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " at (" << c.x << ", " << c.y << ") toward " << c.direction);
-        MovementRecord r{};
-        r.x = c.x;
-        r.y = c.y;
-        r.facing = c.facing;
-        r.direction = c.direction;
-        r.last_slide = r.reverse_slide = 0xFFFF;
-        r.npc_slot = c.slot;
+        MovementRecord r = mover(c.slot, c.x, c.y, c.facing, c.direction);
         EXPECT_NE(Move_figure_2D(&r), 0);
         EXPECT_EQ(r.x, c.x_after);
         EXPECT_EQ(r.y, c.y_after);
