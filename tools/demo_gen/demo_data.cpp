@@ -789,8 +789,8 @@ Bytes Square(int overlay, int underlay) {
 // Three more NPCs of map 300 (records 2 to 4, new variant), so that it
 // holds every movement type: a pack of wolves wanders its pen (type 1,
 // a monster group growling with sound set 4), Tobin chases the party from
-// his (type 3, sound set 1 for his alert and steps) and Hesk paces the lane
-// by her own step (type 4). The pens' gates hold movement class 1, which
+// inside his pen (type 3, sound set 1 for his alert and steps) and Hesk
+// paces the lane by her own step (type 4). The pens' gates hold movement class 1, which
 // the wolves and Tobin have and the party on foot has not.
 void AddVillageNpcRecords(Bytes& m) {
     struct Villager {
