@@ -172,6 +172,11 @@ void Init_map_NPCs() {
         }
     }
     std::memset(NpcSlots + count, 0, (NPC_SLOT_COUNT - count) * sizeof(NpcSlot));
+    // A slot without an NPC owns no sound slot: index 0 would make
+    // Stop_NPC_sounds release sound slot 0 for every empty slot. (A restored
+    // game's empty slots are the same as a new map's.)
+    for (NpcSlot& s : NpcSlots)
+        if (s.character == 0) clear_sound_slots(s);
     Update_NPC_presence();
 }
 
