@@ -2,6 +2,7 @@
 // play driver (support/kx_play.h); test_play_saveload.cpp runs them in demo
 // directories and checks what they report and the files they leave.
 //
+//   menu       the start-up menu, then the window closed
 //   first_run  the start-up menu (checked against the demo's own picture,
 //              slab and palette), New game, a save in slot 1 named "abc",
 //              Quit (the temporary game 100)
@@ -186,9 +187,9 @@ void check_menu_frame(Play& p) {
 
 // ---- Scenarios ---------------------------------------------------------------------------------
 
-void first_run(Play& p) {
-    if (!p.until("start-up menu", menu_shown, 600)) return;
-    p.frames(2);
+// The start-up menu: its picture, entries and frame.
+bool start_up_menu(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return false;
     p.report("picture", MenuPictureNumber);
     std::string shown_entries;
     for (uint16_t l : {kTextContinue, kTextNewGame, kTextLoad, kTextSave, kTextOptions, kTextIntro, kTextCredits,
@@ -197,6 +198,13 @@ void first_run(Play& p) {
     p.report("entries", shown_entries);
     check_menu_frame(p);
     p.report("menu_hash", Play::hash(p.screen()));
+    return true;
+}
+
+void menu_only(Play& p) { start_up_menu(p); }
+
+void first_run(Play& p) {
+    if (!start_up_menu(p)) return;
 
     if (!choose(p, kTextNewGame, "New game") || !answer_yes(p)) return;
     if (!p.until("the map of the new game", on_the_map, 1200)) return;
@@ -228,5 +236,5 @@ void continue_run(Play& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"first_run", first_run}, {"continue", continue_run}});
+    return kx_play::main(argc, argv, {{"menu", menu_only}, {"first_run", first_run}, {"continue", continue_run}});
 }

@@ -91,4 +91,24 @@ TEST(PlaySaveLoad, NewGameSaveQuitAndContinue) {
     EXPECT_EQ(dir.read("SAVES/SAVE.100"), save100);
 }
 
+// The seeded rand picks the picture; the same seed gives the same frame
+// in every run. Closing the window ends the game with exit code 1.
+TEST(PlaySaveLoad, StartUpMenuFollowsTheSeed) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    std::string hash[2];
+    for (uint32_t seed : {1u, 2u, 1u}) {
+        SCOPED_TRACE(seed);
+        const auto r = dir.run(kProg, "menu seed=" + std::to_string(seed));
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_EQ(r.value("picture"), std::to_string(menu_picture(seed)));
+        EXPECT_EQ(r.value("entries"), "703,702,704,706,707,708,709");
+        if (hash[seed - 1].empty()) hash[seed - 1] = r.value("menu_hash");
+        else EXPECT_EQ(r.value("menu_hash"), hash[seed - 1]);
+    }
+    EXPECT_NE(menu_picture(1), menu_picture(2));
+    EXPECT_NE(hash[0], hash[1]);
+    EXPECT_FALSE(dir.exists("SAVES/SAVE.100"));  // nothing saved at start-up
+}
+
 }  // namespace

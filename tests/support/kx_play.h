@@ -48,9 +48,17 @@
 // Read-back: screen() is the shown page of the 360 x 240 frame buffer (palette
 // indices) and palette() the 256 colours the platform shows them in (0xRRGGBB);
 // presented() is the 720 x 480 picture read back from the renderer once the
-// flips have settled. hash() gives a 64-bit FNV-1a of either for goldens: a
-// test keeps the expected hash as a literal, and checks the frame's content
-// with an independent reference where it can (screen_matches()).
+// flips have settled, and presented_matches_screen() compares it with the
+// shown page through the palette. Goldens: the frames are the same bytes in
+// every run of the same scenario and seed, so a test checks a frame's
+// content against an independent reference built from the game directory's
+// own files (the demo's picture, slab and palette) and compares hash()es
+// (64-bit FNV-1a) between runs; a hash kept as a literal in a test is for
+// frames whose every pixel the test means to pin. Game state (GameState,
+// SoundState, Module_stack, the UI object pool: objects(), popup_entry(),
+// objects_of_class()) and the game directory's files (file(), names in any
+// case) are read between waits. The tick count in "play end" includes the
+// shutdown, which runs in real time: it is not reproducible.
 #pragma once
 
 #include <SDL.h>
