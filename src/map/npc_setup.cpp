@@ -171,12 +171,12 @@ void Init_map_NPCs() {
             }
         }
     }
+    // An empty record's slot owns no sound slot, in a new map as after a
+    // restore (which cleared every slot's): so a game saved right after a
+    // load holds the same slots as the game that was saved.
+    for (uint16_t i = 0; i < count; i++)
+        if (NpcSlots[i].character == 0) clear_sound_slots(NpcSlots[i]);
     std::memset(NpcSlots + count, 0, (NPC_SLOT_COUNT - count) * sizeof(NpcSlot));
-    // A slot without an NPC owns no sound slot: index 0 would make
-    // Stop_NPC_sounds release sound slot 0 for every empty slot. (A restored
-    // game's empty slots are the same as a new map's.)
-    for (NpcSlot& s : NpcSlots)
-        if (s.character == 0) clear_sound_slots(s);
     Update_NPC_presence();
 }
 
