@@ -50,8 +50,8 @@
 // Read-back: screen() is the shown page of the 360 x 240 frame buffer (palette
 // indices) and palette() the 256 colours the platform shows them in (0xRRGGBB);
 // presented() is the 720 x 480 picture read back from the renderer once the
-// flips have settled, and presented_matches_screen() compares it with the
-// shown page through the palette. Goldens: the frames are the same bytes in
+// flips have settled (three equal reads), and presented_matches_screen()
+// compares it with the shown page through the palette. Goldens: the frames are the same bytes in
 // every run of the same scenario and seed, so a test checks a frame's
 // content against an independent reference built from the game directory's
 // own files (the demo's picture, slab and palette) and compares hash()es
@@ -402,34 +402,32 @@ public:
         for (int i = 0; i < 256; i++) p[i] = Display_Palette[i] & 0xFFFFFF;
         return p;
     }
-    // The picture read back from the renderer (720 x 480, 0xRRGGBB) once two
-    // reads with a flip between them agree; empty when there is none.
+    // The picture read back from the renderer (720 x 480, 0xRRGGBB) once
+    // three reads with flips between them agree; empty when there is none.
     std::vector<uint32_t> presented() {
         std::vector<uint32_t> last;
-        for (int round = 0; round < 50; round++) {
-            Game_PushUserEvent(GAME_EVENT_FLIP, nullptr);
-            SDL_Delay(20);
-            detail::read_done = 0;
-            if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) break;
-            const uint32_t start = SDL_GetTicks();
-            while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
-            if (!detail::read_done.load()) break;
-            if (round > 0 && detail::read_pixels == last && !last.empty()) return last;
-            last = detail::read_pixels;
+        int same = 0;
+        for (int round = 0; round < 100 && same < 2; round++) {
+            std::vector<uint32_t> now = read_presented();
+            same = !now.empty() && now == last ? same + 1 : 0;
+            last = std::move(now);
         }
-        return {};
+        return same >= 2 ? last : std::vector<uint32_t>{};
     }
     // True when the presented picture is the shown page through the palette,
-    // each game pixel a 2 x 2 block.
+    // each game pixel a 2 x 2 block. The flips run on other threads: reads
+    // go on (5 s at most) until one matches.
     bool presented_matches_screen() {
-        const std::vector<uint32_t> pic = presented();
         const std::vector<uint8_t> s = screen();
         const std::vector<uint32_t> pal = palette();
-        if (pic.size() != size_t(4) * W * H) return false;
+        std::vector<uint32_t> expected(size_t(4) * W * H);
         for (int y = 0; y < 2 * H; y++)
-            for (int x = 0; x < 2 * W; x++)
-                if (pic[size_t(y) * 2 * W + x] != pal[s[size_t(y / 2) * W + x / 2]]) return false;
-        return true;
+            for (int x = 0; x < 2 * W; x++) expected[size_t(y) * 2 * W + x] = pal[s[size_t(y / 2) * W + x / 2]];
+        const uint32_t start = SDL_GetTicks();
+        do {
+            if (read_presented() == expected) return true;
+        } while (SDL_GetTicks() - start < 5000);
+        return false;
     }
     template <class T>
     static uint64_t hash(const std::vector<T>& v) {
@@ -506,6 +504,16 @@ private:
         fail(std::string(watchdog ? "watchdog" : "timeout") + (what ? std::string(" waiting for ") + what : "") +
              " at tick " + std::to_string(d.ticks));
         return false;
+    }
+    // One read of the renderer after a flip request (main thread).
+    std::vector<uint32_t> read_presented() {
+        Game_PushUserEvent(GAME_EVENT_FLIP, nullptr);
+        SDL_Delay(20);
+        detail::read_done = 0;
+        if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) return {};
+        const uint32_t start = SDL_GetTicks();
+        while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+        return detail::read_done.load() ? detail::read_pixels : std::vector<uint32_t>{};
     }
     uint32_t window_id() const { return Game_Window ? SDL_GetWindowID(Game_Window) : 0; }
     void host_xy(int x, int y, int32_t& hx, int32_t& hy) {
