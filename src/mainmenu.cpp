@@ -167,6 +167,10 @@ void Init_main_menu(uint32_t) {
     MenuPictureNumber = uint16_t(MAIN_MENU_FIRST_PICTURE + Game_rand() % 8);
     Load_picture(MenuPictureNumber);
     copy_back_buffer(Screen_height);
+    // No caller can build the menu's screen after the push (at start-up the
+    // menu's loop runs inside it): the picture and the version line are put
+    // on the screen here, before the first step shows the pop-up over them.
+    Build_main_menu_screen(0);
 }
 
 void Build_main_menu_screen(uint32_t) {

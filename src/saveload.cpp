@@ -171,7 +171,13 @@ uint16_t Save_game(uint16_t number, uint32_t name) {
     w.put_u32(SAVED_GAME_MAGIC);
     w.put_u32(GAME_VERSION);
     w.put(Game_ToGame(&GameState), GAME_STATE_SIZE);
-    w.put(Game_ToGame(NpcSlots), sizeof NpcSlots);
+    // The NPCs' figure graphics are memory handles of this run, which a
+    // restore drops (Init_map_NPCs): the file holds 0 in their place, so the
+    // same game saves to the same bytes in every run.
+    static NpcSlot saved_npcs[NPC_SLOT_COUNT];
+    std::memcpy(saved_npcs, NpcSlots, sizeof saved_npcs);
+    for (NpcSlot& s : saved_npcs) s.figure.graphics = 0;
+    w.put(Game_ToGame(saved_npcs), sizeof saved_npcs);
     w.put(Game_ToGame(SoundState.slots), SOUND_SLOTS_SIZE);
     if (!w.failed) w.put_block(Pack_modification_list(Permanent_modification_list, Permanent_modification_count));
     if (!w.failed) w.put_block(Pack_modification_list(Visit_modification_list, Visit_modification_count));

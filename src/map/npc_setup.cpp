@@ -171,6 +171,11 @@ void Init_map_NPCs() {
             }
         }
     }
+    // An empty record's slot owns no sound slot, in a new map as after a
+    // restore (which cleared every slot's): so a game saved right after a
+    // load holds the same slots as the game that was saved.
+    for (uint16_t i = 0; i < count; i++)
+        if (NpcSlots[i].character == 0) clear_sound_slots(NpcSlots[i]);
     std::memset(NpcSlots + count, 0, (NPC_SLOT_COUNT - count) * sizeof(NpcSlot));
     Update_NPC_presence();
 }

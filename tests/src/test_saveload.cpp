@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -105,13 +106,21 @@ protected:
 };
 
 TEST_F(SaveLoad, TheFileHoldsEveryFieldInOrder) {
+    // A figure's graphics handle belongs to this run: the file holds 0.
+    NpcSlots[3].character = 7;
+    NpcSlots[3].figure.graphics = 0x12345;
+    std::string npcs(reinterpret_cast<const char*>(NpcSlots), sizeof NpcSlots);
+    const size_t graphics = 3 * sizeof(NpcSlot) + offsetof(NpcSlot, figure) + offsetof(Figure2D, graphics);
     ASSERT_EQ(Save_game(1, text("abc")), 1);
+    EXPECT_EQ(NpcSlots[3].figure.graphics, 0x12345u);
+    npcs.replace(graphics, 4, le32(0));
     const std::string f = save_file(1);
     ASSERT_GE(f.size(), 7u + kFixed);
     EXPECT_EQ(f.substr(0, 7), le32(3) + "abc");
     EXPECT_EQ(u32_at(f, 7), SAVED_GAME_MAGIC);
     EXPECT_EQ(u32_at(f, 11), 138u);
     EXPECT_TRUE(f.substr(15, GAME_STATE_SIZE) == std::string(reinterpret_cast<const char*>(&GameState), GAME_STATE_SIZE));
+    EXPECT_TRUE(f.substr(15 + GAME_STATE_SIZE, sizeof NpcSlots) == npcs);
     size_t at = 15 + kFixed;
     // Empty lists and log pack into their counts alone.
     EXPECT_EQ(f.substr(at, 18), le32(2) + le16(0) + le32(2) + le16(0) + le32(2) + le16(0));

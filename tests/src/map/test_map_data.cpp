@@ -213,6 +213,7 @@ TEST_F(NpcSetup, NewMapPlacesEachNpcFromItsPositionEntry) {
         EXPECT_EQ(+n.present, 1) << "no NPC-off bit set";
     }
     EXPECT_EQ(+NpcSlots[2].character, 0);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(+NpcSlots[2].sound_slots[k], 0xFFFF) << "an empty record owns no sound";
     const uint8_t* r = data() + positions;
     EXPECT_EQ(r[2 * 601], 0) << "(200, 5) is stored back as (0, 0)";
     EXPECT_EQ(r[2 * 601 + 1], 0);

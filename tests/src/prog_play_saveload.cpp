@@ -1,0 +1,244 @@
+// Scenarios of the whole game around the main menu and saved games, on the
+// play driver (support/kx_play.h); test_play_saveload.cpp runs them in demo
+// directories and checks what they report and the files they leave.
+//
+//   menu       the start-up menu, then Quit
+//   first_run  the start-up menu (checked against the demo's own picture,
+//              slab and palette), New game, a save in slot 1 named "abc",
+//              Quit (the temporary game 100)
+//   continue   Continue at the start-up menu, then at once a save in slot 2
+//              named "x" and Quit
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "src/game_state.h"
+#include "src/mainmenu.h"
+#include "src/sound.h"
+#include "src/ui/boolreq.h"
+#include "src/ui/buttons.h"
+#include "src/ui/selwin.h"
+#include "src/ui/userface.h"
+#include "support/kx_play.h"
+
+namespace {
+
+using kx_play::Play;
+
+constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextLoad = 704, kTextSave = 705, kTextOptions = 706,
+                   kTextIntro = 707, kTextCredits = 708, kTextQuit = 709;
+
+// ---- The demo's files, read on their own -----------------------------------------------------
+
+uint32_t u32le(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+uint32_t u16be(const std::string& b, size_t at) { return uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]); }
+
+// Sub-file `index` of an XLD library file.
+std::string xld_subfile(const std::string& lib, size_t index) {
+    if (lib.size() < 8 || lib.compare(0, 4, "XLD0") != 0) return "";
+    const size_t n = uint8_t(lib[6]) | size_t(uint8_t(lib[7])) << 8;
+    if (index >= n || lib.size() < 8 + 4 * n) return "";
+    size_t at = 8 + 4 * n;
+    for (size_t i = 0; i < index; i++) at += u32le(lib, 8 + 4 * i);
+    const size_t len = u32le(lib, 8 + 4 * index);
+    return at + len <= lib.size() ? lib.substr(at, len) : "";
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> rgb;  // 192 triplets
+};
+
+// An IFF picture as the game reads it: BMHD, CMAP, BODY (rows of width
+// bytes, ByteRun1 when the header says so).
+Picture decode_picture(const std::string& f) {
+    Picture p;
+    const size_t bmhd = f.find("BMHD"), cmap = f.find("CMAP"), body = f.find("BODY");
+    if (bmhd == std::string::npos || cmap == std::string::npos || body == std::string::npos) return p;
+    p.width = int(u16be(f, bmhd + 8));
+    p.height = int(u16be(f, bmhd + 10));
+    const bool packed = f[bmhd + 18] != 0;
+    p.rgb.assign(f.begin() + long(cmap + 8), f.begin() + long(std::min(f.size(), cmap + 8 + 576)));
+    for (size_t at = body + 8; at < f.size() && p.pixels.size() < size_t(p.width) * p.height;) {
+        if (!packed) {
+            p.pixels.push_back(uint8_t(f[at++]));
+            continue;
+        }
+        const int n = int8_t(f[at++]);
+        if (n >= 0)
+            for (int i = 0; i <= n && at < f.size(); i++) p.pixels.push_back(uint8_t(f[at++]));
+        else if (n != -128 && at < f.size()) {
+            p.pixels.insert(p.pixels.end(), size_t(1 - n), uint8_t(f[at]));
+            at++;
+        }
+    }
+    p.pixels.resize(size_t(p.width) * p.height);
+    return p;
+}
+
+// The colour the platform shows for an 8-bit component (6-bit DAC).
+uint32_t shown(uint8_t c8) {
+    const uint32_t dac = c8 >> 2;
+    return ((dac * 4) | (dac / 16)) & 0xFF;
+}
+
+// ---- Steps -------------------------------------------------------------------------------------
+
+// The main menu module on the stack (its pop-up runs in a window module above it).
+bool at_main_menu() {
+    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
+        if (Module_stack[i].kind == MAIN_MENU_KIND) return true;
+    return false;
+}
+bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
+
+// Answers the open yes/no requester: its first button is Yes.
+bool answer_yes(Play& p) {
+    if (!p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
+        return false;
+    const auto window = Play::objects_of_class(Yes_no_window_class()).front();
+    const auto buttons = Play::children_of(window.handle);
+    return !buttons.empty() && p.click_object(buttons.front());
+}
+
+bool choose(Play& p, uint16_t label, const char* what) {
+    if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
+    return p.click_object(Play::popup_entry(label));
+}
+
+// Main menu (mode 1 or at start-up) > Save game > slot (1-based) > name.
+bool save_in_slot(Play& p, unsigned slot, const std::string& name, bool overwrite) {
+    if (!choose(p, kTextSave, "Save game")) return false;
+    if (!p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return false;
+    const auto rows = Play::objects_of_class(List_entry_class());
+    if (slot > rows.size() || !p.click_object(rows[slot - 1])) return false;
+    if (overwrite && !answer_yes(p)) return false;
+    if (!p.frames(5) || !p.text(name) || !p.key(SDLK_RETURN)) return false;
+    return p.until("menu after the save", menu_shown, 600);
+}
+
+bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
+
+void report_party(Play& p, const std::string& prefix) {
+    p.report(prefix + "map", GameState.map);
+    p.report(prefix + "x", GameState.x);
+    p.report(prefix + "y", GameState.y);
+    p.report(prefix + "song", SoundState.main_track.song_number);
+}
+
+// The start-up menu's frame against the demo's picture, slab and palette.
+void check_menu_frame(Play& p) {
+    const std::vector<uint8_t> screen = p.screen();
+    const std::vector<uint32_t> pal = p.palette();
+    const Picture pic =
+        decode_picture(xld_subfile(Play::file("XLDLIBS/PICTURE0.XLD"), size_t(MenuPictureNumber - 1)));
+    const std::string slab = Play::file("XLDLIBS/SLAB");
+    // The pointer and the pop-up are drawn over the frame.
+    const auto window = Play::objects_of_class(Popup_window_class());
+    const int mx = mouse_pos.x, my = mouse_pos.y;
+    auto covered = [&](int x, int y) {
+        if (x >= mx - 16 && x < mx + 32 && y >= my - 16 && y < my + 32) return true;
+        for (const auto& w : window)
+            if (x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height) return true;
+        return false;
+    };
+    bool picture_ok = pic.width > 0 && pic.width <= kx_play::W && pic.height <= 192;
+    const int dx = (kx_play::W - pic.width) / 2, dy = (192 - pic.height) / 2;
+    for (int y = 0; y < pic.height; y++)
+        for (int x = 0; x < pic.width; x++)
+            if (!covered(dx + x, dy + y) &&
+                screen[size_t(dy + y) * kx_play::W + dx + x] != pic.pixels[size_t(y) * pic.width + x] &&
+                !(dy + y >= 160 && dy + y < 180))  // the version line
+                picture_ok = false;
+    for (int i = 0; picture_ok && i < 192; i++)
+        if (pal[i] != (shown(pic.rgb[3 * i]) << 16 | shown(pic.rgb[3 * i + 1]) << 8 | shown(pic.rgb[3 * i + 2])))
+            picture_ok = false;
+    p.check("menu picture centred", picture_ok);
+    bool slab_ok = slab.size() >= size_t(kx_play::W) * kx_play::H;
+    for (int y = 192; slab_ok && y < kx_play::H; y++)
+        for (int x = 0; x < kx_play::W; x++)
+            if (!covered(x, y) && screen[size_t(y) * kx_play::W + x] != uint8_t(slab[size_t(y) * kx_play::W + x]))
+                slab_ok = false;
+    p.check("menu slab", slab_ok);
+    // "Velmor <version>" from (5, 167): an ink and its shadow over the
+    // picture, and nothing else drawn over it below the pop-up.
+    std::set<uint8_t> inks;
+    int drawn = 0;
+    for (int y = 160; picture_ok && y < 192; y++)
+        for (int x = 0; x < kx_play::W; x++) {
+            const uint8_t got = screen[size_t(y) * kx_play::W + x];
+            if (covered(x, y) || got == pic.pixels[size_t(y - dy) * pic.width + x - dx]) continue;
+            if (x < 5 || y < 167 || y > 176) inks.insert(0xFF);  // outside the line
+            else inks.insert(got);
+            drawn++;
+        }
+    std::string ink_list;
+    for (uint8_t i : inks) ink_list += (ink_list.empty() ? "" : ",") + std::to_string(i);
+    p.report("version_inks", ink_list);
+    p.check("menu version line", drawn > 50 && !inks.count(0xFF) && inks.size() <= 2);
+    p.check("menu presented", p.presented_matches_screen());
+}
+
+// ---- Scenarios ---------------------------------------------------------------------------------
+
+// The start-up menu: its picture, entries and frame.
+bool start_up_menu(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return false;
+    p.report("picture", MenuPictureNumber);
+    std::string shown_entries;
+    for (uint16_t l : {kTextContinue, kTextNewGame, kTextLoad, kTextSave, kTextOptions, kTextIntro, kTextCredits,
+                       kTextQuit})
+        if (Play::popup_entry(l).handle) shown_entries += (shown_entries.empty() ? "" : ",") + std::to_string(l);
+    p.report("entries", shown_entries);
+    check_menu_frame(p);
+    p.report("menu_hash", Play::hash(p.screen()));
+    return true;
+}
+
+// The start-up menu, then Quit.
+void menu_only(Play& p) {
+    if (!start_up_menu(p) || !choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+void first_run(Play& p) {
+    if (!start_up_menu(p)) return;
+
+    if (!choose(p, kTextNewGame, "New game") || !answer_yes(p)) return;
+    if (!p.until("the map of the new game", on_the_map, 1200)) return;
+    report_party(p, "new_");
+
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!save_in_slot(p, 1, "abc", false)) return;
+    p.check("save.001 written", Play::exists("SAVES/SAVE.001"));
+    // Back to the map and into the menu again: a menu that saved does not
+    // save again on Quit.
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+void continue_run(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600)) return;
+    p.frames(2);
+    if (!choose(p, kTextContinue, "Continue")) return;
+    if (!p.until("the map of the loaded game", on_the_map, 1200)) return;
+    report_party(p, "loaded_");
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!save_in_slot(p, 2, "x", false)) return;
+    if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"menu", menu_only}, {"first_run", first_run}, {"continue", continue_run}});
+}

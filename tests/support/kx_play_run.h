@@ -1,0 +1,111 @@
+// Test side of the play driver (kx_play.h): a demo game directory written by
+// demo_gen in a temporary directory, scenario programs run there as child
+// processes, and their "play ..." lines. Tests that use it need KX_DEMO_GEN
+// (test_play_* files get it from tests/CMakeLists.txt).
+//
+//   kx_play_run::GameDir dir;                        // demo_gen into /tmp/kx_play_XXXXXX/game
+//   auto r = dir.run("prog_play_saveload", "new_game seed=3");
+//   EXPECT_TRUE(r.ok()) << r.log();                  // exit code 1, no failed check, no "fail"
+//   EXPECT_EQ(r.value("map"), "300");
+//   std::string save = dir.read("SAVES/SAVE.001");  // names in any case
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/case_path.h"
+#include "support/child_process.h"
+
+namespace kx_play_run {
+
+struct Result {
+    child_process::Result process;
+    std::map<std::string, std::string> values;  // "play key=value"
+    std::vector<std::string> checks;            // "name ok" / "name FAILED", in order
+    std::vector<std::string> fails;             // "play fail ..."
+    bool ended = false;                         // "play end ..." seen
+    int game_code = -1;                         // the game's exit code from "play end"
+
+    std::string value(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? "" : it->second;
+    }
+    bool passed(const std::string& check) const {
+        for (const std::string& c : checks)
+            if (c == check + " ok") return true;
+        return false;
+    }
+    // The run ended on its own with the game's normal exit code, every check
+    // passed and no wait failed.
+    bool ok(int expected_code = 1) const {
+        if (!ended || game_code != expected_code || !fails.empty()) return false;
+        for (const std::string& c : checks)
+            if (c.size() < 3 || c.compare(c.size() - 3, 3, " ok") != 0) return false;
+        return true;
+    }
+    std::string log() const { return "stdout:\n" + process.out + "stderr:\n" + process.err; }
+};
+
+class GameDir {
+public:
+    GameDir() {
+        char tmpl[] = "/tmp/kx_play_XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        root_ = tmpl;
+        dir_ = root_ + "/game";
+        const std::string cmd = std::string(KX_DEMO_GEN) + " " + dir_ + " >/dev/null 2>&1";
+        ready_ = std::system(cmd.c_str()) == 0;
+    }
+    ~GameDir() {
+        if (!root_.empty() && std::system(("rm -rf '" + root_ + "'").c_str()) != 0) {
+        }
+    }
+    GameDir(const GameDir&) = delete;
+    GameDir& operator=(const GameDir&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& path() const { return dir_; }
+
+    // Runs tests' program prog (a prog_play_* in KX_TEST_BIN_DIR) with the words
+    // "scenario [seed=N] [watchdog=T] [game words]" in the game directory.
+    Result run(const std::string& prog, const std::string& words, int seconds = 60) const {
+        Result r;
+        r.process = child_process::run(std::string(KX_TEST_BIN_DIR) + "/" + prog, words, "", dir_, seconds);
+        std::istringstream lines(r.process.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("play ", 0) != 0) continue;
+            line = line.substr(5);
+            if (line.rfind("check ", 0) == 0) r.checks.push_back(line.substr(6));
+            else if (line.rfind("fail ", 0) == 0) r.fails.push_back(line.substr(5));
+            else if (line.rfind("end ", 0) == 0) {
+                r.ended = true;
+                r.game_code = std::atoi(line.c_str() + 4);
+            } else if (const size_t eq = line.find('='); eq != std::string::npos)
+                r.values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return r;
+    }
+
+    // Files of the game directory, their names in any case ("SAVES/SAVE.001").
+    std::string read(const std::string& name) const {
+        std::ifstream f(case_path::find(dir_, name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    bool exists(const std::string& name) const { return !case_path::find(dir_, name).empty(); }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    }
+
+private:
+    std::string root_, dir_;
+    bool ready_ = false;
+};
+
+}  // namespace kx_play_run
