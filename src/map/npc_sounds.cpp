@@ -74,7 +74,11 @@ void Stop_sounds_of_NPC(uint16_t slot) {
 }
 
 void Stop_NPC_sounds() {
-    for (uint16_t n = 0; n < NPC_SLOT_COUNT; n++) Stop_sounds_of_NPC(n);
+    // Slots past the map's NPC count are all zero, sound indices included:
+    // only a slot with an NPC can own a sound, else sound slot 0 would be
+    // released for every empty slot.
+    for (uint16_t n = 0; n < NPC_SLOT_COUNT; n++)
+        if (NpcSlots[n].character) Stop_sounds_of_NPC(n);
 }
 
 void Set_NPC_sound_positions(uint16_t slot, int32_t x, int32_t y) {

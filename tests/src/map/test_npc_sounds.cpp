@@ -135,3 +135,19 @@ TEST_F(NpcSounds, SilentSetsAndStaleIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slots past a map's NPC count are all zero, sound indices included: stopping
+// the NPC sounds must leave sound slot 0 to its owner.
+TEST_F(NpcSounds, EmptySlotsLeaveSoundSlotZeroAlone) {
+    NpcSlot& s = npc(0, 4, 5, 5);
+    Update_NPC_sounds();
+    ASSERT_EQ(v(s.sound_slots[0]), 0) << "the first sound started takes slot 0";
+    for (uint16_t n = 1; n < NPC_SLOT_COUNT; n++) std::memset(&NpcSlots[n], 0, sizeof(NpcSlot));
+    s.sound_slots[0] = NPC_SOUND_NONE;  // handed over elsewhere: slot 0 keeps playing
+    Stop_NPC_sounds();
+    EXPECT_NE(v(sound(0).head.state), SOUND_FREE);
+}
+
+}  // namespace
