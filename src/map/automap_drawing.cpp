@@ -19,6 +19,7 @@
 #include "src/map/automap_data.h"
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
+#include "src/map/claimed_block.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/map3d_standin_i57.h"
@@ -41,31 +42,7 @@ constexpr uint8_t kEdgeVariantsTopBottom[8] = {0, 0, 0, 1, 1, 2, 2, 3};
 constexpr uint8_t kEdgeVariantsSides[8] = {0, 0, 0, 1, 1, 1, 2, 2};
 constexpr uint8_t kParchmentVariants[16] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4};
 
-// A claimed memory block, read only inside its size.
-struct Block {
-    uint32_t handle;
-    const uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    explicit Block(uint32_t h) : handle(h) {
-        if (!h) return;
-        const uint32_t address = MEM_ClaimPointer(h);
-        if (!address) return;
-        size = MEM_GetBlockSize(h);
-        bytes = static_cast<const uint8_t*>(Game_ToHostChecked(address, size));
-        if (!bytes) {
-            MEM_ReleasePointer(h);
-            size = 0;
-        }
-    }
-    ~Block() {
-        if (bytes) MEM_ReleasePointer(handle);
-    }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    bool has(uint32_t at, uint32_t length) const { return bytes && at <= size && length <= size - at; }
-    uint16_t u16(uint32_t at) const { return has(at, 2) ? Game_ReadU16(bytes + at) : 0; }
-    uint8_t u8(uint32_t at) const { return has(at, 1) ? bytes[at] : 0; }
-};
+using Block = ClaimedBlock;
 
 // Kind of object group g (0-based) of the lab data: its first word; 0
 // beyond the groups.

@@ -236,11 +236,15 @@ uint32_t Automap_class() {
     return Game_ToGame(&g_class);
 }
 
-uint32_t Handle_automap_key(uint32_t, uint32_t data, uint32_t) {
+uint16_t Event_key_code(uint32_t data) {
     const auto* cell = static_cast<const uint32_t*>(Game_ToHostChecked(data, 4));
     if (!cell) return 0;
     const auto* e = static_cast<const InputEvent*>(Game_ToHostChecked(*cell, sizeof(InputEvent)));
-    if (!e || uint16_t(e->key) != AUTOMAP_KEY_TAB) return 0;
+    return e ? uint16_t(e->key) : 0;
+}
+
+uint32_t Handle_automap_key(uint32_t, uint32_t data, uint32_t) {
+    if (Event_key_code(data) != AUTOMAP_KEY_TAB) return 0;
     Close_automap();
     return 1;
 }

@@ -85,6 +85,9 @@ void Close_automap();
 // The automap object's class (size 26; Key, Touched, Left click, Right click).
 uint32_t Automap_class();
 uint32_t Handle_automap_key(uint32_t object, uint32_t data, uint32_t entry);
+// The key code of a Key method's data (the address of a cell holding the
+// input event's address); 0 when either address is not game memory.
+uint16_t Event_key_code(uint32_t data);
 uint32_t Handle_automap_touch(uint32_t object, uint32_t data, uint32_t entry);
 uint32_t Handle_automap_right_click(uint32_t object, uint32_t data, uint32_t entry);
 uint16_t Get_automap_mouse_zone(int16_t x, int16_t y);

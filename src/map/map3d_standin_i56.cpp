@@ -104,10 +104,7 @@ uint32_t Map3D_object_class() {
 }
 
 uint32_t Handle_3D_map_key(uint32_t, uint32_t data, uint32_t) {
-    const auto* cell = static_cast<const uint32_t*>(Game_ToHostChecked(data, 4));
-    if (!cell) return 0;
-    const auto* e = static_cast<const InputEvent*>(Game_ToHostChecked(*cell, sizeof(InputEvent)));
-    if (!e || uint16_t(e->key) != AUTOMAP_KEY_TAB) return 0;
+    if (Event_key_code(data) != AUTOMAP_KEY_TAB) return 0;
     Show_automap(0);
     return 1;
 }

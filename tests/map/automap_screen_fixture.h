@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/animphase.h"
@@ -49,6 +50,7 @@ struct Location {
 // 'x' wall 3, 'g' object group 1, 'h' group 2 (all these on floor 1),
 // digits '1'-'9' floors 1-9, '.' floor 1.
 struct MapSpec {
+    explicit MapSpec(std::vector<std::string> r, uint16_t f = 0) : rows(std::move(r)), flags(f) {}
     std::vector<std::string> rows;
     std::vector<Event> events;
     std::vector<Location> locations;

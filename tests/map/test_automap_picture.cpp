@@ -94,7 +94,7 @@ protected:
 
 TEST_F(Picture, UnexploredMapsShowTheFrameAndParchmentOfTheirNumber) {
     for (const auto& [w, h, map] : {std::tuple{40, 16, 7}, {40, 40, 302}, {12, 12, 65535}}) {
-        enter(MapSpec{std::vector<std::string>(size_t(h), std::string(size_t(w), '.'))}, build_lab({}, 1, {}));
+        enter(MapSpec(std::vector<std::string>(size_t(h), std::string(size_t(w), '.'))), build_lab({}, 1, {}));
         GameState.map = uint16_t(map);
         open();
         EXPECT_EQ(tiles(), model_background(uint32_t(map), Automap.picture_width, Automap.picture_height))
@@ -110,7 +110,7 @@ TEST_F(Picture, SquaresWallsAndKinds) {
     // Walls: wall 1 blocks the view (kind 1), wall 2 does not (kind 3);
     // object group 1 kind 7; two floors. 'x' is wall 3 and 'h' group 2,
     // beyond their counts; floor 9 is beyond the floors.
-    enter(MapSpec{{"##...", "##.#.", ".w.g9", "2.xh."}},
+    enter(MapSpec({"##...", "##.#.", ".w.g9", "2.xh."}),
           build_lab({7}, 2, {{SQUARE_FLAG_BLOCKS_VIEW, 1}, {0, 3}}));
     explore_all();
     open();
@@ -159,7 +159,7 @@ class Marks : public Picture {
 protected:
     void SetUp() override {
         Picture::SetUp();
-        MapSpec spec{{".....", ".....", ".....", ".....", "....."}};
+        MapSpec spec({".....", ".....", ".....", ".....", "....."});
         spec.events = {{1, 4, 10}, {2, 4, 11}, {3, 4, 12}, {4, 4, 13}, {5, 4, 99}, {5, 5, 11}, {1, 5, 0xFFFF}};
         spec.chains.fill(0);
         spec.chains[0] = 10, spec.chains[1] = 11, spec.chains[2] = 12, spec.chains[3] = 13;
@@ -233,7 +233,7 @@ TEST_F(Marks, RevealBitsDebugSwitchAndEventInspector) {
 TEST_F(Picture, LocationsAreMarkedWhenVisitedWhetherExploredOrNot) {
     // Rebuilt with locations: (1, 4) over the event of kind 5, (2, 5)
     // unexplored, (3, 3) not visited, (9, 9) outside the map.
-    MapSpec spec{{".....", ".....", ".....", ".....", "....."}};
+    MapSpec spec({".....", ".....", ".....", ".....", "....."});
     spec.events = {{1, 4, 10}};
     spec.chains.fill(0);
     spec.chains[0] = 10;
@@ -257,7 +257,7 @@ TEST_F(Picture, LocationsAreMarkedWhenVisitedWhetherExploredOrNot) {
 
 TEST_F(Picture, FloorTilesAndPaletteFollowTheModel) {
     for (uint16_t flags : {uint16_t(0), MAP_FLAG_NO_FATIGUE}) {
-        enter(MapSpec{{"12", ".."}, {}, {}, {}, {}, flags}, build_lab({}, 3, {}));
+        enter(MapSpec({"12", ".."}, flags), build_lab({}, 3, {}));
         // Floor 1: 8 x 8 blocks of colours 10 + block number; floor 2: one
         // pixel in each block differs. Floor 3 has no texture.
         add_floor_texture(0, 0, [](int x, int y) { return uint8_t(10 + (y / 8) * 8 + x / 8); });
@@ -268,8 +268,11 @@ TEST_F(Picture, FloorTilesAndPaletteFollowTheModel) {
         const Bytes automap_colours = palette(flags ? 50 : 40);
         for (int i = 0; i < 256; i++) {
             const uint8_t* c = Current_palette.colours[i];
-            if (i <= 150) EXPECT_EQ(c[0], map_colours[3 * i]) << i;
-            if (i >= 152 && i < 192) EXPECT_EQ(c[2], automap_colours[3 * i + 2]) << i;
+            if (i <= 150) {
+                EXPECT_EQ(c[0], map_colours[3 * i]) << i;
+            } else if (i >= 152 && i < 192) {
+                EXPECT_EQ(c[2], automap_colours[3 * i + 2]) << i;
+            }
         }
         EXPECT_EQ(Current_palette.colours[151][0], 33) << "colour 151 is kept";
 
@@ -304,7 +307,7 @@ TEST_F(Picture, ShortOrMissingPalettesAreFileErrorsAndTheAutomapStillOpens) {
         size_t errors;
     } cases[] = {{palette(3, 191), palette(40), 1}, {palette(3), palette(40, 100), 1}, {Bytes{}, Bytes{}, 2}};
     for (const auto& c : cases) {
-        enter(MapSpec{{".."}}, build_lab({}, 1, {}), {"x"}, numbered_graphics(), c.map, c.automap);
+        enter(MapSpec({".."}), build_lab({}, 1, {}), {"x"}, numbered_graphics(), c.map, c.automap);
         const uint32_t exits = Standin_game_exit_requests;
         Init_automap(0);
         EXPECT_TRUE(Automap.ready);
@@ -347,7 +350,7 @@ protected:
 };
 
 TEST_F(Drawing, TilesMarkersAndTheParty) {
-    MapSpec spec{{"#...", "....", "....", "...."}};
+    MapSpec spec({"#...", "....", "....", "...."});
     spec.locations = {{4, 4, 0, 2}};
     enter(spec, build_lab({}, 1, {{SQUARE_FLAG_BLOCKS_VIEW, 1}}));
     explore_all();

@@ -54,7 +54,7 @@ protected:
 
     // A 10 x 6 map of floors with locations, all explored, and its names.
     void enter_with(const std::vector<Location>& locations, const std::vector<std::string>& texts = {"x"}) {
-        MapSpec spec{std::vector<std::string>(6, std::string(10, '.'))};
+        MapSpec spec(std::vector<std::string>(6, std::string(10, '.')));
         spec.locations = locations;
         enter(spec, build_lab({}, 1, {}), texts);
         explore_all();
@@ -141,7 +141,7 @@ TEST_F(Screen, TheThreeDMapsTabOpensTheAutomap) {
 }
 
 TEST_F(Screen, ZonesPointersAndScrolling) {
-    enter(MapSpec{std::vector<std::string>(30, std::string(60, '.'))}, build_lab({}, 1, {}));
+    enter(MapSpec(std::vector<std::string>(30, std::string(60, '.'))), build_lab({}, 1, {}));
     // 68 x 40 picture: scroll x 0-184, y 0-128.
     struct Start {
         uint16_t px, py, sx, sy;
@@ -217,7 +217,7 @@ TEST_F(Screen, EachAllocationFailingInTurnLeavesTheAutomapClosedAndClean) {
 TEST_F(Screen, ShortOrMissingGraphicsEndTheGame) {
     const std::string line = "Velmor: File access error.\n(line 441 of file src\\automap)\n";
     for (uint32_t size : {AUTOMAP_GRAPHICS_SIZE - 1, 0u}) {
-        MapSpec spec{{"..."}};
+        MapSpec spec({"..."});
         enter(spec, build_lab({}, 1, {}), {"x"}, numbered_graphics(size));
         const uint32_t exits = Standin_game_exit_requests;
         Show_automap(0);
