@@ -236,11 +236,14 @@ protected:
         return cells()[size_t(Automap.origin_y + y - 1) * Automap.picture_width + Automap.origin_x + x - 1];
     }
 
-    // Floor f's texture: frame 0 at `offset` in a block of its own, pixel
-    // (x, y) = pixel(x, y).
+    // Floor f's texture: frame 0 at `offset` in a block of its own that
+    // never moves, pixel (x, y) = pixel(x, y).
     template <typename Pixel>
     void add_floor_texture(uint16_t f, uint16_t offset, Pixel pixel) {
-        const uint32_t h = MEM_AllocDefault(256 + offset + 64 * 256);
+        // The 3D map keeps its textures where they are: their pixels lie at
+        // an alignment of the block's address.
+        static FileType fixed = {0, 0xFF, 0, 1, 0};
+        const uint32_t h = MEM_Allocate(256 + offset + 64 * 256, 0, Game_ToGame(&fixed));
         textures_.push_back(h);
         const uint32_t a = MEM_ClaimPointer(h);
         const uint32_t start = ((a + 256) & ~255u) + offset;
