@@ -19,7 +19,7 @@
 //           18, 1 for 19
 //   0xBE00  party, upper half without direction; 0xBF00 lower half
 //   0xC000  eight upper halves with a direction, 256 bytes each
-// Tiles: frame corners, pieces, edge and parchment variants (blocks laid
+// Tiles: frame corners, frame sections, edge and parchment variants (blocks laid
 // out column by column), 560 + mask the joined wall tiles.
 //
 // AutomapKind: 0 nothing, 1 wall, 2-19 marker, larger nothing; from byte 7

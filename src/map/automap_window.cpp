@@ -59,7 +59,7 @@ void free_handle(uint32_t& handle) {
     handle = 0;
 }
 
-// Claims the three blocks for one piece of work (addresses 0 for missing ones).
+// Claims the three blocks for one frame's work (addresses 0 for missing ones).
 void claim_blocks() {
     Automap.picture = Automap.picture_handle ? MEM_ClaimPointer(Automap.picture_handle) : 0;
     Automap.graphics = Automap.graphics_handle ? MEM_ClaimPointer(Automap.graphics_handle) : 0;

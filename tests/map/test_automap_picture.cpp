@@ -45,7 +45,7 @@ TEST(AutomapMarkers, FramesAndOffsets) {
     EXPECT_EQ(Automap.marker_offsets[19] + 256 * Automap_marker_frames(19), AUTOMAP_PARTY_HEAD);
 }
 
-// The frame and parchment as the rules describe them: pieces and corners at
+// The frame and parchment as the rules describe them: sections and corners at
 // fixed places, then edge and parchment blocks chosen by the generator.
 std::vector<uint16_t> model_background(uint32_t map, int w, int h) {
     std::vector<uint16_t> t(size_t(w) * h, 0);
@@ -59,8 +59,8 @@ std::vector<uint16_t> model_background(uint32_t map, int w, int h) {
     auto next = [&] { return v = v * 17u + 87u; };
     const int corners[4][3] = {{0, 0, 0}, {88, w - 4, 0}, {128, 0, h - 10}, {216, w - 4, h - 10}};
     for (const auto& c : corners) block(c[0], c[1], c[2], 4, 10);
-    const int pieces[4][3] = {{40, 4, 0}, {64, w - 10, 0}, {168, 4, h - 4}, {192, w - 10, h - 4}};
-    for (const auto& p : pieces) block(p[0], p[1], p[2], 6, 4);
+    const int sections[4][3] = {{40, 4, 0}, {64, w - 10, 0}, {168, 4, h - 4}, {192, w - 10, h - 4}};
+    for (const auto& p : sections) block(p[0], p[1], p[2], 6, 4);
     for (int c = 10; c + 4 <= w - 10; c += 4) block(256 + 16 * tb[next() & 7], c, 0, 4, 4);
     for (int c = 10; c + 4 <= w - 10; c += 4) block(320 + 16 * tb[next() & 7], c, h - 4, 4, 4);
     for (int r = 10; r + 4 <= h - 10; r += 4) block(384 + 16 * lr[next() & 7], 0, r, 4, 4);
@@ -361,7 +361,7 @@ TEST_F(Drawing, TilesMarkersAndTheParty) {
     std::vector<uint8_t> v = view();
     ASSERT_EQ(Automap.scroll_x, 8) << "the party's column in the middle";
     EXPECT_EQ(cells()[4].tile, 40);
-    EXPECT_EQ(cell_pixels(v, 4, 0), tile_pixels(40)) << "the top piece";
+    EXPECT_EQ(cell_pixels(v, 4, 0), tile_pixels(40)) << "the top frame section";
     EXPECT_EQ(cell_pixels(v, ox, oy), tile_pixels(560)) << "the wall";
 
     struct Case {

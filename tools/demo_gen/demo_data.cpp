@@ -1035,17 +1035,17 @@ Bytes AutomapGraphics(int variant) {
     Block(g, 88, 4, 10, corner(true, false));
     Block(g, 128, 4, 10, corner(false, true));
     Block(g, 216, 4, 10, corner(true, true));
-    const auto piece = [](bool right, bool bottom) {
+    const auto section = [](bool right, bool bottom) {
         return [=](int x, int y) {
             const int bx = right ? 47 - x : x, by = bottom ? 31 - y : y;
             if (Disc(bx, by, 24, 11, 4)) return Disc(bx, by, 24, 11, 2) ? kFrameGoldBright : kFrameGold;
             return Border(by, bx + 32, 1);
         };
     };
-    Block(g, 40, 6, 4, piece(false, false));
-    Block(g, 64, 6, 4, piece(true, false));
-    Block(g, 168, 6, 4, piece(false, true));
-    Block(g, 192, 6, 4, piece(true, true));
+    Block(g, 40, 6, 4, section(false, false));
+    Block(g, 64, 6, 4, section(true, false));
+    Block(g, 168, 6, 4, section(false, true));
+    Block(g, 192, 6, 4, section(true, true));
     for (int v = 0; v < 4; v++) {
         Block(g, 256 + 16 * v, 4, 4, [=](int x, int y) { return v == 3 && Disc(x, y, 16, 12, 3) ? kDarkWood : Border(y, x + 32 * v, v); });
         Block(g, 320 + 16 * v, 4, 4, [=](int x, int y) { return Border(31 - y, x + 32 * v, v + 4); });
