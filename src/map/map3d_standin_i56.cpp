@@ -14,6 +14,11 @@
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
 #include "src/map/map_squares.h"
+#include "src/game.h"
+#include "src/map/automap_window.h"
+#include "src/ui/control.h"
+#include "src/ui/ui_services.h"
+#include "zk/blev.h"
 #include "zk/mem.h"
 
 ModuleRecord Map3DModule = {0,
@@ -82,11 +87,38 @@ void Exit_3D_map(uint32_t) {
     Lab_object_group_count = Lab_floor_count = Lab_object_count = Lab_wall_count = 0;
 }
 
+namespace {
+UiMethodEntry g_methods[2];
+UiClass g_class = {0, sizeof(UiObject), 0};
+}  // namespace
+
+uint16_t Map3D_object = 0;
+
+uint32_t Map3D_object_class() {
+    if (!g_class.methods) {
+        g_methods[0] = UiMethodEntry{UI_KEY, Game_RoutineId(&Handle_3D_map_key)};
+        g_methods[1] = UiMethodEntry{0, 0};
+        g_class.methods = Game_ToGame(g_methods);
+    }
+    return Game_ToGame(&g_class);
+}
+
+uint32_t Handle_3D_map_key(uint32_t, uint32_t data, uint32_t) {
+    if (Event_key_code(data) != AUTOMAP_KEY_TAB) return 0;
+    Show_automap(0);
+    return 1;
+}
+
 void Build_3D_map_screen(uint32_t) {
     Load_map_palette();
+    // The map area's object takes the keys (none without a screen root).
+    if (Root_object_handle && !Map3D_object)
+        Map3D_object = Add_object(Root_object_handle, Map3D_object_class(), 0, 0, 0, Screen_width, Status_area_top);
 }
 
 void Remove_3D_map_screen(uint32_t) {
+    if (Map3D_object) Delete_object(Map3D_object);
+    Map3D_object = 0;
     Finish_map_display();
 }
 

@@ -27,6 +27,11 @@ void Exit_3D_map(uint32_t module);
 void Build_3D_map_screen(uint32_t module);
 void Remove_3D_map_screen(uint32_t module);
 void Update_3D_map(uint32_t module);
+// The map area's UI object while the screen is built (0 none) and its key
+// method: Tab (key code 269) opens the automap with reveal bits 0.
+extern uint16_t Map3D_object;
+uint32_t Map3D_object_class();
+uint32_t Handle_3D_map_key(uint32_t object, uint32_t data, uint32_t entry);
 
 // The party camera's position as the maps read it (s32 in the low two words).
 int32_t Camera_3D_x();

@@ -7,6 +7,7 @@
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/inventory_standin.h"
+#include "src/map/claimed_block.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/2d_map.h"
@@ -18,35 +19,7 @@
 
 namespace {
 
-// A claimed block: its bytes (null when the handle holds none) and size.
-struct Claim {
-    uint32_t handle;
-    const uint8_t* bytes;
-    uint32_t size;
-
-    explicit Claim(uint32_t h) : handle(h), bytes(nullptr), size(0) {
-        if (!h) return;
-        const uint32_t address = MEM_ClaimPointer(h);
-        if (!address) return;
-        size = MEM_GetBlockSize(h);
-        bytes = static_cast<const uint8_t*>(Game_ToHostChecked(address, size));
-        if (!bytes) {
-            MEM_ReleasePointer(h);
-            size = 0;
-        }
-    }
-    ~Claim() {
-        if (bytes) MEM_ReleasePointer(handle);
-    }
-    Claim(const Claim&) = delete;
-    Claim& operator=(const Claim&) = delete;
-
-    bool has(uint32_t offset, uint32_t length) const {
-        return bytes && offset <= size && length <= size - offset;
-    }
-    uint16_t u16(uint32_t at) const { return has(at, 2) ? Game_ReadU16(bytes + at) : 0; }
-    uint32_t u32(uint32_t at) const { return has(at, 4) ? Game_ReadU32(bytes + at) : 0; }
-};
+using Claim = ClaimedBlock;
 
 bool inside_map(uint16_t x, uint16_t y) {
     return MapInfo.loaded && int16_t(x) >= 1 && int16_t(x) <= int(MapInfo.width) && int16_t(y) >= 1 &&

@@ -3,10 +3,6 @@
 
 StandinMapCalls Standin_map_calls{};
 
-void Check_automap_location_visit() {
-    Standin_map_calls.location_visits++;
-}
-
 uint16_t Trigger_map_event(uint16_t x, uint16_t y, uint16_t mode, uint16_t, uint16_t value) {
     StandinMapCalls& c = Standin_map_calls;
     c.last_event_value = value;

@@ -1,12 +1,11 @@
-// STAND-IN of map services other work owns, until it lands: the automap
-// location visit and the event
+// STAND-IN of map services other work owns, until it lands: the event
 // trigger by square. Bodies only note their calls.
 #pragma once
 
 #include <cstdint>
 
-// Marks the automap location at the party's square visited.
-void Check_automap_location_visit();
+// Check_automap_location_visit lives in src/map/automap_travel.h.
+#include "src/map/automap_travel.h"
 
 #include "src/map/npc_slots.h"
 
@@ -18,7 +17,6 @@ struct StandinMapCall {
     uint16_t a, b, c;
 };
 struct StandinMapCalls {
-    uint32_t location_visits;
     StandinMapCall events[16];
     uint32_t event_count;
     uint16_t last_event_value;  // value of the last event trigger

@@ -12,7 +12,7 @@
 #include "src/map/map.h"
 #include "src/map/map_standin_i51b.h"
 #include "src/events_standin_i55b.h"
-#include "src/map/map_standin_i55b.h"
+#include "src/map/npc_slots.h"
 
 namespace {
 

@@ -6,6 +6,11 @@
 #include <algorithm>
 
 #include "src/map/map_data.h"
+#include "src/map/automap_drawing.h"
+#include "src/map/automap_travel.h"
+#include "src/map/automap_window.h"
+#include "src/gametext.h"
+#include "src/inventory_standin.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,11 +341,26 @@ TEST(DemoCheck, FindsEachFault) {
          },
          "palette 3 cycles 3D colours"},
     };
+    const Case automap_cases[] = {
+        {"short automap graphics",
+         [](Tree& t) {
+             xld_writer::Library lib;
+             const Bytes& f = t.files["XLDLIBS/AUTOGFX0.XLD"];
+             ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+             lib.subfiles[0].resize(0xC7FF);
+             t.files["XLDLIBS/AUTOGFX0.XLD"] = xld_writer::Build(lib.subfiles);
+         },
+         "map 302: automap graphics shorter than 0xC800 bytes"},
+    };
     Tree good;
     demo_data::Build_demo_tree(&good);
     std::vector<std::string> none;
     ASSERT_TRUE(demo_data::Check_tree(good, &none)) << (none.empty() ? "" : none[0]);
-    for (const Case& c : cases) {
+    std::vector<const Case*> all_cases;
+    for (const Case& c : cases) all_cases.push_back(&c);
+    for (const Case& c : automap_cases) all_cases.push_back(&c);
+    for (const Case* cp : all_cases) {
+        const Case& c = *cp;
         Tree t = good;
         c.change(t);
         std::vector<std::string> problems;
@@ -453,6 +473,53 @@ TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
     for (uint16_t g = 1; g <= 2; g++) ExpectHandle(Load_subfile(43, g), Sub(x + "NPCKL0.XLD", g), "NPC figure");
     EXPECT_TRUE(data_test::error_lines().empty());
     expect_clean();
+}
+
+// Map 302's automap files: both graphics sub-files and both automap
+// palettes whole, text 0 naming its two locations, and the first arrival on
+// (10, 10) marking the location there.
+TEST_F(DemoOnGameServices, DungeonAutomapFilesAndItsLocation) {
+    Current_language = LANGUAGE_ENGLISH;
+    for (uint16_t n : {1, 2}) {
+        const uint32_t h = Load_subfile(AUTOMAP_GRAPHICS_FILE_TYPE, n);
+        ASSERT_NE(h, 0u);
+        EXPECT_GE(MEM_GetBlockSize(h), AUTOMAP_GRAPHICS_SIZE);
+        MEM_KillMemory(h);
+    }
+    for (uint16_t n : {AUTOMAP_PALETTE, AUTOMAP_PALETTE_NO_FATIGUE}) EXPECT_EQ(Sub("XLDLIBS/PALETTE0.XLD", n).size(), 576u);
+
+    const uint32_t text = Load_subfile(22, demo_data::kDungeonMap);
+    ASSERT_NE(text, 0u);
+    uint32_t names[16];
+    const uint32_t t0 = Get_text_from_block(MEM_ClaimPointer(text), 0);
+    Find_text_subblock(t0, Game_ToGame(names), 16);
+    EXPECT_EQ(std::string(Game_ToHostAs<const char>(t0 + names[0])).substr(0, 14), "The Cold Steps");
+    EXPECT_NE(names[1], 0u);
+    MEM_ReleasePointer(text);
+    MEM_KillMemory(text);
+
+    const Bytes map = Sub("XLDLIBS/MAPDATA0.XLD", demo_data::kDungeonMap);
+    MapSections sections{};
+    ASSERT_TRUE(Walk_map_sections(map.data(), uint32_t(map.size()), &sections));
+    MapInfo = MapInfoRecord{};
+    MapInfo.loaded = MapInfo.is_3d = 1;
+    MapInfo.width = MapInfo.height = 12;
+    MapInfo.location_count = sections.location_count;
+    MapInfo.locations_offset = sections.locations_offset;
+    MapInfo.data_handle = Load_subfile(0, demo_data::kDungeonMap);
+    std::memset(&GameState, 0, sizeof GameState);
+    GameState.map = demo_data::kDungeonMap;
+    GameState.x = GameState.y = 10;
+    Standin_system_messages = StandinSystemMessages{};
+    EXPECT_EQ(Find_automap_location(10, 10), 0xFFFF);
+    Check_automap_location_visit();
+    EXPECT_EQ(Standin_system_messages.count, 1u);
+    EXPECT_EQ(Find_automap_location(10, 10), 0) << "the first record, now visited";
+    AutomapLocation l;
+    ASSERT_TRUE(Read_automap_location(0, &l));
+    EXPECT_EQ(l.direction, 3) << "facing west";
+    MEM_KillMemory(MapInfo.data_handle);
+    MapInfo = MapInfoRecord{};
 }
 
 // SAVE.099, "Party of three", loads through the game's own loader: the

@@ -8,6 +8,7 @@
 
 #include "demo_data.h"
 #include "src/game_state.h"
+#include "src/map/map.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
 #include "src/saveload.h"
@@ -512,6 +513,18 @@ void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, Save
 
 // Every map of every map data library walks to its chain table, which ends
 // the sub-file (the first map has its own, fuller check).
+// A 3D map's automap needs its graphics (AUTOGFX0 sub-file 2 on maps
+// without fatigue, else 1) and its palette (46 or 21) whole.
+void CheckAutomapFiles(const Index& ix, const std::string& name, const Bytes& m, Problems* p) {
+    if (m.size() < 10 || m[2] != 1) return;
+    const bool no_fatigue = Get16(m, 0) & MAP_FLAG_NO_FATIGUE;
+    xld_writer::Library keep;
+    if (const Bytes* g = Subfile(ix, "XLDLIBS/AUTOGFX0.XLD", no_fatigue ? 2 : 1, p, &keep))
+        if (g->size() < 0xC800) Report(p, name, "automap graphics shorter than 0xC800 bytes");
+    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", no_fatigue ? 46 : 21, p, &keep))
+        if (pal->size() < 576) Report(p, name, "automap palette has fewer than 192 colours");
+}
+
 void CheckEveryMap(const Index& ix, Problems* p) {
     for (int lib = 0; lib <= 9; lib++) {
         const std::string path = xld_writer::LibraryPath("XLDLIBS/MAPDATA0.XLD", lib);
@@ -523,6 +536,7 @@ void CheckEveryMap(const Index& ix, Problems* p) {
             const size_t index = size_t(xld_writer::SubfileIndex(n));
             if (index >= maps.subfiles.size() || maps.subfiles[index].empty()) continue;
             Check_map("map " + std::to_string(n), maps.subfiles[index], MapContext{}, p);
+            CheckAutomapFiles(ix, "map " + std::to_string(n), maps.subfiles[index], p);
         }
     }
 }

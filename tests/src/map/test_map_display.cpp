@@ -2,6 +2,8 @@
 // hooks, and the party's arrival against a recording event trigger.
 #include <gtest/gtest.h>
 
+#include "src/bit_arrays.h"
+
 #include "map_fixture.h"
 #include "src/map/map_display.h"
 #include "src/map/map_gadgets.h"
@@ -102,7 +104,6 @@ protected:
 TEST_F(Arrival, BigFiguresTriggerTheSquareToTheRightToo) {
     Handle_party_arrival();
     EXPECT_EQ(events(), (Events{{3, 4, 0}, {4, 4, 0}}));
-    EXPECT_EQ(Standin_map_calls.location_visits, 0u);
     Standin_map_calls = {};
     big_figures = 0;
     Trigger_party_square_events();
@@ -137,10 +138,23 @@ TEST_F(Arrival, SecondTriggerSuppressed) {
     EXPECT_EQ(events(), (Events{{3, 4, 0}, {3, 4, 0}}));
 }
 
+uint32_t g_visited_at_event = 0;
+
 TEST_F(Arrival, ThreeDMapsVisitTheAutomapLocationFirst) {
+    // One location record on the party's square, visited bit 9.
+    std::string record(19, '\0');
+    record[0] = 3;
+    record[1] = 4;
+    record[3] = 9;
+    MapInfo.data_handle = handle_with(record);
+    loaded_.push_back(MapInfo.data_handle);
     MapInfo.is_3d = 1;
+    MapInfo.location_count = 1;
+    MapInfo.locations_offset = 0;
+    g_visited_at_event = 0;
+    Standin_map_calls.event_hook = [](uint16_t, uint16_t, uint16_t) { g_visited_at_event = Read_bit(7, 9); };
     Handle_party_arrival();
-    EXPECT_EQ(Standin_map_calls.location_visits, 1u);
+    EXPECT_NE(g_visited_at_event, 0u) << "the visit runs before the square's events";
     EXPECT_EQ(events(), (Events{{3, 4, 0}}));  // big figures are a 2D matter
 }
 

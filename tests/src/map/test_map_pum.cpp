@@ -12,7 +12,10 @@
 #include "src/memory_setup.h"
 #include "src/map/map_fixture.h"
 #include "src/map/map_pum.h"
-#include "src/map/map_standin_i55b.h"
+#include "src/map/automap_window.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_sight.h"
+#include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
 #include "src/map/map3d_standin_i56.h"
@@ -64,7 +67,6 @@ protected:
         saved_pickers_ = Map_popup_pickers;
         Map_popup_pickers = MapPopupPickers{&scripted_item, &scripted_word};
         picked_word = picked_slot = 0xFFFF;
-        Standin_i55b_map = StandinI55bMap{};
         Monster_alert_flag = Resting_flag = 0;
         Standin_system_messages = StandinSystemMessages{};
         GameState.hours_without_rest = 5;
@@ -351,8 +353,16 @@ TEST_F(MapPopup, UseItemActionsAndTheLowerEntries) {
     Examine_popup_target(0, 0);
     EXPECT_EQ(Standin_map_calls.events[2].c, 1);
 
+    // The automap entry performs the automap action in a 3D map (a chain
+    // takes it here, so nothing opens).
+    MapInfo.is_3d = 1;
+    Standin_actions = StandinActions{};
+    Standin_action_chain = [](uint32_t) -> uint16_t { return 1; };
     Show_automap_from_popup(0, 0);
-    EXPECT_EQ(Standin_i55b_map.automaps, 1u);
+    Standin_action_chain = nullptr;
+    MapInfo.is_3d = 0;
+    EXPECT_EQ(Standin_actions.count, 1u);
+    EXPECT_EQ(Standin_actions.last.action_type, AUTOMAP_ACTION);
     Choose_transport_entry(0, 0);
 }
 

@@ -8,7 +8,10 @@
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
 #include "src/map/map_pum.h"
-#include "src/map/map_standin_i55b.h"
+#include "src/map/automap_window.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_sight.h"
+#include "src/map/npc_slots.h"
 #include "ui/widget_fixture.h"
 
 namespace {
@@ -22,7 +25,6 @@ protected:
         SystemTextTable[726] = Game_ToGame(kQuestion);
         SystemTextTable[724] = Game_ToGame(kPrompt);
         MapInfo = MapInfoRecord{};
-        Standin_i55b_map = StandinI55bMap{};
         Standin_i55b_events = StandinI55bEvents{0, {}, 0};
         Resting_flag = 0;
         GameState.hour = GameState.minute = GameState.hours_without_rest = 0;

@@ -6,7 +6,10 @@
 
 #include "src/events_standin_i55b.h"
 #include "src/map/map_fixture.h"
-#include "src/map/map_standin_i55b.h"
+#include "src/map/automap_window.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_sight.h"
+#include "src/map/npc_slots.h"
 #include "src/map/modlist_fixture.h"
 
 namespace {
@@ -83,7 +86,6 @@ protected:
         Map2D_block_list_handle = blocks_->handle;
         view_rectangle_count = 0;
         Event_squares_rebuild_flag = 0;
-        Standin_i55b_map = StandinI55bMap{};
     }
     void TearDown() override {
         if (map_) MEM_ClaimPointer(map_->handle);
