@@ -95,20 +95,13 @@ bool jump(Play& p, uint16_t map) {
 
 // ---- The reference picture ---------------------------------------------------------------------
 
-uint32_t u32le(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// Sub-file `index` (0-based) of an XLD library file.
+// Sub-file `index` (0-based) of an XLD library file; empty when it is refused.
 std::string xld_subfile(const std::string& lib, size_t index) {
-    if (lib.size() < 8 || lib.compare(0, 4, "XLD0") != 0) return "";
-    const size_t n = uint8_t(lib[6]) | size_t(uint8_t(lib[7])) << 8;
-    if (index >= n || lib.size() < 8 + 4 * n) return "";
-    size_t at = 8 + 4 * n;
-    for (size_t i = 0; i < index; i++) at += u32le(lib, 8 + 4 * i);
-    const size_t len = u32le(lib, 8 + 4 * index);
-    return at + len <= lib.size() ? lib.substr(at, len) : "";
+    xld_writer::Library l;
+    if (!xld_writer::Parse(reinterpret_cast<const uint8_t*>(lib.data()), lib.size(), &l) ||
+        index >= l.subfiles.size())
+        return "";
+    return std::string(l.subfiles[index].begin(), l.subfiles[index].end());
 }
 
 // The automap of the current map as the game should show it, from the
