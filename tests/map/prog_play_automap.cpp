@@ -328,7 +328,24 @@ void automap(Play& p) {
     if (!p.frames(4)) return;
     p.report("hover_zone", Get_automap_mouse_zone(int16_t(mouse_pos.x), int16_t(mouse_pos.y)));
     p.report("hover_scroll", Automap.scroll_x);
+    // The status line would show this name: the location record under the
+    // pointer and its {BLOK n} in map text 0 (read from the game directory).
+    // The status area has no text line yet (status_line=0).
     p.report("status_line", Status_line_object);
+    const int32_t sx = (Automap.scroll_x + mouse_pos.x) / 8 - ref.ox + 1;
+    const int32_t sy = (Automap.scroll_y + mouse_pos.y) / 8 - ref.oy + 1;
+    const uint16_t record = Find_automap_location(uint16_t(sx), uint16_t(sy));
+    p.report("hover_location", record);
+    const std::string texts = xld_subfile(Play::file("XLDLIBS/ENGLISH/MAPTEXT3.XLD"),
+                                          size_t(xld_writer::SubfileIndex(GameState.map)));
+    std::string name;
+    if (record < AUTOMAP_LOCATION_NAMES && texts.size() >= 4) {
+        // Text 0 follows the count and the length table.
+        const size_t count = uint8_t(texts[0]) | size_t(uint8_t(texts[1])) << 8;
+        const size_t at = 2 + 2 * count + Automap.location_names[record];
+        if (at < texts.size()) name = texts.substr(at, texts.find_first_of(std::string("{\0", 2), at) - at);
+    }
+    p.report("hover_name", name);
 
     p.mouse_move(320, 170);
     if (!p.frames(2) || !p.key(SDLK_TAB) || !p.until("the map after the automap", on_the_map, 120) || !p.frames(3))

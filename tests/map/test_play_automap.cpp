@@ -29,6 +29,8 @@ TEST(PlayAutomap, OpenScrollAndClose) {
     EXPECT_EQ(r.value("scrolled_difference"), "0");
     EXPECT_EQ(r.value("hover_zone"), "4");
     EXPECT_EQ(r.value("hover_scroll"), "0");
+    EXPECT_EQ(r.value("hover_location"), "0");
+    EXPECT_EQ(r.value("hover_name"), "The Cold Steps");
     EXPECT_EQ(r.value("closed_difference"), "0");
 }
 
