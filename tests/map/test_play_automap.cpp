@@ -1,0 +1,37 @@
+// The automap in the whole game (prog_play_automap.cpp on a demo directory):
+// Tab on the 3D map 302 in debug mode, the frames against the reference
+// picture, the pointer scrolling at the edge, Tab closing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/kx_play_run.h"
+
+namespace {
+
+TEST(PlayAutomap, OpenScrollAndClose) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_automap", "automap seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("arrival"), "10,10");
+    // Map 302 is 12 x 12: a 48 x 24 picture; the party's column clamps the
+    // start to the right edge.
+    EXPECT_EQ(r.value("picture"), "48x24");
+    EXPECT_EQ(r.value("scroll_start"), "24,0");
+    // The arrival marked the location of (10, 10): record 0.
+    EXPECT_EQ(r.value("location_visited"), "0");
+    // The frames were compared over the squares the arrival explored, not an empty map.
+    EXPECT_EQ(r.value("explored_10_10"), "1");
+    EXPECT_GT(std::stoi(r.value("explored")), 8);
+    EXPECT_LT(std::stoi(r.value("explored")), 144);
+    EXPECT_EQ(r.value("scrolled_from"), "24");
+    EXPECT_EQ(r.value("scrolled_difference"), "0");
+    EXPECT_EQ(r.value("hover_zone"), "4");
+    EXPECT_EQ(r.value("hover_scroll"), "0");
+    EXPECT_EQ(r.value("hover_location"), "0");
+    EXPECT_EQ(r.value("hover_name"), "The Cold Steps");
+    EXPECT_EQ(r.value("closed_difference"), "0");
+}
+
+}  // namespace
