@@ -22,11 +22,15 @@
 #include "src/setup_ini.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/modlist.h"
+#include "src/map/npc_sounds.h"
+#include "src/party.h"
 #include "src/saveload.h"
+#include "src/sound.h"
 
 namespace {
 
@@ -283,6 +287,29 @@ TEST(DemoCheck, FindsEachFault) {
              s[PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize - GAME_STATE_SIZE + 14] = 13;
          },
          "the party's square (8, 13) lies outside map 301"},
+        {"a saved party member without a character record",
+         [](Tree& t) {
+             Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+             s[PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize - GAME_STATE_SIZE +
+               offsetof(GameStateBlock, party_list) + 2 * 3] = 9;
+         },
+         "PRTCHAR0.XLD: sub-file 9 missing"},
+        {"a saved party member whose big figure is missing",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/PARTGR0.XLD", &all);
+             all.resize(10);
+             Rebuild(t, "XLDLIBS/PARTGR0.XLD", all);
+         },
+         "PARTGR0.XLD: sub-file 11 missing"},
+        {"a saved game without a party",
+         [](Tree& t) {
+             Bytes& s = t.files[demo_data::kClearingSavedGamePath];
+             const size_t list = PermanentListAt(s) - demo_data::kSavedNpcSlotsSize - demo_data::kSavedSoundSlotsSize -
+                                 GAME_STATE_SIZE + offsetof(GameStateBlock, party_list);
+             std::fill(s.begin() + list + 2, s.begin() + list + 14, 0);
+         },
+         "the party has no member"},
         {"tile set 3's block list missing",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -428,10 +455,12 @@ TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
     expect_clean();
 }
 
-// SAVE.099 loads through the game's own loader: the party on the clearing,
-// the permanent list holding the two changes, the game-state libraries in
-// CURRENT; applied to the clearing's map data the changes put up the sign
-// and stamp the pond, and leave every other square as it was.
+// SAVE.099, "Party of three", loads through the game's own loader: the
+// three members on the clearing, whose data and big figures load without an
+// error and walk as the leader and two followers; the permanent list
+// holding the two changes, the game-state libraries in CURRENT; applied to
+// the clearing's map data the changes put up the sign and stamp the pond,
+// and leave every other square as it was.
 TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
     Current_language = LANGUAGE_ENGLISH;
     ASSERT_EQ(Scan_initial_game_files(), 1);
@@ -443,8 +472,30 @@ TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
     EXPECT_EQ(GameState.map, demo_data::kClearingMap);
     EXPECT_EQ(GameState.x, demo_data::kClearingX);
     EXPECT_EQ(GameState.y, demo_data::kClearingY);
+    const Bytes& file = tree_.files[demo_data::kClearingSavedGamePath];
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 18), std::string("\x0E\0\0\0Party of three", 18));
     EXPECT_EQ(PartyList[0], 1);
-    EXPECT_EQ(PartyList[1], 1);
+    EXPECT_EQ((std::array<uint16_t, 6>{PartyList[1], PartyList[2], PartyList[3], PartyList[4], PartyList[5], PartyList[6]}),
+              (std::array<uint16_t, 6>{1, 2, 3, 0, 0, 0}));
+    ASSERT_EQ(Load_party_data(), 1);
+    big_figures = 1;
+    ASSERT_EQ(Init_party_figures(), 1);
+    EXPECT_TRUE(data_test::error_lines().empty());
+    ASSERT_EQ(follower_count, 3);
+    for (uint16_t i = 0; i < 3; i++) {
+        EXPECT_EQ(party_followers[i].member, i + 1);
+        EXPECT_EQ(party_followers[i].position, (256 - 10 * i) & 0xFF);
+        const uint32_t figure = party_member_figures[i].graphics;
+        ASSERT_NE(figure, 0u) << "member " << i + 1;
+        const std::string bytes = handle_bytes(figure);
+        EXPECT_EQ(bytes.substr(0, 4), std::string("\x20\0\x30\0", 4)) << "a 32 x 48 figure";
+    }
+    EXPECT_NE(handle_bytes(party_member_figures[1].graphics), handle_bytes(party_member_figures[2].graphics));
+    Exit_party_figures();
+    Free_party_data();
+    for (uint16_t m = 0; m <= 6; m++) PartyList[m] = 0;
+    big_figures = 0;
+    follower_count = 0;
     EXPECT_EQ(Visit_modification_count, 0);
     ASSERT_EQ(Permanent_modification_count, 2);
     const uint32_t packed = Pack_modification_list(Permanent_modification_list, Permanent_modification_count);
@@ -507,6 +558,32 @@ TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
     Free_modification_list(Visit_modification_list);
     Permanent_modification_list = Visit_modification_list = 0;
     Permanent_modification_count = Visit_modification_count = 0;
+    EXPECT_TRUE(data_test::error_lines().empty());
+    expect_clean();
+}
+
+// Map 300's NPCs carry sound sets 1, 2 and 4 (and 0); every sample their
+// sets name loads through the sample file type as the sound module asks
+// for it, an unsigned 8-bit wave that is not silence.
+TEST_F(DemoOnGameServices, NpcSoundSamplesLoad) {
+    const Bytes& map = Sub("XLDLIBS/MAPDATA0.XLD", demo_data::kFirstMap);
+    std::set<uint16_t> sets, samples;
+    for (int i = 0; i < 32; i++) {
+        const size_t r = 10 + 10 * size_t(i);
+        if (!map[r]) continue;
+        ASSERT_LT(map[r + 1], NPC_SOUND_SETS);
+        sets.insert(map[r + 1]);
+        for (const NpcSoundEntry& e : NpcSoundTable[map[r + 1]])
+            if (e.sample) samples.insert(e.sample);
+    }
+    EXPECT_EQ(sets, (std::set<uint16_t>{0, 1, 2, 4}));
+    EXPECT_EQ(samples, (std::set<uint16_t>{11, 56, 151}));
+    for (const uint16_t n : samples) {
+        const Bytes& want = Sub("XLDLIBS/SAMPLES0.XLD", n);
+        EXPECT_GT(want.size(), 1000u) << n;
+        EXPECT_GT(*std::max_element(want.begin(), want.end()) - *std::min_element(want.begin(), want.end()), 20) << n;
+        ExpectHandle(Load_subfile(SOUND_FILE_SAMPLES, n), want, "sample " + std::to_string(n));
+    }
     EXPECT_TRUE(data_test::error_lines().empty());
     expect_clean();
 }

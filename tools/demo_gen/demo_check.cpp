@@ -475,6 +475,8 @@ void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, Save
     c.map = Get16(d, state + offsetof(GameStateBlock, map));
     c.x = Get16(d, state + offsetof(GameStateBlock, x));
     c.y = Get16(d, state + offsetof(GameStateBlock, y));
+    for (int m = 1; m <= int(PARTY_SLOTS); m++)
+        if (const uint16_t n = Get16(d, state + offsetof(GameStateBlock, party_list) + 2 * size_t(m))) c.party.push_back(n);
     static const char* const kBlocks[3] = {"permanent modification list", "modification list of the visit",
                                            "dialogue log"};
     for (int b = 0; b < 3; b++) {
@@ -623,16 +625,21 @@ bool Check_tree(const Tree& tree, Problems* p) {
     }
     if (state != kGameStateLibraries)
         Report(p, "XLDLIBS/INITIAL", "%d game-state libraries, the game needs exactly 16", state);
-    if (const Bytes* c = Subfile(ix, "XLDLIBS/INITIAL/PRTCHAR0.XLD", 1, p, &keep)) {
+    // Character 1 (a new game's party) and every member of a saved party:
+    // the record, what it names, and its small and big figures.
+    auto check_party_character = [&](uint16_t n) {
+        xld_writer::Library record_keep, figure_keep;
+        const Bytes* c = Subfile(ix, "XLDLIBS/INITIAL/PRTCHAR0.XLD", n, p, &record_keep);
+        if (!c) return;
         const Bytes character = *c;
-        CheckCharacter(ix, "character 1", character, items, p);
-        if (character.size() == size_t(kCharacterSize)) {
-            if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTKL0.XLD", character[9], p, &keep))
-                CheckFigure("XLDLIBS/PARTKL0.XLD", *g, 16, 32, p);
-            if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTGR0.XLD", character[9], p, &keep))
-                CheckFigure("XLDLIBS/PARTGR0.XLD", *g, 32, 48, p);
-        }
-    }
+        CheckCharacter(ix, "character " + std::to_string(n), character, items, p);
+        if (character.size() != size_t(kCharacterSize)) return;
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTKL0.XLD", character[9], p, &figure_keep))
+            CheckFigure("XLDLIBS/PARTKL0.XLD", *g, 16, 32, p);
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTGR0.XLD", character[9], p, &figure_keep))
+            CheckFigure("XLDLIBS/PARTGR0.XLD", *g, 32, 48, p);
+    };
+    check_party_character(1);
 
     CheckEveryMap(ix, p);
 
@@ -712,7 +719,11 @@ bool Check_tree(const Tree& tree, Problems* p) {
         SavedGameContents contents;
         const size_t found = p->size();
         Check_saved_game(path, bytes, p, &contents);
-        if (p->size() == found) CheckSavedGameMaps(ix, path, contents, p);
+        if (p->size() != found) continue;
+        CheckSavedGameMaps(ix, path, contents, p);
+        if (contents.party.empty()) Report(p, path, "the party has no member");
+        for (const uint16_t n : contents.party)
+            if (n != 1) check_party_character(n);
     }
     return p->size() == before;
 }

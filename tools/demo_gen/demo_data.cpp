@@ -294,7 +294,11 @@ enum {
     // rows in front, reeds of 2 frames, a fire of 8, a stone that is never
     // drawn, an arch and its front part.
     kGfxCrown, kGfxCrownHigh, kGfxReed0, kGfxFire0 = kGfxReed0 + 2, kGfxStone = kGfxFire0 + 8, kGfxArch,
-    kGfxArchFront, kGfxCount
+    kGfxArchFront,
+    // A hedge nothing passes, a gate only people and beasts of movement
+    // class 1 cannot pass, and the seats figures pose on (a two-square
+    // bench and a stool) with the rails drawn in front of them.
+    kGfxHedge, kGfxGate, kGfxBenchLeft, kGfxBenchRight, kGfxBenchRail, kGfxStool, kGfxStoolRail, kGfxCount
 };
 
 Bytes IconGraphics() {
@@ -338,6 +342,28 @@ Bytes IconGraphics() {
                     case kGfxStone:
                         c.Set(x, y, Ramp(kStone, 10 + int(n % 4)));
                         break;
+                    case kGfxHedge:
+                        c.Set(x, y, Ramp(kGreen, (x * 5 + y * 3) % 7 < 2 ? 2 : 6 + int(n % 6)));
+                        break;
+                    case kGfxGate:
+                        // Palings on grass: the party sees through and steps through.
+                        c.Set(x, y, (x % 5 == 1 || y == 4 || y == 11) ? Ramp(kBrown, 20 + int(n % 4)) : Ramp(kGreen, 10 + int(n % 6)));
+                        break;
+                    case kGfxBenchLeft:
+                    case kGfxBenchRight: {
+                        const bool outer = g == kGfxBenchLeft ? x < 2 : x > 13;
+                        if ((y >= 5 && y <= 8) || (outer && y >= 2) || (y > 8 && (x == 4 || x == 11)))
+                            c.Set(x, y, Ramp(kBrown, 10 + int(n % 5)));
+                        break;
+                    }
+                    case kGfxBenchRail:
+                    case kGfxStoolRail:
+                        if (y >= 11 && y <= 12 && (g == kGfxBenchRail || (x >= 3 && x <= 12))) c.Set(x, y, Ramp(kBrown, 24));
+                        break;
+                    case kGfxStool:
+                        if ((y >= 6 && y <= 8 && x >= 3 && x <= 12) || (y > 8 && (x == 4 || x == 11)))
+                            c.Set(x, y, Ramp(kBrown, 14 + int(n % 4)));
+                        break;
                     case kGfxArch:
                     case kGfxArchFront:
                         // The arch's pillars and lintel; its front part is the lintel alone.
@@ -369,9 +395,14 @@ Bytes IconGraphics() {
 // Icon numbers (icon n is record n - 2 of the icon data).
 enum {
     kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign,
-    kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront
+    kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront,
+    kIconHedge, kIconGate, kIconBenchLeft, kIconBenchLeftRail, kIconBenchRight, kIconBenchRightRail, kIconStool,
+    kIconStoolRail
 };
 constexpr uint32_t kBlocksAll = 0x3FFu << 11;    // blocks figures of movement classes 0 to 9
+constexpr uint32_t kBlocksClass1 = 1u << 12;     // the party walks on foot in class 0
+constexpr uint32_t kFrontPart = 1u << 22;
+constexpr uint32_t Pose(uint32_t kind) { return kind << 23; }
 constexpr uint32_t kSidesClosed = 0xFu << 7;
 
 Bytes IconData() {
@@ -395,6 +426,14 @@ Bytes IconData() {
         {(1u << 21) | kBlocksAll, kGfxStone, 1},      // never drawn
         {1u << 22, kGfxArch, 1},                      // front part: the next icon
         {0, kGfxArchFront, 1},
+        {kBlocksAll, kGfxHedge, 1},
+        {kBlocksClass1, kGfxGate, 1},
+        {Pose(1) | kFrontPart, kGfxBenchLeft, 1},   // left and right half of one bench
+        {0, kGfxBenchRail, 1},
+        {Pose(2) | kFrontPart, kGfxBenchRight, 1},
+        {0, kGfxBenchRail, 1},
+        {Pose(3) | kFrontPart, kGfxStool, 1},       // a one-square seat
+        {0, kGfxStoolRail, 1},
     };
     Bytes out;
     for (const Icon& i : icons) {
@@ -441,6 +480,35 @@ Bytes Figure(int w, int h, uint8_t cloth) {
         if (dir == 1) c.Set(cx + w / 4, top + 1, kWhite);
         if (dir == 3) c.Set(cx - w / 4 - 1, top + 1, kWhite);
         out.insert(out.end(), c.px.begin(), c.px.end());
+    }
+    return out;
+}
+
+// The NPCs' sounds: unsigned 8-bit samples at 11000 per second, made from
+// integer waves. 11 a low hum that loops, 56 a short rising whistle (an
+// alert), 151 four soft footfalls (also the wolves' growl, played faster).
+constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151;
+Bytes Sample(uint16_t n) {
+    Bytes out;
+    if (n == kHumSample) {
+        for (int i = 0; i < 2200; i++) {  // 20 whole periods of 110 samples
+            const int k = i % 110, tri = k < 55 ? k : 110 - k;  // 0..55
+            out.push_back(uint8_t(128 + (tri - 27) * 2 + ((i / 55) & 1)));
+        }
+    } else if (n == kAlertSample) {
+        int phase = 0;
+        for (int i = 0; i < 1800; i++) {
+            phase += 40 + i / 30;  // the pitch rises
+            const int env = i < 200 ? i / 4 : (1800 - i) / 32;
+            out.push_back(uint8_t(128 + ((phase >> 8) & 1 ? env : -env)));
+        }
+    } else {
+        for (int i = 0; i < 4400; i++) {
+            const int k = i % 1100;
+            const int env = k < 330 ? (330 - k) / 6 : 0;
+            const int noise = int(Noise(uint32_t(i), 0, n) % 64) - 32;
+            out.push_back(uint8_t(128 + noise * env / 55));
+        }
     }
     return out;
 }
@@ -718,39 +786,46 @@ Bytes Square(int overlay, int underlay) {
     return {uint8_t(overlay >> 4), uint8_t(((overlay & 15) << 4) | (underlay >> 8)), uint8_t(underlay)};
 }
 
-// Three more villagers of map 300 (records 2 to 4, new variant), so that it
-// holds every movement type: Wenna wanders (type 1), Tobin follows the
-// party (type 3) and Hesk paces the lane by her own step (type 4).
+// Three more NPCs of map 300 (records 2 to 4, new variant), so that it
+// holds every movement type: a pack of wolves wanders its pen (type 1,
+// a monster group growling with sound set 4), Tobin chases the party from
+// inside his pen (type 3, sound set 1 for his alert and steps) and Hesk
+// paces the lane by her own step (type 4). The pens' gates hold movement class 1, which
+// the wolves and Tobin have and the party on foot has not.
 void AddVillageNpcRecords(Bytes& m) {
     struct Villager {
-        uint8_t character, graphics, type;
-    } const villagers[] = {{3, 2, 1}, {4, 1, 3}, {5, 2, 4}};
+        uint8_t character, sound_set, graphics, kind_and_class, type;
+    } const villagers[] = {{3, 4, 3, 2 | 0x40, 1}, {4, 1, 1, 1 | 0x40, 3}, {5, 0, 2, 1, 4}};
     for (int i = 0; i < 3; i++) {
         const size_t r = 10 + 10 * size_t(2 + i);
         m[r] = villagers[i].character;
+        m[r + 1] = villagers[i].sound_set;
         Put16(m, r + 2, 0xFFFF);
         Put16(m, r + 4, villagers[i].graphics);
-        m[r + 6] = 1;  // an NPC, movement class 0
+        m[r + 6] = villagers[i].kind_and_class;
         m[r + 7] = villagers[i].type;
     }
 }
 
-// Their entries of the position section, in record order: two start
-// squares and a looping route along the lane x = 26-33 of row 58.
+// Their entries of the position section, in record order: the two start
+// squares inside the pens and a looping route along the lane x = 26-33 of
+// row 46.
 void AddVillageNpcPositions(Bytes& m) {
-    m.insert(m.end(), {25, 56});
-    m.insert(m.end(), {12, 20});
+    m.insert(m.end(), {uint8_t(kWolfStartX), uint8_t(kWolfStartY)});
+    m.insert(m.end(), {uint8_t(kChaserStartX), uint8_t(kChaserStartY)});
     for (int s = 0; s < 1152; s++) {
         const int k = (s / 6) % 14;
-        m.insert(m.end(), {uint8_t(26 + (k < 7 ? k : 13 - k)), 58});
+        m.insert(m.end(), {uint8_t(26 + (k < 7 ? k : 13 - k)), uint8_t(kLaneY)});
     }
 }
 
 // Map 300: a 2D village green on tile set 1 (small figures) under daylight
 // (light mode 2) with palette 1, whose night colours are palette 47 and
-// whose flower colours cycle, and music 56: a tree border, paths crossing at the party's start
-// square (31, 76), a pond, a walled house, a sign, two NPCs (one standing,
-// one walking a route by time of day), three event chains.
+// whose flower colours cycle, and music 56: a tree border, paths crossing
+// at the party's start square (31, 76) inside a clear walking course ended
+// in the east by a hedge, a pond, a walled house, a sign, five NPCs away
+// from the course (one standing, two walking routes, two penned), three
+// event chains.
 Bytes FirstMap() {
     Bytes m(10 + 32 * 10, 0);
     Put16(m, 0, 0x2000 | (1 << 2) | 2);  // new NPC record variant, 32 records, environment class 1, light mode 2
@@ -765,25 +840,36 @@ Bytes FirstMap() {
 
     // NPC records (new variant): character number, sound set, first event
     // block, graphics, kind and flags, movement type, trigger-mode mask.
-    auto npc = [&](int i, uint8_t character, uint16_t block, uint16_t graphics, uint8_t movement, uint16_t mask) {
+    auto npc = [&](int i, uint8_t character, uint8_t sound_set, uint16_t block, uint16_t graphics, uint8_t movement,
+                   uint16_t mask) {
         const size_t r = 10 + 10 * size_t(i);
         m[r] = character;
+        m[r + 1] = sound_set;
         Put16(m, r + 2, block);
         Put16(m, r + 4, graphics);
         m[r + 6] = 1;  // an NPC, movement class 0
         m[r + 7] = movement;
         Put16(m, r + 8, mask);
     };
-    npc(0, 1, 1, 1, 2, 1u << 3);      // Brannock stands by the path; Speak runs chain 1
-    npc(1, 2, 0xFFFF, 2, 0, 0);       // Ostra walks up and down by the hour
+    npc(0, 1, 2, 1, 1, 2, 1u << 3);   // Brannock hums by the path; Speak runs chain 1
+    npc(1, 2, 1, 0xFFFF, 2, 0, 0);    // Ostra walks up and down by the hour; her steps are heard
     AddVillageNpcRecords(m);
 
     auto terrain = [](int x, int y) -> std::pair<int, int> {  // overlay, underlay
         if (x == 1 || y == 1 || x == kMapW || y == kMapH) return {kIconTree, kIconGrass};
+        if (x >= kCourseLeft && x <= kCourseRight && y >= kCourseTop && y <= kCourseBottom)
+            return {0, x == kFirstMapX || y == kFirstMapY ? kIconPath : kIconGrass};
+        if (x == kHedgeX && y >= kHedgeTop && y <= kHedgeBottom) return {kIconHedge, kIconGrass};
+        for (const Pen& pen : kPens)
+            if (x >= pen.left && x <= pen.right && y >= pen.top && y <= pen.bottom) {
+                if (x == pen.gate_x && y == pen.bottom) return {kIconGate, kIconGrass};
+                const bool edge = x == pen.left || x == pen.right || y == pen.top || y == pen.bottom;
+                return {edge ? kIconHedge : 0, kIconGrass};
+            }
         if (x >= 22 && x <= 26 && y >= 42 && y <= 44)  // a grove of tall trees
             return {y == 44 ? kIconTree : y == 43 ? kIconCrown : kIconCrownHigh, kIconGrass};
         if (x == 17 && y >= 60 && y <= 68) return {kIconReeds, kIconGrass};
-        if (x == 28 && y == 74) return {kIconFire, kIconGrass};
+        if (x == 26 && y == 73) return {kIconFire, kIconGrass};
         if (x == 35 && y >= 72 && y <= 74) return {kIconStone, kIconGrass};
         if (x == 39 && y == 73) return {kIconArch, kIconPath};
         if (x >= 8 && x <= 16 && y >= 60 && y <= 68) return {0, kIconWater};
@@ -792,7 +878,7 @@ Bytes FirstMap() {
             if (edge && !(x == 39 && y == 70)) return {0, kIconWall};
             return {0, kIconPath};
         }
-        if (x == 33 && y == 75) return {kIconSign, kIconGrass};
+        if (x == kSignX && y == kSignY) return {kIconSign, kIconGrass};
         if (x == 31 && y >= 6 && y < kMapH) return {0, kIconPath};
         if (y == 76 && x >= 6 && x < kMapW) return {0, kIconPath};
         if (x == 39 && y > 70 && y < 76) return {0, kIconPath};
@@ -818,9 +904,9 @@ Bytes FirstMap() {
         } else if (y == 64) {
             Add16(m, 1);
             Add16(m, 17), Add16(m, 1u << 3), Add16(m, 0);
-        } else if (y == 75) {
+        } else if (y == kSignY) {
             Add16(m, 1);
-            Add16(m, 33), Add16(m, 1u << 1), Add16(m, 0);
+            Add16(m, kSignX), Add16(m, 1u << 1), Add16(m, 0);
         } else if (y == 60) {
             Add16(m, 1);
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
@@ -835,7 +921,7 @@ Bytes FirstMap() {
     }
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
-    m.insert(m.end(), {28, 74});
+    m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
     for (int s = 0; s < 1152; s++) {
         const int k = (s / 4) % 24;
         m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
@@ -981,9 +1067,10 @@ const std::vector<std::string> kMapTexts = {
 // ---- The clearing (map 301) and a game saved there --------------------------
 
 // Map 301: a small 2D clearing on tile set 3 (tile set 1's icons with a
-// block list of its own) under daylight on palette 1, environment 0, no
-// music: a tree border and two paths crossing at the party's square. It has
-// no NPCs and no events; what makes it worth a visit are the changes the
+// block list of its own; big figures) under daylight on palette 1,
+// environment 0, no music: a tree border, two paths crossing at the party's
+// square, a bench and a stool to pose on (with rails in front). It has no
+// NPCs and no events; what else makes it worth a visit are the changes the
 // saved game SAVE.099 holds for it.
 Bytes ClearingMap() {
     constexpr int w = kClearingWidth, h = kClearingHeight;
@@ -1001,7 +1088,11 @@ Bytes ClearingMap() {
         for (int x = 1; x <= w; x++) {
             const bool border = x == 1 || y == 1 || x == w || y == h;
             const bool path = x == kClearingX || y == kClearingY;
-            const Bytes s = Square(border ? kIconTree : 0, border || !path ? kIconGrass : kIconPath);
+            int overlay = border ? kIconTree : 0;
+            if (y == kClearingBenchY && (x == kClearingBenchX || x == kClearingBenchX + 1))
+                overlay = x == kClearingBenchX ? kIconBenchLeft : kIconBenchRight;
+            if (x == kClearingStoolX && y == kClearingStoolY) overlay = kIconStool;
+            const Bytes s = Square(overlay, border || !path ? kIconGrass : kIconPath);
             m.insert(m.end(), s.begin(), s.end());
         }
     for (int y = 0; y <= h; y++) Add16(m, 0);  // no event entries
@@ -1040,7 +1131,8 @@ void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries) {
     }
 }
 
-// SAVES/SAVE.099: the party (character 1 alone) at 8 in the morning on the
+// SAVES/SAVE.099, "Party of three": Tamsin leading Corwen and Ilsa (the
+// formation positions joining gives them) at 8 in the morning on the
 // clearing, whose permanent changes put a sign up and stamp the pond in;
 // no changes of the visit, an empty dialogue log, no NPCs or sounds, and
 // the game-state libraries as a new game has them (those of INITIAL).
@@ -1056,11 +1148,13 @@ Bytes ClearingSavedGame(const Tree& t) {
     gs.light_mode = 2;
     gs.time_step = 8 * 48;
     gs.party_list[0] = 1;
-    gs.party_list[1] = 1;
+    for (size_t m = 0; m < std::size(kSavedParty); m++) gs.party_list[1 + m] = kSavedParty[m];
     gs.formation_positions[0] = 1;
+    gs.formation_positions[1] = 11;
+    gs.formation_positions[2] = 10;
 
     Bytes out;
-    static const char kName[] = "In the clearing";
+    static const char kName[] = "Party of three";
     Add32(out, uint32_t(strlen(kName)));
     AddText(out, kName);
     Add32(out, SAVED_GAME_MAGIC);
@@ -1139,10 +1233,21 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "ITEMNAME.DAT"] = ItemNames();
     t.files[x + "ITEMGFX"] = ItemGraphics();
     t.files[x + "SPELLDAT.DAT"] = SpellData();
-    t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6)});
-    t.files[x + "PARTKL0.XLD"] = NumberedLibrary({{9, Figure(16, 32, kBlue + 8)}}, 0);
-    t.files[x + "PARTGR0.XLD"] = NumberedLibrary({{9, Figure(32, 48, kBlue + 8)}}, 0);
-    t.files[x + "NPCKL0.XLD"] = Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10)});
+    t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 12),
+                                           Portrait(kGold + 6, kLight + 4)});
+    // The party's figures by character: Tamsin 9, Corwen 10, Ilsa 11.
+    static const std::pair<uint16_t, uint8_t> kPartyFigures[] = {{9, kBlue + 8}, {10, kEarth + 12}, {11, kLight + 4}};
+    std::map<uint16_t, Bytes> small_figures, big_figures;
+    for (const auto& [n, cloth] : kPartyFigures) {
+        small_figures[n] = Figure(16, 32, cloth);
+        big_figures[n] = Figure(32, 48, cloth);
+    }
+    t.files[x + "PARTKL0.XLD"] = NumberedLibrary(small_figures, 0);
+    t.files[x + "PARTGR0.XLD"] = NumberedLibrary(big_figures, 0);
+    t.files[x + "NPCKL0.XLD"] =
+        Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), Figure(16, 32, kGrey + 4)});
+    t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)}, {kAlertSample, Sample(kAlertSample)}}, 0);
+    t.files[x + "SAMPLES1.XLD"] = NumberedLibrary({{kStepSample, Sample(kStepSample)}}, 1);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});
@@ -1172,7 +1277,13 @@ void Build_demo_tree(Tree* out) {
     CharacterSpec tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
                          {"Tamsin", "Tamsin", "Tamsin"}, (1u << 1) | (1u << 4), {}};
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
-    t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin)});
+    // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
+    CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, 10, 2, 0, 0, 15, 6, 38, 0,
+                         {"Corwen", "Corwen", "Corwen"}, 0, {}};
+    corwen.slots = {{10, Packet(3, 1)}};
+    CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, 1u << 1, {}};
+    ilsa.slots = {{10, Packet(2, 2)}};
+    t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
     CharacterSpec brannock{1, 0, 0, 1, 0, 3, 0x01, 0, 0, 0, 0, 20, 0, 40, 0,
                            {"Brannock", "Brannock", "Brannock"}, 0, {}};
     CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, 0, {}};

@@ -37,6 +37,24 @@ inline constexpr uint16_t kFirstMapPalette = 1, kFirstMapNightPalette = 47;
 inline constexpr uint16_t kDungeonMap = 302;
 inline constexpr int kDungeonW = 12, kDungeonH = 12;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
+// Map 300's walking course around the start square: plain floor free of
+// NPCs and routes, ended in the east by a hedge column whose class bits
+// refuse every movement class; the sign stands west of the course.
+inline constexpr int kCourseLeft = 28, kCourseTop = 70, kCourseRight = 33, kCourseBottom = 80;
+inline constexpr int kHedgeX = 34, kHedgeTop = 60, kHedgeBottom = 82;
+inline constexpr int kSignX = 27, kSignY = 77;
+// Two hedged pens in the north, each with a gate in its southern side that
+// refuses movement class 1 alone: Tobin (record 3, a chasing person) and a
+// wolf pack (record 2, a wandering monster group) are of class 1, the party
+// on foot of class 0.
+struct Pen {
+    int left, top, right, bottom, gate_x;
+};
+inline constexpr Pen kPens[] = {{8, 16, 16, 24, 12}, {36, 18, 44, 26, 40}};
+inline constexpr int kChaserStartX = 12, kChaserStartY = 20, kWolfStartX = 40, kWolfStartY = 22;
+// Brannock (record 0) stands at (30, 50); Ostra (record 1) walks x = 20
+// between rows 40 and 52 by the hour; Hesk (record 4) paces row 46.
+inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).
@@ -44,7 +62,14 @@ inline constexpr uint16_t kClearingMap = 301;
 inline constexpr int kClearingWidth = 16, kClearingHeight = 12;
 inline constexpr uint8_t kClearingTileSet = 3;
 inline constexpr int kClearingX = 8, kClearingY = 6;
+// Squares a jump to the map without a square of its own lands on (the debug
+// map jump), and the seats: a bench of pose kinds 1 and 2, a stool of 3.
+inline constexpr int kClearingJumpX = 10, kClearingJumpY = 10;
+inline constexpr int kClearingBenchX = 4, kClearingBenchY = 9, kClearingStoolX = 13, kClearingStoolY = 3;
 inline constexpr uint16_t kClearingSavedGame = 99;
+// The party of the saved game, in party slots 1 to 3 (character numbers of
+// PRTCHAR0; a new game has character 1 alone).
+inline constexpr uint16_t kSavedParty[] = {1, 2, 3};
 inline constexpr const char* kClearingSavedGamePath = "SAVES/SAVE.099";
 // A change of the clearing's permanent list (a ModificationEntry of map 301).
 struct ClearingChange {
@@ -103,7 +128,7 @@ void Check_text_block(const std::string& name, const Bytes& data, std::vector<st
 void Check_event_set(const std::string& name, const Bytes& data, uint32_t text_count,
                      std::vector<std::string>* problems);
 
-// What a saved game names: the party's map and square, and the entries of
+// What a saved game names: the party's map, square and members, and the entries of
 // its two modification lists, the permanent one first.
 struct SavedChange {
     uint8_t x, y, kind, mode;
@@ -111,6 +136,7 @@ struct SavedChange {
 };
 struct SavedGameContents {
     uint16_t map = 0, x = 0, y = 0;
+    std::vector<uint16_t> party;  // character numbers of the occupied party slots
     std::vector<SavedChange> changes;
 };
 // A saved game (SAVES/SAVE.nnn) read as the loader reads it: every size
