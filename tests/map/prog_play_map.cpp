@@ -6,6 +6,9 @@
 //            the pointer to the sign, release: the menu read back; its
 //            main-menu entry; then Load game (SAVE.099, the clearing) and
 //            Wait 2 hours from the menu there
+//   debug    debug mode (the options window's hidden word); Alt+F12 on map
+//            300: the sighting and clock windows; Alt+F2 to the 3D map 302
+//            (its rows as the view sees them reported) and back to 300
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,15 +16,22 @@
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"
+#include "src/options_window.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
+#include "src/debug.h"
+#include "src/map/lab_data.h"
 #include "src/map/map.h"
+#include "src/map/map_gadgets.h"
+#include "src/map/map_gadget_art.h"
+#include "src/map/map_squares.h"
 #include "src/map/map_pum.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
 #include "src/ui/selwin.h"
+#include "src/ui/textinput.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
 
@@ -29,7 +39,7 @@ namespace {
 
 using kx_play::Play;
 
-constexpr uint16_t kTextNewGame = 702, kTextLoad = 704, kTextQuit = 709;
+constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextLoad = 704, kTextOptions = 706, kTextQuit = 709;
 constexpr int kSignX = 27, kSignY = 77;  // the demo's sign on map 300 (an Examine event)
 
 // ---- Steps -------------------------------------------------------------------------------------
@@ -186,6 +196,113 @@ void popup(Play& p) {
     p.check("back on the map", p.until("the map after waiting", on_the_map, 120));
 }
 
+// ---- Debug mode ------------------------------------------------------------------------------
+
+// Escape, Options, the hidden word, the window closed, Continue.
+bool enter_debug_mode(Play& p) {
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextOptions, "Options") ||
+        !p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
+        return false;
+    // The word's last key fades to white and back (two times ten steps of
+    // three refreshes) before the window takes input again.
+    if (!p.text("quidnep") || !p.check("debug mode", DebugMode == 1) || !p.frames(90)) return false;
+    const auto window = Play::objects_of_class(Options_window_class()).front();
+    Play::Object exit;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) exit = o;
+    if (!p.click_object(exit)) return false;
+    return p.until("main menu again", menu_shown, 300) && choose(p, kTextContinue, "Continue") &&
+           p.until("the map again", on_the_map, 300);
+}
+
+// A picture's set pixels (colour 0 transparent) at screen (x, y).
+bool picture_at(const std::vector<uint8_t>& s, int x, int y, const uint8_t* art, int w, int h) {
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++)
+            if (art[j * w + i] && s[size_t(y + j) * kx_play::W + x + i] != art[j * w + i]) return false;
+    return true;
+}
+
+// The clock window at screen (x, y) read back: "HHMM" from the digits at
+// x 2, 8, 16 and 22, y 10 over the clock face ('?' for a cell that is no
+// digit), or "" when a pixel of the face outside the digits differs.
+std::string clock_at(const std::vector<uint8_t>& s, int x, int y) {
+    const int cells[4] = {2, 8, 16, 22};
+    const auto pixel = [&](int i, int j) { return s[size_t(y + j) * kx_play::W + x + i]; };
+    for (int j = 0; j < CLOCK_HEIGHT; j++)
+        for (int i = 0; i < CLOCK_WIDTH; i++) {
+            bool in_cell = false;
+            for (int c : cells) in_cell |= i >= c && i < c + DIGIT_WIDTH && j >= 10 && j < 10 + DIGIT_HEIGHT;
+            const uint8_t face = Special_item_art.clock_face[j][i];
+            if (!in_cell && face && pixel(i, j) != face) return "";
+        }
+    std::string time;
+    for (int c : cells) {
+        char read = '?';
+        for (int d = 0; d < 10; d++) {
+            bool same = true;
+            for (int j = 0; j < DIGIT_HEIGHT && same; j++)
+                for (int i = 0; i < DIGIT_WIDTH && same; i++) {
+                    const uint8_t p = Special_item_art.digits[d][j][i];
+                    same = pixel(c + i, 10 + j) == (p ? p : Special_item_art.clock_face[10 + j][c + i]);
+                }
+            if (same) read = char('0' + d);
+        }
+        time += read;
+    }
+    return time;
+}
+
+// Alt+F2, the map number typed, Return; the party at (10, 10) of the map.
+bool jump(Play& p, uint16_t map) {
+    if (!p.alt_key(SDLK_F2) ||
+        !p.until("map number requester", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 120))
+        return false;
+    return p.text(std::to_string(map)) && p.key(SDLK_RETURN) &&
+           p.until("the map jumped to", [map] { return on_the_map() && GameState.map == map; }, 600) && p.frames(5);
+}
+
+void debug(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !p.frames(5)) return;
+
+    // The view lies at the screen's top-left: sighting window at (5, 40),
+    // clock at (5, 74); only under the debug switch on this map.
+    const auto windows_shown = [&](const char* when) {
+        const std::vector<uint8_t> s = p.screen();
+        const bool open_eye = Monster_alert_flag != 0;
+        p.report(std::string(when) + "_sighting",
+                 picture_at(s, 5, 40, &Special_item_art.sighting[open_eye][0][0], SIGHTING_WIDTH, SIGHTING_HEIGHT));
+        p.report(std::string(when) + "_clock", clock_at(s, 5, 74));
+    };
+    windows_shown("before");
+    if (!p.alt_key(SDLK_F12) || !p.frames(20)) return;
+    p.report("debug_switch", DebugSwitch);
+    windows_shown("after");
+    // The clock follows the time: it reads the game's time again once the
+    // display has caught up with the minute.
+    const auto now = [] {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02u%02u", unsigned(GameState.hour), unsigned(GameState.minute));
+        return std::string(t);
+    };
+    p.check("clock reads the time", p.until("the clock reading the time", [&] { return clock_at(p.screen(), 5, 74) == now(); }, 120));
+    if (!p.alt_key(SDLK_F12) || !p.frames(3)) return;
+
+    if (!jump(p, 302)) return;
+    p.report("3d", MapInfo.is_3d);
+    p.report("arrival", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + "," +
+                            std::to_string(camera_3d.angle >> 16));
+    // The rows as the view sees them: '#' where a square blocks it.
+    std::string rows;
+    for (uint16_t y = 1; y <= MapInfo.height; y++) {
+        if (y > 1) rows += "/";
+        for (uint16_t x = 1; x <= MapInfo.width; x++) rows += Get_3D_square_flags(x, y) ? '#' : '.';
+    }
+    p.report("rows_302", rows);
+    if (!jump(p, 300)) return;
+    p.report("back", std::to_string(GameState.map) + "," + std::to_string(MapInfo.is_3d));
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"popup", popup}}); }
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}}); }

@@ -2,8 +2,13 @@
 // on demo directories written by demo_gen.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "src/xld_writer.h"
+#include "support/automap_model.h"
 #include "support/kx_play_run.h"
 
 namespace {
@@ -32,6 +37,52 @@ TEST(PlayMap, PopupMenuOnTheMapAndWaiting) {
     EXPECT_EQ(r.value("wait_steps"), "96");
     EXPECT_EQ(r.value("wait_hours"), "2");
     EXPECT_EQ(r.value("wait_without_rest"), "0");
+}
+
+// Debug mode from the options window. Alt+F12 on map 300 shows the
+// sighting window (closed eye) and the clock reading the game's time (a
+// minute late at most, till the display catches up), as
+// the program's own pictures; before it neither shows. Alt+F2 "302" enters
+// the 3D map at (10, 10) facing west, Alt+F2 "300" leaves it: CURRENT's
+// automap of 302 then holds exactly the squares the model says a look
+// from there explores.
+TEST(PlayMap, DebugWindowsAndTheJumpToThe3DMap) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "debug seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("debug mode"));
+    EXPECT_EQ(r.value("before_sighting"), "0");
+    EXPECT_EQ(r.value("before_clock"), "");
+    EXPECT_EQ(r.value("debug_switch"), "1");
+    EXPECT_EQ(r.value("after_sighting"), "1") << r.log();
+    EXPECT_EQ(r.value("after_clock").substr(0, 2), "08") << r.log();
+    EXPECT_TRUE(r.passed("clock reads the time"));
+
+    EXPECT_EQ(r.value("3d"), "1");
+    EXPECT_EQ(r.value("arrival"), "10,10,4096");
+    EXPECT_EQ(r.value("back"), "300,0");
+    std::vector<std::string> rows;
+    std::istringstream in(r.value("rows_302"));
+    for (std::string row; std::getline(in, row, '/');) rows.push_back(row);
+    ASSERT_FALSE(rows.empty()) << r.log();
+    const int w = int(rows[0].size()), h = int(rows.size());
+
+    xld_writer::Library lib;
+    const std::string file = dir.read("XLDLIBS/CURRENT/AUTOMAP3.XLD");
+    ASSERT_TRUE(xld_writer::Parse(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &lib));
+    const size_t index = size_t(xld_writer::SubfileIndex(302));
+    ASSERT_LT(index, lib.subfiles.size());
+    const auto& bits = lib.subfiles[index];
+    ASSERT_GE(bits.size(), size_t(w * h + 7) / 8);
+    std::set<automap_model::Square> marked;
+    for (int y = 1; y <= h; y++)
+        for (int x = 1; x <= w; x++) {
+            const int b = (y - 1) * w + x - 1;
+            if (bits[size_t(b / 8)] >> (b % 8) & 1) marked.insert({x, y});
+        }
+    EXPECT_FALSE(marked.empty());
+    EXPECT_EQ(marked, automap_model::model(rows, 10, 10, 4096, 10));
 }
 
 }  // namespace

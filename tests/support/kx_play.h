@@ -283,10 +283,15 @@ public:
         return frames(1);
     }
     // sym while Alt is held (Alt+F1 ...).
+    // The game reads the modifier when it takes the key from its buffer,
+    // which may be a few ticks after the press: both stay held till then.
     bool alt_key(SDL_Keycode sym) {
         key_down(SDLK_LALT, KMOD_LALT);
         if (!frames(2)) return false;
-        if (!key(sym, KMOD_LALT)) return false;
+        key_down(sym, KMOD_LALT);
+        if (!frames(3)) return false;
+        key_up(sym, KMOD_LALT);
+        if (!frames(2)) return false;
         key_up(SDLK_LALT);
         return frames(1);
     }
