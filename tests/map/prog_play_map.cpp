@@ -9,6 +9,10 @@
 //   debug    debug mode (the options window's hidden word); Alt+F12 on map
 //            300: the sighting and clock windows; Alt+F2 to the 3D map 302
 //            (its rows as the view sees them reported) and back to 300
+//   npcs     map 300 from a new game: where the NPCs stand over time on a
+//            walk north along the path, west near Tobin's pen and east to
+//            the wolves' pen, into it through the gate and toward the
+//            wolves until they meet: the encounter text, then the combat
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,11 +30,14 @@
 #include "src/map/map_gadgets.h"
 #include "src/map/map_gadget_art.h"
 #include "src/map/map_squares.h"
+#include "src/map/npc_slots.h"
+#include "src/shell_standin_i41.h"
 #include "src/map/map_pum.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
 #include "src/ui/selwin.h"
+#include "src/ui/text_window.h"
 #include "src/ui/textinput.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
@@ -303,6 +310,106 @@ void debug(Play& p) {
     p.report("back", std::to_string(GameState.map) + "," + std::to_string(MapInfo.is_3d));
 }
 
+// ---- NPCs -------------------------------------------------------------------------------------
+
+// "step:x,y;x,y;..." for NPC slots 0-4 (0,0 for an absent one): where the
+// NPCs stand at that time step.
+std::string npc_sample() {
+    std::string r = std::to_string(Time_step_of_day) + ":";
+    for (uint16_t i = 0; i < 5; i++) {
+        const NpcSlot& n = NpcSlots[i];
+        const bool shown = n.character && n.present;
+        r += (i ? ";" : "") + std::to_string(shown ? n.x : 0) + "," + std::to_string(shown ? n.y : 0);
+    }
+    return r;
+}
+
+// The texts the game shows in text windows: a hook that notes each one and
+// shows it as the game would (it runs on the game thread).
+std::vector<uint32_t> shown_texts;
+void note_text(uint32_t text) {
+    shown_texts.push_back(text);
+    Show_text_window_hook = nullptr;
+    Show_text_window(text);
+    Show_text_window_hook = &note_text;
+}
+
+bool text_window_open() { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; }
+
+// Holds the cursor key toward (x, y) along one axis until the party stands
+// there (a step too far is walked back); samples the NPCs on the way.
+bool walk_to(Play& p, int x, int y, std::string& samples) {
+    for (int attempt = 0; attempt < 6; attempt++) {
+        const int dx = x - GameState.x, dy = y - GameState.y;
+        if (!dx && !dy) return true;
+        const SDL_Keycode key = dx ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT) : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+        p.key_down(key);
+        uint32_t next_sample = p.ticks();
+        const bool there = p.until("the walk", [&] {
+            // Only once the NPCs have moved for the current step.
+            if (p.ticks() >= next_sample && Last_NPC_step == Time_step_of_day) {
+                samples += npc_sample() + " ";
+                next_sample = p.ticks() + 30;
+            }
+            return (dx ? GameState.x == x : GameState.y == y) || text_window_open();
+        }, 2400);
+        p.key_up(key);
+        if (!there || text_window_open() || !p.until("standing", on_the_map, 120) || !p.frames(6)) return false;
+    }
+    return GameState.x == x && GameState.y == y;
+}
+
+void npcs(Play& p) {
+    if (!new_game(p)) return;
+    Show_text_window_hook = &note_text;
+    p.report("start", npc_sample());
+    std::string samples;
+        // North along the path x = 31; west along row 27 to (18, 27), within
+    // ten squares of Tobin's start, where he sees the party and stirs;
+    // east along the row south of the wolves' pen, north through its gate
+    // (40, 26).
+    if (!walk_to(p, 31, 27, samples) || !walk_to(p, 18, 27, samples) || !p.frames(60) ||
+        !walk_to(p, 40, 27, samples) || !walk_to(p, 40, 25, samples)) {
+        p.report("samples", samples);
+        p.report("stuck", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+        return;
+    }
+    p.report("samples", samples);
+    p.report("in_pen", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + " " + npc_sample());
+
+    // Toward the wolves (slot 2), a square at a time, until they meet.
+    const uint32_t combats = Standin_shell_calls.combats;
+    bool window_first = false;
+    for (int i = 0; i < 40 && !window_first; i++) {
+        const NpcSlot& w = NpcSlots[2];
+        const int dx = int(w.x) - GameState.x, dy = int(w.y) - GameState.y;
+        const SDL_Keycode key = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT)
+                                                             : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+        const uint16_t x = GameState.x, y = GameState.y;
+        p.key_down(key);
+        p.until("a step or the encounter", [&] {
+            return GameState.x != x || GameState.y != y || text_window_open() || Standin_shell_calls.combats != combats;
+        }, 60);
+        p.key_up(key);
+        if (p.failed() || p.ended()) return;
+        window_first = text_window_open() && Standin_shell_calls.combats == combats;
+        if (!window_first && !p.frames(4)) return;
+    }
+    p.check("encounter text window before the combat", window_first);
+    if (!window_first) return;
+    p.report("texts", shown_texts.size());
+    p.check("encounter text", shown_texts.size() == 1 && shown_texts[0] == SystemTextTable[734]);
+    // The window takes a click after its 40-tick pause.
+    if (!p.frames(45) || !p.click(180, 30) || !p.until("the combat", [combats] { return Standin_shell_calls.combats != combats; }, 120))
+        return;
+    p.report("combat", std::to_string(Standin_shell_calls.combat_arguments[0]) + "," +
+                           std::to_string(Standin_shell_calls.combat_arguments[1]) + "," +
+                           std::to_string(Standin_shell_calls.combat_arguments[2]));
+    p.report("wolves", std::to_string(NpcSlots[2].character));
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}}); }
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}, {"npcs", npcs}});
+}

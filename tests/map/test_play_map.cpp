@@ -2,9 +2,11 @@
 // on demo directories written by demo_gen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/xld_writer.h"
@@ -83,6 +85,77 @@ TEST(PlayMap, DebugWindowsAndTheJumpToThe3DMap) {
         }
     EXPECT_FALSE(marked.empty());
     EXPECT_EQ(marked, automap_model::model(rows, 10, 10, 4096, 10));
+}
+
+// Where the demo's routes put the NPCs at time step s of the day (48 an
+// hour), as the generator lays them out: Ostra walks x = 20 between rows 40
+// and 52, a row every 4 steps; Hesk paces row 46 between x 26 and 33, a
+// square every 6 of his own steps, which count the updates since the party
+// came (the first at step 385 of a new game, which starts at 08:00).
+std::pair<int, int> ostra_at(int s) {
+    const int k = (s / 4) % 24;
+    return {20, 40 + (k < 12 ? k : 23 - k)};
+}
+std::pair<int, int> hesk_at(int s) {
+    const int t = s > 385 ? s - 385 : 0;
+    const int k = (t / 6) % 14;
+    return {26 + (k < 7 ? k : 13 - k), 46};
+}
+
+struct NpcSample {
+    int step = -1;
+    std::pair<int, int> at[5];
+};
+// "step:x,y;x,y;..." as the scenario reports it.
+NpcSample parse_sample(const std::string& text) {
+    NpcSample n;
+    if (std::sscanf(text.c_str(), "%d:%d,%d;%d,%d;%d,%d;%d,%d;%d,%d", &n.step, &n.at[0].first, &n.at[0].second,
+                    &n.at[1].first, &n.at[1].second, &n.at[2].first, &n.at[2].second, &n.at[3].first,
+                    &n.at[3].second, &n.at[4].first, &n.at[4].second) != 11)
+        n.step = -1;
+    return n;
+}
+
+// A new game on map 300, the party walking north along the path, west
+// near Tobin's pen and east into the wolves' pen, the NPCs sampled every
+// 30 ticks: Brannock stands at (30, 50), Ostra and Hesk stand where their
+// routes put them for the step, the wolves (random walk) and Tobin (a
+// chaser who has seen the party) move but stay inside their pens' hedges.
+// Walking into the wolves shows text 734, and once it is read the combat
+// starts with their group (character 3), the map's combat background 1 and
+// their slot 2.
+TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "npcs seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    std::vector<NpcSample> samples = {parse_sample(r.value("start"))};
+    std::istringstream in(r.value("samples"));
+    for (std::string one; in >> one;) samples.push_back(parse_sample(one));
+    ASSERT_GT(samples.size(), 20u) << r.log();
+    EXPECT_EQ(samples[0].step, 8 * 48);
+    const auto inside = [](std::pair<int, int> a, int left, int top, int right, int bottom) {
+        return a.first > left && a.first < right && a.second > top && a.second < bottom;
+    };
+    bool wolves_moved = false, tobin_moved = false;
+    for (const NpcSample& n : samples) {
+        SCOPED_TRACE(n.step);
+        ASSERT_GE(n.step, 0);
+        EXPECT_EQ(n.at[0], std::make_pair(30, 50));
+        EXPECT_EQ(n.at[1], ostra_at(n.step));
+        EXPECT_EQ(n.at[4], hesk_at(n.step));
+        EXPECT_TRUE(inside(n.at[2], 36, 18, 44, 26)) << n.at[2].first << "," << n.at[2].second;
+        EXPECT_TRUE(inside(n.at[3], 8, 16, 16, 24)) << n.at[3].first << "," << n.at[3].second;
+        wolves_moved |= n.at[2] != std::make_pair(40, 22);
+        tobin_moved |= n.at[3] != std::make_pair(12, 20);
+    }
+    EXPECT_TRUE(wolves_moved);
+    EXPECT_TRUE(tobin_moved);
+    EXPECT_GT(samples.back().step, 48 * 8 + 24) << "half an hour at least";
+    EXPECT_TRUE(r.passed("encounter text window before the combat"));
+    EXPECT_TRUE(r.passed("encounter text"));
+    EXPECT_EQ(r.value("combat"), "3,1,2");
+    EXPECT_EQ(r.value("wolves"), "3");
 }
 
 }  // namespace
