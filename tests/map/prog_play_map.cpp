@@ -40,6 +40,7 @@
 #include "src/ui/text_window.h"
 #include "src/ui/textinput.h"
 #include "src/ui/userface.h"
+#include "src/xld_writer.h"
 #include "support/kx_play.h"
 
 namespace {
@@ -334,10 +335,48 @@ void note_text(uint32_t text) {
     Show_text_window_hook = &note_text;
 }
 
+// The NPC figures on the shown page, read back against the NPCs' own
+// graphics files (NPCKL0.XLD: u16 width, u16 height, a word, then the
+// frames): "slot:frame" for each present NPC standing still on its square
+// wholly inside the view, the frame of its file whose set pixels the page
+// shows where the square puts its figure (-1 none).
+std::string npc_frames(const Play& p) {
+    const std::vector<uint8_t> screen = p.screen();
+    xld_writer::Library lib;
+    const std::string file = Play::file("XLDLIBS/NPCKL0.XLD");
+    if (!xld_writer::Parse(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &lib)) return "no NPCKL0";
+    std::string r;
+    for (uint16_t i = 0; i < 5; i++) {
+        const NpcSlot& n = NpcSlots[i];
+        const int index = xld_writer::SubfileIndex(n.graphics);
+        if (!n.character || !n.present || index < 0 || size_t(index) >= lib.subfiles.size()) continue;
+        const auto& g = lib.subfiles[size_t(index)];
+        if (g.size() < 6) continue;
+        const int w = g[0] | g[1] << 8, h = g[2] | g[3] << 8;
+        // Where its square puts the figure: the left edge and the bottom row.
+        const int x = square_left(n.x), y = square_top(n.y) + 15;
+        if (n.figure.x != (n.x - 1) * 16 || n.figure.y != n.y * 16 - 1) continue;  // between squares
+        if (x < 0 || x + w > VIEW_WIDTH || y - h + 1 < 0 || y >= VIEW_HEIGHT) continue;
+        int found = -1;
+        for (int f = 0; found < 0 && 6 + size_t(f + 1) * w * h <= g.size(); f++) {
+            bool same = true;
+            for (int j = 0; j < h && same; j++)
+                for (int k = 0; k < w && same; k++) {
+                    const uint8_t c = g[6 + size_t(f) * w * h + size_t(j) * w + k];
+                    same = !c || screen[size_t(y - h + 1 + j) * kx_play::W + x + k] == c;
+                }
+            if (same) found = f;
+        }
+        r += (r.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(found);
+    }
+    return r;
+}
+
 bool text_window_open() { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; }
 
 // Holds the cursor key toward (x, y) along one axis until the party stands
-// there (a step too far is walked back); samples the NPCs on the way.
+// there (a step too far is walked back), or until a text window opens;
+// samples the NPCs on the way.
 bool walk_to(Play& p, int x, int y, std::string& samples) {
     for (int attempt = 0; attempt < 6; attempt++) {
         const int dx = x - GameState.x, dy = y - GameState.y;
@@ -354,7 +393,10 @@ bool walk_to(Play& p, int x, int y, std::string& samples) {
             return (dx ? GameState.x == x : GameState.y == y) || text_window_open();
         }, 2400);
         p.key_up(key);
-        if (!there || text_window_open() || !p.until("standing", on_the_map, 120) || !p.frames(6)) return false;
+        if (!there || !p.until("standing", [] { return on_the_map() || text_window_open(); }, 120)) return false;
+        if (text_window_open()) return true;  // met someone on the way: the caller goes on from there
+        if (!p.frames(6)) return false;
+        if (text_window_open()) return true;
     }
     return GameState.x == x && GameState.y == y;
 }
@@ -368,18 +410,24 @@ void npcs(Play& p) {
     // ten squares of Tobin's start, where he sees the party and stirs;
     // east along the row south of the wolves' pen, north through its gate
     // (40, 26).
+    // A halt beside Brannock once the view has stopped scrolling: the
+    // figures read back.
+    if (!walk_to(p, 31, 48, samples) || !p.frames(40) ||
+        !p.until("the NPCs' step", [] { return Last_NPC_step == Time_step_of_day; }, 60))
+        return;
+    p.report("frames_48", std::to_string(Time_step_of_day) + " " + npc_frames(p));
     if (!walk_to(p, 31, 27, samples) || !walk_to(p, 18, 27, samples) || !p.frames(60) ||
-        !walk_to(p, 40, 27, samples) || !walk_to(p, 40, 25, samples)) {
+        !walk_to(p, 40, 27, samples) || (!text_window_open() && !walk_to(p, 40, 25, samples))) {
         p.report("samples", samples);
         p.report("stuck", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
         return;
     }
     p.report("samples", samples);
-    p.report("in_pen", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + " " + npc_sample());
+    p.report("at_the_wolves", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + " " + npc_sample());
 
     // Toward the wolves (slot 2), a square at a time, until they meet.
     const uint32_t combats = Standin_shell_calls.combats;
-    bool window_first = false;
+    bool window_first = text_window_open();
     for (int i = 0; i < 40 && !window_first; i++) {
         const NpcSlot& w = NpcSlots[2];
         const int dx = int(w.x) - GameState.x, dy = int(w.y) - GameState.y;

@@ -116,7 +116,8 @@ NpcSample parse_sample(const std::string& text) {
     return n;
 }
 
-// A new game on map 300, the party walking north along the path, west
+// A new game on map 300, the party walking north along the path (a halt
+// beside Brannock), west
 // near Tobin's pen and east into the wolves' pen, the NPCs sampled every
 // 30 ticks: Brannock stands at (30, 50), Ostra and Hesk stand where their
 // routes put them for the step, the wolves (random walk) and Tobin (a
@@ -152,6 +153,13 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_TRUE(wolves_moved);
     EXPECT_TRUE(tobin_moved);
     EXPECT_GT(samples.back().step, 48 * 8 + 24) << "half an hour at least";
+    // Halted beside Brannock at (31, 48), once the view stood still: the
+    // figures on the page are frames of the NPCs' own graphics files where
+    // their squares put them, frame = walk cycle + 3 x facing (N, E, S, W):
+    // Brannock (slot 0) faces south in the cycle's middle frame (7), Hesk
+    // (slot 4) at step 398 walks east along his lane (3); Ostra is off the
+    // view and the penned ones far north.
+    EXPECT_EQ(r.value("frames_48"), "398 0:7 4:3");
     EXPECT_TRUE(r.passed("encounter text window before the combat"));
     EXPECT_TRUE(r.passed("encounter text"));
     EXPECT_EQ(r.value("combat"), "3,1,2");
