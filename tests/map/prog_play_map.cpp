@@ -14,25 +14,26 @@
 //            the wolves' pen, into it through the gate and toward the
 //            wolves until they meet: the encounter text, then the combat
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "src/debug.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"
-#include "src/options_window.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
-#include "src/debug.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
-#include "src/map/map_gadgets.h"
 #include "src/map/map_gadget_art.h"
+#include "src/map/map_gadgets.h"
+#include "src/map/map_pum.h"
 #include "src/map/map_squares.h"
 #include "src/map/npc_slots.h"
+#include "src/options_window.h"
 #include "src/shell_standin_i41.h"
-#include "src/map/map_pum.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
