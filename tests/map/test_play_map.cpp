@@ -128,7 +128,7 @@ NpcSample parse_sample(const std::string& text) {
 TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, "npcs seed=1");
+    const auto r = dir.run(kProg, "npcs seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
     std::vector<NpcSample> samples = {parse_sample(r.value("start"))};
     std::istringstream in(r.value("samples"));
