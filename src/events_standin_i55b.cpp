@@ -2,6 +2,8 @@
 // events_standin_i55b.h.
 #include "src/events_standin_i55b.h"
 
+#include "src/map/2d_standin_i52b.h"
+
 uint16_t Event_squares_rebuild_flag = 0;
 uint32_t Used_item_character = 0;
 uint16_t Used_item_slot = 0;
@@ -15,8 +17,10 @@ void note(const char* what, uint16_t a, uint16_t b = 0, uint16_t c = 0, uint16_t
 }
 }  // namespace
 
-uint16_t Get_square_trigger_modes(uint16_t, uint16_t, uint16_t) {
-    return Standin_i55b_events.square_modes;
+// The square's own event entries count, so that the running game offers
+// what its maps hold; tests add modes through square_modes.
+uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t) {
+    return uint16_t(Standin_i55b_events.square_modes | Get_map_trigger_modes(x, y));
 }
 void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value) {
     note("Trigger_NPC_event", slot, mode, value);

@@ -9,6 +9,7 @@
 // rebuild its list of event squares before its next run.
 extern uint16_t Event_squares_rebuild_flag;
 // Trigger-mode mask of an NPC on (x, y), else of the square's event entries.
+// (Here: square_modes below or-ed with the square's entries in the map data.)
 uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t fourth);
 // Runs the event chain of NPC slot `slot` for the trigger mode.
 void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value);

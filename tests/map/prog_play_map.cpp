@@ -1,0 +1,464 @@
+// Scenarios of the whole game on its maps, on the play driver
+// (support/kx_play.h); test_play_map.cpp runs them in demo directories and
+// checks what they report.
+//
+//   popup    map 300: a right click near the party, the highlight following
+//            the pointer to the sign, release: the menu read back; its
+//            main-menu entry; then Load game (SAVE.099, the clearing) and
+//            Wait 2 hours from the menu there
+//   debug    debug mode (the options window's hidden word); Alt+F12 on map
+//            300: the sighting and clock windows; Alt+F2 to the 3D map 302
+//            (its rows as the view sees them reported) and back to 300
+//   npcs     map 300 from a new game: where the NPCs stand over time on a
+//            walk north along the path, west near Tobin's pen and east to
+//            the wolves' pen, into it through the gate and toward the
+//            wolves until they meet: the encounter text, then the combat
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "src/debug.h"
+#include "src/game_state.h"
+#include "src/gametext.h"
+#include "src/mainmenu.h"
+#include "src/map/2d_input.h"
+#include "src/map/2d_view.h"
+#include "src/map/game_clock.h"
+#include "src/map/lab_data.h"
+#include "src/map/map.h"
+#include "src/map/map_gadget_art.h"
+#include "src/map/map_gadgets.h"
+#include "src/map/map_pum.h"
+#include "src/map/map_squares.h"
+#include "src/map/npc_slots.h"
+#include "src/options_window.h"
+#include "src/shell_standin_i41.h"
+#include "src/ui/boolreq.h"
+#include "src/ui/buttons.h"
+#include "src/ui/inputnr.h"
+#include "src/ui/selwin.h"
+#include "src/ui/text_window.h"
+#include "src/ui/textinput.h"
+#include "src/ui/userface.h"
+#include "src/xld_writer.h"
+#include "support/kx_play.h"
+
+namespace {
+
+using kx_play::Play;
+
+constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextLoad = 704, kTextOptions = 706, kTextQuit = 709;
+constexpr int kSignX = 27, kSignY = 77;  // the demo's sign on map 300 (an Examine event)
+
+// ---- Steps -------------------------------------------------------------------------------------
+
+bool at_main_menu() {
+    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
+        if (Module_stack[i].kind == MAIN_MENU_KIND) return true;
+    return false;
+}
+bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
+bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
+
+bool answer_yes(Play& p) {
+    if (!p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
+        return false;
+    const auto buttons = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
+    return !buttons.empty() && p.click_object(buttons.front());
+}
+
+bool choose(Play& p, uint16_t label, const char* what) {
+    if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
+    return p.click_object(Play::popup_entry(label));
+}
+
+bool new_game(Play& p) {
+    return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextNewGame, "New game") &&
+           answer_yes(p) && p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200) &&
+           p.frames(10);
+}
+
+// Top-left screen pixel of map square (x, y) (1-based) in the 2D view, as
+// the square selection maps the pointer.
+int square_left(int x) { return (x - 1 - view_origin_column) * 16 - (view_scroll_buffer.view_x & 15); }
+int square_top(int y) { return (y - 1 - view_origin_row) * 16 - (view_scroll_buffer.view_y & 15); }
+
+bool selecting() { return Module_stack[Module_depth].step == Map2DSquareSelectModule.step; }
+
+// The 18 x 18 square frame of the selection drawn with its top-left corner
+// at (x, y) on the shown page: every one of its set pixels there.
+bool frame_drawn_at(const Play& p, int x, int y) {
+    const std::vector<uint8_t> s = p.screen();
+    int set = 0;
+    for (int j = 0; j < 18; j++)
+        for (int i = 0; i < 18; i++) {
+            const uint8_t c = SquareFrameGraphic[j * 18 + i];
+            if (!c) continue;
+            const int sx = x + i, sy = y + j;
+            if (sx < 0 || sy < 0 || sx >= kx_play::W || sy >= kx_play::H) continue;
+            if (s[size_t(sy) * kx_play::W + sx] != c) return false;
+            set++;
+        }
+    return set > 40;
+}
+
+// The open pop-up menu as shown: "T<title text>" then its lines in order,
+// each the entry's label, ":<text>" when disabled, "-" for a separator.
+std::string shown_menu() {
+    for (const Play::Object& o : Play::objects_of_class(Popup_window_class())) {
+        const auto* w = static_cast<const PopupWindow*>(Game_ToHostChecked(Object_pool.table[o.handle], sizeof(PopupWindow)));
+        const auto* m = w ? static_cast<const PopupMenu*>(Game_ToHostChecked(w->menu, sizeof(PopupMenu))) : nullptr;
+        if (!m) continue;
+        std::string r = "T";
+        for (uint16_t t = 0; t < SYSTEM_TEXT_COUNT; t++)
+            if (m->title && SystemTextTable[t] == m->title) {
+                r += std::to_string(t);
+                break;
+            }
+        for (uint16_t i = 0; i < w->line_count && i < POPUP_MAX_LINES; i++) {
+            r += " ";
+            if (w->lines[i] == POPUP_SEPARATOR_LINE || w->lines[i] >= m->count) {
+                r += "-";
+                continue;
+            }
+            const auto* e = static_cast<const PopupMenuEntry*>(Game_ToHostChecked(
+                m->entries + uint32_t(sizeof(PopupMenuEntry)) * w->lines[i], sizeof(PopupMenuEntry)));
+            if (!e) continue;
+            if (e->flags & POPUP_SEPARATOR) r += "-";
+            else r += std::to_string(e->label) + (e->flags & POPUP_DISABLED ? ":" + std::to_string(e->disabled_text) : "");
+        }
+        return r;
+    }
+    return "";
+}
+
+// Right button pressed on square (x, y), held while the pointer moves to
+// (x2, y2), released; the menu is open afterwards. Reports the highlight.
+bool select_square(Play& p, const std::string& name, int x, int y, int x2, int y2) {
+    p.mouse_move(square_left(x) + 8, square_top(y) + 8);
+    if (!p.frames(2)) return false;
+    p.button(SDL_BUTTON_RIGHT, true);
+    if (!p.until("square selection", selecting, 60) || !p.frames(3)) return false;
+    p.check(name + " first target", MapPopupTarget.x == x && MapPopupTarget.y == y);
+    p.check(name + " first frame", frame_drawn_at(p, square_left(x) - 1, square_top(y) - 1));
+    if (x2 != x || y2 != y) {
+        p.mouse_move(square_left(x2) + 8, square_top(y2) + 8);
+        if (!p.frames(3)) return false;
+        p.check(name + " second target", MapPopupTarget.x == x2 && MapPopupTarget.y == y2);
+        p.check(name + " frame follows", frame_drawn_at(p, square_left(x2) - 1, square_top(y2) - 1) &&
+                                             !frame_drawn_at(p, square_left(x) - 1, square_top(y) - 1));
+    }
+    p.button(SDL_BUTTON_RIGHT, false);
+    return p.until("map pop-up menu", [] { return Play::popup_entry(696).handle != 0; }, 120) && p.frames(2);
+}
+
+// One day's time steps from the start of the game's calendar day.
+uint32_t clock_steps() { return uint32_t(GameState.day) * 1152u + Time_step_of_day; }
+
+// ---- Scenarios ---------------------------------------------------------------------------------
+
+void popup(Play& p) {
+    if (!new_game(p)) return;
+    // West along the path until the sign lies within two columns.
+    p.key_down(SDLK_LEFT);
+    const bool walked = p.until("two steps west", [] { return GameState.x <= kSignX + 2; }, 600);
+    p.key_up(SDLK_LEFT);
+    if (!walked || !p.until("standing", on_the_map, 120) || !p.frames(20)) return;
+    p.report("party", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+
+    if (!select_square(p, "sign", GameState.x, GameState.y, kSignX, kSignY)) return;
+    p.report("menu_300", shown_menu());
+    p.check("selection ended", !selecting());
+
+    // The main-menu entry opens the menu in its in-game mode.
+    if (!p.click_object(Play::popup_entry(696)) || !p.until("main menu", menu_shown, 300)) return;
+    p.report("main_menu_mode", MainMenuMode);
+
+    // Load game: the only saved game, SAVE.099 on the clearing.
+    if (!choose(p, kTextLoad, "Load game")) return;
+    if (!p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (!p.until("map 301", [] { return on_the_map() && GameState.map == 301; }, 1200) || !p.frames(10)) return;
+
+    if (!select_square(p, "clearing", GameState.x, GameState.y, GameState.x, GameState.y)) return;
+    p.report("menu_301", shown_menu());
+    if (!p.click_object(Play::popup_entry(723)) ||
+        !p.until("hours requester", [] { return !Play::objects_of_class(Number_window_class()).empty(); }, 300))
+        return;
+    // ">" (the slider's last ten pixels) once: 1 becomes 2.
+    const auto window = Play::objects_of_class(Number_window_class()).front();
+    const auto sliders = Play::objects_of_class(Slider_class());
+    if (sliders.empty() || !p.click(sliders.front().x + sliders.front().width - 5, sliders.front().y + 6)) return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) ok = o;
+    const uint32_t before = clock_steps();
+    const uint16_t hour = GameState.hour, without_rest = GameState.hours_without_rest;
+    if (!p.click_object(ok) ||
+        !p.until("hours passed", [] { return Play::objects_of_class(Number_window_class()).empty(); }, 300))
+        return;
+    p.report("wait_steps", clock_steps() - before);
+    p.report("wait_hours", (GameState.hour + 24 - hour) % 24);
+    p.report("wait_without_rest", GameState.hours_without_rest - without_rest);
+    p.check("back on the map", p.until("the map after waiting", on_the_map, 120));
+}
+
+// ---- Debug mode ------------------------------------------------------------------------------
+
+// Escape, Options, the hidden word, the window closed, Continue.
+bool enter_debug_mode(Play& p) {
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextOptions, "Options") ||
+        !p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
+        return false;
+    // The word's last key fades to white and back (two times ten steps of
+    // three refreshes) before the window takes input again.
+    if (!p.text("quidnep") || !p.check("debug mode", DebugMode == 1) || !p.frames(90)) return false;
+    const auto window = Play::objects_of_class(Options_window_class()).front();
+    Play::Object exit;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) exit = o;
+    if (!p.click_object(exit)) return false;
+    return p.until("main menu again", menu_shown, 300) && choose(p, kTextContinue, "Continue") &&
+           p.until("the map again", on_the_map, 300);
+}
+
+// A picture's set pixels (colour 0 transparent) at screen (x, y).
+bool picture_at(const std::vector<uint8_t>& s, int x, int y, const uint8_t* art, int w, int h) {
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++)
+            if (art[j * w + i] && s[size_t(y + j) * kx_play::W + x + i] != art[j * w + i]) return false;
+    return true;
+}
+
+// The clock window at screen (x, y) read back: "HHMM" from the digits at
+// x 2, 8, 16 and 22, y 10 over the clock face ('?' for a cell that is no
+// digit), or "" when a pixel of the face outside the digits differs.
+std::string clock_at(const std::vector<uint8_t>& s, int x, int y) {
+    const int cells[4] = {2, 8, 16, 22};
+    const auto pixel = [&](int i, int j) { return s[size_t(y + j) * kx_play::W + x + i]; };
+    for (int j = 0; j < CLOCK_HEIGHT; j++)
+        for (int i = 0; i < CLOCK_WIDTH; i++) {
+            bool in_cell = false;
+            for (int c : cells) in_cell |= i >= c && i < c + DIGIT_WIDTH && j >= 10 && j < 10 + DIGIT_HEIGHT;
+            const uint8_t face = Special_item_art.clock_face[j][i];
+            if (!in_cell && face && pixel(i, j) != face) return "";
+        }
+    std::string time;
+    for (int c : cells) {
+        char read = '?';
+        for (int d = 0; d < 10; d++) {
+            bool same = true;
+            for (int j = 0; j < DIGIT_HEIGHT && same; j++)
+                for (int i = 0; i < DIGIT_WIDTH && same; i++) {
+                    const uint8_t p = Special_item_art.digits[d][j][i];
+                    same = pixel(c + i, 10 + j) == (p ? p : Special_item_art.clock_face[10 + j][c + i]);
+                }
+            if (same) read = char('0' + d);
+        }
+        time += read;
+    }
+    return time;
+}
+
+// Alt+F2, the map number typed, Return; the party at (10, 10) of the map.
+bool jump(Play& p, uint16_t map) {
+    if (!p.alt_key(SDLK_F2) ||
+        !p.until("map number requester", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 120))
+        return false;
+    return p.text(std::to_string(map)) && p.key(SDLK_RETURN) &&
+           p.until("the map jumped to", [map] { return on_the_map() && GameState.map == map; }, 600) && p.frames(5);
+}
+
+void debug(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !p.frames(5)) return;
+
+    // The view lies at the screen's top-left: sighting window at (5, 40),
+    // clock at (5, 74); only under the debug switch on this map.
+    const auto windows_shown = [&](const char* when) {
+        const std::vector<uint8_t> s = p.screen();
+        const bool open_eye = Monster_alert_flag != 0;
+        p.report(std::string(when) + "_sighting",
+                 picture_at(s, 5, 40, &Special_item_art.sighting[open_eye][0][0], SIGHTING_WIDTH, SIGHTING_HEIGHT));
+        p.report(std::string(when) + "_clock", clock_at(s, 5, 74));
+    };
+    windows_shown("before");
+    if (!p.alt_key(SDLK_F12) || !p.frames(20)) return;
+    p.report("debug_switch", DebugSwitch);
+    windows_shown("after");
+    // The clock follows the time: it reads the game's time again once the
+    // display has caught up with the minute.
+    const auto now = [] {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02u%02u", unsigned(GameState.hour), unsigned(GameState.minute));
+        return std::string(t);
+    };
+    p.check("clock reads the time", p.until("the clock reading the time", [&] { return clock_at(p.screen(), 5, 74) == now(); }, 120));
+    if (!p.alt_key(SDLK_F12) || !p.frames(3)) return;
+
+    if (!jump(p, 302)) return;
+    p.report("3d", MapInfo.is_3d);
+    p.report("arrival", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + "," +
+                            std::to_string(camera_3d.angle >> 16));
+    // The rows as the view sees them: '#' where a square blocks it.
+    std::string rows;
+    for (uint16_t y = 1; y <= MapInfo.height; y++) {
+        if (y > 1) rows += "/";
+        for (uint16_t x = 1; x <= MapInfo.width; x++) rows += Get_3D_square_flags(x, y) ? '#' : '.';
+    }
+    p.report("rows_302", rows);
+    if (!jump(p, 300)) return;
+    p.report("back", std::to_string(GameState.map) + "," + std::to_string(MapInfo.is_3d));
+}
+
+// ---- NPCs -------------------------------------------------------------------------------------
+
+// "step:x,y;x,y;..." for NPC slots 0-4 (0,0 for an absent one): where the
+// NPCs stand at that time step.
+std::string npc_sample() {
+    std::string r = std::to_string(Time_step_of_day) + ":";
+    for (uint16_t i = 0; i < 5; i++) {
+        const NpcSlot& n = NpcSlots[i];
+        const bool shown = n.character && n.present;
+        r += (i ? ";" : "") + std::to_string(shown ? n.x : 0) + "," + std::to_string(shown ? n.y : 0);
+    }
+    return r;
+}
+
+// The texts the game shows in text windows: a hook that notes each one and
+// shows it as the game would (it runs on the game thread).
+std::vector<uint32_t> shown_texts;
+void note_text(uint32_t text) {
+    shown_texts.push_back(text);
+    Show_text_window_hook = nullptr;
+    Show_text_window(text);
+    Show_text_window_hook = &note_text;
+}
+
+// The NPC figures on the shown page, read back against the NPCs' own
+// graphics files (NPCKL0.XLD: u16 width, u16 height, a word, then the
+// frames): "slot:frame" for each present NPC standing still on its square
+// wholly inside the view, the frame of its file whose set pixels the page
+// shows where the square puts its figure (-1 none).
+std::string npc_frames(const Play& p) {
+    const std::vector<uint8_t> screen = p.screen();
+    xld_writer::Library lib;
+    const std::string file = Play::file("XLDLIBS/NPCKL0.XLD");
+    if (!xld_writer::Parse(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &lib)) return "no NPCKL0";
+    std::string r;
+    for (uint16_t i = 0; i < 5; i++) {
+        const NpcSlot& n = NpcSlots[i];
+        const int index = xld_writer::SubfileIndex(n.graphics);
+        if (!n.character || !n.present || index < 0 || size_t(index) >= lib.subfiles.size()) continue;
+        const auto& g = lib.subfiles[size_t(index)];
+        if (g.size() < 6) continue;
+        const int w = g[0] | g[1] << 8, h = g[2] | g[3] << 8;
+        // Where its square puts the figure: the left edge and the bottom row.
+        const int x = square_left(n.x), y = square_top(n.y) + 15;
+        if (n.figure.x != (n.x - 1) * 16 || n.figure.y != n.y * 16 - 1) continue;  // between squares
+        if (x < 0 || x + w > VIEW_WIDTH || y - h + 1 < 0 || y >= VIEW_HEIGHT) continue;
+        int found = -1;
+        for (int f = 0; found < 0 && 6 + size_t(f + 1) * w * h <= g.size(); f++) {
+            bool same = true;
+            for (int j = 0; j < h && same; j++)
+                for (int k = 0; k < w && same; k++) {
+                    const uint8_t c = g[6 + size_t(f) * w * h + size_t(j) * w + k];
+                    same = !c || screen[size_t(y - h + 1 + j) * kx_play::W + x + k] == c;
+                }
+            if (same) found = f;
+        }
+        r += (r.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(found);
+    }
+    return r;
+}
+
+bool text_window_open() { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; }
+
+// Holds the cursor key toward (x, y) along one axis until the party stands
+// there (a step too far is walked back), or until a text window opens;
+// samples the NPCs on the way.
+bool walk_to(Play& p, int x, int y, std::string& samples) {
+    for (int attempt = 0; attempt < 6; attempt++) {
+        const int dx = x - GameState.x, dy = y - GameState.y;
+        if (!dx && !dy) return true;
+        const SDL_Keycode key = dx ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT) : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+        p.key_down(key);
+        uint32_t next_sample = p.ticks();
+        const bool there = p.until("the walk", [&] {
+            // Only once the NPCs have moved for the current step.
+            if (p.ticks() >= next_sample && Last_NPC_step == Time_step_of_day) {
+                samples += npc_sample() + " ";
+                next_sample = p.ticks() + 30;
+            }
+            return (dx ? GameState.x == x : GameState.y == y) || text_window_open();
+        }, 2400);
+        p.key_up(key);
+        if (!there || !p.until("standing", [] { return on_the_map() || text_window_open(); }, 120)) return false;
+        if (text_window_open()) return true;  // met someone on the way: the caller goes on from there
+        if (!p.frames(6)) return false;
+        if (text_window_open()) return true;
+    }
+    return GameState.x == x && GameState.y == y;
+}
+
+void npcs(Play& p) {
+    if (!new_game(p)) return;
+    Show_text_window_hook = &note_text;
+    p.report("start", npc_sample());
+    std::string samples;
+        // North along the path x = 31; west along row 27 to (18, 27), within
+    // ten squares of Tobin's start, where he sees the party and stirs;
+    // east along the row south of the wolves' pen, north through its gate
+    // (40, 26).
+    // A halt beside Brannock once the view has stopped scrolling: the
+    // figures read back.
+    if (!walk_to(p, 31, 48, samples) || !p.frames(40) ||
+        !p.until("the NPCs' step", [] { return Last_NPC_step == Time_step_of_day; }, 60))
+        return;
+    p.report("frames_48", std::to_string(Time_step_of_day) + " " + npc_frames(p));
+    if (!walk_to(p, 31, 27, samples) || !walk_to(p, 18, 27, samples) || !p.frames(60) ||
+        !walk_to(p, 40, 27, samples) || (!text_window_open() && !walk_to(p, 40, 25, samples))) {
+        p.report("samples", samples);
+        p.report("stuck", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+        return;
+    }
+    p.report("samples", samples);
+    p.report("at_the_wolves", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + " " + npc_sample());
+
+    // Toward the wolves (slot 2), a square at a time, until they meet.
+    const uint32_t combats = Standin_shell_calls.combats;
+    bool window_first = text_window_open();
+    for (int i = 0; i < 40 && !window_first; i++) {
+        const NpcSlot& w = NpcSlots[2];
+        const int dx = int(w.x) - GameState.x, dy = int(w.y) - GameState.y;
+        const SDL_Keycode key = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT)
+                                                             : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+        const uint16_t x = GameState.x, y = GameState.y;
+        p.key_down(key);
+        p.until("a step or the encounter", [&] {
+            return GameState.x != x || GameState.y != y || text_window_open() || Standin_shell_calls.combats != combats;
+        }, 60);
+        p.key_up(key);
+        if (p.failed() || p.ended()) return;
+        window_first = text_window_open() && Standin_shell_calls.combats == combats;
+        if (!window_first && !p.frames(4)) return;
+    }
+    p.check("encounter text window before the combat", window_first);
+    if (!window_first) return;
+    p.report("texts", shown_texts.size());
+    p.check("encounter text", shown_texts.size() == 1 && shown_texts[0] == SystemTextTable[734]);
+    // The window takes a click after its 40-tick pause.
+    if (!p.frames(45) || !p.click(180, 30) || !p.until("the combat", [combats] { return Standin_shell_calls.combats != combats; }, 120))
+        return;
+    p.report("combat", std::to_string(Standin_shell_calls.combat_arguments[0]) + "," +
+                           std::to_string(Standin_shell_calls.combat_arguments[1]) + "," +
+                           std::to_string(Standin_shell_calls.combat_arguments[2]));
+    p.report("wolves", std::to_string(NpcSlots[2].character));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}, {"npcs", npcs}});
+}

@@ -1,0 +1,169 @@
+// The whole game on its maps, run by the play driver (prog_play_map.cpp)
+// on demo directories written by demo_gen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/xld_writer.h"
+#include "support/automap_model.h"
+#include "support/kx_play_run.h"
+
+namespace {
+
+const char kProg[] = "prog_play_map";
+
+// Map 300 (environment 1, daylight): a right click near the party, the
+// highlight following the pointer to the sign, release. The menu holds
+// what the sign's square offers (Examine), Rest refused with 603 (no hours
+// without rest yet), Main menu; talk, touch, use, take hidden by the
+// square's modes, transport (no transport here), automap (2D) and Wait
+// (environment 1) hidden. Main menu opens mode 1. On the clearing
+// (environment 0, SAVE.099) Wait shows, Rest does not; waiting 2 hours
+// moves the clock 2 x 48 steps and the hours without rest stay.
+TEST(PlayMap, PopupMenuOnTheMapAndWaiting) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "popup seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    for (const char* c : {"sign first target", "sign first frame", "sign second target", "sign frame follows",
+                          "clearing first target", "clearing first frame", "selection ended", "back on the map"})
+        EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    EXPECT_EQ(r.value("menu_300"), "T14 7 - 12:603 696") << r.log();
+    EXPECT_EQ(r.value("main_menu_mode"), "1");
+    EXPECT_EQ(r.value("menu_301"), "T14 723 696") << r.log();
+    EXPECT_EQ(r.value("wait_steps"), "96");
+    EXPECT_EQ(r.value("wait_hours"), "2");
+    EXPECT_EQ(r.value("wait_without_rest"), "0");
+}
+
+// Debug mode from the options window. Alt+F12 on map 300 shows the
+// sighting window (closed eye) and the clock reading the game's time (a
+// minute late at most, till the display catches up), as
+// the program's own pictures; before it neither shows. Alt+F2 "302" enters
+// the 3D map at (10, 10) facing west, Alt+F2 "300" leaves it: CURRENT's
+// automap of 302 then holds exactly the squares the model says a look
+// from there explores.
+TEST(PlayMap, DebugWindowsAndTheJumpToThe3DMap) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "debug seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("debug mode"));
+    EXPECT_EQ(r.value("before_sighting"), "0");
+    EXPECT_EQ(r.value("before_clock"), "");
+    EXPECT_EQ(r.value("debug_switch"), "1");
+    EXPECT_EQ(r.value("after_sighting"), "1") << r.log();
+    EXPECT_EQ(r.value("after_clock").substr(0, 2), "08") << r.log();
+    EXPECT_TRUE(r.passed("clock reads the time"));
+
+    EXPECT_EQ(r.value("3d"), "1");
+    EXPECT_EQ(r.value("arrival"), "10,10,4096");
+    EXPECT_EQ(r.value("back"), "300,0");
+    std::vector<std::string> rows;
+    std::istringstream in(r.value("rows_302"));
+    for (std::string row; std::getline(in, row, '/');) rows.push_back(row);
+    ASSERT_FALSE(rows.empty()) << r.log();
+    const int w = int(rows[0].size()), h = int(rows.size());
+
+    xld_writer::Library lib;
+    const std::string file = dir.read("XLDLIBS/CURRENT/AUTOMAP3.XLD");
+    ASSERT_TRUE(xld_writer::Parse(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &lib));
+    const size_t index = size_t(xld_writer::SubfileIndex(302));
+    ASSERT_LT(index, lib.subfiles.size());
+    const auto& bits = lib.subfiles[index];
+    ASSERT_GE(bits.size(), size_t(w * h + 7) / 8);
+    std::set<automap_model::Square> marked;
+    for (int y = 1; y <= h; y++)
+        for (int x = 1; x <= w; x++) {
+            const int b = (y - 1) * w + x - 1;
+            if (bits[size_t(b / 8)] >> (b % 8) & 1) marked.insert({x, y});
+        }
+    EXPECT_FALSE(marked.empty());
+    EXPECT_EQ(marked, automap_model::model(rows, 10, 10, 4096, 10));
+}
+
+// Where the demo's routes put the NPCs at time step s of the day (48 an
+// hour), as the generator lays them out: Ostra walks x = 20 between rows 40
+// and 52, a row every 4 steps; Hesk paces row 46 between x 26 and 33, a
+// square every 6 of his own steps, which count the updates since the party
+// came (the first at step 385 of a new game, which starts at 08:00).
+std::pair<int, int> ostra_at(int s) {
+    const int k = (s / 4) % 24;
+    return {20, 40 + (k < 12 ? k : 23 - k)};
+}
+std::pair<int, int> hesk_at(int s) {
+    const int t = s > 385 ? s - 385 : 0;
+    const int k = (t / 6) % 14;
+    return {26 + (k < 7 ? k : 13 - k), 46};
+}
+
+struct NpcSample {
+    int step = -1;
+    std::pair<int, int> at[5];
+};
+// "step:x,y;x,y;..." as the scenario reports it.
+NpcSample parse_sample(const std::string& text) {
+    NpcSample n;
+    if (std::sscanf(text.c_str(), "%d:%d,%d;%d,%d;%d,%d;%d,%d;%d,%d", &n.step, &n.at[0].first, &n.at[0].second,
+                    &n.at[1].first, &n.at[1].second, &n.at[2].first, &n.at[2].second, &n.at[3].first,
+                    &n.at[3].second, &n.at[4].first, &n.at[4].second) != 11)
+        n.step = -1;
+    return n;
+}
+
+// A new game on map 300, the party walking north along the path (a halt
+// beside Brannock), west
+// near Tobin's pen and east into the wolves' pen, the NPCs sampled every
+// 30 ticks: Brannock stands at (30, 50), Ostra and Hesk stand where their
+// routes put them for the step, the wolves (random walk) and Tobin (a
+// chaser who has seen the party) move but stay inside their pens' hedges.
+// Walking into the wolves shows text 734, and once it is read the combat
+// starts with their group (character 3), the map's combat background 1 and
+// their slot 2.
+TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "npcs seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    std::vector<NpcSample> samples = {parse_sample(r.value("start"))};
+    std::istringstream in(r.value("samples"));
+    for (std::string one; in >> one;) samples.push_back(parse_sample(one));
+    ASSERT_GT(samples.size(), 20u) << r.log();
+    EXPECT_EQ(samples[0].step, 8 * 48);
+    const auto inside = [](std::pair<int, int> a, int left, int top, int right, int bottom) {
+        return a.first > left && a.first < right && a.second > top && a.second < bottom;
+    };
+    bool wolves_moved = false, tobin_moved = false;
+    for (const NpcSample& n : samples) {
+        SCOPED_TRACE(n.step);
+        ASSERT_GE(n.step, 0);
+        EXPECT_EQ(n.at[0], std::make_pair(30, 50));
+        EXPECT_EQ(n.at[1], ostra_at(n.step));
+        EXPECT_EQ(n.at[4], hesk_at(n.step));
+        EXPECT_TRUE(inside(n.at[2], 36, 18, 44, 26)) << n.at[2].first << "," << n.at[2].second;
+        EXPECT_TRUE(inside(n.at[3], 8, 16, 16, 24)) << n.at[3].first << "," << n.at[3].second;
+        wolves_moved |= n.at[2] != std::make_pair(40, 22);
+        tobin_moved |= n.at[3] != std::make_pair(12, 20);
+    }
+    EXPECT_TRUE(wolves_moved);
+    EXPECT_TRUE(tobin_moved);
+    EXPECT_GT(samples.back().step, 48 * 8 + 24) << "half an hour at least";
+    // Halted beside Brannock at (31, 48), once the view stood still: the
+    // figures on the page are frames of the NPCs' own graphics files where
+    // their squares put them, frame = walk cycle + 3 x facing (N, E, S, W):
+    // Brannock (slot 0) faces south in the cycle's middle frame (7), Hesk
+    // (slot 4) at step 398 walks east along his lane (3); Ostra is off the
+    // view and the penned ones far north.
+    EXPECT_EQ(r.value("frames_48"), "398 0:7 4:3");
+    EXPECT_TRUE(r.passed("encounter text window before the combat"));
+    EXPECT_TRUE(r.passed("encounter text"));
+    EXPECT_EQ(r.value("combat"), "3,1,2");
+    EXPECT_EQ(r.value("wolves"), "3");
+}
+
+}  // namespace
