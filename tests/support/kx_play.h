@@ -17,7 +17,9 @@
 //   void my_scenario(kx_play::Play& p) {
 //       if (!p.until("main menu", [] { return Get_module_kind(0) == 9; })) return;
 //       p.key(SDLK_DOWN);                        // press, 1 tick, release, 1 tick
+//       p.hold(SDLK_UP, 30);                     // held for 30 ticks
 //       p.click(180, 100);                       // game pixels (360 x 240)
+//       p.click(180, 100, SDL_BUTTON_RIGHT);
 //       p.text("abc");
 //       p.frames(30);                            // 30 ticks pass
 //       p.report("map", GameState.map);          // "play map=300" on stdout
@@ -270,6 +272,13 @@ public:
     bool key(SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
         key_down(sym, mod);
         if (!frames(1)) return false;
+        key_up(sym, mod);
+        return frames(1);
+    }
+    // Held for n ticks (cursor keys that move the party), then released.
+    bool hold(SDL_Keycode sym, uint32_t n, uint16_t mod = KMOD_NONE) {
+        key_down(sym, mod);
+        if (!frames(n)) return false;
         key_up(sym, mod);
         return frames(1);
     }
