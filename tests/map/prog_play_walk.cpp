@@ -14,6 +14,7 @@
 //   party  Continue into SAVE.099 (SETUP.INI names it): map 301 with the
 //          party of three on big figures
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <cstring>
@@ -278,10 +279,12 @@ const Figure2D& leader_figure() { return party_member_figures[GameState.party_li
 // Updates with a movement input held: each update's game-state position is
 // appended to `trace` when it differs from the last; returns when `done`
 // holds at an update (false after `max` updates).
-bool updates_until(Play& p, std::string& trace, std::function<bool()> done, int max = 80) {
+bool updates_until(Play& p, std::string& trace, std::function<bool()> done, int max = 80,
+                   const std::function<void()>& each = nullptr) {
     std::string last = position();
     for (int i = 0; i < max; i++) {
         if (!next_update(p)) return false;
+        if (each) each();
         if (position() != last) {
             last = position();
             trace += (trace.empty() ? "" : " ") + last;
@@ -290,6 +293,26 @@ bool updates_until(Play& p, std::string& trace, std::function<bool()> done, int 
     }
     return false;
 }
+
+// The view's rows frame by frame: each frame moves it toward its target
+// (the drawn leader's pixel row - 104, not below 0) by sign x ((|d| + 7) / 8).
+struct EaseWatch {
+    int32_t last = -1;
+    int steps = 0, wrong = 0;
+    std::string rows;
+    void observe() {
+        const int32_t y = view_scroll_buffer.view_y;
+        const int32_t target = std::max<int32_t>(0, leader_figure().y - 104);
+        if (last >= 0 && y != last) {
+            const int32_t d = target - last;
+            const int32_t step = (d > 0 ? 1 : -1) * ((std::abs(d) + 7) / 8);
+            wrong += y != last + step;
+            steps++;
+            rows += (rows.empty() ? "" : ",") + std::to_string(y);
+        }
+        last = y;
+    }
+};
 
 void walk(Play& p) {
     if (!enter_new_game(p)) return;
@@ -366,13 +389,21 @@ void walk(Play& p) {
     if (!p.frames(2)) return;
     trace.clear();
     before = arrivals();
+    EaseWatch ease;
+    ease.observe();
     p.button(SDL_BUTTON_LEFT, true);
-    if (!updates_until(p, trace, [] { return GameState.y == 70; })) return;
+    if (!updates_until(p, trace, [] { return GameState.y == 70; }, 80, [&ease] { ease.observe(); })) return;
     p.check("pointer 9 in the mouse mode", Pointer_stack[Pointer_depth] == Game_ToGame(Mouse_pointers[9]));
     p.button(SDL_BUTTON_LEFT, false);
     if (!p.until("the mouse mode ended", [] { return Module_depth == 1; }, 30)) return;
     const std::string released_at = position();
+    for (int k = 0; k < 200 && !view_settled(); k++) {
+        if (!next_update(p)) return;
+        ease.observe();
+    }
     if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
+    p.report("eased_rows", ease.rows);
+    p.check("view eased toward the party", ease.steps > 8 && ease.wrong == 0);
     p.report("mouse", trace);
     p.report("mouse_arrivals", before.since());
     p.check("no step after the release", position() == released_at);

@@ -66,6 +66,10 @@ TEST(PlayWalk, WalksTheCourseByKeysAndMouse) {
     EXPECT_TRUE(r.passed("pointer 9 in the mouse mode"));
     EXPECT_EQ(r.value("mouse"), "33,71,0 33,70,0");
     EXPECT_TRUE(r.passed("no step after the release"));
+    // The view eases after the party, to (33, 70)'s row 1119 - 104.
+    EXPECT_TRUE(r.passed("view eased toward the party"));
+    const std::string rows = r.value("eased_rows");
+    EXPECT_EQ(rows.substr(rows.rfind(',') + 1), "1015") << rows;
     EXPECT_EQ(r.value("menu_mode"), "1");
     EXPECT_EQ(r.value("screen_built_under_menu"), "0");
     EXPECT_TRUE(r.passed("map screen built again"));
