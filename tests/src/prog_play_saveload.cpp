@@ -2,7 +2,7 @@
 // play driver (support/kx_play.h); test_play_saveload.cpp runs them in demo
 // directories and checks what they report and the files they leave.
 //
-//   menu       the start-up menu, then the window closed
+//   menu       the start-up menu, then Quit
 //   first_run  the start-up menu (checked against the demo's own picture,
 //              slab and palette), New game, a save in slot 1 named "abc",
 //              Quit (the temporary game 100)
@@ -162,7 +162,11 @@ bool start_up_menu(Play& p) {
     return true;
 }
 
-void menu_only(Play& p) { start_up_menu(p); }
+// The start-up menu, then Quit.
+void menu_only(Play& p) {
+    if (!start_up_menu(p) || !choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
 
 void first_run(Play& p) {
     if (!start_up_menu(p)) return;

@@ -92,10 +92,11 @@ TEST(PlaySaveLoad, NewGameSaveQuitAndContinue) {
 }
 
 // The seeded rand picks the picture; the same seed gives the same frame
-// in every run. Closing the window ends the game with exit code 1.
+// in every run. Quit at start-up saves nothing.
 TEST(PlaySaveLoad, StartUpMenuFollowsTheSeed) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
+    const std::string setup = dir.read("SETUP.INI");
     std::string hash[2];
     for (uint32_t seed : {1u, 2u, 1u}) {
         SCOPED_TRACE(seed);
@@ -108,7 +109,8 @@ TEST(PlaySaveLoad, StartUpMenuFollowsTheSeed) {
     }
     EXPECT_NE(menu_picture(1), menu_picture(2));
     EXPECT_NE(hash[0], hash[1]);
-    EXPECT_FALSE(dir.exists("SAVES/SAVE.100"));  // nothing saved at start-up
+    EXPECT_FALSE(dir.exists("SAVES/SAVE.100"));
+    EXPECT_EQ(dir.read("SETUP.INI"), setup);
 }
 
 }  // namespace

@@ -1,22 +1,27 @@
 // Whole-process play driver: the real KX-Main (its c_main_, the game run,
 // the main loop, the map entry, ...) started through Game_ProcessMain in the
 // current directory (a game directory written by demo_gen), headless, with
-// only time, rand and input driven by a scenario.
+// only time, rand and input driven by a scenario. The MIDI plug-ins are
+// taken from the build directory (KX_BUILD_DIR), beside KX-Main.
 //
 // Time: the 60 Hz ticks come from a virtual clock (Game_TimerClock). Ticks
 // are produced only when the game thread waits (its 1 ms sleeps advance the
-// virtual clock), so a frame of the main loop is one tick and a run takes
-// the same path every time. The platform's timer thread is parked while the
-// game runs. rand starts from Options::seed.
+// virtual clock) and are handled at once, so a frame of the main loop is one
+// tick and a run takes the same path every time. The platform's timer thread
+// is parked while the game runs. rand starts from Options::seed.
 //
 // The scenario runs on a thread of its own, in lock-step with the game: the
 // game thread stops at a tick while the scenario acts, and runs while the
 // scenario waits. So a scenario reads game memory freely between its waits;
 // it calls no game code (read-only lookups such as Get_module_kind are fine).
+// A pop-up menu or requester runs as a module of its own above the screen
+// that opened it: look for a module's kind anywhere in Module_stack, or for
+// the requester's objects.
 //
 //   void my_scenario(kx_play::Play& p) {
-//       if (!p.until("main menu", [] { return Get_module_kind(0) == 9; })) return;
-//       p.key(SDLK_DOWN);                        // press, 1 tick, release, 1 tick
+//       if (!p.until("the menu's Quit", [] { return kx_play::Play::popup_entry(709).handle != 0; })) return;
+//       p.click_object(kx_play::Play::popup_entry(702));  // a pop-up entry by its system text
+//       p.key(SDLK_ESCAPE);                      // press, 1 tick, release, 1 tick
 //       p.hold(SDLK_UP, 30);                     // held for 30 ticks
 //       p.click(180, 100);                       // game pixels (360 x 240)
 //       p.click(180, 100, SDL_BUTTON_RIGHT);
@@ -31,8 +36,9 @@
 //
 // Program arguments (or, without any, the words of KX_PROG_MODE): the
 // scenario's name, then optional "seed=N", "watchdog=TICKS" and words passed
-// on to the game's command line ("nosound", ...). The test side (tests/support/kx_play_run.h) writes the
-// demo directory, starts the program there and reads its lines.
+// on to the game's command line ("nosound", ...). The test side
+// (tests/support/kx_play_run.h) writes the demo directory, starts the
+// program there and reads its lines.
 //
 // Input goes through the real main thread: SDL events are pushed to the
 // process's event loop, and the driver waits until the loop has queued them
@@ -44,23 +50,26 @@
 // fails once the run's watchdog (Options::watchdog_ticks) has passed, and a
 // failed run closes the game (SDL_QUIT, as closing the window). Output on
 // stdout, one line each: "play <key>=<value>" (report), "play check <name>
-// ok|FAILED" (check), "play fail <why>" (fail, a wait that timed out), and
-// "play end <exit code> ticks=<n>" when the process ends.
+// ok|FAILED" (check), "play fail <why> (module kinds ...)" (fail, a wait
+// that timed out), and "play end <exit code> ticks=<n>" when the process
+// ends. The process exits with the game's code, or 2 after a failed run.
 //
-// Read-back: screen() is the shown page of the 360 x 240 frame buffer (palette
-// indices) and palette() the 256 colours the platform shows them in (0xRRGGBB);
-// presented() is the 720 x 480 picture read back from the renderer once the
-// flips have settled, and presented_matches_screen() compares it with the
-// shown page through the palette. Goldens: the frames are the same bytes in
-// every run of the same scenario and seed, so a test checks a frame's
-// content against an independent reference built from the game directory's
-// own files (the demo's picture, slab and palette) and compares hash()es
-// (64-bit FNV-1a) between runs; a hash kept as a literal in a test is for
-// frames whose every pixel the test means to pin. Game state (GameState,
-// SoundState, Module_stack, the UI object pool: objects(), popup_entry(),
-// objects_of_class()) and the game directory's files (file(), names in any
-// case) are read between waits. The tick count in "play end" includes the
-// shutdown, which runs in real time: it is not reproducible.
+// Read-back: screen() is the shown page of the 360 x 240 frame buffer
+// (palette indices) and palette() the 256 colours the platform shows them
+// in (0xRRGGBB); presented() is the 720 x 480 picture read back from the
+// renderer once the flips have settled (three equal reads), and
+// presented_matches_screen() compares it with the shown page through the
+// palette. Goldens: the frames are the same bytes in every run of the same
+// scenario and seed, so a test checks a frame's content against an
+// independent reference built from the game directory's own files (the
+// demo's picture, slab and palette) and compares hash()es (64-bit FNV-1a)
+// between runs; a hash kept as a literal in a test is for frames whose every
+// pixel the test means to pin. save_ppm() writes the shown page for looking
+// at it. Game state (GameState, SoundState, Module_stack, the UI object
+// pool: objects(), popup_entry(), objects_of_class(), children_of()) and the
+// game directory's files (file(), names in any case) are read between
+// waits. The tick count in "play end" includes the shutdown, which runs in
+// real time: it is not reproducible.
 #pragma once
 
 #include <SDL.h>
@@ -402,34 +411,32 @@ public:
         for (int i = 0; i < 256; i++) p[i] = Display_Palette[i] & 0xFFFFFF;
         return p;
     }
-    // The picture read back from the renderer (720 x 480, 0xRRGGBB) once two
-    // reads with a flip between them agree; empty when there is none.
+    // The picture read back from the renderer (720 x 480, 0xRRGGBB) once
+    // three reads with flips between them agree; empty when there is none.
     std::vector<uint32_t> presented() {
         std::vector<uint32_t> last;
-        for (int round = 0; round < 50; round++) {
-            Game_PushUserEvent(GAME_EVENT_FLIP, nullptr);
-            SDL_Delay(20);
-            detail::read_done = 0;
-            if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) break;
-            const uint32_t start = SDL_GetTicks();
-            while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
-            if (!detail::read_done.load()) break;
-            if (round > 0 && detail::read_pixels == last && !last.empty()) return last;
-            last = detail::read_pixels;
+        int same = 0;
+        for (int round = 0; round < 100 && same < 2; round++) {
+            std::vector<uint32_t> now = read_presented();
+            same = !now.empty() && now == last ? same + 1 : 0;
+            last = std::move(now);
         }
-        return {};
+        return same >= 2 ? last : std::vector<uint32_t>{};
     }
     // True when the presented picture is the shown page through the palette,
-    // each game pixel a 2 x 2 block.
+    // each game pixel a 2 x 2 block. The flips run on other threads: reads
+    // go on (5 s at most) until one matches.
     bool presented_matches_screen() {
-        const std::vector<uint32_t> pic = presented();
         const std::vector<uint8_t> s = screen();
         const std::vector<uint32_t> pal = palette();
-        if (pic.size() != size_t(4) * W * H) return false;
+        std::vector<uint32_t> expected(size_t(4) * W * H);
         for (int y = 0; y < 2 * H; y++)
-            for (int x = 0; x < 2 * W; x++)
-                if (pic[size_t(y) * 2 * W + x] != pal[s[size_t(y / 2) * W + x / 2]]) return false;
-        return true;
+            for (int x = 0; x < 2 * W; x++) expected[size_t(y) * 2 * W + x] = pal[s[size_t(y / 2) * W + x / 2]];
+        const uint32_t start = SDL_GetTicks();
+        do {
+            if (read_presented() == expected) return true;
+        } while (SDL_GetTicks() - start < 5000);
+        return false;
     }
     template <class T>
     static uint64_t hash(const std::vector<T>& v) {
@@ -506,6 +513,16 @@ private:
         fail(std::string(watchdog ? "watchdog" : "timeout") + (what ? std::string(" waiting for ") + what : "") +
              " at tick " + std::to_string(d.ticks));
         return false;
+    }
+    // One read of the renderer after a flip request (main thread).
+    std::vector<uint32_t> read_presented() {
+        Game_PushUserEvent(GAME_EVENT_FLIP, nullptr);
+        SDL_Delay(20);
+        detail::read_done = 0;
+        if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) return {};
+        const uint32_t start = SDL_GetTicks();
+        while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+        return detail::read_done.load() ? detail::read_pixels : std::vector<uint32_t>{};
     }
     uint32_t window_id() const { return Game_Window ? SDL_GetWindowID(Game_Window) : 0; }
     void host_xy(int x, int y, int32_t& hx, int32_t& hy) {
