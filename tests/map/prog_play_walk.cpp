@@ -274,6 +274,21 @@ Arrivals arrivals() { return {Standin_map_calls.event_count, GameClock.step_of_d
 
 const Figure2D& leader_figure() { return party_member_figures[GameState.party_list[0] - 1].figure; }
 
+// Each shown party figure stands on its trail step, every one but the
+// active member's a pixel higher, in the frame row of the step's direction
+// (3 walking frames per direction).
+bool figures_on_trail() {
+    for (uint16_t i = 0; i < follower_count; i++) {
+        const PartyFollower& f = party_followers[i];
+        const PartyTrailStep& t = party_trail[f.position & 0xFF];
+        const Figure2D& fig = party_member_figures[f.member - 1].figure;
+        const uint32_t frame = (fig.frame_offset - 6) / (uint32_t(fig.width) * fig.height);
+        const int lift = f.member == GameState.party_list[0] ? 0 : 1;
+        if (t.pose || fig.x != t.x || fig.y != t.y - lift || frame / 3 != t.direction) return false;
+    }
+    return follower_count > 0;
+}
+
 // ---- walk --------------------------------------------------------------------------------------
 
 // Updates with a movement input held: each update's game-state position is
@@ -365,7 +380,9 @@ void walk(Play& p) {
     p.report("up", trace);
     p.report("up_arrivals", before.since());
     named_frame(p, "facing_north", m);
-    if (!p.until("the key mode ended", [] { return Module_depth == 1; }, 30)) return;
+    if (!p.until("the key mode ended", [] { return Module_depth == 1; }, 30) || !next_update(p)) return;
+    // The frame of this update drew the figures where the last one left them.
+    p.check("facing north on the trail", figures_on_trail() && party_trail[trail_head].direction == 0);
 
     // Up and right along the hedge: north steps.
     trace.clear();
@@ -534,6 +551,7 @@ void party(Play& p) {
     for (uint16_t i = 0; i < view_figure_count; i++) shown += member_of(view_figures[i]) != 0;
     p.report("party_figures", shown);
     p.report("errors", ERROR_num_errors);
+    p.check("figures on the trail", figures_on_trail());
     named_frame(p, "party_of_three", m);
 
     // Two squares west: the followers walk the trail behind the leader.
@@ -551,6 +569,7 @@ void party(Play& p) {
         still = follower_list() == before ? still + 1 : 0;
     }
     p.report("followers_after", follower_list());
+    p.check("figures on the trail after the walk", figures_on_trail() && party_trail[trail_head].direction == 3);
     named_frame(p, "party_walked", m);
 }
 

@@ -61,6 +61,7 @@ TEST(PlayWalk, WalksTheCourseByKeysAndMouse) {
     EXPECT_EQ(r.value("refused_arrivals"), "0");
     EXPECT_EQ(r.value("up"), "33,76,0 33,75,0 33,74,0");
     EXPECT_EQ(r.value("up_arrivals"), "3");  // a pure turn arrives too
+    EXPECT_TRUE(r.passed("facing north on the trail"));
     EXPECT_EQ(r.value("north_east"), "33,73,0 33,72,0");
     EXPECT_EQ(r.value("north_east_arrivals"), "2");
     EXPECT_TRUE(r.passed("pointer 9 in the mouse mode"));
@@ -136,6 +137,7 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
         EXPECT_EQ(start[i].position, (256 - 10 * i) % 256);
         if (i) EXPECT_TRUE(start[i].spacing >= 15 && start[i].spacing <= 17) << start[i].spacing;  // 4 x 4 - 1 + 0..2
     }
+    EXPECT_TRUE(r.passed("figures on the trail"));  // followers a pixel higher
     EXPECT_TRUE(r.passed("party_of_three_view"));
 
     EXPECT_EQ(r.value("west"), "8,6,2 8,6,3 7,6,3 6,6,3");
@@ -144,6 +146,7 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
     EXPECT_EQ(after[0].position, 34);  // two turns on the spot and two steps of 16
     for (int i = 1; i < 3; i++)
         EXPECT_EQ((after[i - 1].position - after[i].position + 256) % 256, after[i].spacing) << r.value("followers_after");
+    EXPECT_TRUE(r.passed("figures on the trail after the walk"));
     EXPECT_TRUE(r.passed("party_walked_view"));
 }
 
