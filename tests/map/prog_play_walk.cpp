@@ -453,6 +453,7 @@ void view(Play& p) {
     if (!p.check("map 300 files", m.ok)) return;
     p.report("view", std::to_string(view_scroll_buffer.view_x) + "," + std::to_string(view_scroll_buffer.view_y));
     named_frame(p, "new_game", m);
+    p.check("new game presented", p.presented_matches_screen());
 
     // Two frames 60 ticks apart: both the reference, which has other icon
     // frames at the second; colours of the palette cycled in between.

@@ -95,6 +95,7 @@ TEST(PlayWalk, NewGameViewAnimationAndDebugMarks) {
     const auto r = dir.run(kProg, "view seed=2");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_TRUE(r.passed("new_game_view"));
+    EXPECT_TRUE(r.passed("new game presented"));
     EXPECT_TRUE(r.passed("later frame"));
     EXPECT_EQ(r.value("view"), "316,1111");  // party (480, 1215) - (164, 104)
     EXPECT_GT(std::stoi(r.value("animated_pixels")), 0);
