@@ -4,7 +4,10 @@
 // (view_reference.h) drawn from the game directory's own files: the map's
 // squares, the tile set's icon data and graphics, the party members' figure
 // sub-files; only the view position, the figures' pixel positions and
-// frames and the animation phases are read from the game.
+// frames and the animation phases are read from the game (and, on map 301,
+// the squares: the saved game's permanent changes are in them). With
+// KX_PLAY_PPM set to a directory, a frame that differs and the marked views
+// are written there as PPM pictures.
 //
 //   walk   New game; right held to the hedge, up (a turn, then steps), up
 //          and right along the hedge, the left button above the figure;
@@ -14,10 +17,10 @@
 //   party  Continue into SAVE.099 (SETUP.INI names it): map 301 with the
 //          party of three on big figures
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -225,7 +228,7 @@ bool named_frame(Play& p, const std::string& name, const MapFiles& m, int skip_x
     p.report(name + "_hash", c.hash);
     if (!c.problem.empty()) {
         p.report(name + "_problem", c.problem);
-        if (std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(std::getenv("KX_PLAY_PPM")) + "/" + name + ".ppm");
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
     }
     return p.check(name + "_view", c.problem.empty());
 }
@@ -509,12 +512,15 @@ void view(Play& p) {
                 if (!pointer && c.shown[i] != c.reference[i]) colours[c.shown[i]]++;
             }
         std::string list;
-        for (const auto& [colour, n] : colours) list += (list.empty() ? "" : " ") + std::to_string(colour) + ":" + std::to_string(n);
+        for (const auto& [colour, n] : colours)
+            list += (list.empty() ? "" : " ") + std::to_string(colour) + ":" + std::to_string(n);
         p.report("marks_" + std::to_string(level), list);
-        if (std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(std::getenv("KX_PLAY_PPM")) + "/marks_" + std::to_string(level) + ".ppm");
-        // The square at map (x, y) (1-based) in the shown view: its top-left pixel.
+        if (const char* dir = std::getenv("KX_PLAY_PPM"))
+            p.save_ppm(std::string(dir) + "/marks_" + std::to_string(level) + ".ppm");
+        // Pixel (dx, dy) of map square (x, y) (1-based) in the shown view.
         auto at = [&](int x, int y, int dx, int dy) {
-            const int vx = (x - 1) * 16 - view_scroll_buffer.view_x + dx, vy = (y - 1) * 16 - view_scroll_buffer.view_y + dy;
+            const int vx = (x - 1) * 16 - view_scroll_buffer.view_x + dx;
+            const int vy = (y - 1) * 16 - view_scroll_buffer.view_y + dy;
             return vx >= 0 && vy >= 0 && vx < VW && vy < VH ? int(c.shown[size_t(vy) * VW + vx]) : -1;
         };
         p.report("hedge_mark_" + std::to_string(level), at(34, 76, 8, 8));

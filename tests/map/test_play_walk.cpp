@@ -81,7 +81,8 @@ TEST(PlayWalk, WalksTheCourseByKeysAndMouse) {
     // The same seed gives the same frames.
     const auto again = dir.run(kProg, "walk seed=1");
     ASSERT_TRUE(again.ok()) << again.log();
-    for (const char* f : frames) EXPECT_EQ(again.value(std::string(f) + "_hash"), r.value(std::string(f) + "_hash")) << f;
+    for (const char* f : frames)
+        EXPECT_EQ(again.value(std::string(f) + "_hash"), r.value(std::string(f) + "_hash")) << f;
     EXPECT_NE(r.value("half_way_hash"), r.value("on_square_hash"));
 }
 
@@ -146,7 +147,8 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
     ASSERT_EQ(after.size(), 3u) << r.value("followers_after");
     EXPECT_EQ(after[0].position, 34);  // two turns on the spot and two steps of 16
     for (int i = 1; i < 3; i++)
-        EXPECT_EQ((after[i - 1].position - after[i].position + 256) % 256, after[i].spacing) << r.value("followers_after");
+        EXPECT_EQ((after[i - 1].position - after[i].position + 256) % 256, after[i].spacing)
+            << r.value("followers_after");
     EXPECT_TRUE(r.passed("figures on the trail after the walk"));
     EXPECT_TRUE(r.passed("party_walked_view"));
 }
