@@ -14,6 +14,7 @@
 #include "src/debug.h"
 #include "src/animphase.h"
 #include "map/animation_phase_fixture.h"
+#include "map/view_reference.h"
 #include "src/game_standin_i52b.h"
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
@@ -205,119 +206,23 @@ protected:
     }
     uint8_t view_pixel(int x, int y) { return view_pixels()[size_t(y) * VIEW_WIDTH + x]; }
 
-    // ---- Reference rendering --------------------------------------------------------------
-    // Every square of the view drawn, figures interleaved by their key,
-    // layer-3 icons last, onto a canvas of the 24 x 13 view squares.
-    const IconData* ref_icon(uint16_t v) const {
-        v &= 0x7FFF;
-        return v >= 2 && size_t(v - 2) < icons_.size() ? &icons_[v - 2] : nullptr;
-    }
+    // ---- Reference rendering (view_reference.h) over the fixture's icons ------------------
     std::vector<uint8_t> reference_view(const std::vector<Figure2D*>& figs) const {
-        const int32_t vx = view_scroll_buffer.view_x, vy = view_scroll_buffer.view_y;
-        const int oc = vx / 16, orow = vy / 16;
-        const int CW = 24 * 16, CH = 16 * 16;
-        std::vector<uint8_t> canvas(size_t(CW) * CH, 0);
-        auto put = [&](const uint8_t* px, int x, int y, int w, int h, bool masked) {
-            for (int j = 0; j < h; j++)
-                for (int i = 0; i < w; i++) {
-                    const int cx = x + i, cy = y + j;
-                    if (cx < 0 || cy < 0 || cx >= CW || cy >= CH) continue;
-                    const uint8_t p = px[j * w + i];
-                    if (!masked || p) canvas[size_t(cy) * CW + cx] = p;
-                }
-        };
-        auto graphic = [&](const IconData* e, uint16_t frame) -> const uint8_t* {
-            const size_t at = (size_t(e->first_graphic) + frame) * 256;
-            return at + 256 <= graphics_.size() ? graphics_.data() + at : nullptr;
-        };
-        // Icons by (drawing row, column, slot): underlay then overlay.
-        struct Cell {
-            uint16_t v[4][2] = {};
-        };
-        std::vector<Cell> cells(16 * 24);
-        for (int r = 0; r < 13; r++)
-            for (int c = 0; c < 24; c++) {
-                const int mx = oc + c, my = orow + r;
-                if (mx >= MapInfo.width || my >= MapInfo.height) continue;
-                const Square s = squares_[size_t(my) * MapInfo.width + mx];
-                int lu = 0;
-                if (const IconData* e = ref_icon(s.underlay)) {
-                    lu = (e->flags >> 5) & 3;
-                    cells[(r + lu) * 24 + c].v[lu][0] = s.underlay;
-                }
-                if (const IconData* e = ref_icon(s.overlay)) {
-                    const int l = std::max<int>((e->flags >> 5) & 3, lu);
-                    cells[(r + l) * 24 + c].v[l][1] = s.overlay;
-                }
-            }
-        auto draw_slot = [&](int R, int c, int k) {
-            for (int side = 0; side < 2; side++) {
-                const IconData* e = ref_icon(cells[R * 24 + c].v[k][side]);
-                if (!e || (e->flags & (1u << 21))) continue;
-                const uint16_t frame = Get_animation_frame(
-                    e->flags, e->frame_count, uint16_t((orow + R) * MapInfo.width + oc + c));
-                if (const uint8_t* g = graphic(e, frame)) put(g, c * 16, (R - k) * 16, 16, 16, side == 1);
-            }
-        };
-        // Figures in the order of their keys, then y, then x (stable).
-        struct Fig {
-            const Figure2D* f;
-            int key;
-        };
-        std::vector<Fig> order;
+        std::vector<view_reference::Square> squares(squares_.size());
+        for (size_t i = 0; i < squares_.size(); i++) squares[i] = {squares_[i].underlay, squares_[i].overlay};
+        view_reference::Scene scene{&icons_, &graphics_, &squares, MapInfo.width, MapInfo.height,
+                                    view_scroll_buffer.view_x, view_scroll_buffer.view_y,
+                                    [](uint32_t flags, uint16_t n, uint16_t at) {
+                                        return uint16_t(Get_animation_frame(flags, n, at));
+                                    }};
+        std::vector<view_reference::Figure> figures;
         for (const Figure2D* f : figs) {
-            const int key = ((int16_t(f->x) + f->width - 1) / 16 - oc) + (int16_t(f->y) / 16 - orow) * 24;
-            order.push_back({f, key});
+            const uint32_t g = MEM_ClaimPointer(f->graphics);
+            figures.push_back({f->x, f->y, f->width, f->height, f->lift, f->flags,
+                               Game_ToHostAs<const uint8_t>(g + f->frame_offset)});
         }
-        std::stable_sort(order.begin(), order.end(), [](const Fig& a, const Fig& b) {
-            if (a.key != b.key) return a.key < b.key;
-            if (a.f->y != b.f->y) return a.f->y < b.f->y;
-            return a.f->x < b.f->x;
-        });
-        size_t next = 0;
-        for (int R = 0; R < 16; R++)
-            for (int c = 0; c < 24; c++) {
-                for (int k = 0; k < 3; k++)
-                    if (R - k >= 0 && R - k <= 12) draw_slot(R, c, k);
-                for (; next < order.size() && order[next].key <= R * 24 + c; next++) {
-                    const Figure2D* f = order[next].f;
-                    const uint32_t g = MEM_ClaimPointer(f->graphics);
-                    put(Game_ToHostAs<const uint8_t>(g + f->frame_offset), f->x - oc * 16,
-                        f->y - 16 * f->lift - f->height + 1 - orow * 16, f->width, f->height, true);
-                    MEM_ReleasePointer(f->graphics);
-                    if (!(f->flags & 1)) continue;
-                    const int ws = (f->width + 15) / 16, hs = (f->height + 15) / 16;
-                    for (int R2 = R - hs + 1; R2 <= R; R2++)
-                        for (int c2 = c - ws + 1; c2 <= c; c2++) {
-                            if (R2 < 0 || c2 < 0 || c2 > 23) continue;
-                            for (int k = 0; k < 3; k++)
-                                for (int side = 0; side < 2; side++) {
-                                    const uint16_t v = cells[R2 * 24 + c2].v[k][side];
-                                    const IconData* e = ref_icon(v);
-                                    if (!e || (e->flags & (1u << 21)) || !(e->flags & (1u << 22))) continue;
-                                    // Only over the figure's own squares.
-                                    const int16_t fx = int16_t(f->x), ly = int16_t(int16_t(f->y) - 16 * f->lift);
-                                    const int sx = oc + c2, sy = orow + R2 - k;
-                                    if (sx < fx / 16 || sx >= (fx + f->width + 15) / 16 ||
-                                        sy < (ly - f->height + 1) / 16 || sy >= (ly + 16) / 16)
-                                        continue;
-                                    const IconData* front = ref_icon(uint16_t(v + 1));
-                                    if (!front) continue;
-                                    const uint16_t frame =
-                                        Get_animation_frame(front->flags, front->frame_count,
-                                                            uint16_t((orow + R) * MapInfo.width + oc + c));
-                                    if (const uint8_t* g = graphic(front, frame))
-                                        put(g, c2 * 16, (R2 - k) * 16, 16, 16, true);
-                                }
-                        }
-                }
-            }
-        for (int R = 3; R < 16; R++)
-            for (int c = 0; c < 24; c++) draw_slot(R, c, 3);
-        std::vector<uint8_t> out(size_t(VIEW_WIDTH) * VIEW_HEIGHT);
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            for (int x = 0; x < VIEW_WIDTH; x++)
-                out[size_t(y) * VIEW_WIDTH + x] = canvas[size_t(y + vy - orow * 16) * CW + (x + vx - oc * 16)];
+        auto out = view_reference::render(scene, figures);
+        for (const Figure2D* f : figs) MEM_ReleasePointer(f->graphics);
         return out;
     }
 

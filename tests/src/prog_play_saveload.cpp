@@ -21,32 +21,17 @@
 #include "src/ui/selwin.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
+#include "support/kx_play_steps.h"
 
 namespace {
 
 using kx_play::Play;
 
-constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextLoad = 704, kTextSave = 705, kTextOptions = 706,
-                   kTextIntro = 707, kTextCredits = 708, kTextQuit = 709;
+using namespace kx_play;
 
 // ---- The demo's files, read on their own -----------------------------------------------------
 
-uint32_t u32le(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
 uint32_t u16be(const std::string& b, size_t at) { return uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]); }
-
-// Sub-file `index` of an XLD library file.
-std::string xld_subfile(const std::string& lib, size_t index) {
-    if (lib.size() < 8 || lib.compare(0, 4, "XLD0") != 0) return "";
-    const size_t n = uint8_t(lib[6]) | size_t(uint8_t(lib[7])) << 8;
-    if (index >= n || lib.size() < 8 + 4 * n) return "";
-    size_t at = 8 + 4 * n;
-    for (size_t i = 0; i < index; i++) at += u32le(lib, 8 + 4 * i);
-    const size_t len = u32le(lib, 8 + 4 * index);
-    return at + len <= lib.size() ? lib.substr(at, len) : "";
-}
 
 struct Picture {
     int width = 0, height = 0;
@@ -89,28 +74,6 @@ uint32_t shown(uint8_t c8) {
 
 // ---- Steps -------------------------------------------------------------------------------------
 
-// The main menu module on the stack (its pop-up runs in a window module above it).
-bool at_main_menu() {
-    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
-        if (Module_stack[i].kind == MAIN_MENU_KIND) return true;
-    return false;
-}
-bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
-
-// Answers the open yes/no requester: its first button is Yes.
-bool answer_yes(Play& p) {
-    if (!p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
-        return false;
-    const auto window = Play::objects_of_class(Yes_no_window_class()).front();
-    const auto buttons = Play::children_of(window.handle);
-    return !buttons.empty() && p.click_object(buttons.front());
-}
-
-bool choose(Play& p, uint16_t label, const char* what) {
-    if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
-    return p.click_object(Play::popup_entry(label));
-}
-
 // Main menu (mode 1 or at start-up) > Save game > slot (1-based) > name.
 bool save_in_slot(Play& p, unsigned slot, const std::string& name, bool overwrite) {
     if (!choose(p, kTextSave, "Save game")) return false;
@@ -122,8 +85,6 @@ bool save_in_slot(Play& p, unsigned slot, const std::string& name, bool overwrit
     if (!p.frames(5) || !p.text(name) || !p.key(SDLK_RETURN)) return false;
     return p.until("menu after the save", menu_shown, 600);
 }
-
-bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
 
 void report_party(Play& p, const std::string& prefix) {
     p.report(prefix + "map", GameState.map);

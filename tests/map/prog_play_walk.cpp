@@ -1,0 +1,587 @@
+// Scenarios of the whole game on the 2D maps, on the play driver
+// (support/kx_play.h); test_play_walk.cpp runs them in demo directories.
+// Every map frame a scenario names is compared with a reference rendering
+// (view_reference.h) drawn from the game directory's own files: the map's
+// squares, the tile set's icon data and graphics, the party members' figure
+// sub-files; only the view position, the figures' pixel positions and
+// frames and the animation phases are read from the game (and, on map 301,
+// the squares: the saved game's permanent changes are in them). With
+// KX_PLAY_PPM set to a directory, a frame that differs and the marked views
+// are written there as PPM pictures.
+//
+//   walk   New game; right held to the hedge, up (a turn, then steps), up
+//          and right along the hedge, the left button above the figure;
+//          Escape to the main menu and Continue back to the map
+//   view   New game: the view, animated icons and cycled colours at set
+//          times, the debug marks of Alt+F11 in debug mode
+//   party  Continue into SAVE.099 (SETUP.INI names it): map 301 with the
+//          party of three on big figures
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "map/view_reference.h"
+#include "src/animphase.h"
+#include "src/debug.h"
+#include "src/options_window.h"
+#include "src/ui/buttons.h"
+#include "src/game_state.h"
+#include "src/mainmenu.h"
+#include "src/map/2d_map.h"
+#include "src/map/2d_path.h"
+#include "src/map/2d_view.h"
+#include "src/map/game_clock.h"
+#include "src/map/icon_data.h"
+#include "src/map/map.h"
+#include "src/map/map_standin_i51b.h"
+#include "src/ui/pointers.h"
+#include "src/xld_writer.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+#include "support/kx_play.h"
+#include "support/kx_play_steps.h"
+
+namespace {
+
+using namespace kx_play;
+
+constexpr int VW = view_reference::kViewWidth, VH = view_reference::kViewHeight;
+// Where the pointer rests: over the map, away from the party.
+constexpr int kRestX = 340, kRestY = 180;
+
+// ---- The game directory's files, read on their own ---------------------------------------------
+
+std::string numbered_subfile(const std::string& library0, uint16_t n) {
+    return xld_subfile(Play::file(xld_writer::LibraryPath(library0, xld_writer::SubfileLibrary(n))),
+                       size_t(xld_writer::SubfileIndex(n)));
+}
+
+struct MapFiles {
+    uint16_t map = 0;
+    int width = 0, height = 0, tile_set = 0;
+    std::vector<IconData> icons;
+    std::vector<uint8_t> graphics;
+    std::vector<view_reference::Square> squares;
+    bool ok = false;
+};
+
+MapFiles read_map(uint16_t n) {
+    MapFiles m;
+    m.map = n;
+    const std::string d = numbered_subfile("XLDLIBS/MAPDATA0.XLD", n);
+    if (d.size() < MAP_HEADER_SIZE) return m;
+    const uint16_t flags = uint16_t(uint8_t(d[0]) | uint8_t(d[1]) << 8);
+    m.width = uint8_t(d[4]);
+    m.height = uint8_t(d[5]);
+    m.tile_set = uint8_t(d[6]);
+    const size_t squares_at = MAP_HEADER_SIZE + MAP_NPC_RECORD_SIZE * ((flags & MAP_FLAG_96_NPCS) ? 96 : 32);
+    if (d.size() < squares_at + 3 * size_t(m.width) * m.height) return m;
+    for (size_t s = 0; s < size_t(m.width) * m.height; s++) {
+        const auto* b = reinterpret_cast<const uint8_t*>(d.data() + squares_at + 3 * s);
+        m.squares.push_back({uint16_t((b[1] & 15) << 8 | b[2]), uint16_t(b[0] << 4 | b[1] >> 4)});
+    }
+    const std::string icons = numbered_subfile("XLDLIBS/ICONDAT0.XLD", uint16_t(m.tile_set));
+    const std::string graphics = numbered_subfile("XLDLIBS/ICONGFX0.XLD", uint16_t(m.tile_set));
+    m.icons.resize(icons.size() / sizeof(IconData));
+    if (!m.icons.empty()) std::memcpy(m.icons.data(), icons.data(), m.icons.size() * sizeof(IconData));
+    m.graphics.assign(graphics.begin(), graphics.end());
+    m.ok = !m.icons.empty() && !m.graphics.empty();
+    return m;
+}
+
+// The bytes of a memory handle's block, read in place (no claim); empty
+// when the handle has none.
+std::string block_bytes(uint32_t handle) {
+    const auto* h = static_cast<const MemoryHandle*>(Game_ToHostChecked(handle, sizeof(MemoryHandle)));
+    const auto* b = h && h->block ? static_cast<const MemoryBlock*>(Game_ToHostChecked(h->block, sizeof(MemoryBlock)))
+                                  : nullptr;
+    const auto* d = b ? static_cast<const char*>(Game_ToHostChecked(b->address, b->size)) : nullptr;
+    return d ? std::string(d, b->size) : std::string();
+}
+
+// The map's squares as the game holds them (with the saved game's
+// permanent changes): replaces m's squares; returns the squares that differ
+// from the file as "x,y:underlay/overlay" (1-based), or "?" when unreadable.
+std::string take_game_squares(MapFiles& m) {
+    const std::string d = block_bytes(MapInfo.data_handle);
+    const size_t n = size_t(m.width) * m.height;
+    if (MapInfo.width != m.width || MapInfo.height != m.height || d.size() < MapInfo.squares_offset + 3 * n)
+        return "?";
+    std::string changed;
+    for (size_t i = 0; i < n; i++) {
+        const auto* b = reinterpret_cast<const uint8_t*>(d.data() + MapInfo.squares_offset + 3 * i);
+        const view_reference::Square q{uint16_t((b[1] & 15) << 8 | b[2]), uint16_t(b[0] << 4 | b[1] >> 4)};
+        if (q.underlay != m.squares[i].underlay || q.overlay != m.squares[i].overlay)
+            changed += (changed.empty() ? "" : " ") + std::to_string(i % m.width + 1) + "," +
+                       std::to_string(i / m.width + 1) + ":" + std::to_string(q.underlay) + "/" +
+                       std::to_string(q.overlay);
+        m.squares[i] = q;
+    }
+    return changed;
+}
+
+// The figure sub-file of character c: byte +9 of its data in the initial
+// party characters, in the big or small party graphics.
+std::string figure_file(uint16_t character, bool big) {
+    const std::string data = numbered_subfile("XLDLIBS/INITIAL/PRTCHAR0.XLD", character);
+    if (data.size() < 10) return "";
+    return numbered_subfile(big ? "XLDLIBS/PARTGR0.XLD" : "XLDLIBS/PARTKL0.XLD", uint8_t(data[9]));
+}
+
+// ---- The shown view against the reference ------------------------------------------------------
+
+int32_t c_view_x() { return view_scroll_buffer.view_x; }
+int32_t c_view_y() { return view_scroll_buffer.view_y; }
+
+const Figure2D* figure_at(uint32_t address) {
+    return static_cast<const Figure2D*>(Game_ToHostChecked(address, sizeof(Figure2D)));
+}
+
+// Party member 1-6 whose figure record lies at `address`, 0 for any other.
+uint16_t member_of(uint32_t address) {
+    for (uint16_t m = 0; m < 6; m++)
+        if (Game_ToGame(&party_member_figures[m].figure) == address) return uint16_t(m + 1);
+    return 0;
+}
+
+struct ViewCheck {
+    std::string problem;  // empty: the shown view is the reference
+    uint64_t hash = 0;    // of the shown 360 x 192 view
+    int differing = 0;
+    std::vector<uint8_t> shown, reference;
+};
+
+// The view as the screen shows it (its top 192 rows) against the reference
+// drawn from `m` with the game's view position and figure list. Pixels
+// inside `skip` (the mouse pointer) are not compared.
+ViewCheck check_view(Play& p, const MapFiles& m, int skip_x = kRestX, int skip_y = kRestY) {
+    ViewCheck c;
+    const std::vector<uint8_t> screen = p.screen();
+    c.shown.assign(screen.begin(), screen.begin() + VW * VH);
+    c.hash = Play::hash(c.shown);
+    if (GameState.map != m.map) {
+        c.problem = "map " + std::to_string(GameState.map);
+        return c;
+    }
+    std::vector<std::string> files;  // keeps the figure pixels alive
+    files.reserve(view_figure_count);
+    std::vector<view_reference::Figure> figures;
+    for (uint16_t i = 0; i < view_figure_count && i < VIEW_MAX_FIGURES; i++) {
+        const Figure2D* f = figure_at(view_figures[i]);
+        const uint16_t member = member_of(view_figures[i]);
+        if (!f) continue;
+        if (member == 0) {
+            // NPCs elsewhere on the map are in the list too; none may show.
+            const int32_t top = f->y - 16 * f->lift - f->height + 1;
+            if (f->x + f->width <= c_view_x() || f->x >= c_view_x() + VW || f->y < c_view_y() ||
+                top >= c_view_y() + VH)
+                continue;
+            c.problem = "an NPC figure in the view at " + std::to_string(f->x) + "," + std::to_string(f->y);
+            return c;
+        }
+        files.push_back(figure_file(GameState.party_list[member], big_figures != 0));
+        const std::string& g = files.back();
+        const size_t frame_size = size_t(f->width) * f->height;
+        if (g.size() < 6 || uint16_t(uint8_t(g[0]) | uint8_t(g[1]) << 8) != f->width ||
+            uint16_t(uint8_t(g[2]) | uint8_t(g[3]) << 8) != f->height || f->frame_offset < 6 ||
+            (f->frame_offset - 6) % frame_size != 0 || f->frame_offset + frame_size > g.size()) {
+            c.problem = "figure of member " + std::to_string(member) + " not a frame of its figure file";
+            return c;
+        }
+        figures.push_back({f->x, f->y, f->width, f->height, f->lift, f->flags,
+                           reinterpret_cast<const uint8_t*>(g.data()) + f->frame_offset});
+    }
+    const view_reference::Scene scene{&m.icons,
+                                      &m.graphics,
+                                      &m.squares,
+                                      m.width,
+                                      m.height,
+                                      view_scroll_buffer.view_x,
+                                      view_scroll_buffer.view_y,
+                                      [](uint32_t flags, uint16_t n, uint16_t at) {
+                                          return uint16_t(Get_animation_frame(flags, n, at));
+                                      }};
+    c.reference = view_reference::render(scene, figures);
+    for (int y = 0; y < VH; y++)
+        for (int x = 0; x < VW; x++) {
+            if (x >= skip_x - 16 && x < skip_x + 32 && y >= skip_y - 16 && y < skip_y + 32) continue;
+            if (c.shown[size_t(y) * VW + x] != c.reference[size_t(y) * VW + x]) {
+                if (c.differing == 0)
+                    c.problem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                                std::to_string(c.shown[size_t(y) * VW + x]) + ", the reference has " +
+                                std::to_string(c.reference[size_t(y) * VW + x]);
+                c.differing++;
+            }
+        }
+    if (c.differing) c.problem += " (" + std::to_string(c.differing) + " pixels differ)";
+    return c;
+}
+
+// Checks and reports a named frame: "<name>_view" ok when it is the
+// reference; its hash as "<name>_hash".
+bool named_frame(Play& p, const std::string& name, const MapFiles& m, int skip_x = kRestX, int skip_y = kRestY) {
+    const ViewCheck c = check_view(p, m, skip_x, skip_y);
+    p.report(name + "_hash", c.hash);
+    if (!c.problem.empty()) {
+        p.report(name + "_problem", c.problem);
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+    }
+    return p.check(name + "_view", c.problem.empty());
+}
+
+// ---- Waits -------------------------------------------------------------------------------------
+
+// The next 2D map update has run: its frame is shown, and the game waits
+// for its pacing.
+bool next_update(Play& p) {
+    const uint32_t last = Map2D_last_update_tick;
+    return p.until("a 2D map update", [last] { return Map2D_last_update_tick != last; }, 30);
+}
+
+// The view has come to rest on its target.
+bool view_settled() {
+    return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y &&
+           pending_trail_steps == 0 && party_pixel_x == party_member_figures[GameState.party_list[0] - 1].figure.x;
+}
+
+bool enter_new_game(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return false;
+    if (!choose(p, kTextNewGame, "New game") || !answer_yes(p)) return false;
+    if (!p.until("the map of the new game", on_the_map, 1200)) return false;
+    // Keys go to the object under the pointer: it rests in the view's
+    // bottom-right corner.
+    p.mouse_move(kRestX, kRestY);
+    return p.until("the view at rest", view_settled, 600) && next_update(p);
+}
+
+std::string position() {
+    return std::to_string(GameState.x) + "," + std::to_string(GameState.y) + "," +
+           std::to_string(GameState.view_direction);
+}
+
+// Arrival events: the square events that moves trigger, less those that
+// every time step of the clock triggers at the party's square.
+struct Arrivals {
+    uint32_t events;
+    uint16_t step;
+    uint32_t since() const {
+        const uint32_t steps = uint32_t(GameClock.step_of_day + 1152 - step) % 1152;
+        return Standin_map_calls.event_count - events - steps;
+    }
+};
+Arrivals arrivals() { return {Standin_map_calls.event_count, GameClock.step_of_day}; }
+
+const Figure2D& leader_figure() { return party_member_figures[GameState.party_list[0] - 1].figure; }
+
+// Each shown party figure stands on its trail step, every one but the
+// active member's a pixel higher, in the frame row of the step's direction
+// (3 walking frames per direction).
+bool figures_on_trail() {
+    for (uint16_t i = 0; i < follower_count; i++) {
+        const PartyFollower& f = party_followers[i];
+        const PartyTrailStep& t = party_trail[f.position & 0xFF];
+        const Figure2D& fig = party_member_figures[f.member - 1].figure;
+        const uint32_t frame = (fig.frame_offset - 6) / (uint32_t(fig.width) * fig.height);
+        const int lift = f.member == GameState.party_list[0] ? 0 : 1;
+        if (t.pose || fig.x != t.x || fig.y != t.y - lift || frame / 3 != t.direction) return false;
+    }
+    return follower_count > 0;
+}
+
+// ---- walk --------------------------------------------------------------------------------------
+
+// Updates with a movement input held: each update's game-state position is
+// appended to `trace` when it differs from the last; returns when `done`
+// holds at an update (false after `max` updates).
+bool updates_until(Play& p, std::string& trace, std::function<bool()> done, int max = 80,
+                   const std::function<void()>& each = nullptr) {
+    std::string last = position();
+    for (int i = 0; i < max; i++) {
+        if (!next_update(p)) return false;
+        if (each) each();
+        if (position() != last) {
+            last = position();
+            trace += (trace.empty() ? "" : " ") + last;
+        }
+        if (done()) return true;
+    }
+    return false;
+}
+
+// The view's rows frame by frame: each frame moves it toward its target
+// (the drawn leader's pixel row - 104, not below 0) by sign x ((|d| + 7) / 8).
+struct EaseWatch {
+    int32_t last = -1;
+    int steps = 0, wrong = 0;
+    std::string rows;
+    void observe() {
+        const int32_t y = view_scroll_buffer.view_y;
+        const int32_t target = std::max<int32_t>(0, leader_figure().y - 104);
+        if (last >= 0 && y != last) {
+            const int32_t d = target - last;
+            const int32_t step = (d > 0 ? 1 : -1) * ((std::abs(d) + 7) / 8);
+            wrong += y != last + step;
+            steps++;
+            rows += (rows.empty() ? "" : ",") + std::to_string(y);
+        }
+        last = y;
+    }
+};
+
+void walk(Play& p) {
+    if (!enter_new_game(p)) return;
+    const MapFiles m = read_map(300);
+    if (!p.check("map 300 files", m.ok)) return;
+    p.report("start", position());
+    named_frame(p, "start", m);
+
+    // Right held: two steps east, then the hedge refuses. The trail after
+    // each update of the first step, and the figure in the frame drawn at
+    // that update (the state of the update before): half-way after update 4,
+    // on the square after update 8.
+    Arrivals before = arrivals();
+    p.key_down(SDLK_RIGHT);
+    if (!p.until("the first step", [] { return GameState.x == 32; }, 60)) return;
+    std::string trace = position();
+    {
+        const int32_t x0 = 30 * 16;
+        std::string trail, drawn;
+        for (int k = 1; k <= 9; k++) {
+            if (!next_update(p)) return;
+            trail += (k > 1 ? "," : "") + std::to_string(party_pixel_x - x0);
+            drawn += (k > 1 ? "," : "") + std::to_string(leader_figure().x - x0);
+            if (GameState.x == 33 && trace.find("33,76") == std::string::npos) trace += " " + position();
+            if (leader_figure().x - x0 == 8) named_frame(p, "half_way", m);
+            if (leader_figure().x - x0 == 16 && k == 9) named_frame(p, "on_square", m);
+        }
+        p.report("step_trail", trail);
+        p.report("step_drawn", drawn);
+    }
+    if (!updates_until(p, trace, [] { return GameState.x == 33 && pending_trail_steps == 0; })) return;
+    p.report("east", trace);
+    p.report("east_arrivals", before.since());
+    const uint16_t head = trail_head;
+    before = arrivals();
+    for (int k = 0; k < 12; k++)
+        if (!next_update(p)) return;
+    p.check("east refused: no turn, no step", position() == "33,76,1" && trail_head == head);
+    p.report("refused_arrivals", before.since());
+    named_frame(p, "at_hedge", m);
+    p.key_up(SDLK_RIGHT);
+    if (!p.until("the key mode ended", [] { return Module_depth == 1; }, 30)) return;
+
+    // Up: a turn on the spot, then two steps north.
+    before = arrivals();
+    trace.clear();
+    p.key_down(SDLK_UP);
+    if (!updates_until(p, trace, [] { return GameState.y == 74 && pending_trail_steps == 0; })) return;
+    p.key_up(SDLK_UP);
+    p.report("up", trace);
+    p.report("up_arrivals", before.since());
+    named_frame(p, "facing_north", m);
+    if (!p.until("the key mode ended", [] { return Module_depth == 1; }, 30) || !next_update(p)) return;
+    // The frame of this update drew the figures where the last one left them.
+    p.check("facing north on the trail", figures_on_trail() && party_trail[trail_head].direction == 0);
+
+    // Up and right along the hedge: north steps.
+    trace.clear();
+    before = arrivals();
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_RIGHT);
+    if (!updates_until(p, trace, [] { return GameState.y == 72 && pending_trail_steps == 0; })) return;
+    p.key_up(SDLK_RIGHT);
+    p.key_up(SDLK_UP);
+    p.report("north_east", trace);
+    p.report("north_east_arrivals", before.since());
+    if (!p.until("the key mode ended", [] { return Module_depth == 1; }, 30)) return;
+
+    // The left button above the figure: pointer 9, north steps until it is
+    // released.
+    if (!p.until("the view at rest", view_settled, 300)) return;
+    const int16_t h = big_figures ? 48 : 32;
+    const int mx = int(party_pixel_x - view_scroll_buffer.view_x) + 8;
+    const int my = int(party_pixel_y - view_scroll_buffer.view_y) - h - 24;
+    p.mouse_move(mx, my);
+    if (!p.frames(2)) return;
+    trace.clear();
+    before = arrivals();
+    EaseWatch ease;
+    ease.observe();
+    p.button(SDL_BUTTON_LEFT, true);
+    if (!updates_until(p, trace, [] { return GameState.y == 70; }, 80, [&ease] { ease.observe(); })) return;
+    p.check("pointer 9 in the mouse mode", Pointer_stack[Pointer_depth] == Game_ToGame(Mouse_pointers[9]));
+    p.button(SDL_BUTTON_LEFT, false);
+    if (!p.until("the mouse mode ended", [] { return Module_depth == 1; }, 30)) return;
+    const std::string released_at = position();
+    for (int k = 0; k < 200 && !view_settled(); k++) {
+        if (!next_update(p)) return;
+        ease.observe();
+    }
+    if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
+    p.report("eased_rows", ease.rows);
+    p.check("view eased toward the party", ease.steps > 8 && ease.wrong == 0);
+    p.report("mouse", trace);
+    p.report("mouse_arrivals", before.since());
+    p.check("no step after the release", position() == released_at);
+    named_frame(p, "eased", m, mx, my);
+
+    // Escape: the main menu in mode 1; Continue builds the map screen again.
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    p.report("menu_mode", MainMenuMode);
+    p.report("screen_built_under_menu", Map2D_screen_built);
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", view_settled, 300) || !next_update(p)) return;
+    p.check("map screen built again", Map2D_screen_built == 1);
+    p.report("continued", position());
+    named_frame(p, "continued", m);
+}
+
+// ---- view --------------------------------------------------------------------------------------
+
+// Pixels of the view that differ between two frames.
+int frame_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+    return n;
+}
+
+void view(Play& p) {
+    if (!enter_new_game(p)) return;
+    const MapFiles m = read_map(300);
+    if (!p.check("map 300 files", m.ok)) return;
+    p.report("view", std::to_string(view_scroll_buffer.view_x) + "," + std::to_string(view_scroll_buffer.view_y));
+    named_frame(p, "new_game", m);
+    p.check("new game presented", p.presented_matches_screen());
+
+    // Two frames 60 ticks apart: both the reference, which has other icon
+    // frames at the second; colours of the palette cycled in between.
+    const ViewCheck first = check_view(p, m);
+    const std::vector<uint32_t> palette_first = p.palette();
+    if (!p.frames(60) || !next_update(p)) return;
+    const ViewCheck second = check_view(p, m);
+    p.check("later frame", second.problem.empty());
+    p.report("animated_pixels", frame_difference(first.reference, second.reference));
+    p.report("changed_pixels", frame_difference(first.shown, second.shown));
+    int cycled = 0;
+    const std::vector<uint32_t> palette_second = p.palette();
+    for (int i = 0; i < 256; i++) cycled += palette_first[i] != palette_second[i];
+    p.report("cycled_colours", cycled);
+    // A cycle moves colours round: the changed entries hold the same colours.
+    std::vector<uint32_t> was, is;
+    for (int i = 0; i < 256; i++)
+        if (palette_first[i] != palette_second[i]) {
+            was.push_back(palette_first[i]);
+            is.push_back(palette_second[i]);
+        }
+    std::sort(was.begin(), was.end());
+    std::sort(is.begin(), is.end());
+    p.check("cycled colours are moved round", was == is);
+
+    // Debug mode (the options window's hidden word), then Alt+F11: the
+    // marks of debug level 1, then the event markers of level 2.
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextOptions, "Options")) return;
+    if (!p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
+        return;
+    // The word's last letter fades the screen to white and back.
+    if (!p.text("quidnep") || !p.until("debug mode", [] { return DebugMode == 1; }, 60) || !p.frames(120)) return;
+    // Its Exit button (50 x 11) closes it.
+    Play::Object exit_button;
+    for (const auto& o : Play::children_of(Play::objects_of_class(Options_window_class()).front().handle))
+        if (o.ui_class == Button_class() && o.width == 50 && o.height == 11) exit_button = o;
+    if (!p.click_object(exit_button) || !p.until("options closed", menu_shown, 300)) return;
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", view_settled, 300) || !next_update(p)) return;
+    named_frame(p, "debug_mode", m);
+    for (uint16_t level = 1; level <= 2; level++) {
+        if (!p.alt_key(SDLK_F11) || !p.until("the next debug level", [level] { return DebugLevel == level; }, 60))
+            return;
+        if (!next_update(p) || !next_update(p)) return;
+        const ViewCheck c = check_view(p, m);
+        std::map<int, int> colours;  // of the pixels that differ from the view without marks
+        for (int y = 0; y < VH; y++)
+            for (int x = 0; x < VW; x++) {
+                const size_t i = size_t(y) * VW + x;
+                const bool pointer = x >= kRestX - 16 && x < kRestX + 32 && y >= kRestY - 16 && y < kRestY + 32;
+                if (!pointer && c.shown[i] != c.reference[i]) colours[c.shown[i]]++;
+            }
+        std::string list;
+        for (const auto& [colour, n] : colours)
+            list += (list.empty() ? "" : " ") + std::to_string(colour) + ":" + std::to_string(n);
+        p.report("marks_" + std::to_string(level), list);
+        if (const char* dir = std::getenv("KX_PLAY_PPM"))
+            p.save_ppm(std::string(dir) + "/marks_" + std::to_string(level) + ".ppm");
+        // Pixel (dx, dy) of map square (x, y) (1-based) in the shown view.
+        auto at = [&](int x, int y, int dx, int dy) {
+            const int vx = (x - 1) * 16 - view_scroll_buffer.view_x + dx;
+            const int vy = (y - 1) * 16 - view_scroll_buffer.view_y + dy;
+            return vx >= 0 && vy >= 0 && vx < VW && vy < VH ? int(c.shown[size_t(vy) * VW + vx]) : -1;
+        };
+        p.report("hedge_mark_" + std::to_string(level), at(34, 76, 8, 8));
+        p.report("sign_mark_" + std::to_string(level), at(27, 77, 6, 6));
+    }
+}
+
+// ---- party -------------------------------------------------------------------------------------
+
+// "member@trail position spacing," for each follower slot, the leader first.
+std::string follower_list() {
+    std::string s;
+    for (uint16_t i = 0; i < follower_count; i++)
+        s += std::to_string(party_followers[i].member) + "@" + std::to_string(party_followers[i].position) + " " +
+             std::to_string(party_followers[i].spacing) + ",";
+    return s;
+}
+
+void party(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return;
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map of the saved game", on_the_map, 1200)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
+    MapFiles m = read_map(301);
+    if (!p.check("map 301 files", m.ok)) return;
+    p.report("changed_squares", take_game_squares(m));
+    p.report("map", GameState.map);
+    p.report("at", position());
+    p.report("big_figures", big_figures);
+    std::string members;
+    for (uint16_t i = 1; i <= PARTY_SLOTS; i++) members += std::to_string(GameState.party_list[i]) + ",";
+    p.report("members", members);
+    p.report("followers", follower_list());
+    int shown = 0;
+    for (uint16_t i = 0; i < view_figure_count; i++) shown += member_of(view_figures[i]) != 0;
+    p.report("party_figures", shown);
+    p.report("errors", ERROR_num_errors);
+    p.check("figures on the trail", figures_on_trail());
+    named_frame(p, "party_of_three", m);
+
+    // Two squares west: the followers walk the trail behind the leader.
+    std::string trace;
+    p.key_down(SDLK_LEFT);
+    if (!updates_until(p, trace, [] { return GameState.x == 6 && pending_trail_steps == 0; })) return;
+    p.key_up(SDLK_LEFT);
+    if (!p.until("the key mode ended", [] { return Module_depth == 1; }, 30)) return;
+    if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
+    p.report("west", trace);
+    // The followers close up to their spacing while the party stands.
+    for (int still = 0, k = 0; still < 3 && k < 60; k++) {
+        const std::string before = follower_list();
+        if (!next_update(p)) return;
+        still = follower_list() == before ? still + 1 : 0;
+    }
+    p.report("followers_after", follower_list());
+    p.check("figures on the trail after the walk", figures_on_trail() && party_trail[trail_head].direction == 3);
+    named_frame(p, "party_walked", m);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"walk", walk}, {"view", view}, {"party", party}});
+}

@@ -1,0 +1,156 @@
+// The whole game on its 2D maps, run by the play driver (prog_play_walk.cpp)
+// on demo directories written by demo_gen: the walk over map 300's course
+// by keys and mouse, the new game's view with its animation and debug
+// marks, and the party of three of SAVE.099 on the clearing. Every named
+// frame is compared inside the run with a reference rendering from the
+// directory's own files ("<name>_view" checks).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/kx_play_run.h"
+
+namespace {
+
+const char kProg[] = "prog_play_walk";
+
+// The colours "colour:count ..." of a marks report.
+std::vector<int> colours_of(const std::string& list) {
+    std::vector<int> v;
+    std::istringstream in(list);
+    std::string item;
+    while (in >> item) v.push_back(std::stoi(item.substr(0, item.find(':'))));
+    return v;
+}
+
+struct Follower {
+    int member, position, spacing;
+};
+// "member@position spacing," per slot.
+std::vector<Follower> followers_of(const std::string& list) {
+    std::vector<Follower> v;
+    std::istringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        Follower f{};
+        if (std::sscanf(item.c_str(), "%d@%d %d", &f.member, &f.position, &f.spacing) == 3) v.push_back(f);
+    }
+    return v;
+}
+
+// New game on map 300 at (31, 76) facing east. Right held: two steps, the
+// figure 2 pixels further each update (half-way after 4, on the square
+// after 8), then the hedge refuses without a turn or an arrival. Up: a turn
+// on the spot, then two steps. Up and right along the hedge: north steps.
+// The left button above the figure: pointer 9, north steps until released.
+// Escape: the main menu in mode 1; Continue builds the map screen again.
+TEST(PlayWalk, WalksTheCourseByKeysAndMouse) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "walk seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("start"), "31,76,1");
+    EXPECT_EQ(r.value("step_trail"), "2,4,6,8,10,12,14,16,18");  // the 9th update starts the next step
+    EXPECT_EQ(r.value("step_drawn"), "0,2,4,6,8,10,12,14,16");
+    EXPECT_EQ(r.value("east"), "32,76,1 33,76,1");
+    EXPECT_EQ(r.value("east_arrivals"), "2");
+    EXPECT_TRUE(r.passed("east refused: no turn, no step"));
+    EXPECT_EQ(r.value("refused_arrivals"), "0");
+    EXPECT_EQ(r.value("up"), "33,76,0 33,75,0 33,74,0");
+    EXPECT_EQ(r.value("up_arrivals"), "3");  // a pure turn arrives too
+    EXPECT_TRUE(r.passed("facing north on the trail"));
+    EXPECT_EQ(r.value("north_east"), "33,73,0 33,72,0");
+    EXPECT_EQ(r.value("north_east_arrivals"), "2");
+    EXPECT_TRUE(r.passed("pointer 9 in the mouse mode"));
+    EXPECT_EQ(r.value("mouse"), "33,71,0 33,70,0");
+    EXPECT_TRUE(r.passed("no step after the release"));
+    // The view eases after the party, to (33, 70)'s row 1119 - 104.
+    EXPECT_TRUE(r.passed("view eased toward the party"));
+    const std::string rows = r.value("eased_rows");
+    EXPECT_EQ(rows.substr(rows.rfind(',') + 1), "1015") << rows;
+    EXPECT_EQ(r.value("menu_mode"), "1");
+    EXPECT_EQ(r.value("screen_built_under_menu"), "0");
+    EXPECT_TRUE(r.passed("map screen built again"));
+    EXPECT_EQ(r.value("continued"), "33,70,0");
+    const char* frames[] = {"start", "half_way", "on_square", "at_hedge", "facing_north", "eased", "continued"};
+    for (const char* f : frames) EXPECT_TRUE(r.passed(std::string(f) + "_view")) << f;
+
+    // The same seed gives the same frames.
+    const auto again = dir.run(kProg, "walk seed=1");
+    ASSERT_TRUE(again.ok()) << again.log();
+    for (const char* f : frames)
+        EXPECT_EQ(again.value(std::string(f) + "_hash"), r.value(std::string(f) + "_hash")) << f;
+    EXPECT_NE(r.value("half_way_hash"), r.value("on_square_hash"));
+}
+
+// The new game's view is the reference of map 300 around the party; a
+// second later other icon frames and cycled colours show. In debug mode
+// (the options window's word) Alt+F11 shows the square marks (the hedge's
+// blocking overlay filled in 208), then the event markers (the sign's).
+TEST(PlayWalk, NewGameViewAnimationAndDebugMarks) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "view seed=2");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("new_game_view"));
+    EXPECT_TRUE(r.passed("new game presented"));
+    EXPECT_TRUE(r.passed("later frame"));
+    EXPECT_EQ(r.value("view"), "316,1111");  // party (480, 1215) - (164, 104)
+    EXPECT_GT(std::stoi(r.value("animated_pixels")), 0);
+    EXPECT_EQ(r.value("changed_pixels"), r.value("animated_pixels"));
+    EXPECT_GT(std::stoi(r.value("cycled_colours")), 0);
+    EXPECT_TRUE(r.passed("cycled colours are moved round"));
+    EXPECT_TRUE(r.passed("debug_mode_view"));  // debug mode alone marks nothing
+
+    const std::vector<int> level1 = colours_of(r.value("marks_1"));
+    EXPECT_FALSE(level1.empty());
+    for (int c : level1) EXPECT_TRUE(c == 192 || c == 194 || c == 208) << r.value("marks_1");
+    EXPECT_EQ(r.value("hedge_mark_1"), "208");
+    EXPECT_EQ(colours_of(r.value("marks_2")), std::vector<int>{194}) << r.value("marks_2");
+    EXPECT_EQ(r.value("sign_mark_2"), "194");
+    EXPECT_NE(r.value("hedge_mark_2"), "208");
+}
+
+// SAVE.099 "Party of three", named by SETUP.INI, through Continue: map 301
+// with big figures, the three members on the trail 10 and 20 steps behind,
+// the saved permanent changes in the map, no error. Two squares west (a
+// reversal turns clockwise through south): the followers walk behind and
+// close up to their spacings.
+TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("SETUP.INI", dir.read("SETUP.INI") + "SAVED_GAME_NR=99\n");
+    const auto r = dir.run(kProg, "party seed=3");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("map"), "301");
+    EXPECT_EQ(r.value("at"), "8,6,1");
+    EXPECT_EQ(r.value("big_figures"), "1");
+    EXPECT_EQ(r.value("members"), "1,2,3,0,0,0,");
+    EXPECT_EQ(r.value("errors"), "0");
+    EXPECT_EQ(r.value("party_figures"), "3");
+    EXPECT_EQ(r.value("changed_squares").find("4,4:2/8"), 0u) << r.value("changed_squares");
+    const auto start = followers_of(r.value("followers"));
+    ASSERT_EQ(start.size(), 3u) << r.value("followers");
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(start[i].member, i + 1);
+        EXPECT_EQ(start[i].position, (256 - 10 * i) % 256);
+        if (i) EXPECT_TRUE(start[i].spacing >= 15 && start[i].spacing <= 17) << start[i].spacing;  // 4 x 4 - 1 + 0..2
+    }
+    EXPECT_TRUE(r.passed("figures on the trail"));  // followers a pixel higher
+    EXPECT_TRUE(r.passed("party_of_three_view"));
+
+    EXPECT_EQ(r.value("west"), "8,6,2 8,6,3 7,6,3 6,6,3");
+    const auto after = followers_of(r.value("followers_after"));
+    ASSERT_EQ(after.size(), 3u) << r.value("followers_after");
+    EXPECT_EQ(after[0].position, 34);  // two turns on the spot and two steps of 16
+    for (int i = 1; i < 3; i++)
+        EXPECT_EQ((after[i - 1].position - after[i].position + 256) % 256, after[i].spacing)
+            << r.value("followers_after");
+    EXPECT_TRUE(r.passed("figures on the trail after the walk"));
+    EXPECT_TRUE(r.passed("party_walked_view"));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Steps that whole-game scenarios on the play driver (kx_play.h) share: the
+// main menu's entries, its yes/no requester, the map reached, and sub-files
+// of the game directory's XLD libraries read on their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/game_state.h"
+#include "src/mainmenu.h"
+#include "src/ui/boolreq.h"
+#include "src/ui/userface.h"
+#include "support/kx_play.h"
+
+namespace kx_play {
+
+// System texts of the main menu's entries.
+constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextLoad = 704, kTextSave = 705, kTextOptions = 706,
+                   kTextIntro = 707, kTextCredits = 708, kTextQuit = 709;
+
+inline uint32_t u32le(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// Sub-file `index` (0-based) of an XLD library file; empty when missing.
+inline std::string xld_subfile(const std::string& lib, size_t index) {
+    if (lib.size() < 8 || lib.compare(0, 4, "XLD0") != 0) return "";
+    const size_t n = uint8_t(lib[6]) | size_t(uint8_t(lib[7])) << 8;
+    if (index >= n || lib.size() < 8 + 4 * n) return "";
+    size_t at = 8 + 4 * n;
+    for (size_t i = 0; i < index; i++) at += u32le(lib, 8 + 4 * i);
+    const size_t len = u32le(lib, 8 + 4 * index);
+    return at + len <= lib.size() ? lib.substr(at, len) : "";
+}
+
+// The main menu module on the stack (its pop-up runs in a window module above it).
+inline bool at_main_menu() {
+    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
+        if (Module_stack[i].kind == MAIN_MENU_KIND) return true;
+    return false;
+}
+inline bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
+inline bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
+
+// Answers the open yes/no requester: its first button is Yes.
+inline bool answer_yes(Play& p) {
+    if (!p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
+        return false;
+    const auto window = Play::objects_of_class(Yes_no_window_class()).front();
+    const auto buttons = Play::children_of(window.handle);
+    return !buttons.empty() && p.click_object(buttons.front());
+}
+
+// Clicks the main menu's entry `label` once it is shown.
+inline bool choose(Play& p, uint16_t label, const char* what) {
+    if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
+    return p.click_object(Play::popup_entry(label));
+}
+
+}  // namespace kx_play
