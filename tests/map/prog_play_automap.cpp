@@ -36,62 +36,21 @@
 #include "src/ui/userface.h"
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
+#include "support/kx_play_steps.h"
 
 namespace {
 
-using kx_play::Play;
+using namespace kx_play;
 
-constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextOptions = 706, kTextQuit = 709;
 constexpr int kAreaW = 360, kAreaH = 192;  // the map area the automap covers
 constexpr int kWallByte = 101;             // the demo dungeon's blocking wall (automap kind 1)
 
 // ---- Steps -------------------------------------------------------------------------------------
 
-bool at_main_menu() {
-    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
-        if (Module_stack[i].kind == MAIN_MENU_KIND) return true;
-    return false;
-}
-bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
-bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
 bool automap_open() { return Module_depth == 2 && Module_stack[2].kind == AUTOMAP_MODULE_KIND && Automap.ready; }
 
-bool choose(Play& p, uint16_t label, const char* what) {
-    if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
-    return p.click_object(Play::popup_entry(label));
-}
 
-bool new_game(Play& p) {
-    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextNewGame, "New game") ||
-        !p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
-        return false;
-    const auto buttons = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
-    return !buttons.empty() && p.click_object(buttons.front()) &&
-           p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
-}
 
-// Escape, Options, the hidden word, the window closed, Continue.
-bool enter_debug_mode(Play& p) {
-    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextOptions, "Options") ||
-        !p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
-        return false;
-    // The word's last key fades to white and back before the window takes input again.
-    if (!p.text("quidnep") || !p.check("debug mode", DebugMode == 1) || !p.frames(90)) return false;
-    Play::Object exit;
-    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Options_window_class()).front().handle))
-        if (o.ui_class == Button_class()) exit = o;
-    return p.click_object(exit) && p.until("main menu again", menu_shown, 300) &&
-           choose(p, kTextContinue, "Continue") && p.until("the map again", on_the_map, 300);
-}
-
-// Alt+F2, the map number typed, Return.
-bool jump(Play& p, uint16_t map) {
-    if (!p.alt_key(SDLK_F2) ||
-        !p.until("map number requester", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 120))
-        return false;
-    return p.text(std::to_string(map)) && p.key(SDLK_RETURN) &&
-           p.until("the map jumped to", [map] { return on_the_map() && GameState.map == map; }, 600) && p.frames(5);
-}
 
 // ---- The reference picture ---------------------------------------------------------------------
 

@@ -43,41 +43,19 @@
 #include "src/ui/userface.h"
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
+#include "support/kx_play_steps.h"
 
 namespace {
 
-using kx_play::Play;
+using namespace kx_play;
 
-constexpr uint16_t kTextContinue = 703, kTextNewGame = 702, kTextLoad = 704, kTextOptions = 706, kTextQuit = 709;
 constexpr int kSignX = 27, kSignY = 77;  // the demo's sign on map 300 (an Examine event)
 
 // ---- Steps -------------------------------------------------------------------------------------
 
-bool at_main_menu() {
-    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
-        if (Module_stack[i].kind == MAIN_MENU_KIND) return true;
-    return false;
-}
-bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
-bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
 
-bool answer_yes(Play& p) {
-    if (!p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
-        return false;
-    const auto buttons = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
-    return !buttons.empty() && p.click_object(buttons.front());
-}
 
-bool choose(Play& p, uint16_t label, const char* what) {
-    if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
-    return p.click_object(Play::popup_entry(label));
-}
 
-bool new_game(Play& p) {
-    return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextNewGame, "New game") &&
-           answer_yes(p) && p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200) &&
-           p.frames(10);
-}
 
 // Top-left screen pixel of map square (x, y) (1-based) in the 2D view, as
 // the square selection maps the pointer.
@@ -159,7 +137,7 @@ uint32_t clock_steps() { return uint32_t(GameState.day) * 1152u + Time_step_of_d
 // ---- Scenarios ---------------------------------------------------------------------------------
 
 void popup(Play& p) {
-    if (!new_game(p)) return;
+    if (!new_game(p) || !p.frames(10)) return;
     // West along the path until the sign lies within two columns.
     p.key_down(SDLK_LEFT);
     const bool walked = p.until("two steps west", [] { return GameState.x <= kSignX + 2; }, 600);
@@ -207,23 +185,6 @@ void popup(Play& p) {
 
 // ---- Debug mode ------------------------------------------------------------------------------
 
-// Escape, Options, the hidden word, the window closed, Continue.
-bool enter_debug_mode(Play& p) {
-    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextOptions, "Options") ||
-        !p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
-        return false;
-    // The word's last key fades to white and back (two times ten steps of
-    // three refreshes) before the window takes input again.
-    if (!p.text("quidnep") || !p.check("debug mode", DebugMode == 1) || !p.frames(90)) return false;
-    const auto window = Play::objects_of_class(Options_window_class()).front();
-    Play::Object exit;
-    for (const Play::Object& o : Play::children_of(window.handle))
-        if (o.ui_class == Button_class()) exit = o;
-    if (!p.click_object(exit)) return false;
-    return p.until("main menu again", menu_shown, 300) && choose(p, kTextContinue, "Continue") &&
-           p.until("the map again", on_the_map, 300);
-}
-
 // A picture's set pixels (colour 0 transparent) at screen (x, y).
 bool picture_at(const std::vector<uint8_t>& s, int x, int y, const uint8_t* art, int w, int h) {
     for (int j = 0; j < h; j++)
@@ -262,17 +223,10 @@ std::string clock_at(const std::vector<uint8_t>& s, int x, int y) {
     return time;
 }
 
-// Alt+F2, the map number typed, Return; the party at (10, 10) of the map.
-bool jump(Play& p, uint16_t map) {
-    if (!p.alt_key(SDLK_F2) ||
-        !p.until("map number requester", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 120))
-        return false;
-    return p.text(std::to_string(map)) && p.key(SDLK_RETURN) &&
-           p.until("the map jumped to", [map] { return on_the_map() && GameState.map == map; }, 600) && p.frames(5);
-}
-
+// Debug mode, the sighting and clock windows under Alt+F12, the jump to the
+// 3D map 302 (the party at (10, 10)) and back.
 void debug(Play& p) {
-    if (!new_game(p) || !enter_debug_mode(p) || !p.frames(5)) return;
+    if (!new_game(p) || !p.frames(10) || !enter_debug_mode(p) || !p.frames(5)) return;
 
     // The view lies at the screen's top-left: sighting window at (5, 40),
     // clock at (5, 74); only under the debug switch on this map.
@@ -403,7 +357,7 @@ bool walk_to(Play& p, int x, int y, std::string& samples) {
 }
 
 void npcs(Play& p) {
-    if (!new_game(p)) return;
+    if (!new_game(p) || !p.frames(10)) return;
     Show_text_window_hook = &note_text;
     p.report("start", npc_sample());
     std::string samples;

@@ -1,14 +1,21 @@
 // Steps that whole-game scenarios on the play driver (kx_play.h) share: the
-// main menu's entries, its yes/no requester, the map reached, and sub-files
-// of the game directory's XLD libraries read on their own.
+// main menu's entries, its yes/no requester, the map reached, a new game,
+// debug mode through the options window's word, the debug map jump, and
+// sub-files of the game directory's XLD libraries read on their own.
 #pragma once
+
+#include <SDL.h>
 
 #include <cstdint>
 #include <string>
 
 #include "src/game_state.h"
 #include "src/mainmenu.h"
+#include "src/debug.h"
+#include "src/options_window.h"
 #include "src/ui/boolreq.h"
+#include "src/ui/buttons.h"
+#include "src/ui/textinput.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
 
@@ -56,6 +63,36 @@ inline bool answer_yes(Play& p) {
 inline bool choose(Play& p, uint16_t label, const char* what) {
     if (!p.until(what, [label] { return Play::popup_entry(label).handle != 0; }, 600)) return false;
     return p.click_object(Play::popup_entry(label));
+}
+
+// The start-up menu's New game, answered yes, until map 300 is shown.
+inline bool new_game(Play& p) {
+    return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextNewGame, "New game") &&
+           answer_yes(p) && p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
+}
+
+// From the map: Escape, Options, the hidden word, the window's Exit button,
+// Continue. The word's last key fades to white and back (two times ten steps
+// of three refreshes) before the window takes input again.
+inline bool enter_debug_mode(Play& p) {
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextOptions, "Options") ||
+        !p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
+        return false;
+    if (!p.text("quidnep") || !p.check("debug mode", DebugMode == 1) || !p.frames(90)) return false;
+    Play::Object exit;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Options_window_class()).front().handle))
+        if (o.ui_class == Button_class()) exit = o;
+    return p.click_object(exit) && p.until("main menu again", menu_shown, 300) &&
+           choose(p, kTextContinue, "Continue") && p.until("the map again", on_the_map, 300);
+}
+
+// The debug jump: Alt+F2, the map number typed, Return.
+inline bool jump(Play& p, uint16_t map) {
+    if (!p.alt_key(SDLK_F2) ||
+        !p.until("map number requester", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 120))
+        return false;
+    return p.text(std::to_string(map)) && p.key(SDLK_RETURN) &&
+           p.until("the map jumped to", [map] { return on_the_map() && GameState.map == map; }, 600) && p.frames(5);
 }
 
 }  // namespace kx_play
