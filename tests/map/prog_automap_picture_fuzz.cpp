@@ -35,39 +35,14 @@
 #include "zk/mem.h"
 
 #include "support/fuzz_driver.h"
+#include "support/fuzz_memory.h"
 
 const char kFuzzName[] = "automap_picture";
 
 namespace {
 
 using fuzz::check;
-using Bytes = std::vector<uint8_t>;
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint32_t take(int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; i++) v |= uint32_t(at < size ? data[at++] : 0) << (8 * i);
-        return v;
-    }
-    Bytes bytes(size_t n) {
-        Bytes b(n, 0);
-        for (uint8_t& v : b) v = uint8_t(take(1));
-        return b;
-    }
-};
-
-uint32_t allocate(const Bytes& bytes) {
-    const uint32_t h = MEM_Allocate(uint32_t(bytes.size() ? bytes.size() : 1), 0, Game_ToGame(&MEM_DefaultFileType));
-    check(h != 0, "no memory for a block");
-    if (h && !bytes.empty()) {
-        std::memcpy(Game_ToHost(MEM_ClaimPointer(h)), bytes.data(), bytes.size());
-        MEM_ReleasePointer(h);
-    }
-    return h;
-}
+using fuzz::Bytes;
 
 void check_unclaimed(uint32_t h, const char* what) {
     if (h) check(MEM_HandleRecord(h)->claims == 0, what);
@@ -82,7 +57,7 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    fuzz::Input in{data, size};
     const uint16_t width = uint16_t(in.take(1) % 64 + 1), height = uint16_t(in.take(1) % 64 + 1);
     Automap = AutomapStateRecord{};
     Automap.reveal_bits = uint16_t(in.take(1));
@@ -124,11 +99,11 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MapInfo.location_count = uint16_t(offsets[2] % 300);
     MapInfo.chain_markers_offset = offsets[3] % span;
     MapInfo.chain_table_offset = offsets[4] % span;
-    MapInfo.data_handle = allocate(map);
-    Lab_data_handle = allocate(lab);
+    MapInfo.data_handle = fuzz::allocate_bytes(map);
+    Lab_data_handle = fuzz::allocate_bytes(lab);
 
     const Bytes automap = in.bytes(Automap_size(width, height));
-    Automap_handle = (flags & 4) ? 0 : allocate(automap);
+    Automap_handle = (flags & 4) ? 0 : fuzz::allocate_bytes(automap);
     Automap_length = Automap_handle ? MEM_GetBlockSize(Automap_handle) : 0;
 
     std::memset(NpcSlots, 0, sizeof NpcSlots);
@@ -147,16 +122,16 @@ void fuzz_one(const uint8_t* data, size_t size) {
     // them), floor tiles by the floor count, the picture by the map.
     Bytes graphics(graphics_length, 0);
     for (size_t i = 0; i < graphics.size(); i++) graphics[i] = uint8_t(i * 7 + 1);
-    Automap.graphics_handle = graphics_length ? allocate(graphics) : 0;
+    Automap.graphics_handle = graphics_length ? fuzz::allocate_bytes(graphics) : 0;
     Automap.graphics_size = MEM_GetBlockSize(Automap.graphics_handle);
-    Automap.floor_tiles_handle = allocate(Bytes(size_t(Lab_floor_count) * 64 + 1, 5));
+    Automap.floor_tiles_handle = fuzz::allocate_bytes(Bytes(size_t(Lab_floor_count) * 64 + 1, 5));
     Automap.floor_tile_count = Lab_floor_count;
     Compute_automap_marker_offsets();
     Automap.area_width = 360;
     Automap.area_height = 192;
     Automap_picture_size(width, height, 360, 192, &Automap.picture_width, &Automap.picture_height, &Automap.origin_x,
                          &Automap.origin_y);
-    Automap.picture_handle = allocate(Bytes(size_t(Automap.picture_width) * Automap.picture_height * 4, 0));
+    Automap.picture_handle = fuzz::allocate_bytes(Bytes(size_t(Automap.picture_width) * Automap.picture_height * 4, 0));
 
     Automap.picture = MEM_ClaimPointer(Automap.picture_handle);
     Draw_automap_background();

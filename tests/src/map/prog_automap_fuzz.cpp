@@ -26,45 +26,16 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KX_POISON(a, n) ASAN_POISON_MEMORY_REGION(a, n)
-#define KX_UNPOISON(a, n) ASAN_UNPOISON_MEMORY_REGION(a, n)
-#else
-#define KX_POISON(a, n) ((void)(a), (void)(n))
-#define KX_UNPOISON(a, n) ((void)(a), (void)(n))
-#endif
-
 #include "support/fuzz_driver.h"
+#include "support/fuzz_memory.h"
 
 const char kFuzzName[] = "automap";
 
 namespace {
 
 using fuzz::check;
-using Bytes = std::vector<uint8_t>;
+using fuzz::Bytes;
 constexpr uint32_t kSpacer = 64;
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint32_t take(int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; i++) v |= uint32_t(at < size ? data[at++] : 0) << (8 * i);
-        return v;
-    }
-};
-
-uint32_t allocate(const Bytes& bytes) {
-    const uint32_t h = MEM_Allocate(uint32_t(bytes.size()), 0, Game_ToGame(&MEM_DefaultFileType));
-    check(h != 0, "no memory for a block");
-    if (h && !bytes.empty()) {
-        std::memcpy(Game_ToHost(MEM_ClaimPointer(h)), bytes.data(), bytes.size());
-        MEM_ReleasePointer(h);
-    }
-    return h;
-}
 
 Bytes block_bytes(uint32_t h) {
     const uint32_t n = MEM_GetBlockSize(h);
@@ -83,7 +54,7 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    fuzz::Input in{data, size};
     const uint16_t width = uint16_t(in.take(1) % 41), height = uint16_t(in.take(1) % 41);
     const uint32_t length = in.take(2) % 600;
     GameState.x = uint16_t(in.take(2));
@@ -108,8 +79,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MapInfo.width = width;
     MapInfo.height = height;
     MapInfo.squares_offset = 330;
-    MapInfo.data_handle = allocate(map);
-    Lab_data_handle = allocate(lab);
+    MapInfo.data_handle = fuzz::allocate_bytes(map);
+    Lab_data_handle = fuzz::allocate_bytes(lab);
     Lab_wall_count = 1;
     Lab_object_group_count = Lab_floor_count = Lab_object_count = 0;
 
@@ -118,10 +89,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
     Automap_handle = 0;
     Automap_length = 0;
     if (!(flags & 2) && length) {
-        Automap_handle = allocate(initial);
+        Automap_handle = fuzz::allocate_bytes(initial);
         Automap_length = MEM_GetBlockSize(Automap_handle);
     }
-    const uint32_t spacer = allocate(Bytes(kSpacer, 0xA5));
+    const uint32_t spacer = fuzz::allocate_bytes(Bytes(kSpacer, 0xA5));
     void* spacer_bytes = Game_ToHost(MEM_ClaimPointer(spacer));
     KX_POISON(spacer_bytes, kSpacer);
 

@@ -27,41 +27,16 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KX_POISON(a, n) ASAN_POISON_MEMORY_REGION(a, n)
-#define KX_UNPOISON(a, n) ASAN_UNPOISON_MEMORY_REGION(a, n)
-#else
-#define KX_POISON(a, n) ((void)(a), (void)(n))
-#define KX_UNPOISON(a, n) ((void)(a), (void)(n))
-#endif
-
 #include "support/fuzz_driver.h"
+#include "support/fuzz_memory.h"
 
 const char kFuzzName[] = "map_squares";
 
 namespace {
 
 using fuzz::check;
-using Bytes = std::vector<uint8_t>;
+using fuzz::Bytes;
 constexpr uint32_t kSpacer = 64;
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint32_t take(int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; i++) v |= uint32_t(at < size ? data[at++] : 0) << (8 * i);
-        return v;
-    }
-    Bytes block(size_t n) {
-        n = std::min(n, size - at);
-        Bytes b(data + at, data + at + n);
-        at += n;
-        return b;
-    }
-};
 
 // Handles of the round: data blocks, and their spacers (kept claimed, so
 // they never move away from their poison).
@@ -157,7 +132,7 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    fuzz::Input in{data, size};
     const uint8_t flags = uint8_t(in.take(1));
     Model m;
     m.is_3d = flags & 1;

@@ -24,39 +24,14 @@
 #include "zk/mem.h"
 
 #include "support/fuzz_driver.h"
+#include "support/fuzz_memory.h"
 
 const char kFuzzName[] = "modlist";
 
 namespace {
 
 using fuzz::check;
-using Bytes = std::vector<uint8_t>;
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint32_t take(int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; i++) v |= uint32_t(at < size ? data[at++] : 0) << (8 * i);
-        return v;
-    }
-    Bytes block(size_t n) {
-        n = std::min(n, size - at);
-        Bytes b(data + at, data + at + n);
-        at += n;
-        return b;
-    }
-};
-
-uint32_t allocate(const Bytes& bytes) {
-    const uint32_t h = MEM_AllocDefault(uint32_t(bytes.size() ? bytes.size() : 1));
-    check(h != 0, "allocation of the round's data");
-    if (!bytes.empty()) std::memcpy(Game_ToHost(MEM_ClaimPointer(h)), bytes.data(), bytes.size());
-    else MEM_ClaimPointer(h);
-    MEM_ReleasePointer(h);
-    return h;
-}
+using fuzz::Bytes;
 
 int claimed() {
     int n = 0;
@@ -91,7 +66,7 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
-    Reader in{data, size};
+    fuzz::Input in{data, size};
     const uint8_t flags = uint8_t(in.take(1));
     const uint8_t w = uint8_t(in.take(1) % 12), h = uint8_t(in.take(1) % 12);
     const uint32_t rows_length = in.take(2) % 2048, blocks_length = in.take(2) % 4096;
@@ -108,11 +83,11 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MapInfo.height = h;
     MapInfo.squares_offset = 330;
     MapInfo.event_rows_offset = uint32_t(330 + size_t(w) * h * 3);
-    MapInfo.data_handle = allocate(map);
-    Map2D_block_list_handle = blocks.empty() ? 0 : allocate(blocks);
+    MapInfo.data_handle = fuzz::allocate_bytes(map);
+    Map2D_block_list_handle = blocks.empty() ? 0 : fuzz::allocate_bytes(blocks);
     std::memset(NPC_slots, 0, sizeof NPC_slots);
 
-    const uint32_t source = allocate(packed);
+    const uint32_t source = fuzz::allocate_bytes(packed);
     const uint32_t address = MEM_ClaimPointer(source);
     static uint32_t word;
     Permanent_modification_count = Create_modification_list(address, uint32_t(packed.size()), Game_ToGame(&word));
