@@ -130,9 +130,10 @@ uint16_t Put_item_default(uint32_t record) {
         Add_items_to_backpack(a.character, a.packet);
         return 1;
     }
-    if (!is_body_slot(a.slot))
-        return Put_items_into_backpack_slot(a.character, a.packet, uint16_t(a.slot - LAST_BODY_SLOT), a.quantity) ? 1
-                                                                                                                    : 0;
+    if (!is_body_slot(a.slot)) {
+        const uint16_t index = uint16_t(a.slot - LAST_BODY_SLOT);
+        return Put_items_into_backpack_slot(a.character, a.packet, index, a.quantity) != 0 ? 1 : 0;
+    }
     uint8_t item_flags, sex_mask, hands;
     uint32_t class_mask;
     {
