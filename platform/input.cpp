@@ -350,7 +350,10 @@ void deliver_key(const SDL_KeyboardEvent& k) {
         kbuffer_append(uint32_t(r.ch & 0xFF) | uint32_t(Input_BiosCodeByScan[r.scan & 0x7F]) << 8 |
                        uint32_t(r.scan) << 24);
     } else if (alt && Input_AltCodeState == 3) {
-        kbuffer_append(Input_AltCodeValue & 0xFF);
+        // A value whose low 8 bits are 0 would store key word 0, which the
+        // keyboard service reports as waiting and its readers as no key: it
+        // would block every key behind it, so it types nothing.
+        if (Input_AltCodeValue & 0xFF) kbuffer_append(Input_AltCodeValue & 0xFF);
         Input_AltCodeState = 0;
     }
 }

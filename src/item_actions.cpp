@@ -96,6 +96,8 @@ uint16_t Take_item_default(uint32_t record) {
     {
         Character c(a.character);
         if (!c || Item_packet_is_empty(c.slot(a.slot))) return 0;
+        // Taking no units from a backpack slot moves nothing: not a take.
+        if (!is_body_slot(a.slot) && a.quantity == 0) return 0;
         const ItemPacket* p = c.packet(a.slot);
         if (is_body_slot(a.slot)) {
             Item item(c.slot(a.slot));
@@ -110,7 +112,6 @@ uint16_t Take_item_default(uint32_t record) {
             if (ItemPacket* d = packet_at(a.packet)) {
                 std::memmove(d, p, sizeof *d);
                 d->quantity = removed;
-                if (removed == 0) std::memset(d, 0, sizeof *d);
             }
         }
     }
@@ -130,8 +131,8 @@ uint16_t Put_item_default(uint32_t record) {
         return 1;
     }
     if (!is_body_slot(a.slot)) {
-        Put_items_into_backpack_slot(a.character, a.packet, uint16_t(a.slot - LAST_BODY_SLOT), a.quantity);
-        return 1;
+        const uint16_t index = uint16_t(a.slot - LAST_BODY_SLOT);
+        return Put_items_into_backpack_slot(a.character, a.packet, index, a.quantity) != 0 ? 1 : 0;
     }
     uint8_t item_flags, sex_mask, hands;
     uint32_t class_mask;
@@ -166,8 +167,7 @@ uint16_t Put_item_default(uint32_t record) {
         Show_system_message(refusal);
         return 0;
     }
-    Equip_item_from_packet(a.character, a.packet, a.slot);
-    return 1;
+    return Equip_item_from_packet(a.character, a.packet, a.slot);
 }
 
 uint16_t Find_body_slot_for_item(uint32_t item_data) {
@@ -199,16 +199,19 @@ void Remove_items_from_slot(uint32_t character, uint16_t slot, uint16_t quantity
     if (p->quantity == 0) Clear_item_packet(c.slot(slot));
 }
 
-void Equip_item_from_packet(uint32_t character, uint32_t source, uint16_t slot) {
-    if (!is_body_slot(slot) || Item_packet_is_empty(source)) return;
+uint16_t Equip_item_from_packet(uint32_t character, uint32_t source, uint16_t slot) {
+    if (!is_body_slot(slot) || Item_packet_is_empty(source)) return 0;
     Character c(character);
-    if (!c) return;
+    if (!c) return 0;
+    // Writing over an occupied body slot would destroy the item in it.
+    if (!Item_packet_is_empty(c.slot(slot))) return 0;
     ItemPacket* s = packet_at(source);
     ItemPacket* body = c.packet(slot);
     std::memmove(body, s, sizeof *body);
     body->quantity = 1;
-    if (s != body) s->quantity--;
+    s->quantity--;
     if (s->quantity == 0) Clear_item_packet(source);
+    return 1;
 }
 
 void Add_items_to_backpack(uint32_t character, uint32_t source) {
@@ -231,10 +234,14 @@ void Add_items_to_backpack(uint32_t character, uint32_t source) {
             p->quantity = uint8_t(p->quantity + m);
             s->quantity = uint8_t(s->quantity - m);
         }
+        // What is left fills empty packets, 99 units each at most.
         for (uint16_t slot = FIRST_BACKPACK_SLOT; slot <= LAST_SLOT && s->quantity; slot++) {
             if (!Item_packet_is_empty(c.slot(slot))) continue;
-            std::memmove(c.packet(slot), s, sizeof *s);
-            s->quantity = 0;
+            ItemPacket* p = c.packet(slot);
+            const uint8_t m = std::min(MAX_STACK, s->quantity);
+            std::memmove(p, s, sizeof *p);
+            p->quantity = m;
+            s->quantity = uint8_t(s->quantity - m);
         }
     } else {
         for (uint16_t slot = FIRST_BACKPACK_SLOT; slot <= LAST_SLOT && s->quantity; slot++) {
@@ -248,25 +255,28 @@ void Add_items_to_backpack(uint32_t character, uint32_t source) {
     if (s->quantity == 0) Clear_item_packet(source);
 }
 
-void Put_items_into_backpack_slot(uint32_t character, uint32_t source, uint16_t index, uint16_t quantity) {
-    if (index < 1 || index > BACKPACK_SLOT_COUNT || Item_packet_is_empty(source)) return;
+uint16_t Put_items_into_backpack_slot(uint32_t character, uint32_t source, uint16_t index, uint16_t quantity) {
+    if (index < 1 || index > BACKPACK_SLOT_COUNT || Item_packet_is_empty(source)) return 0;
     Character c(character);
-    if (!c) return;
+    if (!c) return 0;
     ItemPacket* s = packet_at(source);
     const uint16_t slot = uint16_t(index + LAST_BODY_SLOT);
     ItemPacket* t = c.packet(slot);
-    if (t == s) return;
-    uint8_t moved = uint8_t(std::min<uint16_t>(quantity, s->quantity));
+    if (t == s) return 0;
+    // A backpack packet holds 99 units at most; the rest stays in the source.
+    uint8_t moved = uint8_t(std::min<uint16_t>({quantity, s->quantity, MAX_STACK}));
     if (Item_packet_is_empty(c.slot(slot))) {
-        if (moved == 0) return;
+        if (moved == 0) return 0;
         std::memmove(t, s, sizeof *t);
         t->quantity = moved;
     } else {
-        // Never over a different item, never past 255 units.
-        if (t->item != s->item) return;
-        moved = std::min<uint8_t>(moved, uint8_t(255 - t->quantity));
+        // Never over a different item.
+        if (t->item != s->item) return 0;
+        moved = t->quantity < MAX_STACK ? std::min<uint8_t>(moved, uint8_t(MAX_STACK - t->quantity)) : 0;
+        if (moved == 0) return 0;
         t->quantity = uint8_t(t->quantity + moved);
     }
     s->quantity = uint8_t(s->quantity - moved);
     if (s->quantity == 0) Clear_item_packet(source);
+    return moved;
 }

@@ -49,8 +49,10 @@ extern ActionRecord Put_item_action;
 uint32_t Take_item_from_slot(uint32_t character, uint16_t slot, uint16_t quantity, uint32_t destination);
 // Puts units of the source packet into slot 0-33 (0: anywhere in the
 // backpack); what does not fit stays in the source. The result of
-// Perform_action: 1 when put, 0 for an empty source or a refusal (body
-// slots: 67 fixed during combat, 194 broken, 195 class, 196 sex, 197 hands).
+// Perform_action: 1 when put, 0 for an empty source, a refusal (body slots:
+// 67 fixed during combat, 194 broken, 195 class, 196 sex, 197 hands) or a
+// put into slot 1-33 that moves nothing (an occupied body slot, a backpack
+// packet of another item or a full one).
 uint32_t Put_item_into_slot(uint32_t character, uint16_t slot, uint16_t quantity, uint32_t source);
 
 // The default callbacks (game address of the action record).
@@ -63,14 +65,15 @@ uint16_t Find_body_slot_for_item(uint32_t item_data);
 // A body slot loses one unit whatever is asked; a backpack slot the quantity,
 // at most what it holds. An emptied packet is cleared.
 void Remove_items_from_slot(uint32_t character, uint16_t slot, uint16_t quantity);
-// One unit of the source into body slot 1-9 (written whatever it held).
-void Equip_item_from_packet(uint32_t character, uint32_t source, uint16_t slot);
+// One unit of the source into body slot 1-9, which must be empty: an
+// occupied slot is never written over. 1 when equipped, else 0.
+uint16_t Equip_item_from_packet(uint32_t character, uint32_t source, uint16_t slot);
 // Stackable items top up stacks of at most 98 to 99 in slot order, the rest
-// goes into the first empty packet; other items one unit per empty packet.
-// What does not fit stays in the source.
+// fills empty packets with 99 units each at most; other items one unit per
+// empty packet. What does not fit stays in the source.
 void Add_items_to_backpack(uint32_t character, uint32_t source);
 // Up to quantity units of the source into backpack index 1-24 (slot - 9):
-// added to the same item (the 8-bit quantity never wraps: what does not fit
-// stays in the source) or copied into an empty packet. A different item in
-// the target is never written over: nothing moves then.
-void Put_items_into_backpack_slot(uint32_t character, uint32_t source, uint16_t index, uint16_t quantity);
+// added to the same item or copied into an empty packet, never past 99 units
+// in the packet (what does not fit stays in the source). A different item in
+// the target is never written over. The result is the number of units moved.
+uint16_t Put_items_into_backpack_slot(uint32_t character, uint32_t source, uint16_t index, uint16_t quantity);

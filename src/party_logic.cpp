@@ -214,7 +214,7 @@ uint16_t Count_equipped_item(uint32_t character, uint16_t item) {
     uint16_t n = 0;
     if (c)
         for (const ItemPacket& p : c->body)
-            if (p.item == item) n++;
+            if (p.item == item && !Item_packet_is_empty(c.address_of(&p))) n++;
     return n;
 }
 
@@ -337,6 +337,10 @@ char level_message[LEVEL_MESSAGE_SIZE];
 char level_name[CHARACTER_NAME_SIZE + 1];
 int32_t level_args[6];
 
+int16_t saturate16(int32_t v) {
+    return int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+}
+
 void show_level_message(uint16_t text, int count) {
     const uint32_t format = system_text(text);
     if (!format) return;
@@ -360,8 +364,10 @@ void Raise_character_level(uint32_t character, uint16_t gained) {
         attacks = int16_t(a < 1 ? 1 : a > 4 ? 4 : a);
     }
     c->attacks_per_round = uint8_t(attacks);
-    const int16_t max_life = int16_t(level * c->life_points_per_level);
-    const int16_t training_gained = int16_t(gained * c->training_points_per_level);
+    // Points are 16-bit signed in the record: sums beyond it stay at 32767
+    // rather than wrap to a negative value, which the setters store as 0.
+    const int16_t max_life = saturate16(int32_t(level) * c->life_points_per_level);
+    const int16_t training_gained = saturate16(int32_t(gained) * c->training_points_per_level);
     const int16_t spell_per_level = c->spell_points_per_level;
     c.release();
 
@@ -369,10 +375,10 @@ void Raise_character_level(uint32_t character, uint16_t gained) {
     const bool magic = Get_character_spell_classes(character) != 0;
     int16_t max_spell = 0;
     if (magic) {
-        max_spell = int16_t(level * (spell_per_level + int16_t(Get_attribute(character, 1)) / 30));
+        max_spell = saturate16(int32_t(level) * (spell_per_level + int16_t(Get_attribute(character, 1)) / 30));
         Set_max_spell_points_base(character, max_spell);
     }
-    Set_training_points(character, int16_t(Get_training_points(character) + training_gained));
+    Set_training_points(character, saturate16(int32_t(Get_training_points(character)) + training_gained));
     Get_character_name(character, Game_ToGame(level_name));
 
     int n = 0;

@@ -193,12 +193,15 @@ void BLEV_ReadKeyboard() {
         key_frame = {};
         key_frame.eax = 0x1100;
         X86_InterruptProcedure(0x16, Game_ToGame(&key_frame));
-        const uint32_t word = key_frame.eflags & X86_ZERO_FLAG ? 0 : key_frame.eax & 0xFFFF;
-        if (word == 0) return;
+        if (key_frame.eflags & X86_ZERO_FLAG) return;
+        const uint32_t word = key_frame.eax & 0xFFFF;
         const uint8_t ascii = uint8_t(word), code = uint8_t((word >> 8) & 0x7F);
         key_frame = {};
         key_frame.eax = 0x1000;
         X86_InterruptProcedure(0x16, Game_ToGame(&key_frame));
+        // A waiting word of 0 carries no key; left in the buffer it would hold
+        // back every key behind it.
+        if (word == 0) continue;
         InputEvent e;
         BLEV_BuildEvent(&e, BLEV_KEY, key_number(ascii, code));
         put(e);

@@ -60,6 +60,15 @@ uint32_t packet_address(uint32_t block, const ItemList& l, uint16_t k) {
     return block + l.offset + 6u * (uint32_t(k) - 1u);
 }
 
+// Item k lies in the list: 1 to count, and inside the handle's block when
+// there is one. Slots past the count show nothing and hand out nothing.
+bool item_in_list(const ItemList& l, uint16_t k) {
+    if (k < 1 || k > l.count) return false;
+    if (l.handle == 0) return true;
+    const uint64_t end = uint64_t(l.offset) + 6u * uint64_t(k);
+    return end <= MEM_GetBlockSize(l.handle);
+}
+
 uint32_t claim(uint32_t handle) { return handle ? MEM_ClaimPointer(handle) : 0; }
 void release(uint32_t handle) {
     if (handle) MEM_ReleasePointer(handle);
@@ -223,6 +232,7 @@ void Get_slot_item(uint32_t slot, uint32_t buffer) {
     if (!s || !l) return;
     const uint16_t k = item_index(s);
     const ItemList list = *l;
+    if (!item_in_list(list, k)) return;
     const uint32_t block = claim(list.handle);
     if (list.handle == 0 || block != 0)
         if (const auto* p = static_cast<const ItemPacket*>(
@@ -237,6 +247,7 @@ uint32_t Claim_slot_item(uint32_t slot) {
     if (!s || !l) return 0;
     const uint16_t k = item_index(s);
     const ItemList list = *l;
+    if (!item_in_list(list, k)) return 0;
     const uint32_t block = claim(list.handle);
     if (list.handle != 0 && block == 0) return 0;
     return packet_address(block, list, k);

@@ -116,10 +116,13 @@ uint32_t Open_item_slot_menu(uint32_t slot, uint32_t data, uint32_t entry);
 uint32_t Describe_item_slot(uint32_t slot, uint32_t data, uint32_t entry);
 
 // Copies the slot's packet into the 6-byte buffer (all zero when it cannot
-// be read).
+// be read, or when the slot shows an item past the list's count or its
+// handle's block).
 void Get_slot_item(uint32_t slot, uint32_t buffer);
 // Address of the packet the slot shows, with the list's handle claimed until
-// Release_slot_item; 0 (nothing claimed) for a slot outside any list.
+// Release_slot_item; 0 (nothing claimed) for a slot outside any list or past
+// the list's count or its handle's block. A container of slots that is not
+// an item list fills count as well.
 uint32_t Claim_slot_item(uint32_t slot);
 void Release_slot_item(uint32_t slot);
 // Address of the slot object that shows item k of the list, 0 when k is

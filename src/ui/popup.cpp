@@ -145,13 +145,16 @@ PopupLayout Measure_popup_menu(uint32_t menu) {
     for (uint16_t i = 0; i < m->count; i++) {
         const PopupMenuEntry* e = entry_at(*m, i);
         if (!e || (e->flags & POPUP_HIDDEN)) continue;
-        // The window holds 20 lines: a longer menu shows its first 20.
+        // The window holds 20 lines and must fit on the screen: a longer menu
+        // shows the first lines that fit.
         if (n == POPUP_MAX_LINES) break;
         if (e->flags & POPUP_SEPARATOR) {
             if (n == 0) continue;  // no gap at the top
+            if (height + kSeparatorGap > Screen_height) break;
             l.init.lines[n++] = POPUP_SEPARATOR_LINE;
             height += kSeparatorGap;
         } else {
+            if (height + kEntryHeight > Screen_height) break;
             const uint16_t label = e->label;
             l.init.lines[n++] = i;
             height += kEntryHeight;
@@ -181,6 +184,10 @@ void open_measured(int32_t x, int32_t y, const PopupLayout& l) {
     if (y >= int32_t(Screen_height) - h) y = int32_t(Screen_height) - h;
     // Keep the status line free.
     if (y + h >= int32_t(Status_line_top) && x + w >= int32_t(Status_line_left)) y = int32_t(Status_line_top) - h - 1;
+    // A menu too tall to fit above the status line covers it rather than
+    // leave the screen; one wider than the screen keeps its left edge.
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
     Push_module(Game_ToGame(&WindowModule));
     PopupWindowInit init = l.init;
     const uint16_t handle =

@@ -197,6 +197,9 @@ void Input_text(uint16_t max_length, uint32_t prompt, uint32_t buffer) {
         view_direct_opm = 0;
     }
     const int32_t W = max_length > 12 ? 8 * max_length + 29 : 129;
+    // A field for no characters is still one character wide: at 0 pixels no
+    // click could reach it to end the input.
+    const uint16_t field = uint16_t(8 * (max_length ? max_length : 1));
     const int32_t H = prompt ? 72 : 40;
     const int16_t X = int16_t((int32_t(Screen_width) - W) / 2);
     const int16_t Y = int16_t((int32_t(Screen_height) - H) / 2);
@@ -214,7 +217,7 @@ void Input_text(uint16_t max_length, uint32_t prompt, uint32_t buffer) {
     GFX_RecolourBox(screen, X + 10, Y + 10, W - 10, H - 10, Game_ToGame(ShadingTables[1]));
     Draw_window_background(screen, int16_t(X + 7), int16_t(Y + 7), uint16_t(W - 14), uint16_t(H - 14));
     Draw_window_border(screen, X, Y, uint16_t(W), uint16_t(H));
-    Draw_pressed_box(screen, int16_t(X + 13), int16_t(Y + H - 26), uint16_t(8 * max_length + 2), 13);
+    Draw_pressed_box(screen, int16_t(X + 13), int16_t(Y + H - 26), uint16_t(field + 2), 13);
     if (prompt) {
         Draw_pressed_box(screen, int16_t(X + 13), int16_t(Y + 12), uint16_t(W - 27), 32);
         PrintArea area{int16_t(X + 15), int16_t(Y + 14), uint16_t(W - 31), 28};
@@ -224,7 +227,7 @@ void Input_text(uint16_t max_length, uint32_t prompt, uint32_t buffer) {
         TEXT_PopPA();
     }
 
-    Edit_text_line(int16_t(X + 15), int16_t(Y + H - 24), uint16_t(8 * max_length), max_length, buffer);
+    Edit_text_line(int16_t(X + 15), int16_t(Y + H - 24), field, max_length, buffer);
 
     OPM_CopyOPMOPM(Game_ToGame(&saved), screen, 0, 0, W, H, X, Y);
     OPM_Del(Game_ToGame(&saved));

@@ -238,6 +238,10 @@ TEST_F(Input, AltCodesTypeOneCharacter) {
          {alt, 0x07000700, 0x06000635}},
         {"keypad without Num Lock cancels", {{SDLK_LALT}, {SDLK_KP_6}, up(SDLK_LALT)}, {alt, 0x4D004D00}},
         {"Alt alone", {{SDLK_LALT}, up(SDLK_LALT)}, {alt}},
+        // Multiples of 256 would store key word 0, which blocks the buffer.
+        {"Alt 2 5 6 types nothing", {{SDLK_LALT}, {SDLK_2}, {SDLK_5}, {SDLK_6}, up(SDLK_LALT)},
+         {alt, 0x03000300, 0x06000600, 0x07000700}},
+        {"Alt 0 types nothing", {{SDLK_LALT}, {SDLK_0}, up(SDLK_LALT)}, {alt, 0x0B000B00}},
         {"a fresh entry after a cancelled one", {{SDLK_LALT}, {SDLK_z}, up(SDLK_LALT), {SDLK_LALT}, {SDLK_9},
                                                   {SDLK_7}, up(SDLK_LALT)},
          {alt, 0x2C002C7A, alt, 0x0A000A00, 0x08000800, 0x61}},

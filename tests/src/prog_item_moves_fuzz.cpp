@@ -11,11 +11,11 @@
 //
 // After every operation: units of each item number are neither made nor lost
 // except where the operation removes them (a take without destination, a
-// discard, destroyed curses, an equip over a full body slot); no stack
-// grows past 99 in a merge or an add unless the source or a stack was
-// larger already; a take hands the destination the units the slot lost;
-// room stays at most 24 x 99; nothing is left claimed and the memory
-// manager's chains stay sound.
+// discard, destroyed curses); no stack grows past 99 in a merge, an add or a
+// put unless the source or a stack was larger already; a take hands the
+// destination the units the slot lost; a take, an equip or a put into slot
+// 1-33 succeeds exactly when units moved; room stays at most 24 x 99;
+// nothing is left claimed and the memory manager's chains stay sound.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -101,25 +101,40 @@ void one_operation(uint32_t character) {
     case 0: {
         const bool to_destination = rnd(2);
         const uint8_t held = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
-        Take_item_from_slot(character, slot, quantity, to_destination ? Game_ToGame(&g_destination) : 0);
+        const uint32_t taken =
+            Take_item_from_slot(character, slot, quantity, to_destination ? Game_ToGame(&g_destination) : 0);
         const uint8_t left = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
         if (to_destination && g_destination.quantity)
             check(uint8_t(held - left) == g_destination.quantity, "destination got other units than removed");
+        // A refused take (cursed, fixed in combat) moves nothing.
+        check(taken ? held != left : held == left, "a take's result differs from what moved");
         may_lose = !to_destination;
         break;
     }
-    case 1:
-        Put_item_into_slot(character, slot, quantity, Game_ToGame(&g_loose));
-        may_stack_check = slot == 0;
-        may_lose = slot >= 1 && slot <= 9;  // an equip writes over the body slot
+    case 1: {
+        const uint32_t put = Put_item_into_slot(character, slot, quantity, Game_ToGame(&g_loose));
+        if (slot >= 1 && slot <= 33)
+            check((put != 0) == (g_loose.quantity != loose_before), "a put's result differs from what moved");
+        may_stack_check = true;
         break;
+    }
     case 2: Add_items_to_backpack(character, Game_ToGame(&g_loose)); may_stack_check = true; break;
-    case 3: Put_items_into_backpack_slot(character, Game_ToGame(&g_loose), uint16_t(rnd(26)), quantity); break;
-    case 4: Remove_items_from_slot(character, slot, quantity); may_lose = true; break;
-    case 5:
-        Equip_item_from_packet(character, Game_ToGame(&g_loose), uint16_t(rnd(11)));
-        may_lose = true;
+    case 3: {
+        const uint16_t moved = Put_items_into_backpack_slot(character, Game_ToGame(&g_loose), uint16_t(rnd(26)), quantity);
+        check(moved == uint8_t(loose_before - g_loose.quantity), "a put reported other units than moved");
+        may_stack_check = true;
         break;
+    }
+    case 4: Remove_items_from_slot(character, slot, quantity); may_lose = true; break;
+    case 5: {
+        const uint16_t s = uint16_t(rnd(11));
+        const bool was_empty = s >= 1 && s <= 9 && Item_packet_is_empty(slot_address(character, s));
+        const uint16_t equipped = Equip_item_from_packet(character, Game_ToGame(&g_loose), s);
+        check(equipped == (was_empty && loose_before != 0 && g_loose.quantity != loose_before),
+              "an equip's result differs from what moved");
+        check(equipped || g_loose.quantity == loose_before, "a refused equip moved units");
+        break;
+    }
     case 6: {
         MEM_ClaimPointer(character);
         const uint16_t n = Merge_item_stacks(slot_address(character, 10), uint16_t(rnd(25)));

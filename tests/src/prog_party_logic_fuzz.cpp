@@ -9,7 +9,8 @@
 // from a generator seeded with the input.
 //
 // After each round: levels never went down nor above 50, a raised member's
-// attacks are 1-4, every message fits its 500-byte buffer, the active member
+// attacks are 1-4 and its maximum life is level x life per level, at most
+// 32767; no empty body slot counts as an item; every message fits its 500-byte buffer, the active member
 // is 0 or a present member, nothing is left claimed, no error was reported
 // and the memory manager is sound.
 #include <algorithm>
@@ -58,6 +59,8 @@ uint8_t byte_of(uint16_t m, size_t at) {
     return Game_ToHostAs<const uint8_t>(MEM_GetPointer(PartyMemberHandles[m - 1].character_data))[at];
 }
 
+uint16_t word_of(uint16_t m, size_t at) { return uint16_t(byte_of(m, at) | byte_of(m, at + 1) << 8); }
+
 void one_operation(uint16_t members) {
     const uint16_t m = uint16_t(1 + rnd(7));  // 7: never present
     const uint32_t h = m <= PARTY_SLOTS ? PartyMemberHandles[m - 1].character_data : 0;
@@ -77,6 +80,7 @@ void one_operation(uint16_t members) {
         Count_used_hands(h);
         Backpack_is_full(h);
         Count_equipped_item(h, uint16_t(g_rng()));
+        check(Count_equipped_item(h, 0) == 0, "empty body slots counted");
         Count_backpack_item(h, uint16_t(rnd(4)));
         break;
     case 7:
@@ -157,6 +161,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
             check(level <= 50, "level above 50");
             g_level_ups++;
             check(byte_of(m, 17) >= 1 && byte_of(m, 17) <= 4, "attacks out of 1-4");
+            const uint32_t life = uint32_t(level) * word_of(m, 228);
+            check(word_of(m, 204) == std::min<uint32_t>(life, 32767), "maximum life wrapped");
         }
     }
     for (const std::string& t : Standin_text_windows) check(t.size() < 500, "message beyond its buffer");

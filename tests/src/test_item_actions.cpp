@@ -209,15 +209,17 @@ TEST_F(ItemActions, TakeHandsOverTheUnitsRemoved) {
     const Case cases[] = {
         {"4 of a backpack packet of 10", 12, 10, 4, 4, 6},
         {"5 from a body slot", 2, 1, 5, 1, 0},
+        {"0 from a body slot: still one", 3, 1, 0, 1, 0},
         {"20 from a backpack packet of 12", 14, 12, 20, 12, 0},
         {"all of a backpack packet", 33, 7, 7, 7, 0},
+        {"0 of a backpack packet: no take", 20, 7, 0, 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t h = character({{c.slot, c.held, ARROWS, PACKET_FLAG_IDENTIFIED}});
         ItemPacket& d = loose(0, 0);
-        EXPECT_EQ(Take_item_from_slot(h, c.slot, c.asked, at(d)), 1u);
-        EXPECT_EQ(read_packet(d), (P{c.given, ARROWS, PACKET_FLAG_IDENTIFIED, c.slot}));
+        EXPECT_EQ(Take_item_from_slot(h, c.slot, c.asked, at(d)), c.given ? 1u : 0u);
+        EXPECT_EQ(read_packet(d), c.given ? (P{c.given, ARROWS, PACKET_FLAG_IDENTIFIED, c.slot}) : P{});
         EXPECT_EQ(slot(h, c.slot).quantity, c.left);
         if (!c.left) {
             EXPECT_TRUE(cleared(h, c.slot));
@@ -295,6 +297,25 @@ TEST_F(ItemActions, AddItemsToBackpack) {
     EXPECT_EQ(slot(h, 14), P{});
     EXPECT_EQ(read_packet(t), P{});
 
+    // More than 99 left: each empty packet takes 99 at most; what finds no
+    // packet stays in the source.
+    struct Spread {
+        std::vector<uint16_t> empty;
+        uint8_t units;
+        std::vector<int> got;
+        int left;
+    };
+    for (const Spread& c : {Spread{{13, 25, 31}, 250, {99, 99, 52}, 0}, Spread{{20}, 150, {99}, 51}}) {
+        SCOPED_TRACE(int(c.units));
+        std::vector<Slot> gaps;
+        for (uint16_t e : c.empty) gaps.push_back({e, 0, 0});
+        h = full_character(gaps);
+        ItemPacket& w = loose(c.units, ARROWS, 0, 3);
+        Add_items_to_backpack(h, at(w));
+        for (size_t i = 0; i < c.empty.size(); i++) EXPECT_EQ(slot(h, c.empty[i]), (P{c.got[i], ARROWS, 0, 3}));
+        EXPECT_EQ(w.quantity, c.left);
+    }
+
     // 3 non-stackable units into two empty packets.
     h = full_character({{17, 0, 0}, {30, 0, 0}});
     ItemPacket& u = loose(3, RING, PACKET_FLAG_CURSED, 2);
@@ -304,8 +325,10 @@ TEST_F(ItemActions, AddItemsToBackpack) {
     EXPECT_EQ(u.quantity, 1);
 }
 
+// A backpack packet never grows past 99; a put that moves nothing fails.
 TEST_F(ItemActions, PutItemsIntoBackpackSlot) {
-    const uint32_t h = character({{10, 250, ARROWS}, {11, 1, RING}, {12, 40, ARROWS}});
+    const uint32_t h =
+        character({{10, 95, ARROWS}, {11, 1, RING}, {12, 40, ARROWS}, {16, 99, ARROWS}, {17, 150, ARROWS}});
     struct Case {
         const char* what;
         uint16_t slot, item;
@@ -313,18 +336,22 @@ TEST_F(ItemActions, PutItemsIntoBackpackSlot) {
         uint16_t quantity;
         P target;
         int source_left;
+        uint32_t result;
     };
     const Case cases[] = {
-        {"onto 250 of the same: 255 and no wrap", 10, ARROWS, 20, 10, P{255, ARROWS, 0, 10}, 15},
-        {"onto the same item", 12, ARROWS, 20, 5, P{45, ARROWS, 0, 12}, 15},
-        {"onto a different item: nothing", 11, ARROWS, 20, 5, P{1, RING, 0, 11}, 20},
-        {"into an empty packet", 13, RING, 3, 3, P{3, RING, 0, 7}, 0},
-        {"more than the source holds", 14, RING, 2, 9, P{2, RING, 0, 7}, 0},
+        {"onto 95 of the same: up to 99", 10, ARROWS, 20, 10, P{99, ARROWS, 0, 10}, 16, 1},
+        {"onto the same item", 12, ARROWS, 20, 5, P{45, ARROWS, 0, 12}, 15, 1},
+        {"onto a full packet: nothing", 16, ARROWS, 20, 5, P{99, ARROWS, 0, 16}, 20, 0},
+        {"onto a packet already past 99: nothing", 17, ARROWS, 20, 5, P{150, ARROWS, 0, 17}, 20, 0},
+        {"onto a different item: nothing", 11, ARROWS, 20, 5, P{1, RING, 0, 11}, 20, 0},
+        {"into an empty packet", 13, RING, 3, 3, P{3, RING, 0, 7}, 0, 1},
+        {"more than the source holds", 14, RING, 2, 9, P{2, RING, 0, 7}, 0, 1},
+        {"150 into an empty packet: 99", 15, ARROWS, 150, 150, P{99, ARROWS, 0, 7}, 51, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ItemPacket& s = loose(c.in_source, c.item, 0, 7);
-        EXPECT_EQ(Put_item_into_slot(h, c.slot, c.quantity, at(s)), 1u);
+        EXPECT_EQ(Put_item_into_slot(h, c.slot, c.quantity, at(s)), c.result);
         EXPECT_EQ(slot(h, c.slot), c.target);
         EXPECT_EQ(s.quantity, c.source_left);
         if (!c.source_left) {
@@ -347,6 +374,13 @@ TEST_F(ItemActions, EquipItemFromPacket) {
     }
     EXPECT_EQ(slot(h, 4), (P{1, DAGGER, PACKET_FLAG_IDENTIFIED, 10}));
     EXPECT_EQ(slot(h, 10).quantity, 2);
+
+    // An occupied body slot is never written over, directly or by a put.
+    ItemPacket& other = loose(1, HELM, PACKET_FLAG_IDENTIFIED, 9);
+    EXPECT_EQ(Equip_item_from_packet(h, at(other), 1), 0);
+    EXPECT_EQ(Put_item_into_slot(h, 1, 1, at(other)), 0u);
+    EXPECT_EQ(slot(h, 1), (P{1, HELM, 0, 4}));
+    EXPECT_EQ(read_packet(other), (P{1, HELM, PACKET_FLAG_IDENTIFIED, 9}));
 }
 
 }  // namespace

@@ -142,6 +142,22 @@ protected:
         return uint16_t(b[at] | b[at + 1] << 8);
     }
 
+    // A character of the level and spell classes, with life 3 of 99 and
+    // spell points 4 of 77.
+    static Record at_level(uint8_t level, uint8_t spell_classes) {
+        return character().u8(5, level).u8(4, spell_classes).u16(202, 3).u16(204, 99).u16(208, 4).u16(210, 77);
+    }
+    // The record after Raise_character_level, read by bytes and words.
+    struct Raised {
+        std::string bytes;
+        uint16_t word(size_t at) const { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }
+    };
+    Raised raise(const Record& r, uint16_t gained) {
+        const uint32_t h = keep(r);
+        Raise_character_level(h, gained);
+        return {handle_bytes(h)};
+    }
+
     std::vector<uint32_t> handles;
 };
 
@@ -393,8 +409,10 @@ TEST_F(PartyLogic, EquipmentCounts) {
     put_packet(r, slot_at(30), 5, ONE_HANDED);
     put_packet(r, slot_at(4), 1, TWO_HANDED);
     put_packet(r, slot_at(3), 1, ONE_HANDED);
+    put_packet(r, slot_at(2), 0, ONE_HANDED);  // no units: an empty packet
     const uint32_t h = keep(r);
     EXPECT_EQ(Count_equipped_item(h, ONE_HANDED), 3);
+    EXPECT_EQ(Count_equipped_item(h, 0), 0) << "empty body slots hold no item";
     EXPECT_EQ(Count_backpack_item(h, ONE_HANDED), 15);
     EXPECT_EQ(Count_used_hands(h), 2);
     r.u8(2, 1);
@@ -620,27 +638,50 @@ TEST_F(PartyLogic, RaisingALevel) {
         {5, 1, uint16_t(-2), 12, 0, 0, 0, 1, 72, 0, "Ann L6 LP72 TP5 A1"},
         {1, 2, 0, 5, 3, 65, 2, 1, 15, 15, "Ann L3 LP15 SP15 TP10 A1"},
         {1, 2, 0, 5, -3, 0, 2, 1, 15, 0, "Ann L3 LP15 SP-9 TP10 A1"},
-        {1, 1, 0, 0xFFFF, 0, 0, 0, 1, 0, 0, "Ann L2 LP-2 TP5 A1"},
+        {1, 1, 0, 0xFFFF, 0, 0, 0, 1, 32767, 0, "Ann L2 LP32767 TP5 A1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         reset_world();
-        Record r = character();
-        r.u8(5, c.level).u8(4, c.spell_classes).u16(202, 3).u16(204, 99).u16(208, 4).u16(210, 77);
+        Record r = at_level(c.level, c.spell_classes);
         r.u16(226, c.levels_per_attack).u16(228, c.life_per_level).u16(230, uint16_t(c.spell_per_level));
         r.u16(234, 5).u16(42 + 8, c.intelligence);
-        const uint32_t h = keep(r);
-        Raise_character_level(h, c.gained);
-        const std::string s = handle_bytes(h);
-        auto word = [&](size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); };
-        EXPECT_EQ(uint8_t(s[5]), c.level + c.gained);
-        EXPECT_EQ(uint8_t(s[17]), c.attacks);
-        EXPECT_EQ(word(204), c.max_life);
-        EXPECT_EQ(word(202), 3);  // current points unchanged
-        EXPECT_EQ(word(208), 4);
-        EXPECT_EQ(word(210), c.spell_classes ? c.max_spell : 77);
-        EXPECT_EQ(word(22), c.gained * 5);
+        const Raised x = raise(r, c.gained);
+        EXPECT_EQ(uint8_t(x.bytes[5]), c.level + c.gained);
+        EXPECT_EQ(uint8_t(x.bytes[17]), c.attacks);
+        EXPECT_EQ(x.word(204), c.max_life);
+        EXPECT_EQ(x.word(202), 3);  // current points unchanged
+        EXPECT_EQ(x.word(208), 4);
+        EXPECT_EQ(x.word(210), c.spell_classes ? c.max_spell : 77);
+        EXPECT_EQ(x.word(22), c.gained * 5);
         EXPECT_EQ(Standin_text_windows, std::vector<std::string>{c.message});
+    }
+}
+
+// Points past the 16-bit range stay at 32767 instead of wrapping to 0.
+TEST_F(PartyLogic, RaisingALevelStopsAt32767) {
+    struct Case {
+        const char* what;
+        uint8_t level;
+        uint16_t gained, life_per_level, training_per_level, training_before;
+        int16_t spell_per_level;
+        uint16_t max_life, max_spell, training;
+    } cases[] = {
+        {"32000 training points + 1000", 1, 1, 10, 1000, 32000, 0, 20, 0, 32767},
+        {"a gain of 49 x 1000 training points", 1, 49, 10, 1000, 0, 0, 500, 0, 32767},
+        {"maximum life 40 x 1000", 39, 1, 1000, 1, 0, 0, 32767, 0, 1},
+        {"maximum spell points 50 x 1000", 49, 1, 1, 1, 0, 1000, 50, 32767, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_world();
+        Record r = at_level(c.level, 2);
+        r.u16(228, c.life_per_level).u16(230, uint16_t(c.spell_per_level)).u16(234, c.training_per_level);
+        const Raised x = raise(r.u16(22, c.training_before), c.gained);
+        EXPECT_EQ(x.word(204), c.max_life);
+        EXPECT_EQ(x.word(210), c.max_spell);
+        EXPECT_EQ(x.word(22), c.training);
+        EXPECT_EQ(x.word(202), 3);
     }
 }
 

@@ -249,6 +249,55 @@ TEST_F(ItemLists, ListWithoutBarAndListOverAnAddress) {
     EXPECT_EQ(Find_item_slot(list, 24), Object_pool.table[s[23]]);
 }
 
+// Slots past the list's count, or past the end of the handle's block, show
+// nothing and hand out no packet, with nothing left claimed.
+TEST_F(ItemLists, SlotsPastTheCountOrTheBlockHoldNothing) {
+    static ItemPacket own[24];
+    for (int k = 0; k < 24; k++) own[k] = ItemPacket{1, uint8_t(100 + k), 0, 0, SWORD};
+    const uint32_t small = MEM_AllocDefault(kOffset + 6 * 10);
+    ASSERT_NE(small, 0u);
+    std::memcpy(Game_ToHost(MEM_GetPointer(small)), Game_ToHost(MEM_GetPointer(packets)), kOffset + 6 * 10);
+    struct Case {
+        const char* what;
+        uint16_t count;
+        uint32_t handle, offset;
+        size_t last;  // last slot that shows an item
+    };
+    const Case cases[] = {
+        {"over an address, 7 items", 7, 0, Game_ToGame(own), 7},
+        {"over a handle, 10 items", 10, packets, kOffset, 10},
+        {"count beyond the block", 24, small, kOffset, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_list(c.count, 4, 6, c.handle, c.offset, 0);
+        const std::vector<uint16_t> s = slots();
+        ASSERT_EQ(s.size(), 24u);
+        auto claims = [] {
+            int n = 0;
+            for (const MemoryHandle& h : MEM_Handles) n += h.block ? h.claims : 0;
+            return n;
+        };
+        const int claims_before = claims();
+        for (size_t n = 1; n <= 24; n++) {
+            const uint32_t slot = Object_pool.table[s[n - 1]];
+            const ItemPacket p = slot_item(s[n - 1]);
+            const uint32_t at = Claim_slot_item(slot);
+            if (n <= c.last) {
+                EXPECT_NE(p.charges, 0) << n;  // every packet holds its number there
+                EXPECT_NE(at, 0u) << n;
+                Release_slot_item(slot);
+            } else {
+                EXPECT_EQ(p.charges, 0) << n;
+                EXPECT_EQ(at, 0u) << n;
+            }
+        }
+        EXPECT_EQ(claims(), claims_before);
+        Execute_method(window, UI_CLOSE, 0);
+    }
+    MEM_FreeMemory(small);
+}
+
 // The slots' pictures, amounts, crack mark, a picture outside the graphics
 // and the animation of a three-picture item, on the screen.
 TEST_F(ItemLists, SlotsDrawPicturesAmountsAndTheCrackMark) {

@@ -287,8 +287,8 @@ TEST_F(Popup, PlacementKeepsTheMenuOnTheScreenAndOffTheStatusLine) {
     }
 }
 
-// Lines and height of menus of hidden entries and separators; a menu with
-// more than 20 lines shows its first 20.
+// Lines and height of menus of hidden entries and separators; a menu shows
+// the first lines that fit on the screen, at most 20.
 TEST_F(Popup, MeasuringDropsHiddenEntriesAndOuterGaps) {
     constexpr uint16_t H = POPUP_HIDDEN, S = POPUP_SEPARATOR, E = 0;
     constexpr uint16_t SEP = POPUP_SEPARATOR_LINE;
@@ -298,15 +298,21 @@ TEST_F(Popup, MeasuringDropsHiddenEntriesAndOuterGaps) {
         std::vector<uint16_t> lines;
         uint16_t height;
     };
-    std::vector<uint16_t> many(25, E), first20;
-    for (uint16_t i = 0; i < 20; i++) first20.push_back(i);
+    std::vector<uint16_t> many(25, E), first17, gap_then_one;
+    for (uint16_t i = 0; i < 17; i++) first17.push_back(i);
+    std::vector<uint16_t> gap_flags(16, E);
+    for (uint16_t i = 0; i < 16; i++) gap_then_one.push_back(i);
+    gap_flags.insert(gap_flags.end(), {S, E, E});
+    gap_then_one.insert(gap_then_one.end(), {SEP, 17});
     const Case cases[] = {
         {"hidden entries leave no gap", {E, H, E, H}, {0, 2}, 54},
         {"separator at the top after a hidden entry", {H, S, E, E}, {2, 3}, 54},
         {"separators at the end", {E, S, S}, {0}, 42},
         {"two separators give two gaps", {E, S, S, E}, {0, SEP, SEP, 3}, 62},
         {"only hidden entries and separators", {H, S, H}, {}, 42},
-        {"25 entries", many, first20, 30 + 240},
+        {"25 entries: 17 fit in 240 rows", many, first17, 30 + 17 * 12},
+        {"18 entries: 17 fit", std::vector<uint16_t>(18, E), first17, 30 + 17 * 12},
+        {"a gap and one more entry fit", gap_flags, gap_then_one, 30 + 17 * 12 + 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,10 +331,35 @@ TEST_F(Popup, MeasuringDropsHiddenEntriesAndOuterGaps) {
         EXPECT_EQ(l.height, c.height);
         EXPECT_EQ(std::vector<uint16_t>(l.init.lines, l.init.lines + l.init.line_count), c.lines);
     }
-    // A menu of 25 opens with 20 entry objects and nothing written past its lines.
-    const Snapshot s = open_and_close(0, 0);
-    EXPECT_EQ(s.line_count, 20);
-    EXPECT_EQ(s.entries.size(), 20u);
+    // In the 640 by 480 layout the window's 20 lines are the limit.
+    for (uint16_t i = 0; i < 25; i++) g_entries[i] = {E, 0, 701, 0};
+    g_menu.count = 25;
+    Screen_height = 480;
+    const PopupLayout large = Measure_popup_menu(Game_ToGame(&g_menu));
+    Screen_height = 240;
+    EXPECT_EQ(large.init.line_count, 20);
+    EXPECT_EQ(large.height, 30 + 20 * 12);
+}
+
+// Menus taller than the room above the status line stay on the screen,
+// wherever they are opened: they cover the status line instead.
+TEST_F(Popup, TallMenusStayOnTheScreen) {
+    std::memset(g_entries, 0, sizeof g_entries);
+    for (uint16_t i = 0; i < 18; i++) g_entries[i] = {0, 0, 701, 0};
+    g_menu.count = 18;
+    g_menu.prepare = 0;
+    const int H = 30 + 17 * 12;
+    const std::pair<int, int> corners[] = {{0, 0}, {10, 235}, {200, 150}, {340, 235}};
+    for (const auto& [x, y] : corners) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const Snapshot s = open_and_close(x, y);
+        ASSERT_TRUE(s.taken);
+        EXPECT_EQ(s.window.height, H);
+        EXPECT_GE(s.window.y, 0);
+        EXPECT_LE(s.window.y + H, 240);
+        EXPECT_EQ(s.line_count, 17);
+        EXPECT_EQ(s.entries.size(), 17u);
+    }
 }
 
 }  // namespace

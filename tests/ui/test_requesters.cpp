@@ -312,6 +312,21 @@ TEST_F(TextInput, ClicksEndTheInput) {
     }
 }
 
+// A field for no characters is one character wide, takes no key and ends
+// with a click on it.
+TEST_F(TextInput, AFieldOfNoCharactersIsOneCharacterWide) {
+    static char buffer[1] = {0};
+    const int x = (360 - 129) / 2 + 15, y = (240 - 40) / 2 + 16;
+    uint32_t t = type(game.ticks() + 10, "ab");
+    click(t, x + 4, y + 4);
+    Input_text(0, 0, Game_ToGame(buffer));
+    EXPECT_STREQ(buffer, "");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].x, x);
+    EXPECT_EQ(seen[0].width, 8);
+    EXPECT_EQ(Module_depth, 0);
+}
+
 // The field's keys, one by one, on a field that starts with a text longer
 // than it takes: the text is cut, nothing is written past max length + 1.
 TEST_F(TextInput, KeysEditTheTextWithinItsLimits) {

@@ -118,6 +118,23 @@ TEST_F(Blev, KeysThroughTheBiosServiceBecomeKeyNumbers) {
     }
 }
 
+// A word of 0 that reaches the buffer (nothing the delivery stores now) is
+// taken out without an event, so the keys behind it still arrive.
+TEST_F(Blev, ZeroKeyWordIsTakenOutAndKeysBehindItArrive) {
+    for (uint32_t word : {0u, 0x2A001E61u}) {
+        Game_KBuffer[Game_KBufferWrite] = word;
+        Game_KBufferWrite = (Game_KBufferWrite + 1) & 255;
+    }
+    Game_LastKeyStroke = SDL_GetTicks() - 1000;
+    EXPECT_EQ(drain(), "");
+    // The service spaced the next key after the one it took out.
+    Game_LastKeyStroke = SDL_GetTicks() - 1000;
+    InputEvent e;
+    ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+    EXPECT_EQ(e.key, uint32_t('a'));
+    EXPECT_EQ(Game_KBufferRead.load(), Game_KBufferWrite.load());
+}
+
 // The whole path: SDL key events through the platform's delivery on a tick
 // into the keyboard buffer, then into the ring with the modifier state.
 TEST_F(Blev, SdlKeysReachTheRingWithTheirModifiers) {
