@@ -271,50 +271,47 @@ struct Band {
         const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
         const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
         const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
-        for (int x = 0; x < w; x++) {
-#if defined(__SSE2__)
-            // Four corners at a time while they are all plain (the common
-            // case of pixel art): nothing to judge.
-            if ((x & 3) == 0 && x + 4 < w) {
-                const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
-                auto load = [&](const uint32_t* p) {
-                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
-                };
-                const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
-                const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
-                                                   _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
-                if (_mm_movemask_epi8(plain) == 0xFFFF) {
-                    std::memset(out + x, 0, 4);
-                    x += 3;
-                    continue;
-                }
-            }
-#endif
+        auto judge = [&](int x) -> uint8_t {
             const int x1 = x + 1 < w ? x + 1 : x;
             const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
             const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+            if ((F == G && J == K) || (F == J && G == K)) return 0;
+            const int i = x + 1;
+            // Along J-G and along F-K, each with its four parallel neighbours.
+            const double jg = anti_diagonal(d0, t0, r, i - 1) + anti_diagonal(dm, tm, r - 1, i) +
+                              anti_diagonal(dp, tp, r + 1, i) + anti_diagonal(d0, t0, r, i + 1) +
+                              bias * anti_diagonal(d0, t0, r, i);
+            const double fk = diagonal(d0, t0, r, i - 1) + diagonal(dp, tp, r + 1, i) + diagonal(dm, tm, r - 1, i) +
+                              diagonal(d0, t0, r, i + 1) + bias * diagonal(d0, t0, r, i);
             uint8_t v = 0;
-            if (!((F == G && J == K) || (F == J && G == K))) {
-                const int i = x + 1;
-                // Along J-G and along F-K, each with its four parallel neighbours.
-                const double jg = anti_diagonal(d0, t0, r, i - 1) + anti_diagonal(dm, tm, r - 1, i) +
-                                  anti_diagonal(dp, tp, r + 1, i) + anti_diagonal(d0, t0, r, i + 1) +
-                                  bias * anti_diagonal(d0, t0, r, i);
-                const double fk = diagonal(d0, t0, r, i - 1) + diagonal(dp, tp, r + 1, i) +
-                                  diagonal(dm, tm, r - 1, i) + diagonal(d0, t0, r, i + 1) +
-                                  bias * diagonal(d0, t0, r, i);
-                if (jg < fk) {
-                    const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
-                    if (F != G && F != J) v |= kind << SHIFT_F;
-                    if (K != J && K != G) v |= kind << SHIFT_K;
-                } else if (fk < jg) {
-                    const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
-                    if (J != F && J != K) v |= kind << SHIFT_J;
-                    if (G != F && G != K) v |= kind << SHIFT_G;
-                }
+            if (jg < fk) {
+                const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
+                if (F != G && F != J) v |= kind << SHIFT_F;
+                if (K != J && K != G) v |= kind << SHIFT_K;
+            } else if (fk < jg) {
+                const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
+                if (J != F && J != K) v |= kind << SHIFT_J;
+                if (G != F && G != K) v |= kind << SHIFT_G;
             }
-            out[x] = v;
+            return v;
+        };
+        int x = 0;
+#if defined(__SSE2__)
+        // Four corners at a time: the plain ones (most of pixel art) are
+        // settled by one vector comparison, only the others are judged.
+        const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
+        auto load = [&](const uint32_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+        };
+        for (; x + 4 < w; x += 4) {
+            const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
+            const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
+                                               _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
+            const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
+            for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
         }
+#endif
+        for (; x < w; x++) out[x] = judge(x);
     }
 };
 
@@ -386,6 +383,18 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
         for (int r = 1; r < N; r++) copy_row(block_rows + size_t(r) * pitch, block_rows, pitch);
         out = block_rows;
         for (int x = 0; x < w; x++, out += N) {
+            if ((x & 7) == 0 && x > 0 && x + 8 <= w) {
+                // Eight pixels whose corners (bytes x-1 .. x+7 of both rows)
+                // are all unblended: nothing to draw.
+                uint64_t a, b;
+                std::memcpy(&a, above + x - 1, 8);
+                std::memcpy(&b, below + x - 1, 8);
+                if ((a | b | above[x + 7] | below[x + 7]) == 0) {
+                    x += 7;
+                    out += 7 * N;
+                    continue;
+                }
+            }
             const uint8_t corners[4] = {
                 uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
                 uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
