@@ -1,10 +1,15 @@
 // synth-wildmidi: render speed as a real-time factor (seconds of song per
 // second of rendering) of a 30-second test song opened and rendered to its
 // end in the host's 28672-byte requests, directly at 44100 Hz and through the
-// 65535 Hz stage at 96000 Hz (speex resampler and linear interpolation).
+// 65535 Hz stage at 96000 Hz (speex resampler and linear interpolation); and
+// the plug-in against the WildMidi library itself at 44100 Hz.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <wildmidi_lib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "plugins/midi_plugin.h"
@@ -58,6 +63,58 @@ BENCHMARK(BM_WildmidiRealTimeFactor)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The plug-in against WildMidi itself on equal terms, at 44100 Hz where the
+// plug-in hands WildMidi's output through: the library the plug-in started
+// (the same shared library, the same configuration and options) opens the
+// same song and renders as many frames in the host's request size, in the
+// same iterations. ratio is plug-in / library (below 1: the plug-in is faster).
+void BM_WildmidiAgainstLibrary(benchmark::State& state) {
+    midi_plugin_parameters p{};
+    p.timidity_config = "/etc/timidity/freepats.cfg";
+    p.resampling_quality = int(state.range(0));
+    midi_plugin_functions fn{};
+    if (!Entry() || Entry()(44100, &p, &fn) != 0) {
+        state.SkipWithError("synth-wildmidi does not start");
+        return;
+    }
+    const song_fixture::Bytes song = song_fixture::Test_song(kSongSeconds * song_fixture::kTicksPerSecond,
+                                                             kSongSeconds * song_fixture::kTicksPerSecond);
+    std::vector<uint8_t> buffer(kRequest);
+    fn.close_midi(fn.open_buffer(song.data(), int64_t(song.size())));  // WildMidi loads the patches once
+    double own = 0, peer = 0;
+    auto since = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        midi_song s = fn.open_buffer(song.data(), int64_t(song.size()));
+        int64_t bytes = 0;
+        for (int64_t got = kRequest; got == kRequest;) {
+            got = fn.get_data(s, buffer.data(), kRequest);
+            if (got > 0) bytes += got;
+        }
+        fn.close_midi(s);
+        const double t = since(t0);
+        own += t;
+        state.SetIterationTime(t);
+
+        t0 = std::chrono::steady_clock::now();
+        midi* m = WildMidi_OpenBuffer(const_cast<uint8_t*>(song.data()), uint32_t(song.size()));
+        for (int64_t done = 0; m && done < bytes;) {
+            const int got = WildMidi_GetOutput(m, reinterpret_cast<int8_t*>(buffer.data()),
+                                               uint32_t(std::min<int64_t>(kRequest, bytes - done)));
+            if (got <= 0) break;
+            done += got;
+        }
+        if (m) WildMidi_Close(m);
+        peer += since(t0);
+        if (!m) state.SkipWithError("WildMidi did not open the song");
+    }
+    fn.shutdown_plugin();
+    state.counters["ratio_to_wildmidi"] = own / peer;
+}
+BENCHMARK(BM_WildmidiAgainstLibrary)->Arg(0)->Arg(1)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
