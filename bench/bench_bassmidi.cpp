@@ -1,14 +1,20 @@
-// synth-bassmidi: the real-time factor of a 30-second test song (opening and
-// rendering it to its end) as a ratio to `fluidsynth -ni -F ... -T raw` on the
-// same song in the same run, and the time of one 28672-byte get_data, the
-// host's request, at common output rates.
+// synth-bassmidi against FluidSynth itself, both in this process on equal
+// terms: the same SoundFont already loaded, the same 30-second test song,
+// the same number of frames rendered at 44100 Hz as 16-bit stereo. The
+// plug-in renders the song to its end in the host's 28672-byte requests; the
+// peer is a libfluidsynth synthesiser (the font loaded once, before the
+// clock runs) whose player plays the song from memory, rendered with
+// fluid_synth_write_s16 to the same frame count. Both are timed in the same
+// iterations, alternately. Reported: real-time factors, the ratio of the
+// rendering alone (plug-in / peer; below 1 the plug-in is faster) and of the
+// whole song including the plug-in's stream set-up (it builds a synthesiser
+// per stream) and the peer's player set-up. Also the time of one 28672-byte
+// get_data at common output rates.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <unistd.h>
+#include <fluidsynth.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@ namespace {
 
 const char* const kFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int64_t kRequest = 28672;
+constexpr int kRate = 44100;
 constexpr double kSongSeconds = 30;
 
 initialize_midi_plugin_type Entry() {
@@ -39,47 +46,83 @@ double Seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_SongAgainstFluidsynthCommand(benchmark::State& state) {
+// A libfluidsynth synthesiser with the font loaded, rendering by samples.
+struct Peer {
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* synth = nullptr;
+    bool ok = false;
+    Peer() {
+        if (!settings) return;
+        fluid_settings_setstr(settings, "player.timing-source", "sample");
+        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+        synth = new_fluid_synth(settings);
+        ok = synth && fluid_synth_sfload(synth, kFont, 1) != FLUID_FAILED;
+    }
+    ~Peer() {
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+};
+
+void BM_SongAgainstFluidsynth(benchmark::State& state) {
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     midi_plugin_parameters p{};
     p.soundfont_path = kFont;
     midi_plugin_functions fn{};
-    if (!Entry() || Entry()(44100, &p, &fn) != 0) {
+    if (!Entry() || Entry()(kRate, &p, &fn) != 0) {
         state.SkipWithError("plug-in not loaded");
         return;
     }
-    char dir[] = "/tmp/kx_bassmidi_bench_XXXXXX";
-    if (!mkdtemp(dir)) return;
-    const std::string mid = std::string(dir) + "/song.mid", raw = std::string(dir) + "/out.raw";
-    FILE* f = std::fopen(mid.c_str(), "wb");
-    std::fwrite(Song().data(), 1, Song().size(), f);
-    std::fclose(f);
-    const std::string cmd = std::string("fluidsynth -ni -g 0.2 -F ") + raw + " -T raw -r 44100 " + kFont + " " +
-                            mid + " > /dev/null 2>&1";
-    std::vector<char> buf(kRequest);
-    double plugin_time = 0, command_time = 0;
+    Peer peer;
+    if (!peer.ok) {
+        state.SkipWithError("libfluidsynth could not load the font");
+        fn.shutdown_plugin();
+        return;
+    }
+    std::vector<int16_t> buf(kRequest / 2);
+    double plugin_render = 0, plugin_total = 0, peer_render = 0, peer_total = 0;
+    int64_t frames = 0;
     for (auto _ : state) {
+        // The plug-in: open, render to the end, close.
         auto t0 = std::chrono::steady_clock::now();
         midi_song h = fn.open_buffer(Song().data(), int64_t(Song().size()));
-        while (fn.get_data(h, buf.data(), kRequest) == kRequest) {
-        }
+        const auto t1 = std::chrono::steady_clock::now();
+        int64_t got, bytes = 0;
+        while ((got = fn.get_data(h, buf.data(), kRequest)) > 0) bytes += got;
+        const double render = Seconds_since(t1);
         fn.close_midi(h);
-        const double t = Seconds_since(t0);
-        plugin_time += t;
-        state.SetIterationTime(t);
+        const double total = Seconds_since(t0);
+        plugin_render += render;
+        plugin_total += total;
+        frames = bytes / 4;
+
+        // The peer: a player on the loaded synthesiser, the same frames.
         t0 = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("fluidsynth failed");
-        command_time += Seconds_since(t0);
+        fluid_synth_system_reset(peer.synth);
+        fluid_player_t* player = new_fluid_player(peer.synth);
+        fluid_player_add_mem(player, Song().data(), Song().size());
+        fluid_player_play(player);
+        const auto t2 = std::chrono::steady_clock::now();
+        for (int64_t done = 0; done < frames;) {
+            const int n = int(std::min<int64_t>(kRequest / 4, frames - done));
+            fluid_synth_write_s16(peer.synth, n, buf.data(), 0, 2, buf.data(), 1, 2);
+            done += n;
+        }
+        const double peer_r = Seconds_since(t2);
+        delete_fluid_player(player);
+        peer_render += peer_r;
+        peer_total += Seconds_since(t0);
+        state.SetIterationTime(total);
     }
     fn.shutdown_plugin();
-    unlink(raw.c_str());
-    unlink(mid.c_str());
-    rmdir(dir);
-    const double n = double(state.iterations());
-    state.counters["rtf_plugin"] = kSongSeconds * n / plugin_time;
-    state.counters["rtf_command"] = kSongSeconds * n / command_time;
-    state.counters["ratio"] = command_time / plugin_time;  // above 1: the plug-in is faster
+    const double n = double(state.iterations()), audio = double(frames) / kRate;
+    state.counters["frames"] = double(frames);
+    state.counters["rtf_plugin"] = audio * n / plugin_total;
+    state.counters["rtf_fluidsynth"] = audio * n / peer_total;
+    state.counters["render_ratio"] = plugin_render / peer_render;  // project / peer
+    state.counters["song_ratio"] = plugin_total / peer_total;      // with set-up
 }
-BENCHMARK(BM_SongAgainstFluidsynthCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SongAgainstFluidsynth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GetData28672(benchmark::State& state) {
     midi_plugin_parameters p{};

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -30,7 +31,8 @@ bool chunk_at(const uint8_t* data, uint64_t off, uint64_t end, Chunk* c) {
 }
 
 // One event of the output track: up to 8 bytes of its own, then optionally
-// a run of bytes of the source.
+// a run of bytes of the source (or of a joined system exclusive message). An
+// event without bytes of its own is left out.
 struct Event {
     uint64_t time;
     uint8_t head[8];
@@ -126,6 +128,15 @@ uint8_t* xmi_events_to_mid(const uint8_t* ev, uint32_t n, uint32_t* length) {
     std::vector<PendingOff> pending;  // sorted by time, equal times in insertion order
     size_t flushed = 0;              // pending entries before this index are written
     uint64_t time = 0, pos = 0;
+    // A system exclusive message sent in parts (0xF0 without its closing F7,
+    // then 0xF7 continuations) is joined into one 0xF0 event at the time of
+    // its first part: the synthesisers' file readers take no 0xF7 events.
+    std::deque<std::vector<uint8_t>> joined;  // bytes of joined messages (stable addresses)
+    size_t divided = SIZE_MAX;                // events index of the message being joined
+    auto drop_divided = [&] {
+        if (divided != SIZE_MAX) events[divided].head_length = 0;
+        divided = SIZE_MAX;
+    };
 
     auto off_event = [&](uint64_t t, uint8_t status, uint8_t key) {
         events.push_back(Event{t, {uint8_t(0x80 | (status & 0x0F)), key, 0}, 3, nullptr, 0});
@@ -147,7 +158,6 @@ uint8_t* xmi_events_to_mid(const uint8_t* ev, uint32_t n, uint32_t* length) {
         flush_due(time);
         const uint8_t status = ev[pos];
         Event e{time, {}, 0, nullptr, 0};
-        bool ended = false;
         if (status >= 0x90 && status <= 0x9F) {
             if (n - pos < 3) break;
             const uint8_t key = ev[pos + 1];
@@ -201,30 +211,62 @@ uint8_t* xmi_events_to_mid(const uint8_t* ev, uint32_t n, uint32_t* length) {
                 e.tail = body;
                 e.tail_length = len;
             }
+            // The track's one end-of-track is written last, below.
+            if (type == 0x2F) break;
             events.push_back(e);
-            if (type == 0x2F) ended = true;
         } else {
             pos++;
             uint32_t len;
             if (!xmi_read_varlen(ev, n, &pos, &len) || n - pos < len) break;
-            // System exclusive goes through; the other system messages have
-            // no place in a MIDI file and are skipped like the player does.
-            if (status == 0xF0 || status == 0xF7) {
-                e.head[0] = status;
-                e.head_length = uint32_t(put_varlen(e.head + 1, len) - e.head);
-                e.tail = ev + pos;
-                e.tail_length = len;
-                events.push_back(e);
-            }
+            // System exclusive goes through (joined when sent in parts); a
+            // 0xF7 packet that continues nothing (an escape of raw bytes)
+            // and the other system messages have no place in a MIDI file and
+            // are skipped like the player does.
+            const uint8_t* body = ev + pos;
             pos += len;
+            const bool closed = len > 0 && body[len - 1] == 0xF7;
+            if (status == 0xF0) {
+                drop_divided();
+                if (closed) {
+                    e.head[0] = 0xF0;
+                    e.head_length = uint32_t(put_varlen(e.head + 1, len) - e.head);
+                    e.tail = body;
+                    e.tail_length = len;
+                } else {
+                    joined.emplace_back(body, body + len);
+                    divided = events.size();
+                }
+                events.push_back(e);
+            } else if (status == 0xF7 && divided != SIZE_MAX) {
+                std::vector<uint8_t>& bytes = joined.back();
+                if (len > MAX_VARLEN - bytes.size()) {
+                    drop_divided();
+                    continue;
+                }
+                bytes.insert(bytes.end(), body, body + len);
+                if (closed) {
+                    Event& first = events[divided];
+                    first.head[0] = 0xF0;
+                    first.head_length = uint32_t(put_varlen(first.head + 1, uint32_t(bytes.size())) - first.head);
+                    first.tail = bytes.data();
+                    first.tail_length = uint32_t(bytes.size());
+                    divided = SIZE_MAX;
+                }
+            }
         }
-        if (ended) break;
     }
+    drop_divided();  // a message whose last part never came
     for (size_t i = flushed; i < pending.size(); i++) off_event(pending[i].time, pending[i].status, pending[i].key);
+    // Every track ends with an end-of-track event, after its last note-off
+    // and not before the end of the sequence's time.
+    uint64_t end = time;
+    for (const Event& e : events) end = e.time > end ? e.time : end;
+    events.push_back(Event{end, {0xFF, 0x2F, 0x00}, 3, nullptr, 0});
 
     // First pass: the track's length; second: the file.
     uint64_t track = 0, before = 0;
     for (const Event& e : events) {
+        if (!e.head_length) continue;
         track += varlen_size(delta(e.time, before)) + e.head_length + e.tail_length;
         before = e.time;
     }
@@ -238,6 +280,7 @@ uint8_t* xmi_events_to_mid(const uint8_t* ev, uint32_t n, uint32_t* length) {
     uint8_t* w = out + sizeof header;
     before = 0;
     for (const Event& e : events) {
+        if (!e.head_length) continue;
         w = put_varlen(w, delta(e.time, before));
         before = e.time;
         std::memcpy(w, e.head, e.head_length);

@@ -33,7 +33,12 @@ const uint8_t* xmi_find_sequence(const uint8_t* data, uint64_t size, uint32_t nu
 // same time in the order of their note-ons. A tempo event with no interval
 // bytes of its own at a time other than 0 is dropped. An end-of-track event
 // ends the conversion, and so does the end of the data; note-offs still due
-// follow the last event.
+// follow the last event. The track always ends with one end-of-track event
+// (FF 2F 00), after the last note-off and not before the sequence's own end.
+// System exclusive sent in parts (0xF0 without its closing F7, then 0xF7
+// continuations up to one that closes it) becomes one 0xF0 message at the
+// time of its first part; an unfinished one and 0xF7 packets that continue
+// nothing are left out, since the synthesisers' file readers refuse them.
 uint8_t* xmi2mid(const uint8_t* data, uint64_t size, uint32_t number, uint32_t* length);
 
 // The same on the event data itself (what xmi_find_sequence gives).

@@ -12,7 +12,7 @@ PACKAGES=(
   libasound2-dev
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   xbrzscale
-  libwildmidi-dev freepats
+  libwildmidi-dev freepats  # freepats: the patches synth-wildmidi plays with (tools/run.sh)
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -13,4 +13,10 @@ if [ ! -e "$gamedir" ]; then
 fi
 gamedir="$(cd "$gamedir" && pwd)"
 cd "$gamedir"
+# synth-wildmidi takes TIMIDITY_CFG first, then timidity.cfg here and in the
+# usual system places; Debian's freepats (installed by deps.sh) brings only
+# its own file, which none of those names.
+if [ -z "${TIMIDITY_CFG:-}" ] && [ ! -e timidity.cfg ] && [ -e /etc/timidity/freepats.cfg ]; then
+  export TIMIDITY_CFG=/etc/timidity/freepats.cfg
+fi
 exec "$root/build/KX-Main" --game-dir="$gamedir"

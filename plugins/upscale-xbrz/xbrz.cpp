@@ -2,10 +2,15 @@
 #include "plugins/upscale-xbrz/xbrz.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace xbrz {
 
@@ -114,24 +119,63 @@ constexpr uint8_t kTurn[4][9] = {
     {2, 5, 8, 1, 4, 7, 0, 3, 6},
 };
 
+// 2^32 / n rounded up: (v * it) >> 32 is v / n rounded down, exactly, for
+// every v below 2^16 and n up to 100 (the error v * (it * n - 2^32) / 2^32
+// stays below 1 / n), without a division per channel.
+constexpr uint64_t reciprocal(unsigned n) { return ((uint64_t(1) << 32) + n - 1) / n; }
+
+// reciprocal(n) for every divisor of the shapes (index n, 1 to 100).
+constexpr auto kInverse = [] {
+    std::array<uint64_t, 101> r{};
+    for (unsigned n = 1; n <= 100; n++) r[n] = reciprocal(n);
+    return r;
+}();
+
 // m/n of front over back, per colour channel rounding down; back's top byte
 // (the block's own) stays.
-inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n) {
+inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
     uint32_t out = back & TOP_MASK;
     for (int s = 0; s < 24; s += 8) {
         const unsigned f = (front >> s) & 0xFF, b = (back >> s) & 0xFF;
-        out |= ((f * m + b * (n - m)) / n) << s;
+        out |= uint32_t((uint64_t(f * m + b * (n - m)) * inverse_n) >> 32) << s;
     }
     return out;
 }
 
-inline double distance(uint32_t a, uint32_t b) { return a == b ? 0.0 : colour_distance(a, b); }
+// Colour distances of one call, remembered by colour pair: pixel art has few
+// colours, so its edges repeat the same pairs over and over. The distance is
+// symmetric (the channel differences only change sign), so a pair is kept
+// under one order.
+class DistanceCache {
+public:
+    DistanceCache() {
+        for (Entry& e : entries_) e.key = ~uint64_t(0);  // no pair of 24-bit colours
+    }
+    double operator()(uint32_t a, uint32_t b) {
+        if (a == b) return 0.0;
+        const uint64_t key = a < b ? uint64_t(a) << 24 | b : uint64_t(b) << 24 | a;
+        Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
+        if (e.key != key) {
+            e.key = key;
+            e.value = colour_distance(a, b);
+        }
+        return e.value;
+    }
+
+private:
+    static constexpr int BITS = 10;
+    struct Entry {
+        uint64_t key;
+        double value;
+    };
+    Entry entries_[1 << BITS];
+};
 
 // Draws the edge of one blended corner of a pixel into its block. k holds the
 // pixel's neighbourhood (colours only), corners its four corner results.
 template <int N>
 void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
-                  const ScalerCfg& cfg) {
+                  const ScalerCfg& cfg, DistanceCache& distance) {
     const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
     if (blend == BLEND_NONE) return;
     const uint8_t* t = kTurn[turn];
@@ -169,82 +213,155 @@ void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t*
         default: break;
         }
         uint32_t& px = block[size_t(row) * pitch + size_t(col)];
-        px = mix(px, edge, st.m, st.n);
+        px = mix(px, edge, st.m, st.n, kInverse[st.n]);
     }
 }
 
 // State of one band: the source, the judged corners of the row above and of
-// the current row, and the diagonal distances of three pixel rows.
+// the current row, and the diagonal distances of three pixel rows. A corner
+// between four pixels of two colours or fewer in a plain arrangement needs no
+// distance at all, so the distances are computed on first use only: flat
+// areas cost no colour distance.
 struct Band {
     const uint32_t* src;
     int w, h;
     const ScalerCfg* cfg;
+    DistanceCache* distance;
     double* dist;        // 3 slots, each diagonals D then anti-diagonals A, w + 2 entries apiece
-    int slot_row[3];
+    int* tag;            // the row of each entry of dist
     uint8_t* corners[2]; // w entries each
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
     int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
     uint32_t px(int x, int y) const { return src[size_t(row_at(y)) * size_t(w) + size_t(col_at(x))] & RGB_MASK; }
 
-    // Distances between pixel row y and y + 1 (both limited to the picture) for
-    // columns -1 .. w: D[x] from (x, y) to (x+1, y+1), A[x] from (x+1, y) to
-    // (x, y+1), each pixel limited separately as the corner tests read them.
-    const double* distances(int y) {
-        const int slot = (y + 3) % 3;
-        double* d = dist + size_t(slot) * 2 * size_t(w + 2);
-        if (slot_row[slot] == y) return d;
-        double* a = d + (w + 2);
-        for (int x = -1; x <= w; x++) {
-            d[x + 1] = distance(px(x, y), px(x + 1, y + 1));
-            a[x + 1] = distance(px(x + 1, y), px(x, y + 1));
+    // The distances between pixel row y and y + 1 (both limited to the
+    // picture) for columns -1 .. w at index column + 1: D from (x, y) to
+    // (x+1, y+1), then A from (x+1, y) to (x, y+1), each pixel limited
+    // separately as the corner tests read them. An entry counts only when its
+    // tag holds its row: the slots need no clearing when they move on.
+    double* slot(int y, int** tags) {
+        const size_t k = size_t((y + 3) % 3) * 2 * size_t(w + 2);
+        *tags = tag + k;
+        return dist + k;
+    }
+    double diagonal(double* d, int* t, int y, int i) {
+        if (t[i] != y) {
+            d[i] = (*distance)(px(i - 1, y), px(i, y + 1));
+            t[i] = y;
         }
-        slot_row[slot] = y;
-        return d;
+        return d[i];
+    }
+    double anti_diagonal(double* d, int* t, int y, int i) {
+        const size_t j = size_t(w) + 2 + size_t(i);
+        if (t[j] != y) {
+            d[j] = (*distance)(px(i, y), px(i - 1, y + 1));
+            t[j] = y;
+        }
+        return d[j];
     }
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
     // (corner x lies right of column x).
     void judge_corners(int r, uint8_t* out) {
-        const double* dm = distances(r - 1);
-        const double* d0 = distances(r);
-        const double* dp = distances(r + 1);
-        const double *am = dm + (w + 2), *a0 = d0 + (w + 2), *ap = dp + (w + 2);
+        int *tm, *t0, *tp;
+        double* dm = slot(r - 1, &tm);
+        double* d0 = slot(r, &t0);
+        double* dp = slot(r + 1, &tp);
         const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
         const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
         const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
-        for (int x = 0; x < w; x++) {
+        auto judge = [&](int x) -> uint8_t {
             const int x1 = x + 1 < w ? x + 1 : x;
             const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
             const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+            if ((F == G && J == K) || (F == J && G == K)) return 0;
+            const int i = x + 1;
+            // Along J-G and along F-K, each with its four parallel neighbours.
+            const double jg = anti_diagonal(d0, t0, r, i - 1) + anti_diagonal(dm, tm, r - 1, i) +
+                              anti_diagonal(dp, tp, r + 1, i) + anti_diagonal(d0, t0, r, i + 1) +
+                              bias * anti_diagonal(d0, t0, r, i);
+            const double fk = diagonal(d0, t0, r, i - 1) + diagonal(dp, tp, r + 1, i) + diagonal(dm, tm, r - 1, i) +
+                              diagonal(d0, t0, r, i + 1) + bias * diagonal(d0, t0, r, i);
             uint8_t v = 0;
-            if (!((F == G && J == K) || (F == J && G == K))) {
-                const int i = x + 1;
-                // Along J-G and along F-K, each with its four parallel neighbours.
-                const double jg = a0[i - 1] + am[i] + ap[i] + a0[i + 1] + bias * a0[i];
-                const double fk = d0[i - 1] + dp[i] + dm[i] + d0[i + 1] + bias * d0[i];
-                if (jg < fk) {
-                    const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
-                    if (F != G && F != J) v |= kind << SHIFT_F;
-                    if (K != J && K != G) v |= kind << SHIFT_K;
-                } else if (fk < jg) {
-                    const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
-                    if (J != F && J != K) v |= kind << SHIFT_J;
-                    if (G != F && G != K) v |= kind << SHIFT_G;
-                }
+            if (jg < fk) {
+                const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
+                if (F != G && F != J) v |= kind << SHIFT_F;
+                if (K != J && K != G) v |= kind << SHIFT_K;
+            } else if (fk < jg) {
+                const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
+                if (J != F && J != K) v |= kind << SHIFT_J;
+                if (G != F && G != K) v |= kind << SHIFT_G;
             }
-            out[x] = v;
+            return v;
+        };
+        int x = 0;
+#if defined(__SSE2__)
+        // Four corners at a time: the plain ones (most of pixel art) are
+        // settled by one vector comparison, only the others are judged.
+        const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
+        auto load = [&](const uint32_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+        };
+        for (; x + 4 < w; x += 4) {
+            const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
+            const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
+                                               _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
+            const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
+            for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
         }
+#endif
+        for (; x < w; x++) out[x] = judge(x);
     }
 };
 
+// A destination row copied to the next ones: a plain vector loop, which
+// beats the library's copy on rows of this length.
+inline void copy_row(uint32_t* to, const uint32_t* from, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; i++) to[i] = from[i];
+}
+
+// The first destination row of a source row: each pixel N times.
+template <int N>
+inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (N == 2 || N == 4) {
+        for (; x + 4 <= w; x += 4, out += 4 * N) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i lo = _mm_unpacklo_epi32(p, p), hi = _mm_unpackhi_epi32(p, p);  // a a b b, c c d d
+            auto put = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
+            if constexpr (N == 2) {
+                put(0, lo);
+                put(4, hi);
+            } else {
+                put(0, _mm_unpacklo_epi64(lo, lo));
+                put(4, _mm_unpackhi_epi64(lo, lo));
+                put(8, _mm_unpacklo_epi64(hi, hi));
+                put(12, _mm_unpackhi_epi64(hi, hi));
+            }
+        }
+    }
+#endif
+    for (; x < w; x++)
+        for (int c = 0; c < N; c++) *out++ = row[x];
+}
+
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
-    const size_t dist_count = 6 * size_t(w + 2);
-    std::unique_ptr<double[]> dist(new (std::nothrow) double[dist_count]);
+    const size_t slots = 6 * size_t(w + 2);
+    std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
+    std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
-    if (!dist || !corner_rows) return;
-    Band band{src, w, h, &cfg, dist.get(), {INT32_MIN, INT32_MIN, INT32_MIN}, {corner_rows.get(), corner_rows.get() + w}};
+    if (!dist || !tags || !corner_rows) return;
+    std::fill_n(tags.get(), slots, INT32_MIN);  // no row
+    DistanceCache cache;
+    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w}};
 
     // The corners above the band's first row come from the rows above it;
     // above the picture there are none.
@@ -253,21 +370,38 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     if (first > 0) band.judge_corners(first - 1, above);
     else std::memset(above, 0, size_t(w));
 
-    const size_t pitch = size_t(w) * N;
+    const size_t pitch = size_t(w) * N;  // pixels of a destination row
     for (int y = first; y < last; y++) {
         band.judge_corners(y, below);
-        uint32_t* out = dst + size_t(y) * N * pitch;
+        // The block rows of a source row are written one whole destination
+        // row after another (the first, then copies of it), then the blends
+        // go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
+        uint32_t* const block_rows = dst + size_t(y) * N * pitch;
+        uint32_t* out = block_rows;
+        fill_row<N>(out, row, w);
+        for (int r = 1; r < N; r++) copy_row(block_rows + size_t(r) * pitch, block_rows, pitch);
+        out = block_rows;
         for (int x = 0; x < w; x++, out += N) {
-            const uint32_t centre = row[x];
-            for (int r = 0; r < N; r++) std::fill_n(out + size_t(r) * pitch, N, centre);
+            if ((x & 7) == 0 && x > 0 && x + 8 <= w) {
+                // Eight pixels whose corners (bytes x-1 .. x+7 of both rows)
+                // are all unblended: nothing to draw.
+                uint64_t a, b;
+                std::memcpy(&a, above + x - 1, 8);
+                std::memcpy(&b, below + x - 1, 8);
+                if ((a | b | above[x + 7] | below[x + 7]) == 0) {
+                    x += 7;
+                    out += 7 * N;
+                    continue;
+                }
+            }
             const uint8_t corners[4] = {
                 uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
                 uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
             if (!(corners[0] | corners[1] | corners[2] | corners[3])) continue;
             uint32_t k[9];
             for (int j = 0; j < 9; j++) k[j] = band.px(x - 1 + j % 3, y - 1 + j / 3);
-            for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg);
+            for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
         }
         std::swap(above, below);
     }
@@ -277,7 +411,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
 
 void scale(size_t factor, const uint32_t* src, uint32_t* dst, int width, int height, ColorFormat format,
            const ScalerCfg& cfg, int first_line, int last_line) {
-    if (format != ColorFormat::RGB) return;
+    if (format != ColorFormat::RGB || !src || !dst) return;
     first_line = std::max(first_line, 0);
     last_line = std::min(last_line, height);
     if (first_line >= last_line || width <= 0) return;

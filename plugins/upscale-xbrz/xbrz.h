@@ -14,6 +14,13 @@
 //
 // Only the low 24 bits (red 16-23, green 8-15, blue 0-7) are compared and
 // blended; every pixel of a block keeps the top byte of its source pixel.
+//
+// Speed: four plain corners (two colours or fewer, in no diagonal
+// arrangement) are recognised at a time and need no distance; the diagonal
+// distances are computed when a corner first needs them, and every colour
+// distance is remembered per colour pair for the call. A source row's block
+// rows are written as whole destination rows (the first, then copies), and
+// the edges are drawn into them while they are in the cache.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +48,9 @@ constexpr int SCALE_FACTOR_MAX = 6;
 // the band are judged from the real rows beyond it, so any split of a picture
 // into bands gives the bytes of one whole-picture call, and disjoint bands may
 // run at once on several threads into one destination. Factor 1 copies the
-// rows; factors other than 1 to 6, an empty band or a width below 1 write
-// nothing. Allocates only per call and writes nothing shared.
+// rows; factors other than 1 to 6, an empty band, a width below 1 or a null
+// picture write nothing. Allocates only per call (a few rows of working
+// data) and writes nothing shared.
 void scale(size_t factor, const uint32_t* src, uint32_t* dst, int width, int height, ColorFormat format,
            const ScalerCfg& cfg, int first_line, int last_line);
 

@@ -143,16 +143,19 @@ void check_midi(const uint8_t* m, uint32_t length) {
     const uint32_t track = uint32_t(m[18]) << 24 | m[19] << 16 | m[20] << 8 | m[21];
     if (uint64_t(track) + 22 != length) violation("track length");
     uint64_t pos = 22;
+    bool ended = false;
     while (pos < length) {
         uint32_t delta, len;
+        if (ended) violation("an event after the end-of-track");
         if (!read_vl(m, length, &pos, &delta) || pos >= length) violation("delta time");
         const uint8_t s = m[pos++];
         if (s >= 0x80 && s <= 0xEF) {
             const uint32_t data = (s >= 0xC0 && s <= 0xDF) ? 1 : 2;
             if (length - pos < data) violation("channel event cut");
             pos += data;
-        } else if (s == 0xF0 || s == 0xF7) {
+        } else if (s == 0xF0) {
             if (!read_vl(m, length, &pos, &len) || length - pos < len) violation("sysex cut");
+            if (len == 0 || m[pos + len - 1] != 0xF7) violation("sysex without its F7");
             pos += len;
         } else if (s == 0xFF) {
             if (pos >= length) violation("meta cut");
@@ -160,11 +163,14 @@ void check_midi(const uint8_t* m, uint32_t length) {
             if (!read_vl(m, length, &pos, &len) || length - pos < len) violation("meta length");
             if (type == 0x51 && (len != 3 || m[pos] != 0x07 || m[pos + 1] != 0xA1 || m[pos + 2] != 0x20))
                 violation("tempo not forced");
+            ended = type == 0x2F;
+            if (ended && len != 0) violation("end-of-track length");
             pos += len;
         } else {
             violation("status byte");
         }
     }
+    if (!ended) violation("no end-of-track at the end");
 }
 
 // ---- Rounds ----------------------------------------------------------------------------------

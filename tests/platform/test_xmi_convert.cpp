@@ -10,13 +10,16 @@
 
 #include "platform/gamemem.h"
 #include "platform/xmi_convert.h"
+#include "smf_check.h"
 #include "xmi_fixture.h"
 
 namespace {
 
 using namespace xmi_fixture;
 
-// The track bytes of the converted file, after checking its header and length.
+// The track bytes of the converted file, after checking its header and length
+// and that the synthesisers' file check (which wants the end-of-track event)
+// accepts it.
 Bytes convert_track(const Bytes& evnt) {
     uint32_t length = 0;
     uint8_t* mid = xmi_events_to_mid(evnt.data(), uint32_t(evnt.size()), &length);
@@ -28,6 +31,8 @@ Bytes convert_track(const Bytes& evnt) {
     EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
     const uint32_t track = uint32_t(file[18]) << 24 | file[19] << 16 | file[20] << 8 | file[21];
     EXPECT_EQ(length, track + 22);
+    uint32_t ticks = 0;
+    EXPECT_TRUE(Smf_Check(file.data(), file.size(), &ticks, true));
     return Bytes(file.begin() + 22, file.end());
 }
 
@@ -45,7 +50,7 @@ TEST(XmiConvert, TracksEqualHandCheckedBytes) {
          {0x00, 0x90, 60, 64, 0x0A, 0x91, 62, 80, 0x0A, 0x80, 60, 0, 0x00, 0x81, 62, 0, 0x05, 0xFF, 0x2F, 0x00}},
         {"a later note ending first goes first",
          Events().note(2, 60, 1, 100).wait(1).note(2, 61, 1, 2).wait(50).end(),
-         {0x00, 0x92, 60, 1, 0x01, 0x92, 61, 1, 0x02, 0x82, 61, 0, 0x30, 0xFF, 0x2F, 0x00, 0x31, 0x82, 60, 0}},
+         {0x00, 0x92, 60, 1, 0x01, 0x92, 61, 1, 0x02, 0x82, 61, 0, 0x61, 0x82, 60, 0, 0x00, 0xFF, 0x2F, 0x00}},
         {"tempo: kept at 0 as 500000, dropped right after a note, kept after intervals",
          Events()
              .raw({0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})
@@ -57,22 +62,36 @@ TEST(XmiConvert, TracksEqualHandCheckedBytes) {
              .end(),
          {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x1E, 0x90, 60, 64, 0x00, 0x80, 60, 0, 0x05, 0xFF, 0x51, 0x03,
           0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00}},
-        {"no end-of-track: up to the end, then the pending note-offs",
+        {"no end-of-track: up to the end, the pending note-offs, then an end-of-track",
          Events().note(3, 60, 64, 50).wait(5).controller(3, 10, 0),
-         {0x00, 0x93, 60, 64, 0x05, 0xB3, 10, 0, 0x2D, 0x83, 60, 0}},
-        {"end-of-track ends the data; pending note-offs follow it",
+         {0x00, 0x93, 60, 64, 0x05, 0xB3, 10, 0, 0x2D, 0x83, 60, 0, 0x00, 0xFF, 0x2F, 0x00}},
+        {"no end-of-track: the end-of-track waits for the data's last intervals",
+         Events().program(3, 1).wait(100).wait(20),
+         {0x00, 0xC3, 1, 0x78, 0xFF, 0x2F, 0x00}},
+        {"end-of-track ends the data; pending note-offs come before the track's end",
          Events().note(0, 60, 64, 50).wait(10).end().wait(1).program(0, 1),
-         {0x00, 0x90, 60, 64, 0x0A, 0xFF, 0x2F, 0x00, 0x28, 0x80, 60, 0}},
+         {0x00, 0x90, 60, 64, 0x32, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}},
         {"a note-off of the data loses its status byte: the rest counts as intervals",
          Events().raw({0x80, 0x10, 0x20}).program(0, 1).end(),
          {0x30, 0xC0, 1, 0x00, 0xFF, 0x2F, 0x00}},
         {"system exclusive and other meta events go through, long durations too",
          Events().raw({0xF0, 0x03, 1, 2, 0xF7}).raw({0xFF, 0x01, 0x02, 'h', 'i'}).note(0, 60, 64, 200).end(),
-         {0x00, 0xF0, 0x03, 1, 2, 0xF7, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0x90, 60, 64, 0x00, 0xFF, 0x2F, 0x00,
-          0x81, 0x48, 0x80, 60, 0}},
+         {0x00, 0xF0, 0x03, 1, 2, 0xF7, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0x90, 60, 64, 0x81, 0x48, 0x80, 60, 0,
+          0x00, 0xFF, 0x2F, 0x00}},
+        {"system exclusive in parts is joined at its first part; escapes and an unfinished one are left out",
+         Events()
+             .raw({0xF0, 0x02, 0x41, 0x10})
+             .wait(3)
+             .program(0, 2)
+             .raw({0xF7, 0x01, 0x42})
+             .raw({0xF7, 0x02, 0x43, 0xF7})
+             .raw({0xF7, 0x01, 0xF8})
+             .raw({0xF0, 0x01, 0x44})
+             .end(),
+         {0x00, 0xF0, 0x05, 0x41, 0x10, 0x42, 0x43, 0xF7, 0x03, 0xC0, 2, 0x00, 0xFF, 0x2F, 0x00}},
         {"a truncated event ends the conversion", Events().program(0, 1).wait(2).raw({0x90, 60}),
-         {0x00, 0xC0, 1}},
-        {"empty data", Events(), {}},
+         {0x00, 0xC0, 1, 0x02, 0xFF, 0x2F, 0x00}},
+        {"empty data", Events(), {0x00, 0xFF, 0x2F, 0x00}},
     };
     for (const auto& c : cases) EXPECT_EQ(convert_track(c.evnt.bytes), c.track) << c.name;
 }

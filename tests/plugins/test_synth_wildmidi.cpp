@@ -4,10 +4,12 @@
 // argument checks, and a short seeded fuzz run.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,11 +97,24 @@ TEST(WildmidiEntry, ChecksItsArgumentsInOrder) {
 }
 
 // The search: TIMIDITY_CFG when it names a file, else "timidity.cfg" in the
-// current directory, else the fixed places.
+// current directory, else the fixed places. The test brings its own
+// configurations in a temporary folder: a usable one (its one patch is
+// missing, which WildMidi accepts) and a broken one (it sources a missing
+// file, which fails WildMidi's start), so the result shows which was taken.
+// Only when neither variable nor local file applies does the machine's own
+// configuration matter, and then only whether one of the fixed places exists.
 TEST(WildmidiEntry, ConfigurationSearch) {
     char tmpl[] = "/tmp/kx_wildmidi_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = tmpl, good = dir + "/good.cfg", broken = dir + "/broken.cfg";
+    auto write = [](const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    write(good, "dir " + dir + "\nbank 0\n0 missing_piano.pat\n");
+    write(broken, "source " + dir + "/missing.cfg\n");
     char old_cwd[4096];
     ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -109,44 +124,63 @@ TEST(WildmidiEntry, ConfigurationSearch) {
     for (const char* p : {"/etc/timidity/timidity.cfg", "/etc/timidity.cfg", "/usr/share/timidity/timidity.cfg",
                           "/usr/local/lib/timidity/timidity.cfg"})
         fixed_place |= access(p, F_OK) == 0;
+    enum Local { NONE, GOOD, BROKEN };
     struct Case {
         const char* env;  // null: unset
-        bool local_file;
-        int want;
+        Local local;
+        int want;         // 1: started or failed, but found (the machine's file decides)
     } cases[] = {
-        {kFreepats, false, 0},
-        {"", true, 0},
-        {"/nonexistent.cfg", true, 0},
-        {nullptr, true, 0},
-        {"/nonexistent.cfg", false, fixed_place ? 0 : MIDI_PLUGIN_NOT_FOUND},
+        {good.c_str(), BROKEN, 0},
+        {broken.c_str(), GOOD, MIDI_PLUGIN_LIBRARY_FAILED},  // an existing file is taken as it is
+        {"", BROKEN, MIDI_PLUGIN_LIBRARY_FAILED},
+        {"", GOOD, 0},
+        {"/nonexistent.cfg", GOOD, 0},
+        {nullptr, BROKEN, MIDI_PLUGIN_LIBRARY_FAILED},
+        {nullptr, GOOD, 0},
+        {"/nonexistent.cfg", NONE, fixed_place ? 1 : MIDI_PLUGIN_NOT_FOUND},
+    };
+    // Each case runs in a child process: WildMidi cannot start again in a
+    // process where its start failed (it frees its patch list twice).
+    ASSERT_NE(Entry(), nullptr);
+    auto run = [] {  // the entry's result; 100: the song did not open
+        const pid_t pid = fork();
+        if (pid == 0) {
+            midi_plugin_functions fn{};
+            midi_plugin_parameters p{};
+            p.sampling_rate = 44100;
+            const int r = Entry()(0, &p, &fn);
+            if (r == 0) {
+                midi_song song = fn.open_buffer(Song().data(), int64_t(Song().size()));
+                if (!song) _exit(110);
+                fn.close_midi(song);
+                fn.shutdown_plugin();
+            }
+            _exit(r + 10);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) - 10 : -100;
     };
     for (const Case& c : cases) {
         if (c.env) setenv("TIMIDITY_CFG", c.env, 1);
         else unsetenv("TIMIDITY_CFG");
-        if (c.local_file) {
-            FILE* f = std::fopen("timidity.cfg", "w");
-            std::fprintf(f, "source %s\n", kFreepats);
-            std::fclose(f);
-        } else {
-            unlink("timidity.cfg");
+        unlink("timidity.cfg");
+        if (c.local != NONE) {
+            ASSERT_EQ(symlink(c.local == GOOD ? good.c_str() : broken.c_str(), "timidity.cfg"), 0);
         }
-        midi_plugin_functions fn{};
-        midi_plugin_parameters p{};
-        p.sampling_rate = 44100;
-        const int r = Entry()(0, &p, &fn);
-        EXPECT_EQ(r, c.want) << (c.env ? c.env : "(unset)") << " " << c.local_file;
-        if (r == 0) {
-            midi_song song = fn.open_buffer(Song().data(), int64_t(Song().size()));
-            EXPECT_NE(song, nullptr);
-            fn.close_midi(song);
-            fn.shutdown_plugin();
+        const int r = run();
+        const std::string name = std::string(c.env ? c.env : "(unset)") + " local " + std::to_string(c.local);
+        if (c.want == 1) {
+            EXPECT_TRUE(r == 0 || r == MIDI_PLUGIN_LIBRARY_FAILED) << name << ": " << r;
+        } else {
+            EXPECT_EQ(r, c.want) << name;
         }
     }
     unlink("timidity.cfg");
     if (old_env) setenv("TIMIDITY_CFG", saved.c_str(), 1);
     else unsetenv("TIMIDITY_CFG");
     ASSERT_EQ(chdir(old_cwd), 0);
-    rmdir(dir.c_str());
+    std::filesystem::remove_all(dir);
 }
 
 // A song written by the test renders to the frames of its length at each

@@ -93,6 +93,29 @@ TEST(UpscaleXbrz, BandLimitsAndFactors) {
         for (int x = 0; x < w; x++) EXPECT_EQ(copy[y * w + x], y >= 2 && y < 5 ? src[y * w + x] : CANARY);
 }
 
+// Both scaler plug-ins refuse a null source or destination picture alike:
+// nothing is read or written, whatever the factor.
+TEST(UpscaleXbrz, BothPluginsRefuseNullPictures) {
+    for (const char* file : {KX_BUILD_DIR "/upscale-xbrz.so", KX_BUILD_DIR "/upscale-hq.so"}) {
+        void* h = dlopen(file, RTLD_NOW);
+        ASSERT_NE(h, nullptr) << dlerror();
+        auto init = reinterpret_cast<initialize_scaler_plugin_type>(dlsym(h, SCALER_PLUGIN_ENTRY));
+        scaler_plugin_functions f{};
+        ASSERT_TRUE(init && init(&f) == 0) << file;
+        const int w = 9, h_rows = 7;
+        const Picture src(size_t(w) * h_rows, 0xFF336699u);
+        for (int n = 1; n <= f.get_maximum_scale_factor(); n++) {
+            Picture out(size_t(w) * h_rows * n * n, CANARY);
+            f.scale(n, nullptr, out.data(), w, h_rows, 0, h_rows);
+            EXPECT_TRUE(all_canary(out.begin(), out.end())) << file << " factor " << n;
+            f.scale(n, src.data(), nullptr, w, h_rows, 0, h_rows);
+            f.scale(n, nullptr, nullptr, w, h_rows, 2, 5);
+        }
+        f.shutdown_plugin();
+        dlclose(h);
+    }
+}
+
 // One-row bands, the band (-3, 1000) and random splits run at once on 8
 // threads into one destination all give the whole picture's bytes, and a band
 // writes only its own destination rows.
