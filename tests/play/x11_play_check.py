@@ -108,6 +108,9 @@ class Check:
     def env(self):
         e = dict(os.environ)
         e.update(DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        # As for the other child processes of the suite: a sanitizer build's
+        # leak report at exit would change the game's exit code.
+        e["ASAN_OPTIONS"] = "detect_stack_use_after_return=0:detect_leaks=0"
         e.pop("XAUTHORITY", None)
         return e
 
