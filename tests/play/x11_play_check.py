@@ -156,18 +156,22 @@ class Check:
         x, y, w, h = self.geometry
         return self.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-")
 
-    def settle(self, what, differs_from=(), timeout=60, noise=0, change=1):
-        """Polls until two shots in a row differ in at most `noise` pixels (the
-        map's animated tiles; the menus stand still) and the shot differs from
+    def settle(self, what, differs_from=(), timeout=60, noise=0, change=1, steady=0.6):
+        """Polls until the shots stay the same for `steady` seconds (each
+        differing from the one before in at most `noise` pixels: the map's
+        animated tiles; the menus stand still) and the last one differs from
         every picture in differs_from in at least `change` pixels; returns it."""
         deadline = time.monotonic() + timeout
-        last = None
+        last, since = None, None
         while time.monotonic() < deadline:
             if self.game.poll() is not None:
                 raise Failed("KX-Main ended (code %d) waiting for %s" % (self.game.returncode, what))
+            taken = time.monotonic()
             now = self.shot()
-            if (last is not None and differing(now, last) <= noise and any(b != 0 for b in now[::97]) and
-                    all(differing(now, d) >= change for d in differs_from)):
+            if (last is None or differing(now, last) > noise or not any(b != 0 for b in now[::97]) or
+                    not all(differing(now, d) >= change for d in differs_from)):
+                since = taken
+            elif taken - since >= steady:
                 return now
             last = now
             time.sleep(0.1)
