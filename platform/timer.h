@@ -38,14 +38,14 @@ extern Game_Clock Game_TimerClock;
 
 // When the next tick falls due on Game_TimerClock, as its producer planned
 // it. The waits sleep until then rather than in 1 ms steps; a stale value
-// only makes a sleep shorter.
+// only makes a sleep shorter, and no sleep is longer than one interval.
 extern std::atomic<uint32_t> Game_NextTickDue;
 
 // The 60 Hz tick schedule: intervals of 16, 17, 17 ms, each measured from
 // the planned end of the one before, so late wake-ups never add up to drift.
 struct Game_TickSchedule {
-    uint32_t due = 16;  // end of the current interval
-    int phase = 2;      // 0: the next interval is 16 ms, else 17 ms
+    uint32_t due;   // end of the current interval
+    int phase = 2;  // 0: the next interval is 16 ms, else 17 ms
     explicit Game_TickSchedule(uint32_t start = 0) : due(start + 16) { Game_NextTickDue.store(due); }
     // The current interval has ended: plan the next one.
     void advance() {

@@ -304,11 +304,10 @@ def play(c, demo):
     c.click(STARTUP_CONTINUE, menu, "the saved game after Continue", **ON_THE_MAP)
     c.point(MAP_REST)
     loaded = c.settle("the loaded map with the pointer at rest", [menu], **ON_THE_MAP)
-    loaded_shots = [loaded] + c.samples(3)
-    # Equal but for the animated tiles, seen moving in either set of shots.
-    animated = moving(walked_shots) | moving(loaded_shots)
-    if len(animated) > len(loaded) // 3 // 20:
-        raise Failed("%d of the map's pixels keep changing: nothing left to compare" % len(animated))
+    # Equal but for the animated tiles: pixels seen changing in either set of
+    # shots. More shots are taken while any other pixel differs, so a tile
+    # that had not moved yet is found; a real difference stays.
+    animated = moving(walked_shots)
     scale = c.geometry[2] // GAME_W
     x0, y0, x1, y1 = (v * scale for v in PARTY_FIGURE)
 
@@ -316,12 +315,20 @@ def play(c, demo):
         x, y = i // 3 % c.geometry[2], i // 3 // c.geometry[2]
         return x0 <= x < x1 and y0 <= y < y1
 
-    differ = [i for i in range(0, len(loaded), 3)
-              if i not in animated and loaded[i:i + 3] != walked[i:i + 3] and not in_figure(i)]
-    if differ:
-        dump(c, {"before_save": walked, "after_continue": loaded})
-        raise Failed("the picture after Continue differs from the one before the save in %d pixels (first at "
-                     "window pixel %d)" % (len(differ), differ[0] // 3))
+    deadline = time.monotonic() + 20
+    while True:
+        if len(animated) > len(loaded) // 3 // 20:
+            raise Failed("%d of the map's pixels keep changing: nothing left to compare" % len(animated))
+        differ = [i for i in range(0, len(loaded), 3)
+                  if i not in animated and loaded[i:i + 3] != walked[i:i + 3] and not in_figure(i)]
+        if not differ:
+            break
+        if time.monotonic() > deadline:
+            dump(c, {"before_save": walked, "after_continue": loaded})
+            raise Failed("the picture after Continue differs from the one before the save in %d pixels (first at "
+                         "window pixel %d)" % (len(differ), differ[0] // 3))
+        previous, loaded = loaded, c.shot()
+        animated |= moving([previous, loaded])
     c.end(c.game)
 
 
