@@ -124,6 +124,12 @@ void set_defaults() {
 
 // ---- Event loop -----------------------------------------------------------------------------
 
+// Wakes the event loop's idle sleep when another thread queues a request.
+// Made once for the process and kept: threads may push until the very end.
+std::atomic<SDL_sem*> loop_wake{nullptr};
+// Longest idle sleep of the event loop: how late host input may be pumped.
+constexpr uint32_t LOOP_IDLE_MS = 4;
+
 struct LoopState {
     bool flip_pending = false;
     bool deferred_create = false;
@@ -283,11 +289,16 @@ void handle_user_event(LoopState& st, const SDL_UserEvent& u) {
 
 void event_loop() {
     LoopState st;
+    if (!loop_wake.load()) loop_wake = SDL_CreateSemaphore(0);
     for (;;) {
         if (Thread_Exited && Thread_Exit) return;
         SDL_Event ev;
         if (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
+            // Pump and sleep by turns. The sleep ends early when a thread
+            // queues a request (a flip at every tick), so the loop wakes
+            // about as often as there is work rather than every millisecond.
             if (st.pump_next) SDL_PumpEvents();
+            else if (SDL_sem* wake = loop_wake.load()) SDL_SemWaitTimeout(wake, LOOP_IDLE_MS);
             else SDL_Delay(1);
             st.pump_next = !st.pump_next;
             continue;
@@ -385,7 +396,9 @@ bool Game_PushUserEvent(int code, void* data1, void* data2) {
     ev.user.code = code;
     ev.user.data1 = data1;
     ev.user.data2 = data2;
-    return SDL_PushEvent(&ev) == 1;
+    const bool queued = SDL_PushEvent(&ev) == 1;
+    if (SDL_sem* wake = loop_wake.load(); queued && wake && SDL_SemValue(wake) == 0) SDL_SemPost(wake);
+    return queued;
 }
 
 bool Game_RequestWindow(int code) {

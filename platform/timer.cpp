@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/input.h"
 #include "platform/main.h"
 #include "platform/ports.h"
@@ -14,6 +16,7 @@ std::atomic<uint32_t> Game_VSyncTick{0};
 int Game_TimerRunning = 0;
 int X86_InterruptFlag = 1;
 void (*Game_TimerCallback)() = nullptr;
+std::atomic<uint32_t> Game_NextTickDue{16};
 
 namespace {
 uint32_t sdl_ticks() { return SDL_GetTicks(); }
@@ -35,21 +38,24 @@ void stop_if_quitting() {
 
 Game_Clock Game_TimerClock = {sdl_ticks, sdl_delay};
 
+bool Game_CountTick() {
+    if (SMK_Playing.load()) return false;
+    Game_TimerTick.fetch_add(1);
+    Game_VSyncTick.fetch_add(1);
+    if (!Thread_Exit.load()) Handle_Timer_Input_Event();
+    return true;
+}
+
 int Game_TimerThread(void*) {
-    uint32_t start = Game_TimerClock.ticks();
-    int phase = 0;
+    Game_TickSchedule schedule(Game_TimerClock.ticks());
     for (;;) {
-        const uint32_t interval = phase == 0 ? 16 : 17;
-        while (uint32_t(Game_TimerClock.ticks() - start) < interval) Game_TimerClock.delay(1);
-        phase = phase == 0 ? 2 : phase - 1;
+        // One sleep to the interval's end (more when woken early): a wake-up
+        // every millisecond would cost more than the game itself at rest.
+        for (int32_t left; (left = int32_t(schedule.due - Game_TimerClock.ticks())) > 0;)
+            Game_TimerClock.delay(uint32_t(left));
         if (Thread_Exit.load() && Thread_Exited.load()) break;
-        // The next interval is measured from the planned end of this one, so
-        // late wake-ups never add up to drift.
-        start += interval;
-        if (SMK_Playing.load()) continue;
-        Game_TimerTick.fetch_add(1);
-        Game_VSyncTick.fetch_add(1);
-        if (!Thread_Exit.load()) Handle_Timer_Input_Event();
+        schedule.advance();
+        Game_CountTick();
     }
     return 0;
 }
@@ -85,8 +91,14 @@ void Game_RunTimerDelay() {
         return Game_TimerRun.load(std::memory_order_relaxed) != Game_TimerTick.load(std::memory_order_relaxed);
     };
     if (!pending()) {
-        Game_TimerClock.delay(1);
-        return;
+        // Until the next tick is due (at least 1 ms, at most one interval).
+        const int32_t left = int32_t(Game_NextTickDue.load() - Game_TimerClock.ticks());
+        Game_TimerClock.delay(uint32_t(std::clamp(left, 1, 17)));
+        stop_if_quitting();
+        // The tick that came during the sleep belongs to this wait: left for
+        // the next poll it would run inside whatever the game draws next,
+        // where the mouse routine drops the move.
+        if (!pending()) return;
     }
     Game_RunTimer();
     // Ticks that must wait (interrupts off, or a wait inside a tick's own

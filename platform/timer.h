@@ -25,13 +25,40 @@ extern int X86_InterruptFlag;                 // the game's interrupt-enable fla
 // the library that owns it. Null: the tick runs no callback.
 extern void (*Game_TimerCallback)();
 
-// The clock of the timer thread and of the waits' 1 ms sleeps. Tests may
-// replace it before the timer thread starts; the game uses SDL's.
+// The clock of the timer thread and of the waits' sleeps. Tests may replace
+// it before the timer thread starts (a virtual clock whose delay produces the
+// ticks that fall due, through Game_TickSchedule and Game_CountTick); the
+// game uses SDL's. Only the source of time is replaced: the waits and the
+// handling of ticks are the same code for every clock.
 struct Game_Clock {
     uint32_t (*ticks)();          // milliseconds
     void (*delay)(uint32_t ms);
 };
 extern Game_Clock Game_TimerClock;
+
+// When the next tick falls due on Game_TimerClock, as its producer planned
+// it. The waits sleep until then rather than in 1 ms steps; a stale value
+// only makes a sleep shorter, and no sleep is longer than one interval.
+extern std::atomic<uint32_t> Game_NextTickDue;
+
+// The 60 Hz tick schedule: intervals of 16, 17, 17 ms, each measured from
+// the planned end of the one before, so late wake-ups never add up to drift.
+struct Game_TickSchedule {
+    uint32_t due;   // end of the current interval
+    int phase = 2;  // 0: the next interval is 16 ms, else 17 ms
+    explicit Game_TickSchedule(uint32_t start = 0) : due(start + 16) { Game_NextTickDue.store(due); }
+    // The current interval has ended: plan the next one.
+    void advance() {
+        due += phase == 0 ? 16 : 17;
+        phase = phase == 0 ? 2 : phase - 1;
+        Game_NextTickDue.store(due);
+    }
+};
+
+// Counts one tick as the timer thread does: no tick while a video plays (the
+// result is then false); else both counters go up and the controller input
+// is handled unless the game is quitting.
+bool Game_CountTick();
 
 int Game_TimerThread(void* data);
 
@@ -41,6 +68,9 @@ inline void KX_CheckTimer() {
     if (Game_TimerRun.load(std::memory_order_relaxed) != Game_TimerTick.load(std::memory_order_relaxed))
         Game_RunTimer();
 }
+// One round of every wait: sleeps until the next tick is due when none is
+// pending, then handles the pending ticks, so a tick that arrives during the
+// sleep is handled inside the wait, never at some later poll.
 void Game_RunTimerDelay();
 void Game_RunTimer_Asm();
 

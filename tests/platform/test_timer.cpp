@@ -38,7 +38,7 @@ protected:
 
 // ---- The timer thread on a simulated clock -----------------------------------------------
 
-// The simulated time advances only in the thread's 1 ms sleeps. The clock
+// The simulated time advances only in the thread's sleeps. The clock
 // starts just below the 32-bit wrap, so the thread's arithmetic crosses it.
 struct FakeClock {
     static inline uint32_t now;

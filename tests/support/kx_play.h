@@ -5,10 +5,12 @@
 // taken from the build directory (KX_BUILD_DIR), beside KX-Main.
 //
 // Time: the 60 Hz ticks come from a virtual clock (Game_TimerClock). Ticks
-// are produced only when the game thread waits (its 1 ms sleeps advance the
-// virtual clock) and are handled at once, so a frame of the main loop is one
-// tick and a run takes the same path every time. The platform's timer thread
-// is parked while the game runs. rand starts from Options::seed.
+// are produced only when the game thread sleeps in a wait (the sleep advances
+// the virtual clock to the tick's due time), so a frame of the main loop is
+// one tick and a run takes the same path every time. Only the source of time
+// is virtual: the waits and the handling of the ticks are the game's own.
+// The platform's timer thread is parked while the game runs. rand starts
+// from Options::seed.
 //
 // The scenario runs on a thread of its own, in lock-step with the game: the
 // game thread stops at a tick while the scenario acts, and runs while the
@@ -127,8 +129,7 @@ struct Driver {
 
     // Virtual clock (game thread).
     uint32_t ms = 0;
-    uint32_t next_tick_ms = 16;
-    int phase = 1;          // 16, 17, 17 ms per tick as the timer thread counts
+    Game_TickSchedule schedule;
     uint32_t ticks = 0;     // ticks produced
     uint32_t watchdog = 0;
     bool failed = false;
@@ -159,9 +160,7 @@ inline void out(const std::string& line) {
 inline void produce_tick() {
     Driver& d = driver();
     d.ticks++;
-    Game_TimerTick.fetch_add(1);
-    Game_VSyncTick.fetch_add(1);
-    Handle_Timer_Input_Event();
+    Game_CountTick();
     // The flip requests of the ticks go to the main thread; do not let them
     // pile up faster than it takes them.
     while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 200 && !Thread_Exit.load())
@@ -201,14 +200,10 @@ inline void clock_delay(uint32_t ms) {
     // The keyboard service spaces keys by SDL's real clock: move the last
     // key back by the virtual time.
     Game_LastKeyStroke -= ms;
-    while (int32_t(d.ms - d.next_tick_ms) >= 0) {
-        d.next_tick_ms += d.phase == 0 ? 16 : 17;
-        d.phase = (d.phase + 1) % 3;
+    // The ticks that fell due; the wait that slept handles them.
+    while (int32_t(d.ms - d.schedule.due) >= 0) {
+        d.schedule.advance();
         produce_tick();
-        // The sleep was a wait's: the game thread handles the tick at once, as
-        // the wait would, before the code after the wait runs (else every
-        // tick would land at the same poll, inside the next drawing).
-        KX_CheckTimer();
     }
 }
 

@@ -133,8 +133,7 @@ struct ScriptedEvent {
 
 struct State {
     uint32_t ms = 0;           // the injected clock
-    uint32_t next_tick_ms = 0; // end of the current tick interval
-    int phase = 0;             // 16, 17, 17 ms as the timer thread counts
+    Game_TickSchedule schedule;
     uint32_t ticks = 0;        // ticks produced since start
     uint32_t watchdog = 0;     // ticks after which Quit_flag is set
     bool watchdog_fired = false;
@@ -160,8 +159,7 @@ inline void produce_tick() {
         else Input_QueueMouseEvent(s.window, ev);
         it = s.script.erase(it);
     }
-    Game_TimerTick.fetch_add(1);
-    Game_VSyncTick.fetch_add(1);
+    Game_CountTick();
     // The flip requests of the ticks would fill SDL's queue.
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (s.watchdog && s.ticks >= s.watchdog && !s.watchdog_fired) {
@@ -178,12 +176,10 @@ inline void clock_delay(uint32_t ms) {
     // stroke moves back by the injected time, so keys two ticks apart are
     // always ready and keys one tick apart never are.
     Game_LastKeyStroke -= ms;
-    while (int32_t(s.ms - s.next_tick_ms) >= 0) {
-        s.next_tick_ms += s.phase == 0 ? 16 : 17;
-        s.phase = (s.phase + 1) % 3;
+    // The ticks that fell due; the wait that slept handles them.
+    while (int32_t(s.ms - s.schedule.due) >= 0) {
+        s.schedule.advance();
         produce_tick();
-        // The sleep was a wait's: the game thread handles the tick at once.
-        KX_CheckTimer();
     }
 }
 
@@ -225,8 +221,6 @@ public:
 
         state = State{};
         state.saved_clock = Game_TimerClock;
-        state.next_tick_ms = 16;
-        state.phase = 1;
         state.watchdog = watchdog_ticks;
         state.window.last_x = mouse_pos.x;
         state.window.last_y = mouse_pos.y;
@@ -309,10 +303,8 @@ public:
     // ---- Time ----
     uint32_t ticks() const { return state.ticks; }
     bool watchdog_fired() const { return state.watchdog_fired; }
-    // n ticks pass and the game thread handles them.
-    void advance(uint32_t n) {
-        for (uint32_t i = 0; i < n; i++) clock_delay(state.next_tick_ms - state.ms);
-    }
+    // n ticks pass and the game thread handles them (the platform's tick wait).
+    void advance(uint32_t n) { Game_WaitTimerTicks(int(n)); }
     // The main loop's input and refresh, n times (one tick each).
     void frames(uint32_t n) {
         for (uint32_t i = 0; i < n && !Quit_flag; i++) {

@@ -15,6 +15,7 @@
 #include "src/ui/pointers.h"
 #include "src/ui/refresh.h"
 #include "support/ui_game.h"
+#include "zk/dsa.h"
 #include "zk/error.h"
 
 namespace {
@@ -144,6 +145,36 @@ TEST_F(Frame, HidingNestsAndAFullStackNeverLosesARealPointer) {
     for (int i = 0; i < 7; i++) Pop_mouse_pointer();
     EXPECT_EQ(Pointer_depth, 0);
     EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(0));
+}
+
+// A tick that comes while a wait sleeps is handled inside that wait, so the
+// mouse routine takes the move at once. Left pending, the tick ran at the next
+// poll, which in a page flip lies inside the pointer's restore: with drawing
+// busy the routine drops every move and the pointer never follows the mouse.
+TEST_F(Frame, TickDuringAWaitsSleepIsHandledInsideTheWait) {
+    Init_mouse_pointers();
+    Reset_mouse_areas();
+    Push_mouse_pointer(Mouse_pointer_address(POINTER_WAIT_CLICK));
+    ASSERT_EQ(MousePointerShown, 1);
+    struct Case {
+        const char* wait;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"tick wait", [] { Game_WaitTimerTicks(1); }},
+        {"retrace wait", [] { Game_WaitForVerticalRetrace(); }},
+        {"second retrace wait", [] { Game_WaitFor2ndVerticalRetrace(); }},
+        {"page flip", [] { DSA_FlipPage(); }},
+    };
+    int x = 40;
+    for (const Case& c : cases) {
+        x += 30;
+        game.move(game.ticks() + 1, x, 90);
+        c.run();
+        EXPECT_EQ(Game_TimerRun.load(), Game_TimerTick.load()) << c.wait << ": a tick left pending";
+        EXPECT_EQ(mouse_pos.x, x) << c.wait;
+        EXPECT_EQ(mouse_pos.y, 90) << c.wait;
+    }
 }
 
 // End to end: pointer 20 follows scripted mouse motion onto the shown page;

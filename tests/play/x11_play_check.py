@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""KX-Main in a real X window, played from outside as a person would.
+
+Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
+and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
+Only xdotool gives input: the pointer onto "New game" and a click, Yes in
+the requester, arrow keys held on the map, Escape, "Save game" into slot 1
+with a typed name and Return, Quit, then a second start and Continue. The
+results are checked from outside: X screenshots of the window compared with
+each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
+
+Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
+(Xvfb could not start). Every wait is bounded; every process started here
+is ended by its PID; files go to one temporary directory only.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+GAME_W = 360  # game pixels across; the window shows each one scaled
+
+# Where the demo's screens put what is clicked, in game pixels: the
+# centres of the pop-up menu's entries at start-up (no game loaded) and in a
+# game (with "Save game"), the requester's Yes button and the first slot of
+# the saved-game list.
+STARTUP_CONTINUE = (180, 60)
+STARTUP_NEW_GAME = (180, 76)
+GAME_SAVE = (180, 94)
+GAME_QUIT = (180, 149)
+REQUESTER_YES = (124, 114)
+FIRST_SLOT = (49, 28)
+# The pointer rests here on the map when pictures are compared.
+MAP_REST = (124, 114)
+# The party's figure on map 300 at the start position (game pixels x0, y0,
+# x1, y1): a saved game keeps where the party stands and where it looks, but
+# not the step of its walk, so a loaded party stands with both feet down.
+PARTY_FIGURE = (160, 64, 184, 120)
+# The map's animated tiles change a few hundred pixels between two shots; a
+# new screen changes far more.
+ON_THE_MAP = dict(noise=4000, change=20000)
+
+
+class Failed(Exception):
+    pass
+
+
+class Check:
+    def __init__(self, build_dir, work):
+        self.build_dir = build_dir
+        self.work = work
+        self.procs = []
+        self.display = None
+        self.game = None
+        self.window = None
+        self.geometry = None
+
+    # ---- processes ----
+
+    def spawn(self, args, **kw):
+        p = subprocess.Popen(args, **kw)
+        self.procs.append(p)
+        return p
+
+    def end(self, p, wait=5.0):
+        if p.poll() is None:
+            os.kill(p.pid, signal.SIGTERM)
+            try:
+                p.wait(wait)
+            except subprocess.TimeoutExpired:
+                os.kill(p.pid, signal.SIGKILL)
+                p.wait(5)
+
+    def end_all(self):
+        for p in reversed(self.procs):
+            self.end(p)
+
+    def start_xvfb(self):
+        r, w = os.pipe()
+        xvfb = shutil.which("Xvfb")
+        if not xvfb:
+            return False
+        p = self.spawn([xvfb, "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                       pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(r, False)
+        while time.monotonic() < deadline and not number.endswith(b"\n") and p.poll() is None:
+            try:
+                chunk = os.read(r, 16)
+                if not chunk:
+                    break
+                number += chunk
+            except BlockingIOError:
+                time.sleep(0.05)
+        os.close(r)
+        if not number.strip().isdigit():
+            self.end(p)
+            return False
+        self.display = ":" + number.strip().decode()
+        return True
+
+    def env(self):
+        e = dict(os.environ)
+        e.update(DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        # As for the other child processes of the suite: a sanitizer build's
+        # leak report at exit would change the game's exit code.
+        e["ASAN_OPTIONS"] = "detect_stack_use_after_return=0:detect_leaks=0"
+        e.pop("XAUTHORITY", None)
+        return e
+
+    def x(self, *args, timeout=10):
+        r = subprocess.run(list(args), env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout)
+        if r.returncode != 0:
+            raise Failed("%s: %s" % (" ".join(args), r.stderr.decode(errors="replace").strip()))
+        return r.stdout
+
+    # ---- the game ----
+
+    def start_game(self, demo, label):
+        log = open(os.path.join(self.work, label + ".log"), "w")
+        self.game = self.spawn([os.path.join(self.build_dir, "KX-Main"), "--game-dir=" + demo], cwd=demo,
+                               env=self.env(), stdout=log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.game.poll() is not None:
+                raise Failed("KX-Main ended at its start with code %d" % self.game.returncode)
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.game.pid)], env=self.env(),
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+            ids = r.stdout.split()
+            if ids:
+                self.window = ids[-1].decode()
+                out = self.x("xdotool", "getwindowgeometry", "--shell", self.window).decode()
+                g = dict(line.split("=", 1) for line in out.split() if "=" in line)
+                self.geometry = tuple(int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+                return
+            time.sleep(0.2)
+        raise Failed("no window of KX-Main within 30 s")
+
+    def wait_game_end(self, timeout=20):
+        try:
+            return self.game.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failed("KX-Main did not end within %d s after Quit" % timeout)
+
+    # ---- the picture ----
+
+    def shot(self):
+        """The window's pixels (RGB bytes), read from the X server's root window."""
+        x, y, w, h = self.geometry
+        return self.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-")
+
+    def settle(self, what, differs_from=(), timeout=60, noise=0, change=1, steady=0.6):
+        """Polls until the shots stay the same for `steady` seconds (each
+        differing from the one before in at most `noise` pixels: the map's
+        animated tiles; the menus stand still) and the last one differs from
+        every picture in differs_from in at least `change` pixels; returns it."""
+        deadline = time.monotonic() + timeout
+        last, since = None, None
+        while time.monotonic() < deadline:
+            if self.game.poll() is not None:
+                raise Failed("KX-Main ended (code %d) waiting for %s" % (self.game.returncode, what))
+            taken = time.monotonic()
+            now = self.shot()
+            if (last is None or differing(now, last) > noise or not any(b != 0 for b in now[::97]) or
+                    not all(differing(now, d) >= change for d in differs_from)):
+                since = taken
+            elif taken - since >= steady:
+                return now
+            last = now
+            time.sleep(0.1)
+        raise Failed("timeout waiting for %s" % what)
+
+    def samples(self, n):
+        return [self.shot() for _ in range(n)]
+
+    # ---- input ----
+
+    def point(self, at):
+        scale = self.geometry[2] / GAME_W
+        self.x("xdotool", "mousemove", "--window", self.window, str(int(at[0] * scale + scale / 2)),
+               str(int(at[1] * scale + scale / 2)))
+
+    def click(self, at, before, what, **after):
+        """Pointer onto `at`; waits until the pointer shows there (the picture
+        changes), then a left click; returns the settled picture after it
+        (`after`: settle's arguments for it)."""
+        self.point(at)
+        pointed = self.settle("the pointer at " + what, [before])
+        self.x("xdotool", "click", "1")
+        return self.settle(what, [pointed], **after)
+
+    def key(self, *names):
+        self.x("xdotool", "key", "--delay", "120", *names)
+
+    def hold(self, name, seconds):
+        self.x("xdotool", "keydown", name)
+        time.sleep(seconds)
+        self.x("xdotool", "keyup", name)
+
+
+def differing(a, b):
+    """Pixels (3 bytes each) in which two pictures differ."""
+    if a == b:
+        return 0
+    if len(a) != len(b):
+        return max(len(a), len(b)) // 3
+    n = 0
+    row = 3 * 720
+    for r in range(0, len(a), row):
+        if a[r:r + row] != b[r:r + row]:
+            n += sum(1 for i in range(r, min(r + row, len(a)), 3) if a[i:i + 3] != b[i:i + 3])
+    return n
+
+
+def moving(shots):
+    """Pixels that changed between any two of the shots (animated tiles)."""
+    mask = set()
+    for a, b in zip(shots, shots[1:]):
+        mask.update(i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+    return mask
+
+
+def find_file(root, rel):
+    """A file below root, its path's letters in any case; None when missing."""
+    at = root
+    for part in rel.split("/"):
+        if not os.path.isdir(at):
+            return None
+        match = [n for n in os.listdir(at) if n.lower() == part.lower()]
+        if not match:
+            return None
+        at = os.path.join(at, match[0])
+    return at
+
+
+def saved_game_nr(demo):
+    path = find_file(demo, "SETUP.INI")
+    if not path:
+        return None
+    for line in open(path, errors="replace"):
+        key, _, value = line.strip().partition("=")
+        if key.strip().upper() == "SAVED_GAME_NR":
+            return value.strip()
+    return None
+
+
+def dump(c, pictures):
+    """Writes the pictures as PPM files into $KX_PLAY_DUMP, when set, for looking at a failure."""
+    where = os.environ.get("KX_PLAY_DUMP")
+    if not where:
+        return
+    os.makedirs(where, exist_ok=True)
+    for name, rgb in pictures.items():
+        with open(os.path.join(where, name + ".ppm"), "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (c.geometry[2], c.geometry[3]) + rgb)
+
+
+def play(c, demo):
+    c.start_game(demo, "first")
+    menu = c.settle("the start-up menu")
+    # The pointer follows the mouse: a tick's input is delivered while the
+    # game waits, not dropped inside its drawing.
+    requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
+    c.click(REQUESTER_YES, requester, "map 300", **ON_THE_MAP)
+    c.point(MAP_REST)
+    start = c.settle("map 300 with the pointer at rest", [requester], **ON_THE_MAP)
+    c.hold("Down", 1.0)
+    c.hold("Right", 1.0)
+    c.point(MAP_REST)
+    walked = c.settle("the party moved by the arrow keys", [start], **ON_THE_MAP)
+    walked_shots = c.samples(4)
+
+    c.key("Escape")
+    in_game_menu = c.settle("the main menu over the game", [walked], change=ON_THE_MAP["change"])
+    slots = c.click(GAME_SAVE, in_game_menu, "the saved-game list")
+    c.click(FIRST_SLOT, slots, "the slot's name input")
+    c.key("a", "b", "c")
+    c.key("Return")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not (find_file(demo, "SAVES/SAVE.001") and saved_game_nr(demo) == "1"):
+        time.sleep(0.2)
+    if not find_file(demo, "SAVES/SAVE.001"):
+        raise Failed("SAVES/SAVE.001 not written")
+    if saved_game_nr(demo) != "1":
+        raise Failed("SETUP.INI SAVED_GAME_NR is %r, not 1" % saved_game_nr(demo))
+    menu_again = c.settle("the main menu after the save", [slots])
+    quit_requester = c.click(GAME_QUIT, menu_again, "the quit requester")
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [quit_requester])
+    c.x("xdotool", "click", "1")
+    code = c.wait_game_end()
+    if code not in (0, 1):  # 1: the game's own end, as the play scenarios see it
+        raise Failed("KX-Main ended with code %d after Quit" % code)
+
+    c.start_game(demo, "second")
+    menu = c.settle("the start-up menu of the second start")
+    c.click(STARTUP_CONTINUE, menu, "the saved game after Continue", **ON_THE_MAP)
+    c.point(MAP_REST)
+    loaded = c.settle("the loaded map with the pointer at rest", [menu], **ON_THE_MAP)
+    # Equal but for the animated tiles: pixels seen changing in either set of
+    # shots. More shots are taken while any other pixel differs, so a tile
+    # that had not moved yet is found; a real difference stays.
+    animated = moving(walked_shots)
+    scale = c.geometry[2] // GAME_W
+    x0, y0, x1, y1 = (v * scale for v in PARTY_FIGURE)
+
+    def in_figure(i):
+        x, y = i // 3 % c.geometry[2], i // 3 // c.geometry[2]
+        return x0 <= x < x1 and y0 <= y < y1
+
+    deadline = time.monotonic() + 20
+    while True:
+        if len(animated) > len(loaded) // 3 // 20:
+            raise Failed("%d of the map's pixels keep changing: nothing left to compare" % len(animated))
+        differ = [i for i in range(0, len(loaded), 3)
+                  if i not in animated and loaded[i:i + 3] != walked[i:i + 3] and not in_figure(i)]
+        if not differ:
+            break
+        if time.monotonic() > deadline:
+            dump(c, {"before_save": walked, "after_continue": loaded})
+            raise Failed("the picture after Continue differs from the one before the save in %d pixels (first at "
+                         "window pixel %d)" % (len(differ), differ[0] // 3))
+        previous, loaded = loaded, c.shot()
+        animated |= moving([previous, loaded])
+    c.end(c.game)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: x11_play_check.py BUILD_DIR", file=sys.stderr)
+        return 2
+    build_dir = os.path.abspath(sys.argv[1])
+    for tool in ("xdotool", "import"):
+        if not shutil.which(tool):
+            print("FAILED: %s is missing (tools/deps.sh installs it)" % tool)
+            return 1
+    work = tempfile.mkdtemp(prefix="kx_x11_play_")
+    c = Check(build_dir, work)
+    try:
+        if not c.start_xvfb():
+            print("SKIPPED: Xvfb could not start, so there is no X display to play in")
+            return SKIP
+        demo = os.path.join(work, "demo")
+        subprocess.run([os.path.join(build_dir, "tools", "demo_gen", "demo_gen"), demo], check=True,
+                       stdout=subprocess.DEVNULL, timeout=120)
+        play(c, demo)
+        print("play check passed on display %s" % c.display)
+        return 0
+    except (Failed, subprocess.SubprocessError) as e:
+        print("FAILED: %s" % e)
+        for name in ("first.log", "second.log"):
+            path = os.path.join(work, name)
+            if os.path.exists(path):
+                print("---- " + name)
+                print(open(path, errors="replace").read()[-2000:])
+        return 1
+    finally:
+        c.end_all()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
