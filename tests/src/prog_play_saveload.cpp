@@ -268,6 +268,7 @@ void refused_load_in_game(Play& p) {
     p.check("still in the game", MainMenuMode == MAIN_MENU_IN_GAME);
     if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
     p.check("the running game kept", GameState.map == 300 && GameState.x == x && GameState.y == y);
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
     quit_game(p, false);
 }
 

@@ -16,6 +16,8 @@
 #include "src/options_window.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
+#include "src/ui/popup.h"
+#include "src/ui/selwin.h"
 #include "src/ui/textinput.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
@@ -52,12 +54,16 @@ inline bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit)
 inline bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
 
 // A text window is open: the window module on top of the module stack with
-// no requester's objects (a text window draws straight onto the screen).
+// no pop-up's or requester's objects (those run under the same module; a
+// text window draws straight onto the screen and makes none).
 inline bool text_window_open() {
     if (Module_depth >= UI_MODULE_LEVELS ||
         std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) != 0)
         return false;
-    return Play::objects_of_class(Yes_no_window_class()).empty() && Play::objects_of_class(Text_input_class()).empty();
+    for (uint32_t ui_class :
+         {Popup_window_class(), Yes_no_window_class(), Text_input_class(), List_entry_class()})
+        if (!Play::objects_of_class(ui_class).empty()) return false;
+    return true;
 }
 
 // Waits for a text window (false when none opens), then closes it as the
