@@ -15,6 +15,9 @@
 //   refused_load   Load game of a refused slot 99 during a new game: its
 //              text, and the running game goes on
 //   incomplete_initial   the text of a short INITIAL folder, then the end
+//   run_saved  Continue: refused with a text, or 600 ticks on the map
+//              (the save fuzzer's model)
+//   make_seeds a saved game on map 300 for the save fuzzer
 #include <cstdio>
 #include <set>
 #include <string>
@@ -279,6 +282,37 @@ void incomplete_initial(Play& p) {
     p.until("the end of the game", [] { return false; }, 600);
 }
 
+// ---- The save fuzzer's runs (prog_saveload_fuzz) ---------------------------------------------
+
+// Continue with the game SAVED_GAME_NR names: either the load refuses it
+// with a text window and the start-up menu stays ("outcome=refused"), or its
+// map runs 600 ticks ("outcome=ran"); then the window is closed.
+void run_saved(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue")) return;
+    if (!p.until("the map or a text window", [] { return on_the_map() || text_window_open(); }, 1200)) return;
+    if (text_window_open()) {
+        if (!read_text_window(p, "the refusal") || !p.until("start-up menu again", menu_shown, 300)) return;
+        p.report("outcome", "refused");
+    } else {
+        const uint16_t map = GameState.map;
+        if (!p.frames(600)) return;
+        p.report("map", map);
+        p.report("outcome", "ran");
+    }
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// A saved game for the fuzzer to start from: slot 1 on map 300, whose NPCs
+// walk, after a new game's first steps.
+void make_seeds(Play& p) {
+    if (!new_game(p) || !p.hold(SDLK_LEFT, 20) || !p.frames(60)) return;
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 600) || !save_in_slot(p, 1, "map300", false)) return;
+    p.check("seed saved", Play::exists("SAVES/SAVE.001"));
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,5 +324,7 @@ int main(int argc, char** argv) {
                           {"failed_quit", [](Play& p) { failed_save(p, true); }},
                           {"refused_continue", refused_continue},
                           {"refused_load", refused_load_in_game},
-                          {"incomplete_initial", incomplete_initial}});
+                          {"incomplete_initial", incomplete_initial},
+                          {"run_saved", run_saved},
+                          {"make_seeds", make_seeds}});
 }
