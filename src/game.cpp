@@ -197,6 +197,7 @@ __attribute__((weak)) void Run_game() {
             }
         }
         if (started == GameStart::failed) {
+            Show_error_window(errors);
             Restart_flag = 0;
             end_run();
             return;

@@ -138,8 +138,12 @@ void Format_error_message(uint32_t out, uint32_t record, uint32_t space) {
 }
 
 void Show_error_window(uint16_t first) {
-    if (ERROR_num_errors == 0) return;
-    if (first >= ERROR_num_errors) first = uint16_t(ERROR_num_errors - 1);
+    // Nothing new on the stack: nothing to show, unless the stack is full
+    // and the step's own entries were lost (its newest entry says so).
+    if (first >= ERROR_num_errors) {
+        if (ERROR_num_errors < ERROR_MAX_ENTRIES) return;
+        first = uint16_t(ERROR_num_errors - 1);
+    }
     // Text commands and line breaks of the text window: an entry's "\n"
     // becomes its line break, braces are not taken as commands.
     static char text[2048];

@@ -64,6 +64,7 @@ void Format_error_message(uint32_t out, uint32_t record, uint32_t space);
 
 // Shows the error-stack entries from `first` (the count before the failed
 // step) to the newest in a text window, one line each with its module name;
-// the newest alone when the step could stack nothing more. The entries stay
-// on the stack, so they reach ERROR.LOG at the end of the program.
+// nothing when the step stacked nothing, the newest alone when the full
+// stack took nothing more. The entries stay on the stack, so they reach
+// ERROR.LOG at the end of the program.
 void Show_error_window(uint16_t first);

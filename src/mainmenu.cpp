@@ -127,7 +127,7 @@ bool save_from_menu(uint16_t number, uint32_t name) {
         MenuSavedFlag = 1;
         return true;
     }
-    if (ERROR_num_errors > errors) Show_error_window(errors);
+    Show_error_window(errors);  // a full disk has shown its own text and stacked nothing
     return false;
 }
 
