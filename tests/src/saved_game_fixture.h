@@ -119,7 +119,7 @@ protected:
 
     static std::vector<std::string> error_lines_taken() { return data_test::error_lines(); }
 
-    // A file the game may have created (created names are lower case).
+    // A file of the game directory, under its name or in lower case.
     std::string game_file(std::string rel) const {
         if (exists(rel)) return read(rel);
         const size_t slash = rel.rfind('/') + 1;

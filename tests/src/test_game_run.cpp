@@ -34,9 +34,9 @@ protected:
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     }
-    // The game's file names reach the disk in lower case.
-    bool has_error_log() const { return access((dir_ + "/error.log").c_str(), F_OK) == 0; }
-    std::string error_log() const { return read("error.log"); }
+    // The game's new files reach the disk named as the game spells them.
+    bool has_error_log() const { return access((dir_ + "/ERROR.LOG").c_str(), F_OK) == 0; }
+    std::string error_log() const { return read("ERROR.LOG"); }
     std::string read(const std::string& name) const {
         std::ifstream f(dir_ + "/" + name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -182,7 +182,7 @@ TEST_F(GameRun, StartUpFailuresReportAndCleanUp) {
     const std::string slab = read("XLDLIBS/SLAB");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        unlink((dir_ + "/error.log").c_str());
+        unlink((dir_ + "/ERROR.LOG").c_str());
         write("XLDLIBS/SLAB", std::string(c.fault) == "short_slab" ? slab.substr(0, 86399) : slab);
         const Calls calls = run(std::string("menu=quit;fault=") + c.fault);
         const std::string log = error_log();

@@ -37,7 +37,7 @@ Bytes raw_library(uint16_t count, const std::vector<uint32_t>& lengths, size_t d
 
 class NewGame : public GameDir {
 protected:
-    // A library of CURRENT; files that the game creates get lower-case names.
+    // A library of CURRENT, under its name as created or in lower case.
     std::string read_current(std::string name) {
         if (exists("XLDLIBS/CURRENT/" + name)) return read("XLDLIBS/CURRENT/" + name);
         for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
