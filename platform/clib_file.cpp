@@ -251,7 +251,7 @@ uint32_t Game_fopen(uint32_t dos_path, uint32_t mode) {
     }
     errno = 0;
     FILE* f = nullptr;
-    const int fd = Game_OpenRegularFile(host, r, entry, flags, 0666);
+    const int fd = Game_OpenRegularFile(host, r, entry, flags, GAME_NEW_FILE_MODE);
     if (fd >= 0) {
         f = fdopen(fd, m);
         if (!f) close(fd);

@@ -167,6 +167,9 @@ uint32_t Game_fgets(uint32_t buf, int size, uint32_t file);
 // found on disk is refused without blocking. The host descriptor (close on
 // exec), or -1 with errno set.
 struct _file_entry_;
+// Permissions of a file the game creates (saved games, ERROR.LOG, SETUP.INI):
+// data, readable by all, executable by none.
+constexpr int GAME_NEW_FILE_MODE = 0644;
 int Game_OpenRegularFile(const char* host_path, int lookup, const _file_entry_* entry, int flags, int perm);
 
 // The host stream of a cell that the services handed out (or a standard

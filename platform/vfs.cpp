@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,8 +22,8 @@ namespace {
 _file_entry_* E(uint32_t a) { return Game_ToHostAs<_file_entry_>(a); }
 uint32_t A(const _file_entry_* e) { return e ? Game_ToGame(e) : 0; }
 
-char up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 char low(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // An 8.3 name: at most 12 characters, at most 8 before the dot, at most one
 // dot, at most 3 after it.
@@ -403,7 +404,18 @@ int vfs_get_real_name(const char* dos_path, char* host_path, _file_entry_** entr
         if (!rest_is_safe(rest)) return VFS_REFUSED;
         host = dir->host_path;
         host += '/';
-        for (char c : rest) host += c == '\\' ? '/' : low(c);
+        std::string lower = host;
+        // A file or folder the game creates is named as the game spells it
+        // (ERROR.LOG, SAVES\SAVE.002): the name the player is told. One that
+        // another program made in lower case since the directory was read is
+        // still found under that name.
+        for (size_t i = unresolved; i < p.size(); ++i) {
+            host += p[i] == '\\' ? '/' : dos_path[i];
+            lower += p[i] == '\\' ? '/' : low(p[i]);
+        }
+        struct stat st;
+        // (or that is reached through such a name, so the host reports what it is).
+        if (lower != host && (lstat(lower.c_str(), &st) == 0 || errno != ENOENT)) host = lower;
     }
     if (host.size() > VFS_PATH_MAX) return VFS_REFUSED;
     if (host_path) std::memcpy(host_path, host.c_str(), host.size() + 1);

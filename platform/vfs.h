@@ -4,8 +4,9 @@
 // The cache mirrors the game directory as a tree of entries, one per file or
 // directory whose disk name is an 8.3 name. Directories are read lazily, the
 // first time a lookup passes through them, and again whenever a listing is
-// opened. Files that the game creates get lower-case host names and are
-// entered at once. Only the game thread uses the cache; there is no locking.
+// opened. Files that the game creates get the names as the game spells them
+// (its 8.3 names in upper case: "ERROR.LOG", "SAVE.002") and are entered at
+// once. Only the game thread uses the cache; there is no locking.
 //
 // Safety rules every lookup keeps:
 // - A path never leaves the game directory: ".." at the root stays at the

@@ -7,6 +7,7 @@
 #include "platform/gamemem.h"
 #include "src/events_standin.h"
 #include "src/experience_table.h"
+#include "src/game_errors.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
@@ -27,6 +28,7 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "src/xftypes.h"
+#include "zk/error.h"
 #include "zk/mem.h"
 
 uint16_t Quit_flag = 0;
@@ -168,7 +170,9 @@ __attribute__((weak)) void Run_game() {
             Read_game_options();
             Current_state_directory = STATE_DIRECTORY_INITIAL;
             Change_data_directory(0);
+            const uint16_t errors = ERROR_num_errors;
             if (!Scan_initial_game_files()) {
+                Show_error_window(errors);
                 Restart_flag = 0;
                 end_run();
                 return;
@@ -180,19 +184,26 @@ __attribute__((weak)) void Run_game() {
             }
         }
         GameStart started;
+        uint16_t errors = ERROR_num_errors;
         while ((started = start_game()) == GameStart::load_failed) {
+            // The saved game was checked when it was chosen; a file that
+            // changed since is refused here, and the player reads why.
+            Show_error_window(errors);
             Open_main_menu(0);
+            errors = ERROR_num_errors;
             if (Quit_flag) {
                 end_run();
                 return;
             }
         }
         if (started == GameStart::failed) {
+            Show_error_window(errors);
             Restart_flag = 0;
             end_run();
             return;
         }
         if (!Enter_map()) {
+            Show_error_window(errors);
             end_run();
             return;
         }

@@ -7,6 +7,7 @@
 
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
+#include "src/ui/text_window.h"
 #include "zk/error.h"
 
 const GameErrorTableEntry GameErrorTable[GAME_ERROR_TABLE_ENTRIES + 1] = {
@@ -134,4 +135,25 @@ void Format_error_message(uint32_t out, uint32_t record, uint32_t space) {
     else
         n = std::snprintf(dest, limit, "%s", text);
     if (n >= static_cast<int>(limit)) dest[limit - 1] = 0;
+}
+
+void Show_error_window(uint16_t first) {
+    // Nothing new on the stack: nothing to show, unless the stack is full
+    // and the step's own entries were lost (its newest entry says so).
+    if (first >= ERROR_num_errors) {
+        if (ERROR_num_errors < ERROR_MAX_ENTRIES) return;
+        first = uint16_t(ERROR_num_errors - 1);
+    }
+    // Text commands and line breaks of the text window: an entry's "\n"
+    // becomes its line break, braces are not taken as commands.
+    static char text[2048];
+    size_t length = 0;
+    for (uint16_t i = first; i < ERROR_num_errors && length + 1 < sizeof text; i++) {
+        if (length) text[length++] = '^';
+        for (const char* c = ERROR_FormatEntry(i, ERROR_PRINT_MODULE | ERROR_PRINT_MESSAGE);
+             *c && length + 1 < sizeof text; c++)
+            text[length++] = *c == '\n' ? '^' : *c == '{' ? '(' : *c == '}' ? ')' : *c;
+    }
+    text[length] = 0;
+    Show_text_window(Game_ToGame(text));
 }

@@ -61,3 +61,10 @@ void Push_game_error(uint16_t code, uint16_t line, const char* file_name);
 // set; "Illegal error code." for a code not in the table. At most 199
 // characters (fewer when the output has less space).
 void Format_error_message(uint32_t out, uint32_t record, uint32_t space);
+
+// Shows the error-stack entries from `first` (the count before the failed
+// step) to the newest in a text window, one line each with its module name;
+// nothing when the step stacked nothing, the newest alone when the full
+// stack took nothing more. The entries stay on the stack, so they reach
+// ERROR.LOG at the end of the program.
+void Show_error_window(uint16_t first);

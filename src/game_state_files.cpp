@@ -1,6 +1,7 @@
 // The game-state libraries; see game_state_files.h.
 #include "game_state_files.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gamemem.h"
@@ -67,6 +68,36 @@ bool record_library(uint16_t file_type, uint16_t n, uint32_t handle) {
     return count >= 0;
 }
 
+// Error-stack data of a short INITIAL folder: how many libraries the pass
+// found, and per game-state file type (in file-type order) the libraries it
+// looked for in vain, bit n for library n.
+struct MissingLibraries {
+    uint16_t found;
+    uint16_t file_type;
+    uint16_t missing;
+};
+static_assert(sizeof(MissingLibraries) == 6);
+
+const char kModuleName[] = "Velmor";
+
+// "XLDLIBS\INITIAL holds 15 of the 16 game-state libraries; not there:
+// MERCHDT4.XLD ..." for one file type.
+void print_missing(char* out, const uint8_t* data, uint32_t space) {
+    MissingLibraries m;
+    std::memcpy(&m, data, sizeof m);
+    int n = std::snprintf(out, space, "XLDLIBS\\INITIAL holds %u of the %u game-state libraries; not there:",
+                          unsigned(m.found), unsigned(INITIAL_LIBRARY_COUNT));
+    const char* name = m.file_type < FILE_TYPE_COUNT ? File_type_names[m.file_type] : "";
+    const size_t digit = std::strlen(name) >= 5 ? std::strlen(name) - 5 : 0;
+    for (int library = 0; library <= XLD_MAX_LIBRARY && n > 0 && uint32_t(n) < space; library++) {
+        if (!(m.missing & (1u << library)) || !name[0]) continue;
+        char file[FILE_TYPE_NAME_SIZE];
+        std::snprintf(file, sizeof file, "%s", name);
+        file[digit] = char('0' + library);
+        n += std::snprintf(out + n, space - uint32_t(n), " %s", file);
+    }
+}
+
 }  // namespace
 
 uint16_t Scan_initial_game_files() {
@@ -74,12 +105,18 @@ uint16_t Scan_initial_game_files() {
     Change_data_directory(0);
     Initial_library_count = 0;
     bool failed = false;
+    uint16_t missing_of[FILE_TYPE_COUNT] = {};
+    uint16_t found = 0;
     for (uint16_t type = 0; type < FILE_TYPE_COUNT && !failed; type++) {
         if (!is_state_type(type)) continue;
         for (uint16_t n = 0; n <= XLD_MAX_LIBRARY && !failed; n++) {
             bool missing = false;
             const uint32_t handle = load_library(type, n, &missing);
-            if (missing) continue;
+            if (missing) {
+                missing_of[type] |= uint16_t(1u << n);
+                continue;
+            }
+            found++;
             if (!handle) {
                 failed = true;
                 break;
@@ -89,7 +126,17 @@ uint16_t Scan_initial_game_files() {
         }
     }
     Current_state_directory = STATE_DIRECTORY_CURRENT;
-    return !failed && Initial_library_count == INITIAL_LIBRARY_COUNT;
+    if (failed) return 0;
+    if (Initial_library_count == INITIAL_LIBRARY_COUNT) return 1;
+    // Too few: which of the possible libraries were looked for in vain goes
+    // on the error stack, one entry per file type (the game cannot know which
+    // of them the folder should hold).
+    for (uint16_t type = 0; type < FILE_TYPE_COUNT; type++) {
+        if (!missing_of[type]) continue;
+        const MissingLibraries m{found, type, missing_of[type]};
+        ERROR_PushError(&print_missing, kModuleName, sizeof m, &m);
+    }
+    return 0;
 }
 
 uint16_t Copy_initial_game_files() {

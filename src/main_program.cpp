@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <strings.h>
 
 #include "platform/ail.h"
@@ -110,6 +111,27 @@ uint32_t memory_area_total() {
         if (ws->areas[i].area_mask & 0xFF) total += ws->areas[i].size;
     return total;
 }
+
+// Appends what the error stack holds to ERROR.LOG (and closes the log when
+// the program opened it earlier); true when there was anything to write.
+bool write_error_log() {
+    if (ERROR_IsStackEmpty() && !Error_log_open) return false;
+    Change_data_directory(0);
+    Open_error_log();
+    ERROR_PrintAllErrors(ERROR_PRINT_ALL);
+    Close_error_log();
+    return true;
+}
+
+// A stop that the platform requests (the window closed) leaves main_ through
+// its return point at once and skips the shut-down below; the stacked errors
+// still reach ERROR.LOG: this guard writes them while main_ unwinds. It only
+// writes the file (no wait, nothing that could stop the game again).
+struct ErrorLogAtStop {
+    ~ErrorLogAtStop() {
+        if (std::uncaught_exceptions() > 0) write_error_log();
+    }
+};
 
 // The memory manager's start-up failures go into ERROR.LOG with the BASEMEM report.
 void log_memory_failure_end(uint32_t stream) {
@@ -253,6 +275,7 @@ void Fatal_memory_error() {
 }
 
 void main_(uint16_t argc, uint32_t argv) {
+    const ErrorLogAtStop log_at_stop;
     Game_ftime(Game_ToGame(&Start_time));
     format_short_text(Version_text);
     ERROR_Init(Print_error_text);
@@ -298,11 +321,7 @@ void main_(uint16_t argc, uint32_t argv) {
     Resume_error_log();
 
     Exit_code = 1;
-    if (!ERROR_IsStackEmpty() || Error_log_open) {
-        Change_data_directory(0);
-        Open_error_log();
-        ERROR_PrintAllErrors(ERROR_PRINT_ALL);
-        Close_error_log();
+    if (write_error_log()) {
         print(Startup_message(STARTUP_MSG_ERROR_OCCURRED));
         Exit_code = 1;
     }

@@ -30,6 +30,7 @@
 #include "src/xftypes.h"
 #include "zk/dos.h"
 #include "zk/dsa.h"
+#include "zk/error.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -117,9 +118,30 @@ void close_menu() {
     Pop_module();
 }
 
-void save_temporary_game() {
-    Save_game(TEMPORARY_SAVED_GAME, Game_ToGame(kTemporaryName));
-    MenuSavedFlag = 1;
+// Saves `number`; the menu counts the game as saved only when the file is
+// complete. A failure the saver reported is shown (a full disk has shown its
+// own text already); either way the older game of that number stays.
+bool save_from_menu(uint16_t number, uint32_t name) {
+    const uint16_t errors = ERROR_num_errors;
+    if (Save_game(number, name)) {
+        MenuSavedFlag = 1;
+        return true;
+    }
+    Show_error_window(errors);  // a full disk has shown its own text and stacked nothing
+    return false;
+}
+
+bool save_temporary_game() {
+    return save_from_menu(TEMPORARY_SAVED_GAME, Game_ToGame(kTemporaryName));
+}
+
+// Whether saved game `number` can be loaded; when not, the player reads why
+// and the menu stays (a running game goes on).
+bool saved_game_sound(uint16_t number) {
+    const uint16_t errors = ERROR_num_errors;
+    if (Check_saved_game(number)) return true;
+    Show_error_window(errors);
+    return false;
 }
 
 // The saved game named by SETUP.INI's SAVED_GAME_NR, or 0 (a new game) when
@@ -228,7 +250,9 @@ void Continue_from_menu(uint32_t, uint32_t) {
         Build_module_screen();
         return;
     }
-    Saved_game_to_load = remembered_saved_game();
+    const uint16_t number = remembered_saved_game();
+    if (number && !saved_game_sound(number)) return;
+    Saved_game_to_load = number;
     Restart_flag = 1;
     close_menu();
 }
@@ -252,7 +276,11 @@ void Play_credits_from_menu(uint32_t, uint32_t) {
 
 void Quit_from_menu(uint32_t, uint32_t) {
     if (!Main_menu_requesters.ask_yes_no(system_text(kQuitQuestion))) return;
-    if (MainMenuMode == MAIN_MENU_IN_GAME && !MenuSavedFlag) save_temporary_game();
+    // The game in progress is not given up unseen: when it could not be
+    // saved, the player has read why and is asked once more.
+    if (MainMenuMode == MAIN_MENU_IN_GAME && !MenuSavedFlag && !save_temporary_game() &&
+        !Main_menu_requesters.ask_yes_no(system_text(kQuitQuestion)))
+        return;
     Exit_code = 1;
     Quit_flag = 1;
     close_menu();
@@ -332,7 +360,7 @@ void Load_game_from_menu(uint32_t, uint32_t) {
     const uint16_t slot = Main_menu_requesters.select_from_list(system_text(kLoadTitleText), Game_RoutineId(&Skip_free_saved_game),
                                            Game_RoutineId(&Draw_saved_game_entry), SAVED_GAME_SLOTS, kListEntryWidth,
                                            kListEntryHeight, 0);
-    if (slot != 0xFFFF) {
+    if (slot != 0xFFFF && saved_game_sound(uint16_t(slot + 1))) {
         Restart_flag = 1;
         Saved_game_to_load = uint16_t(slot + 1);
         close_menu();
@@ -359,9 +387,6 @@ void Save_game_from_menu(uint32_t, uint32_t) {
         return;
     }
     Main_menu_requesters.input_text(uint16_t(SAVED_GAME_NAME_LENGTH), system_text(kNamePromptText), Game_ToGame(name));
-    if (name[0]) {
-        Save_game(uint16_t(slot + 1), Game_ToGame(name));
-        MenuSavedFlag = 1;
-    }
+    if (name[0]) save_from_menu(uint16_t(slot + 1), Game_ToGame(name));
     free_saved_game_list();
 }

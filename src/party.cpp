@@ -2,6 +2,7 @@
 #include "party.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/gamemem.h"
 #include "src/data_loaders.h"
@@ -108,11 +109,15 @@ void Free_party_data() {
         if (!Party_member_present(m)) continue;
         PartyMemberHandleSet& set = PartyMemberHandles[m - 1];
         if (set.character_data) MEM_KillMemory(set.character_data);
-        const uint32_t others[] = {set.small_portrait, set.event_sets[0], set.event_sets[1], set.event_texts[0],
-                                   set.event_texts[1]};
-        for (uint32_t h : others)
-            if (h) MEM_FreeMemory(h);
+        for (uint32_t* h : {&set.small_portrait, &set.event_sets[0], &set.event_sets[1], &set.event_texts[0],
+                            &set.event_texts[1]})
+            if (*h) MEM_FreeMemory(*h);
     }
+    // The handle numbers go back to the memory manager, which hands them to
+    // later blocks: a second call (a load that failed after a game was left)
+    // must find nothing to free.
+    std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+    ActiveMemberHandle = 0;
 }
 
 uint16_t Party_member_present(uint16_t member) {

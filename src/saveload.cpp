@@ -16,10 +16,13 @@
 #include "src/gametext.h"
 #include "src/map/automap_data.h"
 #include "src/map/map.h"
+#include "src/map/map_data.h"
 #include "src/map/map_standin.h"
 #include "src/map/map_standin_i37b.h"
 #include "src/map/modlist.h"
+#include "src/map/npc_slots.h"
 #include "src/party.h"
+#include "src/party_members.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
 #include "src/ui/text_window.h"
@@ -276,6 +279,55 @@ uint16_t check_file(const uint8_t* data, uint32_t size, uint16_t stop_flag, Chec
     }
 }
 
+// A character number names sub-file n of a PRTCHAR library that INITIAL
+// holds (the table of the start-up pass): a saved library of another number
+// is dropped by the load, so only these can hold a member.
+bool character_exists(uint16_t character) {
+    if (character == 0 || character > XLD_MAX_SUBFILE_NUMBER) return false;
+    const uint16_t library = uint16_t(character / 100);
+    const uint16_t index = library ? uint16_t(character % 100) : uint16_t(character - 1);
+    for (int i = 0; i < Initial_library_count; i++) {
+        const InitialLibraryHeader& e = Initial_library_headers[i];
+        if (e.file_type == kCharacterFileType && e.library == library)
+            return index < e.subfile_count && e.lengths[index] > 0;
+    }
+    return false;
+}
+
+bool map_exists(uint16_t map) {
+    return map != 0 && map <= XLD_MAX_SUBFILE_NUMBER && Get_subfile_length(FT_MAP_DATA, map) > 0;
+}
+
+// The fields of a well-framed file that name something of its world: the
+// map (which must be there and hold the party's square and the restored NPC
+// slots), the transports' maps, the party's characters, the clock's step and
+// the formation. The line of the first that points outside it, or 0.
+uint16_t check_world(const uint8_t* fixed, uint32_t version) {
+    static GameStateBlock state;
+    static NpcSlot slots[NPC_SLOT_COUNT];
+    std::memcpy(&state, fixed, GAME_STATE_SIZE);
+    std::memcpy(slots, fixed + GAME_STATE_SIZE, sizeof slots);
+    for (uint16_t m = 1; m <= PARTY_SLOTS; m++)
+        if (state.party_list[m] && !character_exists(state.party_list[m])) return 1106;
+    for (uint8_t position : state.formation_positions)
+        if (position >= FORMATION_POSITIONS) return 1107;
+    if (version > OLDEST_SAVED_GAME_VERSION && state.time_step >= NPC_ROUTE_STEPS) return 1107;
+    for (const TransportRecord& t : state.transports)
+        if (t.kind && !map_exists(t.map)) return 1105;
+    const uint32_t map = state.map && state.map <= XLD_MAX_SUBFILE_NUMBER ? Load_subfile(FT_MAP_DATA, state.map) : 0;
+    if (!map) return 1101;
+    const uint32_t size = MEM_GetBlockSize(map);
+    const auto* data = static_cast<const uint8_t*>(Game_ToHostChecked(MEM_ClaimPointer(map), size));
+    uint16_t line = 0;
+    MapSections sections;
+    if (!data || !Walk_map_sections(data, size, &sections)) line = 1102;
+    else if (state.x < 1 || state.x > sections.width || state.y < 1 || state.y > sections.height) line = 1103;
+    else if (!Saved_NPC_slots_fit(data, size, slots)) line = 1104;
+    MEM_ReleasePointer(map);
+    MEM_FreeMemory(map);
+    return line;
+}
+
 // Library 1 of the automap from INITIAL, or 0.
 uint32_t load_initial_automap() {
     Current_state_directory = STATE_DIRECTORY_INITIAL;
@@ -350,44 +402,81 @@ bool apply_library_records(uint32_t file_data, uint32_t at, uint32_t initial_aut
 
 }  // namespace
 
-uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag) {
+namespace {
+
+// A saved game read whole and checked: its claimed bytes and where its parts
+// lie, and the INITIAL automap that stands in for a short saved one.
+struct CheckedGame {
+    uint32_t file = 0;
+    uint32_t data = 0;
+    CheckedFile parts{};
+    uint32_t initial_automap = 0;
+
+    void release() {
+        if (initial_automap) MEM_KillMemory(initial_automap);
+        if (file) {
+            MEM_ReleasePointer(file);
+            MEM_FreeMemory(file);
+        }
+        *this = CheckedGame{};
+    }
+};
+
+// Reads saved game `number` and checks all of it, its world included; true
+// with the file held, or false after an error entry with nothing held.
+// *wrong_magic tells a file that is no saved game at all.
+bool read_and_check(uint16_t number, uint16_t stop_flag, CheckedGame* game, bool* wrong_magic) {
+    *wrong_magic = false;
     Current_state_directory = STATE_DIRECTORY_CURRENT;
     Make_saved_game_name(number);
     Change_data_directory(0);
     const uint32_t path = Game_ToGame(Saved_game_path);
     if (!DOS_exists(path)) {
         Push_game_error(SAVELOAD_ERR_ACCESS, 1037, kSource);
-        restoring_saved_game = 0;
-        return 0;
+        return false;
     }
     uint32_t size = 0;
-    const uint32_t file = read_file(path, &size);
-    if (!file) {
-        restoring_saved_game = 0;
-        return 0;
+    game->file = read_file(path, &size);
+    if (!game->file) return false;
+    game->data = MEM_ClaimPointer(game->file);
+    const auto* bytes = Game_ToHostAs<const uint8_t>(game->data);
+    uint16_t failure = check_file(bytes, size, stop_flag, &game->parts);
+    uint16_t line = failure == SAVELOAD_ERR_ILLEGAL_FILE ? 1046 : failure == SAVELOAD_ERR_ILLEGAL_VERSION ? 1049 : 1044;
+    *wrong_magic = game->parts.wrong_magic;
+    if (!failure && (line = check_world(bytes + game->parts.fixed, game->parts.version)) != 0)
+        failure = SAVELOAD_ERR_ILLEGAL_FILE;
+    if (!failure && game->parts.short_automap) {
+        game->initial_automap = load_initial_automap();
+        if (!game->initial_automap) failure = SAVELOAD_ERR_ACCESS, line = 1044;
     }
-    const uint32_t data = MEM_ClaimPointer(file);
-    CheckedFile parts{};
-    const uint16_t refusal = check_file(Game_ToHostAs<const uint8_t>(data), size, stop_flag, &parts);
-    uint32_t initial_automap = 0;
-    uint16_t failure = refusal;
-    if (!failure && parts.short_automap) {
-        initial_automap = load_initial_automap();
-        if (!initial_automap) failure = SAVELOAD_ERR_ACCESS;
-    }
-    if (failure) {
-        MEM_ReleasePointer(file);
-        MEM_FreeMemory(file);
-        Push_game_error(failure, failure == SAVELOAD_ERR_ILLEGAL_FILE     ? 1046
-                                 : failure == SAVELOAD_ERR_ILLEGAL_VERSION ? 1049
-                                                                           : 1044,
-                        kSource);
+    if (!failure) return true;
+    game->release();
+    Push_game_error(failure, line, kSource);
+    return false;
+}
+
+}  // namespace
+
+uint16_t Check_saved_game(uint16_t number) {
+    CheckedGame game;
+    bool wrong_magic = false;
+    if (!read_and_check(number, 0, &game, &wrong_magic)) return 0;
+    game.release();
+    return 1;
+}
+
+uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag) {
+    CheckedGame game;
+    bool wrong_magic = false;
+    if (!read_and_check(number, stop_flag, &game, &wrong_magic)) {
         // A wrong magic leaves the flag as it was.
-        if (!parts.wrong_magic) restoring_saved_game = 0;
+        if (!wrong_magic) restoring_saved_game = 0;
         return 0;
     }
 
     // The file is sound: only now does anything change.
+    const uint32_t data = game.data;
+    const CheckedFile& parts = game.parts;
     Saved_game_version = uint16_t(parts.version);
     std::memcpy(&GameState, Game_ToHost(data + parts.fixed), GAME_STATE_SIZE);
     std::memcpy(NpcSlots, Game_ToHost(data + parts.fixed + GAME_STATE_SIZE), sizeof NpcSlots);
@@ -401,10 +490,8 @@ uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag) {
                                             data + parts.blocks[b], block_size) != 0;
     }
     Install_dialogue_log(data + parts.blocks[2]);
-    loaded = loaded && (stop_flag || apply_library_records(data, parts.records, initial_automap));
-    if (initial_automap) MEM_KillMemory(initial_automap);
-    MEM_ReleasePointer(file);
-    MEM_FreeMemory(file);
+    loaded = loaded && (stop_flag || apply_library_records(data, parts.records, game.initial_automap));
+    game.release();
     if (!loaded) {
         restoring_saved_game = 0;
         return 0;

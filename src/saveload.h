@@ -25,7 +25,15 @@
 // against the bytes left, each list's and the log's count against its
 // block, each library record's header against its size, the INITIAL
 // automap that stands in for a short saved one) before anything is applied:
-// a refused file changes neither memory nor CURRENT.
+// a refused file changes neither memory nor CURRENT. A well-framed file that
+// points outside its world is refused as illegal (error 26): a map that is
+// not there (line 1101) or whose sections do not fit (1102), the party's
+// square off that map (1103), restored NPC slots whose route lies outside
+// the map data or whose squares lie off the map (1104), a transport on a map
+// that is not there (1105), a member whose character INITIAL does not hold
+// (1106), a clock step or formation position out of its range (1107). The
+// memory handles a file holds (NPC figures, sound samples) are never taken
+// over: the restore drops them.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +77,10 @@ uint16_t Save_game(uint16_t number, uint32_t name);
 // Restores saved game `number`; 1, or 0 with entries on the error stack.
 // With a stop flag the game-state libraries are neither read nor written.
 uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag);
+// Reads and checks saved game `number` as Load_saved_game does, without
+// applying anything: 1, or 0 with entries on the error stack. The main menu
+// asks it before it gives up a running game for a saved one.
+uint16_t Check_saved_game(uint16_t number);
 
 // The write that saving goes through (DOS_Write; tests put a failing one in
 // its place to stand for a full disk at a chosen byte).

@@ -145,7 +145,7 @@ int DOS_Open(uint32_t dos_path, uint32_t mode) {
         push_error(kOpenOsError, path, 0, ENOENT);
         return -1;
     }
-    int fd = Game_OpenRegularFile(host_path, lookup, found, host_flags(mode), 0777);
+    int fd = Game_OpenRegularFile(host_path, lookup, found, host_flags(mode), GAME_NEW_FILE_MODE);
     if (fd < 0) {
         push_error(kOpenOsError, path, 0, errno);
         return -1;

@@ -97,42 +97,46 @@ void ERROR_FormatInternal(char* out, const uint8_t* data, uint32_t space) {
     std::snprintf(out, space, "INTERNAL ERROR: %s", text);
 }
 
+const char* ERROR_FormatEntry(uint32_t index, uint32_t flags) {
+    g_line[0] = 0;
+    if (index >= ERROR_num_errors || index >= ERROR_MAX_ENTRIES) return g_line;
+    const ErrorStackEntry& e = ERROR_stack[index];
+    size_t len = 0;
+    if ((flags & ERROR_PRINT_MODULE) && e.module_name) {
+        // Names come from data of game code: read only what lies inside the game memory.
+        const char* name = static_cast<const char*>(Game_ToHostChecked(e.module_name, 1));
+        if (name) {
+            int n = std::snprintf(g_line, ERROR_LINE_SIZE, "%s: ", name);
+            len = n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), ERROR_LINE_SIZE - 1);
+        }
+    }
+    if ((flags & ERROR_PRINT_MESSAGE) && len < ERROR_LINE_SIZE - 1) {
+        uint32_t space = static_cast<uint32_t>(ERROR_LINE_SIZE - len);
+        char* at = g_line + len;
+        if (auto* p = Game_RoutinePtr<void(char*, const uint8_t*, uint32_t)>(e.platform_printer)) {
+            p(at, e.data, space);
+        } else if (auto* g = Game_RoutinePtr<void(uint32_t, uint32_t, uint32_t)>(e.game_printer)) {
+            g(Game_ToGame(at), Game_ToGame(e.data), space);
+        }
+        // A printer that left its text unterminated is cut at the buffer's end.
+        g_line[ERROR_LINE_SIZE - 1] = 0;
+        len += strnlen(at, space);
+    }
+    if ((flags & ERROR_PRINT_NEWLINE) && len < ERROR_LINE_SIZE - 1) {
+        g_line[len++] = '\n';
+        g_line[len] = 0;
+    }
+    return g_line;
+}
+
 void ERROR_PrintAllErrors(uint32_t flags) {
     if (ERROR_num_errors == 0) return;
     const bool output = (flags & ERROR_PRINT_OUTPUT) != 0;
     if (output && (flags & ERROR_PRINT_START)) send(kStartLine);
-
     for (uint32_t i = 0; i < ERROR_num_errors && i < ERROR_MAX_ENTRIES; i++) {
-        const ErrorStackEntry& e = ERROR_stack[i];
-        size_t len = 0;
-        g_line[0] = 0;
-        if ((flags & ERROR_PRINT_MODULE) && e.module_name) {
-            // Names come from data of game code: read only what lies inside the game memory.
-            const char* name = static_cast<const char*>(Game_ToHostChecked(e.module_name, 1));
-            if (name) {
-                int n = std::snprintf(g_line, ERROR_LINE_SIZE, "%s: ", name);
-                len = n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), ERROR_LINE_SIZE - 1);
-            }
-        }
-        if ((flags & ERROR_PRINT_MESSAGE) && len < ERROR_LINE_SIZE - 1) {
-            uint32_t space = static_cast<uint32_t>(ERROR_LINE_SIZE - len);
-            char* at = g_line + len;
-            if (auto* p = Game_RoutinePtr<void(char*, const uint8_t*, uint32_t)>(e.platform_printer)) {
-                p(at, e.data, space);
-            } else if (auto* g = Game_RoutinePtr<void(uint32_t, uint32_t, uint32_t)>(e.game_printer)) {
-                g(Game_ToGame(at), Game_ToGame(e.data), space);
-            }
-            // A printer that left its text unterminated is cut at the buffer's end.
-            g_line[ERROR_LINE_SIZE - 1] = 0;
-            len += strnlen(at, space);
-        }
-        if ((flags & ERROR_PRINT_NEWLINE) && len < ERROR_LINE_SIZE - 1) {
-            g_line[len++] = '\n';
-            g_line[len] = 0;
-        }
-        if (output) send(g_line);
+        const char* line = ERROR_FormatEntry(i, flags);
+        if (output) send(line);
     }
-
     if (output && (flags & ERROR_PRINT_END)) send(kEndLine);
     ERROR_num_errors = 0;
 }

@@ -95,5 +95,10 @@ void ERROR_PopError();
 int ERROR_IsStackEmpty();
 // Prints the entries as the flags say and empties the stack.
 void ERROR_PrintAllErrors(uint32_t flags);
+// Entry `index` (0 the oldest) as ERROR_PrintAllErrors makes its line with
+// the module, message and newline flags; the stack stays as it is. The text
+// lies in the shared 400-byte line buffer (static, so it has a game address)
+// until the next call; empty for an index beyond the stack.
+const char* ERROR_FormatEntry(uint32_t index, uint32_t flags);
 // Printer of the library's own entries: "INTERNAL ERROR: %s" with the data as text.
 void ERROR_FormatInternal(char* out, const uint8_t* data, uint32_t space);

@@ -44,8 +44,10 @@ void Place_NPC_on_route(uint16_t n) {
     const uint8_t* route = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(MapInfo.data_handle));
     const uint32_t size = MEM_GetBlockSize(MapInfo.data_handle);
     const auto entry = [&](uint16_t s, uint16_t* x, uint16_t* y) {
-        const uint32_t at = slot.route_offset + 2u * s;
-        const bool inside = route && at + 2 <= size;
+        // The offset comes from the map data or a saved game: it is checked
+        // against the size before anything is added to it (no wrap).
+        const bool inside = route && slot.route_offset <= size && 2u * s + 2 <= size - slot.route_offset;
+        const uint32_t at = inside ? slot.route_offset + 2u * s : 0;
         *x = inside ? route[at] : 0;
         *y = inside ? route[at + 1] : 0;
     };

@@ -82,6 +82,26 @@ uint32_t Skip_NPC_position_section(const uint8_t* map_data, uint32_t offset) {
     return offset;
 }
 
+bool Saved_NPC_slots_fit(const uint8_t* map_data, uint32_t size, const NpcSlot* slots) {
+    MapSections sections;
+    if (!Walk_map_sections(map_data, size, &sections)) return false;
+    const bool new_variant = Game_ReadU16(map_data) & MAP_FLAG_NEW_NPC_VARIANT;
+    const auto on_map = [&](uint16_t x, uint16_t y) { return x <= sections.width && y <= sections.height; };
+    for (uint16_t i = 0; i < sections.npc_count; i++) {
+        MapNpcRecord r;
+        std::memcpy(&r, map_data + MAP_HEADER_SIZE + i * MAP_NPC_RECORD_SIZE, sizeof r);
+        if (!r.character) continue;
+        const NpcSlot& s = slots[i];
+        if (has_route(record_movement_type(r, new_variant)) &&
+            (s.route_offset < sections.npc_positions_offset || uint64_t(s.route_offset) + NPC_ROUTE_SIZE > size ||
+             s.route_step >= NPC_ROUTE_STEPS))
+            return false;
+        if (!on_map(s.x, s.y) || !on_map(s.previous_x, s.previous_y) || !on_map(s.target_x, s.target_y))
+            return false;
+    }
+    return true;
+}
+
 void Validate_NPC_route(uint8_t* route) {
     for (uint32_t s = 0; s < NPC_ROUTE_STEPS; s++) {
         uint8_t* e = route + 2 * s;

@@ -169,6 +169,13 @@ constexpr uint32_t NPC_START_SQUARE_SIZE = 2;
 // has none or its saved offset leaves no whole route inside the data (the
 // NPC is then off its route).
 uint32_t NPC_route_offset(uint16_t slot);
+// Whether the 96 slots of a saved game fit the map they were saved on (the
+// `size` bytes of its MapData, whose sections were walked): every used
+// record's route NPC keeps a whole route inside the position section and a
+// route step below 1152, and every used slot's squares lie on the map or are
+// 0. A restore keeps these fields (Init_map_NPCs), so a saved game whose
+// slots fail this is refused before anything is applied.
+bool Saved_NPC_slots_fit(const uint8_t* map_data, uint32_t size, const NpcSlot* slots);
 // Sets up all 96 slots from the entered map's records (map entry).
 void Init_map_NPCs();
 // Repairs one 2304-byte route in place: entries outside the map become (0, 0).

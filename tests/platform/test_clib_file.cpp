@@ -2,6 +2,7 @@
 // records, rename and delete, getcwd, ctime, _splitpath and the errno table.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -88,18 +89,34 @@ protected:
     FILE** std_block_ = nullptr;
 };
 
-TEST_F(ClibFileTest, NewFileGetsALowerCaseNameAndIsListedAtOnce) {
+// A file the game creates is named as the game spells it (the name the
+// player is told: ERROR.LOG, SAVES\SAVE.002) and is data: mode 0644, never
+// executable, whatever the process's mask lets through.
+TEST_F(ClibFileTest, NewFilesAreNamedAsSpelledWithMode0644AndListedAtOnce) {
+    const mode_t mask = umask(0);
     uint32_t f = fopen("C:\\SAVES\\NEW.DAT", "wb");
+    const uint32_t log = fopen("ERROR.LOG", "at");
+    const uint32_t mixed = fopen("saves/Mixed.Txt", "w");
+    umask(mask);
     ASSERT_NE(f, 0u);
+    ASSERT_NE(log, 0u);
+    ASSERT_NE(mixed, 0u);
     EXPECT_EQ(errno_val, 0);
-    EXPECT_TRUE(fs::exists(root_ / "Saves/new.dat"));
+    for (const char* name : {"Saves/NEW.DAT", "ERROR.LOG", "Saves/Mixed.Txt"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(stat((root_ / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+    EXPECT_FALSE(fs::exists(root_ / "Saves/new.dat"));
+    EXPECT_FALSE(fs::exists(root_ / "error.log"));
     auto names = find_all("C:\\SAVES\\*.DAT", 0);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"NEW.DAT", "SAVE.DAT"}));
-    EXPECT_EQ(Game_fclose(f), 0);
-    // Found by the next lookup without a re-read.
+    for (uint32_t stream : {f, log, mixed}) EXPECT_EQ(Game_fclose(stream), 0);
+    // Found by the next lookup without a re-read, in any case.
     char host[VFS_PATH_BUFFER];
     EXPECT_EQ(vfs_get_real_name("saves\\new.dat", host, nullptr), VFS_FOUND);
-    EXPECT_STREQ(host, "./Saves/new.dat");
+    EXPECT_STREQ(host, "./Saves/NEW.DAT");
 }
 
 TEST_F(ClibFileTest, OpenInAMissingDirectoryFailsWithTheMappedError) {
@@ -142,7 +159,7 @@ TEST_F(ClibFileTest, PutsAndGets) {
     ASSERT_NE(f, 0u);
     EXPECT_EQ(Game_fputs(GStr("first line\nsecond\n"), f), 1);
     EXPECT_EQ(Game_fclose(f), 0);
-    EXPECT_EQ(slurp(root_ / "notes.txt"), "first line\nsecond\n");
+    EXPECT_EQ(slurp(root_ / "NOTES.TXT"), "first line\nsecond\n");
 
     f = fopen("notes.txt", "rt");
     ASSERT_NE(f, 0u);
@@ -425,9 +442,9 @@ TEST_F(ClibFileTest, RenameAndUnlink) {
     auto names = find_all("SAVES\\SAVE.00?", 0);
     EXPECT_EQ(names, std::vector<std::string>{"SAVE.002"});
 
-    // To a new name: entered with a lower-case host name.
+    // To a new name: named as spelled (a save's SAVE.TMP becoming SAVE.003).
     EXPECT_EQ(Game_rename(GStr("SETUP.INI"), GStr("C:\\SAVES\\SETUP.BAK")), 0);
-    EXPECT_TRUE(fs::exists(root_ / "Saves/setup.bak"));
+    EXPECT_TRUE(fs::exists(root_ / "Saves/SETUP.BAK"));
     EXPECT_EQ(vfs_get_real_name("SAVES\\SETUP.BAK", nullptr, nullptr), VFS_FOUND);
     EXPECT_EQ(vfs_get_real_name("SETUP.INI", nullptr, nullptr), VFS_NOT_FOUND);
 

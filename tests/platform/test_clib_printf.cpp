@@ -324,7 +324,7 @@ TEST_F(PrintfEntryTest, GameAddressEntryPoints) {
     EXPECT_EQ(CLIB_vfprintf(f, format, args), 13);
     EXPECT_EQ(Game_fprintf(f, "|%lld|%.2f|%s|", int64_t(1) << 40, 0.125, uint32_t(key)), 29);
     EXPECT_EQ(Game_fclose(f), 0);
-    EXPECT_EQ(slurp(root_ / "error.log"), "LANGUAGE=-3;E|1099511627776|0.12|LANGUAGE|");
+    EXPECT_EQ(slurp(root_ / "ERROR.LOG"), "LANGUAGE=-3;E|1099511627776|0.12|LANGUAGE|");
     // A closed or unknown stream is refused.
     EXPECT_EQ(CLIB_vfprintf(f, format, args), -1);
     EXPECT_EQ(Game_fprintf(0x00ABCDEF, "x"), -1);

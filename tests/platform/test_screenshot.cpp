@@ -332,10 +332,10 @@ TEST_F(ScreenshotGameNames, GameNamesInTheGameDirectory) {
     Game_ScreenshotFormat = saved[0];
     Game_ScreenshotAutomaticFilename = saved[1];
     Game_AdvancedScaling = saved[2];
-    EXPECT_EQ(fs::file_size(root_ / "screensh.bmp"), 1078u + 86400);
-    EXPECT_EQ(fs::file_size(root_ / "picture12.x"), 18u + 768 + 86400);
+    EXPECT_EQ(fs::file_size(root_ / "SCREENSH.bmp"), 1078u + 86400);
+    EXPECT_EQ(fs::file_size(root_ / "PICTURE12.X"), 18u + 768 + 86400);
     EXPECT_TRUE(fs::exists(root_ / "Screenshot0000.tga"));
-    EXPECT_FALSE(fs::exists(root_ / "ignored.tga"));
+    EXPECT_FALSE(fs::exists(root_ / "IGNORED.tga"));
 }
 
 }  // namespace

@@ -62,12 +62,12 @@ TEST_F(VfsTest, MissingFileAndMissingDirectory) {
     std::string host;
     _file_entry_* e = nullptr;
     EXPECT_EQ(lookup("C:\\XLDLIBS\\NEWFILE.DAT", &host, &e), VFS_NOT_FOUND);
-    EXPECT_EQ(host, "./xldlibs/newfile.dat");
+    EXPECT_EQ(host, "./xldlibs/NEWFILE.DAT");  // a new name as the game spells it
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->dos_name, "XLDLIBS");
 
     EXPECT_EQ(lookup("C:\\XLDLIBS\\MISSING\\SUB\\File.TXT", &host, &e), VFS_NO_DIR);
-    EXPECT_EQ(host, "./xldlibs/missing/sub/file.txt");
+    EXPECT_EQ(host, "./xldlibs/MISSING/SUB/File.TXT");
     EXPECT_STREQ(e->dos_name, "XLDLIBS");
     // A file used as a directory ends the walk the same way.
     EXPECT_EQ(lookup("SETUP.INI\\X", &host, &e), VFS_NO_DIR);
@@ -122,12 +122,12 @@ TEST_F(VfsTest, PathsThatWouldLeaveTheGameDirectoryAreRefused) {
         int result;
         const char* host;
     } clamped[] = {
-        {"..\\X", VFS_NOT_FOUND, "./x"},
+        {"..\\X", VFS_NOT_FOUND, "./X"},
         {"..\\..\\SETUP.INI", VFS_FOUND, "./SETUP.INI"},
         {"C:\\..\\SETUP.INI", VFS_FOUND, "./SETUP.INI"},
         {"..\\outside.txt", VFS_NOT_FOUND, "./outside.txt"},
         {"C:..\\outside.txt", VFS_NOT_FOUND, "./outside.txt"},
-        {"C:\\..\\OUTSIDE.TXT", VFS_NOT_FOUND, "./outside.txt"},
+        {"C:\\..\\OUTSIDE.TXT", VFS_NOT_FOUND, "./OUTSIDE.TXT"},
         {"SAVES\\..\\..\\outside.txt", VFS_NOT_FOUND, "./outside.txt"},
         {"..\\..\\SAVES\\SAVE.001", VFS_FOUND, "./Saves/Save.001"},
     };

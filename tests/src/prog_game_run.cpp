@@ -163,6 +163,9 @@ void __wrap__Z14Open_main_menut(uint16_t mode) {
     choose(mode);
 }
 
+// The text window of a failure would wait for the player.
+void __wrap__Z17Show_error_windowt(uint16_t) { trace("error_window"); }
+
 uint16_t __wrap__Z12Init_screensv() {
     trace("init_screens");
     return __real__Z12Init_screensv();

@@ -8,6 +8,16 @@
 //              Quit (the temporary game 100)
 //   continue   Continue at the start-up menu, then at once a save in slot 2
 //              named "x" and Quit
+//   failed_save, failed_quit   a save into slot 1 that fails, its text, Quit
+//              (failed_quit: the temporary save fails too, Quit asks again)
+//   refused_continue   Continue with a saved game the load refuses: its
+//              text, the start-up menu, then the window closed
+//   refused_load   Load game of a refused slot 99 during a new game: its
+//              text, and the running game goes on
+//   incomplete_initial   the text of a short INITIAL folder, then the end
+//   run_saved  Continue: refused with a text, or 600 ticks on the map
+//              (the save fuzzer's model)
+//   make_seeds a saved game on map 300 for the save fuzzer
 #include <cstdio>
 #include <set>
 #include <string>
@@ -198,8 +208,123 @@ void continue_run(Play& p) {
     p.until("the end of the game", [] { return false; }, 600);
 }
 
+// ---- Failures the player is told about -----------------------------------------------------
+
+// The main menu's Quit, answered yes; after a failed temporary save the
+// player reads why and is asked once more.
+void quit_game(Play& p, bool save_fails) {
+    if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    if (save_fails) {
+        if (!read_text_window(p, "the failed temporary save's text")) return;
+        p.check("quit asks again", p.until("Quit asked again", [] {
+            return !Play::objects_of_class(Yes_no_window_class()).empty();
+        }, 120));
+        if (!answer_yes(p)) return;
+    }
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// New game, Save game in slot 1 as "abc" where SAVES holds a folder
+// SAVE.001 (and, for failed_quit, SAVE.100): the failure is shown, the menu
+// does not count the game as saved, and Quit saves it as game 100 (or, when
+// that fails too, asks once more).
+void failed_save(Play& p, bool temporary_fails) {
+    if (!new_game(p) || !p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextSave, "Save game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front()) || !p.frames(5) || !p.text("abc") ||
+        !p.key(SDLK_RETURN))
+        return;
+    if (!read_text_window(p, "the failed save's text")) return;
+    if (!p.until("menu after the save", menu_shown, 600)) return;
+    p.check("not counted as saved", MenuSavedFlag == 0);
+    quit_game(p, temporary_fails);
+}
+
+// Continue at the start-up menu with SAVED_GAME_NR naming a saved game that
+// the load refuses: the reason is shown and the start-up menu stays; then
+// the window is closed (SDL_QUIT), as the player may close it.
+void refused_continue(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue")) return;
+    if (!read_text_window(p, "the refused saved game's text")) return;
+    p.check("start-up menu again", p.until("start-up menu again", menu_shown, 300) && MainMenuMode == MAIN_MENU_STARTUP);
+    p.check("no game started", GameState.map == 0);
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// A new game, then Load game of slot 99, which the load refuses: the reason
+// is shown, the running game stays (Continue returns to map 300 where the
+// party stood).
+void refused_load_in_game(Play& p) {
+    if (!new_game(p)) return;
+    const uint16_t x = GameState.x, y = GameState.y;
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextLoad, "Load game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    // Only the named slots are listed: SAVE.099 is the one.
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (!read_text_window(p, "the refused saved game's text")) return;
+    if (!p.until("menu after the refusal", menu_shown, 300)) return;
+    p.check("still in the game", MainMenuMode == MAIN_MENU_IN_GAME);
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+    p.check("the running game kept", GameState.map == 300 && GameState.x == x && GameState.y == y);
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    quit_game(p, false);
+}
+
+// INITIAL lacks a game-state library: the window opens, says so, and the
+// program ends.
+void incomplete_initial(Play& p) {
+    if (!read_text_window(p, "the missing libraries' text")) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// ---- The save fuzzer's runs (prog_saveload_fuzz) ---------------------------------------------
+
+// Continue with the game SAVED_GAME_NR names: either the load refuses it
+// with a text window and the start-up menu stays ("outcome=refused"), or its
+// map runs 600 ticks ("outcome=ran"); then the window is closed.
+void run_saved(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue")) return;
+    if (!p.until("the map or a text window", [] { return on_the_map() || text_window_open(); }, 1200)) return;
+    if (text_window_open()) {
+        if (!read_text_window(p, "the refusal") || !p.until("start-up menu again", menu_shown, 300)) return;
+        p.report("outcome", "refused");
+    } else {
+        const uint16_t map = GameState.map;
+        if (!p.frames(600)) return;
+        p.report("map", map);
+        p.report("outcome", "ran");
+    }
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// A saved game for the fuzzer to start from: slot 1 on map 300, whose NPCs
+// walk, after a new game's first steps.
+void make_seeds(Play& p) {
+    if (!new_game(p) || !p.hold(SDLK_LEFT, 20) || !p.frames(60)) return;
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 600) || !save_in_slot(p, 1, "map300", false)) return;
+    p.check("seed saved", Play::exists("SAVES/SAVE.001"));
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"menu", menu_only}, {"first_run", first_run}, {"continue", continue_run}});
+    return kx_play::main(argc, argv,
+                         {{"menu", menu_only},
+                          {"first_run", first_run},
+                          {"continue", continue_run},
+                          {"failed_save", [](Play& p) { failed_save(p, false); }},
+                          {"failed_quit", [](Play& p) { failed_save(p, true); }},
+                          {"refused_continue", refused_continue},
+                          {"refused_load", refused_load_in_game},
+                          {"incomplete_initial", incomplete_initial},
+                          {"run_saved", run_saved},
+                          {"make_seeds", make_seeds}});
 }

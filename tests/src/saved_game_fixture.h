@@ -20,6 +20,7 @@
 #include "src/map/map.h"
 #include "src/map/map_standin_i37b.h"
 #include "src/map/modlist.h"
+#include "src/map/map_data_builder.h"
 #include "src/map/modlist_fixture.h"
 #include "src/saveload.h"
 #include "src/setup_ini.h"
@@ -67,6 +68,7 @@ protected:
         GameDir::SetUp();
         put_game_files();
         put_initial(16);
+        put_start_map();
         make_dir("SAVES");
         put("SETUP.INI", "[VELMOR]\r\nSAVED_GAME_NR=5\r\n");
         mount();
@@ -105,9 +107,19 @@ protected:
         Saved_game_version = GAME_VERSION;
     }
 
+    // Maps 300, where a new game starts, and 301 (sub-files 300 and 301 are
+    // indices 0 and 1 of MAPDATA3.XLD), 40 x 80 without NPCs: a saved game
+    // names its map, and a load checks it.
+    void put_start_map() {
+        map_data_test::MapSpec spec;
+        spec.width = 40;
+        spec.height = 80;
+        put_library("XLDLIBS/MAPDATA3.XLD", {map_data_test::build(spec), map_data_test::build(spec)});
+    }
+
     static std::vector<std::string> error_lines_taken() { return data_test::error_lines(); }
 
-    // A file the game may have created (created names are lower case).
+    // A file of the game directory, under its name or in lower case.
     std::string game_file(std::string rel) const {
         if (exists(rel)) return read(rel);
         const size_t slash = rel.rfind('/') + 1;

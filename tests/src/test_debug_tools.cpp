@@ -881,7 +881,7 @@ TEST_F(MemoryReport, FileForm) {
     Game_fclose(f);
     const std::string window = std::to_string(Game_ToGame(&DebugTextWindow.map));
     Close_debug_text_window();
-    EXPECT_EQ(read("report.txt"), "\nMemory manager report\n"
+    EXPECT_EQ(read("REPORT.TXT"), "\nMemory manager report\n"
                                   "\n--- AREA 0 (200000 bytes) ---\n"
                                   "In use : 87440, free : 112520, potential : 112560, LFB : 112520.\n"
                                   "Allocated : 86400 bytes. Handle 1, C:0, L:1 Relocatable OPM " +

@@ -85,7 +85,7 @@ protected:
         [[maybe_unused]] int r = std::system(("rm -rf " + dir_).c_str());
     }
     std::string log_text() const {
-        std::ifstream f(dir_ + "/error.log", std::ios::binary);
+        std::ifstream f(dir_ + "/ERROR.LOG", std::ios::binary);
         std::stringstream ss;
         ss << f.rdbuf();
         return ss.str();

@@ -158,7 +158,7 @@ TEST_F(GameErrorReports, GoldenErrorLog) {
     Error_log_file = 0;
     Error_log_open = 0;
 
-    std::ifstream f(dir + "/error.log", std::ios::binary);
+    std::ifstream f(dir + "/ERROR.LOG", std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     EXPECT_EQ(ss.str(),

@@ -34,9 +34,9 @@ protected:
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     }
-    // The game's file names reach the disk in lower case.
-    bool has_error_log() const { return access((dir_ + "/error.log").c_str(), F_OK) == 0; }
-    std::string error_log() const { return read("error.log"); }
+    // The game's new files reach the disk named as the game spells them.
+    bool has_error_log() const { return access((dir_ + "/ERROR.LOG").c_str(), F_OK) == 0; }
+    std::string error_log() const { return read("ERROR.LOG"); }
     std::string read(const std::string& name) const {
         std::ifstream f(dir_ + "/" + name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -122,19 +122,20 @@ TEST_F(GameRun, QuitDuringAModuleStepSkipsThatPassesRefreshAndInput) {
     EXPECT_EQ(Calls(it, it + 7), (Calls{"enter_map", "input", "step", "refresh", "input", "step", "leave_map"}));
 }
 
-// A saved game that cannot be read gives back the game state and shows the
-// start-up menu again; the run goes on from there. A failed new game ends it.
+// A saved game that cannot be read gives back the game state, shows why and
+// the start-up menu again; the run goes on from there. A failed new game
+// shows why and ends it.
 TEST_F(GameRun, FailedLoadReturnsToTheStartUpMenuAndFailedNewGameEnds) {
     const Calls calls = run("menu=load5,new,quit;load=fail;step_menu=2");
     EXPECT_EQ(from(calls, "menu 0 load5"),
               (Calls{"menu 0 load5", "init_game_state", "start_game 5", "load 5", "free_party", "exit_game_state",
-                     "menu 0 new", "init_game_state", "start_game 0", "action 55", "enter_map", "menu 1 quit",
+                     "error_window", "menu 0 new", "init_game_state", "start_game 0", "action 55", "enter_map", "menu 1 quit",
                      "leave_map", "free_party", "exit_game_state", "exit_texts", "exit_interface", "exit_sound",
                      "exit_screens"}));
     // A new game that cannot start still ends the run.
     unlink((dir_ + "/XLDLIBS/SMLPORT0.XLD").c_str());
     EXPECT_EQ(from(run("menu=new,quit"), "menu 0 new"),
-              (Calls{"menu 0 new", "init_game_state", "start_game 0", "exit_sound", "exit_screens"}));
+              (Calls{"menu 0 new", "init_game_state", "start_game 0", "error_window", "exit_sound", "exit_screens"}));
 }
 
 TEST_F(GameRun, OptionsAndVolumesFromSetupIni) {
@@ -182,7 +183,7 @@ TEST_F(GameRun, StartUpFailuresReportAndCleanUp) {
     const std::string slab = read("XLDLIBS/SLAB");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        unlink((dir_ + "/error.log").c_str());
+        unlink((dir_ + "/ERROR.LOG").c_str());
         write("XLDLIBS/SLAB", std::string(c.fault) == "short_slab" ? slab.substr(0, 86399) : slab);
         const Calls calls = run(std::string("menu=quit;fault=") + c.fault);
         const std::string log = error_log();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game_state_fixture.h"
+#include "src/map/map_data_builder.h"
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
 #include "src/magic_standin.h"
@@ -37,7 +38,7 @@ Bytes raw_library(uint16_t count, const std::vector<uint32_t>& lengths, size_t d
 
 class NewGame : public GameDir {
 protected:
-    // A library of CURRENT; files that the game creates get lower-case names.
+    // A library of CURRENT, under its name as created or in lower case.
     std::string read_current(std::string name) {
         if (exists("XLDLIBS/CURRENT/" + name)) return read("XLDLIBS/CURRENT/" + name);
         for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -130,6 +131,14 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
     std::memset(&GameState, 0, sizeof GameState);
     PartyList[0] = 1;
     PartyList[1] = 2;
+    // On map 1 (a 2 x 2 map of MAPDATA0.XLD), which the load checks.
+    GameState.map = 1;
+    GameState.x = GameState.y = 1;
+    map_data_test::MapSpec spec;
+    spec.width = spec.height = 2;
+    put_library("XLDLIBS/MAPDATA0.XLD", {map_data_test::build(spec)});
+    mount();
+    ASSERT_EQ(Scan_initial_game_files(), 1);
     static const char kName[] = "seven";
     ASSERT_EQ(Save_game(7, Game_ToGame(kName)), 1);
     std::memset(&GameState, 0, sizeof GameState);
@@ -204,7 +213,18 @@ TEST_F(GameDir, ScanNeedsSixteenLibrariesAndRecordsTheFirstSixteen) {
         mount();
         EXPECT_EQ(Scan_initial_game_files(), c.result) << c.libraries;
         EXPECT_EQ(std::string(Current_state_directory), "CURRENT");
-        EXPECT_TRUE(error_lines().empty()) << "missing libraries leave no entry";
+        // Too few: the libraries looked for in vain are named, one entry per
+        // file type; enough: the missing ones leave no entry.
+        const std::vector<std::string> lines = error_lines();
+        if (c.result) {
+            EXPECT_TRUE(lines.empty()) << "missing libraries leave no entry";
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines.front().find("XLDLIBS\\INITIAL holds 15 of the 16 game-state libraries; not there:"),
+                      std::string::npos)
+                << lines.front();
+            EXPECT_NE(lines.back().find(" NPCCHAR9.XLD"), std::string::npos) << lines.back();
+        }
         const auto libs = state_libraries(c.libraries);
         ASSERT_EQ(Initial_library_count, std::min(c.libraries, 16));
         for (int i = 0; i < Initial_library_count; i++) {

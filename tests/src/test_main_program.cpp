@@ -78,14 +78,18 @@ public:
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path_ + "/" + name, std::ios::binary) << text;
     }
-    // ERROR.LOG as the file services created it; "" when there is none.
+    // ERROR.LOG as the file services created it (or an older one in lower
+    // case that they found); "" when there is none.
+    std::string log_path() const {
+        return access((path_ + "/ERROR.LOG").c_str(), F_OK) == 0 ? path_ + "/ERROR.LOG" : path_ + "/error.log";
+    }
     std::string log() const {
-        std::ifstream f(path_ + "/error.log", std::ios::binary);
+        std::ifstream f(log_path(), std::ios::binary);
         std::stringstream ss;
         ss << f.rdbuf();
         return ss.str();
     }
-    bool has_log() const { return access((path_ + "/error.log").c_str(), F_OK) == 0; }
+    bool has_log() const { return access(log_path().c_str(), F_OK) == 0; }
     child_process::Result run(const std::string& mode) const { return child_process::run(kProg, mode, "", path_); }
     const std::string& path() const { return path_; }
 

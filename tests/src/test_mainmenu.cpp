@@ -139,11 +139,13 @@ TEST_F(MainMenu, ContinueAtStartUpLoadsTheRememberedGameOnlyWhenItExists) {
         {"SAVED_GAME_NR=100", "SAVES/SAVE.100", 100},
         {"MIDI_VOLUME=3", nullptr, 0},
     };
+    ASSERT_EQ(Save_game(1, text("good")), 1);
+    const std::string good = game_file("SAVES/SAVE.001");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
         std::system(("rm -f '" + host("SAVES") + "'/*").c_str());
         put("SETUP.INI", std::string("[VELMOR]\r\n") + c.setup + "\r\n");
-        if (c.file) put(c.file, u32_string(0));
+        if (c.file) put(c.file, good);
         mount();
         Restart_flag = 0;
         Saved_game_to_load = 99;
@@ -153,6 +155,26 @@ TEST_F(MainMenu, ContinueAtStartUpLoadsTheRememberedGameOnlyWhenItExists) {
         EXPECT_EQ(Saved_game_to_load, c.expected);
         EXPECT_EQ(Module_depth, 0);
     }
+}
+
+// A remembered game that the load would refuse is not started: the player
+// reads why and the menu stays (here New game follows).
+TEST_F(MainMenu, ContinueWithARefusedGameShowsWhyAndStays) {
+    put("SETUP.INI", "[VELMOR]\r\nSAVED_GAME_NR=7\r\n");
+    put("SAVES/SAVE.007", u32_string(0));
+    mount();
+    error_lines_taken();
+    Saved_game_to_load = 99;
+    scripted::popup_choices = {0, 2};
+    scripted::yes_no_answers = {1};
+    Open_main_menu(0);
+    ASSERT_EQ(Standin_text_windows.size(), 1u);
+    EXPECT_NE(Standin_text_windows[0].find("Could not access saved game."), std::string::npos) << Standin_text_windows[0];
+    EXPECT_EQ(scripted::popup_calls, 2u);
+    EXPECT_EQ(Restart_flag, 1);
+    EXPECT_EQ(Saved_game_to_load, 0);
+    // The reason stays on the error stack for ERROR.LOG.
+    EXPECT_FALSE(error_lines_taken().empty());
 }
 
 TEST_F(MainMenu, NewGameAsksFirst) {
@@ -206,6 +228,36 @@ TEST_F(MainMenu, QuitSavesTheTemporaryGameOnlyInAGameNotSavedFromThisMenu) {
     step({10});
     EXPECT_FALSE(has_game_file("SAVES/SAVE.100"));
     EXPECT_EQ(Quit_flag, 1);
+}
+
+// A save that fails is shown and not counted; Quit then saves the game as
+// 100, and when that fails too, shows why and asks once more.
+TEST_F(MainMenu, AFailedSaveIsShownNotCountedAndQuitAsksAgain) {
+    make_dir("SAVES/SAVE.001");
+    make_dir("SAVES/SAVE.100");
+    mount();
+    error_lines_taken();
+    Open_main_menu(1);
+    scripted::list_choices = {0};
+    scripted::input_texts = {"abc"};
+    step({4});
+    EXPECT_EQ(MenuSavedFlag, 0);
+    ASSERT_EQ(Standin_text_windows.size(), 1u);
+    EXPECT_NE(Standin_text_windows[0].find("Could not access saved game."), std::string::npos) << Standin_text_windows[0];
+    EXPECT_FALSE(error_lines_taken().empty());
+
+    // Quit: yes, the temporary save fails (shown), asked again: no.
+    scripted::yes_no_answers = {1, 0};
+    step({10});
+    EXPECT_EQ(Standin_text_windows.size(), 2u);
+    EXPECT_EQ(scripted::yes_no_questions.size(), 2u);
+    EXPECT_EQ(Quit_flag, 0);
+    EXPECT_TRUE(menu_on_top());
+    // Asked again: yes quits without the game.
+    scripted::yes_no_answers = {1, 1};
+    step({10});
+    EXPECT_EQ(Quit_flag, 1);
+    Quit_flag = 0;
 }
 
 TEST_F(MainMenu, IntroInAGameSavesEveryTime) {
@@ -280,6 +332,18 @@ TEST_F(SavedGameList, TheLoadWindowOffersNamedGamesAndRestartsWithTheChosenOne) 
     EXPECT_TRUE(menu_on_top());
     EXPECT_EQ(SavedGameNameList, 0u);
 
+    // A game the load would refuse (SAVE.004 holds a name only): the player
+    // reads why, and the running game goes on under the menu.
+    error_lines_taken();
+    scripted::list_choices = {3};
+    step({3});
+    EXPECT_EQ(Restart_flag, 0);
+    EXPECT_TRUE(menu_on_top());
+    ASSERT_EQ(Standin_text_windows.size(), 1u);
+    EXPECT_NE(Standin_text_windows[0].find("Could not access saved game."), std::string::npos);
+    EXPECT_FALSE(error_lines_taken().empty());
+
+    ASSERT_EQ(Save_game(7, text("seven")), 1);
     scripted::list_choices = {6};
     step({3});
     EXPECT_EQ(Restart_flag, 1);

@@ -168,6 +168,18 @@ TEST_F(PartyLoading, LoadsEachPresentSlotAndFreesIt) {
     EXPECT_EQ(Get_life_points(PartyMemberHandles[0].character_data), 0);
     Free_party_data();
     EXPECT_EQ(allocated_handles(), 0);
+
+    // The freed numbers go to later blocks; leaving a game a second time
+    // (a load that failed after a game) frees none of them.
+    ASSERT_EQ(Load_party_data(), 1);
+    Free_party_data();
+    std::vector<uint32_t> later;
+    for (int i = 0; i < 8; i++) later.push_back(MEM_AllocDefault(16));
+    Free_party_data();
+    for (uint32_t h : later) EXPECT_EQ(MEM_GetBlockSize(h), 16u) << h;
+    EXPECT_EQ(ActiveMemberHandle, 0u);
+    for (uint32_t h : later) MEM_FreeMemory(h);
+    EXPECT_EQ(allocated_handles(), 0);
     expect_clean();
 }
 

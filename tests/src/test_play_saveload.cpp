@@ -4,7 +4,10 @@
 // temporary game, and a second run that continues it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "support/kx_play_run.h"
@@ -111,6 +114,100 @@ TEST(PlaySaveLoad, StartUpMenuFollowsTheSeed) {
     EXPECT_NE(hash[0], hash[1]);
     EXPECT_FALSE(dir.exists("SAVES/SAVE.100"));
     EXPECT_EQ(dir.read("SETUP.INI"), setup);
+}
+
+// ---- Failures the player is told about -----------------------------------------------------
+
+// SAVES/SAVE.099 of the demo with `cut` bytes fewer, or with the game
+// state's map word (offset 10) set to `map`; SETUP.INI names it.
+void spoil_save_099(kx_play_run::GameDir& dir, size_t cut, uint16_t map = 0) {
+    std::string save = dir.read("SAVES/SAVE.099");
+    ASSERT_GT(save.size(), cut + 100);
+    save.resize(save.size() - cut);
+    if (map) {
+        const size_t at = 12 + u32(save, 0) + 10;
+        save[at] = char(map);
+        save[at + 1] = char(map >> 8);
+    }
+    dir.write("SAVES/SAVE.099", save);
+    dir.write("SETUP.INI", dir.read("SETUP.INI") + "SAVED_GAME_NR=99\n");
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A save that cannot be written (a folder in the place of SAVE.001) is shown
+// and not counted: Quit then saves the game as 100. ERROR.LOG is created as
+// the player is told its name, with mode 0644, and holds the failure.
+TEST(PlaySaveLoad, AFailedSaveIsShownAndQuitStillKeepsTheGame) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    ASSERT_EQ(mkdir((dir.path() + "/SAVES/SAVE.001").c_str(), 0755), 0);
+    const auto r = dir.run(kProg, "failed_save seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("not counted as saved")) << r.log();
+    EXPECT_EQ(saved_game_shape(dir.read("SAVES/SAVE.100"), "Temporary saved game"), "");
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() + "/ERROR.LOG").c_str(), &st), 0) << "no ERROR.LOG under that name";
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_TRUE(has(dir.read("ERROR.LOG"), "Could not access saved game.")) << dir.read("ERROR.LOG");
+    ASSERT_EQ(stat((dir.path() + "/SAVES/SAVE.100").c_str(), &st), 0) << "SAVE.100 not under that name";
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // When the temporary save fails as well, Quit says so and asks again.
+    ASSERT_EQ(std::remove((dir.path() + "/SAVES/SAVE.100").c_str()), 0);
+    ASSERT_EQ(mkdir((dir.path() + "/SAVES/SAVE.100").c_str(), 0755), 0);
+    const auto again = dir.run(kProg, "failed_quit seed=1");
+    ASSERT_TRUE(again.ok()) << again.log();
+    EXPECT_TRUE(again.passed("quit asks again")) << again.log();
+}
+
+// A truncated saved game at Continue: refused with its reason in a window,
+// the start-up menu stays, and closing the window still writes ERROR.LOG.
+// A well-framed one whose map is not there is refused the same way instead
+// of ending the program at the map entry.
+TEST(PlaySaveLoad, RefusedSavedGamesAtContinueAreShownAndLogged) {
+    struct Case {
+        const char* what;
+        size_t cut;
+        uint16_t map;
+        const char* logged;
+    } cases[] = {{"cut by 3000 bytes", 3000, 0, "Could not access saved game."},
+                 {"map 9999", 0, 9999, "Illegal save game file."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        spoil_save_099(dir, c.cut, c.map);
+        const auto r = dir.run(kProg, "refused_continue seed=1");
+        EXPECT_TRUE(r.ok()) << r.log();
+        EXPECT_TRUE(r.passed("start-up menu again")) << r.log();
+        EXPECT_TRUE(has(dir.read("ERROR.LOG"), c.logged)) << dir.read("ERROR.LOG") << r.log();
+    }
+}
+
+// Loading a refused saved game during a game keeps the running game.
+TEST(PlaySaveLoad, ARefusedLoadKeepsTheRunningGame) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    spoil_save_099(dir, 3000);
+    const auto r = dir.run(kProg, "refused_load seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("still in the game")) << r.log();
+    EXPECT_TRUE(r.passed("the running game kept")) << r.log();
+    EXPECT_TRUE(has(dir.read("ERROR.LOG"), "Could not access saved game.")) << dir.read("ERROR.LOG");
+}
+
+// An INITIAL folder without MERCHDT4.XLD: the window says what is missing,
+// the program ends, and ERROR.LOG names the file.
+TEST(PlaySaveLoad, AnIncompleteInitialFolderIsShownAndLogged) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    ASSERT_EQ(std::remove((dir.path() + "/XLDLIBS/INITIAL/MERCHDT4.XLD").c_str()), 0);
+    const auto r = dir.run(kProg, "incomplete_initial seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const std::string log = dir.read("ERROR.LOG");
+    EXPECT_TRUE(has(log, "15 of the 16 game-state libraries")) << log;
+    EXPECT_TRUE(has(log, "MERCHDT4.XLD")) << log;
 }
 
 }  // namespace

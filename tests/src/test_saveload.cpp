@@ -15,6 +15,7 @@
 #include "platform/gamemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"
+#include "src/map/map_data.h"
 
 namespace {
 
@@ -385,6 +386,72 @@ TEST_F(Refusals, DamagedFilesChangeNothing) {
         SCOPED_TRACE(c.what);
         expect_refused(c.bytes, c.message);
     }
+}
+
+// Well framed, but naming what the world does not hold: refused as illegal
+// before anything is applied, each with its line.
+TEST_F(Refusals, SavesPointingOutsideTheirWorldChangeNothing) {
+    // Map 300 with one route NPC (new variant, movement type 0) and its route.
+    map_data_test::MapSpec spec;
+    spec.flags = 0x2000;
+    spec.width = 40;
+    spec.height = 80;
+    spec.npcs.push_back(map_data_test::Npc{5, 0, 0xFFFF, 1, 0, 0, 0, map_data_test::route(3, 4)});
+    const map_data_test::Bytes map = map_data_test::build(spec);
+    MapSections sections;
+    ASSERT_TRUE(Walk_map_sections(map.data(), uint32_t(map.size()), &sections));
+    put_library("XLDLIBS/MAPDATA3.XLD", {map});
+    mount();
+    const size_t state = 12;  // the game-state block of a file with an empty name
+    const size_t slot0 = state + GAME_STATE_SIZE;
+    const std::string routed = with_u32(good_, slot0 + offsetof(NpcSlot, route_offset), sections.npc_positions_offset);
+    const auto with_u16 = [](std::string b, size_t at, uint16_t v) {
+        b[at] = char(v);
+        b[at + 1] = char(v >> 8);
+        return b;
+    };
+    const auto with_u8 = [](std::string b, size_t at, uint8_t v) {
+        b[at] = char(v);
+        return b;
+    };
+    const size_t transport0 = state + offsetof(GameStateBlock, transports);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int line;
+    } cases[] = {
+        {"map 9999", with_u16(routed, state + 10, 9999), 1101},
+        {"map 0", with_u16(routed, state + 10, 0), 1101},
+        {"map 12, not there", with_u16(routed, state + 10, 12), 1101},
+        {"x 0", with_u16(routed, state + 12, 0), 1103},
+        {"x beyond the width", with_u16(routed, state + 12, 41), 1103},
+        {"y beyond the height", with_u16(routed, state + 14, 81), 1103},
+        {"route beyond the map data", with_u32(routed, slot0 + offsetof(NpcSlot, route_offset), uint32_t(map.size()) - 2303), 1104},
+        {"route wrapping 32 bits", with_u32(routed, slot0 + offsetof(NpcSlot, route_offset), 0xFFFFFFF0), 1104},
+        {"route in the header", with_u32(routed, slot0 + offsetof(NpcSlot, route_offset), 0), 1104},
+        {"route step 1152", with_u16(routed, slot0 + offsetof(NpcSlot, route_step), 1152), 1104},
+        {"NPC square off the map", with_u16(routed, slot0 + offsetof(NpcSlot, x), 41), 1104},
+        {"transport on a missing map", with_u16(with_u8(routed, transport0, 1), transport0 + 4, 12), 1105},
+        {"character 3, not in PRTCHAR0", with_u16(routed, state + offsetof(GameStateBlock, party_list) + 2, 3), 1106},
+        {"character 1000", with_u16(routed, state + offsetof(GameStateBlock, party_list) + 4, 1000), 1106},
+        {"formation position 12", with_u8(routed, state + offsetof(GameStateBlock, formation_positions) + 5, 12), 1107},
+        {"time step 1152", with_u16(routed, state + offsetof(GameStateBlock, time_step), 1152), 1107},
+    };
+    before_ = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(c.bytes, "Illegal save game file.");
+        put_save(1, c.bytes);
+        EXPECT_EQ(Check_saved_game(1), 0);
+        const std::vector<std::string> errors = error_lines_taken();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find("line " + std::to_string(c.line) + " "), std::string::npos) << errors.back();
+    }
+    // The same file with its NPC on its route is sound: checked, then loaded.
+    put_save(1, routed);
+    EXPECT_EQ(Check_saved_game(1), 1);
+    EXPECT_EQ(snapshot(), before_);
+    EXPECT_EQ(Load_saved_game(1, 0), 1) << ::testing::PrintToString(error_lines_taken());
 }
 
 TEST_F(Refusals, TruncationAtEveryOffsetChangesNothing) {

@@ -407,7 +407,7 @@ TEST_F(Xld, SaveFileReplacesTheLibraryFileOnlyWhenComplete) {
     EXPECT_EQ(read("XLDLIBS/CURRENT/PRTCHAR1.XLD"), "new contents!");
     // A library file that did not exist is created.
     EXPECT_EQ(XLD_SaveFile(h, party, 4), 1);
-    EXPECT_EQ(read("XLDLIBS/CURRENT/prtchar4.xld"), "new contents!");
+    EXPECT_EQ(read("XLDLIBS/CURRENT/PRTCHAR4.XLD"), "new contents!");
     EXPECT_EQ(ERROR_num_errors, 0);
     EXPECT_EQ(XLD_SaveFile(h, party, 10), 0);
     EXPECT_EQ(XLD_FailureKind, XLD_FAIL_INVALID);

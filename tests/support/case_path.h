@@ -1,5 +1,5 @@
-// Files of a game directory by their names in any case: the game's own
-// files reach the disk in lower case, demo_gen writes upper case.
+// Files of a game directory by their names in any case (files other
+// programs wrote may lie in any case).
 #pragma once
 
 #include <dirent.h>

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "src/game_state.h"
@@ -15,6 +16,8 @@
 #include "src/options_window.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
+#include "src/ui/popup.h"
+#include "src/ui/selwin.h"
 #include "src/ui/textinput.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
@@ -49,6 +52,28 @@ inline bool at_main_menu() {
 }
 inline bool menu_shown() { return at_main_menu() && Play::popup_entry(kTextQuit).handle != 0; }
 inline bool on_the_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1; }
+
+// A text window is open: the window module on top of the module stack with
+// no pop-up's or requester's objects (those run under the same module; a
+// text window draws straight onto the screen and makes none).
+inline bool text_window_open() {
+    if (Module_depth >= UI_MODULE_LEVELS ||
+        std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) != 0)
+        return false;
+    for (uint32_t ui_class :
+         {Popup_window_class(), Yes_no_window_class(), Text_input_class(), List_entry_class()})
+        if (!Play::objects_of_class(ui_class).empty()) return false;
+    return true;
+}
+
+// Waits for a text window (false when none opens), then closes it as the
+// player does: after its pause, Return until it is gone.
+inline bool read_text_window(Play& p, const char* what) {
+    if (!p.until(what, text_window_open, 600)) return false;
+    for (int tries = 0; tries < 10 && text_window_open(); tries++)
+        if (!p.frames(45) || !p.key(SDLK_RETURN)) return false;
+    return p.until("the text window closed", [] { return !text_window_open(); }, 120);
+}
 
 // Answers the open yes/no requester: its first button is Yes.
 inline bool answer_yes(Play& p) {

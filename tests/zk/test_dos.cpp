@@ -98,10 +98,17 @@ TEST_F(DosFiles, FiftyHandlesThenNoFreeEntryAndAClosedHandleIsReused) {
     EXPECT_EQ(DOS_file_table[23].mode, DOS_MODE_READ | 1u);
 }
 
-TEST_F(DosFiles, WriteModeCreatesALowerCaseFileThatThenExists) {
+// A new file is named as the game spells it, with mode 0644 (data, never
+// executable) whatever the process's mask lets through.
+TEST_F(DosFiles, WriteModeCreatesAFileNamedAsSpelledThatThenExists) {
+    const mode_t mask = umask(0);
     int h = open("C:\\SUB\\NEW.DAT", DOS_MODE_WRITE);
+    umask(mask);
     ASSERT_GE(h, 0);
-    EXPECT_TRUE(host_exists("sub/new.dat"));
+    EXPECT_TRUE(host_exists("sub/NEW.DAT"));
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ + "/sub/NEW.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
     const char bytes[] = "0123456789";
     EXPECT_EQ(DOS_Write(static_cast<int16_t>(h), Game_ToGame(bytes), 10), 10);
     EXPECT_EQ(DOS_Close(static_cast<int16_t>(h)), 1);

@@ -181,6 +181,26 @@ TEST_F(Npc3D, RouteNpcsGlideAndHide) {
     EXPECT_EQ(+s.contact_y, 10);
 }
 
+// A route offset from a saved game that lies beyond the map data reads as
+// (0, 0), also when offset + 2 x step wraps around 32 bits to a place inside
+// the block (the map header's first bytes here).
+TEST_F(Npc3D, ARouteOffsetBeyondTheMapDataReadsAsNoSquare) {
+    Route route(1152, {3, 3});
+    world(open_rows(), {route});
+    NpcSlot& s = npc(0, 0);
+    clock(10, 10, 0);
+    for (uint32_t offset : {0xFFFFFFFFu - 2 * 10 + 1, 0xFFFFFFFFu - 2 * 10 + 5, 0x80000000u, kRoute + 2304}) {
+        SCOPED_TRACE(offset);
+        s.route_offset = offset;
+        s.previous_x = s.previous_y = s.target_x = s.target_y = 9;
+        Place_NPC_on_route(0);
+        EXPECT_EQ(+s.previous_x, 0);
+        EXPECT_EQ(+s.previous_y, 0);
+        EXPECT_EQ(+s.target_x, 0);
+        EXPECT_EQ(+s.target_y, 0);
+    }
+}
+
 TEST_F(Npc3D, LoopingRoutesStartOverAtTheirFirstGap) {
     Route route(1152, {0, 0});
     for (int i = 0; i < 5; i++) route[size_t(i)] = {uint8_t(2 + i), 3};
