@@ -142,6 +142,11 @@ uint16_t Init_game_tables() {
     return 1;
 }
 
+void Request_game_exit() {
+    Exit_reason = 1;
+    Quit_flag = 1;
+}
+
 __attribute__((weak)) void Run_game() {
     Reset_object_system();
     if (!Init_screens()) return;

@@ -231,6 +231,7 @@ struct CommandTableFiller {
             Game_command_table[i].handler = Game_RoutineId(kCommandRows[i].handler);
         }
         Game_command_table[GAME_TEXT_COMMANDS] = TextCommand{{0, 0, 0, 0}, 0};
+        TEXT_InsertCommands = Game_command_table;
     }
 };
 

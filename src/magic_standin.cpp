@@ -1,6 +1,8 @@
 // STAND-IN of the spell tests; see magic_standin.h.
 #include "magic_standin.h"
 
+#include "src/game_state.h"
+
 namespace {
 
 // Bit n set: spell n of the class has a handler.
@@ -40,3 +42,5 @@ uint16_t Init_magic() {
 void Exit_magic() {
     Standin_magic_exits++;
 }
+
+uint16_t Get_light_spell_strength() { return GameState.light_duration ? GameState.light_strength : 0; }

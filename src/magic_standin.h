@@ -10,6 +10,9 @@ uint16_t Is_spell_class_implemented(uint16_t spell_class);
 // 1 when the class exists and the spell (1-30) has a handler, else 0.
 uint16_t Is_spell_implemented(uint16_t spell_class, uint16_t spell);
 
+// Strength of the party's light spell while it lasts (GameState), else 0.
+uint16_t Get_light_spell_strength();
+
 // Magic start-up (event texts of event set 3, spell data): 1 or 0. The
 // stand-in loads nothing and returns Standin_init_magic_result.
 uint16_t Init_magic();

@@ -26,10 +26,6 @@ uint32_t member_handle(uint16_t member) {
     return PartyMemberHandles[member - 1].character_data;
 }
 
-void show_system_text(uint16_t n) {
-    Show_text_window(n < SYSTEM_TEXT_COUNT ? SystemTextTable[n] : 0);
-}
-
 bool has_condition(uint32_t character, uint16_t bit) {
     return (Get_conditions(character) & (1u << bit)) != 0;
 }
@@ -121,11 +117,11 @@ uint16_t Apply_exhaustion() {
             }
         }
         if (!newly_exhausted) return 0;
-        show_system_text(SYSTEM_TEXT_EXHAUSTED);
+        Show_party_message(SYSTEM_TEXT_EXHAUSTED);
         return 1;
     }
     if (hours > REST_WARNING_HOURS) {
-        show_system_text(SYSTEM_TEXT_REST_WARNING);
+        Show_party_message(SYSTEM_TEXT_REST_WARNING);
         return 1;
     }
     return 0;
@@ -140,7 +136,7 @@ void Apply_disease() {
         const uint16_t value = Get_attribute_base(character, attribute);
         if (value > 0) Set_attribute_base(character, attribute, int16_t(value - 1));
         Text_subject = character;
-        show_system_text(SYSTEM_TEXT_DISEASE);
+        Show_party_message(SYSTEM_TEXT_DISEASE);
     }
 }
 

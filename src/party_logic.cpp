@@ -17,7 +17,9 @@
 #include "src/itmlogic.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_path.h"
-#include "src/map/map_standin.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/overlay.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
@@ -74,7 +76,7 @@ void show_member_number(uint16_t member, int16_t number) {
 }
 
 bool on_2d_map_outside_combat() {
-    return !Current_map_3D && !Combat_flag;
+    return !MapInfo.is_3d && !Combat_flag;
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ uint16_t Set_active_member(uint32_t record) {
     if (member < 1 || member > PARTY_SLOTS) return 1;
     ActiveMemberHandle = member_handle(member);
     PartyList[0] = member;
-    if (!Current_map_3D) Move_party_follower_entry(member);
+    if (!MapInfo.is_3d) Move_party_follower_entry(member);
     return 1;
 }
 
@@ -125,6 +127,8 @@ void Choose_new_active_member() {
     if (Combat_flag) return;
     Show_game_over();
 }
+
+void Show_party_message(uint16_t n) { Show_text_window(system_text(n)); }
 
 void Show_game_over() {
     GFX_HideOverlays();

@@ -9,7 +9,9 @@
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"
-#include "src/map/map_standin.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
@@ -148,7 +150,7 @@ uint16_t Add_party_member(uint16_t character_number, uint16_t npc_index) {
     PartyMemberHandles[member - 1] = loaded;
     PartyList[member] = character_number;
     Reset_status_member_row();
-    if (!Current_map_3D && !Combat_flag) Add_party_follower(member);
+    if (!MapInfo.is_3d && !Combat_flag) Add_party_follower(member);
     return 1;
 }
 
@@ -174,7 +176,7 @@ void Remove_party_member(uint16_t member) {
 
     PartyList[member] = 0;
     Reset_status_member_row();
-    if (!Current_map_3D && !Combat_flag) Remove_party_follower(member);
+    if (!MapInfo.is_3d && !Combat_flag) Remove_party_follower(member);
     if (Dialogue_running && Dialogue_partner_type == CHARACTER_TYPE_PARTY &&
         Dialogue_partner_number == character_number)
         Dialogue_end_request = 1;

@@ -303,6 +303,12 @@ extern PrintAreaLevel TEXT_PALevels[TEXT_PA_STACK_SIZE];
 void TEXT_ResetPA();
 void TEXT_PushPA(uint32_t area);
 void TEXT_PopPA();
+// "Background buffer": the file type of the text areas' saved backgrounds
+// (MEM_DefaultMover, mask 255, kill at free); the game's windows save the
+// screen under them in such blocks too. TEXT_InitBackgroundBufferType stores
+// its mover and name; safe to call more than once.
+extern FileType Background_buffer_type;
+void TEXT_InitBackgroundBufferType();
 void TEXT_CreateTextArea(uint32_t map);
 void TEXT_DrawTextArea(uint32_t map);
 void TEXT_DeleteTextArea();
@@ -347,6 +353,15 @@ constexpr uint32_t TEXT_LineRecordSize(uint32_t n) { return n + 22 + (n & 1); }
 
 // The memory-manager file type of both block chains.
 extern FileType Text_processing_block_type;
+
+// Handler of a command that the expansion pass replaces by a text: (address
+// after the four-character command word, address of its table entry) ->
+// address of a zero-terminated text to insert, or 0 for nothing.
+using TextInsertHandler = uint32_t(uint32_t argument, uint32_t entry);
+// The table of those commands (TextCommand entries with TextInsertHandler
+// ids, ended by handler 0), installed by the game's texts; null: none, and
+// every command is copied as it stands.
+extern const TextCommand* TEXT_InsertCommands;
 
 // Lays the text out for the current print area's width in the style on top
 // of the style stack, filling the descriptor (game addresses of both).

@@ -7,7 +7,7 @@
 #include "platform/gamemem.h"
 #include "src/debug.h"
 #include "src/animphase.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/gfx_put.h"
 #include "src/map/2d_standin_i52b.h"

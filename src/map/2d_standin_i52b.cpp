@@ -23,7 +23,6 @@ void note(const char* name) {
 }
 }  // namespace
 
-uint16_t NPC_contact_distance = 0;
 
 
 void Standin_2d_reset() {

@@ -18,8 +18,6 @@ void Standin_2d_reset();
 
 // 2D NPCs.
 // Draw_NPCs_2D and Move_NPCs_2D live in src/map/npc_2d.h.
-// Distance in pixels at or below which a monster group touches the party.
-extern uint16_t NPC_contact_distance;
 
 
 // Map palette and display hook.

@@ -12,7 +12,7 @@
 #include "src/debug.h"
 #include "src/events_standin_i57.h"
 #include "src/game_errors.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"

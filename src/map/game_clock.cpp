@@ -8,7 +8,7 @@
 #include "src/map/map_display.h"
 #include "src/map/map_standin_i50.h"
 #include "src/party_light.h"
-#include "src/party_standin_i50.h"
+#include "src/party_logic.h"
 #include "src/saveload.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"

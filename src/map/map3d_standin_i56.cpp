@@ -7,7 +7,7 @@
 #include "platform/routines.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/map/2d_standin_i52b.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
@@ -75,7 +75,7 @@ void Init_3D_map(uint32_t) {
     }
     read_lab_counts();
     square_size_3d = MAP3D_STANDIN_SQUARE_SIZE;
-    Sound_square_size = square_size_3d;
+    MapInfo.sound_square_size = square_size_3d;
     NPC_contact_distance = uint16_t(square_size_3d * 3 / 2);
     Set_3D_camera_position();
     Add_NPCs_to_3D_objects();

@@ -9,9 +9,10 @@
 #include "src/data_loaders.h"
 #include "src/dictionary_window.h"
 #include "src/debug.h"
+#include "zk/text.h"
 #include "src/events_standin_i55b.h"
 #include "src/game_errors.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/inventory_standin.h"
 #include "src/mainmenu.h"
@@ -224,6 +225,8 @@ void Talk_to_popup_target(uint32_t, uint32_t) {
     Face_NPC(s);
     const uint16_t character = Game_ReadU16(slot);
     if (slot[0x19] & 0x20) {
+        // The message window's ink: the inventory screens leave it at 1.
+        TEXT_SetDefaultInk(2);
         Show_block_text(MapInfo.text_handle, character);
         return;
     }

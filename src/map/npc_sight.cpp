@@ -36,6 +36,8 @@ const int16_t NpcTurnTargetTable[2][3][3] = {
     {{3, 0, 1}, {3, 0, 1}, {3, 2, 1}},
 };
 
+uint16_t NPC_contact_distance = 0;
+
 namespace {
 
 constexpr uint16_t kEncounterText = 734;

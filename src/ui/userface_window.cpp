@@ -186,7 +186,7 @@ void Open_window(uint32_t window) {
     win = window_of(window);
     win->background = handle;
     if (!handle) {
-        Push_game_error(GAME_ERR_OUT_OF_MEMORY, __LINE__, kSource);
+        Push_game_error(GAME_ERR_OUT_OF_MEMORY, 189, kSource);
         Exit_reason = 1;
         Quit_flag = 1;
         return;

@@ -13,7 +13,7 @@
 
 #include "src/animphase.h"
 #include "src/bit_arrays.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/inventory_standin.h"
 #include "src/map/automap_data.h"
 #include "src/map/automap_drawing.h"

@@ -18,7 +18,7 @@
 #include "src/animphase.h"
 #include "src/debug.h"
 #include "map/animation_phase_fixture.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"
 #include "src/map/2d_standin_i52b.h"

@@ -16,7 +16,8 @@
 #include "src/map/lab_data.h"
 #include "src/map/lab_data_standin_i51b.h"
 #include "src/map/map.h"
-#include "src/map/map_standin.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/map/2d_view.h"
 #include "src/map/map_standin_i51b.h"
 
