@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
-#include "src/map/map_standin.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 
 namespace {
 

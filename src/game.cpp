@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/gamemem.h"
-#include "src/events_standin.h"
+#include "src/standins/events.h"
 #include "src/experience_table.h"
 #include "src/game_errors.h"
 #include "src/game_screens.h"
@@ -21,7 +21,7 @@
 #include "src/saveload.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
-#include "src/status_standin_i32b.h"
+#include "src/standins/status_area.h"
 #include "src/ui/colours.h"
 #include "src/ui/interface.h"
 #include "src/ui/layers.h"
@@ -142,6 +142,11 @@ uint16_t Init_game_tables() {
     }
     Build_experience_level_table();
     return 1;
+}
+
+void Request_game_exit() {
+    Exit_reason = 1;
+    Quit_flag = 1;
 }
 
 __attribute__((weak)) void Run_game() {

@@ -37,6 +37,9 @@ constexpr uint16_t NEW_GAME_ACTION = 55;
 // ---- Operations ------------------------------------------------------------------
 
 void Run_game();
+// Ends the game after a fault that leaves no way on: sets the exit reason
+// to 1 and the quit flag, which the main loop and every modal loop test.
+void Request_game_exit();
 // Init_sound, then the volumes from SETUP.INI (127 when missing, passed on
 // as read), sound resumed and ambient sounds on. 0 when Init_sound failed.
 uint16_t Start_sound();

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/dialogue_standin.h"
-#include "src/map/map_standin.h"
+#include "src/standins/dialogue.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/map/modlist.h"
 #include "src/saveload.h"
 #include "src/xftypes.h"

@@ -8,12 +8,14 @@
 #include "platform/clib_printf.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/data_loaders.h"
-#include "src/dialogue_standin.h"
-#include "src/inventory_standin.h"
+#include "src/standins/dialogue.h"
+#include "src/standins/inventory.h"
 #include "src/itmlogic.h"
-#include "src/party_standin.h"
+#include "src/bit_arrays.h"
+#include "src/party.h"
+#include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/xftypes.h"
 #include "zk/error.h"
@@ -231,6 +233,7 @@ struct CommandTableFiller {
             Game_command_table[i].handler = Game_RoutineId(kCommandRows[i].handler);
         }
         Game_command_table[GAME_TEXT_COMMANDS] = TextCommand{{0, 0, 0, 0}, 0};
+        TEXT_InsertCommands = Game_command_table;
     }
 };
 

@@ -114,12 +114,13 @@ uint16_t Find_word_numbers(uint16_t word, uint32_t numbers);
 // Handler of a game text command: (address after the four-character command
 // word, address of its table entry) -> address of a zero-terminated text to
 // insert, or 0 for nothing.
-using GameTextCommandHandler = uint32_t(uint32_t argument, uint32_t entry);
+using GameTextCommandHandler = TextInsertHandler;
 
 constexpr int GAME_TEXT_COMMANDS = 24;
 // UNKN, PRIC, DAMG, WEAP, LEAD, SELF, INVE, DIAL, COMB, VICT, "PUM ", SUBJ,
 // NAME, "HE  ", "HIM ", HIM2, "HIS ", "MAN ", RACE, CLAS, RACI, CLSI, SEXC,
 // WORD, then an entry with handler 0. Handlers are GameTextCommandHandler ids.
+// Installed as the text layout's TEXT_InsertCommands when the program starts.
 extern TextCommand Game_command_table[GAME_TEXT_COMMANDS + 1];
 
 // The character the describing commands speak of (memory handle, 0 none);

@@ -221,6 +221,7 @@ uint32_t Init_libraries() {
     if (!BLEV_Init()) return status;
     status |= LIB_BLEV;
     SYSTEM_Flags = 0;
+    SYSTEM_SoundIsOn = &Sound_is_on;
     if (!SYSTEM_Init()) return status;
     status |= LIB_SYSTEM;
     if (SYSTEM_Flags & SYSTEM_FLAG_NOMOUSE) {

@@ -9,21 +9,18 @@
 #include "zk/opm.h"
 
 FileType OPM_file_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
-FileType Background_buffer_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 FileType Relocatable_OPM_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 
 namespace {
 
 const char kOpmName[] = "OPM";
-const char kBackgroundName[] = "Background buffer";
 const char kRelocatableName[] = "Relocatable OPM";
 
 }  // namespace
 
 void Init_game_file_types() {
     OPM_file_type.name = Game_ToGame(kOpmName);
-    Background_buffer_type.mover = Game_RoutineId(&MEM_DefaultMover);
-    Background_buffer_type.name = Game_ToGame(kBackgroundName);
+    TEXT_InitBackgroundBufferType();
     Relocatable_OPM_type.mover = Game_RoutineId(&Move_relocatable_OPM);
     Relocatable_OPM_type.name = Game_ToGame(kRelocatableName);
 }

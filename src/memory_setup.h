@@ -8,13 +8,14 @@
 #include <cstdint>
 
 #include "zk/mem.h"
+#include "zk/text.h"
 
 // "OPM": mover 0 (never moved), mask 255, kill at free. The name is stored by
 // Init_game_file_types.
 extern FileType OPM_file_type;
-// "Background buffer": MEM_DefaultMover, handle byte 0xFF, kill at free; the
-// screen saved under a window and the text areas live in such blocks.
-extern FileType Background_buffer_type;
+// "Background buffer" (Background_buffer_type, zk/text.h): MEM_DefaultMover,
+// handle byte 0xFF, kill at free; the screen saved under a window and the
+// text areas live in such blocks.
 // "Relocatable OPM": Move_relocatable_OPM, mask 255, kill at free; the
 // block's user value is the game address of an OPM over it, whose data
 // address follows the block when it moves (the interface's picture).

@@ -2,19 +2,21 @@
 #include "src/party_members.h"
 
 #include "src/bit_arrays.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/data_loaders.h"
-#include "src/dialogue_standin.h"
-#include "src/dialogue_standin_i40.h"
+#include "src/standins/dialogue.h"
+#include "src/standins/dialogue_partner.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"
-#include "src/map/map_standin.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
-#include "src/status_standin_i40.h"
+#include "src/standins/status_area_row.h"
 #include "src/ui/colours.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
@@ -29,10 +31,6 @@ constexpr uint16_t LINE_EVENT_SETS = 4552;
 constexpr uint16_t LINE_EVENT_TEXTS = 4567;
 // Cleared in this order from a leader who has to be made able to act.
 constexpr uint16_t kRevivedConditions[] = {0, 4, 10, 9, 8, 5};
-
-uint32_t member_handle(uint16_t member) {
-    return PartyMemberHandles[member - 1].character_data;
-}
 
 // Gives back what a join loaded before it failed and reports the failure.
 // The record was not changed, so it goes back like the other handles.
@@ -68,14 +66,14 @@ void choose_leader_after_removal() {
     }
     uint16_t chosen = 0;
     for (uint16_t m = 1; m <= PARTY_SLOTS && !chosen; m++)
-        if (Party_member_present(m) && !(Get_conditions(member_handle(m)) & CONDITIONS_CANNOT_BE_ACTIVE)) chosen = m;
+        if (Party_member_present(m) && !(Get_conditions(Member_character_data(m)) & CONDITIONS_CANNOT_BE_ACTIVE)) chosen = m;
     if (!chosen) {
         // Nobody can lead: the first member is made able to. Member 1 unless
         // that slot is the one just emptied.
         for (uint16_t m = 1; m <= PARTY_SLOTS && !chosen; m++)
             if (Party_member_present(m)) chosen = m;
         if (!chosen) return;
-        const uint32_t character = member_handle(chosen);
+        const uint32_t character = Member_character_data(chosen);
         if (Get_life_points(character) == 0) Heal_party_member(chosen, 1);
         if (Get_conditions(character) & CONDITIONS_CANNOT_BE_ACTIVE)
             for (uint16_t bit : kRevivedConditions) Clear_condition(character, bit);
@@ -95,7 +93,7 @@ uint16_t Count_party_members() {
 uint16_t Count_living_members() {
     uint16_t n = 0;
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++)
-        if (Party_member_present(m) && Character_is_alive(member_handle(m))) n++;
+        if (Party_member_present(m) && Character_is_alive(Member_character_data(m))) n++;
     return n;
 }
 
@@ -148,7 +146,7 @@ uint16_t Add_party_member(uint16_t character_number, uint16_t npc_index) {
     PartyMemberHandles[member - 1] = loaded;
     PartyList[member] = character_number;
     Reset_status_member_row();
-    if (!Current_map_3D && !Combat_flag) Add_party_follower(member);
+    if (!MapInfo.is_3d && !Combat_flag) Add_party_follower(member);
     return 1;
 }
 
@@ -174,7 +172,7 @@ void Remove_party_member(uint16_t member) {
 
     PartyList[member] = 0;
     Reset_status_member_row();
-    if (!Current_map_3D && !Combat_flag) Remove_party_follower(member);
+    if (!MapInfo.is_3d && !Combat_flag) Remove_party_follower(member);
     if (Dialogue_running && Dialogue_partner_type == CHARACTER_TYPE_PARTY &&
         Dialogue_partner_number == character_number)
         Dialogue_end_request = 1;

@@ -12,13 +12,13 @@
 #include "zk/blev.h"
 #include "zk/dsa.h"
 #include "zk/error.h"
-#include "src/main_program.h"
 
 uint32_t SYSTEM_Flags = 0;
 uint16_t SYSTEM_Initialised = 0;
 uint32_t SYSTEM_Installed = 0;
 uint32_t SYSTEM_SavedKeyboardVector = 0, SYSTEM_SavedTimerVector = 0;
 int32_t SYSTEM_TimerCountdown = -1;
+int (*SYSTEM_SoundIsOn)() = nullptr;
 
 namespace {
 
@@ -92,7 +92,7 @@ int SYSTEM_Init() {
     timer_value = 0;
     if (!(SYSTEM_Flags & SYSTEM_FLAG_NOTIMER)) {
         SYSTEM_TimerCountdown = -1;
-        if (Sound_is_on() == 0) {
+        if (SYSTEM_SoundIsOn && SYSTEM_SoundIsOn() == 0) {
             program_timer(0x4DAE);  // 1193182 / 19886 = 60.0 ticks a second
             SYSTEM_SavedTimerVector = Game_dos_getvect(8);
             Game_dos_setvect(8, Game_RoutineId(&SYSTEM_TimerHandler));

@@ -32,6 +32,11 @@ extern uint32_t SYSTEM_Installed;
 extern uint32_t SYSTEM_SavedKeyboardVector, SYSTEM_SavedTimerVector;
 extern int32_t SYSTEM_TimerCountdown;
 
+// Whether the game runs with sound (the sound library then supplies the 60 Hz
+// timer): installed by the game's start-up before SYSTEM_Init; null counts
+// as with sound, so the library starts no timer of its own.
+extern int (*SYSTEM_SoundIsOn)();
+
 // 1 on success (also when already initialised or without a mouse driver);
 // 0 with an error entry when the event library or a lock fails.
 int SYSTEM_Init();

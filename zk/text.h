@@ -303,6 +303,12 @@ extern PrintAreaLevel TEXT_PALevels[TEXT_PA_STACK_SIZE];
 void TEXT_ResetPA();
 void TEXT_PushPA(uint32_t area);
 void TEXT_PopPA();
+// "Background buffer": the file type of the text areas' saved backgrounds
+// (MEM_DefaultMover, mask 255, kill at free); the game's windows save the
+// screen under them in such blocks too. TEXT_InitBackgroundBufferType stores
+// its mover and name; safe to call more than once.
+extern FileType Background_buffer_type;
+void TEXT_InitBackgroundBufferType();
 void TEXT_CreateTextArea(uint32_t map);
 void TEXT_DrawTextArea(uint32_t map);
 void TEXT_DeleteTextArea();
@@ -348,6 +354,15 @@ constexpr uint32_t TEXT_LineRecordSize(uint32_t n) { return n + 22 + (n & 1); }
 // The memory-manager file type of both block chains.
 extern FileType Text_processing_block_type;
 
+// Handler of a command that the expansion pass replaces by a text: (address
+// after the four-character command word, address of its table entry) ->
+// address of a zero-terminated text to insert, or 0 for nothing.
+using TextInsertHandler = uint32_t(uint32_t argument, uint32_t entry);
+// The table of those commands (TextCommand entries with TextInsertHandler
+// ids, ended by handler 0), installed by the game's texts; null: none, and
+// every command is copied as it stands.
+extern const TextCommand* TEXT_InsertCommands;
+
 // Lays the text out for the current print area's width in the style on top
 // of the style stack, filling the descriptor (game addresses of both).
 void TEXT_ProcessText(uint32_t text, uint32_t descriptor);
@@ -357,46 +372,3 @@ void TEXT_FreeProcessedText(uint32_t descriptor);
 // that are not 0); leaves nothing allocated.
 void TEXT_MeasureProcessedText(uint32_t text, uint32_t lines_out, uint32_t height_out);
 
-// ---- Text display ------------------------------------------------------------------
-//
-// TextLineCacheEntry (12 bytes): one pre-rendered line.
-//   0      2    line number within the processed text, 0xFFFF free
-//   2      2    use counter
-//   4      2    width in pixels
-//   6      2    height in pixels
-//   8      4    memory handle of the "Cached text line" block (width x height)
-#pragma pack(push, 1)
-struct TextLineCacheEntry {
-    uint16_t line;
-    uint16_t uses;
-    uint16_t width;
-    uint16_t height;
-    uint32_t handle;
-};
-#pragma pack(pop)
-static_assert(sizeof(TextLineCacheEntry) == 12);
-static_assert(offsetof(TextLineCacheEntry, handle) == 8);
-
-constexpr int TEXT_LINE_CACHE_SIZE = 30;
-constexpr uint16_t TEXT_CACHE_FREE = 0xFFFF;
-extern TextLineCacheEntry TEXT_LineCache[TEXT_LINE_CACHE_SIZE];
-extern uint16_t TEXT_LineCacheSwitch;
-extern FileType Cached_text_line_type;
-
-// Flags of TEXT_DisplayTextBlock.
-enum : uint16_t {
-    TEXT_DISPLAY_WAIT = 1,     // wait for the player when the text fits
-    TEXT_DISPLAY_RESTORE = 2,  // put the area's background back at the end
-    TEXT_DISPLAY_PAUSE = 4,    // a 40-tick pause before waiting
-};
-constexpr int TEXT_SCROLL_STEP = 9;
-
-// Shows a processed text in the current print area of the pixel map and lets
-// the player page and scroll; returns when the player is done.
-void TEXT_DisplayTextBlock(uint32_t map, uint32_t descriptor, uint16_t flags);
-// Lays the text out and shows it with the line cache on.
-void TEXT_DisplayProcessedText(uint32_t map, uint32_t text, uint16_t flags);
-// Draws the lines that reach into a view of height h scrolled by offset.
-void TEXT_DrawLines(uint32_t map, uint16_t height, int32_t offset, uint32_t descriptor);
-// Frees every cached line when the cache is on.
-void TEXT_FreeCachedLines();

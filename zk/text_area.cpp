@@ -3,15 +3,26 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/memory_setup.h"
+#include "platform/routines.h"
 #include "zk/mem.h"
 #include "zk/text.h"
 #include "zk/text_internal.h"
 
 PrintArea ScreenPrintArea = {3, 3, 354, 234};
+FileType Background_buffer_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
 uint32_t TEXT_PAStack[TEXT_PA_STACK_SIZE];
 uint16_t TEXT_PADepth = 0;
 PrintAreaLevel TEXT_PALevels[TEXT_PA_STACK_SIZE];
+
+namespace {
+const char kBackgroundName[] = "Background buffer";
+}  // namespace
+
+void TEXT_InitBackgroundBufferType() {
+    if (Background_buffer_type.name) return;
+    Background_buffer_type.mover = Game_RoutineId(&MEM_DefaultMover);
+    Background_buffer_type.name = Game_ToGame(kBackgroundName);
+}
 
 namespace {
 
@@ -99,7 +110,7 @@ void TEXT_CreateTextArea(uint32_t map) {
     release_level(level);
     int32_t x, y, w, h;
     if (!area_in(map, &x, &y, &w, &h) || w < 1 || h < 1) return;
-    Init_game_file_types();
+    TEXT_InitBackgroundBufferType();
     const uint32_t handle = MEM_Allocate(uint32_t(w * h), 0, Game_ToGame(&Background_buffer_type));
     if (handle == 0) return;
     // The claim is held until the area is deleted: the pixel map points into

@@ -12,12 +12,12 @@
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
-#include "src/gametext.h"
 #include "zk/mem.h"
 #include "zk/text.h"
 #include "zk/text_internal.h"
 
 FileType Text_processing_block_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
+const TextCommand* TEXT_InsertCommands = nullptr;
 
 namespace {
 
@@ -142,8 +142,8 @@ uint32_t expand(uint32_t text) {
         }
         if (n == 4 && std::memcmp(word, "BLOK", 4) == 0) break;
         const TextCommand* found = nullptr;
-        uint32_t entry = Game_ToGame(Game_command_table);
-        for (; n == 4; entry += sizeof(TextCommand)) {
+        uint32_t entry = TEXT_InsertCommands ? Game_ToGame(TEXT_InsertCommands) : 0;
+        for (; n == 4 && entry; entry += sizeof(TextCommand)) {
             const TextCommand* e = Game_ToHostAs<const TextCommand>(entry);
             if (e->handler == 0) break;
             if (std::memcmp(e->word, word, 4) == 0) {
@@ -158,7 +158,7 @@ uint32_t expand(uint32_t text) {
             continue;
         }
         uint32_t inserted = 0;
-        if (auto* handler = Game_RoutinePtr<GameTextCommandHandler>(found->handler))
+        if (auto* handler = Game_RoutinePtr<TextInsertHandler>(found->handler))
             inserted = handler(p, entry);
         if (inserted) {
             const uint16_t length = uint16_t(std::strlen(Game_ToHostAs<const char>(inserted)));

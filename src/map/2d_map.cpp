@@ -10,19 +10,22 @@
 #include "platform/timer.h"
 #include "src/data_loaders.h"
 #include "src/debug.h"
+#include "src/debug_window.h"
 #include "src/game_errors.h"
 #include "src/animphase.h"
 #include "src/game.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
+#include "src/standins/magic.h"
 #include "src/game_state.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
+#include "src/map/npc_sight.h"
 #include "src/party.h"
 #include "src/party_light.h"
 #include "src/prtlogic.h"
@@ -76,7 +79,7 @@ void free_handle(uint32_t& handle) {
 // ---- Init and Exit --------------------------------------------------------------------------
 
 void Init_2D_map(uint32_t) {
-    Sound_square_size = 16;
+    MapInfo.sound_square_size = 16;
     Restore_ambient_sounds(320);
     // The view geometry is fixed: 24 x 13 squares of 16 x 16, 360 x 192 pixels.
     uint16_t tile_set = 0;
@@ -176,7 +179,8 @@ void Update_2D_map_view() {
     MEM_ReleasePointer(MapInfo.data_handle);
     const uint32_t status = Game_ToGame(&Status_area_OPM);
     OPM_FillBox(status, 181, 3, 80, 40, 192);
-    TEXT_PushStyle(Game_ToGame(&TEXT_DefaultStyle));
+    if (!DebugTextStyle.font) DebugTextStyle.font = TEXT_DefaultStyle.font;
+    TEXT_PushStyle(Game_ToGame(&DebugTextStyle));
     TEXT_PrintFormatted(status, 182, 4, "Underlay : %lu", uint32_t(underlay));
     TEXT_PrintFormatted(status, 182, 14, "Overlay : %lu", uint32_t(overlay));
     TEXT_PopStyle();

@@ -8,7 +8,7 @@
 #include "platform/gamemem.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_view.h"

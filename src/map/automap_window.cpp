@@ -10,7 +10,7 @@
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_screens.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/map/automap_drawing.h"

@@ -2,6 +2,7 @@
 #include "src/map/map.h"
 
 MapInfoRecord MapInfo{};
+uint16_t Movement_module_flag = 0;
 
 #include "src/map/icon_data.h"
 

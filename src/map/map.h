@@ -45,6 +45,9 @@ struct MapInfoRecord {
     uint32_t data_handle;  // MapData block, 0 none
     uint32_t text_handle;  // the map's text block, 0 none
     uint16_t is_3d;
+    // Size of a square in positional-sound units, set by the map module's
+    // Init: 16 in 2D maps, the 3D square size in 3D maps.
+    uint16_t sound_square_size = 16;
     uint16_t width, height;
     uint32_t square_count;
     uint32_t squares_offset;
@@ -73,6 +76,10 @@ struct MapInfoRecord {
     uint8_t previous_camera[16];                    // 3D maps: the camera block
 };
 extern MapInfoRecord MapInfo;
+
+// Non-zero while the 2D or 3D movement module is on top of the module stack
+// (set and cleared by the movement modules' Init and Exit).
+extern uint16_t Movement_module_flag;
 
 // Sets up the map GameState names with the party at its position; 1 when set
 // up (also when a Map init event moved the party on), 0 when a file could

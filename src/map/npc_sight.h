@@ -15,6 +15,9 @@ extern const int16_t NpcTurnTargetTable[2][3][3];
 uint16_t Check_NPC_sees_party(uint16_t slot);
 // Once per update for every present slot, after the movement.
 void Check_NPC_contact(uint16_t slot);
+// Distance at or below which a monster group touches the party, set by the
+// map module's Init (2D: 16 pixels, 32 with big figures; 3D: square size x 3 / 2).
+extern uint16_t NPC_contact_distance;
 // Turns the party (and in 2D the NPC) to face each other; runs its own frames.
 void Face_NPC(uint16_t slot);
 // Direction 0-3 from (x1, y1) towards (x2, y2), at most a quarter turn from

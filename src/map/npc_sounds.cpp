@@ -24,8 +24,6 @@ const NpcSoundEntry NpcSoundTable[NPC_SOUND_SETS][NPC_SOUND_KINDS] = {
 };
 // clang-format on
 
-uint16_t NPC_sound_square_size = 16;
-
 namespace {
 
 // The sound slot behind an index, or null when the index is out of range or
@@ -42,7 +40,7 @@ void Get_NPC_sound_position(uint16_t slot, int32_t* x, int32_t* y) {
     const NpcSlot& s = NpcSlots[slot];
     if (MapInfo.is_3d) {
         *x = s.pixel_x;
-        *y = int32_t(MapInfo.height) * NPC_sound_square_size - s.pixel_y;
+        *y = int32_t(MapInfo.height) * MapInfo.sound_square_size - s.pixel_y;
     } else {
         *x = int32_t(s.x) * 16;
         *y = int32_t(s.y) * 16;

@@ -20,10 +20,6 @@ struct NpcSoundEntry {
 static_assert(sizeof(NpcSoundEntry) == 10);
 extern const NpcSoundEntry NpcSoundTable[NPC_SOUND_SETS][NPC_SOUND_KINDS];
 
-// Units of one square in the sound grid of a 3D map (set by the 3D map
-// module's init to its square size); 2D maps use 16 pixels.
-extern uint16_t NPC_sound_square_size;
-
 void Start_NPC_sound(uint16_t slot, uint16_t kind);
 void Stop_NPC_sound(uint16_t slot, uint16_t kind);
 void Stop_sounds_of_NPC(uint16_t slot);

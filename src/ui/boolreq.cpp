@@ -13,6 +13,10 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
+
+// Source-file name of this file's error entries.
+constexpr char kSource[] = "src\\ui\\boolreq";
 
 namespace {
 
@@ -25,7 +29,7 @@ UiMethodEntry g_methods[6];
 
 void answer(uint32_t button, uint16_t value) {
     const uint16_t parent = Game_ToHostAs<UiObject>(button)->parent;
-    const uint32_t window = Get_object_data(parent, 0, nullptr);
+    const uint32_t window = Get_object_data(parent, 31, kSource);
     if (!window) return;
     if (auto* cell = static_cast<uint16_t*>(Game_ToHostChecked(Game_ToHostAs<YesNoWindow>(window)->result, 2)))
         *cell = value;

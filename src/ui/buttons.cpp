@@ -16,6 +16,9 @@
 #include "zk/mem.h"
 #include "zk/text.h"
 
+// Source-file name of this file's error entries.
+constexpr char kSource[] = "src\\ui\\buttons";
+
 namespace {
 
 UiButton* button_at(uint32_t button) { return Game_ToHostAs<UiButton>(button); }
@@ -99,7 +102,7 @@ void repeat_loop(uint32_t button) {
         }
         if (over_before) {
             // The function may draw and run frames; the button stays.
-            UiButton* b = button_at(Get_object_data(h, 0, nullptr));
+            UiButton* b = button_at(Get_object_data(h, 105, kSource));
             if (!b) return;
             b->state = uint16_t(first);
             call_function(b->function, Game_ToGame(b));
@@ -206,11 +209,11 @@ uint32_t Button_left_click(uint32_t button, uint32_t, uint32_t) {
     case BUTTON_TOGGLE: {
         const uint16_t h = b->header.handle;
         if (!Track_left_click(button)) break;
-        b = button_at(Get_object_data(h, 0, nullptr));
+        b = button_at(Get_object_data(h, 212, kSource));
         if (!b) break;
         b->state = uint16_t(~b->state);
         Execute_method(h, UI_DRAW, 0);
-        b = button_at(Get_object_data(h, 0, nullptr));
+        b = button_at(Get_object_data(h, 216, kSource));
         if (b) call_function(b->function, Game_ToGame(b));
         break;
     }
@@ -221,7 +224,7 @@ uint32_t Button_left_click(uint32_t button, uint32_t, uint32_t) {
         if (!Track_left_click(button)) break;
         uint32_t cell = value;
         Execute_method(parent, UI_SET_VALUE, Game_ToGame(&cell));
-        if (const uint32_t again = Get_object_data(h, 0, nullptr)) call_function(function, again);
+        if (const uint32_t again = Get_object_data(h, 227, kSource)) call_function(function, again);
         break;
     }
     case BUTTON_REPEAT: repeat_loop(button); break;
@@ -249,7 +252,7 @@ uint32_t Draw_radio_group(uint32_t group, uint32_t, uint32_t) {
 uint16_t Find_button_by_value(uint32_t group, uint16_t value) {
     const UiObject* g = Game_ToHostAs<UiObject>(group);
     for (uint16_t h = g->child; h;) {
-        const auto* b = static_cast<const UiButton*>(Game_ToHost(Get_object_data(h, 0, nullptr)));
+        const auto* b = static_cast<const UiButton*>(Game_ToHost(Get_object_data(h, 255, kSource)));
         if (!b) return 0;
         if (b->value == value) return h;
         h = b->header.next;
@@ -267,7 +270,7 @@ uint32_t Set_radio_group_value(uint32_t group, uint32_t data, uint32_t) {
     if (const uint16_t b = Find_button_by_value(group, Game_ToHostAs<UiRadioGroup>(group)->selected))
         Execute_method(b, UI_SET_VALUE, Game_ToGame(&c));
     // The old button's redraw leaves the pool as it was, but look the group up again all the same.
-    group = Get_object_data(h, 0, nullptr);
+    group = Get_object_data(h, 273, kSource);
     if (!group) return 0;
     Game_ToHostAs<UiRadioGroup>(group)->selected = uint16_t(wanted);
     c = BUTTON_ON;

@@ -83,7 +83,7 @@ void Init_colours() {
     if (handle) MEM_FreeMemory(handle);
     // The interface cannot be drawn right without its colours: say so, and
     // leave the missing ones black.
-    if (read < 64) Push_game_error(kFileAccessError, __LINE__, kSource);
+    if (read < 64) Push_game_error(kFileAccessError, 86, kSource);
     for (int i = 0; i < 64; i++) std::memcpy(Current_palette.colours[192 + i], Interface_colours[i], 3);
     Set_colour_flags();
     Update_palette();
@@ -92,7 +92,7 @@ void Init_colours() {
 int Load_palette(uint16_t number) {
     const uint32_t handle = Load_subfile(PALETTE_FILE_TYPE, number);
     if (!handle) {
-        Push_game_error(kFileAccessError, __LINE__, kSource);
+        Push_game_error(kFileAccessError, 95, kSource);
         return 0;
     }
     uint8_t colours[192][4];
@@ -100,7 +100,7 @@ int Load_palette(uint16_t number) {
     MEM_FreeMemory(handle);
     // A short sub-file is as unusable as a missing one: the palette stays.
     if (read < 192) {
-        Push_game_error(kFileAccessError, __LINE__, kSource);
+        Push_game_error(kFileAccessError, 103, kSource);
         return 0;
     }
     Palette_number = number;

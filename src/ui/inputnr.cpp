@@ -21,6 +21,10 @@
 #include "src/ui/userface.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
+
+// Source-file name of this file's error entries.
+constexpr char kSource[] = "src\\ui\\inputnr";
 
 namespace {
 
@@ -70,7 +74,7 @@ void copy_text(char* out, const char* text) {
     out[n] = 0;
 }
 
-uint32_t again(uint16_t handle) { return Get_object_data(handle, 0, nullptr); }
+uint32_t again(uint16_t handle) { return Get_object_data(handle, 76, kSource); }
 
 void step_display(uint32_t slider) {
     const uint16_t h = slider_at(slider)->header.handle;
@@ -376,7 +380,7 @@ namespace {
 void arrow(uint32_t button, int direction) {
     const auto* b = Game_ToHostAs<UiButton>(button);
     const uint16_t parent = b->header.parent;
-    const uint32_t slider = Get_object_data(parent, 0, nullptr);
+    const uint32_t slider = Get_object_data(parent, 382, kSource);
     if (!slider) return;
     UiSlider* s = slider_at(slider);
     // 64 bits: a step past a maximum near the end of the 32-bit range must not wrap.

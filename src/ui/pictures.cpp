@@ -73,7 +73,7 @@ void Get_ILBM_size(uint32_t handle, uint32_t width_address, uint32_t height_addr
         width = b.be16(chunk + 8);
         height = b.be16(chunk + 10);
     } else {
-        Push_game_error(kStrangeLbm, __LINE__, kSource);
+        Push_game_error(kStrangeLbm, 76, kSource);
     }
     if (data) MEM_ReleasePointer(handle);
     if (auto* w = static_cast<uint16_t*>(Game_ToHostChecked(width_address, 2))) *w = width;
@@ -93,12 +93,12 @@ void Decode_ILBM_body(uint32_t target, int16_t x, int16_t y, uint32_t data, uint
     const uint32_t header = Find_IFF_chunk(data, size, tag_address(kBMHD));
     // The header must hold everything up to the compression byte.
     if (!header || !b.has(header, 19)) {
-        Push_game_error(kStrangeLbm, __LINE__, kSource);
+        Push_game_error(kStrangeLbm, 96, kSource);
         return;
     }
     const uint32_t body = Find_IFF_chunk(data, size, tag_address(kBODY));
     if (!body) {
-        Push_game_error(kStrangeLbm, __LINE__, kSource);
+        Push_game_error(kStrangeLbm, 101, kSource);
         return;
     }
     const int32_t width = b.be16(header + 8), height = b.be16(header + 10);
@@ -136,7 +136,7 @@ void Read_ILBM_palette(uint32_t data, uint32_t size) {
     const Bytes b = bytes_of(data, size);
     const uint32_t chunk = Find_IFF_chunk(data, size, tag_address(kCMAP));
     if (!chunk) {
-        Push_game_error(kStrangeLbm, __LINE__, kSource);
+        Push_game_error(kStrangeLbm, 139, kSource);
         return;
     }
     for (uint32_t i = 0; i < 192 && b.has(chunk + 8 + 3 * i, 3); i++)
@@ -167,7 +167,7 @@ void Load_picture(uint16_t number) {
     Picture_handle = MEM_Allocate(uint32_t(size[0]) * size[1], Game_ToGame(&Picture_OPM),
                                   Game_ToGame(&Relocatable_OPM_type));
     if (!Picture_handle) {
-        Push_game_error(kOutOfMemory, __LINE__, kSource);
+        Push_game_error(kOutOfMemory, 170, kSource);
         if (file) MEM_FreeMemory(file);
         return;
     }

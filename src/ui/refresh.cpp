@@ -117,7 +117,7 @@ void Update_display() {
 }
 
 void Wait_for_object(uint16_t handle) {
-    const uint32_t object = Get_object_data(handle, __LINE__, "src\\ui\\userface");
+    const uint32_t object = Get_object_data(handle, 120, "src\\ui\\userface");
     auto* o = object ? static_cast<UiObject*>(Game_ToHostChecked(object, sizeof(UiObject))) : nullptr;
     if (!o) return;
     o->flags |= UI_OBJECT_WAITING;
@@ -130,7 +130,7 @@ void Wait_for_object(uint16_t handle) {
         Refresh_display();
     }
     // The pool may have moved: look the object up again.
-    const uint32_t again = Get_object_data(handle, __LINE__, "src\\ui\\userface");
+    const uint32_t again = Get_object_data(handle, 133, "src\\ui\\userface");
     if (auto* a = again ? static_cast<UiObject*>(Game_ToHostChecked(again, sizeof(UiObject))) : nullptr)
         a->flags &= uint16_t(~UI_OBJECT_WAITING);
 }

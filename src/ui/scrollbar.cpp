@@ -17,6 +17,9 @@
 #include "src/ui/userface.h"
 #include "zk/opm.h"
 
+// Source-file name of this file's error entries.
+constexpr char kSource[] = "src\\ui\\scrollbar";
+
 const uint16_t Slider_colours[2][9] = {
     {195, 196, 198, 196, 198, 199, 198, 199, 200},
     {194, 224, 226, 224, 225, 227, 226, 227, 227},
@@ -31,7 +34,7 @@ void run_callback(uint32_t bar) {
 }
 
 // Looks the bar up again after calls that may run frames and input.
-uint32_t again(uint16_t handle) { return Get_object_data(handle, 0, nullptr); }
+uint32_t again(uint16_t handle) { return Get_object_data(handle, 37, kSource); }
 
 void show_pressed(uint32_t bar) {
     bar_at(bar)->flags |= SCROLL_BAR_PRESSED;

@@ -14,6 +14,7 @@
 #include "zk/dsa.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void show(const Shown& s) {
         TEXT_DisplayTextBlock(screen, Game_ToGame(&processed), kDisplayFlags);
     } else {
         // Nothing is drawn over a screen that could not be saved.
-        Push_game_error(GAME_ERR_OUT_OF_MEMORY, __LINE__, kSource);
+        Push_game_error(GAME_ERR_OUT_OF_MEMORY, 74, kSource);
         Exit_reason = 1;
         Quit_flag = 1;
     }

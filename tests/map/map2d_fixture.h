@@ -15,11 +15,11 @@
 #include "src/animphase.h"
 #include "map/animation_phase_fixture.h"
 #include "map/view_reference.h"
-#include "src/game_standin_i52b.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/2d_view.h"
 #include "src/map/map_palette.h"
 #include "src/map/icon_data.h"
@@ -52,7 +52,7 @@ protected:
         DebugSwitch = 0;
         Quit_flag = 0;
         set_animation_phase(0);
-        Standin_game_exit_requests = 0;
+        Exit_reason = 0;
     }
     void TearDown() override {
         Exit_2D_view();

@@ -11,6 +11,10 @@
 #include "src/itmlogic.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
+#include "src/map/npc_sight.h"
+#include "src/data_loaders.h"
+#include "src/debug_window.h"
+#include "support/font_images.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
 #include "src/ui/layers.h"
@@ -105,7 +109,7 @@ TEST_F(Module, LoadFailuresReportTheirLine) {
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find(c.line), std::string::npos) << errors.back();
         EXPECT_EQ(Quit_flag, 1);
-        EXPECT_EQ(Standin_game_exit_requests, 1u);
+        EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
         EXPECT_EQ(Standin_2d_log_count, 0) << "nothing after the failed load";
         Exit_2D_map(0);
         EXPECT_EQ(Standin_2d_log_count, 0) << "no figures or NPCs to end";
@@ -113,7 +117,7 @@ TEST_F(Module, LoadFailuresReportTheirLine) {
         EXPECT_EQ(allocated_handles(), before);
         EXPECT_EQ(claimed_handles(), 0);
         EXPECT_EQ(MEM_CheckMemory(), 1);
-        Standin_game_exit_requests = 0;
+        Exit_reason = 0;
     }
 }
 
@@ -130,7 +134,7 @@ TEST_F(Module, FailedPartyFiguresEndInitAndExitUndoesThem) {
     const auto errors = data_test::error_lines();
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("line 228 of file src\\map\\2d_path"), std::string::npos) << errors.back();
-    EXPECT_EQ(Standin_game_exit_requests, 1u);
+    EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
     EXPECT_EQ(logged(), std::vector<std::string>{});
     EXPECT_EQ(view_scroll_buffer_made, 0);
     Exit_2D_map(0);
@@ -280,6 +284,56 @@ TEST_F(Module, DebugPrintOfThePartySquare) {
     Status_area_OPM = saved;
     OPM_Del(Game_ToGame(&status));
     x86_free(pixels);
+}
+
+// The square's numbers are printed in the debug tools' text style: the box
+// matches the same lines printed in DebugTextStyle, with the fonts loaded.
+TEST_F(Module, DebugPrintUsesTheDebugToolsStyle) {
+    tile_set(1);
+    put_library("XLDLIBS/FONTS0.XLD", {font_fixture::images(0), font_fixture::images(1)});
+    mount();
+    uint32_t fonts[2];
+    for (int f = 0; f < 2; f++) ASSERT_NE(fonts[f] = Load_subfile(15, uint16_t(f + 1)), 0u);
+    TEXT_InitFonts();
+    for (int s = 0; s < 5; s++) TEXT_FontStyles[0][s].glyph_handle = fonts[0], TEXT_FontStyles[1][s].glyph_handle = fonts[1];
+    TEXT_PrepareFont(Game_ToGame(&TEXT_Font0));
+    TEXT_PrepareFont(Game_ToGame(&TEXT_Font1));
+    TEXT_DefaultStyle = TextStyle{2, 0, TEXT_NO_PAPER, Game_ToGame(&TEXT_Font0), TEXT_JUSTIFIED, TEXT_NORS};
+    TEXT_ResetStyleStack();
+    Init_2D_map(0);
+    static OPM status, reference;
+    auto* pixels = static_cast<uint8_t*>(x86_calloc(1, 360 * 48));
+    auto* expected = static_cast<uint8_t*>(x86_calloc(1, 360 * 48));
+    ASSERT_EQ(OPM_New(360, 48, 1, Game_ToGame(&status), Game_ToGame(pixels)), 1);
+    ASSERT_EQ(OPM_New(360, 48, 1, Game_ToGame(&reference), Game_ToGame(expected)), 1);
+    const OPM saved = Status_area_OPM;
+    Status_area_OPM = status;
+    GameState.x = 3;
+    GameState.y = 2;
+    DebugLevel = 1;
+    Update_2D_map_view();
+    DebugLevel = 0;
+    uint16_t underlay = 0, overlay = 0;
+    Read_2D_square(MEM_ClaimPointer(MapInfo.data_handle), MEM_GetBlockSize(MapInfo.data_handle), 2, 1, &underlay,
+                   &overlay);
+    MEM_ReleasePointer(MapInfo.data_handle);
+    OPM_FillBox(Game_ToGame(&reference), 181, 3, 80, 40, 192);
+    if (!DebugTextStyle.font) DebugTextStyle.font = TEXT_DefaultStyle.font;
+    TEXT_PushStyle(Game_ToGame(&DebugTextStyle));
+    TEXT_PrintFormatted(Game_ToGame(&reference), 182, 4, "Underlay : %lu", uint32_t(underlay));
+    TEXT_PrintFormatted(Game_ToGame(&reference), 182, 14, "Overlay : %lu", uint32_t(overlay));
+    TEXT_PopStyle();
+    int inked = 0, differing = 0;
+    for (int i = 0; i < 360 * 48; i++) inked += expected[i] != 0 && expected[i] != 192, differing += pixels[i] != expected[i];
+    EXPECT_GT(inked, 0) << "the reference prints something";
+    EXPECT_EQ(differing, 0);
+    Status_area_OPM = saved;
+    OPM_Del(Game_ToGame(&status));
+    OPM_Del(Game_ToGame(&reference));
+    x86_free(pixels);
+    x86_free(expected);
+    TEXT_InitFonts();
+    for (uint32_t h : fonts) MEM_FreeMemory(h);
 }
 
 TEST_F(Module, Conversions) {

@@ -191,14 +191,15 @@ TEST_F(Trail, FiguresByMapKindAndTheirFailure) {
         SCOPED_TRACE(int(figure));
         open_map(20, 20, figure == 2 ? 3 : 1);
         member(2, figure);
-        Standin_game_exit_requests = 0;
+        Exit_reason = Quit_flag = 0;
         data_test::error_lines();
         EXPECT_EQ(Init_party_figures(), 0);
         const auto errors = data_test::error_lines();
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find("File access error."), std::string::npos);
         EXPECT_NE(errors.back().find("line 228 of file src\\map\\2d_path"), std::string::npos) << errors.back();
-        EXPECT_EQ(Standin_game_exit_requests, 1u);
+        EXPECT_EQ(Exit_reason, 1) << "the game's exit requested";
+        EXPECT_EQ(Quit_flag, 1);
         EXPECT_EQ(party_member_figures[1].graphics, 0u);
         Exit_party_figures();
     }

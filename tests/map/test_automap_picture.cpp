@@ -308,13 +308,15 @@ TEST_F(Picture, ShortOrMissingPalettesAreFileErrorsAndTheAutomapStillOpens) {
     } cases[] = {{palette(3, 191), palette(40), 1}, {palette(3), palette(40, 100), 1}, {Bytes{}, Bytes{}, 2}};
     for (const auto& c : cases) {
         enter(MapSpec({".."}), build_lab({}, 1, {}), {"x"}, numbered_graphics(), c.map, c.automap);
-        const uint32_t exits = Standin_game_exit_requests;
+        Exit_reason = Quit_flag = 0;
         Init_automap(0);
         EXPECT_TRUE(Automap.ready);
         size_t errors = 0;
         for (const std::string& l : data_test::error_lines()) errors += l == line;
         EXPECT_EQ(errors, c.errors);
-        EXPECT_EQ(Standin_game_exit_requests, exits + c.errors);
+        EXPECT_EQ(Exit_reason, 1) << "the game's exit requested";
+        EXPECT_EQ(Quit_flag, 1);
+        Exit_reason = Quit_flag = 0;
         TearDown();
         SetUp();
     }

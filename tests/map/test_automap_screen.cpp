@@ -7,7 +7,7 @@
 #include "platform/routines.h"
 #include "src/debug.h"
 #include "src/gametext.h"
-#include "src/map/map3d_standin_i56.h"
+#include "src/standins/map3d.h"
 #include "src/map/modlist_fixture.h"
 #include "zk/blev.h"
 
@@ -219,14 +219,16 @@ TEST_F(Screen, ShortOrMissingGraphicsEndTheGame) {
     for (uint32_t size : {AUTOMAP_GRAPHICS_SIZE - 1, 0u}) {
         MapSpec spec({"..."});
         enter(spec, build_lab({}, 1, {}), {"x"}, numbered_graphics(size));
-        const uint32_t exits = Standin_game_exit_requests;
+        Exit_reason = Quit_flag = 0;
         Show_automap(0);
         EXPECT_FALSE(open());
         EXPECT_EQ(Automap.picture_handle | Automap.floor_tiles_handle | Automap.graphics_handle, 0u);
         size_t errors = 0;
         for (const std::string& l : data_test::error_lines()) errors += l == line;
         EXPECT_EQ(errors, 1u) << size;
-        EXPECT_EQ(Standin_game_exit_requests, exits + 1);
+        EXPECT_EQ(Exit_reason, 1) << "the game's exit requested";
+        EXPECT_EQ(Quit_flag, 1);
+        Exit_reason = Quit_flag = 0;
         TearDown();
         SetUp();
     }

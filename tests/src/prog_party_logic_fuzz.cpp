@@ -21,18 +21,20 @@
 #include <vector>
 
 #include "platform/gamemem.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_path.h"
-#include "src/map/map_standin.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/ui/requester_standin.h"
+#include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
@@ -119,7 +121,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
 
     DebugSwitch = flags & 1;
     Combat_flag = (flags >> 1) & 1;
-    Current_map_3D = (flags >> 2) & 1;
+    MapInfo.is_3d = (flags >> 2) & 1;
     follower_count = 0;
     Game_over_flag = 0;
     std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
@@ -186,7 +188,7 @@ void fuzz_teardown() {
     std::printf("operations %llu, level-ups %llu\n", static_cast<unsigned long long>(g_operations),
                 static_cast<unsigned long long>(g_level_ups));
     DebugSwitch = 0;
-    Combat_flag = Current_map_3D = 0;
+    Combat_flag = MapInfo.is_3d = 0;
     MEM_Exit();
 }
 

@@ -11,7 +11,7 @@
 #include "src/map/map_data_builder.h"
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
-#include "src/magic_standin.h"
+#include "src/standins/magic.h"
 #include "src/map/modlist.h"
 #include "src/xftypes.h"
 #include "zk/error.h"

@@ -10,19 +10,21 @@
 #include "game_state_fixture.h"
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/experience_table.h"
 #include "src/gametext.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_path.h"
-#include "src/map/map_standin.h"
+#include "src/map/map.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standin_calls.h"
-#include "src/ui/requester_standin.h"
+#include "src/standins/calls.h"
+#include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 
@@ -91,7 +93,7 @@ protected:
         DebugSwitch = 0;
         Dialogue_running = Dialogue_state = 0;
         Dialogue_partner = 0;
-        Combat_flag = Current_map_3D = Movement_module_flag = 0;
+        Combat_flag = MapInfo.is_3d = Movement_module_flag = 0;
         Exit_party_figures();
         follower_count = 0;
         Game_over_flag = 0;
@@ -259,14 +261,14 @@ TEST_F(Activation, TheNewLeaderHeadsTheTrailOutside3DMaps) {
     for (uint16_t map_3d : {0, 1}) {
         SCOPED_TRACE(map_3d);
         lead(1);
-        Current_map_3D = map_3d;
+        MapInfo.is_3d = map_3d;
         trail_of({1, 5, 2});
         EXPECT_EQ(Activate_party_member(2), 1);
         EXPECT_EQ(trail_members(), map_3d ? (std::vector<uint16_t>{1, 5, 2}) : (std::vector<uint16_t>{2, 1, 5}));
     }
     // Slot 0 is not searched: a leader already at the head stays where it is.
     lead(1);
-    Current_map_3D = 0;
+    MapInfo.is_3d = 0;
     trail_of({2, 1});
     EXPECT_EQ(Activate_party_member(2), 1);
     EXPECT_EQ(trail_members(), (std::vector<uint16_t>{2, 1}));
@@ -525,7 +527,7 @@ TEST_F(PartyLogic, DamageAndHealing) {
         join(2, r);
         lead(1);
         DebugSwitch = c.debug;
-        Current_map_3D = c.map_3d;
+        MapInfo.is_3d = c.map_3d;
         Combat_flag = c.combat;
         // A living member walks behind the leader; a dead one is not on the trail.
         if (c.conditions & 1) trail_of({1});

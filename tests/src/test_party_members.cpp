@@ -105,7 +105,7 @@ TEST_F(Membership, TheTrailFollowsOnlyOn2DMapsOutsideBattles) {
         // A trail led by someone else, so the joining member can follow.
         follower_count = 1;
         party_followers[0] = PartyFollower{6, 7, 9, 0};
-        Current_map_3D = c.map_3d;
+        MapInfo.is_3d = c.map_3d;
         Combat_flag = c.combat;
         join_all({2});
         EXPECT_EQ(follower_count, 1 + c.calls);

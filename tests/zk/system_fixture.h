@@ -52,6 +52,7 @@ inline void reset() {
     std::memset(keyboard_keys, 0, sizeof keyboard_keys);
     timer_value = 0;
     Nosound_flag = 0;
+    SYSTEM_SoundIsOn = &Sound_is_on;  // as the game's start-up installs it
     Game_TimerCallback = nullptr;
     Game_TimerTick = Game_TimerRun = Game_VSyncTick = 0;
     Game_TimerRunning = 0;

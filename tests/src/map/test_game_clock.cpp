@@ -17,10 +17,11 @@
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i50.h"
-#include "src/map/map_standin_i51b.h"
-#include "src/party_standin_i50.h"
+#include "src/standins/events_triggers.h"
+#include "src/standins/events_map.h"
+#include "src/party_logic.h"
 #include "src/saveload.h"
+#include "src/standins/magic.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ protected:
         ASSERT_EQ(Init_items(), 1);
         set_text(SYSTEM_TEXT_REST_WARNING, "Rest!");
         set_text(SYSTEM_TEXT_EXHAUSTED, "Exhausted");
+        set_text(796, "Tired");
         std::memset(PartyList, 0, sizeof(uint16_t) * 7);
         join(1, member(LIFE, 1u << CONDITION_POISONED));
         set_torch(TORCH_CHARGES);
@@ -54,7 +56,6 @@ protected:
         Standin_i50_reset();
         Standin_map_calls = StandinMapCalls{};
         Standin_map_calls.event_hook = &note_square_event;
-        Standin_i50_last_party_message = 0;
         restoring_saved_game = 0;
         DebugSwitch = 0;
         script_running = 0;
@@ -201,7 +202,6 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Standin_i50_reset();
-        Standin_i50_last_party_message = 0;
         Standin_text_windows.clear();
         join(1, member(LIFE));  // not exhausted yet
         GameState.hour = c.hour_before;
@@ -215,8 +215,11 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
         // Apply_exhaustion exhausts the living member and shows its text.
         const bool exhausted = std::string(c.action) == "exhaustion";
         EXPECT_EQ((word(1, 30) & (1u << CONDITION_EXHAUSTED)) != 0, exhausted);
-        EXPECT_EQ(Standin_text_windows, exhausted ? std::vector<std::string>{"Exhausted"} : std::vector<std::string>{});
-        EXPECT_EQ(Standin_i50_last_party_message, std::string(c.action) == "796" ? 796 : 0);
+        // The warning after 25-48 hours reaches the player through the party's message.
+        const bool tired = std::string(c.action) == "796";
+        EXPECT_EQ(Standin_text_windows, exhausted ? std::vector<std::string>{"Exhausted"}
+                                        : tired   ? std::vector<std::string>{"Tired"}
+                                                  : std::vector<std::string>{});
     }
 }
 

@@ -6,23 +6,26 @@
 #include <functional>
 
 #include "platform/routines.h"
-#include "src/events_standin_i55b.h"
-#include "src/game_standin_i52b.h"
+#include "src/standins/events_squares.h"
+#include "src/game.h"
 #include "src/gametext.h"
 #include "src/memory_setup.h"
 #include "src/map/map_fixture.h"
 #include "src/map/map_pum.h"
+#include "src/ui/text_window.h"
+#include "zk/text.h"
 #include "src/map/automap_window.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/map/map3d_standin_i56.h"
-#include "src/shell_standin_i41.h"
-#include "src/inventory_standin.h"
+#include "src/standins/map3d.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/inventory.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
+#include "src/standins/dialogue.h"
 
 namespace {
 
@@ -310,18 +313,46 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
 
+// A person whose slot shows a map text (flag bit 5) is shown in the message
+// window's ink 2, also after the inventory screens left it at 1.
+TEST_F(MapPopup, TalkShowsTheMapTextOfAPersonInInk2) {
+    MapPopupTarget.npc_slot = 3;
+    uint8_t* p = npc(3, 1, 0xFFFF, 0);  // character 1: map text 1
+    p[0x19] |= 0x20;
+    static const char kTexts[] = "\x02\x00\x03\x00\x03\x00Yo\0Hi";
+    MapInfo.text_handle = handle_with(std::string(kTexts, sizeof kTexts));
+    static std::string shown;
+    static uint16_t ink;
+    shown.clear();
+    void (*const saved_hook)(uint32_t) = Show_text_window_hook;
+    Show_text_window_hook = [](uint32_t text) {
+        shown = text ? Game_ToHostAs<const char>(text) : "";
+        ink = TEXT_DefaultStyle.ink;
+    };
+    TEXT_SetDefaultInk(1);
+    Talk_to_popup_target(0, 0);
+    Show_text_window_hook = saved_hook;
+    EXPECT_EQ(shown, "Hi");
+    EXPECT_EQ(ink, 2);
+    EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "no conversation";
+    MEM_FreeMemory(MapInfo.text_handle);
+    MapInfo.text_handle = 0;
+    TEXT_SetDefaultInk(2);
+}
+
 TEST_F(MapPopup, TalkWithoutCharacterDataIsAFatalFileError) {
     MapPopupTarget.npc_slot = 3;
     npc(3, 0, 0xFFFF, 0, 2);
-    const uint32_t exits = Standin_game_exit_requests;
+    Exit_reason = Quit_flag = 0;
     Talk_to_popup_target(0, 0);
-    EXPECT_EQ(Standin_game_exit_requests, exits + 1);
+    EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
+    EXPECT_EQ(Quit_flag, 1);
     const std::vector<std::string> lines = data_test::error_lines();
     bool found = false;
     for (const std::string& l : lines) found |= l.find("591") != std::string::npos && l.find("map_pum") != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);
     EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "no conversation";
-    Quit_flag = 0;
+    Exit_reason = Quit_flag = 0;
 }
 
 TEST_F(MapPopup, UseItemActionsAndTheLowerEntries) {

@@ -65,16 +65,16 @@ TEST_F(NpcSounds, ConstantSoundWhilePresentAtTheSquare) {
     EXPECT_EQ(v(s.sound_slots[NPC_SOUND_CONSTANT]), k) << "kept while present";
     EXPECT_EQ(v(sound(k).x), 176) << "moved along";
 
-    // 3D: X and height x square size - Z.
+    // 3D: X and height x the square size that the 3D module's Init set - Z.
     MapInfo.is_3d = 1;
-    NPC_sound_square_size = 512;
+    MapInfo.sound_square_size = 512;
     s.pixel_x = 1000;
     s.pixel_y = 3000;
     int32_t x, y;
     Get_NPC_sound_position(0, &x, &y);
     EXPECT_EQ(x, 1000);
     EXPECT_EQ(y, 20 * 512 - 3000);
-    NPC_sound_square_size = 16;
+    MapInfo.sound_square_size = 16;
     MapInfo.is_3d = 0;
 
     // Switched off: stopped at once and released.

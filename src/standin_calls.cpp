@@ -1,3 +1,0 @@
-#include "standin_calls.h"
-
-uint32_t Standin_call_counter = 0;

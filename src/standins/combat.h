@@ -1,0 +1,49 @@
+// STAND-IN of the combat message variables and of the front of the combat
+// participant record, which the text commands read, until combat lands.
+// The real work replaces this file and keeps the names.
+//
+// CombatParticipant, fields read here:
+//   OFFSET SIZE MEANING
+//   0      2    side (0 empty, 1 party, 2 monster)
+//   2      2    member number
+//   4      2    flags
+//   6      2    action options
+//   8      4    character data: memory handle of the CharacterData
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct CombatParticipant {
+    uint16_t side;
+    uint16_t member;
+    uint16_t flags;
+    uint16_t action_options;
+    uint32_t character_data;
+};
+#pragma pack(pop)
+static_assert(offsetof(CombatParticipant, character_data) == 8);
+
+// 1 while a battle runs (from the combat start to its end), else 0.
+extern uint16_t In_combat;
+
+// Set by Show_combat_message before it shows a message: the acting and the
+// target participant (game addresses, 0 none), the value the text prints
+// and the acting participant's weapon item number (0 without an actor).
+extern uint32_t Acting_participant;
+extern uint32_t Combat_message_target;
+extern uint16_t Combat_message_value;
+extern uint16_t Combat_message_item;
+
+// Non-zero while a battle runs.
+extern uint16_t Combat_flag;
+
+// Starts a battle with a monster group on a combat background; the third
+// value is what an encounter event passes. The stand-in notes the call.
+void Start_combat(uint16_t monster_group, uint16_t background, uint16_t third);
+struct StandinCombatStarts {
+    uint32_t count;
+    uint16_t arguments[3];
+};
+extern StandinCombatStarts Standin_combat_starts;

@@ -1,0 +1,34 @@
+// STAND-IN of event and rest services that other work owns, until
+// it lands. Bodies note their calls in Standin_i55b_events
+// and answer with its result fields.
+#pragma once
+
+#include <cstdint>
+
+// Set when a change of a square's event entry makes Trigger_all_map_events
+// rebuild its list of event squares before its next run.
+extern uint16_t Event_squares_rebuild_flag;
+// Trigger-mode mask of an NPC on (x, y), else of the square's event entries.
+// (Here: square_modes below or-ed with the square's entries in the map data.)
+uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t fourth);
+// Runs the event chain of NPC slot `slot` for the trigger mode.
+void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value);
+// Lets the party rest.
+void Start_rest(uint16_t value);
+// The item in use: its holder's character-data handle and slot (1-33).
+extern uint32_t Used_item_character;
+extern uint16_t Used_item_slot;
+
+struct StandinI55bCall {
+    const char* what;
+    uint16_t a, b, c, d;
+};
+struct StandinI55bEvents {
+    uint16_t square_modes;   // answer of Get_square_trigger_modes
+    StandinI55bCall calls[16];
+    uint32_t call_count;
+};
+extern StandinI55bEvents Standin_i55b_events;
+// Notes a call in Standin_i55b_events (the stand-ins of other subsystems that
+// these services start note theirs here too, so tests see one order).
+void Standin_note_event_call(const char* what, uint16_t a, uint16_t b = 0, uint16_t c = 0, uint16_t d = 0);

@@ -1,0 +1,52 @@
+// STAND-IN of the spell tests; see magic.h.
+#include "src/standins/magic.h"
+
+#include "src/game_state.h"
+#include "src/standins/events_triggers.h"
+
+namespace {
+
+// Bit n set: spell n of the class has a handler.
+constexpr uint32_t bits(uint32_t first, uint32_t last) {
+    return ((2u << last) - 1u) & ~((1u << first) - 1u);
+}
+constexpr uint32_t kImplemented[7] = {
+    /* 0 */ bits(1, 21) & ~((1u << 2) | (1u << 3) | (1u << 16)),
+    /* 1 */ bits(1, 11) & ~((1u << 7) | (1u << 8)),
+    /* 2 */ bits(1, 10),
+    /* 3 */ bits(1, 15),
+    /* 4 */ 0,
+    /* 5 */ bits(1, 4),
+    /* 6 */ 0,
+};
+
+}  // namespace
+
+uint16_t Is_spell_class_implemented(uint16_t spell_class) {
+    return spell_class < 7 && kImplemented[spell_class] != 0;
+}
+
+uint16_t Is_spell_implemented(uint16_t spell_class, uint16_t spell) {
+    return Is_spell_class_implemented(spell_class) && spell >= 1 && spell <= 30 &&
+           ((kImplemented[spell_class] >> spell) & 1u);
+}
+
+uint16_t Standin_init_magic_result = 1;
+uint32_t Standin_magic_inits = 0;
+uint32_t Standin_magic_exits = 0;
+
+uint16_t Init_magic() {
+    Standin_magic_inits++;
+    return Standin_init_magic_result;
+}
+
+void Exit_magic() {
+    Standin_magic_exits++;
+}
+
+uint16_t Get_light_spell_strength() { return GameState.light_duration ? GameState.light_strength : 0; }
+
+void Update_active_spells(uint32_t) {
+    if (Standin_i50_log_count < 128) Standin_i50_log[Standin_i50_log_count] = "Update_active_spells";
+    Standin_i50_log_count++;
+}

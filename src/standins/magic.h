@@ -1,0 +1,27 @@
+// STAND-IN of the magic subsystem's spell tests, until magic lands. The real
+// work replaces the bodies (from its spell counts and handler table) and
+// keeps the names.
+#pragma once
+
+#include <cstdint>
+
+// 1 when class is below 7 and has spells (classes 0, 1, 2, 3 and 5), else 0.
+uint16_t Is_spell_class_implemented(uint16_t spell_class);
+// 1 when the class exists and the spell (1-30) has a handler, else 0.
+uint16_t Is_spell_implemented(uint16_t spell_class, uint16_t spell);
+
+// Strength of the party's light spell while it lasts (GameState), else 0.
+uint16_t Get_light_spell_strength();
+
+// Magic start-up (event texts of event set 3, spell data): 1 or 0. The
+// stand-in loads nothing and returns Standin_init_magic_result.
+uint16_t Init_magic();
+// Frees what Init_magic loaded.
+void Exit_magic();
+extern uint16_t Standin_init_magic_result;
+extern uint32_t Standin_magic_inits;
+extern uint32_t Standin_magic_exits;
+
+// Counts the timed spell effects at `effects` down; the stand-in notes the
+// call in the map services' log (Standin_i50_log, events_triggers.h).
+void Update_active_spells(uint32_t effects);
