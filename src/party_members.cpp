@@ -148,7 +148,7 @@ uint16_t Add_party_member(uint16_t character_number, uint16_t npc_index) {
     PartyMemberHandles[member - 1] = loaded;
     PartyList[member] = character_number;
     Reset_status_member_row();
-    if (!Current_map_3D && !Combat_flag) Add_party_follower(member);
+    if (!Current_map_3D && !In_combat) Add_party_follower(member);
     return 1;
 }
 
@@ -174,7 +174,7 @@ void Remove_party_member(uint16_t member) {
 
     PartyList[member] = 0;
     Reset_status_member_row();
-    if (!Current_map_3D && !Combat_flag) Remove_party_follower(member);
+    if (!Current_map_3D && !In_combat) Remove_party_follower(member);
     if (Dialogue_running && Dialogue_partner_type == CHARACTER_TYPE_PARTY &&
         Dialogue_partner_number == character_number)
         Dialogue_end_request = 1;

@@ -36,5 +36,3 @@ extern uint32_t Combat_message_target;
 extern uint16_t Combat_message_value;
 extern uint16_t Combat_message_item;
 
-// Non-zero while a battle runs.
-extern uint16_t Combat_flag;
