@@ -386,8 +386,10 @@ std::string Screenshot_AutomaticName(const char* extension) {
             if (len < 10 + ext_len || strncasecmp(e->d_name, "Screenshot", 10) != 0 ||
                 strcasecmp(e->d_name + len - ext_len, extension) != 0)
                 continue;
-            long long n = 0;
-            for (const char* s = e->d_name + 10; *s >= '0' && *s <= '9' && n < INT_MAX / 2; s++) n = n * 10 + (*s - '0');
+            // Any number past the last one counts as one past it.
+            int n = 0;
+            for (const char* s = e->d_name + 10; *s >= '0' && *s <= '9'; s++)
+                n = std::min(n * 10 + (*s - '0'), SCREENSHOT_LAST_AUTOMATIC_NUMBER + 1);
             if (n + 1 > g_counter) g_counter = int(n + 1);
         }
         closedir(d);

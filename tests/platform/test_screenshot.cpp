@@ -295,6 +295,11 @@ TEST_F(ScreenshotFiles, AutomaticNamesContinueAfterTheHighestNumber) {
     std::ofstream("Screenshot9999.png") << "x";
     EXPECT_EQ(Screenshot_AutomaticName(".png"), "");
     EXPECT_EQ(Screenshot_AutomaticName(".png"), "");
+    fs::remove("Screenshot9998.png");
+    fs::remove("Screenshot9999.png");
+    std::ofstream("Screenshot3000000000.png") << "x";  // past any counter
+    Screenshot_Reset();
+    EXPECT_EQ(Screenshot_AutomaticName(".png"), "");
     fs::current_path(old);
 }
 
