@@ -365,14 +365,15 @@ void Screenshot_Reset() {
 }
 
 std::string Screenshot_AutomaticName(const char* extension) {
+    // Four digits keep a name within 18 characters: past 9999 there is none.
     auto name_of = [&](int n) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "Screenshot%04d%s", n, extension);
-        return std::string(buf);
+        return n <= SCREENSHOT_LAST_AUTOMATIC_NUMBER ? std::string(buf) : std::string();
     };
     if (g_counter != 0) {
         const std::string name = name_of(g_counter);
-        if (!exists(name)) {
+        if (!name.empty() && !exists(name)) {
             g_counter++;
             return name;
         }
@@ -385,13 +386,17 @@ std::string Screenshot_AutomaticName(const char* extension) {
             if (len < 10 + ext_len || strncasecmp(e->d_name, "Screenshot", 10) != 0 ||
                 strcasecmp(e->d_name + len - ext_len, extension) != 0)
                 continue;
-            long long n = 0;
-            for (const char* s = e->d_name + 10; *s >= '0' && *s <= '9' && n < INT_MAX / 2; s++) n = n * 10 + (*s - '0');
+            // Any number past the last one counts as one past it.
+            int n = 0;
+            for (const char* s = e->d_name + 10; *s >= '0' && *s <= '9'; s++)
+                n = std::min(n * 10 + (*s - '0'), SCREENSHOT_LAST_AUTOMATIC_NUMBER + 1);
             if (n + 1 > g_counter) g_counter = int(n + 1);
         }
         closedir(d);
     }
-    return name_of(g_counter++);
+    const std::string name = name_of(g_counter);
+    if (!name.empty()) g_counter++;
+    return name;
 }
 
 bool Screenshot_Capture(const ScreenshotSource& s, int format, ScreenshotPicture* p) {
@@ -481,17 +486,12 @@ bool Screenshot_Encode(int format, const ScreenshotPicture& p, const uint32_t* p
 extern const uint8_t Screen_palette[1028] __attribute__((weak));
 
 namespace {
-// Screen_palette as the display shows it: each component through the 6-bit
-// DAC and widened again as the colour registers do.
+// Screen_palette's colours as the game set them, 8 bits a component.
 bool screen_palette_colours(uint32_t* out) {
     if (!&Screen_palette[0]) return false;
     for (int i = 0; i < 256; i++) {
-        uint32_t rgb = 0;
-        for (int c = 0; c < 3; c++) {
-            const uint32_t dac = Screen_palette[4 + 4 * i + c] >> 2;
-            rgb = rgb << 8 | ((dac * 4) | (dac / 16));
-        }
-        out[i] = rgb;
+        const uint8_t* c = &Screen_palette[4 + 4 * i];
+        out[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
     }
     return true;
 }
@@ -523,6 +523,7 @@ void Game_save_screenshot(const char* name) {
     const char* ext = Screenshot_Extension(format);
     if (Game_ScreenshotAutomaticFilename) {
         const std::string path = Screenshot_AutomaticName(ext);
+        if (path.empty()) return;
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(file.data(), 1, file.size(), f);
             std::fclose(f);

@@ -69,7 +69,12 @@ bool Screenshot_Capture(const ScreenshotSource& source, int format, ScreenshotPi
 bool Screenshot_Encode(int format, const ScreenshotPicture& picture, const uint32_t* palette,
                        std::vector<uint8_t>* file);
 
-// The next automatic name for an extension (".png"), advancing the counter.
+// The highest number of an automatic name: "Screenshot9999.png" is the
+// longest name that fits the 18 characters.
+constexpr int SCREENSHOT_LAST_AUTOMATIC_NUMBER = 9999;
+
+// The next automatic name for an extension (".png"), advancing the counter;
+// empty (no screenshot is written) once the next number would pass 9999.
 std::string Screenshot_AutomaticName(const char* extension);
 const char* Screenshot_Extension(int format);
 

@@ -320,11 +320,20 @@ const uint8_t* read_frame(FlicPlayer* rec, uint32_t offset, uint32_t* size) {
     return buffer;
 }
 
+// Memory mode: the animation's length is the file size in its header, cut
+// to the heap block that holds it (the caller hands over an address alone);
+// 0 when the address lies in no block.
+uint32_t memory_length(const FlicPlayer* rec, const uint8_t** base) {
+    *base = static_cast<const uint8_t*>(Game_ToHostChecked(rec->buffer, 1));
+    const uint64_t extent = *base ? x86_block_extent(*base) : 0;
+    return uint32_t(std::min<uint64_t>(Game_ReadU32(rec->header), extent));
+}
+
 // Memory mode: the frame in place, or null after error 1 when its head or
 // body would reach past the animation.
 const uint8_t* memory_frame(FlicPlayer* rec, uint32_t offset, uint32_t* size) {
-    const uint8_t* base = static_cast<const uint8_t*>(Game_ToHostChecked(rec->buffer, rec->buffer_size));
-    const uint32_t length = rec->buffer_size;
+    const uint8_t* base = nullptr;
+    const uint32_t length = memory_length(rec, &base);
     if (!base || offset > length || length - offset < FLC_FRAME_HEAD_SIZE) {
         FLC_Error(FLC_ERR_FILE);
         return nullptr;
@@ -364,8 +373,8 @@ int FLC_Open(uint32_t player) {
         }
     } else {
         // The animation's length bounds every read in memory mode.
-        const void* data = Game_ToHostChecked(rec->buffer, rec->buffer_size);
-        if (!data || rec->buffer_size < FLC_HEADER_SIZE) {
+        const void* data = Game_ToHostChecked(rec->buffer, FLC_HEADER_SIZE);
+        if (!data || x86_block_extent(data) < FLC_HEADER_SIZE) {
             FLC_Error(FLC_ERR_FILE);
             return 0;
         }
@@ -374,6 +383,11 @@ int FLC_Open(uint32_t player) {
     const uint16_t magic = Game_ReadU16(rec->header + FLC_HDR_MAGIC);
     if (magic != FLC_MAGIC_FLC && magic != FLC_MAGIC_FLI) {
         FLC_Error(FLC_ERR_NOT_A_FLIC);
+        return 0;
+    }
+    const uint8_t* base = nullptr;
+    if (!(rec->flags & FLC_FLAG_STREAM) && memory_length(rec, &base) < FLC_HEADER_SIZE) {
+        FLC_Error(FLC_ERR_FILE);  // an animation shorter than its own header
         return 0;
     }
     rec->width = Game_ReadU16(rec->header + FLC_HDR_WIDTH);

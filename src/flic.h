@@ -21,8 +21,9 @@
 //   8      2    y (s16)
 //   10     4    buffer: memory mode the whole animation (header first);
 //               stream mode the frame buffer
-//   14     4    buffer size in bytes: stream mode the frame buffer's size;
-//               memory mode the animation's length (nothing past it is read)
+//   14     4    buffer size in bytes: stream mode the frame buffer's size
+//               (memory mode reads the file size in the header, cut to the
+//               heap block that holds the animation)
 //   18     2    file handle (s16, DOS library) in stream mode
 //   20     4    start offset: stream mode, file offset of the animation's first byte
 //   24     4    palette record to update (4-byte head, 256 x RGB0), 0: colour chunks ignored
@@ -126,7 +127,8 @@ extern uint32_t FLC_current;
 
 // Starts the animation of the record (a game address): 1, or 0 after an
 // error entry (2 while another plays, 1 for a failed seek or read or an
-// animation shorter than its header, 3 for a wrong magic).
+// animation shorter than its header, 3 for a wrong magic). In memory mode the
+// animation must lie in a heap block (x86_malloc, or a memory area).
 int FLC_Open(uint32_t player);
 // Decodes the next frame into the target: 1 (also when nothing plays), or 0
 // after an error entry. Errors 1 and 6 stop playback; error 4 leaves it playing.

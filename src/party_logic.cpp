@@ -59,7 +59,7 @@ uint32_t system_text(uint16_t n) {
 // no change allowed, else the refusal's text number (`language_text` for a
 // member without a common language with the partner).
 uint16_t dialogue_refusal(uint16_t member, uint32_t character, uint16_t language_text) {
-    if (!Dialogue_running || Combat_flag) return 0;
+    if (!Dialogue_running || In_combat) return 0;
     if (Dialogue_state) return NO_MEMBER;
     if (PartyList[member] == REFUSED_CHARACTER_NUMBER) return ACTIVATION_REFUSED_CHARACTER;
     if ((Get_character_languages(character) & Get_character_languages(Dialogue_partner)) == 0 && !DebugSwitch)
@@ -72,7 +72,7 @@ void show_member_number(uint16_t member, int16_t number) {
 }
 
 bool on_2d_map_outside_combat() {
-    return !MapInfo.is_3d && !Combat_flag;
+    return !MapInfo.is_3d && !In_combat;
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void Choose_new_active_member() {
         return;
     }
     // In a battle the party fights on without a leader.
-    if (Combat_flag) return;
+    if (In_combat) return;
     Show_game_over();
 }
 
@@ -253,7 +253,7 @@ uint16_t Get_activation_refusal(uint32_t character) {
 
 uint16_t Get_dead_member_combat_refusal(uint32_t character) {
     if (Character_is_alive(character)) return 0;
-    return Combat_flag ? DEAD_IN_COMBAT_TEXT : 0;
+    return In_combat ? DEAD_IN_COMBAT_TEXT : 0;
 }
 
 // ---- Damage, healing and exhaustion cure ------------------------------------------

@@ -146,7 +146,7 @@ uint16_t Add_party_member(uint16_t character_number, uint16_t npc_index) {
     PartyMemberHandles[member - 1] = loaded;
     PartyList[member] = character_number;
     Reset_status_member_row();
-    if (!MapInfo.is_3d && !Combat_flag) Add_party_follower(member);
+    if (!MapInfo.is_3d && !In_combat) Add_party_follower(member);
     return 1;
 }
 
@@ -172,7 +172,7 @@ void Remove_party_member(uint16_t member) {
 
     PartyList[member] = 0;
     Reset_status_member_row();
-    if (!MapInfo.is_3d && !Combat_flag) Remove_party_follower(member);
+    if (!MapInfo.is_3d && !In_combat) Remove_party_follower(member);
     if (Dialogue_running && Dialogue_partner_type == CHARACTER_TYPE_PARTY &&
         Dialogue_partner_number == character_number)
         Dialogue_end_request = 1;

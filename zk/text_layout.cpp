@@ -201,7 +201,10 @@ void fill_window() {
     L.used = 0;
 }
 
-bool beyond(int16_t x) { return int32_t(x) >= int32_t(L.wrap); }
+// Set while a break candidate is checked: there a line may end on W itself.
+bool g_edge_fits = false;
+
+bool beyond(int16_t x) { return int32_t(x) >= int32_t(L.wrap) + (g_edge_fits ? 1 : 0); }
 
 enum class Stop { Zero, Caret, Overflow };
 
@@ -394,13 +397,15 @@ void store_line(int e, uint32_t descriptor) {
     L.line_start = TEXT_WorkingStyle;
 }
 
-// True when the window's first `end` characters stay narrower than W.
+// True when the window's first `end` characters are at most W wide.
 bool fits(int end) {
     const char kept = g_window[end];
     g_window[end] = 0;
     TEXT_WorkingStyle = L.line_start;
+    g_edge_fits = true;  // a right edge on W is still inside
     Stop how;
     measure_line(&how);
+    g_edge_fits = false;
     g_window[end] = kept;
     TEXT_WorkingStyle = L.line_start;
     return how == Stop::Zero;
@@ -433,9 +438,9 @@ int break_position(int p, int* skip_to) {
             *skip_to = next;
             return q;
         }
-        // A hyphen or slash that itself overflowed, or a soft hyphen whose
-        // shown '-' would reach W, is no break point: the line stays narrower
-        // than the area.
+        // A hyphen or slash that itself overflowed, or a soft hyphen shown as
+        // '-', breaks the line only when the line ends on W at the latest:
+        // the line never runs past the area.
         if ((c == '-' || c == '/') && (q < p - 1 || fits(q + 1))) return q + 1;
         if (c == '|') {
             g_window[q] = '-';

@@ -229,12 +229,13 @@ void Move_NPC_chaser(uint16_t slot) {
     case 3:
     case 4:
     case 5:
-        if (s.walk_counter > 0) {
+        // The walk length only says whether the evasion is on: it is set when
+        // the chaser is blocked and is not counted down, so a chaser that
+        // stays blocked keeps backing off.
+        if (s.walk_counter != 0) {
             if (s.chaser_state == 3) dx = int16_t(-oy), dy = ox;
             else if (s.chaser_state == 4) dx = oy, dy = int16_t(-ox);
             else dx = int16_t(-ox), dy = int16_t(-oy);
-            // Each evasion step uses one of the steps the turn was given.
-            s.walk_counter = int16_t(s.walk_counter - 1);
         } else {
             s.chaser_state = 1;
         }

@@ -6,7 +6,6 @@ uint32_t Acting_participant = 0;
 uint32_t Combat_message_target = 0;
 uint16_t Combat_message_value = 0;
 uint16_t Combat_message_item = 0;
-uint16_t Combat_flag = 0;
 
 StandinCombatStarts Standin_combat_starts{};
 

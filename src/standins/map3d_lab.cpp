@@ -24,6 +24,8 @@ uint16_t shading_valid = 0;
 Standin3DCalls Standin_3d_calls{};
 
 void Update_3D_shade_tables(uint16_t first, uint16_t count) {
+    Standin_3d_calls.cycles[Standin_3d_calls.shade_cycles % 4][0] = first;
+    Standin_3d_calls.cycles[Standin_3d_calls.shade_cycles % 4][1] = count;
     Standin_3d_calls.shade_cycles++;
     Standin_3d_calls.last_cycle_first = first;
     Standin_3d_calls.last_cycle_count = count;

@@ -6,6 +6,7 @@
 struct Standin3DCalls {
     uint32_t shade_cycles;
     uint16_t last_cycle_first, last_cycle_count;
+    uint16_t cycles[4][2];  // first and count of calls 0-3, 4-7, ... (by shade_cycles mod 4)
     uint32_t shade_rebuilds;
     uint16_t last_values[3];
     uint32_t camera_placements;

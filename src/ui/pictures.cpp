@@ -158,9 +158,15 @@ void Load_picture(uint16_t number) {
     const uint32_t file = Load_subfile(PICTURE_FILE_TYPE, number);
     uint16_t size[2] = {0, 0};
     Get_ILBM_size(file, Game_ToGame(&size[0]), Game_ToGame(&size[1]));
-    // A picture without pixels (no header, or a zero size) is no picture.
+    // A picture without pixels (no header, or a zero size) is no picture,
+    // but its colour map still applies.
     if (size[0] == 0 || size[1] == 0) {
-        if (file) MEM_FreeMemory(file);
+        if (file) {
+            const uint32_t data = MEM_ClaimPointer(file);
+            Read_ILBM_palette(data, data ? MEM_GetBlockSize(file) : 0);
+            if (data) MEM_ReleasePointer(file);
+            MEM_FreeMemory(file);
+        }
         return;
     }
     Init_game_file_types();

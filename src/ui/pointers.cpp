@@ -89,8 +89,8 @@ void draw_shape(int n, uint8_t* p) {
     } else if ((n >= 1 && n <= 8) || n == 25 || n == 26) {
         // 3D movement: the arrow points from the middle toward the hot spot.
         draw_arrow(p, w, h, s.hot_x, s.hot_y, s.hot_x - cx, s.hot_y - cy, 11);
-    } else if (n == 19) {
-        // Hourglass: two triangles meeting in the middle, sand below.
+    } else if (n == POINTER_BUSY) {
+        // Longer work: an hourglass, two triangles meeting in the middle, sand below.
         for (int y = 1; y < h - 1; y++) {
             const int half = std::abs(y - h / 2) * (w / 2 - 2) / (h / 2) + 1;
             fill_rect(p, w, w / 2 - half, y, w / 2 + half - 1, y, y > h / 2 ? kMid : kInk);
@@ -129,11 +129,12 @@ void draw_shape(int n, uint8_t* p) {
     outline(p, w, h);
 }
 
-// A disk: dark body with a light label and a shutter.
-constexpr int kBusyWidth = 24;
-constexpr int kBusyHeight = 15;
+// The file-access pointer (entry 18, Busy_mouse_pointer): a disk, dark body
+// with a light label and a shutter.
+constexpr int kFileAccessWidth = 24;
+constexpr int kFileAccessHeight = 15;
 constexpr uint8_t O = 0, B = 1, L = 15, S = 8;
-const uint8_t kBusyPixels[kBusyWidth * kBusyHeight] = {
+const uint8_t kFileAccessPixels[kFileAccessWidth * kFileAccessHeight] = {
     O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O, O,
     O, O, O, O, O, O, B, S, S, S, S, S, S, S, S, S, S, B, O, O, O, O, O, O,
     O, O, O, O, O, O, B, S, S, B, B, S, S, S, S, S, S, B, O, O, O, O, O, O,
@@ -169,7 +170,7 @@ void ensure_shapes() {
         const Shape& s = kShapes[n];
         g_table[n] = MousePointer{s.hot_x, s.hot_y, s.width, s.height, Game_ToGame(g_pixels[n])};
     }
-    Busy_mouse_pointer.pixels = Game_ToGame(kBusyPixels);
+    Busy_mouse_pointer.pixels = Game_ToGame(kFileAccessPixels);
     Invisible_mouse_pointer.pixels = Game_ToGame(kInvisiblePixels);
 }
 
@@ -180,7 +181,7 @@ void put(uint8_t* at, T value) {
 
 }  // namespace
 
-MousePointer Busy_mouse_pointer = {12, 7, kBusyWidth, kBusyHeight, 0};
+MousePointer Busy_mouse_pointer = {12, 7, kFileAccessWidth, kFileAccessHeight, 0};
 MousePointer Invisible_mouse_pointer = {0, 0, 4, 4, 0};
 
 MousePointer* const Mouse_pointers[UI_POINTER_COUNT] = {

@@ -48,7 +48,9 @@ enum : int {
     POINTER_MEMORY = 24,
 };
 
-// The table; entry 18 is Busy_mouse_pointer itself.
+// The table. Entry 18, the file-access pointer, is Busy_mouse_pointer itself
+// (the record the data-file readers push); entry 19 is the pointer of longer
+// work (an hourglass).
 extern MousePointer* const Mouse_pointers[UI_POINTER_COUNT];
 // Hot spot 0, 0, 4 by 4 transparent pixels.
 extern MousePointer Invisible_mouse_pointer;

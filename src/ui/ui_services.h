@@ -32,7 +32,9 @@ struct MousePointer {
 static_assert(sizeof(MousePointer) == 12);
 static_assert(offsetof(MousePointer, pixels) == 8);
 
-// The pointer shown while data is read or written: hot spot (12, 7), 24 by 15 pixels.
+// The pointer shown while data is read or written (the file-access pointer,
+// table entry 18; not the busy pointer of longer work, entry 19): hot spot
+// (12, 7), 24 by 15 pixels.
 extern MousePointer Busy_mouse_pointer;
 
 // Screen size of the mode in use (game shell; 360 by 240).

@@ -32,7 +32,8 @@ bool loop_ends(uint16_t level) { return level > Modal_count || Quit_flag != 0; }
 
 void Push_module(uint32_t record) {
     if (Module_depth >= UI_MODULE_LEVELS - 1) {
-        Refused_module_pushes++;
+        const auto* r = static_cast<const ModuleRecord*>(Game_ToHostChecked(record, sizeof(ModuleRecord)));
+        if (r && !(r->flags & MODULE_MODAL)) Refused_module_pushes++;
         return;
     }
     const uint16_t top = ++Module_depth;

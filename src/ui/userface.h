@@ -4,9 +4,11 @@
 // Modules: a ModuleRecord is copied whole onto a stack of 8 (entry 0, the
 // base, stays all zero); every hook gets the address of that copy. A modal
 // module runs its own loop (step, input, refresh) inside Push_module until
-// it is popped or Quit_flag is set. A push at depth 7 is refused and
-// counted; each refused push makes the next pop a no-op, so a caller that
-// pushed at full depth never pops the module below its own.
+// it is popped or Quit_flag is set. A push at depth 7 is refused. A refused
+// plain module is counted, and each counted push makes the next pop a no-op,
+// so a caller that pushed at full depth never pops the module below its own.
+// A refused modal module is not counted: it never runs, so the pop that
+// would end it (its own hooks') never comes.
 //
 // ModuleRecord (30 bytes):
 //   OFFSET SIZE MEANING

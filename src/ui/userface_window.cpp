@@ -85,13 +85,17 @@ const UiRect* rect_in_cell(uint32_t data) {
 
 uint32_t screen_map() { return DSA_Screen.map; }
 
-// A window whose module push was refused (full depth) has no layer of its
-// own: it takes over the top layer's map, which its Exit gives back.
+// A window whose own layer was not pushed (its module push or the module's
+// layer push refused at full depth) takes over the top layer's map, which its
+// Exit gives back.
 struct BorrowedLayer {
     uint16_t window;
     uint32_t map;
 };
 BorrowedLayer g_borrowed[UI_MODULE_LEVELS];
+// Set by the window module's Init when it pushed the layer of the window about
+// to open; Open_window takes it.
+bool g_window_layer_pushed = false;
 
 }  // namespace
 
@@ -199,7 +203,9 @@ void Open_window(uint32_t window) {
                    0, 0);
     OPM_CreateVirtualOPM(screen_map(), window + offsetof(WindowObject, drawing_map), hd.x, hd.y, hd.width,
                          hd.height);
-    if (Refused_module_pushes > 0) {
+    const bool own_layer = g_window_layer_pushed;
+    g_window_layer_pushed = false;
+    if (!own_layer) {
         for (BorrowedLayer& b : g_borrowed)
             if (b.window == 0) {
                 b = BorrowedLayer{hd.handle, Object_layers[Object_layer_depth].opm};
@@ -303,7 +309,9 @@ void Init_window_module(uint32_t) {
         if (kind == 2) GFX_HideOverlays();
     }
     TEXT_PushStyle(Game_ToGame(&TEXT_DefaultStyle));
+    const uint16_t layers = Object_layer_depth;
     Push_object_layer(screen_map());
+    g_window_layer_pushed = Object_layer_depth != layers;
     Push_mouse_pointer(Mouse_pointer_address(POINTER_NORMAL));
     Add_display_OPM(Game_ToGame(&Status_area_OPM));
 }

@@ -17,6 +17,7 @@
 #include "platform/main.h"
 #include "platform/scaler_host.h"
 #include "platform/screenshot.h"
+#include "src/ui/colours.h"
 
 namespace {
 
@@ -287,6 +288,18 @@ TEST_F(ScreenshotFiles, AutomaticNamesContinueAfterTheHighestNumber) {
     EXPECT_EQ(Screenshot_AutomaticName(".png"), "Screenshot0041.png");
     Screenshot_Reset();
     EXPECT_EQ(Screenshot_AutomaticName(".tga"), "Screenshot0000.tga");
+    // Four digits at most: after 9999 no name (and no file) is made.
+    std::ofstream("Screenshot9998.png") << "x";
+    Screenshot_Reset();
+    EXPECT_EQ(Screenshot_AutomaticName(".png"), "Screenshot9999.png");
+    std::ofstream("Screenshot9999.png") << "x";
+    EXPECT_EQ(Screenshot_AutomaticName(".png"), "");
+    EXPECT_EQ(Screenshot_AutomaticName(".png"), "");
+    fs::remove("Screenshot9998.png");
+    fs::remove("Screenshot9999.png");
+    std::ofstream("Screenshot3000000000.png") << "x";  // past any counter
+    Screenshot_Reset();
+    EXPECT_EQ(Screenshot_AutomaticName(".png"), "");
     fs::current_path(old);
 }
 
@@ -323,6 +336,11 @@ TEST_F(ScreenshotGameNames, GameNamesInTheGameDirectory) {
     Game_ScreenshotFormat = SCREENSHOT_BMP;
     Game_ScreenshotAutomaticFilename = 0;
     Game_AdvancedScaling = 0;
+    // The game's output palette is written as it is, 8 bits a component.
+    const PaletteRecord saved_palette = Screen_palette;
+    Screen_palette.colours[5][0] = 0x80;
+    Screen_palette.colours[5][1] = 0x41;
+    Screen_palette.colours[5][2] = 0x03;
     Game_save_screenshot("SCREENSHOT");
     Game_ScreenshotFormat = SCREENSHOT_TGA;
     Game_save_screenshot("PICTURE12.X");
@@ -332,8 +350,13 @@ TEST_F(ScreenshotGameNames, GameNamesInTheGameDirectory) {
     Game_ScreenshotFormat = saved[0];
     Game_ScreenshotAutomaticFilename = saved[1];
     Game_AdvancedScaling = saved[2];
+    Screen_palette = saved_palette;
     EXPECT_EQ(fs::file_size(root_ / "SCREENSH.bmp"), 1078u + 86400);
     EXPECT_EQ(fs::file_size(root_ / "PICTURE12.X"), 18u + 768 + 86400);
+    std::ifstream tga(root_ / "PICTURE12.X", std::ios::binary);
+    char colour[3] = {};
+    tga.seekg(18 + 5 * 3).read(colour, 3);  // blue, green, red
+    EXPECT_EQ(std::string(colour, 3), std::string("\x03\x41\x80", 3));
     EXPECT_TRUE(fs::exists(root_ / "Screenshot0000.tga"));
     EXPECT_FALSE(fs::exists(root_ / "IGNORED.tga"));
 }

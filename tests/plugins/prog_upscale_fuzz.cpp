@@ -10,9 +10,10 @@
 //  - screenshots of random pages with damaged overlay records in every format
 //    and output kind: the capture and the file stay in bounds;
 //  - automatic names over a directory of random file names: the name given
-//    never exists yet.
+//    never exists yet, and none is given only once four digits are used up.
 // A violation prints the seed and round and exits with 1.
 #include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -128,6 +129,22 @@ void screenshot_round() {
     g_counts[1]++;
 }
 
+// True when a screenshot of the extension numbered 9999 or more is there (in
+// any case): the next number would need a fifth digit.
+bool numbers_used_up(const fs::path& dir, const std::string& ext) {
+    for (auto& e : fs::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() < 10 + ext.size() || strncasecmp(n.c_str(), "Screenshot", 10) != 0 ||
+            strcasecmp(n.c_str() + n.size() - ext.size(), ext.c_str()) != 0)
+            continue;
+        long long number = 0;
+        for (size_t i = 10; i < n.size() && n[i] >= '0' && n[i] <= '9' && number < 10000; i++)
+            number = number * 10 + (n[i] - '0');
+        if (number >= 9999) return true;
+    }
+    return false;
+}
+
 void names_round(const fs::path& dir) {
     for (auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
     const char* exts[] = {".png", ".PNG", ".bmp", ".tga", ".lbm", "", ".png.x"};
@@ -144,8 +161,12 @@ void names_round(const fs::path& dir) {
     const char* ext = rnd(2) ? ".png" : ".bmp";
     for (int k = 0; k < 3; k++) {
         const std::string name = Screenshot_AutomaticName(ext);
+        if (name.empty()) {
+            if (!numbers_used_up(dir, ext)) violation("no automatic name while numbers are free");
+            break;
+        }
         if (fs::exists(dir / name)) violation("automatic name exists already");
-        if (name.rfind("Screenshot", 0) != 0 || name.size() < 18) violation("automatic name malformed");
+        if (name.rfind("Screenshot", 0) != 0 || name.size() != 18) violation("automatic name malformed");
         std::ofstream(dir / name) << "x";
     }
     g_counts[2]++;

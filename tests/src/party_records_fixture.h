@@ -41,7 +41,7 @@ protected:
         Dialogue_running = Dialogue_state = 0;
         Dialogue_partner = 0;
         Dialogue_partner_type = Dialogue_partner_number = Dialogue_end_request = 0;
-        Combat_flag = MapInfo.is_3d = Movement_module_flag = 0;
+        In_combat = MapInfo.is_3d = Movement_module_flag = 0;
         Exit_party_figures();
         follower_count = 0;
         Standin_member_row_resets = 0;

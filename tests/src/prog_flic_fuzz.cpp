@@ -188,7 +188,7 @@ void one_round() {
     } else {
         data = x86_malloc(std::max<size_t>(g_input.size(), 1));
         std::memcpy(data, g_input.data(), g_input.size());
-        g_player.buffer_size = uint32_t(g_input.size());
+        g_player.buffer_size = rnd(0x10000);  // not read: the header and the block give the length
     }
     g_player.buffer = Game_ToGame(data);
 

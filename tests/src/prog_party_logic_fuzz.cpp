@@ -120,7 +120,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const size_t rest_size = size - rest_at;
 
     DebugSwitch = flags & 1;
-    Combat_flag = (flags >> 1) & 1;
+    In_combat = (flags >> 1) & 1;
     MapInfo.is_3d = (flags >> 2) & 1;
     follower_count = 0;
     Game_over_flag = 0;
@@ -188,7 +188,7 @@ void fuzz_teardown() {
     std::printf("operations %llu, level-ups %llu\n", static_cast<unsigned long long>(g_operations),
                 static_cast<unsigned long long>(g_level_ups));
     DebugSwitch = 0;
-    Combat_flag = MapInfo.is_3d = 0;
+    In_combat = MapInfo.is_3d = 0;
     MEM_Exit();
 }
 

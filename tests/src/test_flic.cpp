@@ -48,8 +48,7 @@ protected:
         rec_.x = int16_t(x);
         rec_.y = int16_t(y);
         rec_.buffer = Game_ToGame(data_);
-        rec_.buffer_size = uint32_t(anim.size());
-        rec_.key_colour = 0x100;
+        rec_.key_colour = 0x100;  // no buffer size: the header gives the length
     }
 
     // The record in stream mode over sub-file 2 of FLICS0.XLD.
@@ -235,6 +234,24 @@ TEST_F(Flic, FrameErrors) {
     EXPECT_EQ(FLC_playing, 0);
     EXPECT_EQ(error_lines(), std::vector<std::string>{flc_line("File error.")});
     EXPECT_TRUE(map.matches_model()) << map.first_difference();
+    x86_free(data_);
+
+    // The header's file size bounds the animation inside a larger block: a
+    // frame past it stops playback, and a size below the header's own is
+    // refused at the start.
+    Bytes whole = small_anim({flic_enc::chunk(FLC_CHUNK_FLI_COPY, Bytes(32, 1))});
+    flic_enc::put_u32(whole, 0, uint32_t(whole.size() - 40));
+    whole.resize(whole.size() + 64, 0);
+    memory_player(whole, map.map);
+    ASSERT_EQ(FLC_Open(player()), 1);
+    EXPECT_EQ(FLC_PlayFrame(), 0);
+    EXPECT_EQ(error_lines(), std::vector<std::string>{flc_line("File error.")});
+    x86_free(data_);
+    flic_enc::put_u32(whole, 0, FLC_HEADER_SIZE - 1);
+    memory_player(whole, map.map);
+    EXPECT_EQ(FLC_Open(player()), 0);
+    EXPECT_EQ(FLC_playing, 0);
+    EXPECT_EQ(error_lines(), std::vector<std::string>{flc_line("File error.")});
 }
 
 TEST_F(Flic, StreamFrameLargerThanTheBufferStopsPlayback) {

@@ -93,7 +93,7 @@ protected:
         DebugSwitch = 0;
         Dialogue_running = Dialogue_state = 0;
         Dialogue_partner = 0;
-        Combat_flag = MapInfo.is_3d = Movement_module_flag = 0;
+        In_combat = MapInfo.is_3d = Movement_module_flag = 0;
         Exit_party_figures();
         follower_count = 0;
         Game_over_flag = 0;
@@ -212,7 +212,7 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
         if (c.dialogue) Standin_start_dialogue(partner);
         else Standin_end_dialogue();
         Dialogue_state = c.state;
-        Combat_flag = c.combat;
+        In_combat = c.combat;
         DebugSwitch = c.debug;
         EXPECT_EQ(Activate_party_member(c.member), c.result);
         EXPECT_EQ(Standin_system_messages.count, c.message ? 1u : 0u);
@@ -302,14 +302,14 @@ TEST_F(Activation, NobodyQualifiesInAndOutOfABattle) {
     for (uint16_t m : {1, 2, 4, 5}) {
         PartyMemberHandles[m - 1].character_data = keep(character(1u << 9));
     }
-    Combat_flag = 1;
+    In_combat = 1;
     Choose_new_active_member();
     EXPECT_EQ(Standin_selection.count, 1u);
     EXPECT_EQ(PartyList[0], 0);
     EXPECT_EQ(Game_over_flag, 0);
     EXPECT_TRUE(Standin_text_windows.empty());
 
-    Combat_flag = 0;
+    In_combat = 0;
     Module_stack[Module_depth].kind = 4;
     Standin_call_counter = 0;
     const uint16_t depth = Module_depth;
@@ -354,7 +354,7 @@ TEST_F(Activation, RefusalTextsOfTheSelectionWindow) {
         if (c.dialogue) Standin_start_dialogue(partner);
         else Standin_end_dialogue();
         Dialogue_state = c.state;
-        Combat_flag = c.combat;
+        In_combat = c.combat;
         DebugSwitch = c.debug;
         EXPECT_EQ(Get_activation_refusal(c.character), c.refusal);
     }
@@ -379,7 +379,7 @@ TEST_F(PartyLogic, LookupsAndStates) {
     EXPECT_EQ(Character_can_act(stranger), 1);
     EXPECT_EQ(Character_can_act(0), 0);
     EXPECT_EQ(Get_dead_member_combat_refusal(dead), 0);
-    Combat_flag = 1;
+    In_combat = 1;
     EXPECT_EQ(Get_dead_member_combat_refusal(dead), 759);
     EXPECT_EQ(Get_dead_member_combat_refusal(alive), 0);
 
@@ -528,7 +528,7 @@ TEST_F(PartyLogic, DamageAndHealing) {
         lead(1);
         DebugSwitch = c.debug;
         MapInfo.is_3d = c.map_3d;
-        Combat_flag = c.combat;
+        In_combat = c.combat;
         // A living member walks behind the leader; a dead one is not on the trail.
         if (c.conditions & 1) trail_of({1});
         else trail_of({1, 2});

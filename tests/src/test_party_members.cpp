@@ -106,7 +106,7 @@ TEST_F(Membership, TheTrailFollowsOnlyOn2DMapsOutsideBattles) {
         follower_count = 1;
         party_followers[0] = PartyFollower{6, 7, 9, 0};
         MapInfo.is_3d = c.map_3d;
-        Combat_flag = c.combat;
+        In_combat = c.combat;
         join_all({2});
         EXPECT_EQ(follower_count, 1 + c.calls);
         if (c.calls) {

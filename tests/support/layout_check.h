@@ -29,6 +29,13 @@ struct Chain {
         std::memcpy(&w, &records[i][12], 2);
         return w;
     }
+    // Line i stays inside an area W wide: narrower than W, or exactly W when
+    // it breaks after a hyphen or a slash (a soft hyphen is stored as '-').
+    bool fits(size_t i, uint16_t W) const {
+        const uint8_t n = records[i][20];
+        const char last = n ? char(records[i][20 + n]) : 0;
+        return width(i) < W || (width(i) == W && (last == '-' || last == '/'));
+    }
     void fail(const std::string& why) {
         if (valid) problem = why;
         valid = false;

@@ -371,8 +371,8 @@ TEST_F(ItemLists, SlotsDrawPicturesAmountsAndTheCrackMark) {
     OPM_Del(Game_ToGame(&one));
 }
 
-// Status-line texts with and without a drag; system texts serve as formats
-// for "%s" only.
+// Status-line texts of a touched slot with and without a drag; system texts
+// serve as formats for "%s" only.
 TEST_F(ItemLists, DescriptionsAndDropHints) {
     open_list(kCount, 4, 6, packets, kOffset, 0);
     const std::vector<uint16_t> s = slots();
@@ -405,9 +405,13 @@ TEST_F(ItemLists, DescriptionsAndDropHints) {
         Drag_record.kind = c.drag_kind;
         DragSlot = c.dragged;
         status_texts.clear();
-        Execute_method(s[size_t(c.slot - 1)], UI_DESCRIBE, 0);
+        Highlighted_object = 0;
+        // Touched, as the pointer coming over the slot: an empty slot takes
+        // the highlight only under a drag.
+        Execute_method(s[size_t(c.slot - 1)], UI_TOUCHED, 0);
         EXPECT_EQ(status_texts, c.texts);
     }
+    Highlighted_object = 0;
     Drag_active = 0;
 }
 

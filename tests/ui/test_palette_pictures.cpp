@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "src/data_fixture.h"
 #include "src/gfx_put.h"
+#include "src/map/lab_data_standin_i51b.h"
+#include "src/map/map.h"
 #include "src/memory_setup.h"
 #include "src/ui/colours.h"
 #include "src/ui/pictures.h"
@@ -97,6 +101,66 @@ TEST_F(Palette, LoadBuildsFlagsAndShadingTablesLikeABruteForceModel) {
             }
         }
     }
+}
+
+// Every palette number with ranges of its own, and one without: the colours
+// the nearest-colour search leaves out after loading it, and the ranges one
+// cycling step turns (2D: the palette's colours, 3D: the 3D view's shading
+// tables, in the order given).
+TEST_F(Palette, EachPaletteFlagsAndCyclesItsOwnRanges) {
+    std::vector<Bytes> palettes;
+    for (uint32_t s = 0; s < 55; s++) palettes.push_back(triplets(192, 20 + s));
+    install(triplets(64, 1), palettes);
+    Init_colours();
+    MapInfo.is_3d = 1;
+    MapInfo.light_mode = 0;
+    struct Range {
+        uint16_t first, count;
+    };
+    struct Case {
+        uint16_t number;
+        std::vector<Range> flagged, cycled_2d, cycled_3d;
+    };
+    const std::vector<Range> rich = {{153, 7}, {176, 5}, {181, 11}}, dungeon = {{64, 4}, {68, 12}},
+                             cave = {{176, 4}, {180, 12}};
+    const Case cases[] = {
+        {1, rich, rich, {}},
+        {2, rich, rich, {}},
+        {47, rich, rich, {}},
+        {6, {{176, 16}}, {{176, 5}, {181, 11}}, {}},
+        {26, {{180, 12}}, {{180, 4}, {184, 4}, {188, 4}}, {}},
+        {31, {{16, 64}}, {{16, 64}}, {}},
+        {3, {}, {}, dungeon},
+        {55, {}, {}, dungeon},
+        {14, {}, {}, cave},
+        {25, {}, {}, cave},
+        {49, {}, {}, cave},
+        {51, {}, {}, cave},
+        {15, {}, {}, {{88, 8}}},
+        {4, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_EQ(Load_palette(c.number), 1);
+        for (int colour = 0; colour < 256; colour++) {
+            bool flagged = colour == 193;
+            for (const Range& r : c.flagged) flagged |= colour >= r.first && colour < r.first + r.count;
+            ASSERT_EQ(GFX_ColourExclusion[colour] != 0, flagged) << colour;
+        }
+        static PaletteRecord want;
+        want = Current_palette;
+        for (const Range& r : c.cycled_2d) Cycle_palette_colours(Game_ToGame(&want), r.first, r.count);
+        Standin_3d_calls = Standin3DCalls{};
+        Cycle_palette_ranges();
+        EXPECT_EQ(0, std::memcmp(&Current_palette, &want, sizeof want));
+        ASSERT_EQ(Standin_3d_calls.shade_cycles, c.cycled_3d.size());
+        for (size_t i = 0; i < c.cycled_3d.size(); i++) {
+            EXPECT_EQ(Standin_3d_calls.cycles[i][0], c.cycled_3d[i].first) << i;
+            EXPECT_EQ(Standin_3d_calls.cycles[i][1], c.cycled_3d[i].count) << i;
+        }
+    }
+    MapInfo.is_3d = 0;
+    EXPECT_TRUE(error_lines().empty());
 }
 
 TEST_F(Palette, MixingRuleTruncatesAsTheTwoExamplesShow) {
@@ -292,7 +356,9 @@ TEST_F(Pictures, BrokenFilesAreReportedAndNeverReadPastTheData) {
 
 TEST_F(Pictures, LoadShowFreeAndThePictureFollowsItsBlock) {
     const Bytes px = pattern(20, 10, 5);
-    put_library("XLDLIBS/PICTURE0.XLD", {ilbm::encode(20, 10, px, triplets(192, 6), true)});
+    const Bytes empty_colours = triplets(192, 8);
+    put_library("XLDLIBS/PICTURE0.XLD",
+                {ilbm::encode(20, 10, px, triplets(192, 6), true), ilbm::encode(0, 10, {}, empty_colours, true)});
     mount();
     Load_picture(1);
     ASSERT_NE(Picture_handle, 0u);
@@ -314,6 +380,13 @@ TEST_F(Pictures, LoadShowFreeAndThePictureFollowsItsBlock) {
     Free_picture();
     EXPECT_EQ(Picture_handle, 0u);
     Show_picture(target(), 0, 0, 40, 30);  // nothing, no crash
+    EXPECT_EQ(allocated_handles(), 0);
+
+    // A picture 0 pixels wide: no picture, but its colours are loaded.
+    Load_picture(2);
+    EXPECT_EQ(Picture_handle, 0u);
+    for (int i = 0; i < 192; i++) ASSERT_EQ(0, std::memcmp(Current_palette.colours[i], &empty_colours[3 * i], 3)) << i;
+    EXPECT_TRUE(error_lines().empty());
     EXPECT_EQ(allocated_handles(), 0);
 
     // A sub-file that does not exist: reported, no picture.

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <iterator>
 #include <string>
 
 #include "src/debug.h"
+#include "src/ui/highlight.h"
+#include "src/ui/pointers.h"
 #include "support/ui_game.h"
+#include "zk/dsa.h"
+#include "zk/error.h"
+#include "zk/text.h"
 
 namespace {
 
@@ -461,7 +466,7 @@ TEST_F(UiModules, InitThatPopsItsModuleReturnsBeforeAnyStep) {
     EXPECT_EQ(Module_depth, 0);
 }
 
-TEST_F(UiModules, EighthPushAndItsPopChangeNothing) {
+TEST_F(UiModules, EighthPushChangesNothingAndARefusedModalLeavesNoPop) {
     ModuleRecord plain[7];
     for (int i = 0; i < 7; i++) {
         plain[i] = module_record(uint16_t(i + 1), 0, step_never);
@@ -475,9 +480,7 @@ TEST_F(UiModules, EighthPushAndItsPopChangeNothing) {
     EXPECT_TRUE(g_hooks.empty());
     EXPECT_EQ(Modal_count, 0);
     EXPECT_EQ(std::memcmp(&Module_stack[7], &top_before, sizeof(ModuleRecord)), 0);
-    Pop_module();  // matches the refused push
-    EXPECT_TRUE(g_hooks.empty());
-    EXPECT_EQ(Module_depth, 7);
+    // A modal module that never ran has no pop to come: the next pop is real.
     Pop_module();
     EXPECT_EQ(g_hooks, (std::vector<std::string>{"exit7"}));
     EXPECT_EQ(Module_depth, 6);
@@ -489,6 +492,83 @@ TEST_F(UiModules, EighthPushAndItsPopChangeNothing) {
     Pop_module();
     EXPECT_TRUE(g_hooks.empty());
     EXPECT_EQ(BLEV_RingState, 1);
+}
+
+// A modal module at full depth whose step opens another modal module (refused)
+// and then pops itself: its loop ends.
+ModuleRecord g_refused_modal;
+void step_opens_and_pops(uint32_t m) {
+    g_hooks.push_back(hook_name("step", m));
+    Push_module(Game_ToGame(&g_refused_modal));
+    Pop_module();
+}
+
+TEST_F(UiModules, ModalModuleAtFullDepthPopsItselfPastARefusedModal) {
+    ModuleRecord plain[6];
+    for (int i = 0; i < 6; i++) {
+        plain[i] = module_record(uint16_t(i + 1), 0, step_never);
+        Push_module(Game_ToGame(&plain[i]));
+    }
+    g_refused_modal = module_record(9, MODULE_MODAL, step_never);
+    ModuleRecord top = module_record(7, MODULE_MODAL, step_opens_and_pops);
+    g_hooks.clear();
+    Push_module(Game_ToGame(&top));
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"init7", "step7", "exit7"}));
+    EXPECT_EQ(Module_depth, 6);
+    EXPECT_EQ(Quit_flag, 0) << "the watchdog ended the loop";
+}
+
+// The six stacks that refuse a push at full depth (modules, object layers,
+// pointers, mouse areas, text styles, print areas): each refused push makes
+// only its own stack's next pop a no-op.
+TEST_F(UiModules, EachStackSkipsOnlyThePopsOfItsOwnRefusedPushes) {
+    static ModuleRecord plain = module_record(1, 0, step_never, init_hook);
+    static UiRect area{0, 0, 100, 100};
+    static PrintArea print_area{0, 0, 100, 100};
+    struct Stack {
+        const char* name;
+        void (*push)();
+        void (*pop)();
+        uint16_t (*depth)();
+    };
+    const Stack stacks[] = {
+        {"modules", [] { Push_module(Game_ToGame(&plain)); }, Pop_module, [] { return Module_depth; }},
+        {"layers", [] { Push_object_layer(DSA_Screen.map); }, Pop_object_layer,
+         [] { return Object_layer_depth; }},
+        {"pointers", [] { Push_mouse_pointer(Mouse_pointer_address(POINTER_NORMAL)); }, Pop_mouse_pointer,
+         [] { return Pointer_depth; }},
+        {"mouse areas", [] { Push_mouse_area(Game_ToGame(&area)); }, Pop_mouse_area,
+         [] { return Mouse_area_depth; }},
+        {"styles", [] { TEXT_PushStyle(Game_ToGame(&TEXT_DefaultStyle)); }, TEXT_PopStyle,
+         [] { return TEXT_StyleDepth; }},
+        {"print areas", [] { TEXT_PushPA(Game_ToGame(&print_area)); }, TEXT_PopPA, [] { return TEXT_PADepth; }},
+    };
+    uint16_t start[std::size(stacks)], full[std::size(stacks)];
+    for (size_t i = 0; i < std::size(stacks); i++) start[i] = stacks[i].depth();
+    for (const Stack& refused : stacks) {
+        SCOPED_TRACE(refused.name);
+        for (size_t i = 0; i < std::size(stacks); i++) {
+            for (int n = 0; n < 8; n++) stacks[i].push();  // full, the last pushes refused
+            full[i] = stacks[i].depth();
+            while (stacks[i].depth() == full[i]) stacks[i].pop();  // every refused push's pop
+            stacks[i].push();
+            ASSERT_EQ(stacks[i].depth(), full[i]) << stacks[i].name;
+        }
+        refused.push();
+        for (size_t i = 0; i < std::size(stacks); i++) {
+            if (&stacks[i] == &refused) continue;
+            stacks[i].pop();
+            EXPECT_EQ(stacks[i].depth(), full[i] - 1) << stacks[i].name;
+        }
+        const size_t r = size_t(&refused - stacks);
+        refused.pop();
+        EXPECT_EQ(refused.depth(), full[r]) << "the refused push's pop";
+        refused.pop();
+        EXPECT_EQ(refused.depth(), full[r] - 1);
+        for (size_t i = 0; i < std::size(stacks); i++)
+            while (stacks[i].depth() > start[i]) stacks[i].pop();
+        ERROR_ClearStack();  // the text library's overflow entries
+    }
 }
 
 TEST_F(UiModules, FrameTicksAndMessages) {

@@ -322,22 +322,37 @@ TEST_F(Frame, WindowsSaveDrawAndRestoreTheScreen) {
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
 
-// At full module depth the window module's push is refused: the window still
-// opens in the top layer, and closing it leaves every stack as it was.
-TEST_F(Frame, WindowAtFullModuleDepthLeavesEveryStackAsItWas) {
+// A window whose own layer cannot be pushed, at full module depth (its module
+// refused) or at full layer depth (its module's layer refused), opens in the
+// top layer and gives that layer's map back: closing it leaves every stack as
+// it was.
+TEST_F(Frame, WindowWithoutALayerOfItsOwnLeavesEveryStackAsItWas) {
+    const auto one_more_window = [&](uint16_t modules_while_open, uint16_t refused_modules_while_open) {
+        const Stacks full = stacks();
+        const std::vector<uint8_t> before = screen_pixels();
+        const uint16_t extra = open_window(100, 100, 64, 64);
+        ASSERT_NE(extra, 0);
+        EXPECT_EQ(Module_depth, modules_while_open);
+        EXPECT_EQ(Refused_module_pushes, refused_modules_while_open);
+        Execute_method(extra, UI_CLOSE, 0);
+        EXPECT_EQ(Refused_module_pushes, 0);
+        EXPECT_EQ(stacks(), full);
+        EXPECT_EQ(screen_pixels(), before);
+    };
     for (int i = 0; i < 7; i++) open_window(int16_t(4 * i), 0, 64, 64);
     ASSERT_EQ(Module_depth, 7);
-    const Stacks full = stacks();
-    const std::vector<uint8_t> before = screen_pixels();
-    const uint16_t extra = open_window(100, 100, 64, 64);
-    ASSERT_NE(extra, 0);
-    EXPECT_EQ(Refused_module_pushes, 1);
-    Execute_method(extra, UI_CLOSE, 0);
-    EXPECT_EQ(Refused_module_pushes, 0);
-    EXPECT_EQ(stacks(), full);
-    EXPECT_EQ(screen_pixels(), before);
+    one_more_window(7, 1);
     while (Object_layers[Object_layer_depth].root) Execute_method(Object_layers[Object_layer_depth].root, UI_CLOSE, 0);
     EXPECT_EQ(Module_depth, 0);
+
+    static uint8_t pixels[16];
+    static OPM other{};
+    ASSERT_EQ(OPM_New(4, 4, 1, Game_ToGame(&other), Game_ToGame(pixels)), 1);
+    while (Object_layer_depth < UI_LAYER_LEVELS - 1) Push_object_layer(Game_ToGame(&other));
+    one_more_window(1, 0);
+    EXPECT_EQ(Object_layers[Object_layer_depth].opm, Game_ToGame(&other));
+    while (Object_layer_depth > 0) Pop_object_layer();
+    OPM_Del(Game_ToGame(&other));
 }
 
 // The module below decides what the window module does around the window:

@@ -14,7 +14,8 @@
 // after the last, headers and descriptor agreeing); measuring agrees; after
 // freeing no text processing block is left; the memory manager is sound;
 // for texts without commands in areas wider than every glyph, no line
-// reaches W and the lines give back the text.
+// reaches W except one that ends on W after a hyphen or slash, and the lines
+// give back the text.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
             std::string problem;
             fuzz::check(layout_check::gives_back(chain, text, &problem), "lines do not give back the text");
             for (size_t i = 0; i < chain.records.size(); i++)
-                fuzz::check(chain.width(i) < width, "a line reaches W");
+                fuzz::check(chain.fits(i, width), "a line is wider than W, or reaches W without a break character");
         }
     }
     TEXT_FreeProcessedText(Game_ToGame(&g->pt));

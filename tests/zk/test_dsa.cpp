@@ -37,6 +37,11 @@ protected:
     void SetUp() override {
         Game_CleanState(1);
         error_capture::install();
+        // No screen from an earlier test (a refused VGA open leaves its
+        // record current): every test starts as a fresh process does.
+        DSA_CurrentScreen = 0;
+        DSA_VideoMode = 0xFFFF;
+        std::memset(&DSA_Screen, 0, sizeof DSA_Screen);
         ASSERT_EQ(DSA_Init(), 1);
         std::memset(&map, 0, sizeof map);
     }

@@ -124,6 +124,14 @@ TEST_F(Layout, RecordsByteForByte) {
         {"hyphen", "well-known", 50, L,
          {{L, N, 44, 44, 8, 9, 6, 0, "well-"}, {L, N, 44, 44, 8, 9, 6, 0, "known"}}, {}},
         {"slash", "and/or", 36, L, {{L, N, 35, 35, 8, 9, 6, 0, "and/"}, {L, N, 17, 17, 8, 9, 6, 0, "or"}}, {}},
+        // A break character whose right edge lands on W: the line, exactly W
+        // wide, fits.
+        {"hyphen ending on W", "well-known", 44, L,
+         {{L, N, 44, 44, 8, 9, 6, 0, "well-"}, {L, N, 35, 35, 8, 9, 6, 0, "know"}, {L, N, 8, 8, 8, 9, 6, 0, "n"}},
+         {}},
+        {"slash ending on W", "and/or", 35, L, {{L, N, 35, 35, 8, 9, 6, 0, "and/"}, {L, N, 17, 17, 8, 9, 6, 0, "or"}}, {}},
+        {"soft hyphen whose '-' ends on W", "super|cali", 53, L,
+         {{L, N, 53, 53, 8, 9, 6, 0, "super-"}, {L, N, 35, 35, 8, 9, 6, 0, "cali"}}, {}},
         {"soft hyphen at the break", "super|cali", 60, L,
          {{L, N, 53, 53, 8, 9, 6, 0, "super-"}, {L, N, 35, 35, 8, 9, 6, 0, "cali"}}, {}},
         {"soft hyphen unbroken", "su|per", 60, L, {{L, N, 44, 44, 8, 9, 6, 0, "su|per"}}, {}},
@@ -295,8 +303,9 @@ TEST_F(Layout, EveryLayoutEnds) {
     EXPECT_EQ(process(" ABC").texts(), (std::vector<std::string>{"", "A", "B", "C"}));
 }
 
-// Random texts and widths: no stored line reaches W, the lines and the
-// dropped spaces give back the text, and measuring agrees.
+// Random texts and widths: no stored line reaches W but one that ends on W
+// after a hyphen or slash, the lines and the dropped spaces give back the
+// text, and measuring agrees.
 TEST_F(Layout, RandomTextsKeepEveryCharacter) {
     std::mt19937 rng(20261212);
     const char* alphabet = "aAbBiIlLmMwW    --/|_^!";
@@ -316,7 +325,7 @@ TEST_F(Layout, RandomTextsKeepEveryCharacter) {
         std::string problem;
         EXPECT_TRUE(layout_check::gives_back(chain, text, &problem)) << problem;
         for (size_t i = 0; i < chain.records.size(); i++)
-            EXPECT_LT(chain.width(i), width) << "line " << i;
+            EXPECT_TRUE(chain.fits(i, width)) << "line " << i << ": " << chain.width(i) << " of " << width;
         // The same records with the memory manager's stress mode switched.
         MEM_StressMode = uint16_t(!MEM_StressMode);
         const Chain again = process(text);

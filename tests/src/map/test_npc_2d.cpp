@@ -327,7 +327,7 @@ TEST_F(Npc2D, ChaserStatesAndGraceSteps) {
     EXPECT_EQ(v(c.walk_counter), 16);
     Move_NPCs_2D(1);  // (-dy, dx) = (-4, 0): west, a quarter turn first
     EXPECT_EQ(v(c.chaser_state), 1);
-    EXPECT_EQ(v(c.walk_counter), 15);
+    EXPECT_EQ(v(c.walk_counter), 16) << "an evasion step does not count the walk length down";
     EXPECT_EQ(v(c.movement.facing), 3);
     EXPECT_EQ(v(c.target_x), 10);
 
@@ -343,6 +343,28 @@ TEST_F(Npc2D, ChaserStatesAndGraceSteps) {
     EXPECT_EQ(v(c.chaser_state), 0);
     EXPECT_EQ(v(c.target_x), x);
     EXPECT_EQ(v(c.target_y), y);
+}
+
+// Walled in on all eight sides and facing away from the party, a chaser
+// backing off is refused at every step: it keeps backing off with its walk
+// length as it was set, never turning back to chase.
+TEST_F(Npc2D, BlockedChaserKeepsBackingOff) {
+    make({{9, 9}, {10, 9}, {11, 9}, {9, 10}, {11, 10}, {9, 11}, {10, 11}, {11, 11}});
+    NpcSlot& c = npc(0, NPC_MOVE_CHASER, 10, 10, NPC_KIND_MONSTER);
+    GameState.x = 10;
+    GameState.y = 13;
+    MapInfo.environment = 1;
+    NPC_contact_distance = 0;
+    c.chaser_state = 5;
+    c.walk_counter = 32;
+    c.movement.facing = 0;
+    for (int u = 0; u < 40; u++) {
+        Move_NPCs_2D(1);
+        ASSERT_EQ(v(c.chaser_state), 5) << u;
+    }
+    EXPECT_EQ(v(c.walk_counter), 32);
+    EXPECT_EQ(v(c.movement.facing), 0);
+    EXPECT_EQ(v(c.target_y), 10);
 }
 
 TEST_F(Npc2D, Sight2DAnd3D) {
