@@ -8,7 +8,7 @@
 
 #include "src/data_fixture.h"
 #include "src/gfx_put.h"
-#include "src/map/lab_data_standin_i51b.h"
+#include "src/standins/map3d_lab.h"
 #include "src/map/map.h"
 #include "src/memory_setup.h"
 #include "src/ui/colours.h"
