@@ -332,7 +332,8 @@ TEST(MidiHostStartup, FailuresPrintTheirMessagesAndTurnMusicOff) {
         EXPECT_FALSE(open_host(c.subsystem, dir.c_str())) << c.subsystem;
         const std::string err = testing::internal::GetCapturedStderr();
         for (const std::string& line : c.lines) EXPECT_NE(err.find(line), std::string::npos) << err;
-        EXPECT_EQ(err.find("OK"), std::string::npos) << err;
+        // The host's success line; the temporary folder's name may hold "OK" by chance.
+        EXPECT_EQ(err.find(": OK\n"), std::string::npos) << err;
         EXPECT_EQ(Game_MusicMasterVolume, 0);
         EXPECT_EQ(Game_Sound, 1);
         close_host();
