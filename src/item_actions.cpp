@@ -10,6 +10,7 @@
 #include "src/party_logic.h"
 #include "src/standins/inventory.h"
 #include "src/item_claims.h"
+#include "src/standins/status_area_message.h"
 
 ActionRecord Take_item_action;
 ActionRecord Put_item_action;

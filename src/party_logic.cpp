@@ -28,6 +28,8 @@
 #include "src/ui/membrsel.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/status_area_row.h"
 
 ActionRecord Change_leader_action = {0, 1, 0, 67, 0, 0, 0, 0, 0};
 uint16_t Game_over_flag = 0;

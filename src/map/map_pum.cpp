@@ -33,6 +33,8 @@
 #include "src/ui/text_window.h"
 #include "zk/mem.h"
 #include "src/standins/dialogue.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/places.h"
 
 MapPopupTargetRecord MapPopupTarget{0, 0, 0, 0xFFFF, 0, 0};
 PopupMenuEntry Map_popup_entries[MAP_POPUP_ENTRY_COUNT];

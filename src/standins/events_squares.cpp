@@ -1,5 +1,4 @@
-// STAND-IN of event and rest services; see
-// events_squares.h.
+// STAND-IN of event services; see events_squares.h.
 #include "src/standins/events_squares.h"
 
 #include "src/standins/events_map_modes.h"
@@ -22,7 +21,4 @@ uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t) {
 }
 void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value) {
     Standin_note_event_call("Trigger_NPC_event", slot, mode, value);
-}
-void Start_rest(uint16_t value) {
-    Standin_note_event_call("Start_rest", value);
 }

@@ -1,5 +1,4 @@
-// STAND-IN of event and rest services that other work owns, until
-// it lands. Bodies note their calls in Standin_i55b_events
+// STAND-IN of event services, until the event system lands. Bodies note their calls in Standin_i55b_events
 // and answer with its result fields.
 #pragma once
 
@@ -13,8 +12,6 @@ extern uint16_t Event_squares_rebuild_flag;
 uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t fourth);
 // Runs the event chain of NPC slot `slot` for the trigger mode.
 void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value);
-// Lets the party rest.
-void Start_rest(uint16_t value);
 // The item in use: its holder's character-data handle and slot (1-33).
 extern uint32_t Used_item_character;
 extern uint16_t Used_item_slot;

@@ -12,3 +12,11 @@ void Show_message(uint32_t text) {
     const char* s = text ? static_cast<const char*>(Game_ToHostChecked(text, 1)) : nullptr;
     std::strncpy(Standin_shell_calls.last_message, s ? s : "", sizeof Standin_shell_calls.last_message - 1);
 }
+
+StandinSystemMessages Standin_system_messages{};
+
+void Show_system_message(uint16_t n) {
+    if (n == 0) return;
+    Standin_system_messages.count++;
+    Standin_system_messages.last = n;
+}

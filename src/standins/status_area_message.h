@@ -1,5 +1,5 @@
-// STAND-IN of the status area's message window, which the debug keys call,
-// until the status area lands. The real work replaces the body and keeps the
+// STAND-IN of the status area's message window, which the debug keys, the
+// text commands and the party logic call, until the status area lands. The real work replaces the body and keeps the
 // name.
 #pragma once
 
@@ -14,3 +14,12 @@ struct StandinShellCalls {
     char last_message[300];
 };
 extern StandinShellCalls Standin_shell_calls;
+
+// Shows system text n in the status area's message window; 0 shows nothing.
+// The stand-in only notes the calls for tests.
+void Show_system_message(uint16_t n);
+struct StandinSystemMessages {
+    uint32_t count;  // calls with n other than 0
+    uint16_t last;   // n of the last of them
+};
+extern StandinSystemMessages Standin_system_messages;

@@ -8,3 +8,11 @@ void Reset_status_member_row() {
 }
 
 uint16_t Status_member_row_object = 0;
+
+uint32_t Standin_member_rows_created = 0;
+
+void Create_status_member_row() {
+    Standin_member_rows_created++;
+}
+
+StatusMemberNumber Status_member_numbers[6] = {};

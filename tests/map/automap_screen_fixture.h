@@ -29,6 +29,7 @@
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
+#include "src/standins/status_area_message.h"
 
 namespace automap_test {
 

@@ -10,6 +10,7 @@
 #include "src/standins/map3d.h"
 #include "src/map/modlist_fixture.h"
 #include "zk/blev.h"
+#include "src/standins/status_area_message.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/saveload.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/status_area_row.h"
 
 namespace party_test {
 
@@ -59,6 +61,7 @@ protected:
         Saved_game_version = GAME_VERSION;
         std::memset(NpcSlots, 0, sizeof NpcSlots);
         Standin_inventory_calls = {};
+        Standin_member_rows_created = 0;
         Standin_system_messages = {};
         Standin_actions = {};
         Inventory_shown = Inventory_member = 0;

@@ -26,6 +26,7 @@
 #include "src/standins/inventory.h"
 #include "src/game_state.h"
 #include "src/party.h"
+#include "src/standins/status_area_message.h"
 
 namespace item_test {
 

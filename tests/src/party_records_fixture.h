@@ -19,6 +19,7 @@
 #include "src/ui/colours.h"
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
+#include "src/standins/status_area_message.h"
 
 namespace party_test {
 

@@ -6,6 +6,7 @@
 #include "item_move_fixture.h"
 #include "platform/routines.h"
 #include "src/item_actions.h"
+#include "src/standins/status_area_message.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "zk/blev.h"
 #include "zk/error.h"
 #include "zk/mem.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/status_area_row.h"
 
 namespace {
 
@@ -245,7 +247,7 @@ TEST_F(PartyLoading, ABatchFailureReportsItsLineAndKeepsWhatWasLoaded) {
         EXPECT_EQ(s1.small_portrait != 0, c.loaded >= 2);
         EXPECT_EQ(s1.event_sets[0] != 0, c.loaded >= 3);
         EXPECT_EQ(s1.event_texts[0], 0u);
-        EXPECT_EQ(Standin_inventory_calls.member_rows, 0u);
+        EXPECT_EQ(Standin_member_rows_created, 0u);
         Free_party_data();
         EXPECT_EQ(allocated_handles(), 0);
         expect_clean();

@@ -10,6 +10,7 @@
 #include "party_records_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/party_light.h"
+#include "src/standins/status_area_message.h"
 
 namespace {
 

@@ -27,6 +27,8 @@
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/status_area_row.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
+#include "src/standins/status_area_message.h"
 
 namespace {
 

@@ -36,6 +36,7 @@
 #include "src/party.h"
 #include "src/saveload.h"
 #include "src/sound.h"
+#include "src/standins/status_area_message.h"
 
 namespace {
 

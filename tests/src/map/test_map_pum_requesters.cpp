@@ -13,6 +13,7 @@
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
 #include "ui/widget_fixture.h"
+#include "src/standins/places.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "src/map/map_squares.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
+#include "src/standins/status_area_message.h"
 
 namespace {
 
