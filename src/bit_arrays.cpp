@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/map/map.h"

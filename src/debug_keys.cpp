@@ -17,11 +17,11 @@
 #include "src/gfx_put.h"
 #include "src/main_program.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/2d_view.h"
 #include "src/map/map.h"
 #include "src/memory_report.h"
-#include "src/shell_standin_i41.h"
+#include "src/standins/status_area_message.h"
 #include "src/ui/refresh.h"
 #include "src/ui/textinput.h"
 #include "src/ui/ui_services.h"
@@ -32,6 +32,7 @@
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
+#include "src/standins/combat.h"
 
 namespace {
 

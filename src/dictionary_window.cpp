@@ -9,7 +9,7 @@
 #include "src/debug.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"
-#include "src/ui/ui_standin_i29b.h"
+#include "src/standins/inventory_window.h"
 #include "src/ui/buttons.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
@@ -258,29 +258,33 @@ void Dictionary_type_word(uint32_t button) {
 }
 
 uint32_t Dictionary_window_class() {
-    g_window_methods[0] = {UI_INIT, Game_RoutineId(&init_window)};
-    g_window_methods[1] = {UI_EXIT, Game_RoutineId(&exit_window)};
-    g_window_methods[2] = {UI_DRAW, Game_RoutineId(&draw_window)};
-    g_window_methods[3] = {UI_UPDATE, Game_RoutineId(&Update_window)};
-    g_window_methods[4] = {UI_RIGHT_CLICK, Game_RoutineId(&Close_window)};
-    g_window_methods[5] = {UI_KEY, Game_RoutineId(&window_key)};
-    g_window_methods[6] = {UI_CLOSE, Game_RoutineId(&Close_window)};
-    g_window_methods[7] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
-    g_window_methods[8] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)};
-    g_window_methods[9] = {0, 0};
-    g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(DictionaryWindow), Game_ToGame(g_window_methods)};
+    if (!g_window_class.methods) {
+        g_window_methods[0] = {UI_INIT, Game_RoutineId(&init_window)};
+        g_window_methods[1] = {UI_EXIT, Game_RoutineId(&exit_window)};
+        g_window_methods[2] = {UI_DRAW, Game_RoutineId(&draw_window)};
+        g_window_methods[3] = {UI_UPDATE, Game_RoutineId(&Update_window)};
+        g_window_methods[4] = {UI_RIGHT_CLICK, Game_RoutineId(&Close_window)};
+        g_window_methods[5] = {UI_KEY, Game_RoutineId(&window_key)};
+        g_window_methods[6] = {UI_CLOSE, Game_RoutineId(&Close_window)};
+        g_window_methods[7] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
+        g_window_methods[8] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)};
+        g_window_methods[9] = {0, 0};
+        g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(DictionaryWindow), Game_ToGame(g_window_methods)};
+    }
     return Game_ToGame(&g_window_class);
 }
 
 uint32_t Dictionary_entry_class() {
-    g_entry_methods[0] = {UI_INIT, Game_RoutineId(&init_entry)};
-    g_entry_methods[1] = {UI_DRAW, Game_RoutineId(&draw_entry_normal)};
-    g_entry_methods[2] = {UI_PRESSED, Game_RoutineId(&draw_entry_pressed)};
-    g_entry_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&draw_entry_highlighted)};
-    g_entry_methods[4] = {UI_LEFT_CLICK, Game_RoutineId(&entry_left_click)};
-    g_entry_methods[5] = {UI_TOUCHED, Game_RoutineId(&Touch_active_object)};
-    g_entry_methods[6] = {0, 0};
-    g_entry_class = UiClass{0, sizeof(DictionaryEntry), Game_ToGame(g_entry_methods)};
+    if (!g_entry_class.methods) {
+        g_entry_methods[0] = {UI_INIT, Game_RoutineId(&init_entry)};
+        g_entry_methods[1] = {UI_DRAW, Game_RoutineId(&draw_entry_normal)};
+        g_entry_methods[2] = {UI_PRESSED, Game_RoutineId(&draw_entry_pressed)};
+        g_entry_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&draw_entry_highlighted)};
+        g_entry_methods[4] = {UI_LEFT_CLICK, Game_RoutineId(&entry_left_click)};
+        g_entry_methods[5] = {UI_TOUCHED, Game_RoutineId(&Touch_active_object)};
+        g_entry_methods[6] = {0, 0};
+        g_entry_class = UiClass{0, sizeof(DictionaryEntry), Game_ToGame(g_entry_methods)};
+    }
     return Game_ToGame(&g_entry_class);
 }
 

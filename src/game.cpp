@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/gamemem.h"
-#include "src/events_standin.h"
+#include "src/standins/events.h"
 #include "src/experience_table.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
@@ -20,7 +20,7 @@
 #include "src/saveload.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
-#include "src/status_standin_i32b.h"
+#include "src/standins/status_area.h"
 #include "src/ui/colours.h"
 #include "src/ui/interface.h"
 #include "src/ui/layers.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"

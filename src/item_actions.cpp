@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "platform/routines.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/party_logic.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/item_claims.h"
 
 ActionRecord Take_item_action;

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "src/events_standin.h"
+#include "src/standins/events.h"
 
 #pragma pack(push, 1)
 struct ItemActionData {

@@ -8,36 +8,14 @@
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
 #include "src/prtlogic.h"
+#include "src/prtlogic_record.h"
 #include "zk/mem.h"
 
 namespace item_claims {
 
 // A character record by its memory handle; false when the handle yields no
-// whole record.
-class Character {
-public:
-    explicit Character(uint32_t handle) : handle_(handle) {
-        if (handle == 0 || MEM_GetBlockSize(handle) < CHARACTER_DATA_SIZE) return;
-        if (const uint32_t data = MEM_ClaimPointer(handle)) record_ = Game_ToHostAs<CharacterData>(data);
-    }
-    ~Character() { release(); }
-    Character(const Character&) = delete;
-    Character& operator=(const Character&) = delete;
-
-    explicit operator bool() const { return record_ != nullptr; }
-    CharacterData* operator->() const { return record_; }
-    // Game address of item slot 1-33 of the claimed record.
-    uint32_t slot(uint16_t s) const { return Game_ToGame(record_) + Character_slot_offset(s); }
-    ItemPacket* packet(uint16_t s) const { return Game_ToHostAs<ItemPacket>(slot(s)); }
-    void release() {
-        if (record_) MEM_ReleasePointer(handle_);
-        record_ = nullptr;
-    }
-
-private:
-    uint32_t handle_;
-    CharacterData* record_ = nullptr;
-};
+// whole record (the party logic's guard, src/prtlogic_record.h).
+using Character = ::ClaimedCharacter;
 
 // The item record of a packet (Get_item_data / Release_item_data); false for
 // an empty packet or an item the list does not hold.

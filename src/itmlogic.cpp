@@ -7,6 +7,7 @@
 #include "platform/gamemem.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
+#include "src/item_claims.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
 
@@ -21,11 +22,7 @@ namespace {
 const char kSource[] = "src\\itmlogic";
 constexpr uint16_t ITEM_EVENT_SET = 2;
 
-// The packet at a game address, or null for an address that holds none.
-ItemPacket* packet_at(uint32_t packet) {
-    if (packet < LOWEST_PACKET_ADDRESS) return nullptr;
-    return static_cast<ItemPacket*>(Game_ToHostChecked(packet, sizeof(ItemPacket)));
-}
+using item_claims::packet_at;
 
 // True when the item list holds a record for the number.
 bool item_in_list(uint16_t item) {

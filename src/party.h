@@ -28,6 +28,8 @@ static_assert(offsetof(PartyMemberHandleSet, event_sets) == 8);
 static_assert(offsetof(PartyMemberHandleSet, event_texts) == 16);
 
 extern PartyMemberHandleSet PartyMemberHandles[6];
+// Character-data handle of party member 1-6 (0 for an empty slot).
+inline uint32_t Member_character_data(uint16_t member) { return PartyMemberHandles[member - 1].character_data; }
 // Character-data handle of the active member, 0 while none is active (also
 // when the active-member word names no slot 1-6 or an empty one).
 extern uint32_t ActiveMemberHandle;

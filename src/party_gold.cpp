@@ -11,15 +11,11 @@ namespace {
 
 using Purse = uint16_t CharacterData::*;
 
-uint32_t member_handle(uint16_t member) {
-    return PartyMemberHandles[member - 1].character_data;
-}
-
 int32_t total_of(Purse purse) {
     int32_t total = 0;
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
         if (!Party_member_present(m)) continue;
-        ClaimedCharacter c(member_handle(m));
+        ClaimedCharacter c(Member_character_data(m));
         if (c) total += (*c).*purse;
     }
     return total;
@@ -27,7 +23,7 @@ int32_t total_of(Purse purse) {
 
 // Whether the member can still take (receiving) or give.
 bool can_move(uint16_t member, Purse purse, bool receiving) {
-    ClaimedCharacter c(member_handle(member));
+    ClaimedCharacter c(Member_character_data(member));
     if (!c) return false;
     const int32_t value = (*c).*purse;
     return receiving ? value != MEMBER_PURSE_LIMIT : value != 0;
@@ -51,7 +47,7 @@ void spread(Purse purse, uint16_t portions, int32_t total) {
         int64_t k = n;
         for (uint16_t m = 1; m <= PARTY_SLOTS && k != 0; m++) {
             if (!Party_member_present(m)) continue;
-            ClaimedCharacter c(member_handle(m));
+            ClaimedCharacter c(Member_character_data(m));
             if (!c) continue;
             const int64_t value = (*c).*purse;
             const int64_t share = d / k;

@@ -3,7 +3,7 @@
 
 #include "platform/clib_rand.h"
 #include "src/debug.h"
-#include "src/dialogue_standin_i40.h"
+#include "src/standins/dialogue_partner.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/item_actions.h"
@@ -21,10 +21,6 @@ using item_claims::Item;
 constexpr uint16_t LAST_SLOT = BODY_SLOT_COUNT + BACKPACK_SLOT_COUNT;
 constexpr int POISON_DAMAGE_RANGE = 6;
 constexpr int DISEASED_ATTRIBUTES = 8;
-
-uint32_t member_handle(uint16_t member) {
-    return PartyMemberHandles[member - 1].character_data;
-}
 
 bool has_condition(uint32_t character, uint16_t bit) {
     return (Get_conditions(character) & (1u << bit)) != 0;
@@ -69,7 +65,7 @@ uint16_t Get_party_light() {
     uint32_t sum = 0;
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
         if (!Party_member_present(m)) continue;
-        Character c(member_handle(m));
+        Character c(Member_character_data(m));
         if (!c) continue;
         for (uint16_t s = 1; s <= LAST_SLOT; s++) {
             Item item(c.slot(s));
@@ -82,7 +78,7 @@ uint16_t Get_party_light() {
 void Burn_light_items() {
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
         if (!Party_member_present(m)) continue;
-        const uint32_t character = member_handle(m);
+        const uint32_t character = Member_character_data(m);
         Character c(character);
         if (!c) continue;
         for (uint16_t s = 1; s <= LAST_SLOT; s++) burn(character, c, s);
@@ -92,7 +88,7 @@ void Burn_light_items() {
 void Apply_poison_damage() {
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
         if (!Party_member_present(m)) continue;
-        const uint32_t character = member_handle(m);
+        const uint32_t character = Member_character_data(m);
         if (!Character_is_alive(character) || !has_condition(character, CONDITION_POISONED)) continue;
         int16_t damage = int16_t(Game_rand() % POISON_DAMAGE_RANGE);
         if (damage == 0) damage = 1;
@@ -107,7 +103,7 @@ uint16_t Apply_exhaustion() {
         bool newly_exhausted = false;
         for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
             if (!Party_member_present(m)) continue;
-            const uint32_t character = member_handle(m);
+            const uint32_t character = Member_character_data(m);
             if (!Character_is_alive(character)) continue;
             if (has_condition(character, CONDITION_EXHAUSTED)) {
                 Damage_party_member(m, int16_t(Get_life_points(character) / 10));
@@ -130,7 +126,7 @@ uint16_t Apply_exhaustion() {
 void Apply_disease() {
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
         if (!Party_member_present(m)) continue;
-        const uint32_t character = member_handle(m);
+        const uint32_t character = Member_character_data(m);
         if (!Character_is_alive(character) || !has_condition(character, CONDITION_DISEASED)) continue;
         const uint16_t attribute = uint16_t(Game_rand() % DISEASED_ATTRIBUTES);
         const uint16_t value = Get_attribute_base(character, attribute);

@@ -8,12 +8,12 @@
 #include "platform/clib_rand.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/experience_table.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/itmlogic.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_path.h"
@@ -25,7 +25,7 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/sound.h"
-#include "src/ui/requester_standin.h"
+#include "src/ui/membrsel.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 
@@ -50,10 +50,6 @@ constexpr uint16_t LEVEL_UP_TEXT_NO_MAGIC = 749;
 constexpr uint16_t LEVEL_50_TEXT = 750;
 constexpr uint16_t NUMBER_SHOWN_UPDATES = 20;
 constexpr uint16_t PROBE_RANGE = 100;
-
-uint32_t member_handle(uint16_t member) {
-    return PartyMemberHandles[member - 1].character_data;
-}
 
 uint32_t system_text(uint16_t n) {
     return n < SYSTEM_TEXT_COUNT ? SystemTextTable[n] : 0;
@@ -85,7 +81,7 @@ bool on_2d_map_outside_combat() {
 
 uint16_t Activate_party_member(uint16_t member) {
     if (!Party_member_present(member)) return 0;
-    const uint32_t character = member_handle(member);
+    const uint32_t character = Member_character_data(member);
     if (Get_conditions(character) & CONDITIONS_CANNOT_BE_ACTIVE) return 0;
     if (PartyList[0] == member) return 1;
     const uint16_t refusal = dialogue_refusal(member, character, ACTIVATION_REFUSED_LANGUAGE);
@@ -104,7 +100,7 @@ uint16_t Activate_party_member(uint16_t member) {
 uint16_t Set_active_member(uint32_t record) {
     const uint16_t member = Game_ToHostAs<const ActionRecord>(record)->actor_member;
     if (member < 1 || member > PARTY_SLOTS) return 1;
-    ActiveMemberHandle = member_handle(member);
+    ActiveMemberHandle = Member_character_data(member);
     PartyList[0] = member;
     if (!MapInfo.is_3d) Move_party_follower_entry(member);
     return 1;
@@ -152,7 +148,7 @@ uint16_t Find_party_member(uint16_t character_number) {
 
 uint16_t Find_member_by_handle(uint32_t character) {
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++)
-        if (Party_member_present(m) && member_handle(m) == character) return m;
+        if (Party_member_present(m) && Member_character_data(m) == character) return m;
     return NO_MEMBER;
 }
 
@@ -265,7 +261,7 @@ uint16_t Get_dead_member_combat_refusal(uint32_t character) {
 void Damage_party_member(uint16_t member, int16_t amount) {
     if (DebugSwitch) return;
     if (!Party_member_present(member) || amount <= 0) return;
-    const uint32_t character = member_handle(member);
+    const uint32_t character = Member_character_data(member);
     const int32_t before = Get_life_points(character);
     const int32_t after = before - amount > 0 ? before - amount : 0;
     Set_life_points(character, int16_t(after));
@@ -282,7 +278,7 @@ void Damage_party_member(uint16_t member, int16_t amount) {
 
 void Heal_party_member(uint16_t member, int16_t amount) {
     if (!Party_member_present(member) || amount <= 0) return;
-    const uint32_t character = member_handle(member);
+    const uint32_t character = Member_character_data(member);
     // A sum beyond the 16-bit range would be stored as a negative, which the
     // setter turns into 0: healing must never take life away.
     int32_t healed = int32_t(Get_life_points(character)) + amount;
@@ -298,7 +294,7 @@ void Heal_party_member(uint16_t member, int16_t amount) {
 
 void Cure_exhaustion(uint16_t member) {
     if (!Party_member_present(member)) return;
-    const uint32_t character = member_handle(member);
+    const uint32_t character = Member_character_data(member);
     if (!(Get_conditions(character) & (1u << CONDITION_EXHAUSTED))) return;
     Clear_condition(character, CONDITION_EXHAUSTED);
     ClaimedCharacter c(character);
@@ -317,7 +313,7 @@ const uint32_t ClassExperienceFactor[CHARACTER_CLASSES] = {25, 35, 30, 25, 25, 2
 void Check_party_level_up() {
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
         if (!Party_member_present(m)) continue;
-        const uint32_t character = member_handle(m);
+        const uint32_t character = Member_character_data(m);
         if (Get_conditions(character) & (1u << CONDITION_DEAD)) continue;
         const uint8_t character_class = Get_character_class(character);
         // A class outside the factor table has no thresholds to pass.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 
 constexpr uint16_t NO_MEMBER = 0xFFFF;
 

@@ -2,10 +2,10 @@
 #include "src/party_members.h"
 
 #include "src/bit_arrays.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/data_loaders.h"
-#include "src/dialogue_standin.h"
-#include "src/dialogue_standin_i40.h"
+#include "src/standins/dialogue.h"
+#include "src/standins/dialogue_partner.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"
@@ -16,7 +16,7 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
-#include "src/status_standin_i40.h"
+#include "src/standins/status_area_row.h"
 #include "src/ui/colours.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
@@ -31,10 +31,6 @@ constexpr uint16_t LINE_EVENT_SETS = 4552;
 constexpr uint16_t LINE_EVENT_TEXTS = 4567;
 // Cleared in this order from a leader who has to be made able to act.
 constexpr uint16_t kRevivedConditions[] = {0, 4, 10, 9, 8, 5};
-
-uint32_t member_handle(uint16_t member) {
-    return PartyMemberHandles[member - 1].character_data;
-}
 
 // Gives back what a join loaded before it failed and reports the failure.
 // The record was not changed, so it goes back like the other handles.
@@ -70,14 +66,14 @@ void choose_leader_after_removal() {
     }
     uint16_t chosen = 0;
     for (uint16_t m = 1; m <= PARTY_SLOTS && !chosen; m++)
-        if (Party_member_present(m) && !(Get_conditions(member_handle(m)) & CONDITIONS_CANNOT_BE_ACTIVE)) chosen = m;
+        if (Party_member_present(m) && !(Get_conditions(Member_character_data(m)) & CONDITIONS_CANNOT_BE_ACTIVE)) chosen = m;
     if (!chosen) {
         // Nobody can lead: the first member is made able to. Member 1 unless
         // that slot is the one just emptied.
         for (uint16_t m = 1; m <= PARTY_SLOTS && !chosen; m++)
             if (Party_member_present(m)) chosen = m;
         if (!chosen) return;
-        const uint32_t character = member_handle(chosen);
+        const uint32_t character = Member_character_data(chosen);
         if (Get_life_points(character) == 0) Heal_party_member(chosen, 1);
         if (Get_conditions(character) & CONDITIONS_CANNOT_BE_ACTIVE)
             for (uint16_t bit : kRevivedConditions) Clear_condition(character, bit);
@@ -97,7 +93,7 @@ uint16_t Count_party_members() {
 uint16_t Count_living_members() {
     uint16_t n = 0;
     for (uint16_t m = 1; m <= PARTY_SLOTS; m++)
-        if (Party_member_present(m) && Character_is_alive(member_handle(m))) n++;
+        if (Party_member_present(m) && Character_is_alive(Member_character_data(m))) n++;
     return n;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gamemem.h"
+#include "src/itmlogic.h"
 #include "src/prtlogic.h"
 #include "zk/mem.h"
 
@@ -25,6 +26,9 @@ public:
     explicit operator bool() const { return record_ != nullptr; }
     // Game address of a field of the claimed record.
     uint32_t address_of(const void* field) const { return Game_ToGame(field); }
+    // Game address of item slot 1-33 of the claimed record, and its packet.
+    uint32_t slot(uint16_t s) const { return Game_ToGame(record_) + Character_slot_offset(s); }
+    ItemPacket* packet(uint16_t s) const { return Game_ToHostAs<ItemPacket>(slot(s)); }
     // Ends the claim early, before a call that may move blocks.
     void release() {
         if (record_) MEM_ReleasePointer(handle_);

@@ -8,8 +8,8 @@
 #include "platform/gamemem.h"
 #include "platform/timer.h"
 #include "src/data_loaders.h"
-#include "src/dialogue_standin.h"
-#include "src/dialogue_standin_i37b.h"
+#include "src/standins/dialogue.h"
+#include "src/standins/dialogue_log.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
@@ -18,7 +18,7 @@
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
-#include "src/map/map_standin_i37b.h"
+#include "src/standins/map3d_camera.h"
 #include "src/map/modlist.h"
 #include "src/party.h"
 #include "src/setup_ini.h"
@@ -112,7 +112,7 @@ void refresh_game_state() {
         Save_automap();
         std::memcpy(&GameState.view_3d_position, &Camera_3D, sizeof Camera_3D);
     }
-    GameState.npc_time_step = NPC_time_step;
+    GameState.npc_time_step = GameClock.npc_grace_steps;
     GameState.light_mode = MapInfo.light_mode;
     GameState.song = MapInfo.song;
     GameState.time_step = Time_step_of_day;

@@ -9,7 +9,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/ui/ui_services.h"

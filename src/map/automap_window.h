@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "src/events_standin.h"
+#include "src/standins/events.h"
 #include "src/scroll.h"
 #include "src/ui/userface.h"
 

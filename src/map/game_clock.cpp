@@ -6,12 +6,13 @@
 #include "src/game_state.h"
 #include "src/map/map.h"
 #include "src/map/map_display.h"
-#include "src/map/map_standin_i50.h"
+#include "src/standins/events_triggers.h"
 #include "src/party_light.h"
 #include "src/party_logic.h"
 #include "src/saveload.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
+#include "src/standins/magic.h"
 
 namespace {
 constexpr GameCalendar kCalendar{12, 30, 24, 60, TIME_STEPS_PER_HOUR};

@@ -40,7 +40,6 @@ inline uint16_t& Time_step_of_day = GameClock.step_of_day;
 inline uint16_t& Time_steps_per_day = GameClock.steps_per_day;
 inline uint32_t& Time_substep_accumulator = GameClock.accumulator;
 inline uint16_t& Last_NPC_step = GameClock.last_npc_step;
-inline uint16_t& NPC_time_step = GameClock.npc_grace_steps;  // the NPC grace steps
 inline uint16_t& Monster_alert_flag = GameClock.monster_alert;
 inline uint16_t& Resting_flag = GameClock.resting;
 

@@ -1,6 +1,6 @@
 // What the map code reads of the 3D map and its lab data (the 3D map owns
 // all of it and fills it at its start; the definitions stand in until it
-// lands, see lab_data_standin_i51b.cpp).
+// lands, see src/standins/map3d_lab.cpp).
 //
 // LabData (sub-file of LABDATA0.XLD by map header byte 6), positions read
 // here:

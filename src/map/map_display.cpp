@@ -6,7 +6,7 @@
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/2d_map.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "src/map/map_gadgets.h"
 #include "src/party.h"
 #include "src/party_logic.h"

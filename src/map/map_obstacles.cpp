@@ -6,7 +6,7 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/map_squares.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "zk/mem.h"
 
 namespace {
@@ -35,10 +35,6 @@ uint16_t depth_class(uint16_t icon, IconData* record) {
     return Read_icon_record(icon, record) ? uint16_t(record->flags >> 5 & 3) : 0;
 }
 
-uint16_t slot_word(uint32_t slot, uint32_t at) {
-    return Game_ReadU16(&NPC_slots[slot][at]);
-}
-
 bool outside(uint16_t x, uint16_t y) {
     return x == 0 || x > MapInfo.width || y == 0 || y > MapInfo.height;
 }
@@ -60,7 +56,7 @@ uint16_t Check_step_2D(const MovementRecord* record, uint16_t x, uint16_t y, int
     if (walled(Get_square_flags(x, y), d)) return 0;
     const uint32_t target = Get_square_flags(tx, ty);
     const bool chaser = !party && record->npc_slot < NPC_SLOT_COUNT &&
-                        slot_word(record->npc_slot, 0x15) == NPC_MOVEMENT_CHASER;
+                        NpcSlots[record->npc_slot].movement_type == NPC_MOVEMENT_CHASER;
     if (party || chaser) {
         const uint16_t k = pose_kind(target);
         if ((k >= 1 && k <= 7) || k == 12) return 0;
@@ -75,8 +71,8 @@ uint16_t Check_step_2D(const MovementRecord* record, uint16_t x, uint16_t y, int
 uint16_t Check_square_free_of_NPCs(uint16_t x, uint16_t y, uint16_t own_slot) {
     if (own_slot == MOVER_PARTY && DebugSwitch) return 1;
     for (uint32_t i = 0; i < NPC_SLOT_COUNT; i++) {
-        if (!slot_word(i, 0x17) || i == own_slot) continue;
-        if (slot_word(i, 0x2A) == x && slot_word(i, 0x2C) == y) return 0;
+        if (!NpcSlots[i].present || i == own_slot) continue;
+        if (NpcSlots[i].x == x && NpcSlots[i].y == y) return 0;
     }
     return 1;
 }

@@ -10,16 +10,16 @@
 #include "src/dictionary_window.h"
 #include "src/debug.h"
 #include "zk/text.h"
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_squares.h"
 #include "src/game_errors.h"
 #include "src/game.h"
 #include "src/game_state.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/mainmenu.h"
 #include "src/map/map.h"
 #include "src/map/map_palette.h"
 #include "src/map/map_squares.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "src/map/automap_window.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_sight.h"
@@ -32,6 +32,7 @@
 #include "src/ui/itemsel.h"
 #include "src/ui/text_window.h"
 #include "zk/mem.h"
+#include "src/standins/dialogue.h"
 
 MapPopupTargetRecord MapPopupTarget{0, 0, 0, 0xFFFF, 0, 0};
 PopupMenuEntry Map_popup_entries[MAP_POPUP_ENTRY_COUNT];
@@ -106,11 +107,11 @@ void prepare_2d(PopupMenu* m, PopupMenuEntry* e) {
     t.npc_slot = Find_NPC_at_2D_position(t.x, t.y, kNone);
     uint16_t mask;
     if (t.npc_slot < NPC_SLOT_COUNT) {
-        const uint8_t* slot = NPC_slots[t.npc_slot];
-        const uint16_t chain = Game_ReadU16(slot + 0x13);
-        const uint8_t kind = slot[0x04];
+        const NpcSlot& slot = NpcSlots[t.npc_slot];
+        const uint16_t chain = slot.first_block;
+        const uint8_t kind = slot.kind;
         if (chain != kNone) {
-            mask = Game_ReadU16(slot + 0x11);
+            mask = slot.trigger_mask;
             m->title = System_text_address(513);
         } else if (kind <= 1) {
             mask = 1u << kModeSpeak;
@@ -142,7 +143,7 @@ void prepare_2d(PopupMenu* m, PopupMenuEntry* e) {
 // the square's.
 void act_on_target(uint16_t mode, uint16_t value) {
     const MapPopupTargetRecord& t = MapPopupTarget;
-    if (t.npc_slot < NPC_SLOT_COUNT && Game_ReadU16(NPC_slots[t.npc_slot] + 0x13) != kNone)
+    if (t.npc_slot < NPC_SLOT_COUNT && NpcSlots[t.npc_slot].first_block != kNone)
         Trigger_NPC_event(t.npc_slot, mode, value);
     else
         Trigger_map_event(t.x, t.y, mode, kNone, value);
@@ -210,21 +211,21 @@ void Talk_to_popup_target(uint32_t, uint32_t) {
         return;
     }
     if (s >= NPC_SLOT_COUNT) return;
-    const uint8_t* slot = NPC_slots[s];
-    if (Game_ReadU16(slot + 0x13) != kNone) {
+    const NpcSlot& slot = NpcSlots[s];
+    if (slot.first_block != kNone) {
         Trigger_NPC_event(s, kModeSpeak, 0);
         return;
     }
-    const uint8_t kind = slot[0x04];
+    const uint8_t kind = slot.kind;
     if (kind > 1) return;
-    const uint16_t pose = Game_ReadU16(slot + 0x7E);
+    const uint16_t pose = slot.movement.pose;
     if (!MapInfo.is_3d && (pose == 7 || pose == 12)) {
         Show_system_message(539);
         return;
     }
     Face_NPC(s);
-    const uint16_t character = Game_ReadU16(slot);
-    if (slot[0x19] & 0x20) {
+    const uint16_t character = slot.character;
+    if (slot.flags & 0x20) {
         // The message window's ink: the inventory screens leave it at 1.
         TEXT_SetDefaultInk(2);
         Show_block_text(MapInfo.text_handle, character);

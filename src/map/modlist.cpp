@@ -10,8 +10,8 @@
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i51b.h"
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_map.h"
+#include "src/standins/events_squares.h"
 #include "src/map/npc_slots.h"
 
 namespace {
@@ -301,16 +301,15 @@ void Apply_map_modification(int16_t x, int16_t y, uint16_t kind, uint8_t mode, u
     if (!MapInfo.loaded || kind > MOD_TRIGGER_MODES) return;
     if (kind == MOD_NPC_MOVEMENT || kind == MOD_NPC_GRAPHICS) {
         if (x < 0 || x >= int16_t(NPC_SLOT_COUNT)) return;
-        uint8_t* slot = NPC_slots[x];
+        NpcSlot& slot = NpcSlots[x];
         if (kind == MOD_NPC_MOVEMENT) {
-            if (value != 0 && value != 4) std::memcpy(slot + 0x15, &value, 2);
+            if (value != 0 && value != 4) slot.movement_type = value;
         } else if (MapInfo.is_3d) {
-            std::memcpy(slot + 0x02, &value, 2);
+            slot.graphics = value;
         } else {
-            const uint32_t graphics = Game_ReadU32(slot + 0x60);
-            if (graphics) MEM_FreeMemory(graphics);
-            std::memset(slot + 0x60, 0, 4);
-            std::memcpy(slot + 0x02, &value, 2);
+            if (slot.figure.graphics) MEM_FreeMemory(slot.figure.graphics);
+            slot.figure.graphics = 0;
+            slot.graphics = value;
             Load_NPC_graphics(uint16_t(x));
         }
         return;

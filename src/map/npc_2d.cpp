@@ -6,7 +6,7 @@
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
 #include "src/map/icon_data.h"
@@ -17,8 +17,8 @@
 #include "src/map/npc_sounds.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/map/map3d_standin_i56.h"
-#include "src/shell_standin_i41.h"
+#include "src/standins/map3d.h"
+#include "src/standins/status_area_message.h"
 #include "src/party_logic.h"
 #include "zk/mem.h"
 
@@ -103,7 +103,7 @@ uint16_t Elapsed_NPC_steps() {
 
 void Move_NPCs_2D(uint16_t steps) {
     Last_NPC_step = Time_step_of_day;
-    NPC_time_step = NPC_time_step > steps ? uint16_t(NPC_time_step - steps) : 0;
+    GameClock.npc_grace_steps = GameClock.npc_grace_steps > steps ? uint16_t(GameClock.npc_grace_steps - steps) : 0;
     if (steps > 0) Monster_alert_flag = 0;
 
     for (uint16_t j = 0; j < steps; j++) {
@@ -213,7 +213,7 @@ void Move_NPC_chaser(uint16_t slot) {
             s.chaser_state = 2;
             s.walk_counter = 0;
         }
-        if (!NPC_time_step) Move_NPC_randomly(slot);
+        if (!GameClock.npc_grace_steps) Move_NPC_randomly(slot);
         return;
     }
     if (s.kind == NPC_KIND_MONSTER || s.kind == NPC_KIND_MONSTER_LIKE) Monster_alert_flag = 1;
@@ -221,7 +221,7 @@ void Move_NPC_chaser(uint16_t slot) {
         Start_NPC_sound(slot, NPC_SOUND_ALERT);
         s.chaser_state = 1;
     }
-    if (NPC_time_step) return;
+    if (GameClock.npc_grace_steps) return;
     int16_t dx = int16_t(GameState.x - s.x), dy = int16_t(GameState.y - s.y);
     const int16_t ox = dx, oy = dy;
     switch (s.chaser_state) {

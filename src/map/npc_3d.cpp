@@ -9,7 +9,7 @@
 #include "src/map/game_clock.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
-#include "src/map/map3d_standin_i56.h"
+#include "src/standins/map3d.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_sounds.h"
 #include "src/map/npc_slots.h"

@@ -9,27 +9,28 @@
 #include <cstring>
 
 #include "src/debug.h"
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/map/2d_map.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
 #include "src/map/map_squares.h"
 #include "src/map/lab_data.h"
-#include "src/map/map_standin_i50.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_triggers.h"
+#include "src/standins/events_map.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/map/map3d_standin_i56.h"
-#include "src/shell_standin_i41.h"
+#include "src/standins/map3d.h"
+#include "src/standins/status_area_message.h"
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
+#include "src/standins/combat.h"
 
 const int16_t NpcTurnTargetTable[2][3][3] = {
     {{0, 0, 0}, {3, 0, 1}, {2, 2, 2}},
@@ -155,7 +156,7 @@ uint16_t Check_NPC_sees_party(uint16_t slot) {
 void Check_NPC_contact(uint16_t slot) {
     NpcSlot& s = NpcSlots[slot];
     const uint16_t map = GameState.map;
-    if (s.kind == NPC_KIND_MONSTER && !DebugSwitch && !NPC_time_step && !script_running) {
+    if (s.kind == NPC_KIND_MONSTER && !DebugSwitch && !GameClock.npc_grace_steps && !script_running) {
         uint32_t d;
         if (MapInfo.is_3d)
             d = distance(double(s.pixel_x) - Camera_3D_X(), double(s.pixel_y) - Camera_3D_Z());

@@ -1,3 +1,3 @@
-#include "standin_calls.h"
+#include "src/standins/calls.h"
 
 uint32_t Standin_call_counter = 0;

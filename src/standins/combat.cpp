@@ -1,5 +1,5 @@
-// STAND-IN of the combat message variables; see combat_standin.h.
-#include "combat_standin.h"
+// STAND-IN of the combat message variables; see combat.h.
+#include "src/standins/combat.h"
 
 uint16_t In_combat = 0;
 uint32_t Acting_participant = 0;
@@ -7,3 +7,12 @@ uint32_t Combat_message_target = 0;
 uint16_t Combat_message_value = 0;
 uint16_t Combat_message_item = 0;
 uint16_t Combat_flag = 0;
+
+StandinCombatStarts Standin_combat_starts{};
+
+void Start_combat(uint16_t monster_group, uint16_t background, uint16_t third) {
+    Standin_combat_starts.count++;
+    Standin_combat_starts.arguments[0] = monster_group;
+    Standin_combat_starts.arguments[1] = background;
+    Standin_combat_starts.arguments[2] = third;
+}

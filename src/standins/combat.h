@@ -38,3 +38,12 @@ extern uint16_t Combat_message_item;
 
 // Non-zero while a battle runs.
 extern uint16_t Combat_flag;
+
+// Starts a battle with a monster group on a combat background; the third
+// value is what an encounter event passes. The stand-in notes the call.
+void Start_combat(uint16_t monster_group, uint16_t background, uint16_t third);
+struct StandinCombatStarts {
+    uint32_t count;
+    uint16_t arguments[3];
+};
+extern StandinCombatStarts Standin_combat_starts;

@@ -1,12 +1,13 @@
-// STAND-IN of the dialogue state; see dialogue_standin.h.
-#include "dialogue_standin.h"
-#include "src/dialogue_standin_i37b.h"
+// STAND-IN of the dialogue state; see dialogue.h.
+#include "src/standins/dialogue.h"
+#include "src/standins/dialogue_log.h"
+#include "src/standins/events_squares.h"
 
 #include <cstring>
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
-#include "src/standin_calls.h"
+#include "src/standins/calls.h"
 
 uint32_t Dialogue_partner = 0;
 uint16_t Dialogue_running = 0;
@@ -44,4 +45,8 @@ StandinAnimation Standin_animation{};
 
 void Play_animation(uint16_t flic, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     Standin_animation = {flic, {a, b, c, d}, Standin_next_call()};
+}
+
+void Start_dialogue(uint16_t kind, uint16_t partner_kind, uint16_t character, uint16_t slot) {
+    Standin_note_event_call("Start_dialogue", kind, partner_kind, character, slot);
 }

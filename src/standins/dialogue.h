@@ -4,7 +4,7 @@
 // conversation. The real work replaces the bodies and keeps the names.
 #pragma once
 
-#include "src/events_standin.h"
+#include "src/standins/events.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ void Standin_end_dialogue();
 // made active.
 extern uint16_t Dialogue_state;
 
-// The action stack and Perform_action are the events stand-in's (src/events_standin.h).
+// The action stack and Perform_action are the events stand-in's (src/standins/events.h).
 
 // Plays FLICS0.XLD sub-file `flic` with the four further arguments; the
 // stand-in notes the call.
@@ -44,3 +44,7 @@ struct StandinAnimation {
     uint32_t call;  // Standin_next_call() at the call
 };
 extern StandinAnimation Standin_animation;
+
+// Starts a conversation; the stand-in notes the call in Standin_i55b_events
+// (src/standins/events_squares.h).
+void Start_dialogue(uint16_t kind, uint16_t partner_kind, uint16_t character, uint16_t slot);

@@ -1,10 +1,10 @@
-// STAND-IN of the dialogue log's packing; see dialogue_standin_i37b.h.
-#include "src/dialogue_standin_i37b.h"
+// STAND-IN of the dialogue log's packing; see dialogue_log.h.
+#include "src/standins/dialogue_log.h"
 
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "zk/mem.h"
 
 std::vector<uint8_t> Standin_dialogue_log;

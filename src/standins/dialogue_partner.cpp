@@ -1,5 +1,5 @@
-// STAND-IN; see dialogue_standin_i40.h.
-#include "src/dialogue_standin_i40.h"
+// STAND-IN; see dialogue_partner.h.
+#include "src/standins/dialogue_partner.h"
 
 uint16_t Dialogue_partner_type = 0;
 uint16_t Dialogue_partner_number = 0;

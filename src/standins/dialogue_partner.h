@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "src/map/map_standin_i50.h"  // script_running
+#include "src/standins/events_triggers.h"  // script_running
 
 // The running dialogue's partner: its CharacterType (0 party member, 1 NPC,
 // 2 monster) and character number. Read only while Dialogue_running is set.

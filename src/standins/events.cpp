@@ -1,5 +1,5 @@
-// STAND-IN of the action stack; see events_standin.h.
-#include "events_standin.h"
+// STAND-IN of the action stack; see events.h.
+#include "src/standins/events.h"
 
 #include <cstring>
 

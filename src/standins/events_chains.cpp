@@ -1,5 +1,5 @@
-// STAND-IN of the event-chain lookups; see events_standin_i57.h.
-#include "src/events_standin_i57.h"
+// STAND-IN of the event-chain lookups; see events_chains.h.
+#include "src/standins/events_chains.h"
 
 #include "platform/gamemem.h"
 #include "src/bit_arrays.h"

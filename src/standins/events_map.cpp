@@ -1,5 +1,5 @@
-// STAND-IN of map services other work owns; see map_standin_i51b.h.
-#include "src/map/map_standin_i51b.h"
+// STAND-IN of map services other work owns; see events_map.h.
+#include "src/standins/events_map.h"
 
 StandinMapCalls Standin_map_calls{};
 

@@ -1,5 +1,5 @@
-// STAND-IN; see 2d_standin_i52b.h.
-#include "src/map/2d_standin_i52b.h"
+// STAND-IN; see events_map_modes.h.
+#include "src/standins/events_map_modes.h"
 
 #include "platform/gamemem.h"
 #include "src/map/2d_map.h"

@@ -1,21 +1,19 @@
-// STAND-IN of event, dialogue and rest services; see
-// events_standin_i55b.h.
-#include "src/events_standin_i55b.h"
+// STAND-IN of event and rest services; see
+// events_squares.h.
+#include "src/standins/events_squares.h"
 
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 
 uint16_t Event_squares_rebuild_flag = 0;
 uint32_t Used_item_character = 0;
 uint16_t Used_item_slot = 0;
 StandinI55bEvents Standin_i55b_events{0, {}, 0};
 
-namespace {
-void note(const char* what, uint16_t a, uint16_t b = 0, uint16_t c = 0, uint16_t d = 0) {
+void Standin_note_event_call(const char* what, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     StandinI55bEvents& s = Standin_i55b_events;
     if (s.call_count < 16) s.calls[s.call_count] = {what, a, b, c, d};
     s.call_count++;
 }
-}  // namespace
 
 // The square's own event entries count, so that the running game offers
 // what its maps hold; tests add modes through square_modes.
@@ -23,11 +21,8 @@ uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t) {
     return uint16_t(Standin_i55b_events.square_modes | Get_map_trigger_modes(x, y));
 }
 void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value) {
-    note("Trigger_NPC_event", slot, mode, value);
-}
-void Start_dialogue(uint16_t kind, uint16_t partner_kind, uint16_t character, uint16_t slot) {
-    note("Start_dialogue", kind, partner_kind, character, slot);
+    Standin_note_event_call("Trigger_NPC_event", slot, mode, value);
 }
 void Start_rest(uint16_t value) {
-    note("Start_rest", value);
+    Standin_note_event_call("Start_rest", value);
 }

@@ -1,4 +1,4 @@
-// STAND-IN of event, dialogue and rest services that other work owns, until
+// STAND-IN of event and rest services that other work owns, until
 // it lands. Bodies note their calls in Standin_i55b_events
 // and answer with its result fields.
 #pragma once
@@ -13,8 +13,6 @@ extern uint16_t Event_squares_rebuild_flag;
 uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t fourth);
 // Runs the event chain of NPC slot `slot` for the trigger mode.
 void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value);
-// Starts a conversation.
-void Start_dialogue(uint16_t kind, uint16_t partner_kind, uint16_t character, uint16_t slot);
 // Lets the party rest.
 void Start_rest(uint16_t value);
 // The item in use: its holder's character-data handle and slot (1-33).
@@ -31,3 +29,6 @@ struct StandinI55bEvents {
     uint32_t call_count;
 };
 extern StandinI55bEvents Standin_i55b_events;
+// Notes a call in Standin_i55b_events (the stand-ins of other subsystems that
+// these services start note theirs here too, so tests see one order).
+void Standin_note_event_call(const char* what, uint16_t a, uint16_t b = 0, uint16_t c = 0, uint16_t d = 0);

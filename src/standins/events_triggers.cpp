@@ -1,5 +1,5 @@
-// STAND-IN of map services other work owns; see map_standin_i50.h.
-#include "src/map/map_standin_i50.h"
+// STAND-IN of map services other work owns; see events_triggers.h.
+#include "src/standins/events_triggers.h"
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
@@ -38,4 +38,3 @@ void Trigger_all_map_events(uint16_t mode) {
     if (Standin_i50_trigger_hook) Standin_i50_trigger_hook(mode);
 }
 
-void Update_active_spells(uint32_t) { note("Update_active_spells"); }

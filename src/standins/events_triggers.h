@@ -30,5 +30,3 @@ extern uint16_t script_running;
 // NPC sounds live in src/map/npc_sounds.h.
 #include "src/map/npc_sounds.h"
 
-// Magic: counts the timed spell effects at `effects` down.
-void Update_active_spells(uint32_t effects);

@@ -1,5 +1,5 @@
-// STAND-IN of the inventory state; see inventory_standin.h.
-#include "inventory_standin.h"
+// STAND-IN of the inventory state; see inventory.h.
+#include "src/standins/inventory.h"
 
 uint32_t Inventory_member_handle = 0;
 StandinSystemMessages Standin_system_messages{};

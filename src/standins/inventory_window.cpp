@@ -1,5 +1,5 @@
-// STAND-IN bodies (see ui_standin_i29b.h).
-#include "src/ui/ui_standin_i29b.h"
+// STAND-IN bodies (see inventory_window.h).
+#include "src/standins/inventory_window.h"
 
 #include "platform/gamemem.h"
 #include "src/ui/control.h"

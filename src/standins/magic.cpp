@@ -1,7 +1,8 @@
-// STAND-IN of the spell tests; see magic_standin.h.
-#include "magic_standin.h"
+// STAND-IN of the spell tests; see magic.h.
+#include "src/standins/magic.h"
 
 #include "src/game_state.h"
+#include "src/standins/events_triggers.h"
 
 namespace {
 
@@ -44,3 +45,8 @@ void Exit_magic() {
 }
 
 uint16_t Get_light_spell_strength() { return GameState.light_duration ? GameState.light_strength : 0; }
+
+void Update_active_spells(uint32_t) {
+    if (Standin_i50_log_count < 128) Standin_i50_log[Standin_i50_log_count] = "Update_active_spells";
+    Standin_i50_log_count++;
+}

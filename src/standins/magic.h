@@ -21,3 +21,7 @@ void Exit_magic();
 extern uint16_t Standin_init_magic_result;
 extern uint32_t Standin_magic_inits;
 extern uint32_t Standin_magic_exits;
+
+// Counts the timed spell effects at `effects` down; the stand-in notes the
+// call in the map services' log (Standin_i50_log, events_triggers.h).
+void Update_active_spells(uint32_t effects);

@@ -1,5 +1,5 @@
-// STAND-IN of the 3D map module; see map3d_standin_i56.h.
-#include "src/map/map3d_standin_i56.h"
+// STAND-IN of the 3D map module; see map3d.h.
+#include "src/standins/map3d.h"
 
 #include <cstdlib>
 
@@ -8,7 +8,7 @@
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
 #include "src/game.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/map_display.h"

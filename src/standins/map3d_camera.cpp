@@ -1,5 +1,5 @@
-// STAND-IN of the saved map state; see map_standin_i37b.h.
-#include "map_standin_i37b.h"
+// STAND-IN of the saved map state; see map3d_camera.h.
+#include "src/standins/map3d_camera.h"
 
 #include <cstring>
 

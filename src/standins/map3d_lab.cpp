@@ -5,9 +5,9 @@
 #include "src/map/lab_data.h"
 
 #include "src/game_errors.h"
-#include "src/map/lab_data_standin_i51b.h"
+#include "src/standins/map3d_lab.h"
 #include "src/map/map.h"
-#include "src/map/map3d_standin_i56.h"
+#include "src/standins/map3d.h"
 #include "src/map/map_gadgets.h"
 #include "src/debug.h"
 #include "src/game_state.h"

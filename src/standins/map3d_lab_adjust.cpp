@@ -1,5 +1,5 @@
-// Stand-in of Adjust_lab_data; see lab_adjust_standin.h.
-#include "lab_adjust_standin.h"
+// Stand-in of Adjust_lab_data; see map3d_lab_adjust.h.
+#include "src/standins/map3d_lab_adjust.h"
 
 #include "src/xftypes.h"
 #include "zk/mem.h"

@@ -1,5 +1,5 @@
-// STAND-IN of the status area's start-up; see status_standin_i32b.h.
-#include "src/status_standin_i32b.h"
+// STAND-IN of the status area's start-up; see status_area.h.
+#include "src/standins/status_area.h"
 
 #include "platform/gamemem.h"
 #include "src/game_screens.h"

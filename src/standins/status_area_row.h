@@ -8,3 +8,5 @@
 // after a member joined or left; the stand-in counts calls.
 void Reset_status_member_row();
 extern uint32_t Standin_member_row_resets;
+// The status area's member row object, 0 none.
+extern uint16_t Status_member_row_object;

@@ -13,6 +13,7 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 // Source-file name of this file's error entries.
 constexpr char kSource[] = "src\\ui\\boolreq";

@@ -21,6 +21,7 @@
 #include "src/ui/userface.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 // Source-file name of this file's error entries.
 constexpr char kSource[] = "src\\ui\\inputnr";

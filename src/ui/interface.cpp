@@ -11,6 +11,7 @@
 #include "src/ui/userface.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 namespace {
 constexpr uint16_t kFontFileType = 15;  // FONTS0.XLD

@@ -15,7 +15,7 @@
 #include "src/ui/popup.h"
 #include "src/ui/scrollbar.h"
 #include "src/ui/ui_services.h"
-#include "src/ui/ui_standin_i29b.h"
+#include "src/standins/inventory_window.h"
 #include "src/ui/userface.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
@@ -91,35 +91,39 @@ UiClass g_list_class, g_slot_class;
 }  // namespace
 
 uint32_t Item_list_class() {
-    const UiMethodEntry methods[] = {
-        {UI_INIT, Game_RoutineId(&Init_item_list)},
-        {UI_DRAW, Game_RoutineId(&Draw_item_list)},
-        {UI_DRAW_BACKGROUND, Game_RoutineId(&Draw_item_list_background)},
-        {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)},
-        {0, 0},
-    };
-    static_assert(sizeof methods == sizeof g_list_methods);
-    std::memcpy(g_list_methods, methods, sizeof methods);
-    g_list_class = UiClass{0, sizeof(ItemList), Game_ToGame(g_list_methods)};
+    if (!g_list_class.methods) {
+        const UiMethodEntry methods[] = {
+            {UI_INIT, Game_RoutineId(&Init_item_list)},
+            {UI_DRAW, Game_RoutineId(&Draw_item_list)},
+            {UI_DRAW_BACKGROUND, Game_RoutineId(&Draw_item_list_background)},
+            {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)},
+            {0, 0},
+        };
+        static_assert(sizeof methods == sizeof g_list_methods);
+        std::memcpy(g_list_methods, methods, sizeof methods);
+        g_list_class = UiClass{0, sizeof(ItemList), Game_ToGame(g_list_methods)};
+    }
     return Game_ToGame(&g_list_class);
 }
 
 uint32_t Item_slot_class() {
-    const UiMethodEntry methods[] = {
-        {UI_INIT, Game_RoutineId(&Init_item_slot)},
-        {UI_DRAW, Game_RoutineId(&Draw_item_slot)},
-        {UI_UPDATE, Game_RoutineId(&Update_item_slot)},
-        {UI_PRESSED, Game_RoutineId(&Draw_item_slot_pressed)},
-        {UI_HIGHLIGHT, Game_RoutineId(&Draw_item_slot_highlighted)},
-        {UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_item_slot_menu)},
-        {UI_DESCRIBE, Game_RoutineId(&Describe_item_slot)},
-        {UI_RIGHT_CLICK, Game_RoutineId(&Item_slot_right_click)},
-        {UI_TOUCHED, Game_RoutineId(&Touch_item_slot)},
-        {0, 0},
-    };
-    static_assert(sizeof methods == sizeof g_slot_methods);
-    std::memcpy(g_slot_methods, methods, sizeof methods);
-    g_slot_class = UiClass{0, sizeof(ItemSlot), Game_ToGame(g_slot_methods)};
+    if (!g_slot_class.methods) {
+        const UiMethodEntry methods[] = {
+            {UI_INIT, Game_RoutineId(&Init_item_slot)},
+            {UI_DRAW, Game_RoutineId(&Draw_item_slot)},
+            {UI_UPDATE, Game_RoutineId(&Update_item_slot)},
+            {UI_PRESSED, Game_RoutineId(&Draw_item_slot_pressed)},
+            {UI_HIGHLIGHT, Game_RoutineId(&Draw_item_slot_highlighted)},
+            {UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_item_slot_menu)},
+            {UI_DESCRIBE, Game_RoutineId(&Describe_item_slot)},
+            {UI_RIGHT_CLICK, Game_RoutineId(&Item_slot_right_click)},
+            {UI_TOUCHED, Game_RoutineId(&Touch_item_slot)},
+            {0, 0},
+        };
+        static_assert(sizeof methods == sizeof g_slot_methods);
+        std::memcpy(g_slot_methods, methods, sizeof methods);
+        g_slot_class = UiClass{0, sizeof(ItemSlot), Game_ToGame(g_slot_methods)};
+    }
     return Game_ToGame(&g_slot_class);
 }
 

@@ -9,13 +9,14 @@
 #include "src/gfx_put.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/ui/ui_standin_i29b.h"
+#include "src/standins/inventory_window.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 namespace {
 
@@ -150,29 +151,33 @@ UiClass g_window_class, g_slot_class;
 uint16_t (*Select_party_member_hook)(uint32_t, uint32_t, uint16_t) = nullptr;
 
 uint32_t Member_window_class() {
-    g_window_methods[0] = {UI_INIT, Game_RoutineId(&init_window)};
-    g_window_methods[1] = {UI_EXIT, Game_RoutineId(&Exit_window)};
-    g_window_methods[2] = {UI_DRAW, Game_RoutineId(&draw_member_window)};
-    g_window_methods[3] = {UI_UPDATE, Game_RoutineId(&Update_window)};
-    g_window_methods[4] = {UI_RIGHT_CLICK, Game_RoutineId(&member_window_right_click)};
-    g_window_methods[5] = {UI_CLOSE, Game_RoutineId(&Close_window)};
-    g_window_methods[6] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
-    g_window_methods[7] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)};
-    g_window_methods[8] = {0, 0};
-    g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(MemberWindow), Game_ToGame(g_window_methods)};
+    if (!g_window_class.methods) {
+        g_window_methods[0] = {UI_INIT, Game_RoutineId(&init_window)};
+        g_window_methods[1] = {UI_EXIT, Game_RoutineId(&Exit_window)};
+        g_window_methods[2] = {UI_DRAW, Game_RoutineId(&draw_member_window)};
+        g_window_methods[3] = {UI_UPDATE, Game_RoutineId(&Update_window)};
+        g_window_methods[4] = {UI_RIGHT_CLICK, Game_RoutineId(&member_window_right_click)};
+        g_window_methods[5] = {UI_CLOSE, Game_RoutineId(&Close_window)};
+        g_window_methods[6] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
+        g_window_methods[7] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)};
+        g_window_methods[8] = {0, 0};
+        g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(MemberWindow), Game_ToGame(g_window_methods)};
+    }
     return Game_ToGame(&g_window_class);
 }
 
 uint32_t Member_slot_class() {
-    g_slot_methods[0] = {UI_INIT, Game_RoutineId(&init_slot)};
-    g_slot_methods[1] = {UI_DRAW, Game_RoutineId(&draw_slot_normal)};
-    g_slot_methods[2] = {UI_PRESSED, Game_RoutineId(&draw_slot_pressed)};
-    g_slot_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&draw_slot_highlighted)};
-    g_slot_methods[4] = {UI_DESCRIBE, Game_RoutineId(&describe_slot)};
-    g_slot_methods[5] = {UI_LEFT_CLICK, Game_RoutineId(&slot_left_click)};
-    g_slot_methods[6] = {UI_TOUCHED, Game_RoutineId(&Touch_active_object)};
-    g_slot_methods[7] = {0, 0};
-    g_slot_class = UiClass{0, sizeof(MemberSlot), Game_ToGame(g_slot_methods)};
+    if (!g_slot_class.methods) {
+        g_slot_methods[0] = {UI_INIT, Game_RoutineId(&init_slot)};
+        g_slot_methods[1] = {UI_DRAW, Game_RoutineId(&draw_slot_normal)};
+        g_slot_methods[2] = {UI_PRESSED, Game_RoutineId(&draw_slot_pressed)};
+        g_slot_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&draw_slot_highlighted)};
+        g_slot_methods[4] = {UI_DESCRIBE, Game_RoutineId(&describe_slot)};
+        g_slot_methods[5] = {UI_LEFT_CLICK, Game_RoutineId(&slot_left_click)};
+        g_slot_methods[6] = {UI_TOUCHED, Game_RoutineId(&Touch_active_object)};
+        g_slot_methods[7] = {0, 0};
+        g_slot_class = UiClass{0, sizeof(MemberSlot), Game_ToGame(g_slot_methods)};
+    }
     return Game_ToGame(&g_slot_class);
 }
 

@@ -11,7 +11,7 @@
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "src/game_screens.h"
-#include "src/ui/ui_standin_i29b.h"
+#include "src/standins/inventory_window.h"
 #include "zk/opm.h"
 #include "zk/text.h"
 
@@ -90,37 +90,41 @@ uint32_t System_text_address(uint16_t n) {
 }
 
 uint32_t Popup_window_class() {
-    // The method lists' game addresses are known once the game memory is placed.
-    const UiMethodEntry methods[] = {
-        {UI_INIT, Game_RoutineId(&Init_popup_window)},
-        {UI_EXIT, Game_RoutineId(&Exit_window)},
-        {UI_DRAW, Game_RoutineId(&Draw_popup_window)},
-        {UI_UPDATE, Game_RoutineId(&Update_window)},
-        {UI_RIGHT_CLICK, Game_RoutineId(&Close_window)},
-        {UI_CLOSE, Game_RoutineId(&Close_window)},
-        {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)},
-        {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)},
-        {0, 0},
-    };
-    static_assert(sizeof methods == sizeof g_window_methods);
-    std::memcpy(g_window_methods, methods, sizeof methods);
-    g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(PopupWindow), Game_ToGame(g_window_methods)};
+    if (!g_window_class.methods) {
+        // The method lists' game addresses are known once the game memory is placed.
+        const UiMethodEntry methods[] = {
+            {UI_INIT, Game_RoutineId(&Init_popup_window)},
+            {UI_EXIT, Game_RoutineId(&Exit_window)},
+            {UI_DRAW, Game_RoutineId(&Draw_popup_window)},
+            {UI_UPDATE, Game_RoutineId(&Update_window)},
+            {UI_RIGHT_CLICK, Game_RoutineId(&Close_window)},
+            {UI_CLOSE, Game_RoutineId(&Close_window)},
+            {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)},
+            {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)},
+            {0, 0},
+        };
+        static_assert(sizeof methods == sizeof g_window_methods);
+        std::memcpy(g_window_methods, methods, sizeof methods);
+        g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(PopupWindow), Game_ToGame(g_window_methods)};
+    }
     return Game_ToGame(&g_window_class);
 }
 
 uint32_t Popup_entry_class() {
-    const UiMethodEntry methods[] = {
-        {UI_INIT, Game_RoutineId(&Init_popup_entry)},
-        {UI_DRAW, Game_RoutineId(&Draw_popup_entry)},
-        {UI_PRESSED, Game_RoutineId(&Draw_popup_entry_pressed)},
-        {UI_HIGHLIGHT, Game_RoutineId(&Draw_popup_entry_highlighted)},
-        {UI_TOUCHED, Game_RoutineId(&Touch_active_object)},
-        {UI_LEFT_CLICK, Game_RoutineId(&Choose_popup_entry)},
-        {0, 0},
-    };
-    static_assert(sizeof methods == sizeof g_entry_methods);
-    std::memcpy(g_entry_methods, methods, sizeof methods);
-    g_entry_class = UiClass{0, sizeof(PopupEntry), Game_ToGame(g_entry_methods)};
+    if (!g_entry_class.methods) {
+        const UiMethodEntry methods[] = {
+            {UI_INIT, Game_RoutineId(&Init_popup_entry)},
+            {UI_DRAW, Game_RoutineId(&Draw_popup_entry)},
+            {UI_PRESSED, Game_RoutineId(&Draw_popup_entry_pressed)},
+            {UI_HIGHLIGHT, Game_RoutineId(&Draw_popup_entry_highlighted)},
+            {UI_TOUCHED, Game_RoutineId(&Touch_active_object)},
+            {UI_LEFT_CLICK, Game_RoutineId(&Choose_popup_entry)},
+            {0, 0},
+        };
+        static_assert(sizeof methods == sizeof g_entry_methods);
+        std::memcpy(g_entry_methods, methods, sizeof methods);
+        g_entry_class = UiClass{0, sizeof(PopupEntry), Game_ToGame(g_entry_methods)};
+    }
     return Game_ToGame(&g_entry_class);
 }
 

@@ -13,7 +13,7 @@
 #include "src/ui/refresh.h"
 #include "src/ui/scrollbar.h"
 #include "src/ui/ui_services.h"
-#include "src/ui/ui_standin_i29b.h"
+#include "src/standins/inventory_window.h"
 #include "zk/text.h"
 
 namespace {
@@ -70,36 +70,40 @@ UiClass g_window_class, g_entry_class;
 }  // namespace
 
 uint32_t List_window_class() {
-    const UiMethodEntry methods[] = {
-        {UI_INIT, Game_RoutineId(&Init_list_window)},
-        {UI_EXIT, Game_RoutineId(&Exit_window)},
-        {UI_DRAW, Game_RoutineId(&Draw_list_window)},
-        {UI_UPDATE, Game_RoutineId(&Update_window)},
-        {UI_RIGHT_CLICK, Game_RoutineId(&Close_window)},
-        {UI_CLOSE, Game_RoutineId(&Close_window)},
-        {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)},
-        {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)},
-        {0, 0},
-    };
-    static_assert(sizeof methods == sizeof g_window_methods);
-    std::memcpy(g_window_methods, methods, sizeof methods);
-    g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(ListWindow), Game_ToGame(g_window_methods)};
+    if (!g_window_class.methods) {
+        const UiMethodEntry methods[] = {
+            {UI_INIT, Game_RoutineId(&Init_list_window)},
+            {UI_EXIT, Game_RoutineId(&Exit_window)},
+            {UI_DRAW, Game_RoutineId(&Draw_list_window)},
+            {UI_UPDATE, Game_RoutineId(&Update_window)},
+            {UI_RIGHT_CLICK, Game_RoutineId(&Close_window)},
+            {UI_CLOSE, Game_RoutineId(&Close_window)},
+            {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)},
+            {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_window_background)},
+            {0, 0},
+        };
+        static_assert(sizeof methods == sizeof g_window_methods);
+        std::memcpy(g_window_methods, methods, sizeof methods);
+        g_window_class = UiClass{UI_OBJECT_WINDOW, sizeof(ListWindow), Game_ToGame(g_window_methods)};
+    }
     return Game_ToGame(&g_window_class);
 }
 
 uint32_t List_entry_class() {
-    const UiMethodEntry methods[] = {
-        {UI_INIT, Game_RoutineId(&Init_item_slot)},
-        {UI_DRAW, Game_RoutineId(&Draw_list_entry)},
-        {UI_PRESSED, Game_RoutineId(&Draw_list_entry_pressed)},
-        {UI_HIGHLIGHT, Game_RoutineId(&Draw_list_entry_highlighted)},
-        {UI_LEFT_CLICK, Game_RoutineId(&List_entry_left_click)},
-        {UI_TOUCHED, Game_RoutineId(&Touch_active_object)},
-        {0, 0},
-    };
-    static_assert(sizeof methods == sizeof g_entry_methods);
-    std::memcpy(g_entry_methods, methods, sizeof methods);
-    g_entry_class = UiClass{0, sizeof(ListEntry), Game_ToGame(g_entry_methods)};
+    if (!g_entry_class.methods) {
+        const UiMethodEntry methods[] = {
+            {UI_INIT, Game_RoutineId(&Init_item_slot)},
+            {UI_DRAW, Game_RoutineId(&Draw_list_entry)},
+            {UI_PRESSED, Game_RoutineId(&Draw_list_entry_pressed)},
+            {UI_HIGHLIGHT, Game_RoutineId(&Draw_list_entry_highlighted)},
+            {UI_LEFT_CLICK, Game_RoutineId(&List_entry_left_click)},
+            {UI_TOUCHED, Game_RoutineId(&Touch_active_object)},
+            {0, 0},
+        };
+        static_assert(sizeof methods == sizeof g_entry_methods);
+        std::memcpy(g_entry_methods, methods, sizeof methods);
+        g_entry_class = UiClass{0, sizeof(ListEntry), Game_ToGame(g_entry_methods)};
+    }
     return Game_ToGame(&g_entry_class);
 }
 

@@ -1,6 +1,8 @@
 // Text display: a processed text shown in the current print area, paged
 // and scrolled by the player, over a text area that keeps the background,
 // with a cache of pre-rendered lines.
+#include "src/ui/text_display.h"
+
 #include <cstring>
 
 #include "platform/gamemem.h"
@@ -16,7 +18,6 @@
 #include "src/debug.h"
 #include "src/ui/layers.h"
 #include "src/ui/userface.h"
-#include "zk/text_internal.h"
 
 TextLineCacheEntry TEXT_LineCache[TEXT_LINE_CACHE_SIZE];
 uint16_t TEXT_LineCacheSwitch = 0;

@@ -14,6 +14,7 @@
 #include "zk/dsa.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 namespace {
 

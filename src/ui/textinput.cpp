@@ -19,6 +19,7 @@
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 namespace {
 
@@ -49,15 +50,17 @@ ModuleRecord TextInputModule = {0, 0, 2, 0, 0, Game_RoutineId(&Init_text_input_m
                                 Game_RoutineId(&Exit_text_input_module), 0, 0, 0};
 
 uint32_t Text_input_class() {
-    // The method list's game address is known once the game memory is placed.
-    g_methods[0] = {UI_INIT, Game_RoutineId(&Init_text_input)};
-    g_methods[1] = {UI_EXIT, Game_RoutineId(&Exit_text_input)};
-    g_methods[2] = {UI_UPDATE, Game_RoutineId(&Update_text_input)};
-    g_methods[3] = {UI_LEFT_CLICK, Game_RoutineId(&Text_input_left_click)};
-    g_methods[4] = {UI_RIGHT_CLICK, Game_RoutineId(&Text_input_right_click)};
-    g_methods[5] = {UI_KEY, Game_RoutineId(&Text_input_key)};
-    g_methods[6] = {0, 0};
-    g_class = UiClass{0, sizeof(UiTextInput), Game_ToGame(g_methods)};
+    if (!g_class.methods) {
+        // The method list's game address is known once the game memory is placed.
+        g_methods[0] = {UI_INIT, Game_RoutineId(&Init_text_input)};
+        g_methods[1] = {UI_EXIT, Game_RoutineId(&Exit_text_input)};
+        g_methods[2] = {UI_UPDATE, Game_RoutineId(&Update_text_input)};
+        g_methods[3] = {UI_LEFT_CLICK, Game_RoutineId(&Text_input_left_click)};
+        g_methods[4] = {UI_RIGHT_CLICK, Game_RoutineId(&Text_input_right_click)};
+        g_methods[5] = {UI_KEY, Game_RoutineId(&Text_input_key)};
+        g_methods[6] = {0, 0};
+        g_class = UiClass{0, sizeof(UiTextInput), Game_ToGame(g_methods)};
+    }
     return Game_ToGame(&g_class);
 }
 

@@ -333,11 +333,13 @@ UiClass g_root_class;
 }  // namespace
 
 uint32_t Screen_root_class() {
-    // The method list's game address is known once the game memory is placed.
-    g_root_methods[0] = {UI_DRAW, Game_RoutineId(&Draw_screen_root)};
-    g_root_methods[1] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
-    g_root_methods[2] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_screen_background)};
-    g_root_methods[3] = {0, 0};
-    g_root_class = UiClass{0, UI_HEADER_SIZE, Game_ToGame(g_root_methods)};
+    if (!g_root_class.methods) {
+        // The method list's game address is known once the game memory is placed.
+        g_root_methods[0] = {UI_DRAW, Game_RoutineId(&Draw_screen_root)};
+        g_root_methods[1] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
+        g_root_methods[2] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Redraw_screen_background)};
+        g_root_methods[3] = {0, 0};
+        g_root_class = UiClass{0, UI_HEADER_SIZE, Game_ToGame(g_root_methods)};
+    }
     return Game_ToGame(&g_root_class);
 }

@@ -19,7 +19,7 @@
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/2d_view.h"
 #include "src/map/map_palette.h"
 #include "src/map/icon_data.h"

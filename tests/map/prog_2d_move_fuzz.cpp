@@ -23,7 +23,7 @@
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "src/party.h"
 #include "src/xftypes.h"
 #include "zk/basemem.h"

@@ -21,7 +21,7 @@
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"

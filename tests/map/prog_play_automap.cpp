@@ -25,7 +25,7 @@
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
 #include "src/map/map.h"
-#include "src/map/map3d_standin_i57.h"
+#include "src/standins/map3d_floors.h"
 #include "src/map/map_squares.h"
 #include "src/map/npc_sight.h"
 #include "src/options_window.h"

@@ -33,7 +33,7 @@
 #include "src/map/map_squares.h"
 #include "src/map/npc_slots.h"
 #include "src/options_window.h"
-#include "src/shell_standin_i41.h"
+#include "src/standins/status_area_message.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
@@ -44,6 +44,7 @@
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
+#include "src/standins/combat.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ void npcs(Play& p) {
     p.report("at_the_wolves", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + " " + npc_sample());
 
     // Toward the wolves (slot 2), a square at a time, until they meet.
-    const uint32_t combats = Standin_shell_calls.combats;
+    const uint32_t combats = Standin_combat_starts.count;
     bool window_first = text_window_open();
     for (int i = 0; i < 40 && !window_first; i++) {
         const NpcSlot& w = NpcSlots[2];
@@ -391,11 +392,11 @@ void npcs(Play& p) {
         const uint16_t x = GameState.x, y = GameState.y;
         p.key_down(key);
         p.until("a step or the encounter", [&] {
-            return GameState.x != x || GameState.y != y || text_window_open() || Standin_shell_calls.combats != combats;
+            return GameState.x != x || GameState.y != y || text_window_open() || Standin_combat_starts.count != combats;
         }, 60);
         p.key_up(key);
         if (p.failed() || p.ended()) return;
-        window_first = text_window_open() && Standin_shell_calls.combats == combats;
+        window_first = text_window_open() && Standin_combat_starts.count == combats;
         if (!window_first && !p.frames(4)) return;
     }
     p.check("encounter text window before the combat", window_first);
@@ -403,11 +404,11 @@ void npcs(Play& p) {
     p.report("texts", shown_texts.size());
     p.check("encounter text", shown_texts.size() == 1 && shown_texts[0] == SystemTextTable[734]);
     // The window takes a click after its 40-tick pause.
-    if (!p.frames(45) || !p.click(180, 30) || !p.until("the combat", [combats] { return Standin_shell_calls.combats != combats; }, 120))
+    if (!p.frames(45) || !p.click(180, 30) || !p.until("the combat", [combats] { return Standin_combat_starts.count != combats; }, 120))
         return;
-    p.report("combat", std::to_string(Standin_shell_calls.combat_arguments[0]) + "," +
-                           std::to_string(Standin_shell_calls.combat_arguments[1]) + "," +
-                           std::to_string(Standin_shell_calls.combat_arguments[2]));
+    p.report("combat", std::to_string(Standin_combat_starts.arguments[0]) + "," +
+                           std::to_string(Standin_combat_starts.arguments[1]) + "," +
+                           std::to_string(Standin_combat_starts.arguments[2]));
     p.report("wolves", std::to_string(NpcSlots[2].character));
 }
 

@@ -37,7 +37,7 @@
 #include "src/map/game_clock.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "src/ui/pointers.h"
 #include "src/xld_writer.h"
 #include "zk/error.h"

@@ -7,7 +7,7 @@
 #include "platform/routines.h"
 #include "src/debug.h"
 #include "src/gametext.h"
-#include "src/map/map3d_standin_i56.h"
+#include "src/standins/map3d.h"
 #include "src/map/modlist_fixture.h"
 #include "zk/blev.h"
 

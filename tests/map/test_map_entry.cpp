@@ -14,7 +14,7 @@
 #include "src/map/map_data.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
-#include "src/map/map_standin_i50.h"
+#include "src/standins/events_triggers.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
 #include "src/map/npc_sounds.h"

@@ -20,10 +20,10 @@
 #include <ostream>
 
 #include "party_fixture.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/events_standin.h"
-#include "src/inventory_standin.h"
+#include "src/standins/events.h"
+#include "src/standins/inventory.h"
 #include "src/game_state.h"
 #include "src/party.h"
 

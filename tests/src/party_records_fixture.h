@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "game_state_fixture.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/dialogue_standin.h"
-#include "src/dialogue_standin_i40.h"
+#include "src/standins/dialogue.h"
+#include "src/standins/dialogue_partner.h"
 #include "src/gametext.h"
 #include "src/map/2d_path.h"
 #include "src/party_logic.h"
-#include "src/status_standin_i40.h"
+#include "src/standins/status_area_row.h"
 #include "src/ui/colours.h"
-#include "src/ui/requester_standin.h"
+#include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 
 namespace party_test {

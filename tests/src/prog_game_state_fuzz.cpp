@@ -23,10 +23,10 @@
 
 #include "platform/gamemem.h"
 #include "src/bit_arrays.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/party.h"
 #include "src/xftypes.h"
 #include "zk/basemem.h"

@@ -26,10 +26,10 @@
 
 #include "platform/gamemem.h"
 #include "src/backpack.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/events_standin.h"
-#include "src/inventory_standin.h"
+#include "src/standins/events.h"
+#include "src/standins/inventory.h"
 #include "src/item_actions.h"
 #include "src/item_icons.h"
 #include "src/itmlogic.h"

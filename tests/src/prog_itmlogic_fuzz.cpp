@@ -23,9 +23,11 @@
 
 #include "platform/gamemem.h"
 #include "src/debug.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/itmlogic.h"
-#include "src/party_standin.h"
+#include "src/bit_arrays.h"
+#include "src/party.h"
+#include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/xftypes.h"
 #include "zk/basemem.h"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "platform/gamemem.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"
@@ -33,7 +33,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/ui/requester_standin.h"
+#include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "zk/basemem.h"
 #include "zk/error.h"

@@ -23,7 +23,7 @@
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
 #include "platform/vfs.h"
-#include "src/map/lab_adjust_standin.h"
+#include "src/standins/map3d_lab_adjust.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
 #include "src/xld.h"

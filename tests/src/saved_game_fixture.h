@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "game_state_fixture.h"
-#include "src/dialogue_standin_i37b.h"
+#include "src/standins/dialogue_log.h"
 #include "src/game.h"
 #include "src/map/automap_data.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i37b.h"
+#include "src/standins/map3d_camera.h"
 #include "src/map/modlist.h"
 #include "src/map/modlist_fixture.h"
 #include "src/saveload.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
-#include "src/ui/requester_standin.h"
+#include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
-#include "src/ui/widgets_standin_i37b.h"
+#include "src/standins/inventory_handles.h"
 #include "src/scripted_requesters.h"
 
 namespace saved_game_test {
@@ -92,7 +92,7 @@ protected:
         Standin_log_store_fails = 0;
         Automap_handle = Automap_length = Automap_changed = 0;
         Camera_3D = {};
-        NPC_time_step = Time_step_of_day = 0;
+        GameClock.npc_grace_steps = Time_step_of_day = 0;
         Time_substep_accumulator = 0;
         MapInfo = MapInfoRecord{};
         Saved_game_writer = DOS_Write;

@@ -28,7 +28,7 @@
 #include "src/gametext.h"
 #include "src/main_program.h"
 #include "src/map/2d_path.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/map.h"
 #include "src/map/map_data_builder.h"
 #include "src/memory_report.h"
@@ -36,7 +36,7 @@
 #include "src/options_window.h"
 #include "src/overlay.h"
 #include "src/setup_ini.h"
-#include "src/shell_standin_i41.h"
+#include "src/standins/status_area_message.h"
 #include "src/sound_fixture.h"
 #include "src/ui/colours.h"
 #include "src/ui/inputnr.h"
@@ -50,6 +50,7 @@
 #include "zk/blev.h"
 #include "zk/error.h"
 #include "zk/text.h"
+#include "src/standins/combat.h"
 
 // ---- TEXT_Print, wrapped --------------------------------------------------------------------
 
@@ -601,10 +602,10 @@ TEST_F(DebugKeys, FunctionKeysActOnlyWithAltInTheDebugMode) {
 
     // Alt+F8: a test combat with monster group 2.
     press_alt(SDLK_F8);
-    EXPECT_EQ(Standin_shell_calls.combats, 1u);
-    EXPECT_EQ(Standin_shell_calls.combat_arguments[0], 2);
-    EXPECT_EQ(Standin_shell_calls.combat_arguments[1], 2);
-    EXPECT_EQ(Standin_shell_calls.combat_arguments[2], 0xFFFF);
+    EXPECT_EQ(Standin_combat_starts.count, 1u);
+    EXPECT_EQ(Standin_combat_starts.arguments[0], 2);
+    EXPECT_EQ(Standin_combat_starts.arguments[1], 2);
+    EXPECT_EQ(Standin_combat_starts.arguments[2], 0xFFFF);
     trail_speed = 0;
 }
 

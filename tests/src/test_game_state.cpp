@@ -10,7 +10,7 @@
 #include "game_state_fixture.h"
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
-#include "src/magic_standin.h"
+#include "src/standins/magic.h"
 #include "src/map/modlist.h"
 #include "src/xftypes.h"
 #include "zk/error.h"

@@ -6,13 +6,15 @@
 #include <cstdlib>
 
 #include "data_fixture.h"
-#include "src/combat/combat_standin.h"
+#include "src/standins/combat.h"
 #include "src/data_loaders.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/gametext.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/itmlogic.h"
-#include "src/party_standin.h"
+#include "src/bit_arrays.h"
+#include "src/party.h"
+#include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "platform/routines.h"
 

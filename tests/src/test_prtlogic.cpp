@@ -10,8 +10,10 @@
 #include "src/data_loaders.h"
 #include "src/debug.h"
 #include "src/gametext.h"
-#include "src/inventory_standin.h"
-#include "src/party_standin.h"
+#include "src/standins/inventory.h"
+#include "src/bit_arrays.h"
+#include "src/party.h"
+#include "src/party_logic.h"
 #include "src/prtlogic.h"
 
 namespace {

@@ -60,7 +60,7 @@ protected:
         MapInfo.light_mode = 2;
         MapInfo.song = 17;
         Camera_3D = Camera3DWords{{1, 2, 3}, {4, 5, 6}, 0x01020304, {7, 8}};
-        NPC_time_step = 33;
+        GameClock.npc_grace_steps = 33;
         Time_step_of_day = 640;
         Time_substep_accumulator = 0x12345678;
         for (int i = 0; i < NPC_SLOT_COUNT; i++) NPC_slots[i][i % 128] = uint8_t(i + 1);

@@ -18,7 +18,7 @@
 
 #include "src/bit_arrays.h"
 #include "src/debug.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/dictionary_window.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"

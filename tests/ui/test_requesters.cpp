@@ -12,7 +12,7 @@
 #include "src/bit_arrays.h"
 #include "src/data_fixture.h"
 #include "src/debug.h"
-#include "src/dialogue_standin.h"
+#include "src/standins/dialogue.h"
 #include "src/dictionary_window.h"
 #include "src/game_state.h"
 #include "src/gametext.h"

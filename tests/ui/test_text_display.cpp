@@ -26,6 +26,7 @@
 #include "src/debug.h"
 #include "src/ui/layers.h"
 #include "src/ui/userface.h"
+#include "src/ui/text_display.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "zk/error_capture.h"
 #include "zk/mem.h"
 #include "zk/text.h"
+#include "src/ui/text_display.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "src/game_state.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
-#include "src/map/lab_data_standin_i51b.h"
+#include "src/standins/map3d_lab.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_view.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 
 namespace map_test {
 

@@ -22,7 +22,7 @@
 #include "src/map/map.h"
 #include "src/map/map_obstacles.h"
 #include "src/map/map_squares.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"

@@ -17,7 +17,7 @@
 #include "platform/gamemem.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_map.h"
 #include "src/map/modlist.h"
 #include "zk/basemem.h"
 #include "zk/error.h"

@@ -17,10 +17,11 @@
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
-#include "src/map/map_standin_i50.h"
-#include "src/map/map_standin_i51b.h"
+#include "src/standins/events_triggers.h"
+#include "src/standins/events_map.h"
 #include "src/party_logic.h"
 #include "src/saveload.h"
+#include "src/standins/magic.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/map_data.h"
-#include "src/map/map_standin_i50.h"
+#include "src/standins/events_triggers.h"
 #include "src/map/npc_slots.h"
 #include "src/saveload.h"
 #include "src/sound.h"
@@ -298,7 +298,7 @@ TEST_F(NpcSetup, RestoreKeepsTheSavedSlots) {
         EXPECT_EQ(+a.figure.graphics, 0u);
         EXPECT_EQ(+a.sound_slots[2], 0xFFFF);
         EXPECT_EQ(+a.flags, NPC_FLAG_LOCKED) << "flags 1, 4 and 5 come from the record";
-        EXPECT_EQ(NPC_time_step, version > 78 ? 4 : 0);
+        EXPECT_EQ(GameClock.npc_grace_steps, version > 78 ? 4 : 0);
         const std::vector<uint8_t> zero(NPC_SLOT_SIZE * 64, 0);
         EXPECT_EQ(std::memcmp(NPC_slots[32], zero.data(), zero.size()), 0);
     }

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/routines.h"
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
 #include "src/memory_setup.h"
@@ -20,11 +20,12 @@
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/map/map3d_standin_i56.h"
-#include "src/shell_standin_i41.h"
-#include "src/inventory_standin.h"
+#include "src/standins/map3d.h"
+#include "src/standins/status_area_message.h"
+#include "src/standins/inventory.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
+#include "src/standins/dialogue.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // reaches the rest, the clock and the light.
 #include <gtest/gtest.h>
 
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_squares.h"
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"

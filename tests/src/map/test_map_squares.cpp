@@ -5,7 +5,7 @@
 
 #include "map_fixture.h"
 #include "src/gametext.h"
-#include "src/inventory_standin.h"
+#include "src/standins/inventory.h"
 #include "src/map/map_squares.h"
 #include "src/party.h"
 #include "src/party_fixture.h"

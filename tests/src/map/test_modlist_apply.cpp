@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_squares.h"
 #include "src/map/map_fixture.h"
 #include "src/map/automap_window.h"
 #include "src/map/game_clock.h"

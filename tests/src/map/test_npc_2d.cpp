@@ -7,24 +7,25 @@
 
 #include "src/map/map_fixture.h"
 #include "platform/clib_rand.h"
-#include "src/events_standin_i55b.h"
+#include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
-#include "src/map/2d_standin_i52b.h"
+#include "src/standins/events_map_modes.h"
 #include "src/map/game_clock.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
 #include "src/map/map_squares.h"
-#include "src/map/map_standin_i50.h"
+#include "src/standins/events_triggers.h"
 #include "src/map/npc_2d.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/map/map3d_standin_i56.h"
-#include "src/shell_standin_i41.h"
+#include "src/standins/map3d.h"
+#include "src/standins/status_area_message.h"
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
+#include "src/standins/combat.h"
 
 namespace {
 
@@ -112,14 +113,14 @@ TEST_F(Npc2D, FigurePhaseAndClockRules) {
     s.target_x = 11;
     Time_substep_accumulator = 800;
     Monster_alert_flag = 1;
-    NPC_time_step = 4;
+    GameClock.npc_grace_steps = 4;
     Move_NPCs_2D(0);
     EXPECT_EQ(v(s.pixel_x), 152);
     EXPECT_EQ(v(s.pixel_y), 159);
     EXPECT_EQ(v(s.x), 10);
     EXPECT_TRUE(s.flags & NPC_FLAG_MOVING);
     EXPECT_EQ(Monster_alert_flag, 1) << "no step elapsed";
-    EXPECT_EQ(NPC_time_step, 4);
+    EXPECT_EQ(GameClock.npc_grace_steps, 4);
 
     // Backwards: truncation toward zero, (144 - 160) x 1599 / 1600 = -15.
     s.previous_x = 11;
@@ -128,9 +129,9 @@ TEST_F(Npc2D, FigurePhaseAndClockRules) {
     Move_NPCs_2D(3);
     EXPECT_EQ(v(s.pixel_x), 145);
     EXPECT_EQ(Monster_alert_flag, 0);
-    EXPECT_EQ(NPC_time_step, 1);
+    EXPECT_EQ(GameClock.npc_grace_steps, 1);
     Move_NPCs_2D(5);
-    EXPECT_EQ(NPC_time_step, 0) << "grace steps stop at 0";
+    EXPECT_EQ(GameClock.npc_grace_steps, 0) << "grace steps stop at 0";
 
     // Elapsed steps across midnight.
     Time_step_of_day = 2;
@@ -304,12 +305,12 @@ TEST_F(Npc2D, ChaserStatesAndGraceSteps) {
     GameState.y = 9;
     MapInfo.environment = 1;
     NPC_contact_distance = 0;
-    NPC_time_step = 4;
+    GameClock.npc_grace_steps = 4;
     Move_NPCs_2D(1);
     EXPECT_EQ(v(c.chaser_state), 1);
     EXPECT_EQ(Monster_alert_flag, 1);
     EXPECT_EQ(v(c.target_y), 4) << "no move under grace steps";
-    NPC_time_step = 0;
+    GameClock.npc_grace_steps = 0;
     // Facing north, the chaser turns by quarters to the south (east, then
     // south) before it steps; a turn counts as a move.
     Move_NPCs_2D(1);
@@ -393,25 +394,25 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     m.figure.y = 95 - 12;  // 12 pixels off: within the contact distance
     m.flags = NPC_FLAG_SQUARE_EVENTS;
     Move_NPCs_2D(0);
-    EXPECT_EQ(v(Standin_shell_calls.combats), 1u);
-    EXPECT_EQ(v(Standin_shell_calls.combat_arguments[0]), 42);
-    EXPECT_EQ(v(Standin_shell_calls.combat_arguments[2]), 2);
-    EXPECT_EQ(v(Standin_shell_calls.combat_arguments[1]), 0);
+    EXPECT_EQ(v(Standin_combat_starts.count), 1u);
+    EXPECT_EQ(v(Standin_combat_starts.arguments[0]), 42);
+    EXPECT_EQ(v(Standin_combat_starts.arguments[2]), 2);
+    EXPECT_EQ(v(Standin_combat_starts.arguments[1]), 0);
     EXPECT_EQ(shown_text, 0x734u);
     EXPECT_EQ(v(Standin_i55b_events.call_count), 0u);
     EXPECT_EQ(v(Standin_map_calls.event_count), 0u);
 
     // Under grace steps (or with the debug switch) no combat, but the square
     // events and the chain still run.
-    for (uint16_t* off : {&NPC_time_step, &DebugSwitch}) {
-        Standin_shell_calls.combats = 0;
+    for (uint16_t* off : {&GameClock.npc_grace_steps, &DebugSwitch}) {
+        Standin_combat_starts.count = 0;
         Standin_i55b_events = StandinI55bEvents{};
         Standin_map_calls = StandinMapCalls{};
         m.contact_x = m.contact_y = 0xFFFF;
         *off = 1;
         Check_NPC_contact(2);
         *off = 0;
-        EXPECT_EQ(v(Standin_shell_calls.combats), 0u);
+        EXPECT_EQ(v(Standin_combat_starts.count), 0u);
         EXPECT_TRUE(m.flags & NPC_FLAG_NEW_SQUARE);
         ASSERT_EQ(v(Standin_map_calls.event_count), 1u);
         EXPECT_EQ(Standin_map_calls.events[0].c, 11);

@@ -11,7 +11,7 @@
 #include "platform/clib_rand.h"
 #include "src/game.h"
 #include "src/map/game_clock.h"
-#include "src/map/map3d_standin_i56.h"
+#include "src/standins/map3d.h"
 #include "src/map/npc_3d.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_sounds.h"
