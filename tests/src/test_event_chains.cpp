@@ -56,6 +56,7 @@ struct Visit {
 };
 std::vector<Visit> g_visits;
 uint32_t g_set = 0;
+bool g_kill = false;
 std::function<void()> g_reenter;
 
 void test_handler() {
@@ -67,7 +68,7 @@ void test_handler() {
     case CHANGE_MAP: GameState.map = 99; break;
     case NESTED_SQUARE: Trigger_map_event(c->block.byte2, c->block.byte3, 0xFFFF, 0, 0); break;
     case REENTER_MAP: g_reenter(); break;
-    case FREE_SET: MEM_FreeMemory(g_set); break;
+    case FREE_SET: g_kill ? MEM_KillMemory(g_set) : MEM_FreeMemory(g_set); break;
     case END_IF_RESULT:
         if (c->flags & EVENT_FLAG_RESULT) c->block.next = 0xFFFF;
         c->flags |= EVENT_FLAG_RESULT;
@@ -250,15 +251,22 @@ TEST_F(Events, EventSetChainsStayInsideTheirSubFile) {
 }
 
 TEST_F(Events, AHandlerFreeingItsSetEndsOnTheSetsOwnBlocks) {
-    const int before = allocated_handles();
-    g_set = load_set({0}, {text(FREE_SET, 1), text(NOTHING, 0xFFFF)});
-    ASSERT_NE(g_set, 0u);
-    run_set_chain(g_set, 0);
-    EXPECT_EQ(g_visits.size(), 2u);
-    EXPECT_EQ(error_lines(), std::vector<std::string>{});
-    EXPECT_EQ(allocated_handles(), before) << "the set is given back at the pop";
-    EXPECT_EQ(claimed_handles(), 0);
-    EXPECT_EQ(MEM_CheckMemory(), 1);
+    // The owner frees the set, or kills it (written back, no copy to survive).
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "freed");
+        g_visits.clear();
+        g_kill = kill;
+        const int before = allocated_handles();
+        g_set = load_set({0}, {text(FREE_SET, 1), text(NOTHING, 0xFFFF)});
+        ASSERT_NE(g_set, 0u);
+        run_set_chain(g_set, 0);
+        EXPECT_EQ(g_visits.size(), 2u);
+        EXPECT_EQ(error_lines(), std::vector<std::string>{});
+        EXPECT_EQ(allocated_handles(), before) << "the set is given back at the pop";
+        EXPECT_EQ(claimed_handles(), 0);
+        EXPECT_EQ(MEM_CheckMemory(), 1);
+    }
+    g_kill = false;
 }
 
 TEST_F(Events, AHandlerReenteringTheSameMapLetsTheChainGoOn) {
