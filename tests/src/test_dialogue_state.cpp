@@ -18,15 +18,15 @@ class DialogueStateTest : public data_test::DataDir {};
 TEST_F(DialogueStateTest, ANextTextWithHandle0ClearsThePendingText) {
     DialogueTextRef ref{0x1234, 7, 1};
     Set_dialogue_next_text(Game_ToGame(&ref));
-    EXPECT_EQ(Dialogue.next_text.block, 0x1234u);
-    EXPECT_EQ(Dialogue.next_text.number, 7);
+    EXPECT_EQ(uint32_t(Dialogue.next_text.block), 0x1234u);
+    EXPECT_EQ(uint16_t(Dialogue.next_text.number), 7);
     ref = DialogueTextRef{0, 0, 0};
     Set_dialogue_next_text(Game_ToGame(&ref));
-    EXPECT_EQ(Dialogue.next_text.block, 0u);
-    EXPECT_EQ(Dialogue.topic_text.block, 0u) << "the standing text is a record of its own";
+    EXPECT_EQ(uint32_t(Dialogue.next_text.block), 0u);
+    EXPECT_EQ(uint32_t(Dialogue.topic_text.block), 0u) << "the standing text is a record of its own";
     ref = DialogueTextRef{0x40, 2, 0};
     Set_dialogue_topic_text(Game_ToGame(&ref));
-    EXPECT_EQ(Dialogue.topic_text.number, 2);
+    EXPECT_EQ(uint16_t(Dialogue.topic_text.number), 2);
     Dialogue.topic_text = DialogueTextRef{};
 }
 
