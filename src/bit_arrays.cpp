@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/standins/dialogue.h"
+#include "src/dialogue_state.h"
+#include "src/standins/dialogue_log.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"

@@ -10,6 +10,7 @@
 #include "platform/routines.h"
 #include "src/standins/combat.h"
 #include "src/data_loaders.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/standins/inventory.h"
 #include "src/itmlogic.h"

@@ -3,7 +3,9 @@
 
 #include "platform/clib_rand.h"
 #include "src/debug.h"
-#include "src/standins/dialogue_partner.h"
+#include "src/dialogue_state.h"
+#include "src/event_data.h"
+#include "src/standins/events_triggers.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/item_actions.h"

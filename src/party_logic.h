@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 
 constexpr uint16_t NO_MEMBER = 0xFFFF;

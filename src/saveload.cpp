@@ -8,6 +8,7 @@
 #include "platform/gamemem.h"
 #include "platform/timer.h"
 #include "src/data_loaders.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/standins/dialogue_log.h"
 #include "src/game_errors.h"

@@ -10,7 +10,7 @@
 #include "src/bit_arrays.h"
 #include "src/data_loaders.h"
 #include "src/debug.h"
-#include "src/standins/events_chains.h"
+#include "src/event_data.h"
 #include "src/game_errors.h"
 #include "src/game.h"
 #include "src/game_state.h"

@@ -6,6 +6,7 @@
 #include "src/game_state.h"
 #include "src/map/map.h"
 #include "src/map/map_display.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/party_light.h"
 #include "src/party_logic.h"

@@ -6,7 +6,9 @@
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/2d_map.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
+#include "src/map/automap_travel.h"
+#include "src/map/npc_slots.h"
 #include "src/map/map_gadgets.h"
 #include "src/party.h"
 #include "src/party_logic.h"
@@ -41,11 +43,11 @@ void Handle_party_arrival() {
 
 void Trigger_party_square_events() {
     const uint16_t x = GameState.x, y = GameState.y, map = GameState.map;
-    Trigger_map_event(x, y, kTriggerNormal, kNoNpc, 0);
+    Trigger_map_event(x, y, kNoNpc, kTriggerNormal, 0);
     if (MapInfo.is_3d || !big_figures) return;
     // The big party figure covers the square to the right as well, unless
     // the first event moved the party on.
     if (GameState.x != x || GameState.y != y || GameState.map != map) return;
     if (!Character_can_act(ActiveMemberHandle)) return;
-    Trigger_map_event(uint16_t(x + 1), y, kTriggerNormal, kNoNpc, 0);
+    Trigger_map_event(uint16_t(x + 1), y, kNoNpc, kTriggerNormal, 0);
 }

@@ -17,6 +17,7 @@
 #include "src/map/map_data.h"
 #include "src/map/map_display.h"
 #include "src/map/map_squares.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"

@@ -6,7 +6,9 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/map_squares.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
+#include "src/map/automap_travel.h"
+#include "src/map/npc_slots.h"
 #include "zk/mem.h"
 
 namespace {

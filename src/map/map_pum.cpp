@@ -10,6 +10,8 @@
 #include "src/dictionary_window.h"
 #include "src/debug.h"
 #include "zk/text.h"
+#include "src/event_triggers.h"
+#include "src/map/automap_travel.h"
 #include "src/standins/events_squares.h"
 #include "src/game_errors.h"
 #include "src/game.h"
@@ -19,7 +21,7 @@
 #include "src/map/map.h"
 #include "src/map/map_palette.h"
 #include "src/map/map_squares.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
 #include "src/map/automap_window.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_sight.h"
@@ -32,6 +34,7 @@
 #include "src/ui/itemsel.h"
 #include "src/ui/text_window.h"
 #include "zk/mem.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/standins/status_area_message.h"
 #include "src/standins/places.h"
@@ -148,7 +151,7 @@ void act_on_target(uint16_t mode, uint16_t value) {
     if (t.npc_slot < NPC_SLOT_COUNT && NpcSlots[t.npc_slot].first_block != kNone)
         Trigger_NPC_event(t.npc_slot, mode, value);
     else
-        Trigger_map_event(t.x, t.y, mode, kNone, value);
+        Trigger_map_event(t.x, t.y, kNone, mode, value);
 }
 
 // The item number in item slot k (1-33) of the character data; 0 none.
@@ -209,7 +212,7 @@ void Talk_to_popup_target(uint32_t, uint32_t) {
     const uint16_t s = t.npc_slot;
     if (s == kNone) {
         const uint16_t word = Map_popup_pickers.open_dictionary_window();
-        if (word != kNone) Trigger_map_event(t.x, t.y, kModeSpeak, kNone, word);
+        if (word != kNone) Trigger_map_event(t.x, t.y, kNone, kModeSpeak, word);
         return;
     }
     if (s >= NPC_SLOT_COUNT) return;

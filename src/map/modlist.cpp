@@ -10,7 +10,9 @@
 #include "src/map/2d_view.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
+#include "src/map/automap_travel.h"
+#include "src/event_triggers.h"
 #include "src/standins/events_squares.h"
 #include "src/map/npc_slots.h"
 

@@ -11,6 +11,7 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/map_data.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/standins/map3d.h"
 #include "src/map/npc_3d.h"

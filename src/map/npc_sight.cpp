@@ -9,18 +9,23 @@
 #include <cstring>
 
 #include "src/debug.h"
+#include "src/event_triggers.h"
+#include "src/map/npc_2d.h"
+#include "src/ui/colours.h"
+#include "src/map/automap_travel.h"
 #include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/map/2d_map.h"
-#include "src/standins/events_map_modes.h"
+#include "src/event_triggers.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
 #include "src/map/map_squares.h"
 #include "src/map/lab_data.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
@@ -177,7 +182,7 @@ void Check_NPC_contact(uint16_t slot) {
     s.flags |= NPC_FLAG_NEW_SQUARE;
     s.contact_x = s.x;
     s.contact_y = s.y;
-    if ((s.flags & NPC_FLAG_SQUARE_EVENTS) && s.x && s.y) Trigger_map_event(s.x, s.y, kTriggerNpc, slot, slot);
+    if ((s.flags & NPC_FLAG_SQUARE_EVENTS) && s.x && s.y) Trigger_map_event(s.x, s.y, slot, kTriggerNpc, slot);
     if (GameState.map == map && !game_interrupted() && s.x == GameState.x && s.y == GameState.y)
         Trigger_NPC_event(slot, 0, 0);
 }

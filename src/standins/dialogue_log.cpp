@@ -4,11 +4,20 @@
 #include <cstring>
 
 #include "platform/gamemem.h"
-#include "src/standins/dialogue.h"
 #include "zk/mem.h"
 
 std::vector<uint8_t> Standin_dialogue_log;
 uint16_t Standin_log_store_fails = 0;
+uint16_t Dialogue_log_entries = 0;
+uint32_t Standin_dialogue_log_installs = 0;
+
+void Install_dialogue_log(uint32_t packed_log) {
+    Standin_dialogue_log_installs++;
+    const void* count = packed_log ? Game_ToHostChecked(packed_log, 2) : nullptr;
+    Dialogue_log_entries = count ? Game_ReadU16(count) : 0;
+    const auto* entries = static_cast<const uint8_t*>(Game_ToHost(packed_log + 2));
+    Standin_dialogue_log.assign(entries, entries + (count ? 6u * Dialogue_log_entries : 0));
+}
 
 uint32_t Store_dialogue_log() {
     if (Standin_log_store_fails) return 0;

@@ -11,3 +11,9 @@ extern std::vector<uint8_t> Standin_dialogue_log;
 // when it cannot be allocated (or when Standin_log_store_fails is set).
 uint32_t Store_dialogue_log();
 extern uint16_t Standin_log_store_fails;
+
+// Makes a packed log {u16 count n, n entries of 6 bytes} (game address) the
+// current dialogue log; the stand-in keeps only the count.
+void Install_dialogue_log(uint32_t packed_log);
+extern uint16_t Dialogue_log_entries;
+extern uint32_t Standin_dialogue_log_installs;

@@ -1,5 +1,6 @@
-// STAND-IN of event services, until the event system lands. Bodies note their calls in Standin_i55b_events
-// and answer with its result fields.
+// STAND-IN of event services (the event squares' rebuild flag, the item in
+// use), until the event system lands. Standin_i55b_events keeps the order of
+// the calls that the stand-ins of several subsystems note.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,6 @@
 // Set when a change of a square's event entry makes Trigger_all_map_events
 // rebuild its list of event squares before its next run.
 extern uint16_t Event_squares_rebuild_flag;
-// Trigger-mode mask of an NPC on (x, y), else of the square's event entries.
-// (Here: square_modes below or-ed with the square's entries in the map data.)
-uint16_t Get_square_trigger_modes(uint16_t x, uint16_t y, uint16_t fourth);
-// Runs the event chain of NPC slot `slot` for the trigger mode.
-void Trigger_NPC_event(uint16_t slot, uint16_t mode, uint16_t value);
 // The item in use: its holder's character-data handle and slot (1-33).
 extern uint32_t Used_item_character;
 extern uint16_t Used_item_slot;
@@ -21,7 +17,6 @@ struct StandinI55bCall {
     uint16_t a, b, c, d;
 };
 struct StandinI55bEvents {
-    uint16_t square_modes;   // answer of Get_square_trigger_modes
     StandinI55bCall calls[16];
     uint32_t call_count;
 };

@@ -15,11 +15,6 @@ void Standin_i50_reset();
 // Events: the trigger lists and the run of all chains of a trigger mode.
 // Standin_i50_trigger_hook, when set, runs inside Trigger_all_map_events
 // (tests use it to act as an event that changes the map).
-constexpr uint16_t TRIGGER_MAP_INIT = 5;
-constexpr uint16_t TRIGGER_EVERY_STEP = 6;
-constexpr uint16_t TRIGGER_EVERY_HOUR = 7;
-constexpr uint16_t TRIGGER_EVERY_DAY = 8;
-constexpr uint16_t TRIGGER_NPC = 11;
 void Build_trigger_list(uint16_t mode);
 void Free_trigger_lists();
 void Trigger_all_map_events(uint16_t mode);

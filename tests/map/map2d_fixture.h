@@ -19,7 +19,11 @@
 #include "src/game_state.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_path.h"
-#include "src/standins/events_map_modes.h"
+#include "src/event_triggers.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
+#include "src/map/npc_2d.h"
+#include "src/ui/colours.h"
 #include "src/map/2d_view.h"
 #include "src/map/map_palette.h"
 #include "src/map/icon_data.h"
@@ -44,7 +48,6 @@ class Map2DTest : public data_test::DataDir {
 protected:
     void SetUp() override {
         DataDir::SetUp();
-        Standin_2d_reset();
         reset_view();
         std::memset(&GameState, 0, sizeof GameState);
         std::memset(&MapInfo, 0, sizeof MapInfo);
@@ -138,8 +141,29 @@ protected:
                     d.push_back(uint8_t(v >> 8));
                 }
         }
+        // Blocks up to the highest one the entries name, each the first block
+        // of the chain of its own number.
+        uint16_t blocks = 0;
+        for (const Event& e : events)
+            if (e.block != 0xFFFF && e.block >= blocks) blocks = uint16_t(e.block + 1);
+        d.push_back(uint8_t(blocks));
+        d.push_back(uint8_t(blocks >> 8));
+        const uint32_t blocks_offset = uint32_t(d.size());
+        for (uint16_t b = 0; b < blocks; b++) {
+            const uint8_t text_block[12] = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+            d.insert(d.end(), text_block, text_block + 12);
+        }
+        const uint32_t chains_offset = uint32_t(d.size());
+        for (uint16_t c = 0; c < 250; c++) {
+            const uint16_t first = c < blocks ? c : 0xFFFF;
+            d.push_back(uint8_t(first));
+            d.push_back(uint8_t(first >> 8));
+        }
         if (MapInfo.data_handle) MEM_FreeMemory(MapInfo.data_handle);
         MapInfo = MapInfoRecord{};
+        MapInfo.event_block_count = blocks;
+        MapInfo.event_blocks_offset = blocks_offset;
+        MapInfo.chain_table_offset = chains_offset;
         MapInfo.loaded = 1;
         MapInfo.data_handle = handle_with(std::string(d.begin(), d.end()));
         MapInfo.width = width;

@@ -31,13 +31,16 @@
 #include "src/ui/buttons.h"
 #include "src/game_state.h"
 #include "src/mainmenu.h"
+#include "support/event_trace.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_path.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
+#include "src/map/automap_travel.h"
+#include "src/map/npc_slots.h"
 #include "src/ui/pointers.h"
 #include "src/xld_writer.h"
 #include "zk/error.h"
@@ -270,10 +273,13 @@ struct Arrivals {
     uint16_t step;
     uint32_t since() const {
         const uint32_t steps = uint32_t(GameClock.step_of_day + 1152 - step) % 1152;
-        return Standin_map_calls.event_count - events - steps;
+        return Trigger_trace.map_count - events - steps;
     }
 };
-Arrivals arrivals() { return {Standin_map_calls.event_count, GameClock.step_of_day}; }
+Arrivals arrivals() {
+    if (!Event_trigger_trace) Install_trigger_trace();
+    return {Trigger_trace.map_count, GameClock.step_of_day};
+}
 
 const Figure2D& leader_figure() { return party_member_figures[GameState.party_list[0] - 1].figure; }
 

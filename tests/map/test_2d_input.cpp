@@ -123,11 +123,9 @@ TEST_F(Input, ReleaseEndsTheKeyMode) {
     EXPECT_EQ(Movement_module_flag, 1);
     EXPECT_EQ(Party_movement.direction, 0);
     keyboard_keys[72] = 0;
-    Standin_2d_reset();
     Run_module_step();
     EXPECT_EQ(Module_depth, depth);
     EXPECT_EQ(Movement_module_flag, 0);
-    EXPECT_EQ(Standin_2d_log_count, 0) << "no map update after the release";
     Reset_module_stack();
 }
 

@@ -29,10 +29,6 @@ namespace {
 std::vector<int> g_waits;
 void record_wait(int ticks) { g_waits.push_back(ticks); }
 
-std::vector<std::string> logged() {
-    return std::vector<std::string>(Standin_2d_log, Standin_2d_log + Standin_2d_log_count);
-}
-
 class Module : public Map2DTest {
 protected:
     void SetUp() override {
@@ -61,7 +57,6 @@ TEST_F(Module, InitByTileSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tile_set);
         restart();
-        Standin_2d_reset();
         tile_set(c.tile_set);
         Init_2D_map(0);
         EXPECT_EQ(big_figures, c.big);
@@ -69,14 +64,11 @@ TEST_F(Module, InitByTileSet) {
         EXPECT_NE(Map2D_block_list_handle, 0u);
         EXPECT_EQ(view_scroll_buffer_made, 1);
         EXPECT_EQ(uint32_t(view_scroll_buffer.world_width), 480u);
-        EXPECT_EQ(logged(), (std::vector<std::string>{}));
         EXPECT_EQ(trail_speed, c.big ? 4 : 2);
         Time_substep_accumulator = 0;
         Update_2D_map();
         EXPECT_EQ(Time_substep_accumulator, c.substeps);
-        Standin_2d_reset();
         Exit_2D_map(0);
-        EXPECT_EQ(logged(), (std::vector<std::string>{}));
         EXPECT_EQ(view_scroll_buffer_made, 0);
         EXPECT_EQ(Map2D_icon_data_handle | Map2D_icon_graphics_handle | Map2D_block_list_handle, 0u);
     }
@@ -93,7 +85,6 @@ TEST_F(Module, LoadFailuresReportTheirLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         restart();
-        Standin_2d_reset();
         Quit_flag = 0;
         const char* names[3] = {"XLDLIBS/ICONDAT0.XLD", "XLDLIBS/ICONGFX0.XLD", "XLDLIBS/BLKLIST0.XLD"};
         for (int i = 0; i < 3; i++) {
@@ -110,9 +101,7 @@ TEST_F(Module, LoadFailuresReportTheirLine) {
         EXPECT_NE(errors.back().find(c.line), std::string::npos) << errors.back();
         EXPECT_EQ(Quit_flag, 1);
         EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
-        EXPECT_EQ(Standin_2d_log_count, 0) << "nothing after the failed load";
         Exit_2D_map(0);
-        EXPECT_EQ(Standin_2d_log_count, 0) << "no figures or NPCs to end";
         EXPECT_EQ(Map2D_icon_data_handle | Map2D_icon_graphics_handle | Map2D_block_list_handle, 0u);
         EXPECT_EQ(allocated_handles(), before);
         EXPECT_EQ(claimed_handles(), 0);
@@ -135,7 +124,6 @@ TEST_F(Module, FailedPartyFiguresEndInitAndExitUndoesThem) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("line 228 of file src\\map\\2d_path"), std::string::npos) << errors.back();
     EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
-    EXPECT_EQ(logged(), std::vector<std::string>{});
     EXPECT_EQ(view_scroll_buffer_made, 0);
     Exit_2D_map(0);
     EXPECT_EQ(party_member_figures[0].graphics, 0u);
@@ -148,7 +136,6 @@ TEST_F(Module, ScreenIsBuiltAndRemovedOnce) {
     tile_set(1);
     Reset_object_system();
     Init_2D_map(0);
-    Standin_2d_reset();
     auto displayed = [] {
         int n = 0;
         for (uint32_t m : Display_lists[Object_layer_depth]) n += m != 0;
@@ -173,11 +160,9 @@ TEST_F(Module, ScreenIsBuiltAndRemovedOnce) {
 TEST_F(Module, FrameStepsAndPacing) {
     tile_set(3);
     Init_2D_map(0);
-    Standin_2d_reset();
     pending_trail_steps = 5;
     Time_substep_accumulator = 0;
     Update_2D_map();
-    EXPECT_EQ(logged(), (std::vector<std::string>{}));
     EXPECT_EQ(Time_substep_accumulator, uint32_t(trail_speed) * 50) << "the clock took the update's sub-steps";
     EXPECT_EQ(pending_trail_steps, 1);
     Update_2D_map();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/event_trace.h"
 #include "src/map/2d_path.h"
 #include "src/debug.h"
 #include "src/map/2d_move.h"
@@ -294,7 +295,7 @@ protected:
         pending_trail_steps = 0;
         trail_head = 0;
         party_pose = 0;
-        Standin_map_calls = StandinMapCalls{};
+        Install_trigger_trace();
     }
 };
 
@@ -308,19 +309,19 @@ TEST_F(PartyStep, StepTurnRefusalAndTheDroppedRequest) {
     EXPECT_EQ(trail_head, 16);
     EXPECT_EQ(party_trail[16].x, 4 * 16 - 16);
     EXPECT_EQ(party_trail[16].y, 4 * 16 - 1) << "laid from the square the game state held";
-    const uint32_t arrivals = Standin_map_calls.event_count;
+    const uint32_t arrivals = Trigger_trace.map_count;
     EXPECT_EQ(arrivals, 1u);
     // While the trail is walked, a request is dropped: no turn, no arrival.
     Step_party_2D(0);
     EXPECT_EQ(GameState.view_direction, 1);
-    EXPECT_EQ(Standin_map_calls.event_count, arrivals);
+    EXPECT_EQ(Trigger_trace.map_count, arrivals);
     // A pure turn lays one step on the spot and runs the arrival.
     pending_trail_steps = 0;
     Step_party_2D(0);
     EXPECT_EQ(GameState.view_direction, 0);
     EXPECT_EQ(trail_head, 17);
     EXPECT_EQ(party_trail[17].direction, 0);
-    EXPECT_EQ(Standin_map_calls.event_count, arrivals + 1);
+    EXPECT_EQ(Trigger_trace.map_count, arrivals + 1);
     // Blocked all round: nothing moves and no arrival.
     map({"..#..", ".#.#.", "....."});
     GameState.x = 3;
@@ -331,7 +332,7 @@ TEST_F(PartyStep, StepTurnRefusalAndTheDroppedRequest) {
     Step_party_2D(0);
     EXPECT_EQ(GameState.y, 2);
     EXPECT_EQ(trail_head, head);
-    EXPECT_EQ(Standin_map_calls.event_count, arrivals + 1);
+    EXPECT_EQ(Trigger_trace.map_count, arrivals + 1);
 }
 
 }  // namespace

@@ -327,6 +327,7 @@ TEST_F(View, EventMarkerAtLevelTwo) {
     write_tile_set(1, icons, solid(10));
     make_map(40, 30, 1, std::vector<Square>(40 * 30, Square{2, 0}),
              {{2, 1, 1u << 2, 0}, {3, 1, 1u << 2, 0xFFFF}});
+    GameState.map = 1;  // chain activity is per map
     DebugLevel = 2;
     start_view();
     EXPECT_EQ(view_pixel(16 + 6, 6), 194) << "square (2, 1) has an active event";

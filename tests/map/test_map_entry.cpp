@@ -14,6 +14,7 @@
 #include "src/map/map_data.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "party_fixture.h"
 #include "src/animphase.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
+#include "src/standins/dialogue_log.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
 #include "src/gametext.h"
@@ -69,7 +72,7 @@ protected:
     }
 
     void TearDown() override {
-        Standin_end_dialogue();
+        End_test_dialogue();
         ItemDir::TearDown();
     }
 

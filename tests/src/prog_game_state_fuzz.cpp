@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "platform/gamemem.h"
 #include "src/bit_arrays.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
@@ -192,8 +194,8 @@ void fuzz_setup() {
 void fuzz_one(const uint8_t* data, size_t size) {
     g_rng.seed(std::hash<std::string>{}(std::string(reinterpret_cast<const char*>(data), size)));
     Reader in{data, size};
-    if (rnd(2)) Standin_start_dialogue(0);
-    else Standin_end_dialogue();
+    if (rnd(2)) Start_test_dialogue(0);
+    else End_test_dialogue();
     saved_library(in);
     flag_arrays();
     member_keys();
@@ -204,7 +206,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
 void fuzz_teardown() {
     std::printf("library checks %llu, flag calls %llu, keys %llu\n", static_cast<unsigned long long>(g_checks),
                 static_cast<unsigned long long>(g_flag_calls), static_cast<unsigned long long>(g_keys));
-    Standin_end_dialogue();
+    End_test_dialogue();
     MEM_Exit();
 }
 

@@ -22,10 +22,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "platform/vfs.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/gametext.h"
 #include "src/itmlogic.h"
@@ -287,7 +289,7 @@ void round_word_lists() {
     }
 
     // Lookups and WORD inside a conversation.
-    Standin_start_dialogue(0);
+    Start_test_dialogue(0);
     static char text[64];
     for (int i = 0; i < 4; i++) {
         Bytes t;
@@ -325,7 +327,7 @@ void round_word_lists() {
         check(handler(Game_ToGame(text + 4), Game_ToGame(&entry)) == 0, "WORD inserted a text");
         check(before == text, "WORD changed its text");
     }
-    Standin_end_dialogue();
+    End_test_dialogue();
     Exit_game_texts();
 }
 

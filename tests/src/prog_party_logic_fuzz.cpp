@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "platform/gamemem.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
@@ -147,7 +149,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     std::memset(partner_record, 0, CHARACTER_DATA_SIZE);
     partner_record[8] = uint8_t(g_rng());
     MEM_ReleasePointer(partner);
-    if (flags & 8) Standin_start_dialogue(partner);
+    if (flags & 8) Start_test_dialogue(partner);
     Dialogue_state = uint16_t(rnd(4) == 0);
     Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
@@ -170,7 +172,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     for (const std::string& t : Standin_text_windows) check(t.size() < 500, "message beyond its buffer");
     check(PartyList[0] == 0 || (PartyList[0] <= members), "active member not in the party");
     for (const MemoryHandle& h : MEM_Handles) check(h.block == 0 || h.claims == 0, "a block was left claimed");
-    if (flags & 8) Standin_end_dialogue();
+    if (flags & 8) End_test_dialogue();
     MEM_KillMemory(partner);
     for (uint16_t m = 1; m <= members; m++) MEM_KillMemory(PartyMemberHandles[m - 1].character_data);
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);

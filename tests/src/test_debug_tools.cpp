@@ -5,6 +5,8 @@
 // memory reports' screen lines can be read with their colours.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -28,7 +30,10 @@
 #include "src/gametext.h"
 #include "src/main_program.h"
 #include "src/map/2d_path.h"
-#include "src/standins/events_map_modes.h"
+#include "src/event_triggers.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
+#include "src/map/npc_2d.h"
 #include "src/map/map.h"
 #include "src/map/map_data_builder.h"
 #include "src/memory_report.h"
@@ -51,6 +56,8 @@
 #include "zk/error.h"
 #include "zk/text.h"
 #include "src/standins/combat.h"
+#include "src/event_chains.h"
+#include "src/event_inspector.h"
 
 // ---- TEXT_Print, wrapped --------------------------------------------------------------------
 
@@ -742,6 +749,115 @@ TEST_F(DebugWindow, AnOpenWhileOpenLeavesTheOuterWindow) {
     EXPECT_FALSE(Debug_text_window_open());
     EXPECT_EQ(waits(), 1u);
     EXPECT_EQ(Module_depth, modules);
+}
+
+// ---- Event inspector --------------------------------------------------------------------------
+
+using Placed = std::tuple<int16_t, int16_t, std::string>;
+std::vector<Placed> placed() {
+    std::vector<Placed> out;
+    for (const Printed& p : g_printed) out.emplace_back(p.x, p.y, p.text);
+    return out;
+}
+// The common lines of a block at y0.
+std::vector<Placed> block_lines(int16_t y0, const char* chain, const char* block, const char* type,
+                                const std::vector<std::string>& values) {
+    std::vector<Placed> out = {{0, y0, std::string("Chain number : ") + chain},
+                               {0, int16_t(y0 + 10), std::string("Block number : ") + block},
+                               {0, int16_t(y0 + 20), std::string("Type : ") + type}};
+    const char* names[] = {"Byte 1", "Byte 2", "Byte 3", "Byte 4", "Byte 5", "Word 6", "Word 8", "Next"};
+    for (int i = 0; i < 8; i++) out.emplace_back(0, int16_t(y0 + 30 + 10 * i), std::string(names[i]) + " : " + values[i]);
+    return out;
+}
+
+TEST_F(DebugWindow, EventInspectorListsTheSourceAndTheBlock) {
+    EventContext map{};
+    map.source = EVENT_SOURCE_MAP;
+    map.map = {300, TRIGGER_SPEAK, 7, 31, 27};
+    map.chain = 1;
+    map.current_block = 4;
+    map.block = EventBlock{4, 1, 2, 3, 4, 200, 6000, 65535, 9};
+    EventContext set{};
+    set.source = EVENT_SOURCE_SET;
+    set.set = {3, 12, 1, 40, 0};  // character type 3: no type line
+    set.chain = 2;
+    set.current_block = 0;
+    set.block = EventBlock{25, 255, 0, 0, 0, 0, 0, 0, 65535};
+    EventContext inline_chain{};
+    inline_chain.source = EVENT_SOURCE_INLINE;
+    inline_chain.block = EventBlock{0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+    std::vector<Placed> want_map = {{0, 0, "Source : Map"}, {10, 10, "Map nr : 300"}, {10, 20, "Trigger : Speak"},
+                                    {10, 30, "Value : 7"},  {10, 40, "X : 31"},       {10, 50, "Y : 27"}};
+    for (const Placed& p : block_lines(60, "1", "4", "Text", {"1", "2", "3", "4", "200", "6000", "65535", "9"}))
+        want_map.push_back(p);
+    std::vector<Placed> want_set = {{0, 0, "Source : Event set"},
+                                    {10, 20, "Character index : 12"},
+                                    {10, 30, "Character set index : 1"},
+                                    {10, 40, "Event set index : 40"}};
+    for (const Placed& p : block_lines(50, "2", "0", "Offset", {"255", "0", "0", "0", "0", "0", "0", "65535"}))
+        want_set.push_back(p);
+    std::vector<Placed> want_inline = {{0, 0, "Source : Inline"}};
+    for (const Placed& p : block_lines(10, "0", "0", "?", {"0", "0", "0", "0", "0", "0", "0", "0"}))
+        want_inline.push_back(p);
+
+    struct Case {
+        const char* what;
+        const EventContext* context;
+        const std::vector<Placed>* want;
+    };
+    for (const Case& c : {Case{"map", &map, &want_map}, Case{"set", &set, &want_set},
+                          Case{"inline, illegal type", &inline_chain, &want_inline}}) {
+        SCOPED_TRACE(c.what);
+        pushes_ = UI_service_counters.push_pointer_calls;
+        const uint16_t modules = Module_depth;
+        g_printed.clear();
+        g_capture = true;
+        script.key(now() + 5, SDLK_SPACE);
+        Show_event_inspector(c.context);
+        g_capture = false;
+        EXPECT_EQ(placed(), *c.want);
+        EXPECT_EQ(waits(), 1u) << "one wait for the key";
+        EXPECT_FALSE(Debug_text_window_open());
+        EXPECT_EQ(Module_depth, modules);
+    }
+
+    // Chains of the every-step trigger show nothing.
+    map.map.trigger_mode = TRIGGER_EVERY_STEP;
+    pushes_ = UI_service_counters.push_pointer_calls;
+    g_printed.clear();
+    g_capture = true;
+    Show_event_inspector(&map);
+    g_capture = false;
+    EXPECT_TRUE(g_printed.empty());
+    EXPECT_EQ(waits(), 0u);
+}
+
+// At debug level 2 the inspector comes before every block, also before one
+// of an illegal type, which is then reported.
+TEST_F(DebugWindow, TheInterpreterInspectsEveryBlockAtLevelTwo) {
+    const EventBlock blocks[2] = {{14, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}};
+    const uint32_t data = MEM_AllocDefault(sizeof blocks);
+    ASSERT_NE(data, 0u);
+    std::memcpy(Game_ToHost(MEM_GetPointer(data)), blocks, sizeof blocks);
+    data_test::error_lines();
+    DebugLevel = 2;
+    EventContext* c = Push_event_context();
+    ASSERT_NE(c, nullptr);
+    c->source = EVENT_SOURCE_INLINE;
+    c->data_handle = data;
+    c->block_count = 2;
+    pushes_ = UI_service_counters.push_pointer_calls;
+    script.key(now() + 5, SDLK_SPACE);
+    script.key(now() + 40, SDLK_SPACE);
+    Run_event_chain();
+    DebugLevel = 0;
+    EXPECT_EQ(waits(), 2u) << "the Action block and the illegal one";
+    const std::vector<std::string> lines = data_test::error_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Illegal event type."), std::string::npos) << lines[0];
+    EXPECT_EQ(Event_context_depth, 0);
+    MEM_FreeMemory(data);
 }
 
 // ---- Memory reports ---------------------------------------------------------------------------

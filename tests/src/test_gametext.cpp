@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdlib>
 
+#include "support/dialogue_setup.h"
 #include "data_fixture.h"
 #include "src/standins/combat.h"
 #include "src/data_loaders.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/gametext.h"
 #include "src/standins/inventory.h"
@@ -38,7 +40,7 @@ protected:
     void TearDown() override {
         Exit_game_texts();
         Exit_system_texts();
-        Standin_end_dialogue();
+        End_test_dialogue();
         MEM_StressMode = 0;
         DataDir::TearDown();
     }
@@ -579,13 +581,13 @@ TEST_F(GameTextCommands, WordMarksAllNumbersOfTheWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Standin_start_dialogue(Dialogue_partner);
+        Start_test_dialogue(Dialogue_partner);
         const std::string out = expand(c.text);
         EXPECT_EQ(out.find("dragon"), std::string::npos);
         EXPECT_EQ(bits(5), c.marked);
         EXPECT_EQ(bits(6), c.marked);
         EXPECT_EQ(bits(8), std::vector<uint32_t>{});
-        Standin_end_dialogue();
+        End_test_dialogue();
     }
     // Outside a conversation the flag arrays do not exist: WORD leaves them
     // alone and reports nothing.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "game_state_fixture.h"
 #include "platform/gamemem.h"
 #include "src/prtlogic.h"
@@ -45,7 +46,7 @@ TEST_F(BitArrays, EachTypeHasItsPlaceAndSize) {
         {0, 1024, 626, 0},   {1, 999, 22930, 0}, {2, 999, 23055, 0},  {3, 49152, 16754, 0}, {4, 128000, 754, 0},
         {5, 1500, -1, 0},    {6, 1500, -1, 188}, {7, 256, 22898, 0},  {8, 1500, -1, 376},
     };
-    Standin_start_dialogue(0);
+    Start_test_dialogue(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const uint32_t last = c.bits - 1;
@@ -72,7 +73,7 @@ TEST_F(BitArrays, EachTypeHasItsPlaceAndSize) {
         Clear_bit_array(c.type);
         EXPECT_EQ(std::count(base, base + (c.bits + 7) / 8, 0), long((c.bits + 7) / 8));
     }
-    Standin_end_dialogue();
+    End_test_dialogue();
     for (uint16_t type : {5, 6, 8}) {
         EXPECT_EQ(Read_bit(type, 0), 0u);
         Modify_bit(type, 0, 1);

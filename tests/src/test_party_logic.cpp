@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "game_state_fixture.h"
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/experience_table.h"
 #include "src/gametext.h"
@@ -211,8 +213,8 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
         lead(1);
         Standin_actions = {};
         Standin_system_messages = {};
-        if (c.dialogue) Standin_start_dialogue(partner);
-        else Standin_end_dialogue();
+        if (c.dialogue) Start_test_dialogue(partner);
+        else End_test_dialogue();
         Dialogue_state = c.state;
         In_combat = c.combat;
         DebugSwitch = c.debug;
@@ -353,8 +355,8 @@ TEST_F(Activation, RefusalTextsOfTheSelectionWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.dialogue) Standin_start_dialogue(partner);
-        else Standin_end_dialogue();
+        if (c.dialogue) Start_test_dialogue(partner);
+        else End_test_dialogue();
         Dialogue_state = c.state;
         In_combat = c.combat;
         DebugSwitch = c.debug;

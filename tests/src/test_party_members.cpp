@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "map/modlist_fixture.h"
 #include "party_records_fixture.h"
 #include "src/bit_arrays.h"
@@ -243,11 +244,11 @@ TEST_F(Membership, ANewLeaderWhenTheLeaderLeaves) {
         ActiveMemberHandle = handle(PartyList[0]);
         Palette_blend.percentage = c.blend;
         Standin_selection = {};
-        Standin_start_dialogue(0);
+        Start_test_dialogue(0);
         Dialogue_state = c.dialogue_state;
-        if (!c.dialogue_state) Standin_end_dialogue();
+        if (!c.dialogue_state) End_test_dialogue();
         Remove_party_member(c.leaving);
-        Standin_end_dialogue();
+        End_test_dialogue();
         Dialogue_state = 0;
 
         EXPECT_EQ(Standin_selection.count, c.asked);

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "src/bit_arrays.h"
 #include "src/debug.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/dictionary_window.h"
 #include "src/gametext.h"
@@ -113,7 +115,7 @@ void list_round() {
     Dictionary_word_count = 0;
     for (uint16_t& w : WordNumberTable) w = NO_DICTIONARY_WORD;
     const bool conversation = mode & 1;
-    if (conversation) Standin_start_dialogue(0);
+    if (conversation) Start_test_dialogue(0);
     DebugSwitch = (mode & 2) ? 1 : 0;
     char word[32];
     while (more()) {
@@ -154,7 +156,7 @@ void list_round() {
     MEM_KillMemory(Dictionary_handle);
     Dictionary_handle = 0;
     Dictionary_word_count = 0;
-    Standin_end_dialogue();
+    End_test_dialogue();
     DebugSwitch = 0;
     ERROR_ClearStack();
 }

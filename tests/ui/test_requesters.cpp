@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_setup.h"
 #include "platform/routines.h"
 #include "src/bit_arrays.h"
 #include "src/data_fixture.h"
 #include "src/debug.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 #include "src/dictionary_window.h"
 #include "src/game_state.h"
@@ -125,7 +127,7 @@ protected:
         on_refresh = nullptr;
         Status_line_object = 0;
         DebugSwitch = 0;
-        Standin_end_dialogue();
+        End_test_dialogue();
         for (auto& m : PartyMemberHandles) m = {};
         for (uint16_t m = 0; m <= 6; m++) PartyList[m] = 0;
         Exit_game_texts();
@@ -615,7 +617,7 @@ protected:
 // Flags first, within them words without bit 1 first, then the letters
 // folded and the shorter word first; only a word's lowest number counts.
 TEST_F(Dictionary, KnownWordsSortByFlagsThenLetters) {
-    Standin_start_dialogue(0);
+    Start_test_dialogue(0);
     know({{0, 1}, {1, 0}, {2, 3}, {3, 1}});
     Modify_bit(5, 900, 1);  // 'Ring' is known; 'ring' (4) is not
     Modify_bit(5, 600, 1);  // the second number of 'ant' alone would not list it
@@ -628,8 +630,8 @@ TEST_F(Dictionary, KnownWordsSortByFlagsThenLetters) {
         {"ant", 1}, {"Zebra", 1}, {"Bee", 3}, {"apple", 0}, {"Ring", 0}};
     EXPECT_EQ(got, want);
 
-    Standin_end_dialogue();
-    Standin_start_dialogue(0);
+    End_test_dialogue();
+    Start_test_dialogue(0);
     Modify_bit(5, 600, 1);
     EXPECT_EQ(Build_known_word_list(Game_ToGame(list)), 0) << "word 600 is not the lowest number of 'ant'";
     EXPECT_EQ(ERROR_num_errors, 0);
@@ -659,7 +661,7 @@ TEST_F(Dictionary, WindowSizeFollowsTheKnownWords) {
         SCOPED_TRACE(c.what);
         seen.clear();
         if (c.conversation) {
-            Standin_start_dialogue(0);
+            Start_test_dialogue(0);
             for (int k = 0; k < c.known; k++) Modify_bit(5, uint16_t(k), 1);
         }
         DebugSwitch = c.debug;
@@ -678,7 +680,7 @@ TEST_F(Dictionary, WindowSizeFollowsTheKnownWords) {
         EXPECT_EQ(s.button_y, c.button_y);
         EXPECT_EQ(Known_word_list_handle, 0u) << "the list is freed with the window";
         EXPECT_EQ(Module_depth, 0);
-        Standin_end_dialogue();
+        End_test_dialogue();
         DebugSwitch = 0;
         game.frames(40);
     }
@@ -687,7 +689,7 @@ TEST_F(Dictionary, WindowSizeFollowsTheKnownWords) {
 // With a scroll bar a letter key brings the first word with that letter to
 // the top; a digit changes nothing.
 TEST_F(Dictionary, LetterKeysMoveTheTopRow) {
-    Standin_start_dialogue(0);
+    Start_test_dialogue(0);
     for (uint16_t k : {3, 5, 6, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) Modify_bit(5, k, 1);
     uint32_t t = key(30, SDLK_m);
     t = key(t + 10, SDLK_1);
@@ -704,7 +706,7 @@ TEST_F(Dictionary, LetterKeysMoveTheTopRow) {
 // Entries print their word over the window's ground in ink 8 (no flag),
 // 2 (bit 0) or 1 (bits 0 and 1), as the read-back shows.
 TEST_F(Dictionary, EntriesPrintInTheirInks) {
-    Standin_start_dialogue(0);
+    Start_test_dialogue(0);
     know({{3, 0}, {2, 1}, {0, 3}});  // sorted: Bee (ink 2), Zebra (ink 1), ant (ink 8)
     struct Row {
         const char* word;
@@ -753,7 +755,7 @@ TEST_F(Dictionary, TypedWordsAreLookedUp) {
     const Case cases[] = {{"RING", 4, ""}, {"xyzzy", DICTIONARY_TYPED_UNKNOWN, "xyzzy"}, {"", 0xFFFF, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Standin_start_dialogue(0);
+        Start_test_dialogue(0);
         know({{0, 0}, {1, 0}});
         const auto [bx, by] = button_centre(2);
         uint32_t t = click(game.ticks() + 20, bx, by);
@@ -768,7 +770,7 @@ TEST_F(Dictionary, TypedWordsAreLookedUp) {
         EXPECT_EQ(text_at(unkn(0, 0)), c.unknown);
         EXPECT_EQ(screen_pixels(), before);
         EXPECT_EQ(Module_depth, 0);
-        Standin_end_dialogue();
+        End_test_dialogue();
         game.frames(40);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/event_data.h"
 #include "src/map/npc_slots.h"
 
 namespace map_data_test {
@@ -33,6 +34,12 @@ struct MapSpec {
     std::vector<Npc> npcs;         // records 0.. in order
     std::vector<uint16_t> rows;    // entries of rows 0..height (missing: 0)
     uint16_t blocks = 0;
+    // Real event data: when `entries` is given its rows replace `rows`, when
+    // `block_list` is given it replaces `blocks`, and when `chains` is given
+    // it fills the chain table from chain 0 (the rest 0xFFFF).
+    std::vector<std::vector<MapEventEntry>> entries;
+    std::vector<EventBlock> block_list;
+    std::vector<uint16_t> chains;
     uint16_t locations = 0;        // 3D maps
 };
 
@@ -68,6 +75,14 @@ inline Bytes build(const MapSpec& s) {
     }
     b.resize(b.size() + size_t(s.width) * s.height * 3, 0);
     for (size_t r = 0; r <= s.height; r++) {
+        if (!s.entries.empty()) {
+            const std::vector<MapEventEntry> none;
+            const std::vector<MapEventEntry>& row = r < s.entries.size() ? s.entries[r] : none;
+            put16(b, uint16_t(row.size()));
+            for (const MapEventEntry& e : row)
+                for (uint16_t v : {e.x, e.trigger_modes, e.first_block}) put16(b, v);
+            continue;
+        }
         const uint16_t n = r < s.rows.size() ? s.rows[r] : 0;
         put16(b, n);
         for (uint16_t e = 0; e < n; e++) {
@@ -76,15 +91,23 @@ inline Bytes build(const MapSpec& s) {
             put16(b, 0);
         }
     }
-    put16(b, s.blocks);
-    b.resize(b.size() + 12u * s.blocks, 0xEE);
+    if (!s.block_list.empty()) {
+        put16(b, uint16_t(s.block_list.size()));
+        const auto* raw = reinterpret_cast<const uint8_t*>(s.block_list.data());
+        b.insert(b.end(), raw, raw + sizeof(EventBlock) * s.block_list.size());
+    } else {
+        put16(b, s.blocks);
+        b.resize(b.size() + 12u * s.blocks, 0xEE);
+    }
     for (const Npc& n : s.npcs)
         if (n.character) b.insert(b.end(), n.position.begin(), n.position.end());
     if (s.kind == 1) {
         put16(b, s.locations);
         b.resize(b.size() + 19u * s.locations + 64, 0x11);
     }
-    b.resize(b.size() + 2 * (s.kind == 1 ? 64 : 250), 0);
+    const size_t chains = s.kind == 1 ? 64 : 250;
+    for (size_t c = 0; c < chains; c++)
+        put16(b, s.chains.empty() ? 0 : c < s.chains.size() ? s.chains[c] : 0xFFFF);
     return b;
 }
 

@@ -19,7 +19,9 @@
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_view.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
+#include "support/event_trace.h"
+#include "src/map/automap_travel.h"
 
 namespace map_test {
 
@@ -123,7 +125,7 @@ protected:
         camera_3d = Camera3D{};
         shading_valid = 1;
         Standin_3d_calls = Standin3DCalls{};
-        Standin_map_calls = StandinMapCalls{};
+        Install_trigger_trace();
         std::memset(NPC_slots, 0, sizeof NPC_slots);
         view_scroll_x = view_scroll_y = 0;
         DebugSwitch = 0;

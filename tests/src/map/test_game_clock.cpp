@@ -17,8 +17,12 @@
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
-#include "src/standins/events_map.h"
+#include "src/event_triggers.h"
+#include "support/event_trace.h"
+#include "src/map/automap_travel.h"
+#include "src/map/npc_slots.h"
 #include "src/party_logic.h"
 #include "src/saveload.h"
 #include "src/standins/magic.h"
@@ -29,7 +33,7 @@ using namespace party_test;
 
 std::vector<std::string> g_order;
 
-void note_square_event(uint16_t, uint16_t, uint16_t) { g_order.push_back("square events"); }
+void note_square_event(const TriggerTraceCall&) { g_order.push_back("square events"); }
 
 class Clock : public party_test::PartyRecords {
 protected:
@@ -54,8 +58,8 @@ protected:
         GameClock = GameClockState{};
         GameClock.steps_per_day = 1152;
         Standin_i50_reset();
-        Standin_map_calls = StandinMapCalls{};
-        Standin_map_calls.event_hook = &note_square_event;
+        Install_trigger_trace();
+        Trigger_trace.hook = &note_square_event;
         restoring_saved_game = 0;
         DebugSwitch = 0;
         script_running = 0;
@@ -64,7 +68,7 @@ protected:
         g_order.clear();
     }
     void TearDown() override {
-        Standin_map_calls = StandinMapCalls{};
+        Install_trigger_trace();
         Standin_i50_reset();
         std::memset(PartyList, 0, sizeof(uint16_t) * 7);
         PartyRecords::TearDown();
@@ -106,8 +110,8 @@ TEST_F(Clock, StepAtMidnightRunsDayHourStepAndSquareEventsInOrder) {
     at(23, 58);
     Time_step_of_day = 1151;  // the last step of the day reads 23:58
     GameState.day = 4;
-    Standin_map_calls.event_hook = nullptr;
-    Standin_i50_trigger_hook = [](uint16_t) { Standin_map_calls.event_hook = &note_square_event; };
+    Trigger_trace.hook = nullptr;
+    Standin_i50_trigger_hook = [](uint16_t) { Trigger_trace.hook = &note_square_event; };
     Advance_time_step();
     EXPECT_EQ(Time_step_of_day, 0);
     EXPECT_EQ(GameState.hour, 0);

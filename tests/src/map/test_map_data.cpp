@@ -16,6 +16,7 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/map/map_data.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/map/npc_slots.h"
 #include "src/saveload.h"

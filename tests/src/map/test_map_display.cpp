@@ -5,6 +5,7 @@
 #include "src/bit_arrays.h"
 
 #include "map_fixture.h"
+#include "support/event_trace.h"
 #include "src/map/map_display.h"
 #include "src/map/map_gadgets.h"
 #include "src/party.h"
@@ -92,9 +93,9 @@ protected:
     }
     static std::vector<std::array<uint16_t, 3>> events() {
         std::vector<std::array<uint16_t, 3>> out;
-        for (uint32_t i = 0; i < Standin_map_calls.event_count; i++) {
-            const StandinMapCall& c = Standin_map_calls.events[i];
-            out.push_back({c.a, c.b, c.c});
+        for (uint32_t i = 0; i < Trigger_trace.map_count; i++) {
+            const TriggerTraceCall c = Trigger_call(0, i);
+            out.push_back({c.a, c.b, c.d});
         }
         return out;
     }
@@ -104,7 +105,7 @@ protected:
 TEST_F(Arrival, BigFiguresTriggerTheSquareToTheRightToo) {
     Handle_party_arrival();
     EXPECT_EQ(events(), (Events{{3, 4, 0}, {4, 4, 0}}));
-    Standin_map_calls = {};
+    Install_trigger_trace();
     big_figures = 0;
     Trigger_party_square_events();
     EXPECT_EQ(events(), (Events{{3, 4, 0}}));
@@ -113,22 +114,22 @@ TEST_F(Arrival, BigFiguresTriggerTheSquareToTheRightToo) {
 TEST_F(Arrival, SecondTriggerSuppressed) {
     struct Case {
         const char* what;
-        void (*hook)(uint16_t, uint16_t, uint16_t);
+        void (*hook)(const TriggerTraceCall&);
     };
     const Case cases[] = {
-        {"moved to another square", [](uint16_t, uint16_t, uint16_t) { GameState.y = 5; }},
-        {"moved to another map", [](uint16_t, uint16_t, uint16_t) { GameState.map = 301; }},
+        {"moved to another square", [](const TriggerTraceCall&) { GameState.y = 5; }},
+        {"moved to another map", [](const TriggerTraceCall&) { GameState.map = 301; }},
     };
     for (const Case& c : cases) {
-        Standin_map_calls = {};
+        Install_trigger_trace();
         GameState.map = 300;
         GameState.y = 4;
-        Standin_map_calls.event_hook = c.hook;
+        Trigger_trace.hook = c.hook;
         Trigger_party_square_events();
         EXPECT_EQ(events(), (Events{{3, 4, 0}})) << c.what;
     }
     // A leader who cannot act (condition bits at +30), and none at all.
-    Standin_map_calls = {};
+    Install_trigger_trace();
     party_test::Record stunned = party_test::character_record();
     stunned.u16(30, 0xFFFF);
     lead(stunned);
@@ -152,7 +153,7 @@ TEST_F(Arrival, ThreeDMapsVisitTheAutomapLocationFirst) {
     MapInfo.location_count = 1;
     MapInfo.locations_offset = 0;
     g_visited_at_event = 0;
-    Standin_map_calls.event_hook = [](uint16_t, uint16_t, uint16_t) { g_visited_at_event = Read_bit(7, 9); };
+    Trigger_trace.hook = [](const TriggerTraceCall&) { g_visited_at_event = Read_bit(7, 9); };
     Handle_party_arrival();
     EXPECT_NE(g_visited_at_event, 0u) << "the visit runs before the square's events";
     EXPECT_EQ(events(), (Events{{3, 4, 0}}));  // big figures are a 2D matter

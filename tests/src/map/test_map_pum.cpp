@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "platform/routines.h"
+#include "src/event_triggers.h"
+#include "support/event_trace.h"
 #include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
@@ -25,6 +27,7 @@
 #include "src/standins/inventory.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
+#include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 
 namespace {
@@ -66,7 +69,7 @@ protected:
         PartyList[1] = 9;
         character(50, 0, false);
         MapPopupTarget = MapPopupTargetRecord{1, 3, 1, 0xFFFF, 0, 0};
-        Standin_i55b_events = StandinI55bEvents{0, {}, 0};
+        Standin_i55b_events = StandinI55bEvents{{}, 0};
         saved_pickers_ = Map_popup_pickers;
         Map_popup_pickers = MapPopupPickers{&scripted_item, &scripted_word};
         picked_word = picked_slot = 0xFFFF;
@@ -113,6 +116,33 @@ public:
         put16(p + 0x5A, 16);
         put16(p + 0x5C, 16);
         return p;
+    }
+    // Gives square (3, 1) one event entry answering `mask`, with an active
+    // chain, behind the map's squares.
+    void square_modes(uint16_t mask) {
+        const uint32_t old = MapInfo.data_handle;
+        const uint32_t size = MEM_GetBlockSize(old);
+        std::string b(Game_ToHostAs<const char>(MEM_ClaimPointer(old)), size);
+        MEM_ReleasePointer(old);
+        const uint32_t rows = uint32_t(b.size());
+        auto add16 = [&](uint16_t v) { b += char(v & 0xFF); b += char(v >> 8); };
+        add16(0);  // row 0
+        add16(1);  // row 1: (3, mask, block 0)
+        add16(3);
+        add16(mask);
+        add16(0);
+        add16(1);  // one Text block ending the chain
+        const uint32_t blocks = uint32_t(b.size());
+        b += std::string("\x04\0\0\0\0\0\0\0\0\0\xFF\xFF", 12);
+        const uint32_t chains = uint32_t(b.size());
+        add16(0);
+        for (int c = 1; c < 250; c++) add16(0xFFFF);
+        MapInfo.data_handle = handle_with(b);
+        loaded_.push_back(MapInfo.data_handle);
+        MapInfo.event_rows_offset = rows;
+        MapInfo.event_block_count = 1;
+        MapInfo.event_blocks_offset = blocks;
+        MapInfo.chain_table_offset = chains;
     }
     // Opens the menu as Do_popup_menu does: per-opening bits cleared, then
     // the prepare routine.
@@ -166,25 +196,25 @@ TEST_F(MapPopup, PrepareShowsHidesAndDisablesByTargetAndSituation) {
         // ---- 2D maps (environment 0: wait shown, rest hidden) ----
         {"2D monster without a chain: the square's modes", [](MapPopup* t) {
              t->npc(3, 2, 0xFFFF, kAllFive);
-             Standin_i55b_events.square_modes = kExamine | kTouch;
+             t->square_modes(kExamine | kTouch);
          }, {1, 0, 0, 1, 1, 0, 1, 1, 1, 0, 0}, kTitle},
         {"2D person without a chain: talk only", [](MapPopup* t) {
              t->npc(3, 1, 0xFFFF, 0);
-             Standin_i55b_events.square_modes = kAllFive;
+             t->square_modes(kAllFive);
          }, {0, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0}, kPersonTitle},
         {"2D NPC with a chain: its mask", [](MapPopup* t) { t->npc(3, 2, 7, kExamine | kTake); },
          {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 0}, kPersonTitle},
-        {"2D talk by character 5", [](MapPopup*) {
+        {"2D talk by character 5", [](MapPopup* t) {
              PartyList[1] = 5;
-             Standin_i55b_events.square_modes = kSpeak;
+             t->square_modes(kSpeak);
          }, {735, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0}, kTitle},
         {"2D take overloaded", [](MapPopup* t) {
              t->character(1, 4, false);
-             Standin_i55b_events.square_modes = kTake;
+             t->square_modes(kTake);
          }, {1, 1, 1, 1, 489, 0, 1, 1, 1, 0, 0}, kTitle},
         {"2D take with a full backpack", [](MapPopup* t) {
              t->character(50, 0, true);
-             Standin_i55b_events.square_modes = kTake;
+             t->square_modes(kTake);
          }, {1, 1, 1, 1, 490, 0, 1, 1, 1, 0, 0}, kTitle},
         {"2D transport record on the party's square", [](MapPopup*) {
              GameState.transports[3] = TransportRecord{2, 2, 1, 0, 4};
@@ -265,18 +295,20 @@ TEST_F(MapPopup, PrepareForgetsAMonsterWithoutAChainAndKeepsAPerson) {
 TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     // Nothing there: a word from the dictionary, or nothing when none.
     Talk_to_popup_target(0, 0);
-    EXPECT_EQ(Standin_map_calls.event_count, 0u);
+    EXPECT_EQ(Trigger_trace.map_count, 0u);
     picked_word = 7;
     Talk_to_popup_target(0, 0);
-    ASSERT_EQ(Standin_map_calls.event_count, 1u);
-    EXPECT_EQ(Standin_map_calls.events[0].c, 3);
-    EXPECT_EQ(Standin_map_calls.last_event_value, 7);
+    ASSERT_EQ(Trigger_trace.map_count, 1u);
+    EXPECT_EQ(Trigger_call(0, 0).d, 3);
+    EXPECT_EQ(Trigger_trace.last_map_value, 7);
 
     // A chain: the NPC's Speak event.
     MapPopupTarget.npc_slot = 3;
     npc(3, 1, 12, kSpeak);
     Talk_to_popup_target(0, 0);
-    EXPECT_STREQ(Standin_i55b_events.calls[Standin_i55b_events.call_count - 1].what, "Trigger_NPC_event");
+    ASSERT_EQ(Trigger_trace.npc_count, 1u);
+    EXPECT_EQ(Trigger_call(1, 0).a, 3);
+    EXPECT_EQ(Trigger_call(1, 0).b, 3) << "Speak";
 
     // A person who lies down (pose 7) on a 2D map.
     uint8_t* p = npc(3, 1, 0xFFFF, 0);
@@ -357,7 +389,7 @@ TEST_F(MapPopup, TalkWithoutCharacterDataIsAFatalFileError) {
 
 TEST_F(MapPopup, UseItemActionsAndTheLowerEntries) {
     Use_item_on_popup_target(0, 0);
-    EXPECT_EQ(Standin_map_calls.event_count, 0u) << "no item chosen";
+    EXPECT_EQ(Trigger_trace.map_count, 0u) << "no item chosen";
     picked_slot = 12;
     const uint32_t saved_prompt = SystemTextTable[430];
     SystemTextTable[430] = Game_ToGame(kTitle);
@@ -365,24 +397,24 @@ TEST_F(MapPopup, UseItemActionsAndTheLowerEntries) {
     SystemTextTable[430] = saved_prompt;
     EXPECT_EQ(asked_member, 1) << "the active member";
     EXPECT_EQ(asked_title, Game_ToGame(kTitle)) << "system text 430";
-    ASSERT_EQ(Standin_map_calls.event_count, 1u);
-    EXPECT_EQ(Standin_map_calls.events[0].c, 4);
-    EXPECT_EQ(Standin_map_calls.last_event_value, 0x1234) << "the item of backpack slot 12";
+    ASSERT_EQ(Trigger_trace.map_count, 1u);
+    EXPECT_EQ(Trigger_call(0, 0).d, 4);
+    EXPECT_EQ(Trigger_trace.last_map_value, 0x1234) << "the item of backpack slot 12";
     EXPECT_EQ(Used_item_character, ActiveMemberHandle);
     EXPECT_EQ(Used_item_slot, 12);
 
     MapPopupTarget.npc_slot = 5;
     npc(5, 2, 30, kTouch);
     Touch_popup_target(0, 0);
-    const StandinI55bCall& touch = Standin_i55b_events.calls[Standin_i55b_events.call_count - 1];
-    EXPECT_STREQ(touch.what, "Trigger_NPC_event");
+    ASSERT_EQ(Trigger_trace.npc_count, 1u);
+    const TriggerTraceCall touch = Trigger_call(1, 0);
     EXPECT_EQ(touch.a, 5);
     EXPECT_EQ(touch.b, 2);
     MapPopupTarget.npc_slot = 0xFFFF;
     Take_popup_target(0, 0);
-    EXPECT_EQ(Standin_map_calls.events[1].c, 12);
+    EXPECT_EQ(Trigger_call(0, 1).d, 12);
     Examine_popup_target(0, 0);
-    EXPECT_EQ(Standin_map_calls.events[2].c, 1);
+    EXPECT_EQ(Trigger_call(0, 2).d, 1);
 
     // The automap entry performs the automap action in a 3D map (a chain
     // takes it here, so nothing opens).

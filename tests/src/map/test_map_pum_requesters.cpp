@@ -3,6 +3,7 @@
 // reaches the rest, the clock and the light.
 #include <gtest/gtest.h>
 
+#include "src/event_triggers.h"
 #include "src/standins/events_squares.h"
 #include "src/game_state.h"
 #include "src/map/game_clock.h"

@@ -3,6 +3,7 @@
 // party, and the overload check before a step.
 #include <gtest/gtest.h>
 
+#include "support/event_trace.h"
 #include "map_fixture.h"
 #include "src/gametext.h"
 #include "src/standins/inventory.h"
@@ -133,7 +134,7 @@ TEST_F(Squares, PlacingAndRememberingThePartyByMapKind) {
     EXPECT_EQ(GameState.y, 2);
     EXPECT_EQ(GameState.view_direction, 1);
     EXPECT_EQ(Standin_3d_calls.camera_placements, 0u);
-    EXPECT_EQ(Standin_map_calls.event_count, 0u);  // no events
+    EXPECT_EQ(Trigger_trace.map_count, 0u);  // no events
     // No range check either.
     Set_party_position(40, 0, 2);
     EXPECT_EQ(GameState.x, 40);

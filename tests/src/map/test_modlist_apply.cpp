@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "src/event_triggers.h"
 #include "src/standins/events_squares.h"
 #include "src/map/map_fixture.h"
 #include "src/map/automap_window.h"

@@ -7,14 +7,18 @@
 
 #include "src/map/map_fixture.h"
 #include "platform/clib_rand.h"
+#include "src/event_triggers.h"
+#include "support/event_trace.h"
+#include "src/ui/colours.h"
 #include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
-#include "src/standins/events_map_modes.h"
+#include "src/event_triggers.h"
 #include "src/map/game_clock.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
 #include "src/map/map_squares.h"
+#include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/map/npc_2d.h"
 #include "src/map/npc_sight.h"
@@ -48,7 +52,7 @@ protected:
         MapDir::SetUp();
         Standin_shell_calls = StandinShellCalls{};
         Standin_i55b_events = StandinI55bEvents{};
-        Standin_map_calls = StandinMapCalls{};
+        Install_trigger_trace();
         GameClock = GameClockState{};
         Time_steps_per_day = 1152;
         party_pose = 0;
@@ -421,44 +425,44 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     EXPECT_EQ(v(Standin_combat_starts.arguments[2]), 2);
     EXPECT_EQ(v(Standin_combat_starts.arguments[1]), 0);
     EXPECT_EQ(shown_text, 0x734u);
-    EXPECT_EQ(v(Standin_i55b_events.call_count), 0u);
-    EXPECT_EQ(v(Standin_map_calls.event_count), 0u);
+    EXPECT_EQ(v(Trigger_trace.npc_count), 0u);
+    EXPECT_EQ(v(Trigger_trace.map_count), 0u);
 
     // Under grace steps (or with the debug switch) no combat, but the square
     // events and the chain still run.
     for (uint16_t* off : {&GameClock.npc_grace_steps, &DebugSwitch}) {
         Standin_combat_starts.count = 0;
         Standin_i55b_events = StandinI55bEvents{};
-        Standin_map_calls = StandinMapCalls{};
+        Install_trigger_trace();
         m.contact_x = m.contact_y = 0xFFFF;
         *off = 1;
         Check_NPC_contact(2);
         *off = 0;
         EXPECT_EQ(v(Standin_combat_starts.count), 0u);
         EXPECT_TRUE(m.flags & NPC_FLAG_NEW_SQUARE);
-        ASSERT_EQ(v(Standin_map_calls.event_count), 1u);
-        EXPECT_EQ(Standin_map_calls.events[0].c, 11);
-        ASSERT_EQ(v(Standin_i55b_events.call_count), 1u);
-        EXPECT_STREQ(Standin_i55b_events.calls[0].what, "Trigger_NPC_event");
+        ASSERT_EQ(v(Trigger_trace.map_count), 1u);
+        EXPECT_EQ(Trigger_call(0, 0).d, 11);
+        ASSERT_EQ(v(Trigger_trace.npc_count), 1u);
+        EXPECT_EQ(Trigger_call(1, 0).a, 2);
     }
     m.present = 0;
 
     // A person with square events: once per square entered.
     NpcSlot& p = npc(3, NPC_MOVE_STATIONARY, 9, 9);
     p.flags = NPC_FLAG_SQUARE_EVENTS;
-    Standin_map_calls = StandinMapCalls{};
+    Install_trigger_trace();
     Standin_i55b_events = StandinI55bEvents{};
     Move_NPCs_2D(1);
     Move_NPCs_2D(1);
-    EXPECT_EQ(v(Standin_map_calls.event_count), 1u);
-    EXPECT_EQ(Standin_map_calls.events[0].a, 9);
-    EXPECT_EQ(v(Standin_i55b_events.call_count), 0u) << "not on the party's square";
+    EXPECT_EQ(v(Trigger_trace.map_count), 1u);
+    EXPECT_EQ(Trigger_call(0, 0).a, 9);
+    EXPECT_EQ(v(Trigger_trace.npc_count), 0u) << "not on the party's square";
 
     // A quit stops the chain of the party's square.
     npc(4, NPC_MOVE_STATIONARY, 6, 6);
     Quit_flag = 1;
     Move_NPCs_2D(0);
-    EXPECT_EQ(v(Standin_i55b_events.call_count), 0u);
+    EXPECT_EQ(v(Trigger_trace.npc_count), 0u);
 }
 
 TEST_F(Npc2D, FacingAndFinding) {

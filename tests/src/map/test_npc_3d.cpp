@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/event_trace.h"
 #include "automap_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/game.h"
@@ -359,16 +360,16 @@ TEST_F(Npc3D, TheUpdateClearsTheAlertAndStopsContactsWhenTheMapChanges) {
     NpcSlots[2].sound_set = 2;  // constant sound: sample 11, kept
     Monster_alert_flag = 1;
     GameState.map = 7;
-    Standin_map_calls.event_hook = [](uint16_t x, uint16_t y, uint16_t) {
-        if (x == 3 && y == 4) GameState.map = 8;
+    Trigger_trace.hook = [](const TriggerTraceCall& c) {
+        if (c.kind == 0 && c.a == 3 && c.b == 4) GameState.map = 8;
     };
     Move_NPCs_3D();
     EXPECT_EQ(Monster_alert_flag, 0);
     EXPECT_EQ(+NpcSlots[0].flags, NPC_FLAG_LOCKED) << "cleared, no new square";
     EXPECT_EQ(+NpcSlots[1].flags, NPC_FLAG_SQUARE_EVENTS | NPC_FLAG_NEW_SQUARE);
-    ASSERT_EQ(Standin_map_calls.event_count, 1u);
-    EXPECT_EQ(Standin_map_calls.events[0].a, 3);
-    EXPECT_EQ(Standin_map_calls.events[0].b, 4);
+    ASSERT_EQ(Trigger_trace.map_count, 1u);
+    EXPECT_EQ(Trigger_call(0, 0).a, 3);
+    EXPECT_EQ(Trigger_call(0, 0).b, 4);
     EXPECT_EQ(+NpcSlots[2].flags, NPC_FLAG_SQUARE_EVENTS) << "no contact check after the map changed";
     EXPECT_EQ(+NpcSlots[2].contact_x, 0);
     EXPECT_NE(+NpcSlots[2].sound_slots[NPC_SOUND_CONSTANT], NPC_SOUND_NONE) << "the sounds still updated";

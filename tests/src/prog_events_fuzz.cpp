@@ -1,0 +1,197 @@
+// Fuzz program of the event data readers (tests/support/fuzz_driver.h): the
+// input's first byte picks the source and the rest is a MapData sub-file or
+// an event-set sub-file of any content. A map accepted by the section walk
+// has every square of its first rows triggered and queried in every mode,
+// and every chain of its chain table run; a set has its chains run with the
+// unbounded block count. A test handler on every type branches through
+// word 8, stops, rewrites next and sets the result bit by the block's
+// bytes. After each round no context is left, no claim is held, the set's
+// load was given back and the memory manager is sound.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gamemem.h"
+#include "src/event_chains.h"
+#include "src/event_triggers.h"
+#include "src/game.h"
+#include "src/game_state.h"
+#include "src/map/map.h"
+#include "src/map/map_data.h"
+#include "src/map/map_data_builder.h"
+#include "src/map/npc_slots.h"
+#include "src/party_logic.h"
+#include "zk/basemem.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+
+#include "support/fuzz_driver.h"
+
+const char kFuzzName[] = "events";
+
+namespace {
+
+using fuzz::check;
+
+int claimed() {
+    int n = 0;
+    for (const MemoryHandle& h : MEM_Handles) n += h.block != 0 && h.claims != 0;
+    return n;
+}
+
+int allocated() {
+    int n = 0;
+    for (const MemoryHandle& h : MEM_Handles) n += (h.flags & MEM_HANDLE_ALLOCATED) != 0;
+    return n;
+}
+
+void fuzz_handler() {
+    EventContext* c = Top_event_context();
+    const EventBlock& b = c->block;
+    if (b.byte1 & 1) c->block.next = b.word8;
+    if (b.byte1 & 2) c->flags |= EVENT_FLAG_RESULT;
+    if (b.byte1 & 4) c->flags |= EVENT_FLAG_STOP;
+    if ((b.byte1 & 0x18) == 0x18) c->block.next = b.word6;
+    // A nested trigger on a square of the block's bytes (bounded by the stack).
+    if (b.byte2 == 0xA5) Trigger_map_event(b.byte3, b.byte4, 0xFFFF, b.byte5 & 15, 0);
+}
+
+void reset_flags() {
+    Quit_flag = Game_over_flag = Restart_flag = 0;
+}
+
+void run_map(std::vector<uint8_t>& copy) {
+    MapSections s;
+    if (!Walk_map_sections(copy.data(), uint32_t(copy.size()), &s)) {
+        // A mutation that shortened the data mostly cuts into the chain
+        // table: try once more with a table of 0xFF bytes behind it.
+        copy.resize(copy.size() + 500, 0xFF);
+        if (!Walk_map_sections(copy.data(), uint32_t(copy.size()), &s)) return;
+    }
+    const uint32_t h = MEM_AllocDefault(uint32_t(copy.size()));
+    check(h != 0, "allocation of the map data");
+    std::memcpy(Game_ToHost(MEM_GetPointer(h)), copy.data(), copy.size());
+    MapInfo = MapInfoRecord{};
+    MapInfo.loaded = 1;
+    MapInfo.data_handle = h;
+    MapInfo.is_3d = s.is_3d;
+    MapInfo.width = s.width;
+    MapInfo.height = s.height;
+    MapInfo.event_rows_offset = s.event_rows_offset;
+    MapInfo.event_block_count = s.event_block_count;
+    MapInfo.event_blocks_offset = s.event_blocks_offset;
+    MapInfo.chain_table_offset = s.chain_table_offset;
+    GameState.map = uint16_t(1 + copy.size() % 40);
+    // Two NPCs on squares of the input's first bytes.
+    for (uint16_t n = 0; n < 2; n++) {
+        NpcSlot& slot = NpcSlots[n];
+        slot.present = 1;
+        slot.x = uint16_t(copy[n] % 6);
+        slot.y = uint16_t(copy[2 + n] % 6);
+        slot.trigger_mask = uint16_t(copy[4 + n] | copy[6 + n] << 8);
+        slot.first_block = uint16_t(copy[8 + n] % 8);
+        slot.kind = uint8_t(n * 2);
+    }
+    for (uint16_t y = 0; y <= 4 && y <= s.height; y++)
+        for (uint16_t x = 0; x <= 4 && x <= s.width; x++) {
+            Get_square_trigger_modes(x, y, 0xFFFF);
+            for (uint16_t mode = 0; mode <= TRIGGER_SCRIPT; mode += 3) {
+                reset_flags();
+                Trigger_map_event(x, y, 0xFFFF, mode, 0);
+            }
+        }
+    for (uint16_t n = 0; n < 2; n++) {
+        reset_flags();
+        Trigger_NPC_event(n, 0, 0);
+    }
+    check(Event_context_depth == 0, "no context left");
+    for (uint16_t c = 0; c < 8; c++) Find_chain_of_block(Get_chain_first_block(c));
+    std::memset(NpcSlots, 0, sizeof NpcSlots);
+    MEM_KillMemory(h);
+    MapInfo = MapInfoRecord{};
+}
+
+void run_set(const std::vector<uint8_t>& copy) {
+    const uint32_t h = MEM_AllocDefault(uint32_t(copy.size()));
+    check(h != 0, "allocation of the set");
+    std::memcpy(Game_ToHost(MEM_GetPointer(h)), copy.data(), copy.size());
+    const uint32_t offset = Event_set_block_offset(h);
+    const uint16_t chains = copy.size() >= 2 ? uint16_t(copy[0] | copy[1] << 8) : 0;
+    for (uint16_t c = 0; offset && c < chains && c < 16; c++) {
+        EventContext* ctx = Push_event_context();
+        check(ctx != nullptr, "a context");
+        ctx->source = EVENT_SOURCE_SET;
+        ctx->data_handle = h;
+        ctx->first_block = ctx->current_block = uint16_t(copy[4 + 2 * c] | copy[5 + 2 * c] << 8);
+        ctx->block_count = 0xFFFF;
+        ctx->block_offset = offset;
+        reset_flags();
+        Run_event_chain();
+        check(MEM_HandleRecord(h)->loads == 1, "the set's load given back");
+    }
+    check(Event_context_depth == 0, "no context left");
+    MEM_FreeMemory(h);
+}
+
+}  // namespace
+
+void fuzz_setup() {
+    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 4 * 1024 * 1024, 0};
+    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
+    for (uint16_t t = 1; t <= EVENT_TYPE_MAX; t++) Set_event_handler_override(t, &fuzz_handler);
+}
+
+void fuzz_one(const uint8_t* data, size_t size) {
+    if (size < 12 || size > 1u << 18) return;
+    const int before = allocated();
+    // A heap copy of exactly the input: a read past it is a fault under ASan.
+    std::vector<uint8_t> copy(data + 1, data + size);
+    if (data[0] & 1) run_set(copy);
+    else run_map(copy);
+    reset_flags();
+    check(claimed() == 0, "no claim left");
+    check(allocated() == before, "every handle given back");
+    check(MEM_CheckMemory() == 1, "memory manager sound");
+    ERROR_ClearStack();
+}
+
+void fuzz_teardown() {
+    std::memset(NpcSlots, 0, sizeof NpcSlots);
+    MEM_Exit();
+}
+
+std::vector<std::string> fuzz_seeds() {
+    namespace md = map_data_test;
+    auto block = [](uint8_t type, uint8_t b1, uint16_t word8, uint16_t next) {
+        return EventBlock{type, b1, 0, 0, 0, 0, 0, word8, next};
+    };
+    std::vector<std::string> seeds;
+    md::MapSpec a;
+    a.width = 4;
+    a.height = 3;
+    a.entries = {{{2, 0xFFFF, 0}}, {{1, 0xFFFF, 1}, {0, 0xFFFF, 2}}, {{3, 0xFFFF, 3}}};
+    a.block_list = {block(4, 1, 2, 1), block(25, 2, 0, 0xFFFF), block(14, 0, 0, 3), block(4, 4, 0, 0)};
+    a.chains = {0, 1, 2, 3};
+    md::MapSpec b = a;
+    b.kind = 1;
+    for (const md::MapSpec& m : {a, b}) {
+        const md::Bytes bytes = md::build(m);
+        seeds.push_back(std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
+    }
+    md::Bytes set;
+    md::put16(set, 2);
+    md::put16(set, 0);
+    md::put16(set, 0);
+    md::put16(set, 1);
+    for (const EventBlock& e : {block(4, 3, 1, 1), block(28, 0, 0, 2), block(4, 0, 0, 0xFFFF)}) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(&e);
+        set.insert(set.end(), raw, raw + sizeof e);
+    }
+    seeds.push_back(std::string(1, '\1') + std::string(set.begin(), set.end()));
+    return seeds;
+}
+
+std::vector<std::string> fuzz_dictionary() {
+    return {std::string("\xFF\xFF", 2), std::string("\x19", 1), std::string("\x0E", 1), std::string("\x1C", 1),
+            std::string("\xA5", 1)};
+}
