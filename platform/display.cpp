@@ -43,6 +43,7 @@ void* Game_TextureData = nullptr;
 void* Game_TextureData2 = nullptr;
 void* Game_ScaledTextureData = nullptr;
 int Game_UseTextureData2 = 0;
+int Display_RepaintNeeded = 0;
 
 void (*Display_Flip_Procedure)(const uint8_t*, void*) = Display_BasicFlip;
 void (*Display_Advanced_Flip_Procedure)(const uint8_t*, void*, void*, int*) = Display_AdvancedFlip;
@@ -298,7 +299,11 @@ int Config_Display(const char* key, const char* value) {
 }
 
 void Display_CreateWindow() {
-    if (!Game_Window) create_window();
+    if (!Game_Window) {
+        create_window();
+        // New textures and buffers: the next flip converts and presents.
+        if (Game_Window) Display_ChangeCount.fetch_add(1, std::memory_order_release);
+    }
     SDL_SemPost(Game_DisplaySem);
 }
 

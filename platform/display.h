@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 
 // ---- Settings and sizes ------------------------------------------------------
@@ -51,6 +52,16 @@ extern int Game_UseTextureData2;            // non-zero when the layer holds an 
 // 0x00RRGGBB and 0xFFRRGGBB colours, written only through Set_Palette_Value.
 extern uint32_t Display_Palette[256];
 extern uint32_t Display_OpaquePalette[256];
+
+// Raised after every change of what a conversion reads besides the page and
+// the palette words themselves: each palette entry that takes a new colour,
+// each change of the visible page's overlay record, each new window. The flip
+// thread compares it with its value at the last conversion, so a change that
+// was undone meanwhile still converts again.
+extern std::atomic<uint32_t> Display_ChangeCount;
+// Main thread: set by whatever draws over the presented picture (a video
+// frame), so that the next flip presents even an unchanged picture.
+extern int Display_RepaintNeeded;
 
 // ---- Enhanced 3D view ----------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 uint32_t Display_Palette[256];
 uint32_t Display_OpaquePalette[256];
+std::atomic<uint32_t> Display_ChangeCount{0};
 
 int Game_UseEnhanced3DEngine = 0;
 int Game_UseEnhanced3DEngineNewValue = 0;
@@ -24,6 +25,12 @@ bool marker_at(const uint8_t* row, int col, uint8_t first) {
     for (int i = 0; i < 8; i++)
         if (row[col + i] != uint8_t(first + i)) return false;
     return true;
+}
+
+bool same_overlay(const _overlay_info_& a, const _overlay_info_& b) {
+    return a.state == b.state && a.draw_buffer == b.draw_buffer && a.copy_buffer == b.copy_buffer && a.x == b.x &&
+           a.y == b.y && a.width == b.width && a.height == b.height && a.out_x == b.out_x && a.out_y == b.out_y &&
+           a.out_width == b.out_width && a.out_height == b.out_height;
 }
 
 inline void put2(uint32_t* p, uint32_t c) {
@@ -162,8 +169,14 @@ int Display_ConvertAdvanced(const uint8_t* page, uint32_t* out, uint32_t* layer,
 
 void Set_Palette_Value(int index, int r, int g, int b) {
     const uint32_t rgb = (uint32_t(r & 0xFF) << 16) | (uint32_t(g & 0xFF) << 8) | uint32_t(b & 0xFF);
-    Display_Palette[index & 0xFF] = rgb;
-    Display_OpaquePalette[index & 0xFF] = 0xFF000000u | rgb;
+    uint32_t& plain = Display_Palette[index & 0xFF];
+    uint32_t& opaque = Display_OpaquePalette[index & 0xFF];
+    // The game writes its whole palette again at every refresh: only a new
+    // colour counts as a change.
+    if (plain == rgb && opaque == (0xFF000000u | rgb)) return;
+    plain = rgb;
+    opaque = 0xFF000000u | rgb;
+    Display_ChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 int Display_OverlayVisible(const uint8_t* page, const _overlay_info_* info) {
@@ -186,6 +199,7 @@ void Display_AdvancedFlip(const uint8_t* page, void* out, void* layer, int* use_
 }
 
 void Display_DisplayStartChanged() {
+    const _overlay_info_ before = Game_OverlayDisplay;
     if (Game_UseEnhanced3DEngine) {
         if (Game_OverlayDraw.state == 0 || Game_OverlayDraw.state == -1) {
             Game_OverlayDisplay.state = Game_OverlayDraw.state;
@@ -200,6 +214,7 @@ void Display_DisplayStartChanged() {
         Game_OverlayDisplay.state = -1;
     }
     Game_UseEnhanced3DEngine = Game_UseEnhanced3DEngineNewValue;
+    if (!same_overlay(before, Game_OverlayDisplay)) Display_ChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 // ---- Picture geometry ------------------------------------------------------------

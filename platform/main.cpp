@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,7 @@ struct LoopState {
     Input_WindowState input;
     int clear_count = 0;
     bool pump_next = true;
+    bool keyboard_shown = false;  // the last present drew the on-screen keyboard
 };
 
 int user_int(void* p) { return int(reinterpret_cast<intptr_t>(p)); }
@@ -153,7 +155,26 @@ void move_or_warp_pointer(const SDL_UserEvent& u, bool relative) {
     SDL_WarpMouseInWindow(Game_Window, x, y);
 }
 
-void present(LoopState& st) {
+// The end of every flip, presented or not.
+void finish_flip(LoopState& st) {
+    // Window requests held back while the flip was in flight.
+    if (st.deferred_destroy) Display_DestroyWindow(1);
+    if (st.deferred_create) Display_CreateWindow();
+    st.flip_pending = st.deferred_create = st.deferred_destroy = false;
+}
+
+// same: the flip thread found the picture unchanged and left its buffers as
+// they were. Presenting it again is then needed only when this side changed:
+// window damage or a video frame over it, a clear after a resize, the
+// on-screen keyboard shown now or at the last present.
+void present(LoopState& st, bool same) {
+    const bool keyboard = VK_Visible;
+    if (same && !Display_RepaintNeeded && st.clear_count == 0 && !keyboard && !st.keyboard_shown) {
+        finish_flip(st);
+        return;
+    }
+    Display_RepaintNeeded = 0;
+    st.keyboard_shown = keyboard;
     const int cur = Game_CurrentTexture;
     SDL_Texture* tex = Game_Texture[cur];
     if (Game_Renderer && tex) {
@@ -181,10 +202,73 @@ void present(LoopState& st) {
         SDL_RenderPresent(Game_Renderer);
     }
     Game_CurrentTexture = (cur + 1) % 3;
-    // Window requests held back while the flip was in flight.
-    if (st.deferred_destroy) Display_DestroyWindow(1);
-    if (st.deferred_create) Display_CreateWindow();
-    st.flip_pending = st.deferred_create = st.deferred_destroy = false;
+    finish_flip(st);
+}
+
+// ---- Flip thread ------------------------------------------------------------------------------
+
+// Everything a conversion reads besides the page and the palettes. The
+// display start is not among them: it only chooses the page, whose bytes are
+// compared (the game shows its two pages by turns even when both hold the
+// same picture), and its overlay bookkeeping counts in Display_ChangeCount.
+struct FlipInputs {
+    uint32_t changes = 0;  // Display_ChangeCount
+    void (*basic)(const uint8_t*, void*) = nullptr;
+    void (*advanced)(const uint8_t*, void*, void*, int*) = nullptr;
+    int advanced_scaling = 0, cpu_scaling = 0, factor = 0, width = 0, height = 0;
+    void* data = nullptr;
+    void* data2 = nullptr;
+    void* scaled = nullptr;
+    bool operator==(const FlipInputs&) const = default;
+};
+
+// The inputs of the last conversion. The conversion reads this copy of the
+// page, so the buffers hold exactly its picture even when the game draws
+// meanwhile; the palettes are compared word by word and through
+// Display_ChangeCount. With an overlay shown, the overlay buffers are inputs
+// too: such a conversion is never reused.
+struct LastConversion {
+    bool reusable = false;
+    FlipInputs inputs;
+    uint32_t palette[256];
+    uint32_t opaque[256];
+    uint8_t page[360 * 240];
+} last_conversion;
+
+// Converts the visible page unless it would give the picture that the
+// buffers already hold; false when it did nothing.
+bool convert_visible_page() {
+    LastConversion& last = last_conversion;
+    FlipInputs in;
+    in.changes = Display_ChangeCount.load(std::memory_order_acquire);  // before what it counts is read
+    in.basic = Display_Flip_Procedure;
+    in.advanced = Display_Advanced_Flip_Procedure;
+    in.advanced_scaling = Game_AdvancedScaling;
+    in.cpu_scaling = Scaler_ScaleTextureData;
+    in.factor = Scaler_ScaleFactor;
+    in.width = Render_Width;
+    in.height = Render_Height;
+    in.data = Game_TextureData;
+    in.data2 = Game_TextureData2;
+    in.scaled = Game_ScaledTextureData;
+    const uint32_t start = std::min(Game_DisplayStart.load(), uint32_t(LAST_PAGE_START));  // inside the buffer
+    const uint8_t* page = Game_FrameBuffer + size_t(start) * 360;
+    const _overlay_info_ shown = Game_OverlayDisplay;
+    if (last.reusable && in == last.inputs && !std::memcmp(page, last.page, sizeof last.page) &&
+        !std::memcmp(Display_Palette, last.palette, sizeof last.palette) &&
+        !std::memcmp(Display_OpaquePalette, last.opaque, sizeof last.opaque) &&
+        !Display_OverlayVisible(last.page, &shown))
+        return false;
+    last.inputs = in;
+    std::memcpy(last.palette, Display_Palette, sizeof last.palette);
+    std::memcpy(last.opaque, Display_OpaquePalette, sizeof last.opaque);
+    std::memcpy(last.page, page, sizeof last.page);
+    last.reusable = !Display_OverlayVisible(last.page, &shown);
+    if (Game_AdvancedScaling)
+        Display_Advanced_Flip_Procedure(last.page, Game_TextureData, Game_TextureData2, &Game_UseTextureData2);
+    else
+        Display_Flip_Procedure(last.page, Game_TextureData);
+    return true;
 }
 
 void join_threads() {
@@ -242,6 +326,21 @@ void stop_threads(LoopState& st) {
 
 void handle_window_event(LoopState& st, const SDL_WindowEvent& w) {
     switch (w.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+#endif
+            // The window's contents may be lost: present again at the next flip.
+            Display_RepaintNeeded = 1;
+            break;
+        default: break;
+    }
+    switch (w.event) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
 #if SDL_VERSION_ATLEAST(2, 0, 18)
@@ -273,7 +372,7 @@ void handle_user_event(LoopState& st, const SDL_UserEvent& u) {
             SDL_SemPost(Game_FlipSem);
             break;
         case GAME_EVENT_PRESENT:
-            if (st.flip_pending) present(st);
+            if (st.flip_pending) present(st, u.data1 != nullptr);
             break;
         case GAME_EVENT_STOP_THREADS:
             if (!Thread_Exit) stop_threads(st);
@@ -317,6 +416,11 @@ void event_loop() {
             case SDL_MOUSEBUTTONUP:
             case SDL_MOUSEWHEEL: Input_QueueMouseEvent(st.input, ev); break;
             case SDL_USEREVENT: handle_user_event(st, ev.user); break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                Display_RepaintNeeded = 1;
+                Handle_Input_Event2(&ev);
+                break;
             default: Handle_Input_Event2(&ev); break;
         }
     }
@@ -488,16 +592,14 @@ int Game_MainThread(void*) {
 }
 
 int Game_FlipThread(void*) {
+    last_conversion.reusable = false;
     while (!Thread_Exit) {
         SDL_SemWait(Game_FlipSem);
         if (Thread_Exit) break;
-        uint32_t start = Game_DisplayStart.load();
-        if (start > uint32_t(LAST_PAGE_START)) start = LAST_PAGE_START;  // stay inside the buffer
-        const uint8_t* page = Game_FrameBuffer + size_t(start) * 360;
-        if (Game_AdvancedScaling)
-            Display_Advanced_Flip_Procedure(page, Game_TextureData, Game_TextureData2, &Game_UseTextureData2);
-        else
-            Display_Flip_Procedure(page, Game_TextureData);
+        if (!convert_visible_page()) {
+            Game_PushUserEvent(GAME_EVENT_PRESENT, &last_conversion);  // the picture did not change
+            continue;
+        }
         if (Scaler_ScaleTextureData) {
             ScalerPlugin_scale(Scaler_ScaleFactor, static_cast<const uint32_t*>(Game_TextureData),
                                static_cast<uint32_t*>(Game_ScaledTextureData), Render_Width, Render_Height, 1);

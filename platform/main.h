@@ -54,7 +54,7 @@ enum : int {
     GAME_EVENT_CREATE_WINDOW = 0,
     GAME_EVENT_DESTROY_WINDOW = 1,
     GAME_EVENT_FLIP = 2,
-    GAME_EVENT_PRESENT = 3,
+    GAME_EVENT_PRESENT = 3,  // data1 non-null: the flip found the picture unchanged
     GAME_EVENT_STOP_THREADS = 4,
     GAME_EVENT_MOVE_MOUSE = 5,
     GAME_EVENT_WARP_MOUSE = 6,

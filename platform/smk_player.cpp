@@ -422,6 +422,7 @@ void SMK_PresentFrame() {
         SDL_RenderCopy(Game_Renderer, tex, nullptr, nullptr);
     }
     SDL_RenderPresent(Game_Renderer);
+    Display_RepaintNeeded = 1;  // the game's picture is no longer the one shown
     P.next_texture = (P.next_texture + 1) % 3;
     SMK_FramesPresented++;
 }

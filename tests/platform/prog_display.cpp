@@ -13,6 +13,10 @@
 //   int13     a software interrupt 13h
 //   badmode   a VESA mode other than 0157h
 //   port61win an out to port 61h while the window exists
+//   unchanged a flip of an unchanged picture neither converts nor presents;
+//             a changed pixel or palette entry, a display start that shows a
+//             different picture and a new window do, and window damage
+//             presents without converting; prints one line per step
 //   geometry  selects the mode and prints the window and picture geometry
 //             and the scale factor ("geometry W H X Y PW PH F")
 #include <SDL.h>
@@ -240,12 +244,122 @@ int overlay() {
     return Game_Window ? 14 : 0;
 }
 
+// ---- Flips of an unchanged picture -------------------------------------------------
+
+std::atomic<int> conversions{0};
+std::atomic<int> answers{0};  // the flip thread's answers (GAME_EVENT_PRESENT)
+std::atomic<int> marks{0};
+
+void counting_flip(const uint8_t* page, void* out) {
+    conversions.fetch_add(1);
+    Display_BasicFlip(page, out);
+}
+void counting_advanced_flip(const uint8_t* page, void* out, void* layer, int* use_layer) {
+    conversions.fetch_add(1);
+    Display_AdvancedFlip(page, out, layer, use_layer);
+}
+int count_answers(void*, SDL_Event* ev) {
+    if (ev->type == SDL_USEREVENT && ev->user.code == GAME_EVENT_PRESENT) answers.fetch_add(1);
+    return 0;
+}
+void mark() { marks.fetch_add(1); }
+
+// Waits (real time, bounded) until the main thread has handled every event
+// queued before.
+bool sync_main() {
+    const int before = marks.load();
+    Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&mark));
+    const uint32_t start = SDL_GetTicks();
+    while (marks.load() == before)
+        if (SDL_GetTicks() - start > 10000) return false;
+        else SDL_Delay(1);
+    return true;
+}
+
+// Runs `step`, then one flip: the one the step asked for (a display-start
+// change) or a flip request as a tick makes. Prints whether the flip
+// converted and whether it presented.
+template <class Step>
+void flip_after(const char* name, Step step, bool step_flips = false) {
+    const int c0 = conversions.load(), a0 = answers.load(), t0 = Game_CurrentTexture;
+    step();
+    if (!step_flips) Game_PushUserEvent(GAME_EVENT_FLIP);
+    const uint32_t start = SDL_GetTicks();
+    while (answers.load() == a0 && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+    // The answer is counted just before it is queued.
+    SDL_Delay(20);
+    sync_main();
+    std::printf("%s: converted %d presented %d\n", name, conversions.load() - c0, Game_CurrentTexture != t0);
+    std::fflush(stdout);
+}
+
+void set_dac(int index, int r, int g, int b) {
+    X86_OutPortProcedure(0x3C8, uint8_t(index));
+    X86_OutPortProcedure(0x3C9, uint8_t(r));
+    X86_OutPortProcedure(0x3C9, uint8_t(g));
+    X86_OutPortProcedure(0x3C9, uint8_t(b));
+}
+
+int unchanged() {
+    if (set_mode(0x0157) != 0x4F || !Game_Window) return 10;
+    write_palette();
+    std::vector<uint8_t> image(360 * 240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 360; x++) image[y * 360 + x] = page_pixel(x, y);
+    // Both pages hold the same picture.
+    if (!write_page(image, 0) || !write_page(image, 240)) return 11;
+    Display_Flip_Procedure = counting_flip;
+    Display_Advanced_Flip_Procedure = counting_advanced_flip;
+    SDL_AddEventWatch(count_answers, nullptr);
+
+    auto nothing = [] {};
+    flip_after("first", nothing);
+    flip_after("again", nothing);
+    flip_after("again", nothing);
+    flip_after("pixel", [] { Game_FrameBuffer[100 * 360 + 200] ^= 0x40; });
+    flip_after("again", nothing);
+    flip_after("palette", [] { set_dac(page_pixel(0, 0), 1, 2, 3); });
+    flip_after("again", nothing);
+    // Page 1 lacks the changed pixel: showing it converts.
+    flip_after("start", [] { display_start(240); }, true);
+    flip_after("again", nothing);
+    // The game shows its pages by turns; the same picture on the other page
+    // is the same picture.
+    flip_after("same page", [] {
+        Game_FrameBuffer[100 * 360 + 200] ^= 0x40;
+        display_start(0);
+    }, true);
+    flip_after("exposed", [] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_EXPOSED;
+        e.window.windowID = SDL_GetWindowID(Game_Window);
+        SDL_PushEvent(&e);
+    });
+    flip_after("again", nothing);
+    flip_after("window", [] {
+        text_mode();
+        set_mode(0x0157);
+    });
+    flip_after("again", nothing);
+
+    // What is shown after all this is the page with the changed palette entry.
+    set_dac(page_pixel(0, 0), dac(page_pixel(0, 0), 0), dac(page_pixel(0, 0), 1), dac(page_pixel(0, 0), 2));
+    expected.resize(720 * 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 720; x++) expected[size_t(y) * 720 + x] = dac_colour(image[(y / 2) * 360 + x / 2]);
+    if (!presented_matches()) return 13;
+    text_mode();
+    return Game_Window ? 14 : 0;
+}
+
 }  // namespace
 
 int c_main_(int argc, uint32_t argv) {
     const char* m = mode();
     if (!std::strcmp(m, "picture")) return picture();
     if (!std::strcmp(m, "overlay")) return overlay();
+    if (!std::strcmp(m, "unchanged")) return unchanged();
     if (!std::strcmp(m, "port61")) {
         X86_OutPortProcedure(0x61, 0);
         say("after\n");

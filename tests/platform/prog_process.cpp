@@ -222,7 +222,9 @@ int event_checks() {
     check("one conversion for five flip requests", conversions.load() == 1);
     check("one present for five flip requests", Game_CurrentTexture == (t0 + 1) % 3);
 
-    // A window request behind a pending flip is carried out after its present.
+    // A window request behind a pending flip is carried out after its present
+    // (of a changed picture: an unchanged one is not presented again).
+    Game_FrameBuffer[0] ^= 1;
     SDL_Event two[2] = {flips[0], flips[0]};
     two[1].user.code = GAME_EVENT_DESTROY_WINDOW;
     SDL_PeepEvents(two, 2, SDL_ADDEVENT, 0, 0);

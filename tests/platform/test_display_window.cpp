@@ -36,6 +36,33 @@ TEST(DisplayWindow, EnhancedOverlayIsComposedIntoThePicture) {
     }
 }
 
+// Ticks ask for a flip 60 times a second; at rest only a change of the shown
+// page's pixels (by drawing or by a display-start change) or of the palette,
+// or a new window converts again, and window damage presents the picture
+// that is already converted.
+TEST(DisplayWindow, UnchangedPictureIsNeitherConvertedNorPresentedAgain) {
+    const std::string want =
+        "first: converted 1 presented 1\n"
+        "again: converted 0 presented 0\n"
+        "again: converted 0 presented 0\n"
+        "pixel: converted 1 presented 1\n"
+        "again: converted 0 presented 0\n"
+        "palette: converted 1 presented 1\n"
+        "again: converted 0 presented 0\n"
+        "start: converted 1 presented 1\n"
+        "again: converted 0 presented 0\n"
+        "same page: converted 0 presented 0\n"
+        "exposed: converted 0 presented 1\n"
+        "again: converted 0 presented 0\n"
+        "window: converted 1 presented 1\n"
+        "again: converted 0 presented 0\n";
+    for (const char* cfg : {"", "Display_Scaling = advancednb\n"}) {
+        const Result r = run("unchanged", cfg);
+        EXPECT_EQ(r.code, 0) << cfg << r.err;
+        EXPECT_EQ(r.out, want) << cfg << r.err;
+    }
+}
+
 // The dummy video driver's output is 1024 by 768.
 TEST(DisplayWindow, Geometry) {
     struct Case {
