@@ -88,7 +88,17 @@ extern DialogueState Dialogue;
 
 // The words other code reads, kept as names of the record's fields.
 inline uint16_t& Dialogue_running = Dialogue.active;
-inline uint32_t& Dialogue_partner = Dialogue.partner_character;
+// partner_character lies at offset 18, which is not 4-aligned, so a plain
+// reference to it would be a misaligned 32-bit access: its name reads and
+// writes the packed field instead.
+struct DialoguePartnerWord {
+    operator uint32_t() const { return Dialogue.partner_character; }
+    DialoguePartnerWord& operator=(uint32_t value) {
+        Dialogue.partner_character = value;
+        return *this;
+    }
+};
+inline DialoguePartnerWord Dialogue_partner;
 inline uint16_t& Dialogue_partner_type = Dialogue.partner_type;
 inline uint16_t& Dialogue_partner_number = Dialogue.partner_number;
 inline uint16_t& Dialogue_end_request = Dialogue.end_requested;
