@@ -13,12 +13,20 @@
 //            walk north along the path, west near Tobin's pen and east to
 //            the wolves' pen, into it through the gate and toward the
 //            wolves until they meet: the encounter text, then the combat
+//   events   debug level 2 (debug mode, Alt+F11 twice) on map 300: west
+//            over the square of no chain onto the chain square, each
+//            event-inspector window read back against its lines drawn from
+//            FONTS0; the pop-up menu on the square of no chain; north, then
+//            Talk to Brannock from the pop-up menu: his chain's inspector
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "src/debug.h"
+#include "src/debug_window.h"
+#include "src/event_chains.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"
@@ -44,7 +52,9 @@
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
+#include "support/text_reference.h"
 #include "src/standins/combat.h"
+#include "zk/error.h"
 
 namespace {
 
@@ -412,8 +422,184 @@ void npcs(Play& p) {
     p.report("wolves", std::to_string(NpcSlots[2].character));
 }
 
+// ---- Event chains under the event inspector -----------------------------------------------------
+
+// The demo's squares on map 300's row 76 west of the course: the one whose
+// entry runs chain 3 (block 3, a Signal of 7, then block 4, an Ask
+// surrender) and the one whose entry begins no chain; Brannock, NPC slot 0,
+// whose Speak runs chain 1 (block 1, a Text event of map text 1).
+constexpr int kChainX = 25, kChainY = 76, kDeadX = 27, kDeadY = 76;
+constexpr int kBrannockX = 30, kBrannockY = 50;
+// Where the pointer rests: over the map, away from the inspector's corner.
+constexpr int kRestX = 340, kRestY = 180;
+// The inspector's window: the top-left corner of the screen.
+constexpr int kInspectorW = 150, kInspectorH = 200;
+
+// What an inspector window lists for a block of a map chain.
+struct Inspected {
+    const char* trigger;
+    uint16_t value, x, y, chain, block;
+    const char* type;
+    uint8_t bytes[5];
+    uint16_t word6, word8, next;
+};
+
+// Its lines as (x, y, text): the source's lines, then the block's from y 60.
+std::vector<std::tuple<int, int, std::string>> inspector_lines(const Inspected& b) {
+    const auto n = [](unsigned v) { return std::to_string(v); };
+    std::vector<std::tuple<int, int, std::string>> lines = {
+        {0, 0, "Source : Map"},
+        {10, 10, "Map nr : 300"},
+        {10, 20, std::string("Trigger : ") + b.trigger},
+        {10, 30, "Value : " + n(b.value)},
+        {10, 40, "X : " + n(b.x)},
+        {10, 50, "Y : " + n(b.y)},
+        {0, 60, "Chain number : " + n(b.chain)},
+        {0, 70, "Block number : " + n(b.block)},
+        {0, 80, std::string("Type : ") + b.type},
+    };
+    for (int i = 0; i < 5; i++) lines.emplace_back(0, 90 + 10 * i, "Byte " + n(i + 1) + " : " + n(b.bytes[i]));
+    lines.emplace_back(0, 140, "Word 6 : " + n(b.word6));
+    lines.emplace_back(0, 150, "Word 8 : " + n(b.word8));
+    lines.emplace_back(0, 160, "Next : " + n(b.next));
+    return lines;
+}
+
+// The window as the reference draws it: paper 192, the lines in font 0's
+// normal style in ink 7, which the debug tools make colour 194.
+std::vector<uint8_t> inspector_reference(const Inspected& b, const std::vector<uint8_t>& font0) {
+    text_reference::Picture pic(kInspectorW, kInspectorH, 0, 0, kInspectorW, kInspectorH);
+    std::fill(pic.px.begin(), pic.px.end(), DEBUG_PAPER_COLOUR);
+    for (const auto& [x, y, text] : inspector_lines(b))
+        text_reference::ref_print(pic, 0, text_reference::NORS, x, y, text, 7, -1, 6, &font0);
+    return pic.px;
+}
+
+// Which inspector shows: the depth of the context stack and the block about
+// to run; 0 while no inspector window is open.
+uint32_t inspector_showing() {
+    if (!DebugTextWindow.handle || Event_context_depth == 0) return 0;
+    return uint32_t(Event_context_depth) << 16 | Event_context_stack[Event_context_depth - 1].current_block;
+}
+
+// Waits for the next inspector window (one that is not `*shown`), reads the
+// screen's corner back against the reference, then closes it with a key as
+// the player does. Counts the windows in *count.
+bool read_inspector(Play& p, const std::string& name, const Inspected& b, const std::vector<uint8_t>& font0,
+                    uint32_t* shown, int* count) {
+    const uint32_t before = *shown;
+    if (!p.until(("the inspector of " + name).c_str(), [before] {
+            const uint32_t now = inspector_showing();
+            return now != 0 && now != before;
+        }, 600))
+        return false;
+    *shown = inspector_showing();
+    ++*count;
+    if (!p.frames(4)) return false;
+    const std::vector<uint8_t> s = p.screen(), want = inspector_reference(b, font0);
+    int differing = 0, first = -1;
+    for (int y = 0; y < kInspectorH; y++)
+        for (int x = 0; x < kInspectorW; x++)
+            if (s[size_t(y) * kx_play::W + x] != want[size_t(y) * kInspectorW + x]) {
+                if (first < 0) first = y * 1000 + x;
+                differing++;
+            }
+    if (differing) {
+        p.report("inspector_" + name + "_differs", std::to_string(differing) + " first at y*1000+x " + std::to_string(first));
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/inspector_" + name + ".ppm");
+    }
+    p.check("inspector " + name, differing == 0);
+    return p.key(SDLK_SPACE);
+}
+
+// Back on the map once the chain has ended: a text window its blocks opened
+// on the way is read and closed as the player does.
+bool chain_ended(Play& p) {
+    for (int i = 0; i < 10; i++) {
+        if (!p.until("the chain's end", [] { return on_the_map() || text_window_open(); }, 300)) return false;
+        if (!text_window_open()) return p.frames(5) && on_the_map();
+        if (!p.frames(45) || !p.key(SDLK_RETURN)) return false;
+    }
+    return false;
+}
+
+void events(Play& p) {
+    if (!new_game(p) || !p.frames(10) || !enter_debug_mode(p)) return;
+    p.mouse_move(kRestX, kRestY);
+    for (uint16_t level = 1; level <= 2; level++)
+        if (!p.alt_key(SDLK_F11) || !p.until("the next debug level", [level] { return DebugLevel == level; }, 60))
+            return;
+    const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
+    const std::string font0_file = xld_subfile(fonts, 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    const uint32_t errors = ERROR_num_errors;
+    uint32_t shown = 0;
+    int windows = 0;
+
+    // West along the path: over the square of no chain, onto the chain
+    // square, where the walk stops at the first block's inspector.
+    p.key_down(SDLK_LEFT);
+    const bool stopped = p.until("an inspector on the way west", [] { return inspector_showing() != 0; }, 900);
+    p.key_up(SDLK_LEFT);
+    if (!stopped) return;
+    p.report("inspected_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    const Inspected signal = {"Normal", 0, kChainX, kChainY, 3, 3, "Signal", {7, 0, 0, 0, 0}, 0, 0xFFFF, 4};
+    const Inspected ask = {"Normal", 0, kChainX, kChainY, 3, 4, "Ask surrender", {0, 0, 0, 0, 0}, 0, 0xFFFF, 0xFFFF};
+    if (!read_inspector(p, "block_3", signal, font0, &shown, &windows) ||
+        !read_inspector(p, "block_4", ask, font0, &shown, &windows))
+        return;
+    p.report("after_chain", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    // Every time step of the clock triggers the party's square again: a
+    // step north, closing the windows of such runs unread.
+    for (int i = 0; i < 40 && GameState.y == kChainY; i++) {
+        if (inspector_showing()) {
+            if (!p.key(SDLK_SPACE)) return;
+            continue;
+        }
+        if (!on_the_map()) {
+            if (!p.frames(text_window_open() ? 45 : 1) || (text_window_open() && !p.key(SDLK_RETURN))) return;
+            continue;
+        }
+        p.key_down(SDLK_UP);
+        p.until("a step north", [] { return GameState.y != kChainY || inspector_showing() != 0; }, 120);
+        p.key_up(SDLK_UP);
+        if (p.failed()) return;
+    }
+    if (!p.until("off the chain square", [] { return on_the_map() && !inspector_showing(); }, 120)) return;
+    shown = 0;
+
+    // The square of no chain: its entry answers every pop-up mode, but the
+    // menu offers none of them.
+    if (!p.frames(40) || !select_square(p, "dead", GameState.x, GameState.y, kDeadX, kDeadY)) return;
+    p.report("menu_dead", shown_menu());
+    const auto menu = Play::objects_of_class(Popup_window_class());
+    if (menu.empty() || !p.click(menu.front().x + menu.front().width / 2, menu.front().y + 3, SDL_BUTTON_RIGHT) ||
+        !p.until("the menu closed", [] { return Play::popup_entry(696).handle == 0 && on_the_map(); }, 120))
+        return;
+
+    // North along x = 25, east along the row south of Brannock to the
+    // square south-west of his, from where the square selection reaches
+    // his; then Talk from his pop-up menu: his Speak chain, one block.
+    std::string samples;
+    if (!walk_to(p, kChainX, kBrannockY + 1, samples) || !walk_to(p, kBrannockX - 1, kBrannockY + 1, samples) ||
+        !p.check("no inspector on the way north", windows == 2) ||
+        !p.until("the view at rest", [] {
+            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
+        }, 600) || !p.frames(5))
+        return;
+    if (!select_square(p, "brannock", GameState.x, GameState.y, kBrannockX, kBrannockY)) return;
+    p.report("menu_brannock", shown_menu());
+    if (!p.click_object(Play::popup_entry(6))) return;
+    p.mouse_move(kRestX, kRestY);
+    const Inspected speak = {"Speak", 0, kBrannockX, kBrannockY, 1, 1, "Text", {1, 0, 0, 0, 1}, 0, 0xFFFF, 0xFFFF};
+    if (!read_inspector(p, "brannock", speak, font0, &shown, &windows) || !chain_ended(p)) return;
+    p.report("inspectors", windows);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}, {"npcs", npcs}});
+    return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}});
 }

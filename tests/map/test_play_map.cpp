@@ -166,4 +166,28 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_EQ(r.value("wolves"), "3");
 }
 
+// At debug level 2 the event inspector stops every block of map 300's
+// chains: walking west over the square of no chain shows nothing until the
+// chain square, whose two blocks (Signal, Ask surrender) each show a window
+// that reads back as its lines drawn from the demo's FONTS0; Talk to
+// Brannock from his pop-up menu shows his Speak chain's Text block. The
+// pop-up menu on the square of no chain offers none of its entry's modes
+// (talk 6, examine 7, touch 8, use 9, take 74): only Rest (refused, 603)
+// and Main menu, as on any square without events; Brannock's offers Talk.
+TEST(PlayMap, EventInspectorWindowsOnTheChainSquareAndForBrannock) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "events seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("inspected_at"), "25,76") << r.log();
+    for (const char* c : {"inspector block_3", "inspector block_4", "no inspector on the way north",
+                          "inspector brannock"})
+        EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    EXPECT_EQ(r.value("after_chain"), "25,76");
+    EXPECT_EQ(r.value("menu_dead"), "T14 12:603 696") << r.log();
+    EXPECT_EQ(r.value("menu_brannock"), "T513 6 - 12:603 696") << r.log();
+    EXPECT_EQ(r.value("inspectors"), "3");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

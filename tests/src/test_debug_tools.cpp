@@ -770,60 +770,67 @@ std::vector<Placed> block_lines(int16_t y0, const char* chain, const char* block
     return out;
 }
 
+// A map chain's window is read back from the screen by the whole-game
+// scenario (tests/map/prog_play_map.cpp, "events"); here the lines of the
+// other sources, the character types, an illegal type and the every-step
+// trigger, read through the wrapped TEXT_Print.
 TEST_F(DebugWindow, EventInspectorListsTheSourceAndTheBlock) {
-    EventContext map{};
-    map.source = EVENT_SOURCE_MAP;
-    map.map = {300, TRIGGER_SPEAK, 7, 31, 27};
-    map.chain = 1;
-    map.current_block = 4;
-    map.block = EventBlock{4, 1, 2, 3, 4, 200, 6000, 65535, 9};
     EventContext set{};
     set.source = EVENT_SOURCE_SET;
     set.set = {3, 12, 1, 40, 0};  // character type 3: no type line
     set.chain = 2;
     set.current_block = 0;
-    set.block = EventBlock{25, 255, 0, 0, 0, 0, 0, 0, 65535};
+    set.block = EventBlock{25, 255, 0, 0, 0, 200, 6000, 0, 65535};
     EventContext inline_chain{};
     inline_chain.source = EVENT_SOURCE_INLINE;
     inline_chain.block = EventBlock{0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-    std::vector<Placed> want_map = {{0, 0, "Source : Map"}, {10, 10, "Map nr : 300"}, {10, 20, "Trigger : Speak"},
-                                    {10, 30, "Value : 7"},  {10, 40, "X : 31"},       {10, 50, "Y : 27"}};
-    for (const Placed& p : block_lines(60, "1", "4", "Text", {"1", "2", "3", "4", "200", "6000", "65535", "9"}))
-        want_map.push_back(p);
     std::vector<Placed> want_set = {{0, 0, "Source : Event set"},
                                     {10, 20, "Character index : 12"},
                                     {10, 30, "Character set index : 1"},
                                     {10, 40, "Event set index : 40"}};
-    for (const Placed& p : block_lines(50, "2", "0", "Offset", {"255", "0", "0", "0", "0", "0", "0", "65535"}))
+    for (const Placed& p : block_lines(50, "2", "0", "Offset", {"255", "0", "0", "0", "200", "6000", "0", "65535"}))
         want_set.push_back(p);
     std::vector<Placed> want_inline = {{0, 0, "Source : Inline"}};
     for (const Placed& p : block_lines(10, "0", "0", "?", {"0", "0", "0", "0", "0", "0", "0", "0"}))
         want_inline.push_back(p);
 
-    struct Case {
-        const char* what;
-        const EventContext* context;
-        const std::vector<Placed>* want;
-    };
-    for (const Case& c : {Case{"map", &map, &want_map}, Case{"set", &set, &want_set},
-                          Case{"inline, illegal type", &inline_chain, &want_inline}}) {
-        SCOPED_TRACE(c.what);
+    const auto show = [&](const EventContext* context) {
         pushes_ = UI_service_counters.push_pointer_calls;
         const uint16_t modules = Module_depth;
         g_printed.clear();
         g_capture = true;
         script.key(now() + 5, SDLK_SPACE);
-        Show_event_inspector(c.context);
+        Show_event_inspector(context);
         g_capture = false;
-        EXPECT_EQ(placed(), *c.want);
         EXPECT_EQ(waits(), 1u) << "one wait for the key";
         EXPECT_FALSE(Debug_text_window_open());
         EXPECT_EQ(Module_depth, modules);
+        return placed();
+    };
+    EXPECT_EQ(show(&set), want_set);
+    EXPECT_EQ(show(&inline_chain), want_inline) << "an illegal type shows \"?\"";
+    inline_chain.block.type = 30;
+    EXPECT_EQ(std::get<2>(show(&inline_chain)[3]), "Type : ?");
+
+    // The character types' line at (10, 10), before the index lines.
+    const std::pair<uint16_t, const char*> types[] = {{0, "Character type : party member"},
+                                                      {1, "Character type : NPC"},
+                                                      {2, "Character type : monster"},
+                                                      {0xFFFF, "Character type : none"}};
+    for (const auto& [type, line] : types) {
+        set.set.character_type = type;
+        const std::vector<Placed> lines = show(&set);
+        ASSERT_GT(lines.size(), 2u);
+        EXPECT_EQ(lines[1], Placed(10, 10, line)) << type;
+        EXPECT_EQ(lines[2], Placed(10, 20, "Character index : 12")) << type;
     }
 
     // Chains of the every-step trigger show nothing.
-    map.map.trigger_mode = TRIGGER_EVERY_STEP;
+    EventContext map{};
+    map.source = EVENT_SOURCE_MAP;
+    map.map = {300, TRIGGER_EVERY_STEP, 7, 31, 27};
+    map.block = EventBlock{4, 1, 2, 3, 4, 200, 6000, 65535, 9};
     pushes_ = UI_service_counters.push_pointer_calls;
     g_printed.clear();
     g_capture = true;

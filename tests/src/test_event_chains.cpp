@@ -269,6 +269,31 @@ TEST_F(Events, AHandlerFreeingItsSetEndsOnTheSetsOwnBlocks) {
     g_kill = false;
 }
 
+// The owner kills its set while another user holds a load of it besides
+// the chain: the chain ends on its own blocks, and giving its load back at
+// the pop frees nothing under that user.
+TEST_F(Events, AKilledSetStaysForAThirdUserAfterTheChain) {
+    g_kill = true;
+    const std::vector<EventBlock> blocks = {text(FREE_SET, 1), text(NOTHING, 0xFFFF)};
+    g_set = load_set({0}, blocks);
+    ASSERT_NE(g_set, 0u);
+    const std::string bytes = handle_bytes(g_set);
+    const uint32_t third = Load_subfile(20, 1);
+    ASSERT_EQ(third, g_set) << "the loaded set is shared";
+    run_set_chain(g_set, 0);
+    g_kill = false;
+    EXPECT_EQ(g_visits.size(), 2u);
+    EXPECT_EQ(error_lines(), std::vector<std::string>{});
+    const MemoryHandle* h = MEM_HandleRecord(third);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->flags & MEM_HANDLE_ALLOCATED) << "still there for the third user";
+    EXPECT_EQ(handle_bytes(third), bytes);
+    EXPECT_EQ(claimed_handles(), 0);
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    MEM_FreeMemory(third);
+    MEM_KillMemory(third);
+}
+
 TEST_F(Events, AHandlerReenteringTheSameMapLetsTheChainGoOn) {
     map_with({text(REENTER_MAP, 1), text(NOTHING, 0xFFFF)});
     const int before = allocated_handles();
@@ -453,8 +478,16 @@ TEST_F(Events, ChainLookups) {
     EXPECT_EQ(Is_chain_switched_off(5, 63), 0u);
     EXPECT_EQ(Is_chain_switched_off(5, 64), 1u);
     EXPECT_EQ(Is_chain_switched_off(5, 0xFFFF), 1u);
+    EXPECT_EQ(Is_chain_switched_off(0, 0), 1u) << "map 0 has no bits";
     Modify_bit(4, (7 - 1) * 250 + 63, 1);
     EXPECT_NE(Is_chain_switched_off(7, 63), 0u) << "250 bits a map whatever the limit";
+    // A 2D map: 250 chains.
+    MapInfo.is_3d = 0;
+    EXPECT_EQ(Is_chain_switched_off(5, 64), 0u);
+    EXPECT_EQ(Is_chain_switched_off(5, 249), 0u);
+    EXPECT_EQ(Is_chain_switched_off(5, 250), 1u);
+    EXPECT_EQ(Is_chain_switched_off(0, 249), 1u);
+    MapInfo.is_3d = 1;
 
     // Switch_off_current_chain: map chains only.
     EventContext* c = Push_event_context();

@@ -1,7 +1,9 @@
 // A plain reference renderer of the text library's pictures for tests: the
-// project's test font (support/font_images.h) drawn pixel by pixel from the
-// rules of the fonts' styles, independent of the library's own code. It knows
-// letters, '!' and blanks, and of the kerning pairs only F-a.
+// project's test font (support/font_images.h), or the glyph images of a game
+// directory's FONTS0, drawn pixel by pixel from the rules of the fonts'
+// styles, independent of the library's own code. It knows letters, digits,
+// '!', ':' and blanks, and of font 0's kerning pairs only those the tests'
+// texts hold (kPairs).
 #pragma once
 
 #include <cstdint>
@@ -41,8 +43,20 @@ const RefStyle kRef[2][5] = {
 int ref_glyph(char c) {
     if (c >= 'a' && c <= 'z') return 1 + c - 'a';
     if (c >= 'A' && c <= 'Z') return 27 + c - 'A';
+    if (c >= '1' && c <= '9') return 53 + c - '1';
+    if (c == '0') return 62;
+    if (c == ':') return 71;
     if (c == '!') return 78;
     return 0;
+}
+
+// Font 0's kerning pairs that the tests' texts hold: the second character
+// moves one pixel left when it follows the first.
+const char* const kPairs[] = {"Fa", "Te", "Tr", "Ty", "lo", "lu"};
+bool ref_kerned(char previous, char c) {
+    for (const char* p : kPairs)
+        if (p[0] == previous && p[1] == c) return true;
+    return false;
 }
 
 int ref_width(int font, int style, int glyph) {
@@ -61,10 +75,14 @@ struct Picture {
     }
 };
 
-void ref_draw_glyph(Picture& p, int font, int style, int x, int y, int glyph, int ink) {
+// images: the font's glyph images (64 bytes each, glyph 1 first), or null
+// for the project's test font.
+void ref_draw_glyph(Picture& p, int font, int style, int x, int y, int glyph, int ink,
+                    const std::vector<uint8_t>* font_images = nullptr) {
     const RefStyle& r = kRef[font][style];
     static const std::vector<uint8_t> all[2] = {font_fixture::images(0), font_fixture::images(1)};
-    const std::vector<uint8_t>& images = all[font];
+    const std::vector<uint8_t>& images = font_images ? *font_images : all[font];
+    if (images.size() < size_t(glyph) * 64) return;
     for (int j = 0; j < 8; j++)
         for (int i = 0; i < 8; i++) {
             const uint8_t s = images[size_t((glyph - 1) * 64 + j * 8 + i)];
@@ -78,13 +96,13 @@ void ref_draw_glyph(Picture& p, int font, int style, int x, int y, int glyph, in
         }
 }
 
-// Prints a text of letters, '!' and blanks in one style; kerning only for
-// the pair F-a, the one pair the tests' texts hold.
+// Prints a text of the characters ref_glyph knows in one style, kerned by
+// kPairs in font 0; images as for ref_draw_glyph.
 void ref_print(Picture& p, int font, int style, int x, int y, const std::string& text, int ink,
-               int shadow, int line_baseline) {
+               int shadow, int line_baseline, const std::vector<uint8_t>* images = nullptr) {
     const RefStyle& r = kRef[font][style];
     int pos = x;
-    int previous = 0;
+    char previous = 0;
     const int yy = y + (line_baseline - r.baseline);
     for (char c : text) {
         if (c == ' ') {
@@ -93,11 +111,11 @@ void ref_print(Picture& p, int font, int style, int x, int y, const std::string&
             continue;
         }
         const int g = ref_glyph(c);
-        if (font == 0 && previous == ref_glyph('F') && g == ref_glyph('a')) pos -= 1;
-        if (shadow >= 0) ref_draw_glyph(p, font, style, pos + 1, yy + 1, g, shadow);
-        ref_draw_glyph(p, font, style, pos, yy, g, ink);
+        if (font == 0 && ref_kerned(previous, c)) pos -= 1;
+        if (shadow >= 0) ref_draw_glyph(p, font, style, pos + 1, yy + 1, g, shadow, images);
+        ref_draw_glyph(p, font, style, pos, yy, g, ink, images);
         pos += ref_width(font, style, g) + r.spacing;
-        previous = g;
+        previous = c;
     }
 }
 

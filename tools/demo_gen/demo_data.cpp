@@ -727,7 +727,7 @@ Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next) {
     Put16(b, 10, next);
     return b;
 }
-constexpr uint8_t kTextEvent = 4;
+constexpr uint8_t kTextEvent = 4, kSignalEvent = 15, kAskSurrenderEvent = 28;
 
 // An event set of `chains` chains, each a single Text event (message window)
 // showing text c of the set's texts.
@@ -825,7 +825,7 @@ void AddVillageNpcPositions(Bytes& m) {
 // whose flower colours cycle, and music 56: a tree border, paths crossing
 // at the party's start square (31, 76) inside a clear walking course ended
 // in the east by a hedge, a pond, a walled house, a sign, five NPCs away
-// from the course (one standing, two walking routes, two penned), three
+// from the course (one standing, two walking routes, two penned), four
 // event chains.
 Bytes FirstMap() {
     Bytes m(10 + 32 * 10, 0);
@@ -897,7 +897,8 @@ Bytes FirstMap() {
     // Event position rows 0 to height: the sign answers Examine (chain 0),
     // a square on the northern path answers Normal (chain 2), the middle
     // standing stone Touch and the reeds by the pond Speak (chain 0), so the
-    // map pop-up menu has each of them to offer.
+    // map pop-up menu has each of them to offer; on row 76 west of the
+    // course the chain square (chain 3) and the square of no chain.
     for (int y = 0; y <= kMapH; y++) {
         if (y == 73) {
             Add16(m, 1);
@@ -911,15 +912,24 @@ Bytes FirstMap() {
         } else if (y == 60) {
             Add16(m, 1);
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
+        } else if (y == kChainSquareY) {
+            static_assert(kChainSquareY == kDeadSquareY);
+            Add16(m, 2);
+            Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
+            Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
         } else {
             Add16(m, 0);
         }
     }
-    Add16(m, 3);
+    Add16(m, 5);
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
     }
+    // Chain 3, blocks 3 and 4: quiet at every debug level but 2, where the
+    // event inspector shows each block before it runs.
+    for (const Bytes& b : {EventBlock(kSignalEvent, 7, 0, 4), EventBlock(kAskSurrenderEvent, 0, 0, 0xFFFF)})
+        m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -928,8 +938,9 @@ Bytes FirstMap() {
         m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
     }
     AddVillageNpcPositions(m);
-    // The chain table: 250 entries, chains 0 to 2 used.
-    for (int c = 0; c < 250; c++) Add16(m, c < 3 ? uint16_t(c) : uint16_t(0xFFFF));
+    // The chain table: 250 entries, chains 0 to 3 used, each from its own block.
+    static_assert(kChainSquareChain == 3);
+    for (int c = 0; c < 250; c++) Add16(m, c <= 3 ? uint16_t(c) : uint16_t(0xFFFF));
     return m;
 }
 

@@ -55,6 +55,14 @@ inline constexpr int kChaserStartX = 12, kChaserStartY = 20, kWolfStartX = 40, k
 // Brannock (record 0) stands at (30, 50); Ostra (record 1) walks x = 20
 // between rows 40 and 52 by the hour; Hesk (record 4) paces row 46.
 inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
+// West of the course on the path of row 76, away from every scenario's
+// route: a square whose entry runs a two-block chain when the party steps
+// on it (chain 3: a Signal nobody answers, then an Ask surrender, which no
+// handler has), and one whose entry answers every pop-up mode but begins
+// no chain (first block none), so it offers and runs nothing.
+inline constexpr int kChainSquareX = 25, kChainSquareY = 76;
+inline constexpr int kDeadSquareX = 27, kDeadSquareY = 76;
+inline constexpr uint16_t kChainSquareChain = 3;
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).
