@@ -5,9 +5,12 @@ Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
 and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
 Only xdotool gives input: the pointer onto "New game" and a click, Yes in
 the requester, arrow keys held on the map, Escape, "Save game" into slot 1
-with a typed name and Return, Quit, then a second start and Continue. The
-results are checked from outside: X screenshots of the window compared with
-each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
+with a typed name and Return, Quit, then a second start and Continue; a
+third start with a new game, debug mode through the options window's hidden
+word, Alt+F11 twice and the left arrow held until the event inspector stops
+the walk on the chain square west of the start, its windows closed with
+Space. The results are checked from outside: X screenshots of the window
+compared with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
@@ -30,8 +33,16 @@ GAME_W = 360  # game pixels across; the window shows each one scaled
 # the saved-game list.
 STARTUP_CONTINUE = (180, 60)
 STARTUP_NEW_GAME = (180, 76)
+GAME_CONTINUE = (180, 54)
 GAME_SAVE = (180, 94)
+GAME_OPTIONS = (180, 110)
 GAME_QUIT = (180, 149)
+OPTIONS_EXIT = (180, 166)
+# The event inspector's window (game pixels x0, y0, x1, y1): paper with a
+# few lines of text, while the map there is many colours; the pointer rests
+# outside it while it is looked for.
+INSPECTOR = (0, 0, 150, 200)
+INSPECTOR_REST = (330, 170)
 REQUESTER_YES = (124, 114)
 FIRST_SLOT = (49, 28)
 # The pointer rests here on the map when pictures are compared.
@@ -204,6 +215,39 @@ class Check:
         time.sleep(seconds)
         self.x("xdotool", "keyup", name)
 
+    def alt_key(self, name):
+        """name with Alt held: the game reads the modifier when it takes the key."""
+        self.x("xdotool", "keydown", "Alt_L")
+        time.sleep(0.1)
+        self.key(name)
+        time.sleep(0.2)
+        self.x("xdotool", "keyup", "Alt_L")
+
+    def corner(self, shot):
+        """The inspector's corner of a shot: one game pixel (3 bytes) each."""
+        scale = self.geometry[2] // GAME_W
+        x0, y0, x1, y1 = (v * scale for v in INSPECTOR)
+        row = 3 * self.geometry[2]
+        return [shot[y * row + i:y * row + i + 3] for y in range(y0, y1, scale) for i in range(3 * x0, 3 * x1, 3 * scale)]
+
+    def inspector_shown(self, shot):
+        """The event inspector's corner: one colour (its paper) on most pixels."""
+        counts = {}
+        for px in self.corner(shot):
+            counts[px] = counts.get(px, 0) + 1
+        return max(counts.values()) >= 0.8 * sum(counts.values())
+
+    def wait_inspector(self, what, shown, timeout=15):
+        """Polls until the inspector is shown (or gone); returns that shot."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            now = self.shot()
+            if self.inspector_shown(now) == shown:
+                return now
+            time.sleep(0.05)
+        dump(self, {"inspector_wait": now})
+        raise Failed("timeout waiting for %s" % what)
+
 
 def differing(a, b):
     """Pixels (3 bytes each) in which two pictures differ."""
@@ -262,15 +306,76 @@ def dump(c, pictures):
             f.write(b"P6\n%d %d\n255\n" % (c.geometry[2], c.geometry[3]) + rgb)
 
 
-def play(c, demo):
-    c.start_game(demo, "first")
-    menu = c.settle("the start-up menu")
+def inspect_chain_square(c, start):
+    """Debug level 2, then west along the path onto the demo's chain square:
+    the inspector stops the walk before the chain's first block and again
+    before its second, each a window of its own; after it the map shows
+    again."""
+    c.key("Escape")
+    menu = c.settle("the main menu over the game", [start], change=ON_THE_MAP["change"])
+    options = c.click(GAME_OPTIONS, menu, "the options window")
+    # The word's last key fades the screen to white and back.
+    c.key(*"quidnep")
+    time.sleep(1.5)
+    options = c.settle("the options window after the word", [menu])
+    menu = c.click(OPTIONS_EXIT, options, "the main menu after the options")
+    c.click(GAME_CONTINUE, menu, "the map again", **ON_THE_MAP)
+    c.point(INSPECTOR_REST)
+    c.settle("the map with the pointer aside", [], **ON_THE_MAP)
+    c.alt_key("F11")
+    c.alt_key("F11")
+    levelled = c.settle("the map at debug level 2", [], **ON_THE_MAP)
+    if c.inspector_shown(levelled):
+        raise Failed("the map's corner looks like the inspector before any chain ran")
+    # Left stays held through the windows, which wait for a key press of
+    # their own: once the chain has ended the party walks on off the square,
+    # whose chain every time step of the clock (a fraction of a second)
+    # would run again.
+    c.x("xdotool", "keydown", "Left")
+    try:
+        c.wait_inspector("the inspector on the way west", True, timeout=20)
+        first = c.settle("the first block's inspector", [], steady=0.4)
+        c.key("space")
+        second = c.settle("the second block's inspector", [first], change=10, steady=0.4)
+        if not c.inspector_shown(second):
+            raise Failed("the second block shows no inspector")
+        # The windows differ in a few lines only (block number, type, byte 1, next).
+        lines = sum(1 for a, b in zip(c.corner(first), c.corner(second)) if a != b)
+        if not 0 < lines < len(c.corner(first)) // 10:
+            dump(c, {"first": first, "second": second})
+            raise Failed("the second window differs from the first in %d of its pixels" % lines)
+        c.key("space")
+        # Walking on, the party may not leave the square before the next
+        # time step has run the chain again: its windows are closed too,
+        # until the map has shown for a second and a half.
+        deadline = time.monotonic() + 30
+        clear_since = None
+        while clear_since is None or time.monotonic() - clear_since < 1.5:
+            if time.monotonic() > deadline:
+                raise Failed("the inspector kept coming back on the chain square")
+            if c.inspector_shown(c.shot()):
+                clear_since = None
+                c.key("space")
+            elif clear_since is None:
+                clear_since = time.monotonic()
+    finally:
+        c.x("xdotool", "keyup", "Left")
+
+
+def new_game(c, demo, label):
+    """A start of KX-Main, New game answered Yes: the map's settled picture."""
+    c.start_game(demo, label)
+    menu = c.settle("the start-up menu of the %s start" % label)
     # The pointer follows the mouse: a tick's input is delivered while the
     # game waits, not dropped inside its drawing.
     requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
     c.click(REQUESTER_YES, requester, "map 300", **ON_THE_MAP)
     c.point(MAP_REST)
-    start = c.settle("map 300 with the pointer at rest", [requester], **ON_THE_MAP)
+    return c.settle("map 300 with the pointer at rest", [requester], **ON_THE_MAP)
+
+
+def play(c, demo):
+    start = new_game(c, demo, "first")
     c.hold("Down", 1.0)
     c.hold("Right", 1.0)
     c.point(MAP_REST)
@@ -331,6 +436,11 @@ def play(c, demo):
         animated |= moving([previous, loaded])
     c.end(c.game)
 
+    # A third start, a new game again, for the debug mode: what it shows
+    # would differ from the saved game's pictures above.
+    inspect_chain_square(c, new_game(c, demo, "third"))
+    c.end(c.game)
+
 
 def main():
     if len(sys.argv) != 2:
@@ -355,7 +465,7 @@ def main():
         return 0
     except (Failed, subprocess.SubprocessError) as e:
         print("FAILED: %s" % e)
-        for name in ("first.log", "second.log"):
+        for name in ("first.log", "second.log", "third.log"):
             path = os.path.join(work, name)
             if os.path.exists(path):
                 print("---- " + name)
