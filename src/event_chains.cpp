@@ -9,6 +9,7 @@
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/event_inspector.h"
+#include "src/events/text_event.h"
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
@@ -28,7 +29,7 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 1 Map exit
     nullptr,  // 2 Door
     nullptr,  // 3 Chest
-    nullptr,  // 4 Text
+    &Text_event,  // 4 Text
     nullptr,  // 5 Spinner
     nullptr,  // 6 Trap
     nullptr,  // 7 Change used item

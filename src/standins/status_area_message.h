@@ -1,5 +1,5 @@
 // STAND-IN of the status area's message window, which the debug keys, the
-// text commands and the party logic call, until the status area lands. The real work replaces the body and keeps the
+// text commands, the party logic and the Text event call, until the status area lands. The real work replaces the body and keeps the
 // name.
 #pragma once
 

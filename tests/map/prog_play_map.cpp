@@ -10,7 +10,8 @@
 //            300: the sighting and clock windows; Alt+F2 to the 3D map 302
 //            (its rows as the view sees them reported) and back to 300
 //   npcs     map 300 from a new game: where the NPCs stand over time on a
-//            walk north along the path, west near Tobin's pen and east to
+//            walk north along the path (map text 2's window on its Normal
+//            square closed on the way), west near Tobin's pen and east to
 //            the wolves' pen, into it through the gate and toward the
 //            wolves until they meet: the encounter text, then the combat
 //   events   debug level 2 (debug mode, Alt+F11 twice) on map 300: west
@@ -51,6 +52,7 @@
 #include "src/ui/userface.h"
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
+#include "zk/mem.h"
 #include "support/kx_play_steps.h"
 #include "support/text_reference.h"
 #include "src/standins/combat.h"
@@ -294,8 +296,10 @@ std::string npc_sample() {
 // The texts the game shows in text windows: a hook that notes each one and
 // shows it as the game would (it runs on the game thread).
 std::vector<uint32_t> shown_texts;
+std::vector<std::string> shown_strings;  // the same texts, copied while shown
 void note_text(uint32_t text) {
     shown_texts.push_back(text);
+    shown_strings.emplace_back(text ? Game_ToHostAs<const char>(text) : "");
     Show_text_window_hook = nullptr;
     Show_text_window(text);
     Show_text_window_hook = &note_text;
@@ -340,6 +344,19 @@ std::string npc_frames(const Play& p) {
 
 bool text_window_open() { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; }
 
+// Text n of the current map's texts.
+std::string map_text(uint16_t n) {
+    const uint32_t block = MEM_ClaimPointer(MapInfo.text_handle);
+    const std::string text = block ? Game_ToHostAs<const char>(Get_text_from_block(block, n)) : "";
+    MEM_ReleasePointer(MapInfo.text_handle);
+    return text;
+}
+
+// A text window takes a click after its 40-tick pause.
+bool close_text_window(Play& p) {
+    return p.frames(45) && p.click(180, 30) && p.until("the map after the text", on_the_map, 120);
+}
+
 // Holds the cursor key toward (x, y) along one axis until the party stands
 // there (a step too far is walked back), or until a text window opens;
 // samples the NPCs on the way.
@@ -378,8 +395,19 @@ void npcs(Play& p) {
     // (40, 26).
     // A halt beside Brannock once the view has stopped scrolling: the
     // figures read back.
-    if (!walk_to(p, 31, 48, samples) || !p.frames(40) ||
-        !p.until("the NPCs' step", [] { return Last_NPC_step == Time_step_of_day; }, 60))
+    // On the way the Normal square (31, 60) shows map text 2; its chain runs
+    // again at every time step while the party stands there, so the walk
+    // goes on as soon as the window is closed.
+    if (!walk_to(p, 31, 48, samples)) return;
+    p.report("path_text", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.check("map text 2 on the path square",
+            text_window_open() && shown_strings.size() == 1 && shown_strings[0] == map_text(2));
+    for (int i = 0; i < 4 && text_window_open(); i++)
+        if (!close_text_window(p) || !walk_to(p, 31, 48, samples)) return;
+    p.check("off the path square", !text_window_open() && GameState.x == 31 && GameState.y == 48);
+    shown_texts.clear();
+    shown_strings.clear();
+    if (!p.frames(40) || !p.until("the NPCs' step", [] { return Last_NPC_step == Time_step_of_day; }, 60))
         return;
     p.report("frames_48", std::to_string(Time_step_of_day) + " " + npc_frames(p));
     if (!walk_to(p, 31, 27, samples) || !walk_to(p, 18, 27, samples) || !p.frames(60) ||

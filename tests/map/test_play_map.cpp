@@ -135,6 +135,10 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     for (std::string one; in >> one;) samples.push_back(parse_sample(one));
     ASSERT_GT(samples.size(), 20u) << r.log();
     EXPECT_EQ(samples[0].step, 8 * 48);
+    // The Normal square on the path north shows map text 2; the walk goes on.
+    EXPECT_EQ(r.value("path_text"), "31,60");
+    EXPECT_TRUE(r.passed("map text 2 on the path square"));
+    EXPECT_TRUE(r.passed("off the path square"));
     const auto inside = [](std::pair<int, int> a, int left, int top, int right, int bottom) {
         return a.first > left && a.first < right && a.second > top && a.second < bottom;
     };
