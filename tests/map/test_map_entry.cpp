@@ -191,6 +191,8 @@ TEST_F(MapEntry, RestoringAGame) {
                               "special items", "screen", "remember"}));
     EXPECT_EQ(MapInfo.song, 9);
     EXPECT_EQ(MapInfo.light_mode, 3);
+    EXPECT_EQ(g_map_init_runs, 0) << "no Map init chain";
+    EXPECT_EQ(Trigger_lists[TRIGGER_EVERY_STEP].count, 2u);
     EXPECT_EQ(Visit_modification_list, 0u) << "not replaced by an empty list";
 }
 
