@@ -8,6 +8,7 @@
 #include "src/map/map_display.h"
 #include "src/event_data.h"
 #include "src/standins/events_triggers.h"
+#include "src/trigger_lists.h"
 #include "src/party_light.h"
 #include "src/party_logic.h"
 #include "src/saveload.h"

@@ -18,7 +18,7 @@
 #include "src/map/map_display.h"
 #include "src/map/map_squares.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/trigger_lists.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
 #include "src/map/map_gadgets.h"

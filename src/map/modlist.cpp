@@ -13,7 +13,7 @@
 #include "src/event_triggers.h"
 #include "src/map/automap_travel.h"
 #include "src/event_triggers.h"
-#include "src/standins/events_squares.h"
+#include "src/trigger_lists.h"
 #include "src/map/npc_slots.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // STAND-IN of event services; see events_squares.h.
 #include "src/standins/events_squares.h"
 
-uint16_t Event_squares_rebuild_flag = 0;
 uint32_t Used_item_character = 0;
 uint16_t Used_item_slot = 0;
 StandinI55bEvents Standin_i55b_events{{}, 0};

@@ -1,13 +1,10 @@
-// STAND-IN of event services (the event squares' rebuild flag, the item in
-// use), until the event system lands. Standin_i55b_events keeps the order of
+// STAND-IN of event services (the item in use), until the event system
+// lands. Standin_i55b_events keeps the order of
 // the calls that the stand-ins of several subsystems note.
 #pragma once
 
 #include <cstdint>
 
-// Set when a change of a square's event entry makes Trigger_all_map_events
-// rebuild its list of event squares before its next run.
-extern uint16_t Event_squares_rebuild_flag;
 // The item in use: its holder's character-data handle and slot (1-33).
 extern uint32_t Used_item_character;
 extern uint16_t Used_item_slot;

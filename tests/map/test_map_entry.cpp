@@ -2,8 +2,8 @@
 // tile set, palette, map data and map texts written as libraries: a new
 // map, a restored game, a Map init event that changes the map, missing data
 // and texts, sections that run past the sub-file and party positions off
-// the map. The steps are followed through Map_entry_trace and the stand-ins'
-// logs, so the test holds as the services behind them become real.
+// the map. The steps are followed through Map_entry_trace; the map's
+// Map init chain runs through the event interpreter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,8 @@
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/event_chains.h"
+#include "src/trigger_lists.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
 #include "src/map/npc_sounds.h"
@@ -29,6 +30,7 @@
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "zk/blev.h"
+#include "zk/mem.h"
 #include "src/ui/userface.h"
 
 using namespace map2d_test;
@@ -46,6 +48,19 @@ void record_step(const char* step) {
 
 void no_wait(int) {}
 
+// The maps' Map init chain is one Map exit block; its handler here does what
+// a Map exit to another map does: byte 1 names the map (0 stays).
+int g_map_init_runs = 0;
+void map_exit_handler() {
+    const EventContext* c = Top_event_context();
+    g_map_init_runs++;
+    const uint16_t target = c->block.byte1;
+    if (!target || target == GameState.map) return;
+    Leave_map();
+    GameState.map = target;
+    Enter_map();
+}
+
 std::string map_error(const std::string& text, int line) {
     return "Velmor: " + text + "\n(line " + std::to_string(line) + " of file src\\map\\map)\n";
 }
@@ -55,7 +70,8 @@ protected:
     void SetUp() override {
         Map2DTest::SetUp();
         Reset_object_system();
-        Standin_i50_reset();
+        Set_event_handler_override(1, &map_exit_handler);
+        g_map_init_runs = 0;
         Map_entry_trace = &record_step;
         g_steps.clear();
         restoring_saved_game = 0;
@@ -69,16 +85,16 @@ protected:
         while (Module_depth) Pop_module();
         Map_entry_trace = nullptr;
         Map2D_wait_ticks = &Game_WaitTimerTicks;
-        Standin_i50_reset();
+        Set_event_handler_override(1, nullptr);
         restoring_saved_game = 0;
         Free_modification_list(Visit_modification_list);
         Visit_modification_list = 0;
         Visit_modification_count = 0;
         Map2DTest::TearDown();
     }
-    // Maps 1 and 2 (2D, 30 x 20, song 7, light mode 1, one NPC) with texts,
-    // map 3 with data but no texts; the tile set, palette 1 and the NPC's
-    // figure.
+    // Maps 1 and 2 (2D, 30 x 20, song 7, light mode 1, one NPC, squares
+    // answering Every step and NPC) with texts, map 3 with data but no
+    // texts; the tile set, palette 1 and the NPC's figure.
     void install(const std::vector<Bytes>& maps = {}, bool texts = true) {
         std::vector<Bytes> m = maps;
         if (m.empty()) m = {first_map(), first_map()};
@@ -91,13 +107,20 @@ protected:
         put_library("XLDLIBS/NPCKL0.XLD", {figure});
         write_tile_set(1, {{icon_flags(0), 0, 1, 0}}, solid(10));
     }
-    static Bytes first_map() {
+    // The Map init chain moves the party to `exit_to` (0: it stays).
+    static Bytes first_map(uint8_t exit_to = 0) {
         md::MapSpec s;
         s.flags = 0x2000 | 1;
         s.song = 7;
         s.width = 30;
         s.height = 20;
         s.npcs = {md::Npc{1, 0, 0xFFFF, 1, 1, 2, 0, {4, 4}}};
+        s.entries = {{{0, 1u << TRIGGER_MAP_INIT, 0}},
+                     {},
+                     {{5, 1u << TRIGGER_EVERY_STEP, 0xFFFF}, {6, 1u << TRIGGER_NPC, 0xFFFF},
+                      {7, 1u << TRIGGER_EVERY_STEP, 0xFFFF}}};
+        s.block_list = {EventBlock{1, exit_to, 0, 0, 0, 0, 0, 0, 0xFFFF}};
+        s.chains = {0};
         return md::build(s);
     }
     void at(uint16_t map, uint16_t x, uint16_t y) {
@@ -105,8 +128,10 @@ protected:
         GameState.x = x;
         GameState.y = y;
     }
-    std::vector<std::string> services() const {
-        return std::vector<std::string>(Standin_i50_log, Standin_i50_log + std::min<uint16_t>(Standin_i50_log_count, 128));
+    static std::vector<uint32_t> list_counts() {
+        std::vector<uint32_t> n;
+        for (const TriggerList& l : Trigger_lists) n.push_back(l.count);
+        return n;
     }
 };
 
@@ -118,7 +143,10 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
     ASSERT_EQ(Enter_map(), 1);
     EXPECT_EQ(g_steps, (Steps{"load", "position", "npcs", "push", "modifications", "triggers", "sound",
                               "special items", "map init", "screen", "remember", "arrival"}));
-    EXPECT_EQ(services(), (Steps{"Build_trigger_list(6)", "Build_trigger_list(11)", "Trigger_all_map_events(5)"}));
+    EXPECT_EQ(list_counts(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0}))
+        << "lists of Every step and NPC";
+    EXPECT_EQ(g_map_init_runs, 1) << "the Map init chain ran";
+    const uint32_t step_list = Trigger_lists[TRIGGER_EVERY_STEP].handle;
     EXPECT_NE(Direction_window_handle, 0u) << "Init_special_items makes the window blocks";
     EXPECT_NE(Clock_window_handle, 0u);
     EXPECT_EQ(MapInfo.loaded, 1);
@@ -134,12 +162,12 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
     EXPECT_EQ(data_test::error_lines(), Steps{});
 
     g_steps.clear();
-    Standin_i50_reset();
     // A sound the NPC holds (the number of no running sound).
     NpcSlots[0].sound_slots[1] = uint16_t(SOUND_SLOTS);
     Leave_map();
     EXPECT_EQ(g_steps, (Steps{"screen", "sound", "special items", "pop", "modifications", "triggers", "free"}));
-    EXPECT_EQ(services(), (Steps{"Free_trigger_lists"}));
+    EXPECT_EQ(list_counts(), std::vector<uint32_t>(TRIGGER_MODE_COUNT, 0));
+    EXPECT_EQ(MEM_GetBlockSize(step_list), 0u) << "the list is freed";
     EXPECT_EQ(+NpcSlots[0].sound_slots[1], NPC_SOUND_NONE) << "Stop_NPC_sounds";
     EXPECT_EQ(Direction_window_handle | Clock_window_handle, 0u) << "Exit_special_items frees the window blocks";
     EXPECT_EQ(MapInfo.loaded, 0);
@@ -163,21 +191,21 @@ TEST_F(MapEntry, RestoringAGame) {
                               "special items", "screen", "remember"}));
     EXPECT_EQ(MapInfo.song, 9);
     EXPECT_EQ(MapInfo.light_mode, 3);
+    EXPECT_EQ(g_map_init_runs, 0) << "no Map init chain";
+    EXPECT_EQ(Trigger_lists[TRIGGER_EVERY_STEP].count, 2u);
     EXPECT_EQ(Visit_modification_list, 0u) << "not replaced by an empty list";
 }
 
-// A Map init event moves the party to map 2: the outer entry returns 1 at
-// once, the inner one has built the screen and run the arrival.
+// A Map exit in the Map init chain moves the party to map 2: the outer
+// entry returns 1 at once, the inner one has built the screen and run the
+// arrival; map 2's lists are the ones left.
 TEST_F(MapEntry, MapInitEventChangingTheMap) {
-    install();
+    install({first_map(2), first_map()});
     at(1, 3, 4);
-    Standin_i50_trigger_hook = [](uint16_t mode) {
-        if (mode != 5 || GameState.map != 1) return;
-        Leave_map();
-        GameState.map = 2;
-        Enter_map();
-    };
     ASSERT_EQ(Enter_map(), 1);
+    EXPECT_EQ(GameState.map, 2);
+    EXPECT_EQ(g_map_init_runs, 2) << "map 1's chain, then map 2's";
+    EXPECT_EQ(Trigger_lists[TRIGGER_EVERY_STEP].count, 2u);
     const Steps outer{"load", "position", "npcs", "push", "modifications", "triggers", "sound", "special items", "map init"};
     const Steps leave{"screen", "sound", "special items", "pop", "modifications", "triggers", "free"};
     const Steps inner{"load", "position", "npcs", "push", "modifications", "triggers", "sound", "special items",

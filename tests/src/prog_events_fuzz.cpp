@@ -5,8 +5,10 @@
 // and every chain of its chain table run; a set has its chains run with the
 // unbounded block count. A test handler on every type branches through
 // word 8, stops, rewrites next and sets the result bit by the block's
-// bytes. After each round no context is left, no claim is held, the set's
-// load was given back and the memory manager is sound.
+// bytes. The map's trigger lists are built and its map-wide chains walked,
+// with nested walks (two deep) that rebuild the lists. After each round no
+// context is left, no claim is held, no list is left, the set's load was
+// given back and the memory manager is sound.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "src/map/map_data_builder.h"
 #include "src/map/npc_slots.h"
 #include "src/party_logic.h"
+#include "src/trigger_lists.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"
@@ -54,6 +57,14 @@ void fuzz_handler() {
     if ((b.byte1 & 0x18) == 0x18) c->block.next = b.word6;
     // A nested trigger on a square of the block's bytes (bounded by the stack).
     if (b.byte2 == 0xA5) Trigger_map_event(b.byte3, b.byte4, 0xFFFF, b.byte5 & 15, 0);
+    // A nested map-wide walk that first rebuilds the lists.
+    static int walks = 0;
+    if (b.byte2 == 0x5A && walks < 2) {
+        walks++;
+        Event_squares_rebuild_flag = 1;
+        Trigger_all_map_events(b.byte3 % 16);
+        walks--;
+    }
 }
 
 void reset_flags() {
@@ -104,6 +115,14 @@ void run_map(std::vector<uint8_t>& copy) {
         reset_flags();
         Trigger_NPC_event(n, 0, 0);
     }
+    Build_trigger_list(TRIGGER_EVERY_STEP);
+    Build_trigger_list(uint16_t(copy[10] % 16));
+    for (uint16_t mode = TRIGGER_MAP_INIT; mode <= TRIGGER_EVERY_DAY; mode++) {
+        reset_flags();
+        Event_squares_rebuild_flag = copy[11] >> (mode - TRIGGER_MAP_INIT) & 1;
+        Trigger_all_map_events(mode);
+    }
+    Free_trigger_lists();
     check(Event_context_depth == 0, "no context left");
     for (uint16_t c = 0; c < 8; c++) Find_chain_of_block(Get_chain_first_block(c));
     std::memset(NpcSlots, 0, sizeof NpcSlots);
@@ -193,5 +212,5 @@ std::vector<std::string> fuzz_seeds() {
 
 std::vector<std::string> fuzz_dictionary() {
     return {std::string("\xFF\xFF", 2), std::string("\x19", 1), std::string("\x0E", 1), std::string("\x1C", 1),
-            std::string("\xA5", 1)};
+            std::string("\xA5", 1), std::string("\x5A", 1)};
 }

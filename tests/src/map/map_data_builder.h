@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "platform/gamemem.h"
 #include "src/event_data.h"
+#include "src/map/map.h"
+#include "src/map/map_data.h"
 #include "src/map/npc_slots.h"
+#include "zk/mem.h"
 
 namespace map_data_test {
 
@@ -109,6 +114,31 @@ inline Bytes build(const MapSpec& s) {
     for (size_t c = 0; c < chains; c++)
         put16(b, s.chains.empty() ? 0 : c < s.chains.size() ? s.chains[c] : 0xFFFF);
     return b;
+}
+
+// The map in a new block of the default type and MapInfo as map entry's
+// section walk leaves it, loaded; the block's handle (the caller frees it),
+// 0 when the sections do not fit or there is no room.
+inline uint32_t load_into_map_info(const MapSpec& spec) {
+    const Bytes b = build(spec);
+    MapSections s{};
+    if (!Walk_map_sections(b.data(), uint32_t(b.size()), &s)) return 0;
+    const uint32_t handle = MEM_AllocDefault(uint32_t(b.size()));
+    if (!handle) return 0;
+    std::memcpy(Game_ToHostAs<uint8_t>(MEM_GetPointer(handle)), b.data(), b.size());
+    MapInfo = MapInfoRecord{};
+    MapInfo.loaded = 1;
+    MapInfo.data_handle = handle;
+    MapInfo.is_3d = s.is_3d;
+    MapInfo.width = s.width;
+    MapInfo.height = s.height;
+    MapInfo.squares_offset = s.squares_offset;
+    MapInfo.event_rows_offset = s.event_rows_offset;
+    MapInfo.event_block_count = s.event_block_count;
+    MapInfo.event_blocks_offset = s.event_blocks_offset;
+    MapInfo.npc_positions_offset = s.npc_positions_offset;
+    MapInfo.chain_table_offset = s.chain_table_offset;
+    return handle;
 }
 
 }  // namespace map_data_test

@@ -2,7 +2,9 @@
 // roll-over, fatigue, passing hours and the start of the steps. The party's
 // hourly routines are real: a party of one poisoned member with a torch
 // shows them by their effects (the torch's charges, the life points, the
-// exhaustion and its text); the stand-ins' log keeps the order of the rest.
+// exhaustion and its text); the map-wide chains of Every step, Every hour
+// and Every day run on a small map and note themselves, in order with the
+// stand-ins, in the stand-ins' log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +19,12 @@
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
+#include "src/event_chains.h"
 #include "src/event_data.h"
 #include "src/standins/events_triggers.h"
 #include "src/event_triggers.h"
+#include "src/map/map_data_builder.h"
+#include "src/trigger_lists.h"
 #include "support/event_trace.h"
 #include "src/map/automap_travel.h"
 #include "src/map/npc_slots.h"
@@ -34,6 +39,17 @@ using namespace party_test;
 std::vector<std::string> g_order;
 
 void note_square_event(const TriggerTraceCall&) { g_order.push_back("square events"); }
+
+// The map's chains of modes 6, 7 and 8 are one block each (type 4, byte 1
+// the mode); the handler notes the chain and calls g_on_chain.
+void (*g_on_chain)(uint16_t mode) = nullptr;
+void map_wide_chain() {
+    static const char* const kNames[] = {"Every step chain", "Every hour chain", "Every day chain"};
+    const uint16_t mode = Top_event_context()->block.byte1;
+    if (Standin_i50_log_count < 128) Standin_i50_log[Standin_i50_log_count] = kNames[mode - TRIGGER_EVERY_STEP];
+    Standin_i50_log_count++;
+    if (g_on_chain) g_on_chain(mode);
+}
 
 class Clock : public party_test::PartyRecords {
 protected:
@@ -54,7 +70,17 @@ protected:
         std::memset(PartyList, 0, sizeof(uint16_t) * 7);
         join(1, member(LIFE, 1u << CONDITION_POISONED));
         set_torch(TORCH_CHARGES);
-        MapInfo = MapInfoRecord{};
+        map_data_test::MapSpec map;
+        map.width = map.height = 4;
+        map.entries = {{{0, 1u << TRIGGER_EVERY_STEP, 0}, {0, 1u << TRIGGER_EVERY_HOUR, 1}, {0, 1u << TRIGGER_EVERY_DAY, 2}}};
+        for (uint8_t mode : {TRIGGER_EVERY_STEP, TRIGGER_EVERY_HOUR, TRIGGER_EVERY_DAY})
+            map.block_list.push_back(EventBlock{4, mode, 0, 0, 0, 0, 0, 0, 0xFFFF});
+        map.chains = {0, 1, 2};
+        map_handle_ = map_data_test::load_into_map_info(map);
+        ASSERT_NE(map_handle_, 0u);
+        Build_trigger_list(TRIGGER_EVERY_STEP);
+        Set_event_handler_override(4, &map_wide_chain);
+        g_on_chain = nullptr;
         GameClock = GameClockState{};
         GameClock.steps_per_day = 1152;
         Standin_i50_reset();
@@ -70,6 +96,11 @@ protected:
     void TearDown() override {
         Install_trigger_trace();
         Standin_i50_reset();
+        Set_event_handler_override(4, nullptr);
+        g_on_chain = nullptr;
+        Free_trigger_lists();
+        MEM_FreeMemory(map_handle_);
+        MapInfo = MapInfoRecord{};
         std::memset(PartyList, 0, sizeof(uint16_t) * 7);
         PartyRecords::TearDown();
     }
@@ -99,6 +130,7 @@ protected:
         EXPECT_GE(life(), LIFE - 5 * hours) << "Apply_poison_damage";
     }
     // The stand-ins' calls and the square events, in order.
+    uint32_t map_handle_ = 0;
     std::vector<std::string> calls() const {
         std::vector<std::string> all(Standin_i50_log, Standin_i50_log + std::min<uint16_t>(Standin_i50_log_count, 128));
         all.insert(all.end(), g_order.begin(), g_order.end());
@@ -111,15 +143,15 @@ TEST_F(Clock, StepAtMidnightRunsDayHourStepAndSquareEventsInOrder) {
     Time_step_of_day = 1151;  // the last step of the day reads 23:58
     GameState.day = 4;
     Trigger_trace.hook = nullptr;
-    Standin_i50_trigger_hook = [](uint16_t) { Trigger_trace.hook = &note_square_event; };
+    g_on_chain = [](uint16_t) { Trigger_trace.hook = &note_square_event; };
     Advance_time_step();
     EXPECT_EQ(Time_step_of_day, 0);
     EXPECT_EQ(GameState.hour, 0);
     EXPECT_EQ(GameState.minute, 0);
     EXPECT_EQ(GameState.day, 5);
     expect_hours_on_party(1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Trigger_all_map_events(8)",
-                                                 "Trigger_all_map_events(7)", "Trigger_all_map_events(6)",
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Every day chain",
+                                                 "Every hour chain", "Every step chain",
                                                  "square events"}));
 }
 
@@ -158,7 +190,7 @@ TEST_F(Clock, CalendarRollOver) {
         EXPECT_EQ(GameState.month, c.month_after);
         EXPECT_EQ(GameState.year, c.year_after);
         EXPECT_EQ(GameState.year_count, c.year_count);
-        EXPECT_EQ(calls(), (std::vector<std::string>{"Trigger_all_map_events(8)"}));
+        EXPECT_EQ(calls(), (std::vector<std::string>{"Every day chain"}));
     }
     Standin_i50_reset();
     GameState.hour = 23;
@@ -264,12 +296,12 @@ TEST_F(Clock, PassHoursCountsWholeHoursOfSteps) {
     EXPECT_EQ(Last_NPC_step, Time_step_of_day);
     EXPECT_EQ(GameState.hours_without_rest, 30) << "the hour counted as rest";
     expect_hours_on_party(1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Trigger_all_map_events(7)"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Every hour chain"}));
 }
 
 TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
     at(10, 0);
-    Standin_i50_trigger_hook = [](uint16_t mode) {
+    g_on_chain = [](uint16_t mode) {
         if (mode == 7) GameState.map = 9;
     };
     Pass_hours(5);
@@ -281,14 +313,14 @@ TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
     Standin_i50_reset();
     at(10, 58);
     Time_step_of_day = 10 * 48 + 47;
-    Standin_i50_trigger_hook = [](uint16_t mode) {
+    g_on_chain = [](uint16_t mode) {
         if (mode == 7) GameState.map = 9;
     };
     set_torch(TORCH_CHARGES);
     set_word(1, 202, LIFE);
     Advance_time_step();
     expect_hours_on_party(1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Trigger_all_map_events(7)"}))
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Every hour chain"}))
         << "no step or square events after the map changed";
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "src/event_triggers.h"
-#include "src/standins/events_squares.h"
+#include "src/trigger_lists.h"
 #include "src/map/map_fixture.h"
 #include "src/map/automap_window.h"
 #include "src/map/game_clock.h"
