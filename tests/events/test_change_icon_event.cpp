@@ -283,10 +283,12 @@ TEST_F(MapEvents, ChangeIconRecordsAndAppliesByKindPositionListAndMap) {
             EXPECT_EQ(underlay(k.entry.x, k.entry.y), k.shown ? 0x123 : 0);
         }
         if (k.entry.kind == 5) {
-            EXPECT_EQ(NpcSlots[7].movement_type, 3);
+            const uint16_t movement = NpcSlots[7].movement_type;  // packed field: by value
+            EXPECT_EQ(movement, 3);
         }
         if (k.entry.kind == 6) {
-            EXPECT_EQ(NpcSlots[7].graphics, 9);
+            const uint16_t graphics = NpcSlots[7].graphics;
+            EXPECT_EQ(graphics, 9);
         }
         if (k.entry.kind == 7) {
             EXPECT_EQ(entry_first_block(), k.entry.map == 8 ? k.entry.value : 7);
@@ -465,7 +467,8 @@ TEST_F(CloneAutomap, AnNpcSwitchCopiedOntoTheCurrentMapTakesTheNpcAway) {
     NpcSlots[5].character = 1;
     NpcSlots[5].present = 1;
     run(clone_automap(1, 2));
-    EXPECT_EQ(NpcSlots[5].present, 0);
+    const uint16_t present = NpcSlots[5].present;
+    EXPECT_EQ(present, 0);
     EXPECT_EQ(underlay(1, 1), 0) << "no change is applied to the map on screen";
 }
 
