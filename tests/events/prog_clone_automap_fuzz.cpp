@@ -1,18 +1,23 @@
 // Fuzz program of the map data that Change icon and Clone automap read
-// (tests/support/fuzz_driver.h): two MapData sub-files of any content as
-// maps 1 and 2, either of them possibly the current map (its automap then
-// loaded), a kind-7 Change icon for the other map and a Clone automap
-// between them.
+// (tests/support/fuzz_driver.h): two MapData sub-files as maps 1 and 2,
+// either of them possibly the current map (its automap then loaded), a
+// kind-7 Change icon for the other map and a Clone automap between them.
 //
 // Input: u8 flags (bits 0-1: current map none / 1 / 2; bit 2: clone 2 onto
-// 1), u16 chain number, u16 length of map 1 (mod 4096), then map 1's bytes,
-// then map 2's. After each round: the recorded block number is the other
-// map's chain-table entry as an independent reading finds it (none beyond
-// the limit or for data the section walk refuses), a clone either reports
-// one of its errors and leaves the switch bits as they were or makes the
-// target's chain switches equal the source's, no context or claim is left,
-// no handle leaks and the memory manager is sound.
+// 1; bit 3: raw maps), u16 chain number. Raw maps: u16 length of map 1
+// (mod 4096), map 1's bytes, then map 2's. Built maps (so that mutated
+// inputs still reach the copy): per map u8 kind (1 = 3D), u8 width and
+// height (mod 11, plus 1), u8 location count (mod 8), u8 cut (non-zero: the
+// data is cut to cut / 256 of its length), then per location x, y and bit;
+// then triples u8 map, u16 offset, and a byte written over that map's data.
+// After each round: the recorded block number is the other map's
+// chain-table entry as an independent reading finds it (none beyond the
+// limit or for data the section walk refuses), a clone either reports one of
+// its errors and leaves the game state as it was or makes the target's chain
+// switches equal the source's, no context or claim is left, no handle leaks
+// and the memory manager is sound.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +95,42 @@ uint32_t map_in_memory(uint16_t n, const Bytes& bytes) {
     return h;
 }
 
+// Two maps from their parameters, then bytes written over them.
+void build_maps(fuzz::Input& in, Bytes* one, Bytes* two) {
+    namespace md = map_data_test;
+    for (Bytes* out : {one, two}) {
+        md::MapSpec m;
+        // Mostly small values, so that shifted or flipped input bytes still
+        // make maps of one type and size often enough to be copied.
+        const uint8_t kind = uint8_t(in.take(1)), width = uint8_t(in.take(1)), height = uint8_t(in.take(1));
+        m.kind = (kind & 3) == 3 ? 1 : kind & 3;
+        m.width = uint8_t(width & 0x80 ? width % 11 + 1 : 7 + (width & 1));
+        m.height = uint8_t(height & 0x80 ? height % 11 + 1 : 1 + (height & 1));
+        const uint16_t locations = uint16_t(in.take(1) % 8);
+        const uint32_t cut = in.take(1);
+        for (uint16_t c = 0; c < 250; c++) m.chains.push_back(uint16_t(100 + c));
+        m.locations = m.kind == 1 ? locations : 0;
+        *out = md::build(m);
+        MapSections sections;
+        const bool ok = Walk_map_sections(out->data(), uint32_t(out->size()), &sections);
+        for (uint16_t i = 0; i < locations; i++) {
+            const Bytes r = in.bytes(3);
+            if (!ok || m.kind != 1) continue;
+            uint8_t* at = out->data() + sections.locations_offset + 19u * i;
+            at[0] = r[0];
+            at[1] = r[1];
+            at[3] = r[2];
+        }
+        if (cut >= 0xF0) out->resize(out->size() * (cut - 0xF0) / 16);
+    }
+    while (in.at + 4 <= in.size) {
+        Bytes& map = in.take(1) & 1 ? *two : *one;
+        const uint32_t at = in.take(2);
+        const uint8_t value = uint8_t(in.take(1));
+        if (!map.empty()) map[at % map.size()] = value;
+    }
+}
+
 void run(const EventBlock& block) {
     EventContext* c = Push_event_context();
     check(c != nullptr, "no context");
@@ -133,8 +174,13 @@ void fuzz_one(const uint8_t* data, size_t size) {
     fuzz::Input in{data, std::min<size_t>(size, 1u << 16)};
     const uint8_t flags = uint8_t(in.take(1));
     const uint16_t chain = uint16_t(in.take(2));
-    const Bytes one = in.block(in.take(2) % 4096);
-    const Bytes two = in.block(in.size);
+    Bytes one, two;
+    if (flags & 8) {
+        one = in.block(in.take(2) % 4096);
+        two = in.block(in.size);
+    } else {
+        build_maps(in, &one, &two);
+    }
     const int handles = allocated();
     check(Replace_modification_list(PERMANENT_MODIFICATIONS, Game_ToGame(&kEmptyList), 2) == 1, "no list");
     check(Replace_modification_list(TEMPORARY_MODIFICATIONS, Game_ToGame(&kEmptyList), 2) == 1, "no list");
@@ -213,6 +259,23 @@ void fuzz_teardown() {
 
 std::vector<std::string> fuzz_seeds() {
     namespace md = map_data_test;
+    std::vector<std::string> seeds;
+    // Built maps: 2D onto 2D with map 1 current, 3D onto 3D (8 x 2, two
+    // bytes of automap) with each current, 2D and 3D, other sizes.
+    const auto built = [](uint8_t flags, std::array<uint8_t, 5> a, std::array<uint8_t, 5> b, std::string tail) {
+        std::string seed = {char(flags), 2, 0};
+        seed.append(a.begin(), a.end());
+        if (a[0] == 1) seed += std::string("\x02\x01\x05\x07\x01\x06", 3 * (a[3] % 8) > 6 ? 6 : 3 * (a[3] % 8));
+        seed.append(b.begin(), b.end());
+        if (b[0] == 1) seed += std::string("\x02\x01\x09\x01\x01\x0A", 3 * (b[3] % 8) > 6 ? 6 : 3 * (b[3] % 8));
+        return seed + tail;
+    };
+    seeds.push_back(built(1, {0, 0x84, 0x82, 0, 0}, {0, 0x84, 0x82, 0, 0}, ""));
+    seeds.push_back(built(2, {1, 1, 1, 2, 0}, {1, 1, 1, 2, 0}, ""));
+    seeds.push_back(built(5, {1, 1, 1, 2, 0}, {1, 1, 1, 2, 0}, ""));
+    seeds.push_back(built(0, {0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}, ""));
+    seeds.push_back(built(0, {0, 0x83, 0x83, 0, 0}, {2, 0x84, 0x83, 0, 0xF8}, std::string("\x01\x05\x00\x07", 4)));
+    // Raw maps.
     md::MapSpec two_d;
     two_d.width = 6;
     two_d.height = 4;
@@ -220,11 +283,10 @@ std::vector<std::string> fuzz_seeds() {
     md::MapSpec three_d = two_d;
     three_d.kind = 1;
     three_d.width = 8;
-    three_d.height = 2;  // 16 squares: two bytes of automap
+    three_d.height = 2;
     three_d.locations = 3;
-    std::vector<std::string> seeds;
-    for (const auto& [a, b, flags] : {std::tuple{two_d, two_d, 1}, std::tuple{three_d, three_d, 2},
-                                      std::tuple{three_d, three_d, 4}, std::tuple{two_d, three_d, 0}}) {
+    for (const auto& [a, b, flags] : {std::tuple{two_d, two_d, 9}, std::tuple{three_d, three_d, 10},
+                                      std::tuple{two_d, three_d, 8}}) {
         const md::Bytes x = md::build(a), y = md::build(b);
         std::string seed = {char(flags), 2, 0, char(x.size() & 0xFF), char(x.size() >> 8)};
         seed.append(x.begin(), x.end());
