@@ -10,6 +10,7 @@
 #include "src/dialogue_state.h"
 #include "src/event_inspector.h"
 #include "src/events/text_event.h"
+#include "src/events/change_icon_event.h"
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
@@ -34,14 +35,14 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 6 Trap
     nullptr,  // 7 Change used item
     nullptr,  // 8 Datachange
-    nullptr,  // 9 Change icon
+    &Change_icon_event,  // 9 Change icon
     nullptr,  // 10 Encounter
     nullptr,  // 11 Place action
     nullptr,  // 12 Query
     nullptr,  // 13 Modify
     nullptr,  // 14 Action: never a handler
     nullptr,  // 15 Signal
-    nullptr,  // 16 Clone automap
+    &Clone_automap_event,  // 16 Clone automap
     nullptr,  // 17 Sound
     nullptr,  // 18 Start dialogue
     nullptr,  // 19 Create transport
