@@ -11,6 +11,7 @@
 #include "src/event_inspector.h"
 #include "src/events/text_event.h"
 #include "src/events/change_icon_event.h"
+#include "src/events/control_events.h"
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
@@ -36,23 +37,23 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 7 Change used item
     nullptr,  // 8 Datachange
     &Change_icon_event,  // 9 Change icon
-    nullptr,  // 10 Encounter
-    nullptr,  // 11 Place action
+    &Encounter_event,  // 10 Encounter
+    &Place_action_event,  // 11 Place action
     nullptr,  // 12 Query
     nullptr,  // 13 Modify
     nullptr,  // 14 Action: never a handler
-    nullptr,  // 15 Signal
+    &Signal_event,  // 15 Signal
     &Clone_automap_event,  // 16 Clone automap
     nullptr,  // 17 Sound
-    nullptr,  // 18 Start dialogue
+    &Start_dialogue_event,  // 18 Start dialogue
     nullptr,  // 19 Create transport
     nullptr,  // 20 Execute
     nullptr,  // 21 Remove party member
-    nullptr,  // 22 End dialogue
+    &End_dialogue_event,  // 22 End dialogue
     nullptr,  // 23 Wipe
     nullptr,  // 24 Play animation
-    nullptr,  // 25 Offset
-    nullptr,  // 26 Pause
+    &Offset_event,  // 25 Offset
+    &Pause_event,  // 26 Pause
     nullptr,  // 27 Simple chest
     nullptr,  // 28 Ask surrender: never a handler
     nullptr,  // 29 Do script

@@ -8,10 +8,14 @@ uint16_t Combat_message_value = 0;
 uint16_t Combat_message_item = 0;
 
 StandinCombatStarts Standin_combat_starts{};
+uint16_t Standin_combat_outcome = 1;
+void (*Standin_combat_battle)() = nullptr;
 
-void Start_combat(uint16_t monster_group, uint16_t background, uint16_t third) {
+uint16_t Start_combat(uint16_t monster_group, uint16_t background, uint16_t npc_slot) {
     Standin_combat_starts.count++;
     Standin_combat_starts.arguments[0] = monster_group;
     Standin_combat_starts.arguments[1] = background;
-    Standin_combat_starts.arguments[2] = third;
+    Standin_combat_starts.arguments[2] = npc_slot;
+    if (Standin_combat_battle) Standin_combat_battle();
+    return Standin_combat_outcome;
 }

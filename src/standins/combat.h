@@ -1,5 +1,6 @@
-// STAND-IN of the combat message variables and of the front of the combat
-// participant record, which the text commands read, until combat lands.
+// STAND-IN of the combat message variables, of the front of the combat
+// participant record, which the text commands read, and of the battle
+// start, until combat lands.
 // The real work replaces this file and keeps the names.
 //
 // CombatParticipant, fields read here:
@@ -36,11 +37,19 @@ extern uint32_t Combat_message_target;
 extern uint16_t Combat_message_value;
 extern uint16_t Combat_message_item;
 
-// Starts a battle with a monster group on a combat background; the third
-// value is what an encounter event passes. The stand-in notes the call.
-void Start_combat(uint16_t monster_group, uint16_t background, uint16_t third);
+// Runs a battle of a monster group on a combat background (1-19); the NPC
+// slot (0xFFFF none) names the NPC that a victory switches off. Returns the
+// outcome: 1 no monster left on the field, 2 no party member left on the
+// field but some alive, 3 nobody of the party alive, 4 the further outcome
+// of the end-of-turn test. The stand-in notes the call, runs the test's
+// battle (which may set the game-leaving flags) and answers the set outcome.
+uint16_t Start_combat(uint16_t monster_group, uint16_t background, uint16_t npc_slot);
 struct StandinCombatStarts {
     uint32_t count;
     uint16_t arguments[3];
 };
 extern StandinCombatStarts Standin_combat_starts;
+// What the stand-in answers (1 at the start) and what it runs as the battle
+// (null: nothing).
+extern uint16_t Standin_combat_outcome;
+extern void (*Standin_combat_battle)();

@@ -121,13 +121,7 @@ protected:
     // A 4 x 3 2D map with these blocks, every block the first of the chain
     // of its own number, and the entries given.
     void map_with(const std::vector<EventBlock>& blocks, std::vector<std::vector<MapEventEntry>> entries = {{}}) {
-        map_data_test::MapSpec spec;
-        spec.width = 4;
-        spec.height = 3;
-        spec.block_list = blocks;
-        spec.entries = std::move(entries);
-        for (uint16_t i = 0; i < blocks.size(); i++) spec.chains.push_back(i);
-        load_map(spec);
+        load_map(map_data_test::chain_map(4, 3, blocks, std::move(entries)));
     }
     // Pushes and runs a map chain from `first` as the trigger entry points do.
     void run_map_chain(uint16_t first) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/gamemem.h"
@@ -47,6 +48,19 @@ struct MapSpec {
     std::vector<uint16_t> chains;
     uint16_t locations = 0;        // 3D maps
 };
+
+// A 2D map of width x height with these blocks, block i the first of chain
+// i, and these position-list entries (row by row from row 0).
+inline MapSpec chain_map(uint8_t width, uint8_t height, const std::vector<EventBlock>& blocks,
+                         std::vector<std::vector<MapEventEntry>> entries) {
+    MapSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.block_list = blocks;
+    spec.entries = std::move(entries);
+    for (uint16_t i = 0; i < blocks.size(); i++) spec.chains.push_back(i);
+    return spec;
+}
 
 inline void put16(Bytes& b, uint16_t v) {
     b.push_back(uint8_t(v));

@@ -1,0 +1,497 @@
+// The control events (Encounter, Place action, Signal, Start and End
+// dialogue, Offset, Pause) through their rows of the handler table, on map
+// data and event sets built in code, with the battle, the place, the action
+// search and the conversation start answered by recording stand-ins.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gamemem.h"
+#include "platform/routines.h"
+#include "src/debug.h"
+#include "src/dialogue_state.h"
+#include "src/event_chains.h"
+#include "src/event_triggers.h"
+#include "src/events/control_events.h"
+#include "src/game.h"
+#include "src/game_state.h"
+#include "src/map/map.h"
+#include "src/map/map_data.h"
+#include "src/map/map_data_builder.h"
+#include "src/map/map_fixture.h"
+#include "src/party_logic.h"
+#include "src/standins/combat.h"
+#include "src/standins/events.h"
+#include "src/standins/events_squares.h"
+#include "src/standins/loot.h"
+#include "src/ui/refresh.h"
+#include "src/ui/userface.h"
+#include "support/event_trace.h"
+#include "support/ui_game.h"
+#include "zk/blev.h"
+
+namespace {
+
+using map_data_test::Bytes;
+
+constexpr uint8_t ENCOUNTER = 10, PLACE_ACTION = 11, SIGNAL = 15, START_DIALOGUE = 18, END_DIALOGUE = 22,
+                  OFFSET = 25, PAUSE = 26;
+// Blocks of type 4 run the probe below in place of the Text event.
+constexpr uint8_t PROBE = 4;
+constexpr uint8_t PROBE_SET_RESULT = 1;  // byte 1 of a probe: set the result first
+
+EventBlock block(uint8_t type, uint16_t next, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0, uint16_t w6 = 0,
+                 uint16_t w8 = 0) {
+    return EventBlock{type, b1, b2, b3, 0, 0, w6, w8, next};
+}
+EventBlock probe(uint16_t next, uint8_t command = 0) { return block(PROBE, next, command); }
+
+// What a probe block saw of its context (after its own command).
+struct Seen {
+    uint16_t source, block, result, x, y, mode, value;
+    bool operator==(const Seen&) const = default;
+};
+std::vector<Seen> g_seen;
+
+void probe_handler() {
+    EventContext* c = Top_event_context();
+    if (c->block.byte1 == PROBE_SET_RESULT) c->flags |= EVENT_FLAG_RESULT;
+    g_seen.push_back({c->source, c->current_block, uint16_t(c->flags & EVENT_FLAG_RESULT ? 1 : 0), c->map.x,
+                      c->map.y, c->map.trigger_mode, c->map.value});
+}
+
+// The actions performed, as the search found them on the action stack. This
+// is the one place that reads the action stack's stand-in.
+std::vector<ActionRecord> g_actions;
+uint16_t record_action(uint32_t record) {
+    g_actions.push_back(*Game_ToHostAs<ActionRecord>(record));
+    return 0;
+}
+
+// A battle that sets one of the game-leaving flags (0 none).
+uint16_t* g_battle_flag = nullptr;
+void battle() {
+    if (g_battle_flag) *g_battle_flag = 1;
+}
+
+const char kCombatRecursion[] = "Velmor: Illegal combat recursion.\n(line 1322 of file src\\events)\n";
+const char kDialogueRecursion[] = "Velmor: Illegal dialogue recursion.\n(line 1848 of file src\\events)\n";
+
+// Combat backgrounds of the test map: (1, 1) has icon 2 with background 7,
+// (2, 1) icon 3 with 9; every other square the map's default, 5.
+constexpr uint16_t kPartySquareBackground = 7, kChainSquareBackground = 9, kDefaultBackground = 5;
+
+class ControlEvents : public map_test::MapDir {
+protected:
+    void SetUp() override {
+        MapDir::SetUp();
+        data_test::error_lines();
+        Set_event_handler_override(PROBE, &probe_handler);
+        Event_context_depth = 0;
+        Quit_flag = Game_over_flag = Restart_flag = 0;
+        DebugLevel = 0;
+        In_combat = 0;
+        std::memset(&Dialogue, 0, sizeof Dialogue);
+        std::memset(PartyList, 0, sizeof PartyList);
+        Standin_combat_starts = {};
+        Standin_combat_outcome = 1;
+        Standin_combat_battle = &battle;
+        g_battle_flag = nullptr;
+        Standin_place_actions = {};
+        Standin_i55b_events = {};
+        Standin_action_chain = &record_action;
+        g_seen.clear();
+        g_actions.clear();
+        GameState.map = 5;
+    }
+    void TearDown() override {
+        Set_event_handler_override(PROBE, nullptr);
+        Standin_action_chain = nullptr;
+        Standin_combat_battle = nullptr;
+        Standin_combat_outcome = 1;
+        Quit_flag = Game_over_flag = Restart_flag = 0;
+        In_combat = 0;
+        std::memset(&Dialogue, 0, sizeof Dialogue);
+        Event_context_depth = 0;
+        MapDir::TearDown();
+    }
+
+    // A 4 x 3 2D map with these blocks (block i the first of chain i), these
+    // entries and the squares' backgrounds above.
+    void map_with(const std::vector<EventBlock>& blocks, std::vector<std::vector<MapEventEntry>> entries) {
+        Bytes map = map_data_test::build(map_data_test::chain_map(4, 3, blocks, std::move(entries)));
+        map[7] = kDefaultBackground;
+        const auto s11 = map_test::square_2d(0, 2), s21 = map_test::square_2d(0, 3);
+        std::memcpy(&map[330], s11.data(), 3);
+        std::memcpy(&map[333], s21.data(), 3);
+        install(map, map_test::icon_data({{uint32_t(kPartySquareBackground) << 27}, {uint32_t(kChainSquareBackground) << 27}}));
+        MapSections s{};
+        ASSERT_TRUE(Walk_map_sections(map.data(), uint32_t(map.size()), &s));
+        MapInfo.event_rows_offset = s.event_rows_offset;
+        MapInfo.event_block_count = s.event_block_count;
+        MapInfo.event_blocks_offset = s.event_blocks_offset;
+        MapInfo.chain_table_offset = s.chain_table_offset;
+    }
+
+    // An event set of one chain from block 0.
+    uint32_t set_with(const std::vector<EventBlock>& blocks) {
+        Bytes b;
+        map_data_test::put16(b, 1);
+        map_data_test::put16(b, 0);
+        map_data_test::put16(b, 0);
+        const auto* raw = reinterpret_cast<const uint8_t*>(blocks.data());
+        b.insert(b.end(), raw, raw + sizeof(EventBlock) * blocks.size());
+        const uint32_t h = handle_with(std::string(b.begin(), b.end()));
+        loaded_.push_back(h);
+        return h;
+    }
+    // Runs the set's chain as the event set of a character of this type.
+    void run_set(uint32_t set, uint16_t character_type, uint16_t character_index, uint16_t set_index = 0) {
+        EventContext* c = Push_event_context();
+        ASSERT_NE(c, nullptr);
+        c->source = EVENT_SOURCE_SET;
+        c->data_handle = set;
+        c->first_block = c->current_block = 0;
+        c->block_count = 0xFFFF;
+        c->block_offset = Event_set_block_offset(set);
+        c->set = {character_type, character_index, set_index, 1, 0};
+        Run_event_chain();
+    }
+    // Pushes a context holding only this block copy, as a handler finds it.
+    EventContext* context_with(uint16_t source, const EventBlock& b) {
+        EventContext* c = Push_event_context();
+        c->source = source;
+        c->block = b;
+        return c;
+    }
+};
+
+TEST_F(ControlEvents, TableRowsNameTheHandlers) {
+    EXPECT_EQ(Event_handlers[ENCOUNTER], &Encounter_event);
+    EXPECT_EQ(Event_handlers[PLACE_ACTION], &Place_action_event);
+    EXPECT_EQ(Event_handlers[SIGNAL], &Signal_event);
+    EXPECT_EQ(Event_handlers[START_DIALOGUE], &Start_dialogue_event);
+    EXPECT_EQ(Event_handlers[END_DIALOGUE], &End_dialogue_event);
+    EXPECT_EQ(Event_handlers[OFFSET], &Offset_event);
+    EXPECT_EQ(Event_handlers[PAUSE], &Pause_event);
+}
+
+// Outcomes 1-4, each with none of the game-leaving flags and with each one
+// set by the battle: the result flag for outcomes 1 and 4, the stop flag
+// (and no result) whenever the battle left the game.
+TEST_F(ControlEvents, EncounterOutcomesAndGameLeavingFlags) {
+    uint16_t* const flags[] = {nullptr, &Quit_flag, &Game_over_flag, &Restart_flag};
+    const char* names[] = {"none", "quit", "game over", "leave game"};
+    for (uint16_t outcome = 1; outcome <= 4; outcome++) {
+        for (int f = 0; f < 4; f++) {
+            SCOPED_TRACE(std::to_string(outcome) + " " + names[f]);
+            Quit_flag = Game_over_flag = Restart_flag = 0;
+            Event_context_depth = 0;
+            Standin_combat_outcome = outcome;
+            g_battle_flag = flags[f];
+            EventContext* c = context_with(EVENT_SOURCE_SET, block(ENCOUNTER, 0xFFFF, 0, 0, 0, 33, 12));
+            c->flags = EVENT_FLAG_RESULT;
+            Event_handlers[ENCOUNTER]();
+            const uint16_t want = f ? EVENT_FLAG_STOP : (outcome == 1 || outcome == 4) ? EVENT_FLAG_RESULT : 0;
+            EXPECT_EQ(c->flags, want);
+            EXPECT_EQ(c->block.next, 0xFFFF);
+        }
+    }
+    EXPECT_EQ(Standin_combat_starts.count, 16u);
+    EXPECT_EQ(Standin_combat_starts.arguments[0], 33);
+    EXPECT_EQ(Standin_combat_starts.arguments[1], 12);
+    EXPECT_EQ(Standin_combat_starts.arguments[2], 0xFFFF);
+    EXPECT_TRUE(data_test::error_lines().empty());
+}
+
+// Word 8 = 0: the party's square in a map chain (not the chain's own), the
+// map's default where the square has none, 1 in any other chain.
+TEST_F(ControlEvents, EncounterBackgrounds) {
+    map_with({block(ENCOUNTER, 1, 0, 0, 0, 41, 0), probe(0xFFFF), block(ENCOUNTER, 1, 0, 0, 0, 42, 14)},
+             {{}, {{2, 1, 0}, {4, 1, 2}}});
+    struct Case {
+        const char* what;
+        uint16_t chain_x, party_x, party_y, background;
+    };
+    const Case cases[] = {
+        {"party square, not the chain's", 2, 1, 1, kPartySquareBackground},
+        {"the map's default", 2, 3, 2, kDefaultBackground},
+        {"word 8 given", 4, 1, 1, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState.x = c.party_x;
+        GameState.y = c.party_y;
+        g_seen.clear();
+        EXPECT_EQ(Trigger_map_event(c.chain_x, 1, 0xFFFF, 0, 0), 1);
+        EXPECT_EQ(Standin_combat_starts.arguments[1], c.background);
+        EXPECT_EQ(Standin_combat_starts.arguments[2], 0xFFFF);
+        // Won: the chain goes on with the result set.
+        ASSERT_EQ(g_seen.size(), 1u);
+        EXPECT_EQ(g_seen[0].result, 1);
+    }
+    EXPECT_EQ(Standin_combat_starts.arguments[0], 42);
+    const uint32_t set = set_with({block(ENCOUNTER, 1, 0, 0, 0, 43, 0), probe(0xFFFF)});
+    Standin_combat_outcome = 2;
+    g_seen.clear();
+    run_set(set, 1, 12);
+    EXPECT_EQ(Standin_combat_starts.arguments[0], 43);
+    EXPECT_EQ(Standin_combat_starts.arguments[1], 1);
+    // Fled: the chain goes on with the result clear.
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].result, 0);
+}
+
+// A lost battle leaves the game: the chain stops after the Encounter.
+TEST_F(ControlEvents, EncounterThatEndsTheGameStopsTheChain) {
+    const uint32_t set = set_with({block(ENCOUNTER, 1, 0, 0, 0, 5, 3), probe(0xFFFF)});
+    Standin_combat_outcome = 3;
+    g_battle_flag = &Game_over_flag;
+    run_set(set, 1, 12);
+    EXPECT_EQ(Standin_combat_starts.count, 1u);
+    EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(ControlEvents, EncounterDuringABattleIsError20AndTheChainGoesOn) {
+    const uint32_t set = set_with({probe(1, PROBE_SET_RESULT), block(ENCOUNTER, 2, 0, 0, 0, 5, 3), probe(0xFFFF)});
+    In_combat = 1;
+    run_set(set, 1, 12);
+    EXPECT_EQ(Standin_combat_starts.count, 0u);
+    EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{kCombatRecursion});
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[1].result, 0);
+}
+
+TEST_F(ControlEvents, PlaceActionClearsTheResultAndRunsThePlace) {
+    const EventBlock place{PLACE_ACTION, 4, 21, 22, 23, 24, 0x1234, 0x5678, 2};
+    const uint32_t set = set_with({probe(1, PROBE_SET_RESULT), place, probe(0xFFFF)});
+    run_set(set, 1, 12);
+    EXPECT_EQ(Standin_place_actions.count, 1u);
+    EXPECT_EQ(std::memcmp(&Standin_place_actions.block, &place, sizeof place), 0);
+    EXPECT_EQ(Standin_place_actions.flags & EVENT_FLAG_RESULT, 0);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[1].block, 2);
+}
+
+// The actor of a Signal by the chain's place: kind 3 for an NPC's set or the
+// conversation partner's party-character set, kind 1 with the member for
+// another party character, else 0. Always action 57 with value byte 1.
+TEST_F(ControlEvents, SignalActorKinds) {
+    struct Case {
+        const char* what;
+        bool map_chain;
+        uint16_t character_type, character_index;
+        uint16_t dialogue_partner_type;  // 0xFFFF: no conversation
+        uint16_t dialogue_partner;
+        uint16_t kind, member;
+    };
+    // Character 7 is member 3.
+    const Case cases[] = {
+        {"map chain", true, 0, 0, 0xFFFF, 0, 0, 0},
+        {"NPC's set", false, 1, 7, 0xFFFF, 0, 3, 0},
+        {"party character's set", false, 0, 7, 0xFFFF, 0, 1, 3},
+        {"the partner's set", false, 0, 7, 0, 7, 3, 0},
+        {"partner an NPC of that number", false, 0, 7, 1, 7, 1, 3},
+        {"partner another character", false, 0, 7, 0, 8, 1, 3},
+        {"character not in the party", false, 0, 9, 0xFFFF, 0, 0, 0},
+        {"monster's set", false, 2, 7, 0xFFFF, 0, 0, 0},
+        {"no character", false, 0xFFFF, 7, 0xFFFF, 0, 0, 0},
+    };
+    PartyList[3] = 7;
+    map_with({block(SIGNAL, 1, 201), probe(0xFFFF)}, {{}, {{1, 1, 0}}});
+    const uint32_t set = set_with({block(SIGNAL, 1, 201), probe(0xFFFF)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_actions.clear();
+        g_seen.clear();
+        // The template's member from an earlier Signal is only overwritten
+        // where a member is found.
+        Signal_action_template.actor_member = 0;
+        Dialogue.active = c.dialogue_partner_type != 0xFFFF;
+        Dialogue.partner_type = c.dialogue_partner_type;
+        Dialogue.partner_number = c.dialogue_partner;
+        if (c.map_chain) EXPECT_EQ(Trigger_map_event(1, 1, 0xFFFF, 0, 0), 1);
+        else run_set(set, c.character_type, c.character_index);
+        ASSERT_EQ(g_actions.size(), 1u);
+        const ActionRecord& a = g_actions[0];
+        EXPECT_EQ(a.actor_kind, c.kind);
+        EXPECT_EQ(a.actor_member, c.member);
+        EXPECT_EQ(a.action_type, 57);
+        EXPECT_EQ(a.value, 201);
+        EXPECT_EQ(a.sub_value, 0);
+        EXPECT_EQ(a.default_callback, 0u);
+        EXPECT_EQ(a.flags, 0);
+        EXPECT_EQ(g_seen.size(), 1u);
+    }
+}
+
+TEST_F(ControlEvents, StartDialogueAndError19) {
+    const uint32_t set = set_with({block(START_DIALOGUE, 1, 1, 2, 0, 0x0102), probe(0xFFFF)});
+    run_set(set, 1, 12);
+    ASSERT_EQ(Standin_i55b_events.call_count, 1u);
+    const StandinI55bCall& call = Standin_i55b_events.calls[0];
+    EXPECT_STREQ(call.what, "Start_dialogue");
+    EXPECT_EQ(call.a, 2);       // kind: byte 2
+    EXPECT_EQ(call.b, 1);       // partner type: byte 1
+    EXPECT_EQ(call.c, 0x0102);  // character: word 6
+    EXPECT_EQ(call.d, 0xFFFF);  // no NPC slot
+    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_TRUE(data_test::error_lines().empty());
+
+    Dialogue.active = 1;
+    g_seen.clear();
+    run_set(set, 1, 12);
+    EXPECT_EQ(Standin_i55b_events.call_count, 1u);
+    EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{kDialogueRecursion});
+    EXPECT_EQ(g_seen.size(), 1u);
+}
+
+TEST_F(ControlEvents, EndDialogueAsksTheConversationToEnd) {
+    const uint32_t set = set_with({block(END_DIALOGUE, 1), probe(0xFFFF)});
+    Dialogue.active = 1;
+    run_set(set, 0, 7);
+    EXPECT_EQ(Dialogue.end_requested, 1);
+    EXPECT_EQ(Dialogue.active, 1);
+    EXPECT_EQ(g_seen.size(), 1u);
+}
+
+// Offsets from a map chain on (2, 2) and from an event-set chain (party on
+// (3, 2)): the target square's chain runs nested with the trigger mode and
+// value of the Offset's chain, and the Offset's chain goes on.
+TEST_F(ControlEvents, OffsetTargetsAndPassedTrigger) {
+    // Block 0 the target chains' probe, 1 the probe after the Offset, 2 + i
+    // the Offset of case i.
+    struct Case {
+        const char* what;
+        bool map_chain;
+        uint8_t b1, b2, b3;
+        uint16_t set_index0, set_index1;  // event-set chains: character index and set index
+        uint16_t tx, ty;                  // the square asked for
+        bool target_runs;
+    };
+    const Case cases[] = {
+        {"x - 1 from the chain's square", true, 255, 0, 1, 0, 0, 1, 2, true},
+        {"x + 1, y - 1", true, 1, 255, 1, 0, 0, 3, 1, true},
+        {"absolute", true, 4, 3, 0, 0, 0, 4, 3, true},
+        {"bits of byte 3 above 0 ignored", true, 4, 3, 0xFE, 0, 0, 4, 3, true},
+        {"set chain, relative to the party", false, 255, 1, 1, 3, 0, 2, 3, true},
+        {"set chain passes index 3 as mode 3", false, 4, 3, 0, 3, 9, 4, 3, true},
+        {"set chain index 16 matches nothing", false, 4, 3, 0, 16, 9, 4, 3, false},
+        {"set chain index 0x8003 matches nothing", false, 4, 3, 0, 0x8003, 9, 4, 3, false},
+        {"left of x 1: outside the map", true, 253, 0, 1, 0, 0, 0xFFFF, 2, false},
+    };
+    std::vector<EventBlock> blocks = {probe(0xFFFF), probe(0xFFFF)};
+    for (const Case& c : cases) blocks.push_back(block(OFFSET, 1, c.b1, c.b2, c.b3));
+    // Targets answer Speak (3) only, with a mask that a shift of mode 0x8003
+    // taken modulo 32 would match.
+    map_with(blocks, {{}, {{3, 0x0008, 0}}, {{1, 0x0008, 0}}, {{2, 0x0008, 0}, {4, 0x0008, 0}}});
+    GameState.x = 3;
+    GameState.y = 2;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        Install_trigger_trace();
+        g_seen.clear();
+        if (c.map_chain) {
+            // As Trigger_map_event (2, 2, none, Speak, 77) starts it.
+            EventContext* ctx = Push_event_context();
+            ctx->source = EVENT_SOURCE_MAP;
+            ctx->first_block = ctx->current_block = uint16_t(2 + i);
+            ctx->block_count = MapInfo.event_block_count;
+            ctx->map = {GameState.map, 3, 77, 2, 2};
+            Run_event_chain();
+        } else {
+            run_set(set_with({blocks[2 + i], probe(0xFFFF)}), 0, c.set_index0, c.set_index1);
+        }
+        const uint16_t mode = c.map_chain ? 3 : c.set_index0, value = c.map_chain ? 77 : c.set_index1;
+        const TriggerTraceCall asked = Trigger_call(0, 0);
+        EXPECT_EQ(asked.a, c.tx);
+        EXPECT_EQ(asked.b, c.ty);
+        EXPECT_EQ(asked.c, 0xFFFF);
+        EXPECT_EQ(asked.d, mode);
+        EXPECT_EQ(asked.e, value);
+        // Target's probe first (nested), then the Offset chain's own probe.
+        std::vector<Seen> want;
+        if (c.target_runs) want.push_back({EVENT_SOURCE_MAP, 0, 0, c.tx, c.ty, mode, value});
+        want.push_back({c.map_chain ? EVENT_SOURCE_MAP : EVENT_SOURCE_SET, 1, 0, uint16_t(c.map_chain ? 2 : 1),
+                        uint16_t(c.map_chain ? 2 : 0), uint16_t(c.map_chain ? 3 : c.set_index0),
+                        uint16_t(c.map_chain ? 77 : c.set_index1)});
+        EXPECT_EQ(g_seen, want);
+    }
+}
+
+// ---- Pause, in the headless game with its injected 60 Hz clock ----------------------
+
+std::vector<uint32_t> g_frame_ticks, g_refresh_ticks;
+void count_frame(uint32_t) { g_frame_ticks.push_back(timer_value); }
+void count_refresh() { g_refresh_ticks.push_back(timer_value); }
+
+class Pause : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { ui_game::close_window(); }
+    void SetUp() override {
+        ASSERT_TRUE(game.start(600));
+        Error_count_seen = ERROR_num_errors;
+        Event_context_depth = 0;
+        g_frame_ticks.clear();
+        g_refresh_ticks.clear();
+        Module_stack[Module_depth].frame = Game_RoutineId(&count_frame);
+        UI_refresh_hook = &count_refresh;
+    }
+    void TearDown() override {
+        UI_refresh_hook = nullptr;
+        Module_stack[Module_depth].frame = 0;
+        Event_context_depth = 0;
+        EXPECT_FALSE(game.watchdog_fired());
+        game.stop();
+    }
+    // Runs the Pause handler on a context holding a Pause of `ticks`.
+    static void pause(uint8_t ticks) {
+        EventContext* c = Push_event_context();
+        c->source = EVENT_SOURCE_SET;
+        c->block = block(PAUSE, 0xFFFF, ticks);
+        Event_handlers[PAUSE]();
+        Event_context_depth = 0;
+    }
+    ui_game::Game game;
+};
+
+// 60 ticks with a frame step and a display refresh in each, on a two-page
+// screen (whose flip waits for the tick) and on a one-page screen (where
+// the timer's wait does).
+TEST_F(Pause, SixtyTicksOfFrames) {
+    for (int pages : {2, 1}) {
+        SCOPED_TRACE(pages);
+        ASSERT_TRUE(system_fixture::open_screen(pages));
+        g_frame_ticks.clear();
+        g_refresh_ticks.clear();
+        const uint32_t start = timer_value, ticks = game.ticks();
+        pause(60);
+        EXPECT_EQ(timer_value - start, 60u);
+        EXPECT_EQ(game.ticks() - ticks, 60u);
+        ASSERT_EQ(g_frame_ticks.size(), 60u);
+        ASSERT_EQ(g_refresh_ticks.size(), 60u);
+        for (uint32_t i = 0; i < 60; i++) EXPECT_EQ(g_frame_ticks[i], start + i) << i;
+    }
+}
+
+TEST_F(Pause, ZeroWaitsForAKeyOrAClick) {
+    const uint32_t start = game.ticks();
+    game.press(start + 30);
+    game.release(start + 32);
+    pause(0);
+    EXPECT_GE(game.ticks(), start + 32);
+    EXPECT_LE(game.ticks(), start + 35);
+    EXPECT_GE(g_refresh_ticks.size(), 29u);
+
+    // A key does it too.
+    const uint32_t again = game.ticks();
+    game.key(again + 20, SDLK_SPACE);
+    pause(0);
+    EXPECT_GE(game.ticks(), again + 20);
+    EXPECT_LE(game.ticks(), again + 23);
+}
+
+}  // namespace
