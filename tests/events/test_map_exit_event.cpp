@@ -47,6 +47,7 @@ constexpr uint8_t MAP_EXIT = 1;
 constexpr uint8_t MARK = 15;
 constexpr uint8_t BACK = 77;  // the back buffer's colour
 
+const EventBlock kMark = {MARK, 0, 0, 0, 0, 0, 0, 0, 0xFFFF};
 std::vector<uint16_t> g_marks;  // map number at each MARK block
 void mark_handler() { g_marks.push_back(GameState.map); }
 
@@ -273,7 +274,7 @@ TEST_F(MapExit, ChainsAcrossMaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<EventBlock> chain = {exit_block(7, 8, 3, 1, c.target, 1), {MARK, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}};
+        const std::vector<EventBlock> chain = {exit_block(7, 8, 3, 1, c.target, 1), kMark};
         install(chain);
         enter();
         g_marks.clear();
@@ -344,9 +345,9 @@ TEST_F(MapExit, LeavingMap199KeepsItsReturnPosition) {
 // A map that cannot be entered ends the game: exit code 1, the quit flag,
 // the map code's error line; the chain ends.
 TEST_F(MapExit, MapThatCannotBeEnteredEndsTheGame) {
-    install({exit_block(7, 8, 3, 1, 9, 1), {MARK, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}});
+    install({exit_block(7, 8, 3, 1, 9, 1), kMark});
     enter();
-    run_set_chain({exit_block(7, 8, 3, 1, 9, 1), {MARK, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}});
+    run_set_chain({exit_block(7, 8, 3, 1, 9, 1), kMark});
     EXPECT_EQ(Exit_code, 1);
     EXPECT_EQ(Quit_flag, 1);
     EXPECT_EQ(g_marks, std::vector<uint16_t>{}) << "the quit flag ends the chain";
@@ -459,7 +460,7 @@ ModuleRecord g_talk_module = {MODULE_MODAL,
 TEST_F(MapExit, OutOfAConversationOnlyTheNewMapRemains) {
     for (bool with_script : {false, true}) {
         SCOPED_TRACE(with_script ? "with a script" : "conversation only");
-        install({exit_block(7, 8, 3, 0, 2, 1), {MARK, 0, 0, 0, 0, 0, 0, 0, 0xFFFF}});
+        install({exit_block(7, 8, 3, 0, 2, 1), kMark});
         enter(2);
         // What the map itself holds: the state to come back to.
         const Levels map_only{Module_depth, Object_layer_depth, Pointer_depth, TEXT_PADepth, TEXT_StyleDepth};
