@@ -12,6 +12,8 @@
 #include "src/events/text_event.h"
 #include "src/events/change_icon_event.h"
 #include "src/events/control_events.h"
+#include "src/events/map_exit_event.h"
+#include "src/events/spinner_event.h"
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
@@ -28,11 +30,11 @@ uint16_t Event_context_depth = 0;
 // Rows are filled as the handlers of the event types land.
 EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 0: illegal
-    nullptr,  // 1 Map exit
+    &Map_exit_event,  // 1 Map exit
     nullptr,  // 2 Door
     nullptr,  // 3 Chest
     &Text_event,  // 4 Text
-    nullptr,  // 5 Spinner
+    &Spinner_event,  // 5 Spinner
     nullptr,  // 6 Trap
     nullptr,  // 7 Change used item
     nullptr,  // 8 Datachange

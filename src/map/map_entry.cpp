@@ -119,6 +119,26 @@ void show_map_screen() {
 }
 
 bool g_entered = false;  // a map module of ours is on the stack
+// Where that module went: its level (0 when the full stack refused it) and
+// its record. Leaving takes off that entry, not whatever lies on top (a
+// script that ran the map exit, a mouse-steering module).
+uint16_t g_level = 0;
+const ModuleRecord* g_record = nullptr;
+
+void push_map_module() {
+    g_record = MapInfo.is_3d ? &Map3DModule : &Map2DModule;
+    const uint16_t depth = Module_depth;
+    Push_module(Game_ToGame(g_record));
+    g_level = Module_depth > depth ? Module_depth : 0;
+}
+
+// 1 while our entry still lies at its level (a reset of the module stack
+// takes it off without us).
+bool own_entry_present() {
+    if (g_level == 0 || g_level > Module_depth) return false;
+    const ModuleRecord& m = Module_stack[g_level];
+    return m.init == g_record->init && m.exit == g_record->exit && m.kind == g_record->kind;
+}
 
 }  // namespace
 
@@ -165,7 +185,7 @@ uint16_t Enter_map() {
     MapInfo.cycle_last_tick = timer_value;
     MapInfo.cycle_phase = 0;
     trace("push");
-    Push_module(Game_ToGame(MapInfo.is_3d ? &Map3DModule : &Map2DModule));
+    push_map_module();
     g_entered = true;
 
     // 9.-10. Modifications.
@@ -236,14 +256,18 @@ void Leave_map() {
         Pop_module();
         Movement_module_flag = 0;
     }
+    const bool own = own_entry_present();
+    if (own) Remove_modules_above(g_level);
     trace("screen");
-    Remove_module_screen();
+    if (own) Remove_module_screen();
     trace("sound");
     Disable_ambient_sounds();
     trace("special items");
     Exit_special_items();
     trace("pop");
-    Pop_module();
+    // A refused push still owes its pop, which only uses up the refusal.
+    if (own || g_level == 0) Pop_module();
+    g_level = 0;
     trace("modifications");
     Free_modification_list(Visit_modification_list);
     Visit_modification_list = 0;

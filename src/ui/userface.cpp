@@ -82,6 +82,21 @@ void Reset_module_stack() {
     start_module(0);
 }
 
+uint16_t Find_module_level(uint16_t kind) {
+    for (uint16_t level = Module_depth; level > 0; level--)
+        if (Module_stack[level].kind == kind) return level;
+    return 0;
+}
+
+void Remove_modules_above(uint16_t level) {
+    while (Module_depth > level) {
+        const uint16_t depth = Module_depth;
+        Remove_module_screen();
+        do Pop_module();
+        while (Module_depth == depth);
+    }
+}
+
 void Run_module_step() { call_hook(Module_stack[Module_depth].step, Module_depth); }
 void Build_module_screen() { call_hook(Module_stack[Module_depth].build_screen, Module_depth); }
 void Remove_module_screen() { call_hook(Module_stack[Module_depth].remove_screen, Module_depth); }

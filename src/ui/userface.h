@@ -107,6 +107,13 @@ void Remove_module_screen();
 void Run_module_frame();
 // Kind of the module levels below the top; 0 beyond the depth.
 uint16_t Get_module_kind(uint16_t levels);
+// Level of the highest module entry of this kind; 0 when there is none.
+uint16_t Find_module_level(uint16_t kind);
+// Takes the modules above `level` off from the top down, each with its
+// screen removed before its pop: what removes a module entry by identity
+// (a conversation, a map) while others still lie above it. Pops owed to
+// refused pushes above it are used up on the way.
+void Remove_modules_above(uint16_t level);
 
 // Buttons bits of UiMouseState.
 constexpr uint16_t UI_BUTTON_LEFT_HELD = 1;

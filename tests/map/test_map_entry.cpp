@@ -23,6 +23,7 @@
 #include "src/map/map_gadgets.h"
 #include "src/sound.h"
 #include "src/saveload.h"
+#include "platform/routines.h"
 #include "platform/timer.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
@@ -176,6 +177,26 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
     g_steps.clear();
     Leave_map();
     EXPECT_EQ(g_steps, Steps{}) << "nothing to leave";
+}
+
+// A module pushed over the map (a script that runs the map exit) does not
+// make leaving pop it in the map's place: the modules above the map's own
+// entry go first, then the map's screen and entry.
+TEST_F(MapEntry, LeavingTakesOffTheMapsOwnEntry) {
+    install();
+    at(1, 3, 4);
+    ASSERT_EQ(Enter_map(), 1);
+    static int above_removed, above_popped;
+    above_removed = above_popped = 0;
+    static const ModuleRecord above = {0, 0, 0, 0, 0, 0, Game_RoutineId(+[](uint32_t) { above_popped++; }), 0,
+                                       Game_RoutineId(+[](uint32_t) { above_removed++; }), 0};
+    Push_module(Game_ToGame(&above));
+    ASSERT_EQ(Module_depth, 2);
+    Leave_map();
+    EXPECT_EQ(Module_depth, 0) << "the map's module is not left behind";
+    EXPECT_EQ(above_removed, 1);
+    EXPECT_EQ(above_popped, 1);
+    EXPECT_EQ(Map2D_screen_built, 0) << "the map's own screen removed";
 }
 
 // A restored game: song and light mode as saved, the temporary list applied
