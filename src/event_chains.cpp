@@ -9,6 +9,7 @@
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/event_inspector.h"
+#include "src/events/execute.h"
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
@@ -44,7 +45,7 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 17 Sound
     nullptr,  // 18 Start dialogue
     nullptr,  // 19 Create transport
-    nullptr,  // 20 Execute
+    &Execute_event,  // 20 Execute
     nullptr,  // 21 Remove party member
     nullptr,  // 22 End dialogue
     nullptr,  // 23 Wipe

@@ -16,6 +16,8 @@
 #include "src/map/lab_data.h"
 #include "src/standins/map3d_lab.h"
 #include "src/map/map.h"
+#include "src/map/map_data.h"
+#include "src/map/map_data_builder.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_view.h"
@@ -160,6 +162,24 @@ protected:
             at += 2 + 16u * Lab_object_count;
             Lab_wall_count = uint16_t(lab[at] | lab[at + 1] << 8);
         }
+    }
+
+    // Map data with its event section put into a handle, and MapInfo set
+    // as the map entry sets it for the event code.
+    void load_event_map(const map_data_test::Bytes& bytes) {
+        MapSections s{};
+        ASSERT_TRUE(Walk_map_sections(bytes.data(), uint32_t(bytes.size()), &s));
+        MapInfo = MapInfoRecord{};
+        MapInfo.loaded = 1;
+        MapInfo.data_handle = handle_with(std::string(bytes.begin(), bytes.end()));
+        loaded_.push_back(MapInfo.data_handle);
+        MapInfo.is_3d = s.is_3d;
+        MapInfo.width = s.width;
+        MapInfo.height = s.height;
+        MapInfo.event_rows_offset = s.event_rows_offset;
+        MapInfo.event_block_count = s.event_block_count;
+        MapInfo.event_blocks_offset = s.event_blocks_offset;
+        MapInfo.chain_table_offset = s.chain_table_offset;
     }
 
     uint32_t load(uint16_t type) {
