@@ -386,6 +386,21 @@ TEST_F(Actions, MapStepTable) {
     }
 }
 
+// A step that gets no context (40 in use) runs nothing and starts no chain,
+// so global set 1 is still asked; the default routine runs once.
+TEST_F(Actions, NoFreeContextRunsNoChain) {
+    global_sets({{Action_event(T), Watch_block(1)}}, {{Action_event(T), Watch_block(2)}});
+    load_map({Action_event(T), Watch_block(3)}, {{{0, 1u << TRIGGER_ACTION, 0}}});
+    g_names.erase(MapInfo.data_handle);
+    for (int i = 0; i < EVENT_CONTEXT_DEPTH; i++) ASSERT_NE(Push_event_context(), nullptr);
+    EXPECT_EQ(perform(), 1);
+    EXPECT_EQ(tags(), std::vector<uint8_t>{});
+    EXPECT_EQ(g_places, (std::vector<std::string>{"?", "g2", "g3", "g1"}));
+    EXPECT_EQ(g_defaults, 1u);
+    EXPECT_EQ(Event_context_depth, EVENT_CONTEXT_DEPTH);
+    Event_context_depth = 0;
+}
+
 // ---- Execute ---------------------------------------------------------------
 
 TEST_F(Actions, ExecuteTable) {
