@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "src/event_data.h"
+#include "src/map/map.h"
+#include "src/map/map_data.h"
 #include "src/map/npc_slots.h"
 
 namespace map_data_test {
@@ -109,6 +111,21 @@ inline Bytes build(const MapSpec& s) {
     for (size_t c = 0; c < chains; c++)
         put16(b, s.chains.empty() ? 0 : c < s.chains.size() ? s.chains[c] : 0xFFFF);
     return b;
+}
+
+// MapInfo as the map entry sets it for the event code: loaded, the data in
+// `handle` and its sections as walked.
+inline void Set_event_map_info(uint32_t handle, const MapSections& s) {
+    MapInfo = MapInfoRecord{};
+    MapInfo.loaded = 1;
+    MapInfo.data_handle = handle;
+    MapInfo.is_3d = s.is_3d;
+    MapInfo.width = s.width;
+    MapInfo.height = s.height;
+    MapInfo.event_rows_offset = s.event_rows_offset;
+    MapInfo.event_block_count = s.event_block_count;
+    MapInfo.event_blocks_offset = s.event_blocks_offset;
+    MapInfo.chain_table_offset = s.chain_table_offset;
 }
 
 }  // namespace map_data_test

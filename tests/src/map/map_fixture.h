@@ -169,17 +169,9 @@ protected:
     void load_event_map(const map_data_test::Bytes& bytes) {
         MapSections s{};
         ASSERT_TRUE(Walk_map_sections(bytes.data(), uint32_t(bytes.size()), &s));
-        MapInfo = MapInfoRecord{};
-        MapInfo.loaded = 1;
-        MapInfo.data_handle = handle_with(std::string(bytes.begin(), bytes.end()));
-        loaded_.push_back(MapInfo.data_handle);
-        MapInfo.is_3d = s.is_3d;
-        MapInfo.width = s.width;
-        MapInfo.height = s.height;
-        MapInfo.event_rows_offset = s.event_rows_offset;
-        MapInfo.event_block_count = s.event_block_count;
-        MapInfo.event_blocks_offset = s.event_blocks_offset;
-        MapInfo.chain_table_offset = s.chain_table_offset;
+        const uint32_t h = handle_with(std::string(bytes.begin(), bytes.end()));
+        loaded_.push_back(h);
+        map_data_test::Set_event_map_info(h, s);
     }
 
     uint32_t load(uint16_t type) {
