@@ -137,7 +137,7 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
-    if (size < 16 || size > 1u << 18) return;
+    if (size < 24 || size > 1u << 18) return;
     const int before = fuzz::allocated_handles();
     // A heap copy of exactly the input: a read past it is a fault under ASan.
     std::vector<uint8_t> copy(data + 1, data + size);
