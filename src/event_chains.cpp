@@ -14,6 +14,7 @@
 #include "src/events/control_events.h"
 #include "src/events/map_exit_event.h"
 #include "src/events/spinner_event.h"
+#include "src/events/execute.h"
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
@@ -49,7 +50,7 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 17 Sound
     &Start_dialogue_event,  // 18 Start dialogue
     nullptr,  // 19 Create transport
-    nullptr,  // 20 Execute
+    &Execute_event,  // 20 Execute
     nullptr,  // 21 Remove party member
     &End_dialogue_event,  // 22 End dialogue
     nullptr,  // 23 Wipe

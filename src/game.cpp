@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/gamemem.h"
-#include "src/standins/events.h"
+#include "src/actions.h"
 #include "src/experience_table.h"
 #include "src/game_errors.h"
 #include "src/game_screens.h"

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "src/standins/events.h"
+#include "src/actions.h"
 
 #pragma pack(push, 1)
 struct ItemActionData {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "src/actions.h"
 #include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
 

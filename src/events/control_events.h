@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "src/standins/events.h"
+#include "src/actions.h"
 
 // Game errors these handlers report (source "src\events").
 constexpr uint16_t GAME_ERR_DIALOGUE_RECURSION = 19;

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "src/standins/events.h"
+#include "src/actions.h"
 #include "src/scroll.h"
 #include "src/ui/userface.h"
 

@@ -2,8 +2,6 @@
 // they land. The real work replaces the bodies and keeps the names.
 #pragma once
 
-#include "src/standins/events.h"
-
 #include <cstdint>
 
 // Plays FLICS0.XLD sub-file `flic` with the four further arguments; the

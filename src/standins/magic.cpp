@@ -32,6 +32,8 @@ uint16_t Is_spell_implemented(uint16_t spell_class, uint16_t spell) {
 }
 
 uint16_t Standin_init_magic_result = 1;
+uint32_t Magic_event_set_handle = 0;
+uint32_t Magic_event_texts_handle = 0;
 uint32_t Standin_magic_inits = 0;
 uint32_t Standin_magic_exits = 0;
 

@@ -19,6 +19,10 @@ uint16_t Init_magic();
 // Frees what Init_magic loaded.
 void Exit_magic();
 extern uint16_t Standin_init_magic_result;
+// Handles of the global event set 3 and its texts (sub-file 3 of EVNTSET0.XLD
+// and EVNTTXT0.XLD) that magic keeps loaded; the stand-in loads none (0).
+extern uint32_t Magic_event_set_handle;
+extern uint32_t Magic_event_texts_handle;
 extern uint32_t Standin_magic_inits;
 extern uint32_t Standin_magic_exits;
 

@@ -23,7 +23,8 @@
 #include "src/map/map_fixture.h"
 #include "src/party_logic.h"
 #include "src/standins/combat.h"
-#include "src/standins/events.h"
+#include "src/actions.h"
+#include "support/action_chains.h"
 #include "src/standins/events_squares.h"
 #include "src/standins/loot.h"
 #include "src/ui/refresh.h"
@@ -62,12 +63,13 @@ void probe_handler() {
                       c->map.y, c->map.trigger_mode, c->map.value});
 }
 
-// The actions performed, as the search found them on the action stack. This
-// is the one place that reads the action stack's stand-in.
+// The actions performed, as the search found them: global event set 1
+// answers the Signal action with a chain whose second block (of a type no
+// other test here uses) notes the current action.
+constexpr uint8_t NOTE_ACTION = 2;
 std::vector<ActionRecord> g_actions;
-uint16_t record_action(uint32_t record) {
-    g_actions.push_back(*Game_ToHostAs<ActionRecord>(record));
-    return 0;
+void note_action() {
+    if (const ActionRecord* a = Current_action()) g_actions.push_back(*a);
 }
 
 // A battle that sets one of the game-leaving flags (0 none).
@@ -101,14 +103,19 @@ protected:
         g_battle_flag = nullptr;
         Standin_place_actions = {};
         Standin_i55b_events = {};
-        Standin_action_chain = &record_action;
+        saved_default_set = Default_event_set;
+        signal_answer = action_test::Event_set({{action_test::Action_event(57), EventBlock{NOTE_ACTION, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
+        Default_event_set = signal_answer;
+        Set_event_handler_override(NOTE_ACTION, &note_action);
         g_seen.clear();
         g_actions.clear();
         GameState.map = 5;
     }
     void TearDown() override {
         Set_event_handler_override(PROBE, nullptr);
-        Standin_action_chain = nullptr;
+        Set_event_handler_override(NOTE_ACTION, nullptr);
+        Default_event_set = saved_default_set;
+        MEM_FreeMemory(signal_answer);
         Standin_combat_battle = nullptr;
         Standin_combat_outcome = 1;
         Quit_flag = Game_over_flag = Restart_flag = 0;
@@ -117,6 +124,9 @@ protected:
         Event_context_depth = 0;
         MapDir::TearDown();
     }
+
+    uint32_t saved_default_set = 0;
+    uint32_t signal_answer = 0;
 
     // A 4 x 3 2D map with these blocks (block i the first of chain i), these
     // entries and the squares' backgrounds above.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/action_chains.h"
+
 #include "src/animphase.h"
 #include "src/bit_arrays.h"
 #include "src/game.h"
@@ -164,8 +166,6 @@ protected:
         Status_area_top = 192;
         Reset_object_system();
         Reset_module_stack();
-        Standin_action_chain = nullptr;
-        Standin_actions = StandinActions{};
         Standin_system_messages = StandinSystemMessages{};
         Status_line_object = 0;
     }
@@ -177,7 +177,7 @@ protected:
         Automap_handle = Automap_length = Automap_changed = 0;
         Floor_textures = 0;
         Floor_texture_count = 0;
-        Standin_action_chain = nullptr;
+        Stop_action_watch();
         Status_line_object = 0;
         Reset_object_system();
         Reset_module_stack();

@@ -75,20 +75,20 @@ TEST_F(Screen, OpensOnlyIn3DMapsAndWhenNoChainTakesTheAction) {
     enter_with({});
     // A 2D map: nothing, whatever the bits.
     MapInfo.is_3d = 0;
+    Start_action_watch(AUTOMAP_ACTION, ActionAnswer::refuse);
     Show_automap(15);
-    EXPECT_EQ(Standin_actions.count, 0u);
+    EXPECT_EQ(Action_watch.count, 0u);
     EXPECT_FALSE(open());
     MapInfo.is_3d = 1;
 
     // A chain takes action 59: the automap stays shut, the map's screen stays.
-    Standin_action_chain = [](uint32_t) -> uint16_t { return 1; };
     Show_automap(4);
-    EXPECT_EQ(Standin_actions.count, 1u);
-    EXPECT_EQ(Standin_actions.last.action_type, AUTOMAP_ACTION);
+    EXPECT_EQ(Action_watch.count, 1u);
+    EXPECT_EQ(Action_watch.last.action_type, AUTOMAP_ACTION);
     EXPECT_EQ(Automap.reveal_bits, 4);
     EXPECT_FALSE(open());
     EXPECT_EQ(g_removes, 0);
-    Standin_action_chain = nullptr;
+    Stop_action_watch();
 
     Show_automap(0);
     ASSERT_TRUE(open());
@@ -132,12 +132,12 @@ TEST_F(Screen, TabAndRightClickCloseOtherKeysPassOn) {
 
 TEST_F(Screen, TheThreeDMapsTabOpensTheAutomap) {
     enter_with({});
-    Standin_action_chain = [](uint32_t) -> uint16_t { return 1; };
+    Start_action_watch(AUTOMAP_ACTION, ActionAnswer::refuse);
     EXPECT_EQ(Handle_3D_map_key(0, key_data('x'), 0), 0u);
-    EXPECT_EQ(Standin_actions.count, 0u);
+    EXPECT_EQ(Action_watch.count, 0u);
     Automap.reveal_bits = 15;
     EXPECT_EQ(Handle_3D_map_key(0, key_data(AUTOMAP_KEY_TAB), 0), 1u);
-    EXPECT_EQ(Standin_actions.count, 1u);
+    EXPECT_EQ(Action_watch.count, 1u);
     EXPECT_EQ(Automap.reveal_bits, 0);
 }
 

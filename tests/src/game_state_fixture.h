@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/action_chains.h"
 #include "support/dialogue_setup.h"
 #include "party_fixture.h"
 #include "src/animphase.h"
@@ -66,13 +67,13 @@ protected:
         Standin_inventory_calls = {};
         Standin_member_rows_created = 0;
         Standin_system_messages = {};
-        Standin_actions = {};
         Inventory_shown = Inventory_member = 0;
         Text_subject = 0;
     }
 
     void TearDown() override {
         End_test_dialogue();
+        Stop_action_watch();
         ItemDir::TearDown();
     }
 

@@ -22,7 +22,8 @@
 #include "party_fixture.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/standins/events.h"
+#include "src/actions.h"
+#include "support/action_chains.h"
 #include "src/standins/inventory.h"
 #include "src/game_state.h"
 #include "src/party.h"
@@ -78,7 +79,6 @@ protected:
         mount();
         ASSERT_EQ(Init_items(), 1);
         Standin_system_messages = {};
-        Standin_action_chain = nullptr;
         DebugSwitch = 0;
         In_combat = 0;
         Inventory_shown = 0;
@@ -88,7 +88,7 @@ protected:
         std::memset(PartyList, 0, sizeof PartyList);
     }
     void TearDown() override {
-        Standin_action_chain = nullptr;
+        Stop_action_watch();
         DebugSwitch = 0;
         In_combat = 0;
         Inventory_shown = 0;

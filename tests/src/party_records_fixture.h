@@ -51,7 +51,7 @@ protected:
         Standin_member_row_resets = 0;
         Game_over_flag = 0;
         Palette_blend = {};
-        Standin_action_chain = nullptr;
+        Stop_action_watch();
         Standin_selection = {};
         Standin_selection_answer = 0;
         Select_party_member_hook = &Standin_record_selection;

@@ -82,16 +82,7 @@ void run_map(std::vector<uint8_t>& copy) {
     const uint32_t h = MEM_AllocDefault(uint32_t(copy.size()));
     check(h != 0, "allocation of the map data");
     std::memcpy(Game_ToHost(MEM_GetPointer(h)), copy.data(), copy.size());
-    MapInfo = MapInfoRecord{};
-    MapInfo.loaded = 1;
-    MapInfo.data_handle = h;
-    MapInfo.is_3d = s.is_3d;
-    MapInfo.width = s.width;
-    MapInfo.height = s.height;
-    MapInfo.event_rows_offset = s.event_rows_offset;
-    MapInfo.event_block_count = s.event_block_count;
-    MapInfo.event_blocks_offset = s.event_blocks_offset;
-    MapInfo.chain_table_offset = s.chain_table_offset;
+    map_data_test::Set_event_map_info(h, s);
     GameState.map = uint16_t(1 + copy.size() % 40);
     // Two NPCs on squares of the input's first bytes.
     for (uint16_t n = 0; n < 2; n++) {

@@ -28,7 +28,7 @@
 #include "src/backpack.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
-#include "src/standins/events.h"
+#include "src/actions.h"
 #include "src/standins/inventory.h"
 #include "src/item_actions.h"
 #include "src/item_icons.h"

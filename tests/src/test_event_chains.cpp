@@ -104,19 +104,7 @@ protected:
     // Loads the map into a handle and sets MapInfo as map entry does.
     void load_map(const map_data_test::MapSpec& spec) {
         bytes_ = map_data_test::build(spec);
-        MapSections s{};
-        ASSERT_TRUE(Walk_map_sections(bytes_.data(), uint32_t(bytes_.size()), &s));
-        MapInfo = MapInfoRecord{};
-        MapInfo.loaded = 1;
-        MapInfo.data_handle = handle_with(std::string(bytes_.begin(), bytes_.end()));
-        loaded_.push_back(MapInfo.data_handle);
-        MapInfo.is_3d = s.is_3d;
-        MapInfo.width = s.width;
-        MapInfo.height = s.height;
-        MapInfo.event_rows_offset = s.event_rows_offset;
-        MapInfo.event_block_count = s.event_block_count;
-        MapInfo.event_blocks_offset = s.event_blocks_offset;
-        MapInfo.chain_table_offset = s.chain_table_offset;
+        load_event_map(bytes_);
     }
     // A 4 x 3 2D map with these blocks, every block the first of the chain
     // of its own number, and the entries given.

@@ -103,11 +103,10 @@ TEST_F(ItemActions, PutRefusalsAndTheirOrder) {
 // What the chain search sees of an action, and what it may decide.
 ActionRecord g_seen;
 ItemActionData g_seen_data;
-uint16_t g_answer = 0xFFFF;  // 0xFFFF: no chain answers
 uint16_t g_claims_during_action = 0;
 bool g_allocate = false;
 
-uint16_t watching_chain(uint32_t record) {
+void watching_chain(uint32_t record) {
     g_seen = *Game_ToHostAs<ActionRecord>(record);
     g_seen_data = *Game_ToHostAs<ItemActionData>(g_seen.action_data);
     int claims = 0;
@@ -115,14 +114,16 @@ uint16_t watching_chain(uint32_t record) {
     g_claims_during_action = uint16_t(claims);
     // In stress mode an allocation moves every unclaimed block.
     if (g_allocate) MEM_FreeMemory(MEM_AllocDefault(64));
-    if (g_answer == 0xFFFF) return 0;
-    Game_ToHostAs<ActionRecord>(record)->flags = uint16_t(ACTION_FLAG_DONE | (g_answer ? ACTION_FLAG_SUCCESS : 0));
-    return 1;
+}
+
+// Global set 1 answers the four item moves.
+void watch_item_moves(ActionAnswer answer) {
+    Start_action_watch({ACTION_PUT_BODY_ITEM, ACTION_TAKE_BODY_ITEM, ACTION_TAKE_ITEM, ACTION_PUT_ITEM}, answer);
+    Action_watch.hook = &watching_chain;
 }
 
 TEST_F(ItemActions, TemplatesAndAnsweringChains) {
-    Standin_action_chain = &watching_chain;
-    g_answer = 0xFFFF;
+    watch_item_moves(ActionAnswer::watch);
     const uint32_t h = character({{4, 1, DAGGER}, {12, 10, ARROWS}});
     struct Case {
         bool take;
@@ -141,7 +142,7 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
             g_seen = {};
             if (c.take) Take_item_from_slot(h, c.slot, 1, 0);
             else Put_item_into_slot(h, c.slot, 1, at(p));
-            EXPECT_EQ(+g_seen.flags, 0);
+            EXPECT_EQ(+g_seen.flags, ACTION_FLAG_CHAIN_STARTED) << "the template's flags are 0";
             EXPECT_EQ(+g_seen.actor_kind, open ? 1 : 0);
             EXPECT_EQ(+g_seen.actor_member, open ? 3 : 0);
             EXPECT_EQ(+g_seen.action_type, c.type);
@@ -158,18 +159,22 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
         Put_item_into_slot(h, 12, 1, at(loose(10, ARROWS)));
     }
 
-    // A chain that answers decides: its result, and no default callback.
+    // A chain that refuses the ordinary effect: 0, and no default callback.
     const uint32_t k = character({{4, 1, DAGGER, PACKET_FLAG_CURSED}, {12, 10, ARROWS}});
-    g_answer = 1;
-    EXPECT_EQ(Take_item_from_slot(k, 4, 1, 0), 1u);
+    watch_item_moves(ActionAnswer::refuse);
+    EXPECT_EQ(Take_item_from_slot(k, 4, 1, 0), 0u);
     EXPECT_EQ(Standin_system_messages.count, 0u);
     EXPECT_EQ(slot(k, 4).item, DAGGER);
-    g_answer = 0;
     EXPECT_EQ(Take_item_from_slot(k, 12, 3, 0), 0u);
     EXPECT_EQ(slot(k, 12).quantity, 10);
     ItemPacket& p = loose(1, HELM);
     EXPECT_EQ(Put_item_into_slot(k, 0, 1, at(p)), 0u);
     EXPECT_EQ(p.quantity, 1);
+    // One that lets it take place at once: the default callback runs once.
+    watch_item_moves(ActionAnswer::carry_out);
+    EXPECT_EQ(Take_item_from_slot(k, 12, 3, 0), 1u);
+    EXPECT_EQ(slot(k, 12).quantity, 7);
+    EXPECT_EQ(Action_watch.count, 1u);
     EXPECT_EQ(Action_stack_depth, 0);
 }
 
@@ -177,8 +182,7 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
 // runs, so a chain that moves memory cannot leave a stale address behind.
 TEST_F(ItemActions, NoClaimHeldAcrossAnAction) {
     const uint32_t h = character({{4, 1, DAGGER}, {12, 10, ARROWS}});
-    Standin_action_chain = &watching_chain;
-    g_answer = 0xFFFF;
+    watch_item_moves(ActionAnswer::watch);
     g_allocate = true;
     const uint16_t stress = MEM_StressMode;
     MEM_StressMode = 1;

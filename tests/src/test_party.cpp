@@ -273,6 +273,7 @@ protected:
             r.u16(30, conditions[m - 1]);
             PartyMemberHandles[m - 1].character_data = handle_with(std::string(r.bytes.begin(), r.bytes.end()));
         }
+        Start_action_watch(67);
     }
 
     void TearDown() override {
@@ -311,12 +312,12 @@ TEST_F(MemberKeys, TheTwelveKeysAgainstEveryKindOfMember) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         PartyList[0] = 1;
-        Standin_actions = {};
+        Action_watch.count = 0;
         Standin_inventory_calls = {};
         Standin_system_messages = {};
         Text_subject = 0;
         EXPECT_EQ(press(c.key), 1);
-        EXPECT_EQ(Standin_actions.count, c.activated ? 1u : 0u);
+        EXPECT_EQ(Action_watch.count, c.activated ? 1u : 0u);
         EXPECT_EQ(PartyList[0], c.activated ? c.activated : 1);
         EXPECT_EQ(Standin_inventory_calls.opens, c.opened ? 1u : 0u);
         EXPECT_EQ(Standin_inventory_calls.last_opened, c.opened);
@@ -337,7 +338,7 @@ TEST_F(MemberKeys, OtherKeysAndAnOpenInventory) {
     EXPECT_EQ(Standin_inventory_calls.opens, 0u);
     EXPECT_EQ(press(258), 1);
     EXPECT_EQ(Standin_inventory_calls.last_opened, 2);
-    EXPECT_EQ(Standin_actions.count, 0u);
+    EXPECT_EQ(Action_watch.count, 0u);
 }
 
 }  // namespace

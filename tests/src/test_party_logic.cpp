@@ -102,8 +102,7 @@ protected:
         follower_count = 0;
         Game_over_flag = 0;
         MainMenuMode = 0;
-        Standin_action_chain = nullptr;
-        Standin_actions = {};
+        Stop_action_watch();
         Standin_selection = {};
         Standin_selection_answer = 0;
         Select_party_member_hook = &Standin_record_selection;
@@ -182,6 +181,7 @@ protected:
         join(5, character(0, 4));
         partner = keep(character(0, 1));
         lead(1);
+        Start_action_watch(67);
     }
     uint32_t partner = 0;
 };
@@ -211,7 +211,7 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lead(1);
-        Standin_actions = {};
+        Action_watch.count = 0;
         Standin_system_messages = {};
         if (c.dialogue) Start_test_dialogue(partner);
         else End_test_dialogue();
@@ -224,10 +224,10 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
         EXPECT_EQ(PartyList[0], c.leader);
         EXPECT_EQ(ActiveMemberHandle, PartyMemberHandles[c.leader - 1].character_data);
         const bool performed = c.leader != 1;
-        ASSERT_EQ(Standin_actions.count, performed ? 1u : 0u);
+        ASSERT_EQ(Action_watch.count, performed ? 1u : 0u);
         if (performed) {
-            const ActionRecord& a = Standin_actions.last;
-            EXPECT_EQ(a.flags, 0);
+            const ActionRecord& a = Action_watch.last;
+            EXPECT_EQ(a.flags, ACTION_FLAG_CHAIN_STARTED) << "the template's flags are 0";
             EXPECT_EQ(a.actor_kind, 1);
             EXPECT_EQ(a.actor_member, c.member);
             EXPECT_EQ(a.action_type, 67);
@@ -237,28 +237,22 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
     }
 }
 
-// An event chain that takes the action decides the result; when it makes
-// nobody active the party stays without a leader.
-// Chains that take the action: one lets it succeed, one refuses it.
-uint16_t chain_takes_it(uint32_t record) {
-    Game_ToHostAs<ActionRecord>(record)->flags |= ACTION_FLAG_DONE | ACTION_FLAG_SUCCESS;
-    return 1;
-}
-uint16_t chain_refuses(uint32_t record) {
-    Game_ToHostAs<ActionRecord>(record)->flags |= ACTION_FLAG_DONE;
-    return 1;
-}
-
+// An event chain that takes the action decides the result: one that
+// refuses its ordinary effect leaves the party without a leader, one that
+// lets it take place at once makes the member active (once).
 TEST_F(Activation, AChainThatAnswersTheAction) {
-    Standin_action_chain = &chain_takes_it;
-    EXPECT_EQ(Activate_party_member(2), 1);
-    EXPECT_EQ(PartyList[0], 0);
-    EXPECT_EQ(ActiveMemberHandle, 0u);
-
-    lead(1);
-    Standin_action_chain = &chain_refuses;
+    Start_action_watch(67, ActionAnswer::refuse);
     EXPECT_EQ(Activate_party_member(2), 0);
     EXPECT_EQ(PartyList[0], 0);
+    EXPECT_EQ(ActiveMemberHandle, 0u);
+    EXPECT_EQ(Action_watch.count, 1u);
+
+    lead(1);
+    Start_action_watch(67, ActionAnswer::carry_out);
+    EXPECT_EQ(Activate_party_member(2), 1);
+    EXPECT_EQ(PartyList[0], 2);
+    EXPECT_EQ(ActiveMemberHandle, PartyMemberHandles[1].character_data);
+    EXPECT_EQ(Action_watch.count, 1u);
 }
 
 TEST_F(Activation, TheNewLeaderHeadsTheTrailOutside3DMaps) {

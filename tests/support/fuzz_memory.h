@@ -50,6 +50,19 @@ struct Input {
     }
 };
 
+// Handles that hold a claim, and handles allocated: what a round must leave
+// as it found them.
+inline int claimed_handles() {
+    int n = 0;
+    for (const MemoryHandle& h : MEM_Handles) n += h.block != 0 && h.claims != 0;
+    return n;
+}
+inline int allocated_handles() {
+    int n = 0;
+    for (const MemoryHandle& h : MEM_Handles) n += (h.flags & MEM_HANDLE_ALLOCATED) != 0;
+    return n;
+}
+
 // A default-type block holding the bytes (at least one byte); its absence is
 // a fault of the round.
 inline uint32_t allocate_bytes(const Bytes& bytes) {

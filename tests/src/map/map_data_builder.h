@@ -130,16 +130,9 @@ inline Bytes build(const MapSpec& s) {
     return b;
 }
 
-// The map in a new block of the default type and MapInfo as map entry's
-// section walk leaves it, loaded; the block's handle (the caller frees it),
-// 0 when the sections do not fit or there is no room.
-inline uint32_t load_into_map_info(const MapSpec& spec) {
-    const Bytes b = build(spec);
-    MapSections s{};
-    if (!Walk_map_sections(b.data(), uint32_t(b.size()), &s)) return 0;
-    const uint32_t handle = MEM_AllocDefault(uint32_t(b.size()));
-    if (!handle) return 0;
-    std::memcpy(Game_ToHostAs<uint8_t>(MEM_GetPointer(handle)), b.data(), b.size());
+// MapInfo as the map entry sets it for the event code: loaded, the data in
+// `handle` and its sections as walked.
+inline void Set_event_map_info(uint32_t handle, const MapSections& s) {
     MapInfo = MapInfoRecord{};
     MapInfo.loaded = 1;
     MapInfo.data_handle = handle;
@@ -152,6 +145,19 @@ inline uint32_t load_into_map_info(const MapSpec& spec) {
     MapInfo.event_blocks_offset = s.event_blocks_offset;
     MapInfo.npc_positions_offset = s.npc_positions_offset;
     MapInfo.chain_table_offset = s.chain_table_offset;
+}
+
+// The map in a new block of the default type and MapInfo as map entry's
+// section walk leaves it, loaded; the block's handle (the caller frees it),
+// 0 when the sections do not fit or there is no room.
+inline uint32_t load_into_map_info(const MapSpec& spec) {
+    const Bytes b = build(spec);
+    MapSections s{};
+    if (!Walk_map_sections(b.data(), uint32_t(b.size()), &s)) return 0;
+    const uint32_t handle = MEM_AllocDefault(uint32_t(b.size()));
+    if (!handle) return 0;
+    std::memcpy(Game_ToHostAs<uint8_t>(MEM_GetPointer(handle)), b.data(), b.size());
+    Set_event_map_info(handle, s);
     return handle;
 }
 

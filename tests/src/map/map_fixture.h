@@ -16,6 +16,8 @@
 #include "src/map/lab_data.h"
 #include "src/standins/map3d_lab.h"
 #include "src/map/map.h"
+#include "src/map/map_data.h"
+#include "src/map/map_data_builder.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_view.h"
@@ -160,6 +162,16 @@ protected:
             at += 2 + 16u * Lab_object_count;
             Lab_wall_count = uint16_t(lab[at] | lab[at + 1] << 8);
         }
+    }
+
+    // Map data with its event section put into a handle, and MapInfo set
+    // as the map entry sets it for the event code.
+    void load_event_map(const map_data_test::Bytes& bytes) {
+        MapSections s{};
+        ASSERT_TRUE(Walk_map_sections(bytes.data(), uint32_t(bytes.size()), &s));
+        const uint32_t h = handle_with(std::string(bytes.begin(), bytes.end()));
+        loaded_.push_back(h);
+        map_data_test::Set_event_map_info(h, s);
     }
 
     uint32_t load(uint16_t type) {

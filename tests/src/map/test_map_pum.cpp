@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/routines.h"
+#include "support/action_chains.h"
 #include "src/event_triggers.h"
 #include "support/event_trace.h"
 #include "src/standins/events_squares.h"
@@ -419,13 +420,12 @@ TEST_F(MapPopup, UseItemActionsAndTheLowerEntries) {
     // The automap entry performs the automap action in a 3D map (a chain
     // takes it here, so nothing opens).
     MapInfo.is_3d = 1;
-    Standin_actions = StandinActions{};
-    Standin_action_chain = [](uint32_t) -> uint16_t { return 1; };
+    Start_action_watch(AUTOMAP_ACTION, ActionAnswer::refuse);
     Show_automap_from_popup(0, 0);
-    Standin_action_chain = nullptr;
+    EXPECT_EQ(Action_watch.count, 1u);
+    EXPECT_EQ(Action_watch.last.action_type, AUTOMAP_ACTION);
+    Stop_action_watch();
     MapInfo.is_3d = 0;
-    EXPECT_EQ(Standin_actions.count, 1u);
-    EXPECT_EQ(Standin_actions.last.action_type, AUTOMAP_ACTION);
     Choose_transport_entry(0, 0);
 }
 
