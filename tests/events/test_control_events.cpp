@@ -332,7 +332,7 @@ TEST_F(ControlEvents, SignalActorKinds) {
         EXPECT_EQ(a.value, 201);
         EXPECT_EQ(a.sub_value, 0);
         EXPECT_EQ(a.default_callback, 0u);
-        EXPECT_EQ(a.flags, 0);
+        EXPECT_EQ(a.flags, ACTION_FLAG_CHAIN_STARTED);  // seen from inside the answering chain
         EXPECT_EQ(g_seen.size(), 1u);
     }
 }
