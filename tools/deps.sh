@@ -4,6 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
+  lld  # the linker of the build (CMakeLists.txt falls back to ld without it)
   libsdl2-dev libsdl2-mixer-dev libspeexdsp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg imagemagick python3
