@@ -735,12 +735,16 @@ void tour(Play& p) {
     p.report("hourly_messages", Standin_shell_calls.messages - messages);
     p.check("hourly text", std::string(Standin_shell_calls.last_message) == file_map_text(kFirstMap, kHourlyText));
 
-    // North to the tour's row, west onto the narration square.
-    if (!tour_walk(p, kFirstMapX, kTourY) || !tour_walk(p, kNarrationX, kTourY)) return;
+    // North to the path's Normal square (map text 2's window closed), west
+    // onto the narration square.
+    if (!tour_walk(p, kFirstMapX, kNarrationY) || !p.check("the path square's window", text_window_open()) ||
+        !tour_step_off(p) || !tour_walk(p, kNarrationX, kNarrationY))
+        return;
     p.report("narration_at", position());
     if (!p.check("narration window", text_window_open())) return;
     read_tour_window(p, "narration", file_map_text(kFirstMap, kNarrationText), 1, 0, font0);
-    if (!tour_step_off(p) || !tour_walk(p, kSpeechX, kTourY)) return;
+    // South to the tour's row, west onto Tamsin's square.
+    if (!tour_step_off(p) || !tour_walk(p, kNarrationX - 1, kTourY) || !tour_walk(p, kSpeechX, kTourY)) return;
 
     // Tamsin's words with her portrait, ink 2.
     p.report("speech_at", position());

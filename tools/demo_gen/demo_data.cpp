@@ -858,8 +858,8 @@ bool AddTourRow(Bytes& m, int y) {
     };
     std::vector<Entry> row;
     if (y == kTourY)
-        row = {{kNarrationX, 1u << 0, kTourFirstBlock}, {kSpeechX, 1u << 0, kTourFirstBlock + 1},
-               {kChangeX, 1u << 0, kTourFirstBlock + 2}, {kInnerExitX, 1u << 0, kTourFirstBlock + 3}};
+        row = {{kSpeechX, 1u << 0, kTourFirstBlock + 1}, {kChangeX, 1u << 0, kTourFirstBlock + 2},
+               {kInnerExitX, 1u << 0, kTourFirstBlock + 3}};
     static_assert(kClearingExitY == kHourlyY);
     if (y == kClearingExitY)
         row = {{kClearingExitX, 1u << 0, kTourFirstBlock + 4}, {kHourlyX, 1u << 7, kTourFirstBlock + 5}};
@@ -960,7 +960,9 @@ Bytes FirstMap() {
             Add16(m, 1);
             Add16(m, kSignX), Add16(m, 1u << 1), Add16(m, 0);
         } else if (y == 60) {
-            Add16(m, 1);
+            static_assert(kNarrationY == 60);  // the tour's narration square, west of the path's
+            Add16(m, 2);
+            Add16(m, kNarrationX), Add16(m, 1u << 0), Add16(m, kTourFirstBlock);
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY);
