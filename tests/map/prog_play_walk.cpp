@@ -47,6 +47,11 @@
 #include "zk/mem.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
+#include "support/text_reference.h"
+#include "src/standins/status_area_message.h"
+#include "src/ui/inputnr.h"
+#include "src/map/2d_input.h"
+#include "tools/demo_gen/demo_data.h"
 
 namespace {
 
@@ -586,8 +591,195 @@ void party(Play& p) {
     named_frame(p, "party_walked", m);
 }
 
+
+// ---- tour --------------------------------------------------------------------------------------
+
+// The text windows of map 300's event tour (demo_data.h) read back against
+// the text reference drawn from the directory's FONTS0, a portrait against
+// its SMLPORT0 sub-file.
+
+// Text n of a text block sub-file (u16 count, u16 lengths, the texts).
+std::string block_text(const std::string& b, size_t n) {
+    if (b.size() < 2) return "";
+    const size_t count = uint8_t(b[0]) | size_t(uint8_t(b[1])) << 8;
+    if (n >= count || b.size() < 2 + 2 * count) return "";
+    size_t at = 2 + 2 * count;
+    for (size_t i = 0; i < n; i++) at += uint8_t(b[2 + 2 * i]) | size_t(uint8_t(b[3 + 2 * i])) << 8;
+    const size_t len = uint8_t(b[2 + 2 * n]) | size_t(uint8_t(b[3 + 2 * n])) << 8;
+    if (len == 0 || at + len > b.size()) return "";
+    return b.substr(at, len - 1);
+}
+std::string file_map_text(uint16_t map, size_t n) {
+    return block_text(numbered_subfile("XLDLIBS/ENGLISH/MAPTEXT0.XLD", map), n);
+}
+
+// Where a one-line text's print area lies in a text window: x 30 (or right
+// of a portrait of width pw), the line's top found by the reference (its
+// glyph and shadow pixels all shown, no other pixel of the line in the
+// text's colours), -1 when no row fits.
+int text_line_top(const std::vector<uint8_t>& s, const std::string& text, int ink, int pw,
+                  const std::vector<uint8_t>& font0) {
+    const int area_x = pw ? pw + 36 : 30, area_w = pw ? 294 - pw : 300;
+    for (int top = 10; top <= 40; top++) {
+        text_reference::Picture pic(kx_play::W, kx_play::H, area_x, top, area_w, 10);
+        text_reference::ref_print(pic, 0, text_reference::NORS, area_x, top, text, ink, 0, 6, &font0);
+        // Only up to the text's end: the screen under the window may hold
+        // the same colours further right.
+        int right = area_x;
+        for (int y = top; y < top + 10; y++)
+            for (int x = area_x; x < area_x + area_w; x++)
+                if (pic.px[size_t(y) * kx_play::W + x]) right = std::max(right, x + 3);
+        bool same = true;
+        int set = 0;
+        for (int y = top; y < top + 10 && same; y++)
+            for (int x = area_x; x < std::min(right, area_x + area_w) && same; x++) {
+                const uint8_t want = pic.px[size_t(y) * kx_play::W + x], shown = s[size_t(y) * kx_play::W + x];
+                if (want) {
+                    same = shown == want;
+                    set++;
+                    continue;
+                }
+                for (int k = 0; k < 7 && same; k++)
+                    same = shown != text_reference::kInks[ink][k] && shown != text_reference::kInks[0][k];
+            }
+        if (same && set > 0) return top;
+    }
+    return -1;
+}
+
+// Reads the open text window: "<name>_line" the print area's top (-1 when
+// the text does not show as the reference draws it), "<name>_portrait" 1
+// when SMLPORT0's portrait `portrait` shows in the frame (34 x 37 at
+// (33, 13) in a window of one line).
+void read_tour_window(Play& p, const std::string& name, const std::string& text, int ink, uint16_t portrait,
+                      const std::vector<uint8_t>& font0) {
+    if (!p.frames(10)) return;
+    const std::vector<uint8_t> s = p.screen();
+    const int pw = portrait ? 34 : 0;
+    const int top = text_line_top(s, text, ink, pw, font0);
+    p.report(name + "_line", std::to_string(top));
+    if (top < 0)
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+    p.check(name + " text", top >= 0);
+    if (!portrait) return;
+    const std::string pic = numbered_subfile("XLDLIBS/SMLPORT0.XLD", portrait);
+    bool same = pic.size() == 34 * 37;
+    for (int j = 0; j < 37 && same; j++)
+        for (int i = 0; i < 34 && same; i++) {
+            const uint8_t c = uint8_t(pic[size_t(j) * 34 + i]);
+            same = !c || s[size_t(13 + j) * kx_play::W + 33 + i] == c;
+        }
+    p.report(name + "_portrait", same);
+}
+
+// Holds the cursor key toward (x, y) along one axis until the party stands
+// there or a text window opens; false when stuck.
+bool tour_walk(Play& p, int x, int y) {
+    for (int attempt = 0; attempt < 6; attempt++) {
+        if (text_window_open()) return true;
+        const int dx = x - GameState.x, dy = y - GameState.y;
+        if (!dx && !dy) return true;
+        const SDL_Keycode key = dx ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT) : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+        const uint16_t map = GameState.map;
+        // An exit moves the party off the walk's line: the walk ends there.
+        p.key_down(key);
+        const bool there = p.until("the tour's walk", [&] {
+            return (dx ? GameState.x == x : GameState.y == y) || text_window_open() || GameState.map != map ||
+                   (dx ? GameState.y : GameState.x) != (dx ? y : x);
+        }, 2400);
+        p.key_up(key);
+        if (!there || !p.until("standing", [] { return on_the_map() || text_window_open(); }, 120)) return false;
+        if (GameState.map != map || (dx ? GameState.y != y : GameState.x != x) || !p.frames(3)) return true;
+    }
+    return GameState.x == x && GameState.y == y;
+}
+
+// Closes the open text window, and any the clock opens again while the
+// party still stands there, stepping one square west off the square.
+bool tour_step_off(Play& p) {
+    const uint16_t x = GameState.x;
+    for (int i = 0; i < 6; i++) {
+        if (text_window_open() && !read_text_window(p, "the tour's window")) return false;
+        if (!p.until("the map", [] { return on_the_map() || text_window_open(); }, 120)) return false;
+        if (text_window_open()) continue;
+        if (GameState.x != x) return true;
+        if (!tour_walk(p, x - 1, GameState.y)) return false;
+        if (GameState.x != x && !text_window_open()) return true;
+    }
+    return false;
+}
+
+// Waits on the spot until the hour changes: the hourly chain's message on
+// the status-line stand-in.
+bool wait_an_hour(Play& p) {
+    const uint16_t hour = GameState.hour;
+    const uint32_t from = p.ticks();
+    if (!p.until("the next hour", [hour] { return GameState.hour != hour; }, 60 * 200) || !p.frames(2)) return false;
+    p.report("hour_ticks", p.ticks() - from);
+    return true;
+}
+
+void tour(Play& p) {
+    using namespace demo_data;
+    if (!enter_new_game(p)) return;
+    MapFiles m = read_map(kFirstMap);
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("map 300 files", m.ok) || !p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    const uint32_t errors = ERROR_num_errors;
+
+    // An hour waited on the start square: the hourly chain's text on the
+    // status line, no window.
+    const uint32_t messages = Standin_shell_calls.messages;
+    if (!wait_an_hour(p)) return;
+    p.report("hourly_messages", Standin_shell_calls.messages - messages);
+    p.check("hourly text", std::string(Standin_shell_calls.last_message) == file_map_text(kFirstMap, kHourlyText));
+
+    // North to the path's Normal square (map text 2's window closed), west
+    // onto the narration square.
+    if (!tour_walk(p, kFirstMapX, kNarrationY) || !p.check("the path square's window", text_window_open()) ||
+        !tour_step_off(p) || !tour_walk(p, kNarrationX, kNarrationY))
+        return;
+    p.report("narration_at", position());
+    if (!p.check("narration window", text_window_open())) return;
+    read_tour_window(p, "narration", file_map_text(kFirstMap, kNarrationText), 1, 0, font0);
+    // South to the tour's row, west onto Tamsin's square.
+    if (!tour_step_off(p) || !tour_walk(p, kNarrationX - 1, kTourY) || !tour_walk(p, kSpeechX, kTourY)) return;
+
+    // Tamsin's words with her portrait, ink 2.
+    p.report("speech_at", position());
+    if (!p.check("speech window", text_window_open())) return;
+    read_tour_window(p, "speech", file_map_text(kFirstMap, kSpeechText), 2, kSpeakerPortrait, font0);
+    if (!tour_step_off(p) || !tour_walk(p, kChangeX - 1, kTourY)) return;
+
+    // Over the Change icon square: the tree north of it, in the game's
+    // squares and in the view as the reference draws it (the pointer back
+    // at rest: the text windows held it).
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
+    MapFiles game = m;
+    p.report("changed", take_game_squares(game));
+    m.squares[size_t(kTourY - 2) * m.width + kChangeX - 1].overlay = kChangedIcon;
+    named_frame(p, "changed", m);
+
+    // The exit within the map, then the one to the clearing: its Map init text.
+    if (!tour_walk(p, kInnerExitX, kTourY) ||
+        !p.until("the inner exit", [] { return on_the_map() && GameState.y == kInnerExitToY; }, 300))
+        return;
+    p.report("inner_exit", std::to_string(GameState.map) + " " + position());
+    if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
+    const bool walked = tour_walk(p, kClearingExitX, kClearingExitY);
+    p.report("walked_to", std::to_string(GameState.map) + " " + position());
+    if (!walked ||
+        !p.until("the clearing's Map init text", [] { return GameState.map == kClearingMap && text_window_open(); }, 600))
+        return;
+    p.report("clearing_at", position());
+    read_tour_window(p, "clearing", file_map_text(kClearingMap, kClearingInitText), 1, 0, font0);
+    if (!read_text_window(p, "the clearing's text") || !p.until("the clearing", on_the_map, 300)) return;
+    p.report("new_errors", ERROR_num_errors - errors);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"walk", walk}, {"view", view}, {"party", party}});
+    return kx_play::main(argc, argv, {{"walk", walk}, {"view", view}, {"party", party}, {"tour", tour}});
 }

@@ -3,7 +3,8 @@
 // map, a restored game, a Map init event that changes the map, missing data
 // and texts, sections that run past the sub-file and party positions off
 // the map. The steps are followed through Map_entry_trace; the map's
-// Map init chain runs through the event interpreter.
+// Map init chain, a Map exit, runs through the event interpreter and the
+// real handler.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,19 +50,6 @@ void record_step(const char* step) {
 
 void no_wait(int) {}
 
-// The maps' Map init chain is one Map exit block; its handler here does what
-// a Map exit to another map does: byte 1 names the map (0 stays).
-int g_map_init_runs = 0;
-void map_exit_handler() {
-    const EventContext* c = Top_event_context();
-    g_map_init_runs++;
-    const uint16_t target = c->block.byte1;
-    if (!target || target == GameState.map) return;
-    Leave_map();
-    GameState.map = target;
-    Enter_map();
-}
-
 std::string map_error(const std::string& text, int line) {
     return "Velmor: " + text + "\n(line " + std::to_string(line) + " of file src\\map\\map)\n";
 }
@@ -71,8 +59,6 @@ protected:
     void SetUp() override {
         Map2DTest::SetUp();
         Reset_object_system();
-        Set_event_handler_override(1, &map_exit_handler);
-        g_map_init_runs = 0;
         Map_entry_trace = &record_step;
         g_steps.clear();
         restoring_saved_game = 0;
@@ -86,7 +72,6 @@ protected:
         while (Module_depth) Pop_module();
         Map_entry_trace = nullptr;
         Map2D_wait_ticks = &Game_WaitTimerTicks;
-        Set_event_handler_override(1, nullptr);
         restoring_saved_game = 0;
         Free_modification_list(Visit_modification_list);
         Visit_modification_list = 0;
@@ -108,7 +93,10 @@ protected:
         put_library("XLDLIBS/NPCKL0.XLD", {figure});
         write_tile_set(1, {{icon_flags(0), 0, 1, 0}}, solid(10));
     }
-    // The Map init chain moves the party to `exit_to` (0: it stays).
+    // The Map init chain is one Map exit: to map `exit_to` (its own square
+    // and view direction kept), or with 0 on this map to the party's own
+    // square facing west, which shows that the chain ran. Both direct
+    // (kind 1): no screen area restored.
     static Bytes first_map(uint8_t exit_to = 0) {
         md::MapSpec s;
         s.flags = 0x2000 | 1;
@@ -120,14 +108,16 @@ protected:
                      {},
                      {{5, 1u << TRIGGER_EVERY_STEP, 0xFFFF}, {6, 1u << TRIGGER_NPC, 0xFFFF},
                       {7, 1u << TRIGGER_EVERY_STEP, 0xFFFF}}};
-        s.block_list = {EventBlock{1, exit_to, 0, 0, 0, 0, 0, 0, 0xFFFF}};
+        s.block_list = {EventBlock{1, 0, 0, uint8_t(exit_to ? 255 : kWest), 0, 1, exit_to, 0, 0xFFFF}};
         s.chains = {0};
         return md::build(s);
     }
+    static constexpr uint8_t kWest = 3;
     void at(uint16_t map, uint16_t x, uint16_t y) {
         GameState.map = map;
         GameState.x = x;
         GameState.y = y;
+        GameState.view_direction = 0;
     }
     static std::vector<uint32_t> list_counts() {
         std::vector<uint32_t> n;
@@ -146,7 +136,9 @@ TEST_F(MapEntry, NewMapInOrderAndLeftInOrder) {
                               "special items", "map init", "screen", "remember", "arrival"}));
     EXPECT_EQ(list_counts(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0}))
         << "lists of Every step and NPC";
-    EXPECT_EQ(g_map_init_runs, 1) << "the Map init chain ran";
+    EXPECT_EQ(GameState.view_direction, kWest) << "the Map init chain ran";
+    EXPECT_EQ(GameState.x, 3);
+    EXPECT_EQ(GameState.y, 4);
     const uint32_t step_list = Trigger_lists[TRIGGER_EVERY_STEP].handle;
     EXPECT_NE(Direction_window_handle, 0u) << "Init_special_items makes the window blocks";
     EXPECT_NE(Clock_window_handle, 0u);
@@ -212,7 +204,7 @@ TEST_F(MapEntry, RestoringAGame) {
                               "special items", "screen", "remember"}));
     EXPECT_EQ(MapInfo.song, 9);
     EXPECT_EQ(MapInfo.light_mode, 3);
-    EXPECT_EQ(g_map_init_runs, 0) << "no Map init chain";
+    EXPECT_EQ(GameState.view_direction, 0) << "no Map init chain";
     EXPECT_EQ(Trigger_lists[TRIGGER_EVERY_STEP].count, 2u);
     EXPECT_EQ(Visit_modification_list, 0u) << "not replaced by an empty list";
 }
@@ -225,7 +217,7 @@ TEST_F(MapEntry, MapInitEventChangingTheMap) {
     at(1, 3, 4);
     ASSERT_EQ(Enter_map(), 1);
     EXPECT_EQ(GameState.map, 2);
-    EXPECT_EQ(g_map_init_runs, 2) << "map 1's chain, then map 2's";
+    EXPECT_EQ(GameState.view_direction, kWest) << "map 1's chain, then map 2's";
     EXPECT_EQ(Trigger_lists[TRIGGER_EVERY_STEP].count, 2u);
     const Steps outer{"load", "position", "npcs", "push", "modifications", "triggers", "sound", "special items", "map init"};
     const Steps leave{"screen", "sound", "special items", "pop", "modifications", "triggers", "free"};

@@ -154,3 +154,31 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
 }
 
 }  // namespace
+
+// Map 300's event tour west of the course (demo_data.h): an hour waited on
+// the start square puts the hourly chain's text on the status line; west
+// of the path's Normal square the narration (ink 1) and Tamsin's words (ink 2, her portrait) read back as
+// the text reference draws them, each stepped off after its window; the
+// Change icon square plants a tree north of it, drawn as the view reference
+// draws it; the exit within the map lands on (22, 62), the next one on the
+// clearing, whose Map init text shows.
+TEST(PlayWalk, EventTourOfTheVillageGreen) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "tour seed=4 watchdog=9000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("hourly_messages"), "1");
+    EXPECT_TRUE(r.passed("hourly text"));
+    EXPECT_EQ(r.value("narration_at"), "28,60,3");
+    EXPECT_TRUE(r.passed("narration text"));
+    EXPECT_EQ(r.value("speech_at"), "26,66,3");
+    EXPECT_TRUE(r.passed("speech text"));
+    EXPECT_EQ(r.value("speech_portrait"), "1");
+    EXPECT_EQ(r.value("narration_line"), r.value("speech_line"));  // one line, centred alike
+    EXPECT_EQ(r.value("changed"), "24,65:2/6");
+    EXPECT_TRUE(r.passed("changed_view"));
+    EXPECT_EQ(r.value("inner_exit"), "300 22,62,3");
+    EXPECT_EQ(r.value("clearing_at"), "8,6,3");
+    EXPECT_TRUE(r.passed("clearing text"));
+    EXPECT_EQ(r.value("new_errors"), "0");
+}

@@ -9,7 +9,9 @@ with a typed name and Return, Quit, then a second start and Continue; a
 third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
-Space. The results are checked from outside: X screenshots of the window
+Space; a fourth start walking north along the path to its text square and
+west onto the narration square, each text window seen open and closed with
+Return. The results are checked from outside: X screenshots of the window
 compared with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
@@ -362,6 +364,80 @@ def inspect_chain_square(c, start):
         c.x("xdotool", "keyup", "Left")
 
 
+def text_window_shown(c, shot):
+    """A text window: its top border, game rows 4 to 6 across x 30-330, each
+    of one colour (the map there never is)."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    for gy in (4, 5, 6):
+        y = gy * scale * row
+        counts = {}
+        for gx in range(30, 330):
+            px = shot[y + 3 * gx * scale:y + 3 * gx * scale + 3]
+            counts[px] = counts.get(px, 0) + 1
+        if max(counts.values()) < 0.9 * 300:
+            return False
+    return True
+
+
+def wait_text_window(c, what, shown, timeout=30):
+    """Polls until a text window is shown (or gone); returns that shot."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        now = c.shot()
+        if text_window_shown(c, now) == shown:
+            return now
+        time.sleep(0.05)
+    dump(c, {"text_window_wait": now})
+    raise Failed("timeout waiting for %s" % what)
+
+
+def narration_square(c, start):
+    """Up held along the path until its Normal square's text window stops the
+    walk, Return; then Left held: west of it the narration square's window
+    opens over a map moved on (a window of the path square again would show
+    the same map under it), and Return closes it until the party has walked
+    on."""
+    if text_window_shown(c, start):
+        raise Failed("a text window on the map before any walk")
+    c.x("xdotool", "keydown", "Up")
+    try:
+        wait_text_window(c, "the path square's window", True, timeout=40)
+    finally:
+        c.x("xdotool", "keyup", "Up")
+    path = c.settle("the path square's window", [], steady=0.4)
+    c.key("Return")
+    wait_text_window(c, "the path square's window closed", False, timeout=10)
+    c.x("xdotool", "keydown", "Left")
+    try:
+        for _ in range(10):
+            wait_text_window(c, "the narration square's window", True, timeout=20)
+            shown = c.settle("a text window west of the path", [], steady=0.4)
+            if differing(shown, path) > ON_THE_MAP["change"]:
+                break
+            c.key("Return")  # the path square's chain again, before the party stepped off
+        else:
+            raise Failed("no text window west of the path square")
+        # Closed with Return until the party has walked off the square,
+        # whose chain every time step of the clock would run again: no
+        # window for a second and a half.
+        deadline = time.monotonic() + 30
+        clear_since = None
+        while clear_since is None or time.monotonic() - clear_since < 1.5:
+            if time.monotonic() > deadline:
+                raise Failed("the narration square's window kept coming back")
+            if text_window_shown(c, c.shot()):
+                clear_since = None
+                c.key("Return")
+                # The walk goes on by a fresh press of the key.
+                c.x("xdotool", "keyup", "Left")
+                c.x("xdotool", "keydown", "Left")
+            elif clear_since is None:
+                clear_since = time.monotonic()
+    finally:
+        c.x("xdotool", "keyup", "Left")
+
+
 def new_game(c, demo, label):
     """A start of KX-Main, New game answered Yes: the map's settled picture."""
     c.start_game(demo, label)
@@ -441,6 +517,10 @@ def play(c, demo):
     inspect_chain_square(c, new_game(c, demo, "third"))
     c.end(c.game)
 
+    # A fourth: north along the path and west onto the narration square.
+    narration_square(c, new_game(c, demo, "fourth"))
+    c.end(c.game)
+
 
 def main():
     if len(sys.argv) != 2:
@@ -465,7 +545,7 @@ def main():
         return 0
     except (Failed, subprocess.SubprocessError) as e:
         print("FAILED: %s" % e)
-        for name in ("first.log", "second.log", "third.log"):
+        for name in ("first.log", "second.log", "third.log", "fourth.log"):
             path = os.path.join(work, name)
             if os.path.exists(path):
                 print("---- " + name)

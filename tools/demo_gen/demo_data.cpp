@@ -820,6 +820,55 @@ void AddVillageNpcPositions(Bytes& m) {
     }
 }
 
+// ---- Map 300's event tour (demo_data.h) ------------------------------------------
+
+constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
+constexpr uint16_t kTourFirstBlock = 5, kTourFirstChain = 4;
+static_assert(kChangedIcon == kIconTree);
+
+// The tour's blocks, each a chain of its own: the narration, Tamsin's
+// words, the tree, the two exits, the hourly message.
+std::vector<Bytes> TourBlocks() {
+    Bytes narration = EventBlock(kTextEvent, 1, uint8_t(kNarrationText), 0xFFFF);
+    Bytes speech = EventBlock(kTextEvent, 2, uint8_t(kSpeechText), 0xFFFF);
+    speech[4] = uint8_t(kSpeaker);
+    // The square north of the event's own (relative 0, -1), kept for good:
+    // overlay (kind 1), on this map (map 0).
+    Bytes tree = EventBlock(kChangeIconEvent, 0, 0, 0xFFFF);
+    tree[2] = 0xFF, tree[3] = 1 | 2, tree[4] = 1;
+    Put16(tree, 6, kChangedIcon);
+    Put16(tree, 8, 0);
+    auto exit_to = [](uint16_t map, int x, int y) {
+        Bytes b = EventBlock(kMapExitEvent, uint8_t(x), 0, 0xFFFF);  // kind 0: to (x, y)
+        b[2] = uint8_t(y), b[3] = 255;                                // the view direction kept
+        Put16(b, 6, map);
+        Put16(b, 8, 0);
+        return b;
+    };
+    // Map 0: the party moves on this map, which is not entered again.
+    return {narration, speech, tree, exit_to(0, kInnerExitToX, kInnerExitToY),
+            exit_to(kClearingMap, kClearingX, kClearingY), EventBlock(kTextEvent, 6, uint8_t(kHourlyText), 0xFFFF)};
+}
+
+// Writes row y's event entries when the tour has squares on it.
+bool AddTourRow(Bytes& m, int y) {
+    struct Entry {
+        int x;
+        uint16_t mask, block;
+    };
+    std::vector<Entry> row;
+    if (y == kTourY)
+        row = {{kSpeechX, 1u << 0, kTourFirstBlock + 1}, {kChangeX, 1u << 0, kTourFirstBlock + 2},
+               {kInnerExitX, 1u << 0, kTourFirstBlock + 3}};
+    static_assert(kClearingExitY == kHourlyY);
+    if (y == kClearingExitY)
+        row = {{kClearingExitX, 1u << 0, kTourFirstBlock + 4}, {kHourlyX, 1u << 7, kTourFirstBlock + 5}};
+    if (row.empty()) return false;
+    Add16(m, uint16_t(row.size()));
+    for (const Entry& e : row) Add16(m, uint16_t(e.x)), Add16(m, e.mask), Add16(m, e.block);
+    return true;
+}
+
 // Map 300: a 2D village green on tile set 1 (small figures) under daylight
 // (light mode 2) with palette 1, whose night colours are palette 47 and
 // whose flower colours cycle, and music 56: a tree border, paths crossing
@@ -900,6 +949,7 @@ Bytes FirstMap() {
     // map pop-up menu has each of them to offer; on row 76 west of the
     // course the chain square (chain 3) and the square of no chain.
     for (int y = 0; y <= kMapH; y++) {
+        if (AddTourRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -910,7 +960,9 @@ Bytes FirstMap() {
             Add16(m, 1);
             Add16(m, kSignX), Add16(m, 1u << 1), Add16(m, 0);
         } else if (y == 60) {
-            Add16(m, 1);
+            static_assert(kNarrationY == 60);  // the tour's narration square, west of the path's
+            Add16(m, 2);
+            Add16(m, kNarrationX), Add16(m, 1u << 0), Add16(m, kTourFirstBlock);
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY);
@@ -921,7 +973,8 @@ Bytes FirstMap() {
             Add16(m, 0);
         }
     }
-    Add16(m, 5);
+    const std::vector<Bytes> tour = TourBlocks();
+    Add16(m, uint16_t(kTourFirstBlock + tour.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -930,6 +983,7 @@ Bytes FirstMap() {
     // event inspector shows each block before it runs.
     for (const Bytes& b : {EventBlock(kSignalEvent, 7, 0, 4), EventBlock(kAskSurrenderEvent, 0, 0, 0xFFFF)})
         m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : tour) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -938,9 +992,13 @@ Bytes FirstMap() {
         m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
     }
     AddVillageNpcPositions(m);
-    // The chain table: 250 entries, chains 0 to 3 used, each from its own block.
+    // The chain table: 250 entries, chains 0 to 3 used, each from its own
+    // block, then the tour's chains.
     static_assert(kChainSquareChain == 3);
-    for (int c = 0; c < 250; c++) Add16(m, c <= 3 ? uint16_t(c) : uint16_t(0xFFFF));
+    for (int c = 0; c < 250; c++) {
+        const bool tour_chain = c >= kTourFirstChain && size_t(c - kTourFirstChain) < tour.size();
+        Add16(m, c <= 3 ? uint16_t(c) : tour_chain ? uint16_t(c - kTourFirstChain + kTourFirstBlock) : uint16_t(0xFFFF));
+    }
     return m;
 }
 
@@ -1250,6 +1308,11 @@ const std::vector<std::string> kMapTexts = {
     "The sign reads: Ostra's Green. Travellers welcome, the well water is free.",
     "Brannock nods. \"Fine weather for the road, stranger.\"",
     "The path runs on to the north, between the old trees.",
+    // The event tour's (letters and blanks only, so that the tests' text
+    // reference draws them).
+    "Reeds whisper by the water",
+    "Keep your eyes open here",
+    "A bell rings in the distance",
 };
 
 // ---- The clearing (map 301) and a game saved there --------------------------
@@ -1258,8 +1321,9 @@ const std::vector<std::string> kMapTexts = {
 // block list of its own; big figures) under daylight on palette 1,
 // environment 0, no music: a tree border, two paths crossing at the party's
 // square, a bench and a stool to pose on (with rails in front). It has no
-// NPCs and no events; what else makes it worth a visit are the changes the
-// saved game SAVE.099 holds for it.
+// NPCs; its one event is a Map init text (chain 0) when the party arrives
+// (a restored game has none); what else makes it worth a visit are the
+// changes the saved game SAVE.099 holds for it.
 Bytes ClearingMap() {
     constexpr int w = kClearingWidth, h = kClearingHeight;
     Bytes m(10 + 32 * 10, 0);
@@ -1283,9 +1347,18 @@ Bytes ClearingMap() {
             const Bytes s = Square(overlay, border || !path ? kIconGrass : kIconPath);
             m.insert(m.end(), s.begin(), s.end());
         }
-    for (int y = 0; y <= h; y++) Add16(m, 0);  // no event entries
-    Add16(m, 0);                                // no event blocks
-    for (int c = 0; c < 250; c++) Add16(m, 0xFFFF);
+    for (int y = 0; y <= h; y++) {
+        if (y != kClearingInitY) {
+            Add16(m, 0);
+            continue;
+        }
+        Add16(m, 1);
+        Add16(m, kClearingInitX), Add16(m, 1u << 5), Add16(m, 0);  // Map init, block 0
+    }
+    Add16(m, 1);
+    const Bytes init = EventBlock(kTextEvent, 1, uint8_t(kClearingInitText), 0xFFFF);
+    m.insert(m.end(), init.begin(), init.end());
+    for (int c = 0; c < 250; c++) Add16(m, c == 0 ? 0 : 0xFFFF);
     return m;
 }
 
@@ -1302,7 +1375,7 @@ Bytes ClearingBlockList() {
     return out;
 }
 
-const std::vector<std::string> kClearingTexts = {"A quiet clearing among the trees."};
+const std::vector<std::string> kClearingTexts = {"A quiet clearing among the trees.", "Birdsong greets the party"};
 
 void Add32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));

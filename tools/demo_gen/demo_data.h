@@ -63,6 +63,27 @@ inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 inline constexpr int kChainSquareX = 25, kChainSquareY = 76;
 inline constexpr int kDeadSquareX = 27, kDeadSquareY = 76;
 inline constexpr uint16_t kChainSquareChain = 3;
+// Map 300's event tour west of the path, off every other scenario's route:
+// north along the path to the Normal square (31, 60) and west of it onto a
+// narration square (Text kind 1, map text 3); south along x = 27 to row 66
+// and west over Tamsin speaking with her portrait (kind 2, map text 4), a
+// square that plants a tree on the square north of it for good (Change
+// icon, relative -1) and an exit within the map to (22, 62); from there
+// west onto the exit to the clearing, whose Map init chain shows clearing
+// text 1. An "Every hour" chain (kind 6, map text 5) puts its text on the
+// status line, with no window.
+inline constexpr int kTourY = 66;
+inline constexpr int kNarrationX = 28, kNarrationY = 60;
+inline constexpr int kSpeechX = 26, kChangeX = 24, kInnerExitX = 22;
+inline constexpr int kInnerExitToX = 22, kInnerExitToY = 62;
+inline constexpr int kClearingExitX = 20, kClearingExitY = 62;
+inline constexpr int kHourlyX = 27, kHourlyY = 62;
+inline constexpr uint16_t kNarrationText = 3, kSpeechText = 4, kHourlyText = 5;
+inline constexpr uint16_t kSpeaker = 1, kSpeakerPortrait = 1;
+inline constexpr uint16_t kChangedIcon = 6;  // a tree, as an overlay
+inline constexpr uint16_t kClearingInitText = 1;
+inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init entry's square
+
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).
