@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "platform/xmi_fixture.h"
@@ -729,6 +730,36 @@ Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next) {
 }
 constexpr uint8_t kTextEvent = 4, kSignalEvent = 15, kAskSurrenderEvent = 28;
 
+// ---- Answered actions ----------------------------------------------------------
+
+constexpr uint8_t kActionEvent = 14, kOffsetEvent = 25;
+constexpr uint8_t kNewGameAction = 55, kSignalAction = 57;
+
+// A block with bytes 1 to 5 and word 6 (word 8 unused).
+Bytes FullBlock(uint8_t type, std::initializer_list<uint8_t> bytes, uint16_t word6, uint16_t next) {
+    Bytes b = EventBlock(type, 0, 0, next);
+    size_t at = 1;
+    for (uint8_t v : bytes) b[at++] = v;
+    Put16(b, 6, word6);
+    return b;
+}
+
+// Global set 1 or 2: chain 0 a Text event of text 0, chain 1 an Action
+// chain answering `action` (value `value`, sub-value `sub_value`; 32000
+// and 255 any) with a message window of text 1.
+Bytes AnsweringEventSet(uint8_t action, uint16_t value, uint8_t sub_value) {
+    Bytes out;
+    Add16(out, 2);
+    Add16(out, 0);
+    Add16(out, 0);
+    Add16(out, 1);
+    for (const Bytes& b : {EventBlock(kTextEvent, 1, 0, 0xFFFF),
+                           FullBlock(kActionEvent, {action, 0xFF, sub_value}, value, 2),
+                           EventBlock(kTextEvent, 1, 1, 0xFFFF)})
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
 // An event set of `chains` chains, each a single Text event (message window)
 // showing text c of the set's texts.
 Bytes EventSet(int chains) {
@@ -907,8 +938,15 @@ Bytes FirstMap() {
             Add16(m, 1);
             Add16(m, 17), Add16(m, 1u << 3), Add16(m, 0);
         } else if (y == kSignY) {
-            Add16(m, 1);
+            static_assert(kSignalSquareY == kSignY && kSignX < kSignalSquareX);
+            Add16(m, 2);
             Add16(m, kSignX), Add16(m, 1u << 1), Add16(m, 0);
+            Add16(m, kSignalSquareX), Add16(m, 1u << 1), Add16(m, 7);  // Examine: the Signal
+        } else if (y == kOffsetSquareY) {
+            static_assert(kTextSquareY == kOffsetSquareY && kOffsetSquareX < kTextSquareX);
+            Add16(m, 2);
+            Add16(m, kOffsetSquareX), Add16(m, 1u << 3), Add16(m, 5);  // Speak: the Offset
+            Add16(m, kTextSquareX), Add16(m, 1u << 3), Add16(m, 6);    // Speak: the forwarded text
         } else if (y == 60) {
             Add16(m, 1);
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
@@ -921,7 +959,7 @@ Bytes FirstMap() {
             Add16(m, 0);
         }
     }
-    Add16(m, 5);
+    Add16(m, 8);
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -929,6 +967,13 @@ Bytes FirstMap() {
     // Chain 3, blocks 3 and 4: quiet at every debug level but 2, where the
     // event inspector shows each block before it runs.
     for (const Bytes& b : {EventBlock(kSignalEvent, 7, 0, 4), EventBlock(kAskSurrenderEvent, 0, 0, 0xFFFF)})
+        m.insert(m.end(), b.begin(), b.end());
+    // Chains 4 to 6, blocks 5 to 7: the Offset (signed, from its own
+    // square), the forwarded text, the Signal.
+    for (const Bytes& b : {FullBlock(kOffsetEvent, {uint8_t(kTextSquareX - kOffsetSquareX),
+                                                    uint8_t(kTextSquareY - kOffsetSquareY), 1}, 0, 0xFFFF),
+                           EventBlock(kTextEvent, 1, uint8_t(kForwardedText), 0xFFFF),
+                           EventBlock(kSignalEvent, kSignalNumber, 0, 0xFFFF)})
         m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
@@ -938,9 +983,10 @@ Bytes FirstMap() {
         m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
     }
     AddVillageNpcPositions(m);
-    // The chain table: 250 entries, chains 0 to 3 used, each from its own block.
+    // The chain table: 250 entries, chains 0 to 3 used, each from its own
+    // block, and chains 4 to 6 from blocks 5 to 7.
     static_assert(kChainSquareChain == 3);
-    for (int c = 0; c < 250; c++) Add16(m, c <= 3 ? uint16_t(c) : uint16_t(0xFFFF));
+    for (int c = 0; c < 250; c++) Add16(m, c <= 3 ? uint16_t(c) : c <= 6 ? uint16_t(c + 1) : uint16_t(0xFFFF));
     return m;
 }
 
@@ -1250,6 +1296,7 @@ const std::vector<std::string> kMapTexts = {
     "The sign reads: Ostra's Green. Travellers welcome, the well water is free.",
     "Brannock nods. \"Fine weather for the road, stranger.\"",
     "The path runs on to the north, between the old trees.",
+    kForwardedTextWords,
 };
 
 // ---- The clearing (map 301) and a game saved there --------------------------
@@ -1417,6 +1464,8 @@ void Build_demo_tree(Tree* out) {
     {
         std::vector<Bytes> sets;
         for (int s = 1; s <= 5; s++) sets.push_back(EventSet(int(kEventTexts[s].size())));
+        sets[0] = AnsweringEventSet(kNewGameAction, 32000, 255);
+        sets[1] = AnsweringEventSet(kSignalAction, kSignalNumber, 0);
         t.files[x + "EVNTSET0.XLD"] = Library(sets);
     }
     t.files[x + "ITEMLIST.DAT"] = ItemList();
@@ -1455,6 +1504,8 @@ void Build_demo_tree(Tree* out) {
         t.files[l + "WORDLIS0.XLD"] = Library({WordList(1), WordList(2), WordList(3)});
         std::vector<Bytes> texts;
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
+        texts[0] = TextBlock({kEventTexts[1][0], kWelcomeText});
+        texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText});
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
         t.files[l + "MAPTEXT3.XLD"] =
             NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)},
