@@ -19,6 +19,11 @@
 //            event-inspector window read back against its lines drawn from
 //            FONTS0; the pop-up menu on the square of no chain; north, then
 //            Talk to Brannock from the pop-up menu: his chain's inspector
+//   actions  a new game's welcome (global set 1's answer to the new-game
+//            action), east to the hedge: Talk to the Offset square (a word
+//            typed in the dictionary), which forwards Speak to the text
+//            square; Examine the Signal square, which global set 2
+//            answers; each text window's line read back against FONTS0
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

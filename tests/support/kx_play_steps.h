@@ -90,10 +90,17 @@ inline bool choose(Play& p, uint16_t label, const char* what) {
     return p.click_object(Play::popup_entry(label));
 }
 
-// The start-up menu's New game, answered yes, until map 300 is shown.
+// A new game's welcome (the demo's global event set answers the new-game
+// action with a text window before the map is entered), closed as the
+// player does.
+inline bool close_welcome(Play& p) { return read_text_window(p, "the welcome"); }
+
+// The start-up menu's New game, answered yes, the welcome closed, until map
+// 300 is shown.
 inline bool new_game(Play& p) {
     return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextNewGame, "New game") &&
-           answer_yes(p) && p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
+           answer_yes(p) && close_welcome(p) &&
+           p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
 }
 
 // From the map: Escape, Options, the hidden word, the window's Exit button,
