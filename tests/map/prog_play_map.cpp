@@ -694,13 +694,6 @@ std::string block_text(const std::string& library, size_t index, size_t n) {
     return "";
 }
 
-// Closes the open text window as the player does.
-bool dismiss_text_window(Play& p) {
-    for (int tries = 0; tries < 10 && kx_play::text_window_open(); tries++)
-        if (!p.frames(45) || !p.key(SDLK_RETURN)) return false;
-    return p.until("the text window closed", [] { return !kx_play::text_window_open(); }, 120);
-}
-
 void actions(Play& p) {
     const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
     const std::string font0_file = xld_subfile(fonts, 0);
@@ -720,7 +713,7 @@ void actions(Play& p) {
         !answer_yes(p) || !p.until("the welcome", kx_play::text_window_open, 1200))
         return;
     p.report("welcome_on_map", GameState.map);
-    if (!text_window_reads(p, "welcome", welcome, font0) || !dismiss_text_window(p) ||
+    if (!text_window_reads(p, "welcome", welcome, font0) || !kx_play::dismiss_text_window(p) ||
         !p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200) || !p.frames(10))
         return;
 
@@ -746,7 +739,7 @@ void actions(Play& p) {
         !p.until("the word's input", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 300) ||
         !p.text("sign") || !p.key(SDLK_RETURN) || !p.until("the forwarded text", kx_play::text_window_open, 600))
         return;
-    if (!text_window_reads(p, "forwarded", forwarded, font0) || !dismiss_text_window(p) ||
+    if (!text_window_reads(p, "forwarded", forwarded, font0) || !kx_play::dismiss_text_window(p) ||
         !p.until("the map again", on_the_map, 300) || !p.frames(10))
         return;
 
@@ -754,7 +747,7 @@ void actions(Play& p) {
     if (!select_square(p, "signal", GameState.x, GameState.y, kSignalX, kSignalY)) return;
     p.report("menu_signal", shown_menu());
     if (!p.click_object(Play::popup_entry(7)) || !p.until("the Signal's answer", kx_play::text_window_open, 600) ||
-        !text_window_reads(p, "signal", answer, font0) || !dismiss_text_window(p) ||
+        !text_window_reads(p, "signal", answer, font0) || !kx_play::dismiss_text_window(p) ||
         !p.until("the map at the end", on_the_map, 300))
         return;
     p.report("new_errors", ERROR_num_errors - errors);

@@ -212,6 +212,8 @@ TEST(PlayMap, GlobalSetsAnswerTheNewGameAndTheSignalAndAnOffsetForwardsSpeak) {
     for (const char* c : {"welcome text", "offset second target", "forwarded text", "signal second target",
                           "signal text"})
         EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    // One line each, in the middle of the window's 44-pixel print area.
+    for (const char* y : {"welcome_y", "forwarded_y", "signal_y"}) EXPECT_EQ(r.value(y), "27") << y;
     EXPECT_EQ(r.value("at"), "33,76");
     EXPECT_EQ(r.value("menu_offset"), "T14 6 - 12:603 696") << r.log();
     EXPECT_EQ(r.value("menu_signal"), "T14 7 - 12:603 696") << r.log();

@@ -66,13 +66,17 @@ inline bool text_window_open() {
     return true;
 }
 
-// Waits for a text window (false when none opens), then closes it as the
-// player does: after its pause, Return until it is gone.
-inline bool read_text_window(Play& p, const char* what) {
-    if (!p.until(what, text_window_open, 600)) return false;
+// Closes the open text window as the player does: after its pause,
+// Return until it is gone.
+inline bool dismiss_text_window(Play& p) {
     for (int tries = 0; tries < 10 && text_window_open(); tries++)
         if (!p.frames(45) || !p.key(SDLK_RETURN)) return false;
     return p.until("the text window closed", [] { return !text_window_open(); }, 120);
+}
+
+// Waits for a text window (false when none opens), then closes it.
+inline bool read_text_window(Play& p, const char* what) {
+    return p.until(what, text_window_open, 600) && dismiss_text_window(p);
 }
 
 // Answers the open yes/no requester: its first button is Yes.
