@@ -85,12 +85,15 @@ GameStart start_game() {
         restoring_saved_game = 0;
         return GameStart::load_failed;
     }
+    // The flag that brought the game here is cleared before the new-game
+    // action: while it is set every chain stops after its first block, so
+    // a chain answering the action could never show anything.
+    Restart_flag = 0;
     if (Saved_game_to_load == 0) {
         ActionRecord new_game{};
         new_game.action_type = NEW_GAME_ACTION;
         Perform_action(Game_ToGame(&new_game));
     }
-    Restart_flag = 0;
     return GameStart::ready;
 }
 

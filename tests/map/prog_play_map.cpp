@@ -19,6 +19,12 @@
 //            event-inspector window read back against its lines drawn from
 //            FONTS0; the pop-up menu on the square of no chain; north, then
 //            Talk to Brannock from the pop-up menu: his chain's inspector
+//   actions  a new game's welcome (global set 1's answer to the new-game
+//            action), east to the hedge: Talk to the Offset square (a word
+//            typed in the dictionary), which forwards Speak to the text
+//            square; Examine the Signal square, which global set 2
+//            answers; each text window's line read back against FONTS0
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +33,7 @@
 
 #include "src/debug.h"
 #include "src/debug_window.h"
+#include "src/dictionary_window.h"
 #include "src/event_chains.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
@@ -626,8 +633,129 @@ void events(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- Actions answered by the global event sets -------------------------------------------------
+
+// The demo's squares east of the course on map 300: on the hedge the square
+// whose Speak runs an Offset to the text square two columns east, and the
+// one whose Examine raises Signal 9, which global set 2 answers.
+constexpr int kOffsetX = 34, kOffsetY = 75, kSignalX = 34, kSignalY = 77;
+// Where the walk east ends: the course's last column, on the start row.
+constexpr int kCourseEastX = 33;
+
+// The one-line text of the open text window against its line drawn from
+// FONTS0's font 0 in ink 1 at the print area's left (x 30), at the height
+// where it matches: every pixel the reference inks is shown so, and no
+// other pixel of the line's band carries an ink colour. Reports the line's
+// top as <name>_y, -1 when no height matches.
+bool text_window_reads(Play& p, const std::string& name, const std::string& line,
+                       const std::vector<uint8_t>& font0) {
+    if (!p.frames(4)) return false;
+    const std::vector<uint8_t> s = p.screen();
+    constexpr int kLeft = 30, kWidth = 300, kBand = 10;
+    const uint8_t* ink = text_reference::kInks[1];
+    auto is_ink = [ink](uint8_t c) { return std::find(ink, ink + 7, c) != ink + 7; };
+    int found = -1;
+    for (int top = 0; top + kBand <= 182 && found < 0; top++) {
+        text_reference::Picture pic(kx_play::W, kx_play::H, 0, 0, kx_play::W, kx_play::H);
+        text_reference::ref_print(pic, 0, text_reference::NORS, kLeft, top, line, 1, -1, 6, &font0);
+        bool same = true;
+        int inked = 0;
+        for (int y = top; y < top + kBand && same; y++)
+            for (int x = kLeft; x < kLeft + kWidth && same; x++) {
+                const size_t i = size_t(y) * kx_play::W + x;
+                if (pic.px[i]) {
+                    same = s[i] == pic.px[i];
+                    inked++;
+                } else {
+                    same = !is_ink(s[i]);
+                }
+            }
+        if (same && inked > 0) found = top;
+    }
+    p.report(name + "_y", std::to_string(found));
+    if (found < 0)
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+    return p.check(name + " text", found >= 0);
+}
+
+// A text of sub-file `index` of a text library: count, lengths, the texts.
+std::string block_text(const std::string& library, size_t index, size_t n) {
+    const std::string b = xld_subfile(Play::file(library), index);
+    if (b.size() < 2) return "";
+    const size_t count = uint8_t(b[0]) | size_t(uint8_t(b[1])) << 8;
+    if (n >= count || b.size() < 2 + 2 * count) return "";
+    size_t at = 2 + 2 * count;
+    for (size_t i = 0; i <= n; i++) {
+        const size_t len = uint8_t(b[2 + 2 * i]) | size_t(uint8_t(b[3 + 2 * i])) << 8;
+        if (len == 0 || at + len > b.size()) return "";
+        if (i == n) return b.substr(at, len - 1);
+        at += len;
+    }
+    return "";
+}
+
+void actions(Play& p) {
+    const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
+    const std::string font0_file = xld_subfile(fonts, 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    const std::string welcome = block_text("XLDLIBS/ENGLISH/EVNTTXT0.XLD", 0, 1);
+    const std::string answer = block_text("XLDLIBS/ENGLISH/EVNTTXT0.XLD", 1, 1);
+    const std::string forwarded =
+        block_text("XLDLIBS/ENGLISH/MAPTEXT3.XLD", size_t(xld_writer::SubfileIndex(300)), 3);
+    p.report("welcome", welcome);
+    p.report("forwarded", forwarded);
+    p.report("signal_answer", answer);
+    const uint32_t errors = ERROR_num_errors;
+
+    // A new game: global set 1 answers action 55 with the welcome.
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextNewGame, "New game") ||
+        !answer_yes(p) || !p.until("the welcome", kx_play::text_window_open, 1200))
+        return;
+    p.report("welcome_on_map", GameState.map);
+    if (!text_window_reads(p, "welcome", welcome, font0) || !kx_play::dismiss_text_window(p) ||
+        !p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200) || !p.frames(10))
+        return;
+
+    // East to the course's end beside the hedge.
+    p.key_down(SDLK_RIGHT);
+    const bool walked = p.until("east to the hedge", [] { return GameState.x == kCourseEastX; }, 600);
+    p.key_up(SDLK_RIGHT);
+    if (!walked || !p.until("standing", on_the_map, 120) || !p.frames(20)) return;
+    p.mouse_move(kRestX, kRestY);
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+
+    // Talk to the Offset square, the word typed in the dictionary window:
+    // the forwarded Speak shows the text square's map text.
+    if (!select_square(p, "offset", GameState.x, GameState.y, kOffsetX, kOffsetY)) return;
+    p.report("menu_offset", shown_menu());
+    if (!p.click_object(Play::popup_entry(6)) ||
+        !p.until("the dictionary", [] { return !Play::objects_of_class(Dictionary_window_class()).empty(); }, 300))
+        return;
+    Play::Object type_button;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Dictionary_window_class()).front().handle))
+        if (o.ui_class == Button_class()) type_button = o;
+    if (!p.click_object(type_button) ||
+        !p.until("the word's input", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 300) ||
+        !p.text("sign") || !p.key(SDLK_RETURN) || !p.until("the forwarded text", kx_play::text_window_open, 600))
+        return;
+    if (!text_window_reads(p, "forwarded", forwarded, font0) || !kx_play::dismiss_text_window(p) ||
+        !p.until("the map again", on_the_map, 300) || !p.frames(10))
+        return;
+
+    // Examine the Signal square: global set 2's Action chain answers it.
+    if (!select_square(p, "signal", GameState.x, GameState.y, kSignalX, kSignalY)) return;
+    p.report("menu_signal", shown_menu());
+    if (!p.click_object(Play::popup_entry(7)) || !p.until("the Signal's answer", kx_play::text_window_open, 600) ||
+        !text_window_reads(p, "signal", answer, font0) || !kx_play::dismiss_text_window(p) ||
+        !p.until("the map at the end", on_the_map, 300))
+        return;
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}});
+    return kx_play::main(argc, argv,
+                         {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions}});
 }

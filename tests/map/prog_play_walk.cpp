@@ -258,7 +258,7 @@ bool view_settled() {
 
 bool enter_new_game(Play& p) {
     if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return false;
-    if (!choose(p, kTextNewGame, "New game") || !answer_yes(p)) return false;
+    if (!choose(p, kTextNewGame, "New game") || !answer_yes(p) || !close_welcome(p)) return false;
     if (!p.until("the map of the new game", on_the_map, 1200)) return false;
     // Keys go to the object under the pointer: it rests in the view's
     // bottom-right corner.

@@ -194,4 +194,30 @@ TEST(PlayMap, EventInspectorWindowsOnTheChainSquareAndForBrannock) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// The demo's global event sets answer actions: set 1 a new game's action 55
+// with the welcome, shown before the map is entered; set 2 the Signal (9)
+// of the hedge square east of the course, examined from its pop-up menu.
+// Talk to the hedge square beside it, the word typed in the dictionary
+// window: its Offset forwards the Speak two columns east, whose entry
+// shows map text 3. Each window's line reads back as drawn from FONTS0.
+TEST(PlayMap, GlobalSetsAnswerTheNewGameAndTheSignalAndAnOffsetForwardsSpeak) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "actions seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("welcome"), "Greetings and good fortune");
+    EXPECT_EQ(r.value("forwarded"), "A voice answers from beyond the hedge");
+    EXPECT_EQ(r.value("signal_answer"), "Something stirs beyond the hedge");
+    EXPECT_EQ(r.value("welcome_on_map"), "300");
+    for (const char* c : {"welcome text", "offset second target", "forwarded text", "signal second target",
+                          "signal text"})
+        EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    // One line each, in the middle of the window's 44-pixel print area.
+    for (const char* y : {"welcome_y", "forwarded_y", "signal_y"}) EXPECT_EQ(r.value(y), "27") << y;
+    EXPECT_EQ(r.value("at"), "33,76");
+    EXPECT_EQ(r.value("menu_offset"), "T14 6 - 12:603 696") << r.log();
+    EXPECT_EQ(r.value("menu_signal"), "T14 7 - 12:603 696") << r.log();
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
 and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
 Only xdotool gives input: the pointer onto "New game" and a click, Yes in
-the requester, arrow keys held on the map, Escape, "Save game" into slot 1
+the requester, Return on the welcome's text window, arrow keys held on the map, Escape, "Save game" into slot 1
 with a typed name and Return, Quit, then a second start and Continue; a
 third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
@@ -56,6 +56,9 @@ PARTY_FIGURE = (160, 64, 184, 120)
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
+# A new game's welcome: a text window at the top of the screen (game rows 0
+# to 63), whose closing changes at least this many window pixels there.
+WELCOME_BAND = (5000, 64)
 
 
 class Failed(Exception):
@@ -438,16 +441,36 @@ def narration_square(c, start):
         c.x("xdotool", "keyup", "Left")
 
 
+def close_welcome(c, welcome):
+    """The welcome's text window closed with Return after its pause: the
+    map's settled picture, which differs from the welcome in the window's
+    band and below it (the map was not shown under the welcome)."""
+    time.sleep(0.8)  # the window takes input after a 40-tick pause
+    c.key("Return")
+    shown = c.settle("map 300 after the welcome", [welcome], **ON_THE_MAP)
+    # The window kept the pointer within its band: a move off the resting
+    # place and back brings the game's pointer there again.
+    c.point((MAP_REST[0] + 16, MAP_REST[1]))
+    time.sleep(0.2)
+    c.point(MAP_REST)
+    band = 3 * c.geometry[2] * (WELCOME_BAND[1] * c.geometry[2] // GAME_W)
+    if differing(welcome[:band], shown[:band]) < WELCOME_BAND[0]:
+        dump(c, {"welcome": welcome, "after_welcome": shown})
+        raise Failed("the welcome's window band did not change when it closed")
+    return shown
+
+
 def new_game(c, demo, label):
-    """A start of KX-Main, New game answered Yes: the map's settled picture."""
+    """A start of KX-Main, New game answered Yes, the welcome read and
+    closed: the map's settled picture."""
     c.start_game(demo, label)
     menu = c.settle("the start-up menu of the %s start" % label)
     # The pointer follows the mouse: a tick's input is delivered while the
     # game waits, not dropped inside its drawing.
     requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
-    c.click(REQUESTER_YES, requester, "map 300", **ON_THE_MAP)
-    c.point(MAP_REST)
-    return c.settle("map 300 with the pointer at rest", [requester], **ON_THE_MAP)
+    welcome = c.click(REQUESTER_YES, requester, "the welcome", change=ON_THE_MAP["change"])
+    close_welcome(c, welcome)
+    return c.settle("map 300 with the pointer at rest", [requester, welcome], **ON_THE_MAP)
 
 
 def play(c, demo):

@@ -33,6 +33,7 @@
 #include "src/game_screens.h"
 #include "src/main_program.h"
 #include "src/ui/pointers.h"
+#include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"
 #include "support/presented_picture.h"
 #include "zk/dsa.h"
@@ -309,6 +310,12 @@ int main(int argc, char** argv) {
     }
     std::istringstream menu(opt("menu"));
     while (std::getline(menu, item, ',')) g_menu.push_back(item);
+    // Text windows shown by event chains (the demo's welcome to a new game)
+    // are traced instead of waiting for a player.
+    Show_text_window_hook = [](uint32_t text) {
+        const char* t = static_cast<const char*>(Game_ToHostChecked(text, 1));
+        trace(std::string("text ") + (t ? t : "?"));
+    };
     const int code = Game_ProcessMain(argc, argv);
     for (const std::string& t : g_trace) std::fprintf(stderr, "trace %s\n", t.c_str());
     std::fprintf(stderr, "options %u %u %u\n", unsigned{Window_3D_size}, unsigned{Combat_detail_level},

@@ -181,7 +181,7 @@ void menu_only(Play& p) {
 void first_run(Play& p) {
     if (!start_up_menu(p)) return;
 
-    if (!choose(p, kTextNewGame, "New game") || !answer_yes(p)) return;
+    if (!choose(p, kTextNewGame, "New game") || !answer_yes(p) || !close_welcome(p)) return;
     if (!p.until("the map of the new game", on_the_map, 1200)) return;
     report_party(p, "new_");
 

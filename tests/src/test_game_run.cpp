@@ -60,6 +60,10 @@ protected:
 
 using Calls = std::vector<std::string>;
 
+// The demo's global event set answers the new-game action (55) with a text
+// window: its chain runs through the real action search.
+const std::string kWelcome = "text Greetings and good fortune";
+
 // The calls from `first` on, without the frames of the main loop.
 Calls from(const Calls& calls, const std::string& first) {
     Calls out;
@@ -97,7 +101,7 @@ TEST_F(GameRun, KxMainWaitsAtTheStartUpMenu) {
 TEST_F(GameRun, NewGameThenQuitFromTheMap) {
     const Calls calls = run("menu=new,quit;step_menu=3");
     EXPECT_EQ(from(calls, "menu 0 new"),
-              (Calls{"menu 0 new", "init_game_state", "start_game 0", "action 55", "enter_map", "menu 1 quit",
+              (Calls{"menu 0 new", "init_game_state", "start_game 0", "action 55", kWelcome, "enter_map", "menu 1 quit",
                      "leave_map", "free_party", "exit_game_state", "exit_texts", "exit_interface", "exit_sound",
                      "exit_screens"}));
     EXPECT_FALSE(has_error_log()) << error_log();
@@ -129,7 +133,7 @@ TEST_F(GameRun, FailedLoadReturnsToTheStartUpMenuAndFailedNewGameEnds) {
     const Calls calls = run("menu=load5,new,quit;load=fail;step_menu=2");
     EXPECT_EQ(from(calls, "menu 0 load5"),
               (Calls{"menu 0 load5", "init_game_state", "start_game 5", "load 5", "free_party", "exit_game_state",
-                     "error_window", "menu 0 new", "init_game_state", "start_game 0", "action 55", "enter_map", "menu 1 quit",
+                     "error_window", "menu 0 new", "init_game_state", "start_game 0", "action 55", kWelcome, "enter_map", "menu 1 quit",
                      "leave_map", "free_party", "exit_game_state", "exit_texts", "exit_interface", "exit_sound",
                      "exit_screens"}));
     // A new game that cannot start still ends the run.

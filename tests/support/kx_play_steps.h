@@ -66,13 +66,17 @@ inline bool text_window_open() {
     return true;
 }
 
-// Waits for a text window (false when none opens), then closes it as the
-// player does: after its pause, Return until it is gone.
-inline bool read_text_window(Play& p, const char* what) {
-    if (!p.until(what, text_window_open, 600)) return false;
+// Closes the open text window as the player does: after its pause,
+// Return until it is gone.
+inline bool dismiss_text_window(Play& p) {
     for (int tries = 0; tries < 10 && text_window_open(); tries++)
         if (!p.frames(45) || !p.key(SDLK_RETURN)) return false;
     return p.until("the text window closed", [] { return !text_window_open(); }, 120);
+}
+
+// Waits for a text window (false when none opens), then closes it.
+inline bool read_text_window(Play& p, const char* what) {
+    return p.until(what, text_window_open, 600) && dismiss_text_window(p);
 }
 
 // Answers the open yes/no requester: its first button is Yes.
@@ -90,10 +94,17 @@ inline bool choose(Play& p, uint16_t label, const char* what) {
     return p.click_object(Play::popup_entry(label));
 }
 
-// The start-up menu's New game, answered yes, until map 300 is shown.
+// A new game's welcome (the demo's global event set answers the new-game
+// action with a text window before the map is entered), closed as the
+// player does.
+inline bool close_welcome(Play& p) { return read_text_window(p, "the welcome"); }
+
+// The start-up menu's New game, answered yes, the welcome closed, until map
+// 300 is shown.
 inline bool new_game(Play& p) {
     return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextNewGame, "New game") &&
-           answer_yes(p) && p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
+           answer_yes(p) && close_welcome(p) &&
+           p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
 }
 
 // From the map: Escape, Options, the hidden word, the window's Exit button,

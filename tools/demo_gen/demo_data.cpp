@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "platform/xmi_fixture.h"
@@ -729,6 +730,36 @@ Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next) {
 }
 constexpr uint8_t kTextEvent = 4, kSignalEvent = 15, kAskSurrenderEvent = 28;
 
+// ---- Answered actions ----------------------------------------------------------
+
+constexpr uint8_t kActionEvent = 14, kOffsetEvent = 25;
+constexpr uint8_t kNewGameAction = 55, kSignalAction = 57;
+
+// A block with bytes 1 to 5 and word 6 (word 8 unused).
+Bytes FullBlock(uint8_t type, std::initializer_list<uint8_t> bytes, uint16_t word6, uint16_t next) {
+    Bytes b = EventBlock(type, 0, 0, next);
+    size_t at = 1;
+    for (uint8_t v : bytes) b[at++] = v;
+    Put16(b, 6, word6);
+    return b;
+}
+
+// Global set 1 or 2: chain 0 a Text event of text 0, chain 1 an Action
+// chain answering `action` (value `value`, sub-value `sub_value`; 32000
+// and 255 any) with a message window of text 1.
+Bytes AnsweringEventSet(uint8_t action, uint16_t value, uint8_t sub_value) {
+    Bytes out;
+    Add16(out, 2);
+    Add16(out, 0);
+    Add16(out, 0);
+    Add16(out, 1);
+    for (const Bytes& b : {EventBlock(kTextEvent, 1, 0, 0xFFFF),
+                           FullBlock(kActionEvent, {action, 0xFF, sub_value}, value, 2),
+                           EventBlock(kTextEvent, 1, 1, 0xFFFF)})
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
 // An event set of `chains` chains, each a single Text event (message window)
 // showing text c of the set's texts.
 Bytes EventSet(int chains) {
@@ -823,7 +854,9 @@ void AddVillageNpcPositions(Bytes& m) {
 // ---- Map 300's event tour (demo_data.h) ------------------------------------------
 
 constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
-constexpr uint16_t kTourFirstBlock = 5, kTourFirstChain = 4;
+constexpr uint16_t kTourFirstBlock = 5, kTourFirstChain = 4, kTourBlockCount = 6;
+// The Offset, the forwarded text and the Signal, each a chain of its own.
+constexpr uint16_t kActionsFirstBlock = 11, kActionsFirstChain = kTourFirstChain + kTourBlockCount;
 static_assert(kChangedIcon == kIconTree);
 
 // The tour's blocks, each a chain of its own: the narration, Tamsin's
@@ -957,8 +990,15 @@ Bytes FirstMap() {
             Add16(m, 1);
             Add16(m, 17), Add16(m, 1u << 3), Add16(m, 0);
         } else if (y == kSignY) {
-            Add16(m, 1);
+            static_assert(kSignalSquareY == kSignY && kSignX < kSignalSquareX);
+            Add16(m, 2);
             Add16(m, kSignX), Add16(m, 1u << 1), Add16(m, 0);
+            Add16(m, kSignalSquareX), Add16(m, 1u << 1), Add16(m, kActionsFirstBlock + 2);  // Examine: the Signal
+        } else if (y == kOffsetSquareY) {
+            static_assert(kTextSquareY == kOffsetSquareY && kOffsetSquareX < kTextSquareX);
+            Add16(m, 2);
+            Add16(m, kOffsetSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock);  // Speak: the Offset
+            Add16(m, kTextSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock + 1);    // Speak: the forwarded text
         } else if (y == 60) {
             static_assert(kNarrationY == 60);  // the tour's narration square, west of the path's
             Add16(m, 2);
@@ -974,7 +1014,8 @@ Bytes FirstMap() {
         }
     }
     const std::vector<Bytes> tour = TourBlocks();
-    Add16(m, uint16_t(kTourFirstBlock + tour.size()));
+    static_assert(kActionsFirstBlock == kTourFirstBlock + kTourBlockCount);
+    Add16(m, uint16_t(kActionsFirstBlock + 3));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -984,6 +1025,13 @@ Bytes FirstMap() {
     for (const Bytes& b : {EventBlock(kSignalEvent, 7, 0, 4), EventBlock(kAskSurrenderEvent, 0, 0, 0xFFFF)})
         m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : tour) m.insert(m.end(), b.begin(), b.end());
+    // The actions' chains and blocks after the tour's: the Offset (signed, from its own
+    // square), the forwarded text, the Signal.
+    for (const Bytes& b : {FullBlock(kOffsetEvent, {uint8_t(kTextSquareX - kOffsetSquareX),
+                                                    uint8_t(kTextSquareY - kOffsetSquareY), 1}, 0, 0xFFFF),
+                           EventBlock(kTextEvent, 1, uint8_t(kForwardedText), 0xFFFF),
+                           EventBlock(kSignalEvent, kSignalNumber, 0, 0xFFFF)})
+        m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -993,11 +1041,15 @@ Bytes FirstMap() {
     }
     AddVillageNpcPositions(m);
     // The chain table: 250 entries, chains 0 to 3 used, each from its own
-    // block, then the tour's chains.
+    // block, then the tour's chains, then the actions' three.
     static_assert(kChainSquareChain == 3);
     for (int c = 0; c < 250; c++) {
         const bool tour_chain = c >= kTourFirstChain && size_t(c - kTourFirstChain) < tour.size();
-        Add16(m, c <= 3 ? uint16_t(c) : tour_chain ? uint16_t(c - kTourFirstChain + kTourFirstBlock) : uint16_t(0xFFFF));
+        const bool action_chain = c >= kActionsFirstChain && c < kActionsFirstChain + 3;
+        Add16(m, c <= 3         ? uint16_t(c)
+                 : tour_chain   ? uint16_t(c - kTourFirstChain + kTourFirstBlock)
+                 : action_chain ? uint16_t(c - kActionsFirstChain + kActionsFirstBlock)
+                                : uint16_t(0xFFFF));
     }
     return m;
 }
@@ -1313,6 +1365,7 @@ const std::vector<std::string> kMapTexts = {
     "Reeds whisper by the water",
     "Keep your eyes open here",
     "A bell rings in the distance",
+    kForwardedTextWords,
 };
 
 // ---- The clearing (map 301) and a game saved there --------------------------
@@ -1490,6 +1543,8 @@ void Build_demo_tree(Tree* out) {
     {
         std::vector<Bytes> sets;
         for (int s = 1; s <= 5; s++) sets.push_back(EventSet(int(kEventTexts[s].size())));
+        sets[0] = AnsweringEventSet(kNewGameAction, 32000, 255);
+        sets[1] = AnsweringEventSet(kSignalAction, kSignalNumber, 0);
         t.files[x + "EVNTSET0.XLD"] = Library(sets);
     }
     t.files[x + "ITEMLIST.DAT"] = ItemList();
@@ -1528,6 +1583,8 @@ void Build_demo_tree(Tree* out) {
         t.files[l + "WORDLIS0.XLD"] = Library({WordList(1), WordList(2), WordList(3)});
         std::vector<Bytes> texts;
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
+        texts[0] = TextBlock({kEventTexts[1][0], kWelcomeText});
+        texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText});
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
         t.files[l + "MAPTEXT3.XLD"] =
             NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)},

@@ -84,6 +84,20 @@ inline constexpr uint16_t kChangedIcon = 6;  // a tree, as an overlay
 inline constexpr uint16_t kClearingInitText = 1;
 inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init entry's square
 
+// Actions answered by the global event sets: set 1 answers a new game
+// (action 55) with the welcome, set 2 the Signal of the signal square. East
+// of the walking course, on the hedge (x = 34) beside the course's end, the
+// square whose Speak runs an Offset to the text square two columns east,
+// which answers the forwarded Speak with map text kForwardedText, and the
+// square whose Examine raises Signal kSignalNumber.
+inline constexpr const char* kWelcomeText = "Greetings and good fortune";
+inline constexpr const char* kSignalAnswerText = "Something stirs beyond the hedge";
+inline constexpr uint8_t kSignalNumber = 9;
+inline constexpr int kOffsetSquareX = 34, kOffsetSquareY = 75;
+inline constexpr int kTextSquareX = 36, kTextSquareY = 75;
+inline constexpr int kSignalSquareX = 34, kSignalSquareY = 77;
+inline constexpr uint16_t kForwardedText = 6;
+inline constexpr const char* kForwardedTextWords = "A voice answers from beyond the hedge";
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).
