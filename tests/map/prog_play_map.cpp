@@ -64,6 +64,7 @@
 #include "support/text_reference.h"
 #include "src/standins/combat.h"
 #include "zk/error.h"
+#include "tools/demo_gen/demo_data.h"
 
 namespace {
 
@@ -702,7 +703,7 @@ void actions(Play& p) {
     const std::string welcome = block_text("XLDLIBS/ENGLISH/EVNTTXT0.XLD", 0, 1);
     const std::string answer = block_text("XLDLIBS/ENGLISH/EVNTTXT0.XLD", 1, 1);
     const std::string forwarded =
-        block_text("XLDLIBS/ENGLISH/MAPTEXT3.XLD", size_t(xld_writer::SubfileIndex(300)), 3);
+        block_text("XLDLIBS/ENGLISH/MAPTEXT3.XLD", size_t(xld_writer::SubfileIndex(300)), demo_data::kForwardedText);
     p.report("welcome", welcome);
     p.report("forwarded", forwarded);
     p.report("signal_answer", answer);
