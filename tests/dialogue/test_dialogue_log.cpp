@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/dialogue_log_fixture.h"
 #include "src/dialogue/dialogue_log.h"
 #include "platform/clib_file.h"
 #include "src/dialogue_state.h"
+#include "src/memory_report.h"
 #include "src/map/map_fixture.h"
 #include "src/map/modlist_fixture.h"
 
@@ -21,14 +23,8 @@ namespace {
 
 using modlist_test::FailingAllocations;
 using modlist_test::GameBytes;
+using dialogue_test::log_blocks_allocated;
 using Log = std::vector<DialogueLogEntry>;
-
-int log_blocks_allocated() {
-    int n = 0;
-    for (const MemoryHandle& h : MEM_Handles)
-        n += h.block != 0 && (h.flags & MEM_HANDLE_ALLOCATED) && h.file_type == Game_ToGame(&Dialogue_log_file_type);
-    return n;
-}
 
 // The entries by walking the blocks, checking the chain on the way: count /
 // 100 + 1 blocks of 604 bytes, user value = position, the log's file type,
@@ -80,14 +76,7 @@ protected:
         ASSERT_NE(Dialogue_log, 0u);
     }
     void TearDown() override {
-        install({});  // frees every bigger log a test left
-        for (const MemoryHandle& h : MEM_Handles)
-            if (h.block && (h.flags & MEM_HANDLE_ALLOCATED) && h.file_type == Game_ToGame(&Dialogue_log_file_type)) {
-                const uint32_t handle = Game_ToGame(&h);
-                MEM_KillMemory(handle);
-            }
-        Dialogue_log = 0;
-        Dialogue_log_entries = 0;
+        dialogue_test::free_dialogue_logs();
         Dialogue = DialogueState{};
         MapDir::TearDown();
     }
@@ -185,14 +174,19 @@ TEST_F(DialogueLog, AReplacedLogLeavesNoBlockInTheMemoryReport) {
     Log model;
     for (uint32_t i = 0; i < 250; i++) model.push_back(entry(i));
     install(model);
-    // What the memory report names: every allocated block by its type's name.
-    const auto report = [] {
+    mount();
+    // How often the memory report names the log's file type.
+    const auto report = [this] {
+        const uint32_t f = Game_fopen(Game_ToGame("REPORT.TXT"), Game_ToGame("wt"));
+        EXPECT_NE(f, 0u);
+        if (!f) return size_t(0);
+        Write_memory_report(f);
+        Game_fclose(f);
+        const std::string text = read("REPORT.TXT");
         size_t n = 0;
-        for (const MemoryHandle& h : MEM_Handles) {
-            if (!h.block || !(h.flags & MEM_HANDLE_ALLOCATED) || !h.file_type) continue;
-            const uint32_t name = Game_ToHostAs<FileType>(h.file_type)->name;
-            n += name && std::string(Game_ToHostAs<const char>(name)) == "Dialogue log list";
-        }
+        for (size_t at = text.find("Dialogue log list"); at != std::string::npos;
+             at = text.find("Dialogue log list", at + 1))
+            n++;
         return n;
     };
     EXPECT_EQ(report(), 3u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/dialogue_log_fixture.h"
 #include "game_state_fixture.h"
 #include "src/map/map_data_builder.h"
 #include "platform/gamemem.h"
@@ -103,6 +104,7 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
     Free_party_data();
     Free_modification_list(Permanent_modification_list);  // an empty list has its one block
     Permanent_modification_list = 0;
+    dialogue_test::free_dialogue_logs();
     EXPECT_EQ(allocated_handles(), 0);
     expect_clean();
 }
@@ -151,6 +153,7 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
         Free_modification_list(*list);
         *list = 0;
     }
+    dialogue_test::free_dialogue_logs();
     EXPECT_EQ(allocated_handles(), 0);
 }
 

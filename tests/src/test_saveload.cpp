@@ -196,6 +196,25 @@ TEST_F(SaveLoad, RichStateSurvivesSaveLoadSave) {
     EXPECT_TRUE(error_lines_taken().empty());
 }
 
+TEST_F(SaveLoad, ALogThatCannotBeBuiltFailsTheLoadAndKeepsTheLog) {
+    make_rich_state();
+    ASSERT_EQ(Save_game(1, text("log")), 1);
+    const std::string saved = log_entries();
+    Install_dialogue_log(packed(1, 6, 0x20));
+    const std::string other = log_entries();
+    ASSERT_NE(other, saved);
+    // The stop flag leaves the libraries alone: only the log can fail.
+    {
+        const modlist_test::FailingAllocations no_memory(4, true);  // after the file, its check and both lists
+        EXPECT_EQ(Load_saved_game(1, 1), 0);
+    }
+    EXPECT_EQ(log_entries(), other);
+    EXPECT_EQ(restoring_saved_game, 0);
+    error_lines_taken();
+    ASSERT_EQ(Load_saved_game(1, 1), 1);
+    EXPECT_EQ(log_entries(), saved);
+}
+
 TEST_F(SaveLoad, TwoDimensionalMapsKeepTheCameraWordsAndOnlyPresentMembersAreWrittenBack) {
     GameState.view_3d_angle = 0xAABBCCDD;
     Camera_3D.angle = 1;
