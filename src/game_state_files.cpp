@@ -6,7 +6,7 @@
 
 #include "platform/gamemem.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue_log.h"
+#include "src/dialogue/dialogue_log.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
@@ -145,7 +145,9 @@ uint16_t Scan_initial_game_files() {
 uint16_t Copy_initial_game_files() {
     // The previous game's list is freed once the new one exists.
     if (!Replace_modification_list(PERMANENT_MODIFICATIONS, Game_ToGame(&kEmptyPackedList), 2)) return 0;
+    const uint32_t old_log = Dialogue_log;
     Install_dialogue_log(Game_ToGame(&kEmptyPackedList));
+    if (!Dialogue_log || Dialogue_log == old_log) return 0;
     Change_data_directory(0);
     bool failed = false;
     for (uint16_t type = 0; type < FILE_TYPE_COUNT && !failed; type++) {

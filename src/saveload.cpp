@@ -10,7 +10,7 @@
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
-#include "src/standins/dialogue_log.h"
+#include "src/dialogue/dialogue_log.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
@@ -490,7 +490,10 @@ uint16_t Load_saved_game(uint16_t number, uint16_t stop_flag) {
         loaded &= Replace_modification_list(b ? TEMPORARY_MODIFICATIONS : PERMANENT_MODIFICATIONS,
                                             data + parts.blocks[b], block_size) != 0;
     }
+    // The log replaces the one before it only once it exists.
+    const uint32_t old_log = Dialogue_log;
     Install_dialogue_log(data + parts.blocks[2]);
+    loaded &= Dialogue_log != 0 && Dialogue_log != old_log;
     loaded = loaded && (stop_flag || apply_library_records(data, parts.records, game.initial_automap));
     game.release();
     if (!loaded) {

@@ -13,7 +13,7 @@
 #include "src/animphase.h"
 #include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
-#include "src/standins/dialogue_log.h"
+#include "src/dialogue/dialogue_log.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
 #include "src/gametext.h"

@@ -28,7 +28,7 @@
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
 #include "platform/vfs.h"
-#include "src/standins/dialogue_log.h"
+#include "src/dialogue/dialogue_log.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
 #include "src/map/map.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game_state_fixture.h"
-#include "src/standins/dialogue_log.h"
+#include "src/dialogue/dialogue_log.h"
 #include "src/game.h"
 #include "src/map/automap_data.h"
 #include "src/map/map.h"
@@ -90,8 +90,8 @@ protected:
         std::memset(SoundState.slots, 0, sizeof SoundState.slots);
         Permanent_modification_list = Visit_modification_list = 0;
         Permanent_modification_count = Visit_modification_count = 0;
-        Standin_dialogue_log.clear();
-        Standin_log_store_fails = 0;
+        Dialogue_log = 0;
+        Dialogue_log_entries = 0;
         Automap_handle = Automap_length = Automap_changed = 0;
         Camera_3D = {};
         GameClock.npc_grace_steps = Time_step_of_day = 0;
@@ -156,13 +156,20 @@ protected:
         return "count " + std::to_string(count) + " " + bytes;
     }
 
+    std::string log_entries() {
+        const uint32_t packed = Store_dialogue_log();
+        const std::string bytes = handle_bytes(packed);
+        MEM_FreeMemory(packed);
+        return bytes;
+    }
+
     Snapshot snapshot() {
         return Snapshot{std::string(reinterpret_cast<const char*>(&GameState), sizeof GameState),
                         std::string(reinterpret_cast<const char*>(NpcSlots), sizeof NpcSlots),
                         std::string(reinterpret_cast<const char*>(SoundState.slots), SOUND_SLOTS_SIZE),
                         list_entries(Permanent_modification_list, Permanent_modification_count),
                         list_entries(Visit_modification_list, Visit_modification_count),
-                        std::string(Standin_dialogue_log.begin(), Standin_dialogue_log.end()),
+                        log_entries(),
                         current_files(),
                         read("SETUP.INI"),
                         Saved_game_version,

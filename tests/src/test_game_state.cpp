@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/dialogue_log_fixture.h"
 #include "game_state_fixture.h"
 #include "src/map/map_data_builder.h"
 #include "platform/gamemem.h"
@@ -60,7 +61,7 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
     mount();
     std::memset(&GameState, 0xAB, sizeof GameState);
     Saved_game_version = 75;
-    const uint32_t dialogue_logs = Standin_dialogue_log_installs;
+    const uint32_t old_log = Dialogue_log;
 
     ASSERT_EQ(Start_game(0, 0), 1);
 
@@ -75,7 +76,8 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
         EXPECT_EQ(read_current(l.path), read("XLDLIBS/INITIAL/" + l.path)) << l.path;
     EXPECT_EQ(read("XLDLIBS/CURRENT/NPCCHAR9.XLD"), stale) << "a library only CURRENT has stays";
     EXPECT_EQ(Saved_game_version, 138);
-    EXPECT_EQ(Standin_dialogue_log_installs, dialogue_logs + 1);
+    EXPECT_NE(Dialogue_log, 0u);
+    EXPECT_NE(Dialogue_log, old_log) << "a new game installs a log of its own";
     EXPECT_EQ(Dialogue_log_entries, 0);
     EXPECT_EQ(Permanent_modification_count, 0);
     EXPECT_EQ(std::string(Current_state_directory), "CURRENT");
@@ -102,6 +104,7 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
     Free_party_data();
     Free_modification_list(Permanent_modification_list);  // an empty list has its one block
     Permanent_modification_list = 0;
+    dialogue_test::free_dialogue_logs();
     EXPECT_EQ(allocated_handles(), 0);
     expect_clean();
 }
@@ -150,6 +153,7 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
         Free_modification_list(*list);
         *list = 0;
     }
+    dialogue_test::free_dialogue_logs();
     EXPECT_EQ(allocated_handles(), 0);
 }
 

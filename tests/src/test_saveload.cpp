@@ -172,7 +172,7 @@ TEST_F(SaveLoad, RichStateSurvivesSaveLoadSave) {
     std::memset(NpcSlots, 0xCC, sizeof NpcSlots);
     Permanent_modification_count = Visit_modification_count = 0;
     Permanent_modification_list = Visit_modification_list = 0;
-    Standin_dialogue_log.clear();
+    Install_dialogue_log(packed(0, 6, 0));
     put("XLDLIBS/CURRENT/" + current_name("AUTOMAP3.XLD"), read("XLDLIBS/INITIAL/AUTOMAP3.XLD"));
     Free_party_data();
     ASSERT_EQ(Load_saved_game(1, 0), 1);
@@ -194,6 +194,25 @@ TEST_F(SaveLoad, RichStateSurvivesSaveLoadSave) {
     ASSERT_EQ(Save_game(3, text("rich")), 1);
     EXPECT_TRUE(save_file(3) == second);
     EXPECT_TRUE(error_lines_taken().empty());
+}
+
+TEST_F(SaveLoad, ALogThatCannotBeBuiltFailsTheLoadAndKeepsTheLog) {
+    make_rich_state();
+    ASSERT_EQ(Save_game(1, text("log")), 1);
+    const std::string saved = log_entries();
+    Install_dialogue_log(packed(1, 6, 0x20));
+    const std::string other = log_entries();
+    ASSERT_NE(other, saved);
+    // The stop flag leaves the libraries alone: only the log can fail.
+    {
+        const modlist_test::FailingAllocations no_memory(4, true);  // after the file, its check and both lists
+        EXPECT_EQ(Load_saved_game(1, 1), 0);
+    }
+    EXPECT_EQ(log_entries(), other);
+    EXPECT_EQ(restoring_saved_game, 0);
+    error_lines_taken();
+    ASSERT_EQ(Load_saved_game(1, 1), 1);
+    EXPECT_EQ(log_entries(), saved);
 }
 
 TEST_F(SaveLoad, TwoDimensionalMapsKeepTheCameraWordsAndOnlyPresentMembersAreWrittenBack) {
@@ -274,9 +293,10 @@ TEST_F(SaveLoad, AFailedSaveKeepsTheOlderGameAndTheRememberedNumber) {
     // Packing that yields no block, and a library that exists but cannot be
     // loaded, fail the save as well.
     std::optional<modlist_test::FailingAllocations> no_memory;
+    const int kLogStore = 2;
     const std::function<void()> faults[] = {
         [&] { no_memory.emplace(0); },
-        [] { Standin_log_store_fails = 1; },
+        [&] { no_memory.emplace(kLogStore); },
         [this] {
             make_dir("XLDLIBS/CURRENT/AUTOMAP7.XLD");
             mount();
@@ -289,7 +309,6 @@ TEST_F(SaveLoad, AFailedSaveKeepsTheOlderGameAndTheRememberedNumber) {
         EXPECT_EQ(read("SETUP.INI"), setup);
         EXPECT_FALSE(has_game_file("SAVES/SAVE.TMP"));
         no_memory.reset();
-        Standin_log_store_fails = 0;
     }
     EXPECT_EQ(allocated_handles(), handles);
     expect_clean();

@@ -19,10 +19,15 @@ inline bool operator==(const ModificationEntry& a, const ModificationEntry& b) {
 
 namespace modlist_test {
 
-// Allocations fail from the `fail_at`-th on (0 = the next), -1 none.
+// Allocations fail from the `fail_at`-th on (0 = the next), -1 none; with
+// `fail_once` only that one fails.
 inline int fail_at = -1;
+inline bool fail_once = false;
 inline uint32_t take_or_fail(uint32_t size, uint8_t mask) {
-    if (fail_at == 0) return 0;
+    if (fail_at == 0) {
+        if (fail_once) fail_at = -1;
+        return 0;
+    }
     if (fail_at > 0) fail_at--;
     return MEM_TakeFreeBlock(size, mask);
 }
@@ -30,8 +35,9 @@ inline uint32_t failing_strategies[2];
 // Routes the workspace's allocations through take_or_fail until restored.
 struct FailingAllocations {
     uint32_t saved;
-    explicit FailingAllocations(int at) {
+    explicit FailingAllocations(int at, bool once = false) {
         fail_at = at;
+        fail_once = once;
         failing_strategies[0] = Game_RoutineId(&take_or_fail);
         failing_strategies[1] = 0;
         saved = MEM_Workspaces[MEM_CurrentWorkspace].strategies;
@@ -40,6 +46,7 @@ struct FailingAllocations {
     ~FailingAllocations() {
         MEM_Workspaces[MEM_CurrentWorkspace].strategies = saved;
         fail_at = -1;
+        fail_once = false;
     }
 };
 
