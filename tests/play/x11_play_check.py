@@ -100,7 +100,9 @@ class Check:
         xvfb = shutil.which("Xvfb")
         if not xvfb:
             return False
-        p = self.spawn([xvfb, "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+        # -noreset: without it the server resets whenever its last client
+        # leaves, and a game started between two others may find no display.
+        p = self.spawn([xvfb, "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
         os.close(w)
         number = b""
