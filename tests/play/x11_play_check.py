@@ -411,8 +411,10 @@ def narration_square(c, start):
     finally:
         c.x("xdotool", "keyup", "Up")
     path = c.settle("the path square's window", [], steady=0.4)
+    # Closed with Return, the window may open again at once (the clock runs
+    # the party square's chain at every time step): the walk west below
+    # closes it again until the party has left the square.
     c.key("Return")
-    wait_text_window(c, "the path square's window closed", False, timeout=10)
     c.x("xdotool", "keydown", "Left")
     try:
         for _ in range(10):
