@@ -8,6 +8,7 @@
 #include "src/actions.h"
 #include "src/dialogue_state.h"
 #include "src/event_chains.h"
+#include "src/event_triggers.h"
 #include "src/game_state.h"
 #include "src/itmlogic.h"
 #include "src/map/map.h"
@@ -140,26 +141,15 @@ void consider(MapSearch& s, uint16_t block) {
     s.exact = Take_action_match(Match_action_block(b, action(), ACTION_NO_BIT), block, &s.block, &s.is_double);
 }
 
-// Row list `row` of the map's event section, entry by entry (every read
-// stays inside the map data), until the search has an exact match.
+// Row list `row` of the map's event section, entry by entry, until the
+// search has an exact match.
 template <class F>
 void walk_entries(uint16_t row, MapSearch& s, F consider_entry) {
-    const uint32_t size = MEM_GetBlockSize(MapInfo.data_handle);
-    const uint32_t base = MEM_ClaimPointer(MapInfo.data_handle);
-    if (base) {
-        const auto* data = Game_ToHostAs<const uint8_t>(base);
-        uint64_t at = MapInfo.event_rows_offset;
-        for (uint32_t r = 0; r < row && at + 2 <= size; r++)
-            at += 2 + uint64_t(sizeof(MapEventEntry)) * Game_ReadU16(data + at);
-        const uint16_t n = at + 2 <= size ? Game_ReadU16(data + at) : 0;
-        at += 2;
-        for (uint16_t i = 0; i < n && !s.exact && at + sizeof(MapEventEntry) <= size; i++, at += sizeof(MapEventEntry)) {
-            MapEventEntry e;
-            std::memcpy(&e, data + at, sizeof e);
-            if (consider_entry(e) && Block_chain_is_active(e.first_block)) consider(s, e.first_block);
-        }
-    }
-    MEM_ReleasePointer(MapInfo.data_handle);
+    if (s.exact) return;
+    Walk_event_row(row, [&](const MapEventEntry& e) {
+        if (consider_entry(e) && Block_chain_is_active(e.first_block)) consider(s, e.first_block);
+        return s.exact;
+    });
 }
 
 bool answers_action(uint16_t modes, uint16_t first_block) {

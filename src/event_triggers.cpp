@@ -24,36 +24,10 @@ bool npc_answers(const NpcSlot& s, uint16_t slot, uint16_t x, uint16_t y, uint16
            s.kind != NPC_KIND_MONSTER;
 }
 
-// Walks row list y of the claimed map data; calls take(entry) for each entry
-// until it returns true. Every read stays inside the block.
-template <class F>
-void walk_row(uint16_t y, F take) {
-    const uint32_t size = MEM_GetBlockSize(MapInfo.data_handle);
-    const uint32_t base = MEM_ClaimPointer(MapInfo.data_handle);
-    if (base) {
-        const auto* data = Game_ToHostAs<const uint8_t>(base);
-        uint64_t at = MapInfo.event_rows_offset;
-        for (uint32_t row = 0; row <= y && at + 2 <= size; row++) {
-            const uint16_t n = Game_ReadU16(data + at);
-            at += 2;
-            if (row == y) {
-                for (uint16_t i = 0; i < n && at + sizeof(MapEventEntry) <= size; i++, at += sizeof(MapEventEntry)) {
-                    MapEventEntry e;
-                    std::memcpy(&e, data + at, sizeof e);
-                    if (take(e)) break;
-                }
-                break;
-            }
-            at += uint64_t(sizeof(MapEventEntry)) * n;
-        }
-    }
-    MEM_ReleasePointer(MapInfo.data_handle);
-}
-
 // The square's first active entry answering `mode`, 0xFFFF none.
 uint16_t square_block(uint16_t x, uint16_t y, uint16_t mode) {
     uint16_t found = EVENT_NONE;
-    walk_row(y, [&](const MapEventEntry& e) {
+    Walk_event_row(y, [&](const MapEventEntry& e) {
         const bool here = x != 0 ? e.x == x : (y == 0 || e.x == 0);
         if (!here || !(e.trigger_modes >> mode & 1) || !Block_chain_is_active(e.first_block)) return false;
         found = e.first_block;
@@ -95,7 +69,7 @@ bool offset_target(uint16_t block, uint16_t x, uint16_t y, uint16_t* tx, uint16_
 uint16_t map_modes(uint16_t x, uint16_t y, int depth) {
     if (!on_map(x, y) || depth >= EVENT_OFFSET_DEPTH) return 0;
     uint16_t mask = 0, block = EVENT_NONE;
-    walk_row(y, [&](const MapEventEntry& e) {
+    Walk_event_row(y, [&](const MapEventEntry& e) {
         if (e.x != x || e.first_block == EVENT_NONE || !Block_chain_is_active(e.first_block)) return false;
         mask = e.trigger_modes;
         block = e.first_block;
