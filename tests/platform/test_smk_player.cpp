@@ -270,7 +270,7 @@ TEST(SmkPlayer, VideosThatCannotPlayEndSilentlyAndBadFramesEndEarly) {
 TEST(SmkPlayer, QuitDuringAVideoStopsTheGame) {
     GameDir dir;
     dir.put("INTRO.SMK", test_video(300, 20));
-    const ProgRun r = dir.run("quit", "KX_QUIT_MS=300");
+    const ProgRun r = dir.run("quit", "KX_QUIT_MS=1500");  // well inside the 6 s video, even on a loaded machine
     EXPECT_NE(r.out.find("start"), std::string::npos);
     EXPECT_EQ(r.out.find("played"), std::string::npos);
     ASSERT_TRUE(WIFEXITED(r.status));
