@@ -8,7 +8,7 @@
 #include "src/game_errors.h"
 #include "src/game_state_files.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/itmlogic.h"
 #include "src/standins/magic.h"
 #include "src/party.h"

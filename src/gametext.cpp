@@ -12,7 +12,7 @@
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
 #include "src/standins/dialogue.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/itmlogic.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"

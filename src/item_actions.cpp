@@ -8,7 +8,7 @@
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/party_logic.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/item_claims.h"
 #include "src/standins/status_area_message.h"
 

@@ -9,7 +9,7 @@
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"

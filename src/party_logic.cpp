@@ -13,7 +13,7 @@
 #include "src/experience_table.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/itmlogic.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_path.h"

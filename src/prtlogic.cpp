@@ -6,7 +6,7 @@
 #include "platform/gamemem.h"
 #include "src/debug.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/standins/magic.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"

@@ -8,7 +8,7 @@
 #include "src/debug.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/map/automap_window.h"
 #include "src/map/map.h"
 #include "src/map/map_squares.h"

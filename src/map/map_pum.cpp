@@ -16,7 +16,7 @@
 #include "src/game_errors.h"
 #include "src/game.h"
 #include "src/game_state.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/mainmenu.h"
 #include "src/map/map.h"
 #include "src/map/map_palette.h"

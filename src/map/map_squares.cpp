@@ -6,7 +6,7 @@
 #include "platform/gamemem.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/map/claimed_block.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"

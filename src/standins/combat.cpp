@@ -19,3 +19,8 @@ uint16_t Start_combat(uint16_t monster_group, uint16_t background, uint16_t npc_
     if (Standin_combat_battle) Standin_combat_battle();
     return Standin_combat_outcome;
 }
+
+uint32_t Standin_validate_party_actions = 0;
+uint16_t Tactical_window_handle = 0;
+
+void Validate_party_actions() { Standin_validate_party_actions++; }

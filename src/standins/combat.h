@@ -53,3 +53,12 @@ extern StandinCombatStarts Standin_combat_starts;
 // (null: nothing).
 extern uint16_t Standin_combat_outcome;
 extern void (*Standin_combat_battle)();
+
+// ---- What the inventory asks of combat when it closes during a battle ----
+
+// Clears every member's chosen action that is no longer possible; the
+// stand-in counts the calls.
+void Validate_party_actions();
+extern uint32_t Standin_validate_party_actions;
+// Handle of the tactical window (Draw redraws it); 0 while none exists.
+extern uint16_t Tactical_window_handle;

@@ -16,3 +16,22 @@ struct StandinPlaceActions {
     uint16_t flags;       // the top context's flags at the last call
 };
 extern StandinPlaceActions Standin_place_actions;
+
+// ---- The inventory screen's neighbours (merchant screen, gold and food) ----
+
+// 1 from the merchant module's Init to its Exit (the stand-in leaves it to tests).
+extern uint16_t Merchant_active;
+
+// Init record of a gold or food icon: u16 owner kind (0 a character's gold,
+// 1 its food), u32 owner's character-data handle.
+#pragma pack(push, 1)
+struct GoldFoodIconRecord {
+    uint16_t kind;
+    uint32_t owner;
+};
+#pragma pack(pop)
+static_assert(sizeof(GoldFoodIconRecord) == 6);
+constexpr uint16_t GOLD_FOOD_GOLD = 0, GOLD_FOOD_FOOD = 1;
+// The icon's class (object: header, then the init record); the stand-in
+// keeps the record and draws a sunken box.
+uint32_t Gold_food_icon_class();

@@ -52,3 +52,22 @@ void Update_active_spells(uint32_t) {
     if (Standin_i50_log_count < 128) Standin_i50_log[Standin_i50_log_count] = "Update_active_spells";
     Standin_i50_log_count++;
 }
+
+namespace {
+const TimedSpellEffect* member_effect(uint16_t member, uint16_t slot) {
+    if (member < 1 || member > PARTY_SLOTS || slot >= TIMED_EFFECT_SLOTS) return nullptr;
+    const uint16_t character = PartyList[member];
+    if (character < 1 || character > PARTY_CHARACTERS) return nullptr;
+    return &GameState.spell_effects[character - 1][slot];
+}
+}  // namespace
+
+uint16_t Get_active_spell_duration(uint16_t member, uint16_t slot) {
+    const TimedSpellEffect* e = member_effect(member, slot);
+    return e ? e->duration : 0;
+}
+
+uint16_t Get_active_spell_strength(uint16_t member, uint16_t slot) {
+    const TimedSpellEffect* e = member_effect(member, slot);
+    return e && e->duration ? e->strength : 0;
+}

@@ -29,3 +29,9 @@ extern uint32_t Standin_magic_exits;
 // Counts the timed spell effects at `effects` down; the stand-in notes the
 // call in the map services' log (Standin_i50_log, events_triggers.h).
 void Update_active_spells(uint32_t effects);
+
+// Remaining duration and strength (0 while the duration is 0) of timed
+// spell slot 0-2 of party member 1-6; 0 for anything outside. The stand-in
+// reads the game state's effects of the member's character.
+uint16_t Get_active_spell_duration(uint16_t member, uint16_t slot);
+uint16_t Get_active_spell_strength(uint16_t member, uint16_t slot);

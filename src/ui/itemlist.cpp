@@ -9,6 +9,7 @@
 #include "platform/routines.h"
 #include "src/gfx_put.h"
 #include "src/itmlogic.h"
+#include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/layers.h"
@@ -398,26 +399,11 @@ uint32_t Open_item_slot_menu(uint32_t slot, uint32_t, uint32_t) {
 }
 
 void Format_item_text(char* out, size_t size, const char* text, const char* name1, const char* name2) {
-    if (!out || size == 0) return;
-    const char* names[2] = {name1, name2};
-    size_t used = 0, next_name = 0;
-    auto put = [&](char c) {
-        if (used + 1 < size) out[used++] = c;
-    };
-    for (const char* t = text ? text : ""; *t; t++) {
-        if (t[0] == '%' && t[1] == '%') {
-            put('%');
-            put('%');
-            t++;
-        } else if (t[0] == '%' && t[1] == 's' && next_name < 2 && names[next_name]) {
-            for (const char* n = names[next_name]; *n; n++) put(*n);
-            next_name++;
-            t++;
-        } else {
-            put(*t);
-        }
-    }
-    out[used] = 0;
+    FormatArgument names[2];
+    size_t count = 0;
+    if (name1) names[count++] = Format_name(name1);
+    if (name1 && name2) names[count++] = Format_name(name2);
+    Format_checked_text(out, size, text, names, count, FORMAT_KEEP_DOUBLE_PERCENT);
 }
 
 uint32_t Describe_item_slot(uint32_t slot, uint32_t, uint32_t) {

@@ -137,6 +137,7 @@ void Draw_item_graphic(uint32_t map, int16_t x, int16_t y, uint32_t packet, uint
 
 // The system text with each "%s" replaced by the next of the names (a "%s"
 // beyond them stays as it is); every other '%' sequence is copied as
-// written. The result has at most size - 1 characters and a zero. Texts of
-// the data files serve as formats here, so they never reach printf.
+// written ("%%" too). The result has at most size - 1 characters and a
+// zero. Texts of the data files serve as formats here, so they go through
+// the checked formatter (src/ui/checked_format.h), never printf.
 void Format_item_text(char* out, size_t size, const char* text, const char* name1, const char* name2);

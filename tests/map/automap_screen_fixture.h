@@ -16,7 +16,7 @@
 #include "src/animphase.h"
 #include "src/bit_arrays.h"
 #include "src/game.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/map/automap_data.h"
 #include "src/map/automap_drawing.h"
 #include "src/map/automap_travel.h"

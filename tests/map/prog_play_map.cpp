@@ -24,6 +24,7 @@
 //            typed in the dictionary), which forwards Speak to the text
 //            square; Examine the Signal square, which global set 2
 //            answers; each text window's line read back against FONTS0
+//   inventory  F1 opens the inventory (see the scenario)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@
 #include "src/event_chains.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
+#include "src/invento.h"
+#include "src/invento_displays.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
@@ -754,9 +757,129 @@ void actions(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+
+// ---- The inventory -----------------------------------------------------------------------------
+
+bool inventory_open() {
+    return Module_depth >= 2 && Module_stack[Module_depth].kind == INVENTORY_MODULE_KIND && Inventory_shown == 1;
+}
+
+uint16_t u16le(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+
+uint32_t dac_shown(uint8_t c8) {
+    const uint32_t dac = c8 >> 2;
+    return ((dac * 4) | (dac / 16)) & 0xFF;
+}
+
+// Pixels of the shown page that differ from the non-zero pixels of a
+// picture (6-byte header: width, height) placed at (x0, y0).
+int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, int x0, int y0) {
+    if (pic.size() < 6) return -1;
+    const int w = u16le(pic, 0), h = u16le(pic, 2);
+    if (pic.size() < 6 + size_t(w) * h) return -1;
+    int n = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8_t c = uint8_t(pic[6 + size_t(y) * w + x]);
+            if (c && s[size_t(y0 + y) * 360 + x0 + x] != c) n++;
+        }
+    return n;
+}
+
+// The backpack of character c (its INITIAL record) against ITEMGFX: every
+// packet's picture in its slot of the list at (280, 11), rows above the amount.
+int backpack_mismatches(const std::vector<uint8_t>& s, uint16_t c) {
+    const std::string record = xld_subfile(Play::file("XLDLIBS/INITIAL/PRTCHAR0.XLD"), c - 1);
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT"), gfx = Play::file("XLDLIBS/ITEMGFX");
+    if (record.size() < 940) return -1;
+    int n = 0, packets = 0;
+    for (int k = 1; k <= 24; k++) {
+        const size_t at = 796 + 6 * size_t(k - 1);
+        const uint16_t item = u16le(record, at + 4);
+        if (!item || !record[at]) continue;
+        packets++;
+        const size_t row = size_t(item - 1) * 40;
+        if (items.size() < row + 40) return -1;
+        const size_t picture = u16le(items, row + 34) * 256u;
+        if (gfx.size() < picture + 256) return -1;
+        const int x0 = 280 + 1 + 17 * ((k - 1) % 4), y0 = 11 + 1 + 21 * ((k - 1) / 4);
+        for (int y = 0; y < 12; y++)
+            for (int x = 0; x < 16; x++) {
+                const uint8_t px = uint8_t(gfx[picture + size_t(y) * 16 + x]);
+                if (px && s[size_t(y0 + y) * 360 + x0 + x] != px) n++;
+            }
+    }
+    return packets ? n : -1;
+}
+
+uint32_t left_display_class() {
+    for (const Play::Object& o : Play::objects())
+        if (o.handle == Left_display_handle) return o.ui_class;
+    return 0;
+}
+
+int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int rows) {
+    int n = 0;
+    for (size_t i = 0; i < size_t(rows) * 360; i++) n += a[i] != b[i];
+    return n;
+}
+
+//   inventory  a new game: F1 opens Tamsin's inventory (the full-body
+//              picture, palette 19 and the backpack's item pictures read
+//              back against the game directory's files); mode buttons 2
+//              and 3; the exit button gives the map area back; F1 shows
+//              mode 3 again and, pressed again, draws nothing (inside the
+//              inventory no object takes the member keys)
+void inventory(Play& p) {
+    if (!new_game(p) || !p.frames(10)) return;
+    const std::vector<uint8_t> map_screen = p.screen();
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    std::vector<uint8_t> s = p.screen();
+    p.check("member 1", Inventory_member == 1);
+    p.check("full-body picture",
+            picture_mismatches(s, xld_subfile(Play::file("XLDLIBS/FBODPIX0.XLD"), 0), 145, 9) == 0);
+    const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
+                                        size_t(xld_writer::SubfileIndex(demo_data::kInventoryPalette)));
+    const std::vector<uint32_t> colours = p.palette();
+    bool palette_ok = pal.size() >= 576;
+    for (int c = 1; palette_ok && c < 192; c++)
+        palette_ok = colours[size_t(c)] == (dac_shown(uint8_t(pal[3 * c])) << 16 |
+                                            dac_shown(uint8_t(pal[3 * c + 1])) << 8 | dac_shown(uint8_t(pal[3 * c + 2])));
+    p.check("palette 19", palette_ok);
+    p.check("backpack pictures", backpack_mismatches(s, 1) == 0);
+    p.report("inventory_hash", std::to_string(Play::hash(s)));
+    p.check("presented", p.presented_matches_screen());
+
+    // Mode buttons 2 and 3 (14 x 13 at x 85 + 17 (v - 1), y h - 17).
+    for (uint16_t mode : {2, 3}) {
+        if (!p.click(85 + 17 * (mode - 1) + 7, 240 - 17 + 6) ||
+            !p.until("the mode", [mode] { return Left_part_mode == mode; }, 120) || !p.frames(3))
+            return;
+    }
+    p.check("attributes then conditions", left_display_class() == Conditions_display_class());
+
+    // The exit button at (289, 171) gives the map area back.
+    if (!p.click(289 + 28, 171 + 8) || !p.until("closed", [] { return !inventory_open(); }, 120) || !p.frames(6))
+        return;
+    // Against the frame before the opening only the pointer and the walking
+    // NPCs differ; the inventory covered thousands of pixels of it.
+    const int inventory_differs = differing(map_screen, s, 192), after = differing(map_screen, p.screen(), 192);
+    p.report("map_area_differs", std::to_string(after));
+    p.check("map area back", inventory_differs > 20000 && after < 400);
+
+    if (!p.key(SDLK_F1) || !p.until("again", inventory_open, 120) || !p.frames(4)) return;
+    p.check("mode 3 kept", left_display_class() == Conditions_display_class());
+    s = p.screen();
+    if (!p.key(SDLK_F1) || !p.frames(6)) return;
+    p.check("F1 again draws nothing", differing(s, p.screen(), 240) == 0);
+    if (!p.click(289 + 28, 171 + 8) || !p.until("closed again", [] { return !inventory_open(); }, 120)) return;
+    p.check("on the map", p.until("the map", on_the_map, 60));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions}});
+                         {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
+                          {"inventory", inventory}});
 }

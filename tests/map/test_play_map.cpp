@@ -220,4 +220,26 @@ TEST(PlayMap, GlobalSetsAnswerTheNewGameAndTheSignalAndAnOffsetForwardsSpeak) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// F1 opens member 1's inventory on the demo: the full-body picture, palette
+// 19 and the backpack's item pictures read back against the directory's
+// files, the shown page presented; mode buttons 2 and 3; the exit button
+// gives the map area back; reopened in mode 3, F1 again draws nothing. The
+// same frame in two runs.
+TEST(PlayMap, TheInventoryOpensWithF1AndClosesWithItsExitButton) {
+    std::string hash;
+    for (int run = 0; run < 2; run++) {
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, "inventory seed=1 watchdog=6000");
+        ASSERT_TRUE(r.ok()) << r.log();
+        for (const char* c : {"member 1", "full-body picture", "palette 19", "backpack pictures", "presented",
+                              "attributes then conditions", "map area back", "mode 3 kept",
+                              "F1 again draws nothing", "on the map"})
+            EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+        ASSERT_FALSE(r.value("inventory_hash").empty());
+        if (run) EXPECT_EQ(r.value("inventory_hash"), hash);
+        hash = r.value("inventory_hash");
+    }
+}
+
 }  // namespace

@@ -5,7 +5,8 @@ Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
 and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
 Only xdotool gives input: the pointer onto "New game" and a click, Yes in
 the requester, Return on the welcome's text window, arrow keys held on the map, Escape, "Save game" into slot 1
-with a typed name and Return, Quit, then a second start and Continue; a
+with a typed name and Return, Quit, then a second start and Continue, where F1 opens the
+leader's inventory and its exit button closes it; a
 third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
@@ -56,6 +57,8 @@ PARTY_FIGURE = (160, 64, 184, 120)
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
+# The inventory's exit button (56 x 17 at (289, 171)).
+INVENTORY_EXIT = (317, 179)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -445,6 +448,17 @@ def narration_square(c, start):
         c.x("xdotool", "keyup", "Left")
 
 
+def inventory_step(c, on_map):
+    """F1 opens the leader's inventory over the map; its exit button gives
+    the map back (the map's animated tiles and the pointer aside)."""
+    c.key("F1")
+    shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
+    closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
+    if differing(closed, on_map) * 4 > differing(shown, on_map):
+        dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})
+        raise Failed("the map did not come back when the inventory's exit button was clicked")
+
+
 def close_welcome(c, welcome):
     """The welcome's text window closed with Return after its pause: the
     map's settled picture, which differs from the welcome in the window's
@@ -537,6 +551,7 @@ def play(c, demo):
                          "window pixel %d)" % (len(differ), differ[0] // 3))
         previous, loaded = loaded, c.shot()
         animated |= moving([previous, loaded])
+    inventory_step(c, loaded)
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows

@@ -17,7 +17,7 @@
 #include "src/game_state.h"
 #include "src/game_state_files.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
@@ -64,7 +64,6 @@ protected:
         restoring_saved_game = 0;
         Saved_game_version = GAME_VERSION;
         std::memset(NpcSlots, 0, sizeof NpcSlots);
-        Standin_inventory_calls = {};
         Standin_member_rows_created = 0;
         Standin_system_messages = {};
         Inventory_shown = Inventory_member = 0;

@@ -24,7 +24,7 @@
 #include "src/debug.h"
 #include "src/actions.h"
 #include "support/action_chains.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/game_state.h"
 #include "src/party.h"
 #include "src/standins/status_area_message.h"

@@ -28,7 +28,7 @@
 #include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/party.h"
 #include "src/xftypes.h"
 #include "zk/basemem.h"

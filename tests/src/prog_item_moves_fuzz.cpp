@@ -29,7 +29,7 @@
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/actions.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/item_actions.h"
 #include "src/item_icons.h"
 #include "src/itmlogic.h"

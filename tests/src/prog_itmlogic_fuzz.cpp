@@ -23,7 +23,7 @@
 
 #include "platform/gamemem.h"
 #include "src/debug.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/itmlogic.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"

@@ -273,7 +273,13 @@ protected:
             r.u16(30, conditions[m - 1]);
             PartyMemberHandles[m - 1].character_data = handle_with(std::string(r.bytes.begin(), r.bytes.end()));
         }
-        Start_action_watch(67);
+        // Action 67 (the new leader) takes place; the inventory action (66)
+        // is only watched, its default refused.
+        Start_action_watch({67, ACTION_OPEN_INVENTORY});
+        Action_watch.hook = [](uint32_t record) {
+            auto* a = Game_ToHostAs<ActionRecord>(record);
+            if (a->action_type == ACTION_OPEN_INVENTORY) a->flags |= ACTION_FLAG_NO_DEFAULT;
+        };
     }
 
     void TearDown() override {
@@ -313,14 +319,14 @@ TEST_F(MemberKeys, TheTwelveKeysAgainstEveryKindOfMember) {
         SCOPED_TRACE(c.key);
         PartyList[0] = 1;
         Action_watch.count = 0;
-        Standin_inventory_calls = {};
+        Action_watch.last = ActionRecord{};
         Standin_system_messages = {};
         Text_subject = 0;
         EXPECT_EQ(press(c.key), 1);
-        EXPECT_EQ(Action_watch.count, c.activated ? 1u : 0u);
+        EXPECT_EQ(Action_watch.count, c.activated || c.opened ? 1u : 0u);
         EXPECT_EQ(PartyList[0], c.activated ? c.activated : 1);
-        EXPECT_EQ(Standin_inventory_calls.opens, c.opened ? 1u : 0u);
-        EXPECT_EQ(Standin_inventory_calls.last_opened, c.opened);
+        EXPECT_EQ(Action_watch.last.action_type, c.opened ? ACTION_OPEN_INVENTORY : c.activated ? 67 : 0);
+        if (c.opened) EXPECT_EQ(Action_watch.last.actor_member, c.opened);
         EXPECT_EQ(Standin_system_messages.count, c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(Standin_system_messages.last, 757);
@@ -335,10 +341,11 @@ TEST_F(MemberKeys, OtherKeysAndAnOpenInventory) {
     Inventory_shown = 1;
     Inventory_member = 1;
     EXPECT_EQ(press(257), 1);
-    EXPECT_EQ(Standin_inventory_calls.opens, 0u);
-    EXPECT_EQ(press(258), 1);
-    EXPECT_EQ(Standin_inventory_calls.last_opened, 2);
     EXPECT_EQ(Action_watch.count, 0u);
+    EXPECT_EQ(press(258), 1);
+    EXPECT_EQ(Action_watch.count, 1u);
+    EXPECT_EQ(Action_watch.last.action_type, ACTION_OPEN_INVENTORY);
+    EXPECT_EQ(Action_watch.last.actor_member, 2);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "src/standins/dialogue.h"
 #include "src/experience_table.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_path.h"
 #include "src/map/map.h"

@@ -10,7 +10,7 @@
 #include "src/data_loaders.h"
 #include "src/debug.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"
 #include "src/party_logic.h"

@@ -10,7 +10,7 @@
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

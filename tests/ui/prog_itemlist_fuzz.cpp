@@ -22,6 +22,7 @@
 #include "platform/gamemem.h"
 #include "src/gametext.h"
 #include "src/itmlogic.h"
+#include "src/ui/checked_format.h"
 #include "src/ui/itemlist.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
@@ -80,6 +81,19 @@ void format_round(const char* text) {
     if (t.find("%s") == std::string::npos) check(o == t.substr(0, size - 1), "a text without names changed");
 }
 
+// The checked formatter with numbers and names mixed, as the inventory's
+// texts use it: terminated inside its size and nothing written past it.
+void number_round(const char* text) {
+    char out[100 + 8];
+    std::memset(out, 0x5A, sizeof out);
+    const size_t size = 1 + rnd(100);
+    const FormatArgument args[3] = {Format_number(int64_t(rnd(2000000)) - 1000000), Format_name("%d%s"),
+                                    Format_number(int64_t(rnd(1u << 31)) * (rnd(2) ? 1 : -1))};
+    const size_t n = Format_checked_text(out, size, text, args, rnd(4));
+    check(n < size && out[n] == 0, "checked text not terminated inside its size");
+    for (size_t i = size; i < sizeof out; i++) check(out[i] == 0x5A, "checked text written past its size");
+}
+
 void draw_round(uint16_t items) {
     std::memset(g_pixels, 0x77, sizeof g_pixels);
     for (int i = 0; i < 4; i++) {
@@ -132,6 +146,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     SystemTextTable[517] = Game_ToGame(g_system_texts[1]);
     SystemTextTable[518] = Game_ToGame(g_system_texts[2]);
     for (int t = 0; t < 3; t++) format_round(g_system_texts[t]);
+    for (int t = 0; t < 3; t++) number_round(g_system_texts[t]);
     draw_round(uint16_t(list_size / 40));
     MEM_FreeMemory(Item_list_handle);
     MEM_FreeMemory(Item_graphics_handle);
@@ -160,5 +175,5 @@ std::vector<std::string> fuzz_seeds() {
 }
 
 std::vector<std::string> fuzz_dictionary() {
-    return {"%s", "%n", "%%", "%d", "%", std::string("\x03\x00", 2), std::string("\xFF\xFF", 2)};
+    return {"%s", "%n", "%%", "%d", "%", "%3d", "%ld", "%-40u", "%041d", "%+ 0i", std::string("\x03\x00", 2), std::string("\xFF\xFF", 2)};
 }

@@ -102,6 +102,14 @@ bool NameThenIntegers(const std::string& conv, size_t ints) {
     return true;
 }
 
+// A format text takes exactly `ints` integers.
+bool OnlyIntegers(const std::string& conv, size_t ints) {
+    if (conv.size() != ints) return false;
+    for (char c : conv)
+        if (!strchr("diu", c)) return false;
+    return true;
+}
+
 const char* const kLanguages[3] = {"GERMAN", "ENGLISH", "FRENCH"};
 const char* const kStateNames[5] = {"PRTCHAR", "AUTOMAP", "CHESTDT", "MERCHDT", "NPCCHAR"};
 
@@ -161,6 +169,19 @@ void CheckFigure(const std::string& name, const Bytes& g, int w, int h, Problems
         Report(p, name, "figure frames %ux%u, expected %dx%d", Get16(g, 0), Get16(g, 2), w, h);
     else if (g.size() < 6 + size_t(16) * w * h)
         Report(p, name, "figure holds fewer than 16 frames");
+}
+
+// The character's full-body picture of the inventory: a 6-byte header
+// (width, height, ...) and all its pixels, no larger than the body list.
+void CheckFullBodyPicture(const Index& ix, uint16_t n, Problems* p) {
+    xld_writer::Library keep;
+    const Bytes* g = Subfile(ix, "XLDLIBS/FBODPIX0.XLD", n, p, &keep);
+    if (!g) return;
+    const std::string name = "full-body picture " + std::to_string(n);
+    if (g->size() < 6) return Report(p, name, "shorter than its header");
+    const uint16_t w = Get16(*g, 0), h = Get16(*g, 2);
+    if (!w || !h || w > 128 || h > 168) Report(p, name, "size %ux%u outside 128 x 168", w, h);
+    else if (g->size() < 6 + size_t(w) * h) Report(p, name, "holds fewer than %ux%u pixels", w, h);
 }
 
 void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, uint32_t items, Problems* p) {
@@ -295,6 +316,12 @@ void Check_system_texts(const std::string& name, const Bytes& data, Problems* p)
     for (const auto& f : formats)
         if (!NameThenIntegers(Conversions(text(f.n)), f.ints))
             Report(p, name, "text %d needs a name and %zu numbers as its directives", f.n, f.ints);
+    // The inventory's formats take numbers only (filled by the checked formatter).
+    const struct { int n; size_t ints; } number_formats[] = {{586, 2}, {632, 2}, {673, 2}, {677, 1},
+                                                             {678, 1}, {679, 1}, {680, 2}};
+    for (const auto& f : number_formats)
+        if (!OnlyIntegers(Conversions(text(f.n)), f.ints))
+            Report(p, name, "text %d needs %zu numbers as its directives", f.n, f.ints);
 }
 
 void Check_picture(const std::string& name, const Bytes& d, Problems* p) {
@@ -652,6 +679,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
             CheckFigure("XLDLIBS/PARTKL0.XLD", *g, 16, 32, p);
         if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTGR0.XLD", character[9], p, &figure_keep))
             CheckFigure("XLDLIBS/PARTGR0.XLD", *g, 32, 48, p);
+        CheckFullBodyPicture(ix, n, p);
     };
     check_party_character(1);
 

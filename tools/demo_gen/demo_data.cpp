@@ -533,6 +533,47 @@ Bytes Portrait(uint8_t hair, uint8_t cloth) {
     return c.px;
 }
 
+// ---- Full-body pictures of the inventory ----
+
+// Character c's full-body picture (c = 1 to 3): the 6-byte header (width,
+// height, one frame), then the pixels in colours of palette 19's ramps
+// (colour 0 transparent): head, hair, a robe in the character's own ramp,
+// arms and legs.
+Bytes FullBodyPicture(int c) {
+    const int w = kFullBodyWidth, h = kFullBodyHeight;
+    auto ramp = [](int r, int k) { return uint8_t(1 + 32 * r + k); };
+    static const int kCloth[3] = {2, 4, 0}, kHair[3] = {1, 5, 3};
+    Canvas v(w, h);
+    const int cx = w / 2;
+    for (int y = 4; y < 34; y++)
+        for (int x = cx - 14; x < cx + 14; x++) {
+            const int dx = x - cx, dy = y - 19;
+            if (dx * dx * 5 + dy * dy * 4 <= 900) v.Set(x, y, ramp(1, 24 - (dx * dx + dy * dy) / 40));
+        }
+    v.Box(cx - 12, 2, 24, 7, ramp(kHair[c - 1], 10));
+    v.Box(cx - 5, 34, 10, 6, ramp(1, 20));
+    for (int y = 40; y < 110; y++) {
+        const int half = 18 + (y - 40) / 5;
+        for (int x = cx - half; x < cx + half; x++) v.Set(x, y, ramp(kCloth[c - 1], 8 + (x - cx + half) * 16 / (2 * half)));
+    }
+    v.Box(cx - 28, 42, 8, 50, ramp(kCloth[c - 1], 6));
+    v.Box(cx + 20, 42, 8, 50, ramp(kCloth[c - 1], 6));
+    v.Box(cx - 28, 92, 8, 8, ramp(1, 22));
+    v.Box(cx + 20, 92, 8, 8, ramp(1, 22));
+    v.Box(cx - 14, 110, 10, 40, ramp(3, 8));
+    v.Box(cx + 4, 110, 10, 40, ramp(3, 8));
+    v.Box(cx - 16, 150, 14, 6, ramp(1, 4));
+    v.Box(cx + 2, 150, 14, 6, ramp(1, 4));
+    Bytes out;
+    Add16(out, uint16_t(w));
+    Add16(out, uint16_t(h));
+    Add16(out, 1);
+    out.insert(out.end(), v.px.begin(), v.px.end());
+    return out;
+}
+
+Bytes FullBodyPictures() { return Library({FullBodyPicture(1), FullBodyPicture(2), FullBodyPicture(3)}); }
+
 // A 16 x 16 item picture (colour 0 transparent).
 Bytes ItemPicture(int item) {
     Canvas c(16, 16);
@@ -1531,6 +1572,7 @@ void Build_demo_tree(Tree* out) {
         palettes[kFirstMapNightPalette] = NightPalette(MapPalette(kFirstMapPalette));
         palettes[21] = AutomapPalette(1);
         palettes[46] = AutomapPalette(2);
+        palettes[kInventoryPalette] = MapPalette(kInventoryPalette);
         t.files[x + "PALETTE0.XLD"] = NumberedLibrary(palettes, 0);
     }
     t.files[x + "SONGS0.XLD"] = NumberedLibrary({{kFirstMapSong, FirstMapTune()}}, 0);
@@ -1551,6 +1593,7 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "ITEMNAME.DAT"] = ItemNames();
     t.files[x + "ITEMGFX"] = ItemGraphics();
     t.files[x + "SPELLDAT.DAT"] = SpellData();
+    t.files[x + "FBODPIX0.XLD"] = FullBodyPictures();
     t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 12),
                                            Portrait(kGold + 6, kLight + 4)});
     // The party's figures by character: Tamsin 9, Corwen 10, Ilsa 11.

@@ -127,6 +127,10 @@ inline constexpr uint32_t kSavedNpcSlotsSize = 96 * 128, kSavedSoundSlotsSize = 
 inline constexpr int kSlabSize = 360 * 240;
 inline constexpr int kCharacterSize = 940;
 inline constexpr int kPortraitSize = 34 * 37;
+// The inventory: full-body pictures of characters 1-3 (FBODPIX0) and the
+// palette every inventory screen shows (19).
+inline constexpr int kFullBodyWidth = 96, kFullBodyHeight = 160;
+inline constexpr uint16_t kInventoryPalette = 19;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
 inline constexpr int kSystemTextCount = 800;
 inline constexpr int kGameStateLibraries = 16;

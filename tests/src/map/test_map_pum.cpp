@@ -25,7 +25,7 @@
 #include "src/map/2d_path.h"
 #include "src/standins/map3d.h"
 #include "src/standins/status_area_message.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/dialogue_state.h"

@@ -6,7 +6,7 @@
 #include "support/event_trace.h"
 #include "map_fixture.h"
 #include "src/gametext.h"
-#include "src/standins/inventory.h"
+#include "src/invento.h"
 #include "src/map/map_squares.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
