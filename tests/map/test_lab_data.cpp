@@ -329,6 +329,24 @@ TEST_F(Lab, WidthGroupsAndHeightPlacement) {
     }
 }
 
+// A Texture buffer that cannot be had (error 1 at 1078) leaves its group
+// unplaced, and its textures give nothing; packing goes on with the next
+// group, and the lab loads.
+TEST_F(Lab, UnplacedGroupGivesNothing) {
+    lw::Lab lab;
+    lab.floors = {{0, 1, 1, 0}};
+    lab.objects = {object(1, 1, 8, 8), object(2, 1, 6000, 1), object(3, 1, 40, 8)};
+    install(lab, {}, {{1, by_rows(1, 8, 8, 1)}, {2, by_rows(2, 6000, 1, 1)}, {3, by_rows(3, 40, 8, 1)}}, {},
+            {{1, floor_runs(4, 1)}});
+    ASSERT_EQ(Load_lab_data(), 1);
+    EXPECT_TRUE(has_error(error_lines(), "Out of memory.", 1078));
+    EXPECT_EQ(Texture_buffer_count, 2);
+    expect_texture(Get_3D_object_graphic(0xFFFF, 1, 0), 1, 0, 8, 8, "first group");
+    expect_texture(Get_3D_object_graphic(0xFFFF, 3, 0), 3, 0, 40, 8, "second group");
+    EXPECT_EQ(Get_3D_object_graphic(0xFFFF, 2, 0), 0u);
+    EXPECT_EQ(Object_graphic_slots[1][0], 0u);
+}
+
 // Floor textures: four to a buffer at 0, 64, 128, 192 of its aligned part,
 // a buffer only when a texture needs it; byte y of run x at row y, byte 63 - x.
 TEST_F(Lab, FloorBuffersHoldFourTexturesEach) {
@@ -373,6 +391,7 @@ TEST_F(Lab, FloorBuffersHoldFourTexturesEach) {
 // A floor buffer whose aligned part would cross a 64 KB boundary is replaced
 // by a further block taken while the first one is still held.
 TEST_F(Lab, FloorBufferAcross64KBIsReplaced) {
+    MEM_StressMode = 0;  // the places below are planned; no block may move meanwhile
     Init_lab_file_types();
     // Find the place the next block takes, then fill up to just before a
     // 64 KB boundary so that the floor buffer's aligned part crosses it.
@@ -483,8 +502,20 @@ TEST_F(Lab, StaticOverlaysAreBakedAndClipped) {
         frame.draw(see_through, sign, 0);
         frame.expect_in(slot_address_of(Wall_graphic_slots[1][k]), "kind 3 frame");
     }
-    // The clipped overlay wrote nothing past the texture: its neighbours in
-    // the buffer are the other wall's clean frames.
+    // The clipped overlay wrote nothing past its texture: every byte of the
+    // (cleared) buffer that no texture covers is still 0.
+    ASSERT_EQ(Texture_buffer_count, 1);
+    const uint32_t buffer = Texture_buffer_handles[0];
+    std::vector<bool> covered(16 * 256, false);
+    for (const uint32_t slot : {Wall_graphic_slots[0][LAB_COMPOSITE_SLOT], Wall_graphic_slots[1][0], Wall_graphic_slots[1][1],
+                                Wall_graphic_slots[1][2], Wall_graphic_slots[1][3]}) {
+        ASSERT_EQ(+entry(slot).handle, buffer);
+        for (int u = 0; u < 16; u++)
+            for (int v = 0; v < 30; v++) covered[size_t(u) * 256 + entry(slot).offset + v] = true;
+    }
+    const uint8_t* bytes = at(MEM_GetPointer(buffer));
+    for (size_t i = 0; i < covered.size(); i++)
+        if (!covered[i]) ASSERT_EQ(bytes[i], 0) << "line " << i / 256 << " byte " << i % 256;
     EXPECT_EQ(claimed_handles(), 0);
 }
 
@@ -648,7 +679,7 @@ TEST_F(Shading, PaletteModeOneLeavesTheInterfaceColours) {
 TEST_F(Shading, TranslucentWallsMixAllColoursHalfway) {
     lw::Lab lab;
     lab.walls = {wall(1, 1, 4, 4), wall(1, 1, 4, 4, {}, 0x40)};
-    lab.walls[1].colour = 10;
+    lab.walls[1].colour = 0x10A;  // a colour above 255 names its low byte, 10
     load_with(1, lab);
     Update_3D_shade_after_light(0, 0, 0);
     const uint8_t* table = at(Get_3D_wall_colour_table(2));
