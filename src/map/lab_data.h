@@ -295,6 +295,9 @@ void Adjust_lab_data(uint32_t data, uint32_t handle, uint32_t file_type);
 inline constexpr void (&Scale_lab_object_groups)(uint32_t, uint32_t, uint32_t) = Adjust_lab_data;
 
 // ---- Graphics preparation ------------------------------------------------
+//
+// These work from the lab's records as Load_lab_data checked and kept them;
+// the address arguments name where the lab holds the same records.
 
 uint16_t Prepare_3D_floor_graphics(uint32_t lab, uint32_t floors);
 uint32_t Allocate_floor_buffer();
@@ -305,8 +308,11 @@ void Copy_object_frame(uint32_t entry, uint32_t source);
 void Allocate_wall_colour_tables();
 void Free_wall_colour_tables();
 
-// Texture addresses for the renderer (0: nothing to draw). npc is the
-// 1-based NPC slot of an NPC object, 0xFFFF for a map object.
+// Texture addresses for the renderer (0: nothing to draw: a number of 0 or
+// beyond its count, an empty slot, an entry left without a buffer). npc is
+// the 1-based NPC slot of an NPC object (its frame is stored in the slot's
+// +0x1D), 0xFFFF for a map object; an npc beyond the 96 slots counts as a
+// map object.
 uint32_t Get_3D_object_graphic(uint16_t npc, uint16_t object, uint16_t phase);
 uint32_t Get_3D_wall_graphic(uint16_t wall, uint16_t phase);
 uint32_t Get_3D_floor_graphic(uint16_t floor, uint16_t phase);
