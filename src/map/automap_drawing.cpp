@@ -22,7 +22,6 @@
 #include "src/map/claimed_block.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
-#include "src/standins/map3d_floors.h"
 #include "src/map/map_squares.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
@@ -120,11 +119,11 @@ bool read_palette(uint16_t n, uint8_t (*into)[3]) {
 // false when the texture is missing or lies outside its block.
 bool reduce_floor_texture(uint16_t f, const uint8_t (*colours)[3], uint8_t* tile) {
     if (!Floor_textures || f >= Floor_texture_count) return false;
-    const auto* entry = static_cast<const FloorTextureFrame*>(
-        Game_ToHostChecked(Floor_textures + uint32_t(f) * FLOOR_TEXTURE_FRAMES * sizeof(FloorTextureFrame),
-                           sizeof(FloorTextureFrame)));
+    const auto* entry = static_cast<const FloorTextureEntry*>(
+        Game_ToHostChecked(Floor_textures + uint32_t(f) * FLOOR_TEXTURE_FRAMES * sizeof(FloorTextureEntry),
+                           sizeof(FloorTextureEntry)));
     if (!entry) return false;
-    const FloorTextureFrame frame = *entry;
+    const FloorTextureEntry frame = *entry;
     if (!frame.handle) return false;
     const uint32_t address = MEM_ClaimPointer(frame.handle);
     const uint32_t size = MEM_GetBlockSize(frame.handle);

@@ -14,6 +14,10 @@
 #include "src/map/npc_2d.h"
 #include "src/ui/colours.h"
 #include "src/map/lab_data.h"
+#include "src/map/lab_prep.h"
+#include "src/map/map_gadgets.h"
+#include "src/debug.h"
+#include "src/game_state.h"
 #include "src/map/map.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
@@ -36,49 +40,31 @@ ModuleRecord Map3DModule = {0,
                             Game_RoutineId(&Remove_3D_map_screen),
                             Game_RoutineId(&Update_map_display)};
 
-namespace {
+Camera3D camera_3d{};
+Standin3DCalls Standin_3d_calls{};
 
-uint16_t u16_at(const uint8_t* p, uint32_t at) {
-    return uint16_t(p[at] | p[at + 1] << 8);
+void Set_3D_camera_position() {
+    Standin_3d_calls.camera_placements++;
+    int32_t x, z;
+    Convert_square_to_3D(int16_t(GameState.x), int16_t(GameState.y), &x, &z);
+    Set_camera_3D_position(x, z);
+    // View directions N, E, S, W; the angle grows counter-clockwise.
+    static const uint16_t kAngles[4] = {0, 12288, 8192, 4096};
+    camera_3d.angle = uint32_t(kAngles[GameState.view_direction & 3]) << 16;
 }
 
-// The four counts of the lab data, each read only inside the block.
-void read_lab_counts() {
-    Lab_object_group_count = Lab_floor_count = Lab_object_count = Lab_wall_count = 0;
-    const uint32_t size = MEM_GetBlockSize(Lab_data_handle);
-    const auto* lab = Game_ToHostAs<const uint8_t>(MEM_ClaimPointer(Lab_data_handle));
-    uint32_t at = LAB_OBJECT_GROUPS_OFFSET;
-    if (lab && at + 2 <= size) {
-        Lab_object_group_count = u16_at(lab, at);
-        at += 2 + LAB_OBJECT_GROUP_SIZE * Lab_object_group_count;
-        if (at + 2 <= size) {
-            Lab_floor_count = u16_at(lab, at);
-            at += 2 + LAB_FLOOR_SIZE * Lab_floor_count;
-            if (at + 2 <= size) {
-                Lab_object_count = u16_at(lab, at);
-                at += 2 + LAB_OBJECT_SIZE * Lab_object_count;
-                if (at + 2 <= size) Lab_wall_count = u16_at(lab, at);
-            }
-        }
-    }
-    MEM_ReleasePointer(Lab_data_handle);
+void Update_3D_map_display() {
+    Standin_3d_calls.display_updates++;
+    Draw_special_items_3D(DebugSwitch ? 0xFFFF : GameState.special_items);
 }
-
-}  // namespace
 
 void Init_3D_map(uint32_t) {
-    uint16_t lab = 0;
-    if (const uint32_t data = MEM_ClaimPointer(MapInfo.data_handle))
-        if (MEM_GetBlockSize(MapInfo.data_handle) > 6) lab = Game_ToHostAs<const uint8_t>(data)[6];
-    MEM_ReleasePointer(MapInfo.data_handle);
-    Lab_data_handle = Load_subfile(8, lab);
-    if (!Lab_data_handle) {
-        Push_game_error(GAME_ERR_FILE_ACCESS, 0, "src\\map\\3d_map");
+    if (!Load_lab_data()) {
         Request_game_exit();
         return;
     }
-    read_lab_counts();
-    square_size_3d = MAP3D_STANDIN_SQUARE_SIZE;
+    const uint16_t exponent = Lab_records.header.scale_exponent;
+    square_size_3d = exponent >= 7 && exponent <= 10 ? uint16_t(1u << exponent) : MAP3D_STANDIN_SQUARE_SIZE;
     MapInfo.sound_square_size = square_size_3d;
     NPC_contact_distance = uint16_t(square_size_3d * 3 / 2);
     Set_3D_camera_position();
@@ -86,9 +72,7 @@ void Init_3D_map(uint32_t) {
 }
 
 void Exit_3D_map(uint32_t) {
-    if (Lab_data_handle) MEM_FreeMemory(Lab_data_handle);
-    Lab_data_handle = 0;
-    Lab_object_group_count = Lab_floor_count = Lab_object_count = Lab_wall_count = 0;
+    Free_lab_data();
 }
 
 namespace {

@@ -12,14 +12,22 @@
 
 #include "src/map/npc_3d.h"
 
+// What tests see of the stand-in's own calls.
+struct Standin3DCalls {
+    uint32_t camera_placements;
+    uint32_t display_updates;
+};
+extern Standin3DCalls Standin_3d_calls;
+
 // The module record (kind 2) that map entry pushes for a 3D map.
 #include "src/ui/userface.h"
 extern ModuleRecord Map3DModule;
-// Square size of the stand-in's maps in 3D units.
+// Square size taken when the lab's scale exponent lies outside 7 to 10.
 constexpr uint16_t MAP3D_STANDIN_SQUARE_SIZE = 512;
-// Hooks: Init loads the lab data (sub-file by map header byte 6), sets the
-// square size, the sound square size and the NPC contact distance, places
-// the camera and lists the NPCs; Exit frees the lab data; the screen hooks
+// Hooks: Init loads and prepares the lab data (Load_lab_data; a failure ends
+// the game run), takes the square size from the lab (1 << its scale
+// exponent), sets the sound square size and the NPC contact distance, places
+// the camera and lists the NPCs; Exit frees the lab data (Free_lab_data); the screen hooks
 // load the palette and end with Finish_map_display; the step moves the NPCs
 // and then the clock; the frame hook is Update_map_display.
 void Init_3D_map(uint32_t module);

@@ -206,4 +206,3 @@ __attribute__((weak)) void Set_map_palette_range(uint16_t first, uint16_t count)
     Palette_changed = 1;
 }
 
-__attribute__((weak)) void Update_3D_shade_tables(uint16_t, uint16_t) {}

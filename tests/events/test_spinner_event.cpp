@@ -13,7 +13,7 @@
 #include "src/map/map.h"
 #include "src/map/npc_sight.h"
 #include "src/standins/map3d.h"
-#include "src/standins/map3d_lab.h"
+#include "src/standins/map3d.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 

@@ -21,7 +21,7 @@
 #include "src/map/automap_drawing.h"
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
-#include "src/standins/map3d_floors.h"
+#include "src/map/lab_data.h"
 #include "src/map/map_data.h"
 #include "src/map/map_fixture.h"
 #include "src/map/map_squares.h"
@@ -251,14 +251,14 @@ protected:
         for (int y = 0; y < 64; y++)
             for (int x = 0; x < 64; x++) *Game_ToHostAs<uint8_t>(start + uint32_t(y) * 256 + uint32_t(x)) = pixel(x, y);
         MEM_ReleasePointer(h);
-        frames_[f * FLOOR_TEXTURE_FRAMES] = FloorTextureFrame{offset, h};
+        frames_[f * FLOOR_TEXTURE_FRAMES] = FloorTextureEntry{offset, {0, 0}, h};
         Floor_textures = Game_ToGame(frames_);
         Floor_texture_count = std::max<uint16_t>(Floor_texture_count, uint16_t(f + 1));
     }
 
     Bytes map_;
     std::vector<uint32_t> textures_;
-    static inline FloorTextureFrame frames_[16 * FLOOR_TEXTURE_FRAMES];
+    static inline FloorTextureEntry frames_[16 * FLOOR_TEXTURE_FRAMES];
 };
 
 }  // namespace automap_test

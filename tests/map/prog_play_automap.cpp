@@ -12,11 +12,14 @@
 //            the pointer over the marker; Tab closes: the frame is the one
 //            before the opening.
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "src/animphase.h"
+#include "src/gfx_put.h"
+#include "src/ui/colours.h"
 #include "src/debug.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
@@ -25,7 +28,7 @@
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
 #include "src/map/map.h"
-#include "src/standins/map3d_floors.h"
+#include "src/map/lab_data.h"
 #include "src/map/map_squares.h"
 #include "src/map/npc_sight.h"
 #include "src/options_window.h"
@@ -35,6 +38,7 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "src/xld_writer.h"
+#include "zk/error.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
 
@@ -69,7 +73,8 @@ std::string xld_subfile(const std::string& lib, size_t index) {
 struct Reference {
     std::string gfx;  // AUTOGFX0 sub-file of the map
     int w = 0, h = 0, ox = 0, oy = 0;
-    std::vector<int> tiles;  // -1 a floor tile (colour 0 without floor textures)
+    std::vector<int> tiles;  // -n the tile of floor n
+    std::vector<std::array<uint8_t, 64>> floor_tiles;
 
     bool load() {
         gfx = xld_subfile(Play::file("XLDLIBS/AUTOGFX0.XLD"), MapInfo.no_fatigue ? 1 : 0);
@@ -82,6 +87,7 @@ struct Reference {
         if (w == h) w += 4;
         ox = (w - MapInfo.width) / 2, oy = (h - MapInfo.height) / 2;
         tiles.assign(size_t(w) * h, 0);
+        if (!floors()) return false;
         background();
         squares();
         return true;
@@ -105,6 +111,43 @@ struct Reference {
         for (int r = 4; r + 4 < h; r += 4)
             for (int c = 4; c + 4 < w; c += 4) block(480 + 16 * parchment[(next() >> 4) & 15], c, r, 4, 4);
     }
+    // The floor tiles from the game directory: each 8 x 8 block of a floor's
+    // first frame (runs 8r to 8r + 7, bytes 8c to 8c + 7) becomes the
+    // colour nearest to its mean in the map palette (interface colours as
+    // the game has them).
+    bool floors() {
+        std::string header = xld_subfile(Play::file("XLDLIBS/MAPDATA3.XLD"), size_t(xld_writer::SubfileIndex(GameState.map)));
+        if (header.size() < 10) return false;
+        const std::string lab = xld_subfile(Play::file("XLDLIBS/LABDATA0.XLD"), size_t(uint8_t(header[6]) - 1));
+        const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"), size_t(xld_writer::SubfileIndex(MapInfo.palette)));
+        if (lab.size() < 40 || pal.size() < 576) return false;
+        const auto u16 = [&lab](size_t at) { return size_t(uint8_t(lab[at]) | uint8_t(lab[at + 1]) << 8); };
+        size_t at = 40 + 66 * u16(38);
+        const size_t count = u16(at);
+        uint8_t colours[256][3];
+        for (int c = 0; c < 256; c++)
+            for (int k = 0; k < 3; k++) colours[c][k] = c < 192 ? uint8_t(pal[3 * c + k]) : Current_palette.colours[c][k];
+        for (size_t f = 0; f < count; f++) {
+            const size_t graphic = u16(at + 2 + 10 * f + 6);
+            const std::string runs = xld_subfile(Play::file("XLDLIBS/3DFLOOR0.XLD"), size_t(xld_writer::SubfileIndex(uint16_t(graphic))));
+            if (runs.size() < 4096) return false;
+            std::array<uint8_t, 64> tile{};
+            for (int r = 0; r < 8; r++)
+                for (int c = 0; c < 8; c++) {
+                    uint32_t sum[3] = {0, 0, 0};
+                    for (int x = 8 * r; x < 8 * r + 8; x++)
+                        for (int y = 8 * c; y < 8 * c + 8; y++)
+                            for (int k = 0; k < 3; k++) sum[k] += colours[uint8_t(runs[size_t(x) * 64 + y])][k];
+                    tile[size_t(r) * 8 + c] = uint8_t(GFX_FindClosestColour(sum[0] / 64, sum[1] / 64, sum[2] / 64));
+                }
+            floor_tiles.push_back(tile);
+        }
+        return true;
+    }
+    static int floor_byte(int x, int y) {
+        uint8_t s[3] = {};
+        return Read_map_square(uint16_t(x), uint16_t(y), s) ? s[1] : 0;
+    }
     static bool explored(int x, int y) { return Is_automap_square_explored(int16_t(x), int16_t(y)) != 0; }
     static int wall_byte(int x, int y) {
         uint8_t s[3] = {};
@@ -117,7 +160,8 @@ struct Reference {
             for (int x = 1; x <= MapInfo.width; x++) {
                 if (!explored(x, y)) continue;
                 int& t = tiles[size_t(oy + y - 1) * w + ox + x - 1];
-                t = -1;
+                const int floor = floor_byte(x, y);
+                if (floor >= 1 && size_t(floor) <= floor_tiles.size()) t = -floor;
                 if (wall_byte(x, y) != kWallByte) continue;
                 int mask = 0;
                 static const int sides[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
@@ -138,7 +182,8 @@ struct Reference {
             for (int x = 0; x < kAreaW; x++) {
                 const int wx = sx + x, wy = sy + y;
                 const int t = tiles[size_t(wy / 8) * w + wx / 8];
-                out[size_t(y) * kAreaW + x] = t < 0 ? 0 : uint8_t(gfx[size_t(t) * 64 + (wy % 8) * 8 + wx % 8]);
+                out[size_t(y) * kAreaW + x] = t < 0 ? floor_tiles[size_t(-t - 1)][size_t(wy % 8) * 8 + wx % 8]
+                                                    : uint8_t(gfx[size_t(t) * 64 + (wy % 8) * 8 + wx % 8]);
             }
         const auto sprite = [&](uint32_t at, int wx, int wy) {
             for (int j = 0; j < 16; j++)
@@ -200,6 +245,19 @@ uint32_t shown(uint8_t c8) {
 void automap(Play& p) {
     if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
     p.report("arrival", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    // The lab of map 302 and its graphics were loaded and prepared.
+    p.report("error_entries", ERROR_num_errors);
+    p.report("lab_counts", std::to_string(Lab_floor_count) + "," + std::to_string(Lab_object_count) + "," +
+                               std::to_string(Lab_wall_count) + "," + std::to_string(Lab_object_group_count));
+    int floors_filled = 0;
+    for (uint16_t f = 0; f < Floor_texture_count; f++) floors_filled += Get_3D_floor_graphic(uint16_t(f + 1), 0) != 0;
+    p.report("floor_table", std::to_string(Floor_textures == Game_ToGame(Floor_graphic_table)) + "," +
+                                std::to_string(floors_filled));
+    std::string kinds;
+    for (uint16_t w = 0; w < Lab_wall_count; w++) kinds += std::to_string(Wall_animation_kind[w]);
+    p.report("wall_kinds", kinds);
+    p.report("textures", std::to_string(Texture_count) + "," + std::to_string(Texture_buffer_count));
+    p.report("shading_valid", shading_valid);
     // The pointer rests over the parchment, in the centre zone.
     p.mouse_move(320, 170);
     if (!p.frames(3)) return;

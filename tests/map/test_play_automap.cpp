@@ -15,6 +15,17 @@ TEST(PlayAutomap, OpenScrollAndClose) {
     const auto r = dir.run("prog_play_automap", "automap seed=1");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("arrival"), "10,10");
+    // The dungeon's lab: three floors (the third a ceiling), three objects,
+    // four walls (static overlay, bars, glass, runes with a torch), two
+    // groups, loaded without an error; every floor has its texture.
+    EXPECT_EQ(r.value("error_entries"), "0");
+    EXPECT_EQ(r.value("lab_counts"), "3,3,4,2");
+    EXPECT_EQ(r.value("floor_table"), "1,3");
+    EXPECT_EQ(r.value("wall_kinds"), "2005");
+    // 1 + 1 + 4 object frames, composite + 1 + 1 + composite + 2 wall frames,
+    // one width group (32 and 64 columns) in four buffers.
+    EXPECT_EQ(r.value("textures"), "12,4");
+    EXPECT_EQ(r.value("shading_valid"), "1");
     // Map 302 is 12 x 12: a 48 x 24 picture; the party's column clamps the
     // start to the right edge.
     EXPECT_EQ(r.value("picture"), "48x24");
@@ -32,6 +43,7 @@ TEST(PlayAutomap, OpenScrollAndClose) {
     EXPECT_EQ(r.value("hover_location"), "0");
     EXPECT_EQ(r.value("hover_name"), "The Cold Steps");
     EXPECT_EQ(r.value("closed_difference"), "0");
+    EXPECT_EQ(r.value("floor_textures"), "1");
 }
 
 }  // namespace

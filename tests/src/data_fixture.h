@@ -24,9 +24,9 @@
 
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
+#include "platform/routines.h"
 #include "platform/vfs.h"
 #include "src/game_errors.h"
-#include "src/standins/map3d_lab_adjust.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
 #include "src/xld.h"
@@ -36,6 +36,33 @@
 #include "zk/error.h"
 #include "zk/error_capture.h"
 #include "zk/mem.h"
+
+// A probe in place of LABDATA0's post-load routine, for tests of the
+// loaders: it notes that, when and with what they called the routine.
+struct PostLoadProbe {
+    uint32_t calls;
+    uint32_t last_data;       // game address of the loaded bytes
+    uint32_t last_handle;
+    uint32_t last_file_type;  // game address of the file-type record
+    uint32_t last_claims;     // claim count of the handle during the call
+    // When set, called with the same arguments at the end of every call.
+    void (*hook)(uint32_t data, uint32_t handle, uint32_t file_type);
+};
+inline PostLoadProbe Post_load_probe;
+inline void Probe_post_load(uint32_t data, uint32_t handle, uint32_t file_type) {
+    Post_load_probe.calls++;
+    Post_load_probe.last_data = data;
+    Post_load_probe.last_handle = handle;
+    Post_load_probe.last_file_type = file_type;
+    MemoryHandle* record = MEM_HandleRecord(handle);
+    Post_load_probe.last_claims = record ? record->claims : 0;
+    if (Post_load_probe.hook) Post_load_probe.hook(data, handle, file_type);
+}
+// Puts the probe into LABDATA0's row (Reset_file_types puts the routine back).
+inline void Install_post_load_probe() {
+    Get_file_type_record(FT_LAB_DATA);
+    Data_file_types[FT_LAB_DATA].post_load = Game_RoutineId(&Probe_post_load);
+}
 
 namespace data_test {
 
@@ -95,7 +122,7 @@ protected:
         Reset_file_types();
         XLD_Close();
         XLD_FailureKind = 0;
-        Lab_adjust_standin = LabAdjustStandin{};
+        Post_load_probe = PostLoadProbe{};
     }
 
     void TearDown() override {
@@ -104,7 +131,7 @@ protected:
         DOS_Exit();
         ERROR_Init(nullptr);
         Reset_file_types();
-        Lab_adjust_standin = LabAdjustStandin{};
+        Post_load_probe = PostLoadProbe{};
         drop_cache();
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

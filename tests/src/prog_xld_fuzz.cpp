@@ -22,8 +22,8 @@
 
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
+#include "platform/routines.h"
 #include "platform/vfs.h"
-#include "src/standins/map3d_lab_adjust.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
 #include "src/xld.h"
@@ -216,6 +216,8 @@ std::string handle_bytes(uint32_t h) {
 // A post-load routine that loads again while the library is open.
 // Not while sub-file 1 itself is adjusted: the load would find the block in
 // hand, which is claimed, and a claimed block cannot be given back here.
+void leave_as_read(uint32_t, uint32_t, uint32_t) {}
+
 void reenter(uint32_t, uint32_t handle, uint32_t file_type) {
     if (MEM_HandleRecord(handle)->user_value == 1) return;
     uint32_t h = XLD_LoadSubfile(file_type, 1);
@@ -236,8 +238,11 @@ void one_round(const uint8_t* raw, size_t raw_size) {
     const bool lab = rnd(4) == 0;
     const char* rel = lab ? "XLDLIBS/LABDATA0.XLD" : "XLDLIBS/MAPDATA0.XLD";
     write_host(rel, g_current);
-    Lab_adjust_standin.hook = rnd(2) ? reenter : nullptr;
     const uint32_t ft = Get_file_type_record(lab ? FT_LAB_DATA : FT_MAP_DATA);
+    // LABDATA0's post-load routine: one that loads again, or one that leaves
+    // the bytes as read (the lab's own scaling changes them; prog_lab_fuzz
+    // covers it).
+    Data_file_types[FT_LAB_DATA].post_load = rnd(2) ? Game_RoutineId(&reenter) : Game_RoutineId(&leave_as_read);
 
     const Table table = read_table(g_current);
     uint16_t n = pick_number();

@@ -432,22 +432,23 @@ TEST_F(Xld, LabDataRunsItsPostLoadRoutineWhileClaimed) {
     put_library("XLDLIBS/LABDATA0.XLD", {bytes_of("lab1"), bytes_of("lab2")});
     put_library("XLDLIBS/MAPDATA0.XLD", {bytes_of("map")});
     mount();
+    Install_post_load_probe();
     uint32_t lab = Get_file_type_record(FT_LAB_DATA);
     uint32_t h = XLD_LoadSubfile(lab, 2);
     ASSERT_NE(h, 0u);
-    EXPECT_EQ(Lab_adjust_standin.calls, 1u);
-    EXPECT_EQ(Lab_adjust_standin.last_handle, h);
-    EXPECT_EQ(Lab_adjust_standin.last_file_type, lab);
-    EXPECT_EQ(Lab_adjust_standin.last_data, MEM_GetPointer(h));
-    EXPECT_GE(Lab_adjust_standin.last_claims, 1u);
+    EXPECT_EQ(Post_load_probe.calls, 1u);
+    EXPECT_EQ(Post_load_probe.last_handle, h);
+    EXPECT_EQ(Post_load_probe.last_file_type, lab);
+    EXPECT_EQ(Post_load_probe.last_data, MEM_GetPointer(h));
+    EXPECT_GE(Post_load_probe.last_claims, 1u);
     // Found in memory: not adjusted twice.
     EXPECT_EQ(XLD_LoadSubfile(lab, 2), h);
-    EXPECT_EQ(Lab_adjust_standin.calls, 1u);
+    EXPECT_EQ(Post_load_probe.calls, 1u);
     // Whole files of the type too; other types have no routine.
     EXPECT_NE(XLD_LoadLibraryFile(lab, 0), 0u);
-    EXPECT_EQ(Lab_adjust_standin.calls, 2u);
+    EXPECT_EQ(Post_load_probe.calls, 2u);
     EXPECT_NE(XLD_LoadSubfile(map(), 1), 0u);
-    EXPECT_EQ(Lab_adjust_standin.calls, 2u);
+    EXPECT_EQ(Post_load_probe.calls, 2u);
     expect_clean();
 }
 
@@ -465,7 +466,8 @@ void load_again(uint32_t, uint32_t, uint32_t file_type) {
 TEST_F(Xld, PostLoadRoutineCannotOpenASecondLibrary) {
     put_library("XLDLIBS/LABDATA0.XLD", {bytes_of("lab1"), bytes_of("lab2")});
     mount();
-    Lab_adjust_standin.hook = load_again;
+    Install_post_load_probe();
+    Post_load_probe.hook = load_again;
     uint32_t lab = Get_file_type_record(FT_LAB_DATA);
     uint32_t h = XLD_LoadSubfile(lab, 2);
     EXPECT_NE(h, 0u);

@@ -40,7 +40,8 @@ protected:
             << error;
         mount();
         g_read_order.clear();
-        Lab_adjust_standin.hook = record_read;
+        Install_post_load_probe();
+        Post_load_probe.hook = record_read;
     }
     uint32_t lab() { return Get_file_type_record(FT_LAB_DATA); }
     int loads(uint32_t h) { return MEM_HandleRecord(h)->loads; }

@@ -187,6 +187,22 @@ TEST(DemoCheck, FindsEachFault) {
              Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
          },
          "start square (31, 76) is not walkable"},
+        {"a lab whose first wall is 257 texels tall",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             Bytes& lab = OnlySubfile(t, "XLDLIBS/LABDATA0.XLD", &all);
+             const size_t wall = 40 + 66 * size_t(lab[38]) + 2 + 30 + 2 + 48 + 2;
+             lab[wall + 12] = 1, lab[wall + 13] = 1;
+             Rebuild(t, "XLDLIBS/LABDATA0.XLD", all);
+         },
+         "lab 1: a wall is taller than 256"},
+        {"a floor graphic one frame short",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/3DFLOOR0.XLD", &all).resize(4095);
+             Rebuild(t, "XLDLIBS/3DFLOOR0.XLD", all);
+         },
+         "floor graphic 1 is shorter than its frames"},
         {"a map cut inside its chain table",
          [](Tree& t) {
              std::vector<Bytes> all;

@@ -8,7 +8,7 @@
 
 #include "src/data_fixture.h"
 #include "src/gfx_put.h"
-#include "src/standins/map3d_lab.h"
+#include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/memory_setup.h"
 #include "src/ui/colours.h"
@@ -114,6 +114,9 @@ TEST_F(Palette, EachPaletteFlagsAndCyclesItsOwnRanges) {
     Init_colours();
     MapInfo.is_3d = 1;
     MapInfo.light_mode = 0;
+    Init_lab_file_types();
+    Lab_shade_tables_handle = MEM_Allocate(LAB_SHADE_TABLE_SIZE, 0, Game_ToGame(&Shade_table_type));
+    ASSERT_NE(Lab_shade_tables_handle, 0u);
     struct Range {
         uint16_t first, count;
     };
@@ -150,15 +153,24 @@ TEST_F(Palette, EachPaletteFlagsAndCyclesItsOwnRanges) {
         static PaletteRecord want;
         want = Current_palette;
         for (const Range& r : c.cycled_2d) Cycle_palette_colours(Game_ToGame(&want), r.first, r.count);
-        Standin_3d_calls = Standin3DCalls{};
+        // The 3D ranges turn the shading tables (identity rows here), not the palette.
+        uint8_t* tables = Game_ToHostAs<uint8_t>(Get_3D_shade_tables_address());
+        for (int row = 0; row < 64; row++)
+            for (int colour = 0; colour < 256; colour++) tables[row * 256 + colour] = uint8_t(colour);
+        uint8_t turned[256];
+        for (int colour = 0; colour < 256; colour++) turned[colour] = uint8_t(colour);
+        for (const Range& r : c.cycled_3d) {
+            const uint8_t last = turned[r.first + r.count - 1];
+            std::memmove(turned + r.first + 1, turned + r.first, r.count - 1u);
+            turned[r.first] = last;
+        }
         Cycle_palette_ranges();
         EXPECT_EQ(0, std::memcmp(&Current_palette, &want, sizeof want));
-        ASSERT_EQ(Standin_3d_calls.shade_cycles, c.cycled_3d.size());
-        for (size_t i = 0; i < c.cycled_3d.size(); i++) {
-            EXPECT_EQ(Standin_3d_calls.cycles[i][0], c.cycled_3d[i].first) << i;
-            EXPECT_EQ(Standin_3d_calls.cycles[i][1], c.cycled_3d[i].count) << i;
-        }
+        for (int row = 0; row < 63; row++) ASSERT_EQ(0, std::memcmp(tables + row * 256, turned, 256)) << row;
+        for (int colour = 0; colour < 256; colour++) ASSERT_EQ(tables[63 * 256 + colour], colour);
     }
+    MEM_FreeMemory(Lab_shade_tables_handle);
+    Lab_shade_tables_handle = 0;
     MapInfo.is_3d = 0;
     EXPECT_TRUE(error_lines().empty());
 }

@@ -12,6 +12,7 @@
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
 #include "src/saveload.h"
+#include "lab_writer.h"
 #include "xld_writer.h"
 
 namespace demo_data {
@@ -568,6 +569,58 @@ void CheckEveryMap(const Index& ix, Problems* p) {
     }
 }
 
+// Every lab keeps the game's limits, and the 3D graphics it names are there
+// and hold the bytes their records need.
+void CheckLabs(const Index& ix, Problems* p) {
+    const Bytes* file = ix.File("XLDLIBS/LABDATA0.XLD");
+    xld_writer::Library labs;
+    if (!file || !xld_writer::Parse(file->data(), file->size(), &labs)) return;
+    for (size_t n = 0; n < labs.subfiles.size(); n++) {
+        const Bytes& lab = labs.subfiles[n];
+        if (lab.empty()) continue;
+        std::string error;
+        if (!lab_writer::Check(lab, &error)) {
+            Report(p, "XLDLIBS/LABDATA0.XLD", "lab %u: %s", unsigned(n + 1), error.c_str());
+            continue;
+        }
+        xld_writer::Library keep;
+        auto need = [&](const char* lib, uint16_t graphic, size_t bytes, const char* what) {
+            if (!graphic) return;
+            const Bytes* g = Subfile(ix, lib, graphic, p, &keep);
+            if (g && g->size() < bytes)
+                Report(p, lib, "lab %u: %s graphic %u is shorter than its frames", unsigned(n + 1), what, graphic);
+        };
+        size_t at = 40 + 66 * size_t(lab_writer::get16(lab, 38));
+        const size_t floors = lab_writer::get16(lab, at);
+        at += 2;
+        for (size_t f = 0; f < floors; f++, at += 10)
+            need("XLDLIBS/3DFLOOR0.XLD", lab_writer::get16(lab, at + 6), 4096u * lab[at + 4], "floor");
+        const size_t objects = lab_writer::get16(lab, at);
+        at += 2;
+        for (size_t o = 0; o < objects; o++, at += 16)
+            need("XLDLIBS/3DOBJEC0.XLD", lab_writer::get16(lab, at + 4),
+                 size_t(lab[at + 6]) * lab_writer::get16(lab, at + 8) * lab_writer::get16(lab, at + 10), "object");
+        const size_t walls = lab_writer::get16(lab, at);
+        at += 2;
+        for (size_t w = 0; w < walls; w++) {
+            const size_t frames = lab[at + 6] ? lab[at + 6] : 1;
+            need("XLDLIBS/3DWALLS0.XLD", lab_writer::get16(lab, at + 4),
+                 frames * lab_writer::get16(lab, at + 10) * lab_writer::get16(lab, at + 12), "wall");
+            const size_t overlays = lab_writer::get16(lab, at + 14);
+            for (size_t j = 0; j < overlays; j++) {
+                const size_t o = at + 16 + 12 * j;
+                need("XLDLIBS/3DOVERL0.XLD", lab_writer::get16(lab, o), size_t(lab[o + 2] ? lab[o + 2] : 1) *
+                     lab_writer::get16(lab, o + 8) * lab_writer::get16(lab, o + 10), "overlay");
+            }
+            at += 16 + 12 * overlays;
+        }
+        if (const uint16_t background = lab_writer::get16(lab, 6))
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/3DBCKGR0.XLD", background, p, &keep))
+                if (g->size() < 6 || g->size() < 6 + size_t(lab_writer::get16(*g, 0)) * lab_writer::get16(*g, 2))
+                    Report(p, "XLDLIBS/3DBCKGR0.XLD", "lab %u: background %u is cut", unsigned(n + 1), background);
+    }
+}
+
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
@@ -585,6 +638,8 @@ bool Check_tree(const Tree& tree, Problems* p) {
         xld_writer::Library lib;
         if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib, &error)) Report(p, path, "%s", error.c_str());
     }
+
+    CheckLabs(ix, p);
 
     // Screens, palettes, fonts, pictures.
     const Bytes* slab = ix.File("XLDLIBS/SLAB");

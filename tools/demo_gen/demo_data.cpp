@@ -12,6 +12,7 @@
 #include "src/game_state.h"
 #include "src/saveload.h"
 #include "support/font_images.h"
+#include "lab_writer.h"
 #include "xld_writer.h"
 
 namespace demo_data {
@@ -1138,29 +1139,145 @@ const char* const kDungeonRows[kDungeonH] = {
     "#.#,o..o,#.#", "#.#,,,,,,#.#", "#.###.##.#.#", "#.....#....#", "#.##.....#.#", "############",
 };
 
-// LabData of the dungeon: one object group (automap kind 3), two floors,
-// no objects, two walls (the first blocks the view).
+// ---- The dungeon's lab and its 3D graphics ------------------------------------
+//
+// Map colours used: green ramp 1-31, brown 33-63, blue 65-95, grey 97-127,
+// red 129-159, yellow 161-191 (see MapPalette).
+namespace dungeon3d {
+
+constexpr uint8_t kStone = 100, kMoss = 6, kWoodC = 40, kRust = 132, kFlame = 165, kSky = 70;
+
+uint8_t ramp(uint8_t base, int v) { return uint8_t(base + (v & 15)); }
+
+// A wall frame of w x h stored by columns (column after column).
+template <typename Pixel>
+Bytes Columns(int w, int h, int frames, Pixel pixel) {
+    Bytes b;
+    for (int f = 0; f < frames; f++)
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++) b.push_back(pixel(f, x, y));
+    return b;
+}
+// An object frame of w x h stored by rows.
+template <typename Pixel>
+Bytes Rows(int w, int h, int frames, Pixel pixel) {
+    Bytes b;
+    for (int f = 0; f < frames; f++)
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) b.push_back(pixel(f, x, y));
+    return b;
+}
+
+// Bricks: rows of 16, joints darker, every other row shifted.
+uint8_t brick(int x, int y, uint8_t base) {
+    const int row = y / 16, shift = row & 1 ? 16 : 0;
+    if (y % 16 == 0 || (x + shift) % 32 == 0) return uint8_t(base + 2);
+    return ramp(base, 6 + ((x * 7 + y * 3 + row) % 5));
+}
+
+Bytes Walls() {
+    return NumberedLibrary(
+        {{1, Columns(64, 64, 1, [](int, int x, int y) { return brick(x, y, kStone); })},
+         // Bars: transparent between them.
+         {2, Columns(64, 64, 1, [](int, int x, int y) -> uint8_t { return x % 16 < 4 || y < 4 ? ramp(kStone, 3) : 0; })},
+         // Stained glass (drawn through its colour table).
+         {3, Columns(64, 64, 1, [](int, int x, int y) { return ramp(kSky, (x / 8 + y / 8) * 3); })},
+         // A rune wall glowing in two frames.
+         {4, Columns(64, 64, 2, [](int f, int x, int y) -> uint8_t {
+              return (x + y) % 16 == 0 ? uint8_t(kFlame + 4 + 8 * f) : brick(x, y, kStone);
+          })}},
+        0);
+}
+
+Bytes Overlays() {
+    return NumberedLibrary(
+        {// A brass sign 24 x 12.
+         {1, Columns(24, 12, 1, [](int, int x, int y) -> uint8_t {
+              return x == 0 || y == 0 || x == 23 || y == 11 ? uint8_t(kFlame + 2) : uint8_t(kWoodC + 8);
+          })},
+         // A torch flame in three frames, transparent around it.
+         {2, Columns(8, 16, 3, [](int f, int x, int y) -> uint8_t {
+              const int width = 1 + ((y + f * 3) % 4);
+              return y > 10 ? uint8_t(kWoodC + 4) : (x >= 4 - width / 2 && x < 4 + width / 2 + 1 ? uint8_t(kFlame + y + f) : 0);
+          })}},
+        0);
+}
+
+Bytes Objects() {
+    return NumberedLibrary(
+        {// A tall statue 32 x 96.
+         {1, Rows(32, 96, 1, [](int, int x, int y) -> uint8_t {
+              const int half = y < 20 ? 6 : y < 80 ? 10 : 15;
+              return x >= 16 - half && x < 16 + half ? ramp(kStone, 4 + (x + y) % 6) : 0;
+          })},
+         // A flat rug 64 x 64.
+         {2, Rows(64, 64, 1, [](int, int x, int y) -> uint8_t {
+              return (x / 8 + y / 8) % 2 ? ramp(kRust, 6) : ramp(kFlame, 2);
+          })},
+         // A cloaked figure 32 x 64 in four frames (its feet move).
+         {3, Rows(32, 64, 4, [](int f, int x, int y) -> uint8_t {
+              if (y < 14) return (x - 16) * (x - 16) + (y - 7) * (y - 7) < 36 ? ramp(kRust, 10) : 0;
+              if (y < 56) return x >= 8 && x < 24 ? ramp(kMoss, 4 + y / 8) : 0;
+              return (x >= 8 + f && x < 14 + f) || (x >= 18 - f && x < 24 - f) ? uint8_t(kWoodC + 2) : 0;
+          })}},
+        0);
+}
+
+Bytes Floors() {
+    // 64 runs of 64 bytes a frame.
+    auto frame = [](auto pixel) {
+        Bytes b;
+        for (int x = 0; x < 64; x++)
+            for (int y = 0; y < 64; y++) b.push_back(pixel(x, y));
+        return b;
+    };
+    return NumberedLibrary(
+        {{1, frame([](int x, int y) { return x % 32 == 0 || y % 32 == 0 ? uint8_t(kStone + 1) : ramp(kStone, 8 + (x ^ y) % 4); })},
+         {2, frame([](int x, int y) { return ramp(kMoss, 4 + ((x * 5 + y * 3) % 7)); })},
+         {3, frame([](int x, int) { return x % 16 < 2 ? uint8_t(kWoodC + 1) : ramp(kWoodC, 6 + x % 5); })}},
+        0);
+}
+
+Bytes Backgrounds() {
+    Bytes pixels;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 256; x++) pixels.push_back((x * 37 + y * 11) % 97 == 0 ? uint8_t(kFlame + 10) : ramp(kSky, y / 5));
+    return NumberedLibrary({{1, lab_writer::Background(256, 64, pixels)}}, 0);
+}
+
+}  // namespace dungeon3d
+
+// LabData of the dungeon. Walls 1 and 2 are the map's ('#' blocks the view,
+// automap kind 1; 'o' a barred pillar); walls 3 and 4 and object group 2
+// complete the set. Group 1 (automap kind 3) is the NPCs' figure.
 Bytes DungeonLab() {
-    Bytes b(40, 0);
-    Put16(b, 12, 0), Put16(b, 14, 0), Put16(b, 16, 0);
-    Put16(b, 38, 1);
-    Bytes group(66, 0);
-    Put16(group, 0, 3);
-    b.insert(b.end(), group.begin(), group.end());
-    Add16(b, 2);
-    for (uint32_t flags : {0u, 0u}) {
-        Bytes floor(10, 0);
-        Put32(floor, 0, flags);
-        b.insert(b.end(), floor.begin(), floor.end());
-    }
-    Add16(b, 0);
-    Add16(b, 2);
-    for (const auto& [flags, kind] : {std::pair<uint32_t, uint8_t>{1u << 2, 1}, {0u, 0}}) {
-        Bytes wall(16, 0);
-        Put32(wall, 0, flags);
-        wall[7] = kind;
-        b.insert(b.end(), wall.begin(), wall.end());
-    }
+    lab_writer::Lab lab;
+    lab.header.background = 1;
+    lab.header.scale_exponent = 9;
+    lab.header.view_depth = 12;
+    lab.header.shading_start = 64;
+    lab.header.shading_step = 24;
+    lab.header.base_depth_scale = 96;
+    lab.header.lower_background_colour = 97;
+    lab.header.upper_background_colour = 65;
+    lab_writer::Group figures;
+    figures.entries[0] = {256, 256, 0, 3};
+    lab_writer::Group hall;
+    hall.entries[0] = {128, 384, 0, 1};
+    hall.entries[1] = {256, 256, 0, 2};
+    lab.groups = {figures, hall};
+    lab.floors = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 512}};
+    lab.objects = {{0, 1, 1, 32, 96, 96, 288}, {0x04, 2, 1, 64, 64, 256, 256}, {0x09, 3, 4, 32, 64, 128, 256}};
+    lab_writer::Wall plain{1u << 2, 1, 1, 0, 64, 64, {{1, 1, 0, 20, 26, 24, 12}}};
+    lab_writer::Wall bars{0x20, 2, 1, 0, 64, 64, {}};
+    lab_writer::Wall glass{0x40, 3, 1, 70, 64, 64, {}};
+    lab_writer::Wall runes{0x01, 4, 2, 0, 64, 64, {{2, 3, 1, 28, 20, 8, 16}}};
+    lab.walls = {plain, bars, glass, runes};
+    Bytes b = lab_writer::Build(lab);
+    // The automap's kinds in the bytes the game leaves unread.
+    lab_writer::put16(b, 40, 3);
+    const size_t walls = 40 + 66 * 2 + 2 + 10 * 3 + 2 + 16 * 3 + 2;
+    b[walls + 7] = 1;
     return b;
 }
 
@@ -1612,6 +1729,11 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});
+    t.files[x + "3DWALLS0.XLD"] = dungeon3d::Walls();
+    t.files[x + "3DOBJEC0.XLD"] = dungeon3d::Objects();
+    t.files[x + "3DOVERL0.XLD"] = dungeon3d::Overlays();
+    t.files[x + "3DFLOOR0.XLD"] = dungeon3d::Floors();
+    t.files[x + "3DBCKGR0.XLD"] = dungeon3d::Backgrounds();
     t.files[x + "AUTOGFX0.XLD"] = Library({AutomapGraphics(1), AutomapGraphics(2)});
     // Tile set 3 shares tile set 1's icons and has a block list of its own.
     t.files[x + "ICONDAT0.XLD"] = NumberedLibrary({{1, IconData()}, {kClearingTileSet, IconData()}}, 0);

@@ -14,7 +14,7 @@
 #include "src/game_state.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
-#include "src/standins/map3d_lab.h"
+#include "src/standins/map3d.h"
 #include "src/map/map.h"
 #include "src/map/map_data.h"
 #include "src/map/map_data_builder.h"

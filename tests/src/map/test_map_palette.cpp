@@ -7,6 +7,8 @@
 
 #include "map_fixture.h"
 #include "src/animphase.h"
+#include "src/gfx_put.h"
+#include "src/map/lab_data.h"
 #include "src/map/map_palette.h"
 #include "src/ui/colours.h"
 #include "src/ui/ui_services.h"
@@ -84,6 +86,26 @@ protected:
             if (i >= 192) want = {interface_[3 * (i - 192)], interface_[3 * (i - 192) + 1], interface_[3 * (i - 192) + 2]};
             const Rgb got{Screen_palette.colours[i][0], Screen_palette.colours[i][1], Screen_palette.colours[i][2]};
             ASSERT_EQ(got, want) << what << ": colour " << i;
+        }
+    }
+
+    // The 3D shading tables as the lab loader allocates them, cleared.
+    void give_shade_tables() {
+        Init_lab_file_types();
+        if (!Lab_shade_tables_handle)
+            Lab_shade_tables_handle = MEM_Allocate(LAB_SHADE_TABLE_SIZE, 0, Game_ToGame(&Shade_table_type));
+        ASSERT_NE(Lab_shade_tables_handle, 0u);
+        std::memset(Game_ToHostAs<uint8_t>(Get_3D_shade_tables_address()), 0, 64 * 256);
+    }
+    // Shading table 62 fades the current colours toward (r, g, b).
+    static void expect_shaded_toward(int r, int g, int b) {
+        const uint8_t* tables = Game_ToHostAs<uint8_t>(Get_3D_shade_tables_address());
+        for (int c : {1, 100, 191}) {
+            const uint8_t* rgb = Current_palette.colours[c];
+            const uint32_t want = GFX_FindClosestColour(uint32_t(r + ((rgb[0] - r) * 2) / 64),
+                                                        uint32_t(g + ((rgb[1] - g) * 2) / 64),
+                                                        uint32_t(b + ((rgb[2] - b) * 2) / 64));
+            EXPECT_EQ(tables[62 * 256 + c], want) << c;
         }
     }
 
@@ -195,23 +217,25 @@ TEST_F(MapPalette, TwoDMapFadesEightLevelsAClockStep) {
 TEST_F(MapPalette, ThreeDMapJumpsAndRebuildsItsShading) {
     install(map_data(1, 1, {{0, 0, 0}}, true), {}, {}, lab_data(0, {}, 0, {}, {7, 8, 9}));
     MapInfo.cycle_interval = 5;
+    give_shade_tables();
     enter(1, 2, 2, true);
     EXPECT_EQ(MapInfo.light_level, 50);
-    EXPECT_EQ(Standin_3d_calls.last_values[0], 0);  // below 100: 0, 0, 0
+    expect_shaded_toward(0, 0, 0);  // below 100: 0, 0, 0
+    EXPECT_EQ(shading_valid, 1);
     GameState.hour = 10;
     shading_valid = 1;
     Time_step_of_day = 1;
     Follow_daylight();
     EXPECT_EQ(MapInfo.light_level, 200);
-    EXPECT_EQ(shading_valid, 0);
-    EXPECT_EQ(Standin_3d_calls.last_values[0], 7);
-    EXPECT_EQ(Standin_3d_calls.last_values[2], 9);
+    EXPECT_EQ(shading_valid, 1);  // cleared, then rebuilt
+    expect_shaded_toward(7, 8, 9);
     expect_light(200, 1, 47, "3D jump");
     // Outside light mode 2 a 3D map hands the lab values over at once.
-    Standin_3d_calls = {};
+    give_shade_tables();
+    shading_valid = 0;
     enter(5, 0, 2, true);
-    EXPECT_EQ(Standin_3d_calls.shade_rebuilds, 1u);
-    EXPECT_EQ(Standin_3d_calls.last_values[1], 8);
+    EXPECT_EQ(shading_valid, 1);
+    expect_shaded_toward(7, 8, 9);
     EXPECT_EQ(claimed_handles(), 0);
 }
 
@@ -285,9 +309,6 @@ TEST_F(MapPalette, ThreeDPaletteInATwoDMapReportsEveryStep) {
         ASSERT_EQ(lines.size(), 2u) << step;  // one per range
         EXPECT_TRUE(has_error(lines, "3D colour cycling in a 2D map.", 2095, "src\\map\\3d_prep"));
     }
-    EXPECT_EQ(Standin_3d_calls.shade_cycles, 4u);
-    EXPECT_EQ(Standin_3d_calls.last_cycle_first, 68);
-    EXPECT_EQ(Standin_3d_calls.last_cycle_count, 12);
 }
 
 }  // namespace
