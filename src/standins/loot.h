@@ -16,3 +16,14 @@ struct StandinPlaceActions {
     uint16_t flags;       // the top context's flags at the last call
 };
 extern StandinPlaceActions Standin_place_actions;
+
+// Moves the leaving character's items, gold and food into the loot list and
+// opens the loot screen when anything is there. The stand-in notes the call
+// with the character data handle and the character's gold at the call.
+void Collect_leaving_member_goods(uint32_t character);
+struct StandinLeavingGoods {
+    uint32_t count;
+    uint32_t character;  // the handle of the last call
+    uint16_t gold;       // that character's gold at the call
+};
+extern StandinLeavingGoods Standin_leaving_goods;

@@ -36,6 +36,8 @@ ModuleRecord Map3DModule = {0,
                             Game_RoutineId(&Remove_3D_map_screen),
                             Game_RoutineId(&Update_map_display)};
 
+View3DWindow View_3D_window = {0, 0, 360, 192};
+
 namespace {
 
 uint16_t u16_at(const uint8_t* p, uint32_t at) {

@@ -15,6 +15,13 @@
 // The module record (kind 2) that map entry pushes for a 3D map.
 #include "src/ui/userface.h"
 extern ModuleRecord Map3DModule;
+// The 3D view window on the screen: top left, width and height. The
+// stand-in's view covers the map area.
+struct View3DWindow {
+    uint16_t x, y, width, height;
+};
+static_assert(sizeof(View3DWindow) == 8);
+extern View3DWindow View_3D_window;
 // Square size of the stand-in's maps in 3D units.
 constexpr uint16_t MAP3D_STANDIN_SQUARE_SIZE = 512;
 // Hooks: Init loads the lab data (sub-file by map header byte 6), sets the
