@@ -138,7 +138,8 @@ uint16_t Start_animation(uint16_t animation, int16_t x, int16_t y, uint16_t mode
     Animation.frame_delay = Animation_frame_delay(Game_ReadU32(p.header + FLC_HDR_SPEED));
     set_clip(x, y, Animation.mode);
 
-    if (map_2d_on_top()) {
+    const bool map_on_top = map_2d_on_top();
+    if (map_on_top) {
         if (Animation.mode == ANIMATION_MODE_SCROLL) {
             view_redraw_all = 0;
             Set_2D_scroll_position();
@@ -148,6 +149,10 @@ uint16_t Start_animation(uint16_t animation, int16_t x, int16_t y, uint16_t mode
         view_direct_opm = 0;
     }
     GFX_HideOverlays();
+    // The map's display pixel maps still hold copies due from its last
+    // frame; shown now (the same picture), they cannot cover the first
+    // frame of the animation at its refresh.
+    if (map_on_top) Refresh_display();
     return p.frame_count;
 }
 
