@@ -24,11 +24,11 @@
 //            typed in the dictionary), which forwards Speak to the text
 //            square; Examine the Signal square, which global set 2
 //            answers; each text window's line read back against FONTS0
-//   anim     a new game, west along row 76 and north onto the animation
-//            square: FLICS0 animation 1 read back frame by frame against
+//   anim     a new game, east along row 76 to the hedge and south onto
+//            the animation square: FLICS0 animation 1 read back frame by frame against
 //            the encoder's images inside its clip, the fades, the sample
 //            and the song in SoundState, and the pop-up menu on the
-//            transport square north of it
+//            transport square south of it
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -790,17 +790,18 @@ int shown_image(const std::vector<uint8_t>& screen, const demo_data::AnimationIm
 void anim(Play& p) {
     const demo_data::AnimationImages a = demo_data::Animation_images(demo_data::kSquareAnimation);
     if (!p.check("animation images", !a.images.empty()) || !new_game(p) || !p.frames(10)) return;
-    p.key_down(SDLK_LEFT);
-    const bool west = p.until("west to x 29", [] { return GameState.x == demo_data::kAnimSquareX; }, 600);
-    p.key_up(SDLK_LEFT);
-    if (!west || !p.until("standing", on_the_map, 120)) return;
+    p.key_down(SDLK_RIGHT);
+    const bool east = p.until("east to the hedge", [] { return GameState.x == demo_data::kAnimSquareX; }, 600);
+    if (east && !p.frames(20)) return;  // held on against the hedge
+    p.key_up(SDLK_RIGHT);
+    if (!east || !p.until("standing", on_the_map, 120)) return;
     p.mouse_move(kRestX, kRestY);  // the pointer away from the animation
     if (!p.frames(10)) return;
     const uint32_t errors = ERROR_num_errors;
 
-    // North, held until the party stands on the transport square: on the
+    // South, held until the party stands on the transport square: on the
     // way the animation square's chain runs.
-    p.key_down(SDLK_UP);
+    p.key_down(SDLK_DOWN);
     if (!p.until("the animation", [] { return Animation.running != 0; }, 600)) return;
     p.report("animation", Animation.number);
     p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
@@ -840,9 +841,9 @@ void anim(Play& p) {
     p.report("effect", effect);
     p.report("song_once", std::to_string(SoundState.once_track.song_number) + "," +
                               std::to_string(SoundState.once_track.state));
-    const bool north = p.until("on the transport square", [] { return GameState.y == demo_data::kTransportY; }, 600);
-    p.key_up(SDLK_UP);
-    if (!north || !p.until("standing", on_the_map, 120) || !p.frames(10)) return;
+    const bool south = p.until("on the transport square", [] { return GameState.y == demo_data::kTransportY; }, 600);
+    p.key_up(SDLK_DOWN);
+    if (!south || !p.until("standing", on_the_map, 120) || !p.frames(10)) return;
     p.report("stand", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     if (!select_square(p, "transport", GameState.x, GameState.y, GameState.x, GameState.y)) return;
     p.report("menu_transport", shown_menu());

@@ -1142,11 +1142,12 @@ AnimationImages Animation_images(uint16_t n) {
 
 namespace {
 
-// FLICS0: the animations by sub-file number, speeds 70 (1), 30 (2) and 100
+// FLICS0: the animations by sub-file number, speeds 200 (1: long enough to
+// be seen in a real window), 30 (2) and 100
 // (11) milliseconds a frame.
 Bytes Flics() {
     std::map<uint16_t, Bytes> files;
-    for (const auto& [n, speed] : {std::pair<uint16_t, uint32_t>{kSquareAnimation, 70}, {kBigAnimation, 30},
+    for (const auto& [n, speed] : {std::pair<uint16_t, uint32_t>{kSquareAnimation, 200}, {kBigAnimation, 30},
                                    {kGameOverAnimation, 100}}) {
         const AnimationImages a = Animation_images(n);
         files[n] = flic_enc::looping_animation(a.images, a.width, a.height, speed, AnimationColours());

@@ -98,14 +98,15 @@ inline constexpr int kTextSquareX = 36, kTextSquareY = 75;
 inline constexpr int kSignalSquareX = 34, kSignalSquareY = 77;
 inline constexpr uint16_t kForwardedText = 6;
 inline constexpr const char* kForwardedTextWords = "A voice answers from beyond the hedge";
-// Map 300's animation square on the walking course, north-west of the
-// start and off every other scenario's route (west along row 76, then north
-// along x = 29): stepping on it plays FLICS0 animation 1 twice over the
-// square (the map view's clip, the map palette kept), fades the screen out
-// and in, plays sample 11 and song 43 once and places a transport (kind 1)
-// on the square north of it, where the pop-up menu then offers Transport.
-inline constexpr int kAnimSquareX = 29, kAnimSquareY = 72;
-inline constexpr int kTransportX = 29, kTransportY = 71;
+// Map 300's animation square beside the hedge south of the walking course,
+// off every other scenario's route: east along row 76 until the hedge stops
+// the party at x = 33, then south. Stepping on it plays FLICS0 animation 1
+// twice over the square (the map view's clip, the map palette kept), fades
+// the screen out and in, plays sample 11 and song 43 once and places a
+// transport (kind 1) on the square south of it, where the pop-up menu then
+// offers Transport.
+inline constexpr int kAnimSquareX = 33, kAnimSquareY = 81;
+inline constexpr int kTransportX = 33, kTransportY = 82;
 inline constexpr uint8_t kTransportKind = 1;
 inline constexpr uint16_t kAnimSample = 11, kAnimSong = 43;
 // FLICS0 (every language): 1 the square's animation, 2 one above the
