@@ -94,7 +94,7 @@ TEST_F(SoundEvents, SongsEffectsAndNothingKinds) {
     MapInfo.song = 9;
     const EventContext c = run(block(SOUND, 0, 5));
     EXPECT_EQ(MapInfo.song, 5);
-    EXPECT_EQ(SoundState.main_track.song_number, SongTable[0][4]);
+    EXPECT_EQ(sound_test::val(SoundState.main_track.song_number), SongTable[0][4]);
     EXPECT_EQ(c.block.next, 0x1234);
     EXPECT_EQ(c.flags, 0);
     take_calls();
@@ -129,7 +129,7 @@ TEST_F(SoundEvents, SongsEffectsAndNothingKinds) {
 // is off.
 TEST_F(SoundEvents, SongOnceOnlyWithMusic) {
     run(block(SOUND, 3, 2));
-    EXPECT_EQ(SoundState.once_track.song_number, 2);
+    EXPECT_EQ(sound_test::val(SoundState.once_track.song_number), 2);
     EXPECT_EQ(SoundState.once_track.state, TRACK_PLAYING);
     take_calls();
     run(block(SOUND, 3, 3));
@@ -142,7 +142,7 @@ TEST_F(SoundEvents, SongOnceOnlyWithMusic) {
     ASSERT_NE(stop, calls.end());
     ASSERT_NE(init, calls.end());
     EXPECT_LT(stop - calls.begin(), init - calls.begin());
-    EXPECT_EQ(SoundState.once_track.song_number, 3);
+    EXPECT_EQ(sound_test::val(SoundState.once_track.song_number), 3);
 
     Exit_sound();
     std::memset(&SoundState, 0, sizeof SoundState);
@@ -151,7 +151,7 @@ TEST_F(SoundEvents, SongOnceOnlyWithMusic) {
     ASSERT_EQ(SoundState.flags & SOUND_MUSIC_DRIVER, 0);
     run(block(SOUND, 3, 2));
     EXPECT_TRUE(take_calls().empty());
-    EXPECT_EQ(SoundState.once_track.song_number, 0);
+    EXPECT_EQ(sound_test::val(SoundState.once_track.song_number), 0);
 }
 
 // Kind 4: a map chain's square in sound units (u x square + u / 2, in 32
@@ -399,17 +399,17 @@ TEST_F(PictureEvents, PlayAnimationPositions) {
         MapInfo.is_3d = c.is_3d;
         g_refreshes = 0;
         run(block(PLAY_ANIMATION, 1, 2, c.flags, 3, 0, uint16_t(-5), 7), c.source, 4, 6);
-        EXPECT_EQ(Animation.number, 1);
-        EXPECT_EQ(Animation.player.x, c.x);
-        EXPECT_EQ(Animation.player.y, c.y);
-        EXPECT_EQ(Animation.mode, 3);
+        EXPECT_EQ(sound_test::val(Animation.number), 1);
+        EXPECT_EQ(sound_test::val(Animation.player.x), c.x);
+        EXPECT_EQ(sound_test::val(Animation.player.y), c.y);
+        EXPECT_EQ(sound_test::val(Animation.mode), 3);
         EXPECT_EQ(g_refreshes, 6u);  // 3 frames, 2 repeats
-        EXPECT_EQ(Animation.running, 0);
+        EXPECT_EQ(sound_test::val(Animation.running), 0);
     }
     // 0 repeats: nothing at all.
     Animation.number = 0;
     run(block(PLAY_ANIMATION, 1, 0, 0, 3));
-    EXPECT_EQ(Animation.number, 0);
+    EXPECT_EQ(sound_test::val(Animation.number), 0);
     EXPECT_EQ(g_refreshes, 6u);
 }
 

@@ -4,6 +4,7 @@
 // chunks; the key colour; and a short seeded run of the fuzzer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -545,6 +546,9 @@ protected:
         g_refresh_ticks.clear();
         g_frame = 0;
         g_x = x, g_y = y;
+        // By default the frame's own rectangle on the screen.
+        g_clip[0] = std::max<int>(x, 0), g_clip[1] = std::max<int>(y, 0);
+        g_clip[2] = std::min(x + kAnimW, 360) - g_clip[0], g_clip[3] = std::min(y + kAnimH, 240) - g_clip[1];
     }
     // The clip rectangle the module chose is where the frame must show.
     static void watch_clip() {
@@ -588,7 +592,7 @@ TEST_F(Animations, FramesReadBackEqualAndOnTime) {
         const uint16_t n = Start_animation(c.number, 30, 40, ANIMATION_MODE_SCREEN);
         ASSERT_EQ(n, c.frames->size());
         EXPECT_EQ(bool(Animation.player.flags & FLC_FLAG_STREAM), c.streamed);
-        EXPECT_EQ(Animation.frame_delay, c.delay);
+        EXPECT_EQ(+Animation.frame_delay, c.delay);
         EXPECT_EQ(GFX_overlay_hide_count, 1);
         watch_clip();
         EXPECT_EQ(g_clip[0], 30);
@@ -604,7 +608,7 @@ TEST_F(Animations, FramesReadBackEqualAndOnTime) {
         EXPECT_EQ(s->clip_x, 0);
         EXPECT_EQ(s->clip_width, 360);
         Stop_animation();
-        EXPECT_EQ(Animation.running, 0);
+        EXPECT_EQ(+Animation.running, 0);
         EXPECT_EQ(allocated(), before);
         EXPECT_EQ(open_dos_files(), 0);
     }
@@ -633,10 +637,10 @@ TEST_F(Animations, PaletteTakesColoursBelow192Only) {
 TEST_F(Animations, ScreenModeLeftOfTheScreen) {
     reset_watch(small_, -20, 100);
     ASSERT_EQ(Start_animation(1, -20, 100, ANIMATION_MODE_SCREEN), small_.size());
-    EXPECT_EQ(Animation.clip_x, 0);
-    EXPECT_EQ(Animation.clip_y, 100);
-    EXPECT_EQ(Animation.clip_width, kAnimW);
-    EXPECT_EQ(Animation.clip_height, kAnimH);
+    EXPECT_EQ(+Animation.clip_x, 0);
+    EXPECT_EQ(+Animation.clip_y, 100);
+    EXPECT_EQ(+Animation.clip_width, kAnimW);
+    EXPECT_EQ(+Animation.clip_height, kAnimH);
     g_clip[0] = 0, g_clip[1] = 100, g_clip[2] = kAnimW - 20, g_clip[3] = kAnimH;
     Play_animation_frames(3);
     EXPECT_EQ(g_frames_ok, (std::vector<int>{1, 1, 1}));
@@ -644,16 +648,16 @@ TEST_F(Animations, ScreenModeLeftOfTheScreen) {
 
     // The map view: a 2D map's view (360 x 192) and a 3D window.
     ASSERT_NE(Start_animation(1, 300, 150, 1), ANIMATION_FAILED);
-    EXPECT_EQ(Animation.clip_width, 60);
-    EXPECT_EQ(Animation.clip_height, 42);
+    EXPECT_EQ(+Animation.clip_width, 60);
+    EXPECT_EQ(+Animation.clip_height, 42);
     MapInfo.is_3d = 1;
     View_3D_window = {20, 10, 200, 100};
     ASSERT_NE(Start_animation(1, -30, 70, 0x81), ANIMATION_FAILED);
-    EXPECT_EQ(Animation.mode, 1);
-    EXPECT_EQ(Animation.clip_x, 20);
-    EXPECT_EQ(Animation.clip_y, 80);
-    EXPECT_EQ(Animation.clip_width, kAnimW);
-    EXPECT_EQ(Animation.clip_height, 30);
+    EXPECT_EQ(+Animation.mode, 1);
+    EXPECT_EQ(+Animation.clip_x, 20);
+    EXPECT_EQ(+Animation.clip_y, 80);
+    EXPECT_EQ(+Animation.clip_width, kAnimW);
+    EXPECT_EQ(+Animation.clip_height, 30);
     View_3D_window = {0, 0, 360, 192};
 }
 
@@ -665,7 +669,7 @@ TEST_F(Animations, GameOverAnimationCutByAKey) {
     reset_watch(small_, 0, 0);
     Play_animation(ANIMATION_GAME_OVER, 0, 0, 5, ANIMATION_MODE_SCREEN);
     EXPECT_EQ(g_frame, 3);  // the key came at the third frame's tick, which ends the loop
-    EXPECT_EQ(Animation.running, 0);
+    EXPECT_EQ(+Animation.running, 0);
 
     const uint32_t u = game.ticks();
     game.key(u + 3, SDLK_SPACE);
@@ -679,7 +683,7 @@ TEST_F(Animations, GameOverAnimationCutByAKey) {
 TEST_F(Animations, RepeatsZeroAndRestart) {
     const int before = allocated();
     Play_animation(1, 0, 0, 0, ANIMATION_MODE_SCREEN);
-    EXPECT_EQ(Animation.number, 0);
+    EXPECT_EQ(+Animation.number, 0);
     EXPECT_EQ(GFX_overlay_hide_count, 0);
     EXPECT_TRUE(g_refresh_ticks.empty());
     Play_animation_frames(4);
@@ -708,7 +712,7 @@ TEST_F(Animations, FailuresReportAndHoldNothing) {
     EXPECT_EQ(lines.back(), "Velmor: File access error.\n(line 3020 of file src\\script)\n");
     EXPECT_EQ(Quit_flag, 1);
     EXPECT_EQ(Exit_reason, 1);
-    EXPECT_EQ(Animation.running, 0);
+    EXPECT_EQ(+Animation.running, 0);
     Quit_flag = 0;
 
     // Not a FLIC: the player's own error; the frames are still timed.
@@ -726,7 +730,7 @@ TEST_F(Animations, FailuresReportAndHoldNothing) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Velmor: File access error.\n(line 3039 of file src\\script)\n");
         EXPECT_EQ(Quit_flag, 1);
-        EXPECT_EQ(Animation.running, 0);
+        EXPECT_EQ(+Animation.running, 0);
         EXPECT_EQ(open_dos_files(), 0);
         EXPECT_EQ(claimed_handles(), 0);
         for (uint32_t h : fill) MEM_FreeMemory(h);

@@ -321,8 +321,8 @@ TEST_F(Activation, NobodyQualifiesInAndOutOfABattle) {
     EXPECT_EQ(Module_stack[Module_depth].kind, MAIN_MENU_KIND);
     // The game-over animation 11 was asked for once; this directory has no
     // FLICS0, so it failed as a missing file and asked the game to exit.
-    EXPECT_EQ(Animation.number, 11);
-    EXPECT_EQ(Animation.running, 0);
+    EXPECT_EQ(+Animation.number, 11);
+    EXPECT_EQ(+Animation.running, 0);
     const std::vector<std::string> errors = data_test::error_lines();
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Velmor: File access error.\n(line 3020 of file src\\script)\n"),
               errors.end());
