@@ -839,6 +839,7 @@ void anim(Play& p) {
     p.report("darkest", darkest);
     p.report("blend_after", Palette_blend.percentage);
     p.report("effect", effect);
+    p.report("music", (SoundState.flags & SOUND_MUSIC_DRIVER) ? 1 : 0);
     p.report("song_once", std::to_string(SoundState.once_track.song_number) + "," +
                               std::to_string(SoundState.once_track.state));
     const bool south = p.until("on the transport square", [] { return GameState.y == demo_data::kTransportY; }, 600);
