@@ -13,6 +13,8 @@
 #include "src/events/change_icon_event.h"
 #include "src/events/control_events.h"
 #include "src/events/map_exit_event.h"
+#include "src/events/media_events.h"
+#include "src/events/party_events.h"
 #include "src/events/spinner_event.h"
 #include "src/events/execute.h"
 #include "src/game.h"
@@ -47,19 +49,19 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 14 Action: never a handler
     &Signal_event,  // 15 Signal
     &Clone_automap_event,  // 16 Clone automap
-    nullptr,  // 17 Sound
+    &Sound_event,  // 17 Sound
     &Start_dialogue_event,  // 18 Start dialogue
-    nullptr,  // 19 Create transport
+    &Create_transport_event,  // 19 Create transport
     &Execute_event,  // 20 Execute
-    nullptr,  // 21 Remove party member
+    &Remove_party_member_event,  // 21 Remove party member
     &End_dialogue_event,  // 22 End dialogue
-    nullptr,  // 23 Wipe
-    nullptr,  // 24 Play animation
+    &Wipe_event,  // 23 Wipe
+    &Play_animation_event,  // 24 Play animation
     &Offset_event,  // 25 Offset
     &Pause_event,  // 26 Pause
     nullptr,  // 27 Simple chest
     nullptr,  // 28 Ask surrender: never a handler
-    nullptr,  // 29 Do script
+    &Do_script_event,  // 29 Do script
 };
 static_assert(sizeof(Event_handlers) / sizeof(Event_handlers[0]) == EVENT_TYPE_MAX + 1);
 

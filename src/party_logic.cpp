@@ -8,6 +8,7 @@
 #include "platform/clib_rand.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "src/animation.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/experience_table.h"

@@ -15,6 +15,16 @@ void Standin_i50_reset();
 // Set while a script runs.
 extern uint16_t script_running;
 
+// Runs script n. The stand-in notes the call and then runs the test's
+// script body, when one is set (a script may move the party, for instance).
+void Run_script(uint16_t script);
+struct StandinScripts {
+    uint32_t count;
+    uint16_t last;
+};
+extern StandinScripts Standin_scripts;
+extern void (*Standin_script_body)(uint16_t script);
+
 // NPC sounds live in src/map/npc_sounds.h.
 #include "src/map/npc_sounds.h"
 

@@ -2,6 +2,9 @@
 #include "src/standins/loot.h"
 
 #include "src/event_chains.h"
+#include "platform/gamemem.h"
+#include "src/prtlogic.h"
+#include "zk/mem.h"
 
 StandinPlaceActions Standin_place_actions{};
 
@@ -55,4 +58,14 @@ uint32_t Gold_food_icon_class() {
         g_icon_class.methods = Game_ToGame(g_icon_methods);
     }
     return Game_ToGame(&g_icon_class);
+}
+
+StandinLeavingGoods Standin_leaving_goods{};
+
+void Collect_leaving_member_goods(uint32_t character) {
+    Standin_leaving_goods.count++;
+    Standin_leaving_goods.character = character;
+    const uint32_t data = MEM_ClaimPointer(character);
+    Standin_leaving_goods.gold = data ? Game_ToHostAs<const CharacterData>(data)->gold : 0;
+    MEM_ReleasePointer(character);
 }

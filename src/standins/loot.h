@@ -35,3 +35,13 @@ constexpr uint16_t GOLD_FOOD_GOLD = 0, GOLD_FOOD_FOOD = 1;
 // The icon's class (object: header, then the init record); the stand-in
 // keeps the record and draws a sunken box.
 uint32_t Gold_food_icon_class();
+// Moves the leaving character's items, gold and food into the loot list and
+// opens the loot screen when anything is there. The stand-in notes the call
+// with the character data handle and the character's gold at the call.
+void Collect_leaving_member_goods(uint32_t character);
+struct StandinLeavingGoods {
+    uint32_t count;
+    uint32_t character;  // the handle of the last call
+    uint16_t gold;       // that character's gold at the call
+};
+extern StandinLeavingGoods Standin_leaving_goods;

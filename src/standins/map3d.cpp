@@ -42,6 +42,7 @@ ModuleRecord Map3DModule = {0,
 
 Camera3D camera_3d{};
 Standin3DCalls Standin_3d_calls{};
+View3DWindow View_3D_window = {0, 0, 360, 192};
 
 void Set_3D_camera_position() {
     Standin_3d_calls.camera_placements++;

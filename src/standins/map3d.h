@@ -22,6 +22,13 @@ extern Standin3DCalls Standin_3d_calls;
 // The module record (kind 2) that map entry pushes for a 3D map.
 #include "src/ui/userface.h"
 extern ModuleRecord Map3DModule;
+// The 3D view window on the screen: top left, width and height. The
+// stand-in's view covers the map area.
+struct View3DWindow {
+    uint16_t x, y, width, height;
+};
+static_assert(sizeof(View3DWindow) == 8);
+extern View3DWindow View_3D_window;
 // Square size taken when the lab's scale exponent lies outside 7 to 10.
 constexpr uint16_t MAP3D_STANDIN_SQUARE_SIZE = 512;
 // Hooks: Init loads and prepares the lab data (Load_lab_data; a failure ends

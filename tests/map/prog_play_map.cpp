@@ -25,6 +25,11 @@
 //            square; Examine the Signal square, which global set 2
 //            answers; each text window's line read back against FONTS0
 //   inventory  F1 opens the inventory (see the scenario)
+//   anim     a new game, east along row 76 to the hedge and south onto
+//            the animation square: FLICS0 animation 1 read back frame by frame against
+//            the encoder's images inside its clip, the fades, the sample
+//            and the song in SoundState, and the pop-up menu on the
+//            transport square south of it
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +46,7 @@
 #include "src/invento.h"
 #include "src/invento_displays.h"
 #include "src/mainmenu.h"
+#include "src/animation.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
@@ -52,6 +58,8 @@
 #include "src/map/map_squares.h"
 #include "src/map/npc_slots.h"
 #include "src/options_window.h"
+#include "src/sound.h"
+#include "src/ui/colours.h"
 #include "src/standins/status_area_message.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
@@ -874,6 +882,93 @@ void inventory(Play& p) {
     p.check("F1 again draws nothing", differing(s, p.screen(), 240) == 0);
     if (!p.click(289 + 28, 171 + 8) || !p.until("closed again", [] { return !inventory_open(); }, 120)) return;
     p.check("on the map", p.until("the map", on_the_map, 60));
+// ---- The animation square -----------------------------------------------------------------------
+
+// The image of the animation that the shown page holds inside the playing
+// animation's clip rectangle, -1 when none does.
+int shown_image(const std::vector<uint8_t>& screen, const demo_data::AnimationImages& a) {
+    const int x0 = Animation.player.x, y0 = Animation.player.y;
+    // The clip and the frame's own rectangle: a frame above or left of the
+    // view leaves part of the clip to the map.
+    const int left = std::max<int>(Animation.clip_x, x0), top = std::max<int>(Animation.clip_y, y0);
+    const int right = std::min(Animation.clip_x + Animation.clip_width, x0 + a.width);
+    const int bottom = std::min(Animation.clip_y + Animation.clip_height, y0 + a.height);
+    if (right <= left || bottom <= top) return -1;
+    for (size_t k = 0; k < a.images.size(); k++) {
+        bool same = true;
+        for (int y = top; y < bottom && same; y++)
+            for (int x = left; x < right; x++)
+                if (screen[size_t(y) * kx_play::W + x] != a.images[k][size_t(y - y0) * a.width + (x - x0)]) {
+                    same = false;
+                    break;
+                }
+        if (same) return int(k);
+    }
+    return -1;
+}
+
+void anim(Play& p) {
+    const demo_data::AnimationImages a = demo_data::Animation_images(demo_data::kSquareAnimation);
+    if (!p.check("animation images", !a.images.empty()) || !new_game(p) || !p.frames(10)) return;
+    p.key_down(SDLK_RIGHT);
+    const bool east = p.until("east to the hedge", [] { return GameState.x == demo_data::kAnimSquareX; }, 600);
+    if (east && !p.frames(20)) return;  // held on against the hedge
+    p.key_up(SDLK_RIGHT);
+    if (!east || !p.until("standing", on_the_map, 120)) return;
+    p.mouse_move(kRestX, kRestY);  // the pointer away from the animation
+    if (!p.frames(10)) return;
+    const uint32_t errors = ERROR_num_errors;
+
+    // South, held until the party stands on the transport square: on the
+    // way the animation square's chain runs.
+    p.key_down(SDLK_DOWN);
+    if (!p.until("the animation", [] { return Animation.running != 0; }, 600)) return;
+    p.report("animation", Animation.number);
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    std::string sequence;
+    int last = -2, mismatches = 0, ticks = 0;
+    while (Animation.running && ticks++ < 600) {
+        const int k = shown_image(p.screen(), a);
+        if (k < 0 && last != -2) mismatches++;
+        if (k >= 0 && k != last) sequence += (sequence.empty() ? "" : " ") + std::to_string(k);
+        if (k >= 0) last = k;
+        if (!p.frames(1)) return;
+    }
+    p.report("frames", sequence);
+    p.report("mismatches", mismatches);
+    p.report("clip", std::to_string(Animation.clip_x) + "," + std::to_string(Animation.clip_y) + "," +
+                         std::to_string(Animation.clip_width) + "," + std::to_string(Animation.clip_height));
+
+    // The fades, the sample and the song once, then the transport.
+    int darkest = 0;
+    bool effect = false;
+    const auto transport = [] {
+        for (const TransportRecord& t : GameState.transports)
+            if (t.kind == demo_data::kTransportKind && t.x == demo_data::kTransportX && t.y == demo_data::kTransportY &&
+                t.map == 300)
+                return true;
+        return false;
+    };
+    const bool placed = p.until("the transport", [&] {
+        darkest = std::max<int>(darkest, Palette_blend.red == 0 ? Palette_blend.percentage : 0);
+        for (const EffectChannel& c : SoundState.channels)
+            effect |= c.head.state != SOUND_FREE && c.head.sample_number == demo_data::kAnimSample;
+        return transport();
+    }, 600);
+    if (!p.check("transport placed", placed)) return;
+    p.report("darkest", darkest);
+    p.report("blend_after", Palette_blend.percentage);
+    p.report("effect", effect);
+    p.report("music", (SoundState.flags & SOUND_MUSIC_DRIVER) ? 1 : 0);
+    p.report("song_once", std::to_string(SoundState.once_track.song_number) + "," +
+                              std::to_string(SoundState.once_track.state));
+    const bool south = p.until("on the transport square", [] { return GameState.y == demo_data::kTransportY; }, 600);
+    p.key_up(SDLK_DOWN);
+    if (!south || !p.until("standing", on_the_map, 120) || !p.frames(10)) return;
+    p.report("stand", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    if (!select_square(p, "transport", GameState.x, GameState.y, GameState.x, GameState.y)) return;
+    p.report("menu_transport", shown_menu());
+    p.report("new_errors", ERROR_num_errors - errors);
 }
 
 }  // namespace
@@ -881,5 +976,5 @@ void inventory(Play& p) {
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}});
+                          {"inventory", inventory}, {"anim", anim}});
 }

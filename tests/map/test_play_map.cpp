@@ -240,6 +240,31 @@ TEST(PlayMap, TheInventoryOpensWithF1AndClosesWithItsExitButton) {
         if (run) EXPECT_EQ(r.value("inventory_hash"), hash);
         hash = r.value("inventory_hash");
     }
+// Map 300's animation square, reached east along row 76 to the hedge and
+// south along x = 33 without a stop: its chain plays FLICS0 animation 1 twice in the map
+// view (every frame read back equal to the encoder's image inside the clip,
+// none missing or foreign), fades to black and back, plays sample 11 and
+// song 43 once, and places a transport on the square south of it, where the
+// pop-up menu then offers Transport (11).
+TEST(PlayMap, AnimationSquarePlaysFadesSoundsAndPlacesATransport) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "anim seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    for (const char* c : {"animation images", "transport placed", "transport first target", "transport first frame"})
+        EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    EXPECT_EQ(r.value("animation"), "1");
+    EXPECT_EQ(r.value("at"), "33,81");
+    EXPECT_EQ(r.value("frames"), "0 1 2 3 4 5 0 1 2 3 4 5") << r.log();
+    EXPECT_EQ(r.value("mismatches"), "0");
+    EXPECT_EQ(r.value("darkest"), "100");
+    EXPECT_EQ(r.value("blend_after"), "0");
+    EXPECT_EQ(r.value("effect"), "1");
+    // The song once needs music: a build without a MIDI plug-in has none.
+    EXPECT_EQ(r.value("song_once"), r.value("music") == "1" ? "43,1" : "0,0");
+    EXPECT_EQ(r.value("stand"), "33,82");
+    EXPECT_EQ(r.value("menu_transport"), "T14 11 12:603 696") << r.log();
+    EXPECT_EQ(r.value("new_errors"), "0");
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return. The results are checked from outside: X screenshots of the window
-compared with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
+Return. The second start also walks on from the saved game's square to the
+hedge and south over the animation square: its animation plays over the
+still map, the screen fades to black and back. The results are checked
+from outside: X screenshots of the window compared with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
@@ -59,6 +61,12 @@ PARTY_FIGURE = (160, 64, 184, 120)
 ON_THE_MAP = dict(noise=4000, change=20000)
 # The inventory's exit button (56 x 17 at (289, 171)).
 INVENTORY_EXIT = (317, 179)
+# The animation square's animation over the view (game pixels x0, y0, x1,
+# y1) while the party steps onto the square beside the hedge five rows south
+# of the path: the region changes from frame to frame while the rest of the
+# window stands still; around it a margin where the view may still be
+# easing toward the party.
+ANIMATION = (100, 44, 244, 148)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -459,6 +467,62 @@ def inventory_step(c, on_map):
         raise Failed("the map did not come back when the inventory's exit button was clicked")
 
 
+def inside(c, shot, rect):
+    """The pixels of a shot inside a rectangle of game pixels, and those outside."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    ins, outs = [], []
+    for gy in range(0, 240, 2):
+        for gx in range(0, GAME_W, 2):
+            px = shot[gy * scale * row + 3 * gx * scale:gy * scale * row + 3 * gx * scale + 3]
+            (ins if rect[0] <= gx < rect[2] and rect[1] <= gy < rect[3] else outs).append(px)
+    return ins, outs
+
+
+def dark(shot):
+    """Nearly every pixel black: the fade's end."""
+    sample = shot[::301]
+    return sum(1 for v in sample if v > 24) < len(sample) // 50
+
+
+def animation_square(c):
+    """Right held until the hedge east of the walking course stops the party
+    (the map stands still), then Down held: on the animation square beside
+    the hedge the animation plays over the middle of the view while the rest
+    stands still, the screen fades to black and back to the map, and the walk
+    goes on south off the square."""
+    c.x("xdotool", "keydown", "Right")
+    try:
+        c.settle("the party at the hedge", [], timeout=30, **ON_THE_MAP)
+    finally:
+        c.x("xdotool", "keyup", "Right")
+    c.x("xdotool", "keydown", "Down")
+    try:
+        deadline = time.monotonic() + 30
+        frames, last, black = 0, None, None
+        while time.monotonic() < deadline and black is None:
+            now = c.shot()
+            if dark(now):
+                black = now
+            elif last is not None:
+                a_in, a_out = inside(c, last, ANIMATION)
+                b_in, b_out = inside(c, now, ANIMATION)
+                changed_in = sum(1 for p, q in zip(a_in, b_in) if p != q)
+                changed_out = sum(1 for p, q in zip(a_out, b_out) if p != q)
+                if changed_in > len(a_in) // 4 and changed_out < len(a_out) // 100:
+                    frames += 1
+            last = now
+        if black is None:
+            dump(c, {"no_fade": last})
+            raise Failed("no fade to black on the animation square")
+        if frames < 2:
+            dump(c, {"before_fade": last})
+            raise Failed("%d animation frames seen over a still map before the fade" % frames)
+        c.settle("the map after the fade", [black], **ON_THE_MAP)
+    finally:
+        c.x("xdotool", "keyup", "Down")
+
+
 def close_welcome(c, welcome):
     """The welcome's text window closed with Return after its pause: the
     map's settled picture, which differs from the welcome in the window's
@@ -552,6 +616,9 @@ def play(c, demo):
         previous, loaded = loaded, c.shot()
         animated |= moving([previous, loaded])
     inventory_step(c, loaded)
+    # From the saved game's square, south of the path beside the hedge (or
+    # east to it first), south over the animation square.
+    animation_square(c)
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows

@@ -238,4 +238,18 @@ inline Bytes animation(uint16_t magic, int w, int h, const std::vector<Bytes>& f
     return b;
 }
 
+// A looping animation as the game's FLIC files are made: the first frame a
+// colour chunk (runs) and a BYTE_RUN of image 0, every further frame a
+// DELTA_FLC from the image before, the ring frame a DELTA_FLC from the last
+// image back to the first. speed: milliseconds per frame.
+inline Bytes looping_animation(const std::vector<Image>& images, int w, int h, uint32_t speed,
+                               const std::vector<ColourRun>& palette) {
+    std::vector<Bytes> frames;
+    frames.push_back(frame({colours(FLC_CHUNK_COLOR_256, palette), byte_run(images[0], w, h)}));
+    for (size_t i = 1; i < images.size(); i++) frames.push_back(frame({delta_flc(images[i - 1], images[i], w, h)}));
+    Bytes b = animation(FLC_MAGIC_FLC, w, h, frames, frame({delta_flc(images.back(), images[0], w, h)}));
+    put_u32(b, FLC_HDR_SPEED, speed);
+    return b;
+}
+
 }  // namespace flic_enc

@@ -4,6 +4,7 @@
 // chunks; the key colour; and a short seeded run of the fuzzer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +14,22 @@
 #include "flic_encoder.h"
 #include "src/flic.h"
 #include "zk/opm_model.h"
+#include "platform/timer.h"
+#include "src/animation.h"
+#include "src/data_loaders.h"
+#include "src/game.h"
+#include "src/game_screens.h"
+#include "src/map/map.h"
+#include "src/overlay.h"
+#include "src/standins/map3d.h"
+#include "src/transitions.h"
+#include "src/ui/colours.h"
+#include "src/ui/pictures.h"
+#include "src/ui/ui_services.h"
+#include "support/ui_game.h"
+#include "zk/blev.h"
+#include "zk/dsa.h"
+#include "zk/mem.h"
 
 namespace {
 
@@ -414,3 +431,396 @@ TEST(FlicFuzz, ShortSeededRunFindsNoViolation) {
 }
 
 }  // namespace
+
+// ---- Animation playback: FLICS0 sub-files played on the headless game's screen ----------
+
+namespace anim {
+
+constexpr int kAnimW = 120, kAnimH = 50;
+
+// Image k of an animation of n: bands that move with k, a border and a dot,
+// colours 1-191 (no 0, which the player keys out, and nothing above 191).
+std::vector<Image> images(int n, int w, int h) {
+    std::vector<Image> out;
+    for (int k = 0; k < n; k++) {
+        Image img(size_t(w) * h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                img[size_t(y) * w + x] = uint8_t(border ? 190 : 1 + ((x + y + 7 * k) / 6) % 150);
+            }
+        img[size_t(h / 2) * w + size_t(k * 3 % w)] = 191;
+        out.push_back(img);
+    }
+    return out;
+}
+
+// 256 colours: (c, 255 - c, c / 2) for colour c.
+std::vector<flic_enc::ColourRun> palette() {
+    flic_enc::ColourRun run{0, {}};
+    for (int c = 0; c < 256; c++) run.rgb.insert(run.rgb.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c / 2)});
+    return {run};
+}
+
+// A big one above the streaming limit: uncompressible noise in every frame.
+std::vector<Image> noise_images(int n, int w, int h) {
+    std::vector<Image> out;
+    uint32_t s = 12345;
+    for (int k = 0; k < n; k++) {
+        Image img(size_t(w) * h);
+        for (uint8_t& p : img) {
+            s = s * 1103515245u + 12345u;
+            p = uint8_t(1 + (s >> 16) % 191);
+        }
+        out.push_back(img);
+    }
+    return out;
+}
+
+std::vector<Image> g_expected;           // the frames of the playing animation
+std::vector<int> g_frames_ok;            // per refresh: 1 when the clip showed the right frame
+std::vector<uint32_t> g_refresh_ticks;   // timer_value at each refresh
+int g_frame = 0;                         // frames seen
+int16_t g_x = 0, g_y = 0;
+int g_clip[4];                           // the rectangle the frame must show
+
+void check_frame() {
+    g_refresh_ticks.push_back(timer_value);
+    if (g_expected.empty()) return;
+    const Image& want = g_expected[size_t(g_frame) % g_expected.size()];
+    const OPM* s = OPM_Record(DSA_Screen.map);
+    const uint8_t* px = Game_ToHostAs<const uint8_t>(s->data);
+    bool ok = true;
+    for (int y = g_clip[1]; y < g_clip[1] + g_clip[3] && ok; y++)
+        for (int x = g_clip[0]; x < g_clip[0] + g_clip[2]; x++)
+            if (px[size_t(y) * s->bytes_per_line + x] != want[size_t(y - g_y) * kAnimW + (x - g_x)]) {
+                ok = false;
+                break;
+            }
+    g_frames_ok.push_back(ok);
+    g_frame++;
+}
+
+class Animations : public data_test::DataDir {
+protected:
+    static void TearDownTestSuite() { ui_game::close_window(); }
+    void SetUp() override {
+        ASSERT_TRUE(game.start(6000));
+        DataDir::SetUp();
+        Current_language = 1;
+        Screen_width = 360;
+        Screen_height = 240;
+        MapInfo.is_3d = 0;
+        Animation = AnimationState{};
+        GFX_overlay_hide_count = 0;
+        std::memset(&Current_palette, 0, sizeof Current_palette);
+        small_ = images(6, kAnimW, kAnimH);
+        big_ = noise_images(18, kAnimW, kAnimH);
+        put_library("XLDLIBS/ENGLISH/FLICS0.XLD",
+                    {flic_enc::looping_animation(small_, kAnimW, kAnimH, 70, palette()),
+                     flic_enc::looping_animation(big_, kAnimW, kAnimH, 10, palette()), Bytes(3, 0), Bytes(), Bytes(),
+                     Bytes(), Bytes(), Bytes(), Bytes(), Bytes(),
+                     flic_enc::looping_animation(small_, kAnimW, kAnimH, 10, palette())});
+        mount();
+        ASSERT_GT(Get_subfile_length(ANIMATION_FILE_TYPE, 2), ANIMATION_STREAM_LIMIT);
+        ASSERT_LE(Get_subfile_length(ANIMATION_FILE_TYPE, 1), ANIMATION_STREAM_LIMIT);
+        UI_refresh_hook = &check_frame;
+        reset_watch({}, 0, 0);
+        Quit_flag = 0;
+        Exit_reason = 0;
+    }
+    void TearDown() override {
+        Stop_animation();
+        UI_refresh_hook = nullptr;
+        Quit_flag = 0;
+        Exit_reason = 0;
+        EXPECT_FALSE(game.watchdog_fired());
+        EXPECT_EQ(GFX_overlay_hide_count, 0);
+        expect_clean();
+        game.stop();
+        DataDir::TearDown();
+    }
+    static void reset_watch(const std::vector<Image>& frames, int16_t x, int16_t y) {
+        g_expected = frames;
+        g_frames_ok.clear();
+        g_refresh_ticks.clear();
+        g_frame = 0;
+        g_x = x, g_y = y;
+        // By default the frame's own rectangle on the screen.
+        g_clip[0] = std::max<int>(x, 0), g_clip[1] = std::max<int>(y, 0);
+        g_clip[2] = std::min(x + kAnimW, 360) - g_clip[0], g_clip[3] = std::min(y + kAnimH, 240) - g_clip[1];
+    }
+    // The clip rectangle the module chose is where the frame must show.
+    static void watch_clip() {
+        g_clip[0] = Animation.clip_x, g_clip[1] = Animation.clip_y;
+        g_clip[2] = Animation.clip_width, g_clip[3] = Animation.clip_height;
+    }
+    static int allocated() {
+        int n = 0;
+        for (const MemoryHandle& h : MEM_Handles) n += h.block != 0 && (h.flags & MEM_HANDLE_ALLOCATED);
+        return n;
+    }
+
+    ui_game::Game game;
+    std::vector<Image> small_, big_;
+};
+
+TEST(AnimationDelay, SpeedToTicks) {
+    struct Case {
+        uint32_t speed, ticks;
+    };
+    // Below a product of 100 one tick; 0x80000000 x 6 wraps in 32 bits to 0.
+    for (const Case& c : {Case{0, 1}, Case{10, 1}, Case{16, 1}, Case{17, 1}, Case{34, 2}, Case{70, 4},
+                          Case{1000, 60}, Case{0x80000000u, 1}})
+        EXPECT_EQ(Animation_frame_delay(c.speed), c.ticks) << c.speed;
+}
+
+// Loaded (speed 70) and streamed (speed 10) alike: every frame, through the
+// ring frame and round again, shows the encoder's image inside the clip, and
+// each frame starts `delay` ticks after the one before.
+TEST_F(Animations, FramesReadBackEqualAndOnTime) {
+    struct Case {
+        uint16_t number;
+        const std::vector<Image>* frames;
+        uint32_t delay;
+        bool streamed;
+    };
+    for (const Case& c : {Case{1, &small_, 4, false}, Case{2, &big_, 1, true}}) {
+        SCOPED_TRACE(c.number);
+        const int before = allocated();
+        reset_watch(*c.frames, 30, 40);
+        const uint16_t n = Start_animation(c.number, 30, 40, ANIMATION_MODE_SCREEN);
+        ASSERT_EQ(n, c.frames->size());
+        EXPECT_EQ(bool(Animation.player.flags & FLC_FLAG_STREAM), c.streamed);
+        EXPECT_EQ(+Animation.frame_delay, c.delay);
+        EXPECT_EQ(GFX_overlay_hide_count, 1);
+        watch_clip();
+        EXPECT_EQ(g_clip[0], 30);
+        EXPECT_EQ(g_clip[2], kAnimW);
+        Play_animation_frames(uint16_t(n * 2 + 1));
+        EXPECT_EQ(GFX_overlay_hide_count, 1);
+        ASSERT_EQ(g_frames_ok.size(), size_t(n * 2 + 1));
+        for (size_t i = 0; i < g_frames_ok.size(); i++) EXPECT_TRUE(g_frames_ok[i]) << i;
+        for (size_t i = 1; i < g_refresh_ticks.size(); i++)
+            EXPECT_EQ(g_refresh_ticks[i] - g_refresh_ticks[i - 1], c.delay) << i;
+        // The screen's own clip is back.
+        const OPM* s = OPM_Record(DSA_Screen.map);
+        EXPECT_EQ(s->clip_x, 0);
+        EXPECT_EQ(s->clip_width, 360);
+        Stop_animation();
+        EXPECT_EQ(+Animation.running, 0);
+        EXPECT_EQ(allocated(), before);
+        EXPECT_EQ(open_dos_files(), 0);
+    }
+}
+
+// Colours 0-191 of the FLIC go into the game palette; 192-255 stay, and
+// with bit 7 nothing is taken.
+TEST_F(Animations, PaletteTakesColoursBelow192Only) {
+    for (uint16_t mode : {uint16_t(3), uint16_t(0x83)}) {
+        SCOPED_TRACE(mode);
+        std::memset(&Current_palette, 0, sizeof Current_palette);
+        Current_palette.colours[200][0] = 77;
+        Palette_number = 5;
+        Play_animation(1, 0, 0, 1, mode);
+        const bool taken = mode == 3;
+        EXPECT_EQ(Current_palette.colours[10][0], taken ? 10 : 0);
+        EXPECT_EQ(Current_palette.colours[191][1], taken ? 255 - 191 : 0);
+        EXPECT_EQ(Current_palette.colours[192][0], 0);
+        EXPECT_EQ(Current_palette.colours[200][0], 77);
+        EXPECT_EQ(Palette_number, taken ? 0 : 5);
+    }
+}
+
+// Mode 3 at x = -20: the clip starts at screen x 0 and is min(W, 380) wide;
+// the frames show shifted left inside it.
+TEST_F(Animations, ScreenModeLeftOfTheScreen) {
+    reset_watch(small_, -20, 100);
+    ASSERT_EQ(Start_animation(1, -20, 100, ANIMATION_MODE_SCREEN), small_.size());
+    EXPECT_EQ(+Animation.clip_x, 0);
+    EXPECT_EQ(+Animation.clip_y, 100);
+    EXPECT_EQ(+Animation.clip_width, kAnimW);
+    EXPECT_EQ(+Animation.clip_height, kAnimH);
+    g_clip[0] = 0, g_clip[1] = 100, g_clip[2] = kAnimW - 20, g_clip[3] = kAnimH;
+    Play_animation_frames(3);
+    EXPECT_EQ(g_frames_ok, (std::vector<int>{1, 1, 1}));
+    Stop_animation();
+
+    // The map view: a 2D map's view (360 x 192) and a 3D window.
+    ASSERT_NE(Start_animation(1, 300, 150, 1), ANIMATION_FAILED);
+    EXPECT_EQ(+Animation.clip_width, 60);
+    EXPECT_EQ(+Animation.clip_height, 42);
+    MapInfo.is_3d = 1;
+    View_3D_window = {20, 10, 200, 100};
+    ASSERT_NE(Start_animation(1, -30, 70, 0x81), ANIMATION_FAILED);
+    EXPECT_EQ(+Animation.mode, 1);
+    EXPECT_EQ(+Animation.clip_x, 20);
+    EXPECT_EQ(+Animation.clip_y, 80);
+    EXPECT_EQ(+Animation.clip_width, kAnimW);
+    EXPECT_EQ(+Animation.clip_height, 30);
+    View_3D_window = {0, 0, 360, 192};
+}
+
+// Animation 11 ends after the frame during which a key came; another
+// animation plays on through a key.
+TEST_F(Animations, GameOverAnimationCutByAKey) {
+    const uint32_t t = game.ticks();
+    game.key(t + 3, SDLK_SPACE);
+    reset_watch(small_, 0, 0);
+    Play_animation(ANIMATION_GAME_OVER, 0, 0, 5, ANIMATION_MODE_SCREEN);
+    EXPECT_EQ(g_frame, 3);  // the key came at the third frame's tick, which ends the loop
+    EXPECT_EQ(+Animation.running, 0);
+
+    const uint32_t u = game.ticks();
+    game.key(u + 3, SDLK_SPACE);
+    reset_watch(small_, 0, 0);
+    Play_animation(1, 0, 0, 2, ANIMATION_MODE_SCREEN);
+    EXPECT_EQ(g_frame, 12);
+}
+
+// 0 repeats touches nothing; a second start frees the first; without a
+// started animation playing and stopping do nothing.
+TEST_F(Animations, RepeatsZeroAndRestart) {
+    const int before = allocated();
+    Play_animation(1, 0, 0, 0, ANIMATION_MODE_SCREEN);
+    EXPECT_EQ(+Animation.number, 0);
+    EXPECT_EQ(GFX_overlay_hide_count, 0);
+    EXPECT_TRUE(g_refresh_ticks.empty());
+    Play_animation_frames(4);
+    Stop_animation();
+    EXPECT_TRUE(g_refresh_ticks.empty());
+
+    ASSERT_NE(Start_animation(2, 0, 0, 3), ANIMATION_FAILED);
+    const int one = allocated();
+    EXPECT_EQ(open_dos_files(), 1);
+    ASSERT_NE(Start_animation(1, 0, 0, 3), ANIMATION_FAILED);
+    EXPECT_EQ(open_dos_files(), 0);
+    EXPECT_EQ(GFX_overlay_hide_count, 1);
+    EXPECT_EQ(allocated(), one);
+    ASSERT_NE(Start_animation(1, 0, 0, 3), ANIMATION_FAILED);
+    EXPECT_EQ(allocated(), one);
+    Stop_animation();
+    EXPECT_EQ(allocated(), before);
+}
+
+// A missing sub-file, an empty one and a stream buffer that cannot be had:
+// game error 4 with its line, the game asked to exit, nothing held.
+TEST_F(Animations, FailuresReportAndHoldNothing) {
+    EXPECT_EQ(Start_animation(40, 0, 0, 3), ANIMATION_FAILED);
+    std::vector<std::string> lines = error_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Velmor: File access error.\n(line 3020 of file src\\script)\n");
+    EXPECT_EQ(Quit_flag, 1);
+    EXPECT_EQ(Exit_reason, 1);
+    EXPECT_EQ(+Animation.running, 0);
+    Quit_flag = 0;
+
+    // Not a FLIC: the player's own error; the frames are still timed.
+    EXPECT_EQ(Start_animation(3, 0, 0, 3), 0);
+    EXPECT_EQ(error_lines(), std::vector<std::string>{flc_line("This is not a flic.")});
+    Stop_animation();
+
+    // The stream buffer: a memory manager whose room is taken.
+    {
+        std::vector<uint32_t> fill;
+        while (uint32_t h = MEM_Allocate(50000, 0, Game_ToGame(&MEM_DefaultFileType))) fill.push_back(h);
+        error_lines();
+        EXPECT_EQ(Start_animation(2, 0, 0, 3), ANIMATION_FAILED);
+        lines = error_lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Velmor: File access error.\n(line 3039 of file src\\script)\n");
+        EXPECT_EQ(Quit_flag, 1);
+        EXPECT_EQ(+Animation.running, 0);
+        EXPECT_EQ(open_dos_files(), 0);
+        EXPECT_EQ(claimed_handles(), 0);
+        for (uint32_t h : fill) MEM_FreeMemory(h);
+    }
+    Quit_flag = 0;
+}
+
+}  // namespace anim
+
+// ---- Screen transitions ------------------------------------------------------------------
+
+namespace transitions {
+
+std::vector<std::vector<uint16_t>> g_blends;  // {colour, percentage} of the palette blend at each refresh
+std::vector<std::vector<uint8_t>> g_screens;   // the screen's first column at each refresh
+
+void note_refresh() {
+    g_blends.push_back({Palette_blend.red, Palette_blend.percentage});
+    const OPM* s = OPM_Record(DSA_Screen.map);
+    std::vector<uint8_t> column(240);
+    for (int y = 0; y < 240; y++) column[size_t(y)] = Game_ToHostAs<const uint8_t>(s->data)[size_t(y) * s->bytes_per_line];
+    g_screens.push_back(column);
+}
+
+class Transitions : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { ui_game::close_window(); }
+    void SetUp() override {
+        ASSERT_TRUE(game.start(6000));
+        Screen_width = 360;
+        Screen_height = 240;
+        back_pixels_ = x86_malloc(360 * 240);
+        ASSERT_TRUE(OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), Game_ToGame(back_pixels_)));
+        UI_refresh_hook = &note_refresh;
+    }
+    void TearDown() override {
+        UI_refresh_hook = nullptr;
+        OPM_Del(Game_ToGame(&Back_buffer_OPM));
+        x86_free(back_pixels_);
+        Palette_blend = PaletteBlend{};
+        EXPECT_FALSE(game.watchdog_fired());
+        game.stop();
+    }
+    ui_game::Game game;
+    void* back_pixels_ = nullptr;
+};
+
+// The blend steps of a fade, one entry per step (each step is shown by
+// three refreshes).
+std::vector<std::vector<uint16_t>> steps(uint16_t colour, int from, int to) {
+    std::vector<std::vector<uint16_t>> out;
+    for (int p = from;; p += from < to ? 10 : -10) {
+        for (int i = 0; i < 3; i++) out.push_back({colour, uint16_t(p)});
+        if (p == to) break;
+    }
+    return out;
+}
+
+// Every kind 0-255: 0 one frame, 1 the wipe's bands, 2-5 the fade steps,
+// 6 and above nothing at all.
+TEST_F(Transitions, TableOfKinds) {
+    const OPM* screen = OPM_Record(DSA_Screen.map);
+    for (int y = 0; y < 240; y++) OPM_FillBox(Game_ToGame(&Back_buffer_OPM), 0, int16_t(y), 360, 1, uint8_t(y));
+    const std::vector<std::vector<uint16_t>> fades[4] = {steps(0, 10, 100), steps(255, 10, 100), steps(0, 100, 0),
+                                                         steps(255, 100, 0)};
+    for (uint32_t kind = 0; kind < 256; kind++) {
+        SCOPED_TRACE(kind);
+        g_blends.clear();
+        g_screens.clear();
+        OPM_FillBox(DSA_Screen.map, 0, 0, 360, 240, 0);
+        const uint32_t before = game.ticks();
+        Show_screen_transition(uint16_t(kind));
+        if (kind >= 6) {
+            EXPECT_TRUE(g_blends.empty());
+            EXPECT_EQ(game.ticks(), before);
+        } else if (kind == 0) {
+            EXPECT_EQ(g_blends.size(), 1u);
+        } else if (kind == 1) {
+            // 8 rows first, then bands of 16, a refresh after each band.
+            ASSERT_EQ(g_screens.size(), 13u);
+            for (size_t i = 0; i < g_screens.size(); i++) {
+                const int copied = 8 + 16 * int(i + 1);
+                for (int y = 0; y < 240; y++) ASSERT_EQ(g_screens[i][size_t(y)], y < copied ? y : 0) << i << " " << y;
+            }
+            const uint8_t* px = Game_ToHostAs<const uint8_t>(screen->data);
+            for (int y = 0; y < 240; y++) EXPECT_EQ(px[size_t(y) * screen->bytes_per_line + 359], y);
+        } else {
+            EXPECT_EQ(g_blends, fades[kind - 2]);
+        }
+    }
+}
+
+}  // namespace transitions

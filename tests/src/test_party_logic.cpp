@@ -3,6 +3,8 @@
 // damage and healing, and the level-up with fixture format texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
+#include "src/animation.h"
+#include "src/game.h"
 #include "src/standins/dialogue.h"
 #include "src/experience_table.h"
 #include "src/gametext.h"
@@ -109,7 +113,6 @@ protected:
         Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
         Standin_text_window_calls.clear();
-        Standin_animation = {};
         Standin_system_messages = {};
         std::memset(Status_member_numbers, 0, sizeof Status_member_numbers);
     }
@@ -316,12 +319,17 @@ TEST_F(Activation, NobodyQualifiesInAndOutOfABattle) {
     ASSERT_EQ(Module_depth, depth + 1);
     EXPECT_EQ(Module_stack[depth].kind, 0);
     EXPECT_EQ(Module_stack[Module_depth].kind, MAIN_MENU_KIND);
-    EXPECT_EQ(Standin_animation.flic, 11);
-    EXPECT_EQ(std::vector<uint16_t>(Standin_animation.args, Standin_animation.args + 4),
-              (std::vector<uint16_t>{0, 0, 1, 3}));
+    // The game-over animation 11 was asked for once; this directory has no
+    // FLICS0, so it failed as a missing file and asked the game to exit.
+    EXPECT_EQ(+Animation.number, 11);
+    EXPECT_EQ(+Animation.running, 0);
+    const std::vector<std::string> errors = data_test::error_lines();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Velmor: File access error.\n(line 3020 of file src\\script)\n"),
+              errors.end());
+    EXPECT_EQ(Quit_flag, 1);
+    Quit_flag = 0;
     ASSERT_EQ(Standin_text_windows, std::vector<std::string>{"Game over"});
-    EXPECT_EQ(Standin_animation.call, 1u);
-    EXPECT_EQ(Standin_text_window_calls[0], 2u);
+    EXPECT_EQ(Standin_text_window_calls[0], 1u);
     EXPECT_EQ(MainMenuMode, 3);
     EXPECT_EQ(Game_over_flag, 1);
     Pop_module();

@@ -700,8 +700,8 @@ TEST(DemoMap, FirstMapHasPopupTargets) {
 }
 
 // The map's sections walk to its chain table with the sizes of the format:
-// header, 32 NPC records, 48 x 84 squares, 85 event rows (fifteen entries),
-// fourteen event blocks, one start square and one route, then 250 chains.
+// header, 32 NPC records, 48 x 84 squares, 85 event rows (sixteen entries),
+// twenty event blocks, one start square and one route, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -712,7 +712,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     uint32_t chains = 0;
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
-    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 15 * 6) + (2 + 14 * 12) + (2 + 2304 + 2 + 2 + 2304);
+    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 16 * 6) + (2 + 20 * 12) + (2 + 2304 + 2 + 2 + 2304);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types

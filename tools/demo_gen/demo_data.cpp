@@ -11,6 +11,7 @@
 #include "platform/xmi_fixture.h"
 #include "src/game_state.h"
 #include "src/saveload.h"
+#include "src/flic_encoder.h"
 #include "support/font_images.h"
 #include "lab_writer.h"
 #include "xld_writer.h"
@@ -944,6 +945,36 @@ bool AddTourRow(Bytes& m, int y) {
     return true;
 }
 
+// ---- Map 300's animation square (demo_data.h) -------------------------------------
+
+constexpr uint8_t kSoundEvent = 17, kCreateTransportEvent = 19, kWipeEvent = 23, kPlayAnimationEvent = 24;
+constexpr uint16_t kAnimFirstBlock = kActionsFirstBlock + 3, kAnimChain = kActionsFirstChain + 3;
+
+// One chain: the animation at the square, fade out, fade in, the sample,
+// the song once, the transport.
+std::vector<Bytes> AnimBlocks() {
+    const auto next = [](size_t i) { return uint16_t(kAnimFirstBlock + i + 1); };
+    Bytes play = FullBlock(kPlayAnimationEvent, {uint8_t(kSquareAnimation), kSquareAnimationRepeats, 2,
+                                                 kSquareAnimationMode, 0},
+                           uint16_t(kSquareAnimationX), next(0));
+    Put16(play, 8, uint16_t(kSquareAnimationY));
+    return {play,
+            FullBlock(kWipeEvent, {2, 0, 0, 0, 0}, 0, next(1)),
+            FullBlock(kWipeEvent, {4, 0, 0, 0, 0}, 0, next(2)),
+            FullBlock(kSoundEvent, {1, uint8_t(kAnimSample), 0, 0, 0}, 0, next(3)),
+            FullBlock(kSoundEvent, {3, uint8_t(kAnimSong), 0, 0, 0}, 0, next(4)),
+            FullBlock(kCreateTransportEvent, {uint8_t(kTransportX), uint8_t(kTransportY), kTransportKind, 0, 0}, 0,
+                      0xFFFF)};
+}
+
+// Writes row y's event entries when the animation square is on it.
+bool AddAnimRow(Bytes& m, int y) {
+    if (y != kAnimSquareY) return false;
+    Add16(m, 1);
+    Add16(m, uint16_t(kAnimSquareX)), Add16(m, 1u << 0), Add16(m, kAnimFirstBlock);
+    return true;
+}
+
 // Map 300: a 2D village green on tile set 1 (small figures) under daylight
 // (light mode 2) with palette 1, whose night colours are palette 47 and
 // whose flower colours cycle, and music 56: a tree border, paths crossing
@@ -1025,6 +1056,7 @@ Bytes FirstMap() {
     // course the chain square (chain 3) and the square of no chain.
     for (int y = 0; y <= kMapH; y++) {
         if (AddTourRow(m, y)) continue;
+        if (AddAnimRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -1057,7 +1089,8 @@ Bytes FirstMap() {
     }
     const std::vector<Bytes> tour = TourBlocks();
     static_assert(kActionsFirstBlock == kTourFirstBlock + kTourBlockCount);
-    Add16(m, uint16_t(kActionsFirstBlock + 3));
+    const std::vector<Bytes> anim = AnimBlocks();
+    Add16(m, uint16_t(kAnimFirstBlock + anim.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1074,6 +1107,7 @@ Bytes FirstMap() {
                            EventBlock(kTextEvent, 1, uint8_t(kForwardedText), 0xFFFF),
                            EventBlock(kSignalEvent, kSignalNumber, 0, 0xFFFF)})
         m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : anim) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1088,12 +1122,79 @@ Bytes FirstMap() {
     for (int c = 0; c < 250; c++) {
         const bool tour_chain = c >= kTourFirstChain && size_t(c - kTourFirstChain) < tour.size();
         const bool action_chain = c >= kActionsFirstChain && c < kActionsFirstChain + 3;
-        Add16(m, c <= 3         ? uint16_t(c)
-                 : tour_chain   ? uint16_t(c - kTourFirstChain + kTourFirstBlock)
-                 : action_chain ? uint16_t(c - kActionsFirstChain + kActionsFirstBlock)
-                                : uint16_t(0xFFFF));
+        Add16(m, c <= 3            ? uint16_t(c)
+                 : tour_chain      ? uint16_t(c - kTourFirstChain + kTourFirstBlock)
+                 : action_chain    ? uint16_t(c - kActionsFirstChain + kActionsFirstBlock)
+                 : c == kAnimChain ? kAnimFirstBlock
+                                   : uint16_t(0xFFFF));
     }
     return m;
+}
+
+// ---- Animations -------------------------------------------------------------------------------
+
+// The FLIC colour chunk of every animation: the 256 colours of map palette 1
+// over the interface colours (the players take 0-191 at most).
+std::vector<flic_enc::ColourRun> AnimationColours() {
+    const Bytes map = MapPalette(kFirstMapPalette), ui = InterfaceColours();
+    flic_enc::ColourRun run{0, {}};
+    run.rgb.insert(run.rgb.end(), map.begin(), map.end());
+    run.rgb.insert(run.rgb.end(), ui.begin(), ui.begin() + 64 * 3);
+    return {run};
+}
+
+}  // namespace
+
+// Animation 1: a ring of light that grows and fades over the square, in
+// the yellow and red ramps; colour 0 (clear) never drawn, so every pixel of
+// the rectangle is the animation's own.
+// Animation 2: a field of sparks, a new pattern in every pixel of every
+// frame, so no frame packs small (above the streaming limit).
+// Animation 11: the game over, a red curtain closing over a dark field.
+AnimationImages Animation_images(uint16_t n) {
+    AnimationImages a;
+    int frames = 0;
+    if (n == kSquareAnimation) a.width = kSquareAnimationW, a.height = kSquareAnimationH, frames = 6;
+    else if (n == kBigAnimation) a.width = 250, a.height = 100, frames = 6;
+    else if (n == kGameOverAnimation) a.width = 250, a.height = 120, frames = 8;
+    else return a;
+    for (int k = 0; k < frames; k++) {
+        Bytes img(size_t(a.width) * a.height);
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) {
+                uint8_t c;
+                if (n == kSquareAnimation) {
+                    const int dx = x - a.width / 2, dy = y - a.height / 2;
+                    const int d = int(std::abs(dx) + std::abs(dy) * 3 / 2);
+                    const int ring = 8 + 9 * k;
+                    const int off = std::abs(d - ring);
+                    c = off < 6 ? Ramp(kYellow, 31 - off * 3 - k) : Ramp(kRed, 2 + (d + k * 5) % 10);
+                } else if (n == kBigAnimation) {
+                    c = Ramp(kYellow, int(Noise(uint32_t(x), uint32_t(y), uint32_t(k + 7)) % 32));
+                } else {
+                    const int edge = (k + 1) * a.width / (2 * frames);
+                    c = x < edge || x >= a.width - edge ? Ramp(kRed, 8 + (y + x / 3) % 16) : Ramp(kStone, 2 + y % 4);
+                }
+                img[size_t(y) * a.width + x] = c;
+            }
+        a.images.push_back(img);
+    }
+    return a;
+}
+
+namespace {
+
+// FLICS0: the animations by sub-file number, speeds 200 (1: long enough to
+// be seen in a real window), 30 (2) and 100
+// (11) milliseconds a frame.
+Bytes Flics() {
+    std::map<uint16_t, Bytes> files;
+    for (const auto& [n, speed] : {std::pair<uint16_t, uint32_t>{kSquareAnimation, 200}, {kBigAnimation, 30},
+                                   {kGameOverAnimation, 100}}) {
+        const AnimationImages a = Animation_images(n);
+        files[n] = flic_enc::looping_animation(a.images, a.width, a.height, speed, AnimationColours());
+    }
+    return NumberedLibrary(files, 0);
 }
 
 // The village green's tune (song 43): an XMIDI sequence of the demo's own,
@@ -1741,11 +1842,13 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "BLKLIST0.XLD"] = NumberedLibrary({{1, BlockList()}, {kClearingTileSet, ClearingBlockList()}}, 0);
 
     const Bytes systexts = Build_system_texts();
+    const Bytes flics = Flics();
     for (const char* lang : {"GERMAN", "ENGLISH", "FRENCH"}) {
         const std::string l = x + lang + "/";
         t.dirs.insert(x + lang);
         t.files[l + "SYSTEXTS"] = systexts;
         t.files[l + "WORDLIS0.XLD"] = Library({WordList(1), WordList(2), WordList(3)});
+        t.files[l + "FLICS0.XLD"] = flics;
         std::vector<Bytes> texts;
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
         texts[0] = TextBlock({kEventTexts[1][0], kWelcomeText});

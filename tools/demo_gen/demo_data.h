@@ -98,6 +98,31 @@ inline constexpr int kTextSquareX = 36, kTextSquareY = 75;
 inline constexpr int kSignalSquareX = 34, kSignalSquareY = 77;
 inline constexpr uint16_t kForwardedText = 6;
 inline constexpr const char* kForwardedTextWords = "A voice answers from beyond the hedge";
+// Map 300's animation square beside the hedge south of the walking course,
+// off every other scenario's route: east along row 76 until the hedge stops
+// the party at x = 33, then south. Stepping on it plays FLICS0 animation 1
+// twice over the square (the map view's clip, the map palette kept), fades
+// the screen out and in, plays sample 11 and song 43 once and places a
+// transport (kind 1) on the square south of it, where the pop-up menu then
+// offers Transport.
+inline constexpr int kAnimSquareX = 33, kAnimSquareY = 81;
+inline constexpr int kTransportX = 33, kTransportY = 82;
+inline constexpr uint8_t kTransportKind = 1;
+inline constexpr uint16_t kAnimSample = 11, kAnimSong = 43;
+// FLICS0 (every language): 1 the square's animation, 2 one above the
+// streaming limit of 100000 bytes, 11 the game-over animation.
+inline constexpr uint16_t kSquareAnimation = 1, kBigAnimation = 2, kGameOverAnimation = 11;
+inline constexpr int kSquareAnimationW = 120, kSquareAnimationH = 80;
+inline constexpr uint8_t kSquareAnimationRepeats = 2, kSquareAnimationMode = 0x81;
+// The animation's top left relative to the square's pixels in the view.
+inline constexpr int kSquareAnimationX = -52, kSquareAnimationY = -72;
+// Width, height and images of FLICS0 animation n, as the encoder got them
+// (width x height palette indices each); n without an animation: none.
+struct AnimationImages {
+    int width = 0, height = 0;
+    std::vector<Bytes> images;
+};
+AnimationImages Animation_images(uint16_t n);
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).
