@@ -882,6 +882,8 @@ void inventory(Play& p) {
     p.check("F1 again draws nothing", differing(s, p.screen(), 240) == 0);
     if (!p.click(289 + 28, 171 + 8) || !p.until("closed again", [] { return !inventory_open(); }, 120)) return;
     p.check("on the map", p.until("the map", on_the_map, 60));
+}
+
 // ---- The animation square -----------------------------------------------------------------------
 
 // The image of the animation that the shown page holds inside the playing

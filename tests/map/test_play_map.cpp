@@ -240,6 +240,8 @@ TEST(PlayMap, TheInventoryOpensWithF1AndClosesWithItsExitButton) {
         if (run) EXPECT_EQ(r.value("inventory_hash"), hash);
         hash = r.value("inventory_hash");
     }
+}
+
 // Map 300's animation square, reached east along row 76 to the hedge and
 // south along x = 33 without a stop: its chain plays FLICS0 animation 1 twice in the map
 // view (every frame read back equal to the encoder's image inside the clip,
