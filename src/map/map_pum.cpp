@@ -35,7 +35,7 @@
 #include "src/ui/text_window.h"
 #include "zk/mem.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
+#include "src/dialogue/dialogue.h"
 #include "src/standins/status_area_message.h"
 #include "src/standins/places.h"
 

@@ -1,5 +1,5 @@
-// STAND-IN of the animation player and the start of a conversation, until
-// they land. The real work replaces the bodies and keeps the names.
+// STAND-IN of the animation player, until it lands. The real work replaces
+// the body and keeps the name.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,3 @@ struct StandinAnimation {
     uint32_t call;  // Standin_next_call() at the call
 };
 extern StandinAnimation Standin_animation;
-
-// Starts a conversation; the stand-in notes the call in Standin_i55b_events
-// (src/standins/events_squares.h).
-void Start_dialogue(uint16_t kind, uint16_t partner_kind, uint16_t character, uint16_t slot);
