@@ -21,6 +21,7 @@
 #include "src/map/map.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
+#include "src/prtlogic.h"
 #include "src/standins/events_squares.h"
 #include "src/standins/status_area.h"
 #include "src/ui/highlight.h"
@@ -350,14 +351,25 @@ Stacks stacks() {
 }
 
 int g_texts_shown = 0, g_menus = 0;
-// The player: answers every text and ends the conversation at its menu.
+// Run when a text waits for the player, and when a menu opens (before the
+// choice), 0 none.
+void (*g_at_text)() = nullptr;
+void (*g_at_menu)() = nullptr;
+// The player's choices, menu by menu: the kind of the entry to choose (the
+// FAQ, or a standard entry with its index); past the list it ends the talk.
+std::vector<std::pair<uint16_t, uint16_t>> g_choices;
+
+// The player: answers every text and chooses at every menu.
 void player() {
     if (const uint16_t w = menu_window()) {
+        const std::pair<uint16_t, uint16_t> want =
+            size_t(g_menus) < g_choices.size() ? g_choices[size_t(g_menus)] : std::pair<uint16_t, uint16_t>{2, 4};
         g_menus++;
+        if (g_at_menu) g_at_menu();
         const UiObject* o = UI_Object(w);
         for (uint16_t h = o->child; h; h = UI_Object(h)->next) {
             const auto* e = Game_ToHostAs<DialogueEntryObject>(Get_object_data(h, 0, nullptr));
-            if (e->entry.kind == DIALOGUE_ENTRY_DEFAULT && e->entry.index == 4) {
+            if (e->entry.kind == want.first && (want.first != DIALOGUE_ENTRY_DEFAULT || e->entry.index == want.second)) {
                 const uint32_t window = Get_object_data(w, 0, nullptr);
                 *Game_ToHostAs<uint16_t>(Game_ToHostAs<DialogueMenuWindow>(window)->result) = e->position;
                 Close_window(window, 0, 0);
@@ -368,6 +380,7 @@ void player() {
     }
     if (UI_service_counters.shown_pointer == Mouse_pointer_address(POINTER_WAIT_CLICK)) {
         g_texts_shown++;
+        if (g_at_text) g_at_text();
         static InputEvent key;
         key = InputEvent{BLEV_KEY, 0, 0, 32, 0, 0};
         BLEV_PutEvent(Game_ToGame(&key));
@@ -419,6 +432,8 @@ protected:
         Install_dialogue_log(Game_ToGame(&empty_log));
         Standin_i55b_events = StandinI55bEvents{};
         g_texts_shown = g_menus = 0;
+        g_at_text = g_at_menu = nullptr;
+        g_choices.clear();
         UI_refresh_hook = &player;
     }
     void TearDown() override {
@@ -464,10 +479,13 @@ TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
         {"type 3", 0, 3, 1, false, 0, 0, false, DIALOGUE_ERR_CHARACTER_TYPE},
         {"an NPC that is not there", 0, 1, 9, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
         {"a push refused at full depth", 0, 1, 1, true, 0, 0, false, 0xFFFF},
+        {"no active member", 0, 1, 3, false, 1, 1, false, 0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.full_stack) Fill_module_stack();
+        // Without an active member the screen shows neither its portrait nor its name.
+        PartyList[0] = std::string(c.what) == "no active member" ? 0 : 1;
         const Stacks before = stacks();
         g_texts_shown = g_menus = 0;
         const uint16_t log_before = Dialogue_log_entries;
@@ -495,6 +513,65 @@ TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
         ERROR_ClearStack();
         if (c.full_stack) Reset_module_stack();
     }
+}
+
+// A party member partner whose first set changes during a step: the
+// conversation loads the new set, the party's handles follow it, the texts
+// of the old set are no longer named by the standing text, and at the end
+// each handle holds the loads it held before.
+TEST_F(Conversation, AMemberPartnersNewSetReplacesThePartysHandles) {
+    const uint32_t old_set = PartyMemberHandles[0].event_sets[0], old_texts = PartyMemberHandles[0].event_texts[0];
+    g_choices = {{DIALOGUE_ENTRY_FAQ, 0}};
+    static uint32_t texts_after_reload, topic_after_reload;
+    uint32_t party_set_in_step = 0;
+    static uint32_t* seen = nullptr;
+    seen = &party_set_in_step;
+    g_at_menu = [] {
+        if (g_menus == 1) {
+            Set_character_event_set(Dialogue.partner_character, 0, 5);
+            Dialogue.topic_text = DialogueTextRef{Dialogue.partner_event_texts[0], 0, 0};
+        } else if (g_menus == 2) {
+            *seen = PartyMemberHandles[0].event_sets[0];
+            texts_after_reload = Dialogue.partner_event_texts[0];
+            topic_after_reload = Dialogue.topic_text.block;
+        }
+    };
+    Start_dialogue(0, 0, 1, 0xFFFF);
+    EXPECT_EQ(g_menus, 2);
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+    const PartyMemberHandleSet& m = PartyMemberHandles[0];
+    EXPECT_EQ(party_set_in_step, m.event_sets[0]) << "the party held the new set while the talk went on";
+    EXPECT_EQ(m.event_texts[0], texts_after_reload);
+    EXPECT_EQ(topic_after_reload, 0u) << "the old texts' reference was dropped";
+    ASSERT_NE(m.event_sets[0], 0u);
+    const auto* set = Game_ToHostAs<MemoryHandle>(m.event_sets[0]);
+    EXPECT_EQ(set->user_value, 5u);
+    EXPECT_EQ(set->loads, 1) << "only the party's load is left";
+    EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.event_texts[0])->loads, 1);
+    for (uint32_t h : {old_set, old_texts}) {
+        const auto* old = Game_ToHostAs<MemoryHandle>(h);
+        EXPECT_FALSE((old->flags & MEM_HANDLE_ALLOCATED) && old->user_value == 6 && old->loads > 0)
+            << "the old set and texts were given back";
+    }
+    EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.character_data)->loads, 1);
+    EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.small_portrait)->loads, 1);
+}
+
+// A standing text that brings its own entries but has none: the list is
+// empty, no window opens and the conversation ends instead of offering
+// the same nothing again.
+TEST_F(Conversation, AnEmptyListEndsTheConversation) {
+    static uint32_t plain;
+    plain = handle_with(text_block({"Nothing to say"}));
+    g_at_text = [] { Dialogue.topic_text = DialogueTextRef{plain, 0, 1}; };
+    const Stacks before = stacks();
+    Start_dialogue(0, 0, 1, 0xFFFF);
+    EXPECT_EQ(g_texts_shown, 1) << "the fallback greeting";
+    EXPECT_EQ(g_menus, 0);
+    EXPECT_EQ(Quit_flag, 0);
+    EXPECT_EQ(Dialogue.active, 0);
+    EXPECT_EQ(stacks(), before);
+    MEM_FreeMemory(plain);
 }
 
 }  // namespace
