@@ -24,7 +24,7 @@
 //            typed in the dictionary), which forwards Speak to the text
 //            square; Examine the Signal square, which global set 2
 //            answers; each text window's line read back against FONTS0
-//   talk     a new game; north along x = 32 to the square south of Corwen;
+//   talk     a new game; east to the hedge, north until Corwen stops the walk;
 //            Talk from his pop-up menu: his greeting, two topics, his FAQ
 //            and the farewell topic that ends the talk, every text area and
 //            both portraits read back against FONTS0 and SMLPORT0; the
@@ -861,12 +861,16 @@ void talk(Play& p) {
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
     if (!new_game(p) || !p.frames(10)) return;
     const uint32_t errors = ERROR_num_errors;
-    // East onto x = 32, north to the square south of Corwen: the party faces
-    // him, and he faces south, so the talk turns nobody.
+    // East to the hedge, north until Corwen stops the walk on the square
+    // south of his: the party faces him, and he faces south, so the talk
+    // turns nobody.
     std::string samples;
-    if (!walk_to(p, demo_data::kCorwenX, GameState.y, samples) ||
-        !walk_to(p, demo_data::kCorwenX, demo_data::kCorwenY + 1, samples))
-        return;
+    if (!walk_to(p, demo_data::kCorwenX, GameState.y, samples)) return;
+    p.key_down(SDLK_UP);
+    const bool stopped = p.until("north to Corwen", [] { return GameState.y == demo_data::kCorwenY + 1; }, 1200) &&
+                         p.frames(60);  // held on: the hedge's gap keeps the party there
+    p.key_up(SDLK_UP);
+    if (!stopped || !p.until("standing", on_the_map, 120)) return;
     p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     p.mouse_move(kRestX, kRestY);
     if (!p.until("the view at rest", [] {

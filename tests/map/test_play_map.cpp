@@ -232,7 +232,7 @@ TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
     ASSERT_TRUE(dir.ready());
     const auto r = dir.run(kProg, "talk seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("at"), "32,51");
+    EXPECT_EQ(r.value("at"), "33,51") << "held north, the party stops at Corwen";
     EXPECT_EQ(r.value("menu_corwen"), "T513 6 - 12:603 696") << r.log();
     EXPECT_EQ(r.value("partner"), "0:2:5") << "party character 2 in NPC slot 5";
     for (const char* step : {"greeting", "road", "faq", "weather", "farewell"}) {
