@@ -12,7 +12,6 @@
 #include "zk/text.h"
 #include "src/event_triggers.h"
 #include "src/map/automap_travel.h"
-#include "src/standins/events_squares.h"
 #include "src/game_errors.h"
 #include "src/game.h"
 #include "src/game_state.h"

@@ -11,3 +11,6 @@ void Open_inventory(uint16_t member) {
     Standin_inventory_calls.opens++;
     Standin_inventory_calls.last_opened = member;
 }
+
+uint32_t Used_item_character = 0;
+uint16_t Used_item_slot = 0;

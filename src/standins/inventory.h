@@ -21,3 +21,8 @@ struct StandinInventoryCalls {
     uint16_t last_opened;
 };
 extern StandinInventoryCalls Standin_inventory_calls;
+
+// The item in use, set by the map's pop-up menu: its holder's
+// character-data handle and slot (1-33).
+extern uint32_t Used_item_character;
+extern uint16_t Used_item_slot;

@@ -366,11 +366,12 @@ TEST_F(MapPopup, TalkShowsTheMapTextOfAPersonInInk2) {
         ink = TEXT_DefaultStyle.ink;
     };
     TEXT_SetDefaultInk(1);
+    Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
     Show_text_window_hook = saved_hook;
     EXPECT_EQ(shown, "Hi");
     EXPECT_EQ(ink, 2);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "no conversation";
+    EXPECT_EQ(Dialogue.partner_number, 0xFFFF) << "no conversation";
     MEM_FreeMemory(MapInfo.text_handle);
     MapInfo.text_handle = 0;
     TEXT_SetDefaultInk(2);
@@ -380,6 +381,7 @@ TEST_F(MapPopup, TalkWithoutCharacterDataIsAFatalFileError) {
     MapPopupTarget.npc_slot = 3;
     npc(3, 0, 0xFFFF, 0, 2);
     Exit_reason = Quit_flag = 0;
+    Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
     EXPECT_EQ(Quit_flag, 1);
@@ -387,7 +389,7 @@ TEST_F(MapPopup, TalkWithoutCharacterDataIsAFatalFileError) {
     bool found = false;
     for (const std::string& l : lines) found |= l.find("591") != std::string::npos && l.find("map_pum") != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "no conversation";
+    EXPECT_EQ(Dialogue.partner_number, 0xFFFF) << "no conversation";
     Exit_reason = Quit_flag = 0;
 }
 
