@@ -47,19 +47,30 @@ const char* const kMessages[] = {
     "Illegal character type.",
 };
 
-// The handles the conversation holds a load of: bit k for handle k of
-// taken_handles() (character, portrait, set 0, set 1, texts 0, texts 1).
-// Only those are given back at the end.
+// The handles the conversation holds a load of: bit k for handle slot k
+// (character, portrait, set 0, set 1, texts 0, texts 1). Only those are
+// given back at the end. The slots are fields of the packed state record,
+// read and written by value.
 uint8_t g_taken = 0;
 
-uint32_t* taken_handles(int k) {
+uint32_t slot(int k) {
     switch (k) {
-    case 0: return &Dialogue.partner_character;
-    case 1: return &Dialogue.partner_portrait;
-    case 2: return &Dialogue.partner_event_sets[0];
-    case 3: return &Dialogue.partner_event_sets[1];
-    case 4: return &Dialogue.partner_event_texts[0];
-    default: return &Dialogue.partner_event_texts[1];
+    case 0: return Dialogue.partner_character;
+    case 1: return Dialogue.partner_portrait;
+    case 2: return Dialogue.partner_event_sets[0];
+    case 3: return Dialogue.partner_event_sets[1];
+    case 4: return Dialogue.partner_event_texts[0];
+    default: return Dialogue.partner_event_texts[1];
+    }
+}
+void set_slot(int k, uint32_t handle) {
+    switch (k) {
+    case 0: Dialogue.partner_character = handle; break;
+    case 1: Dialogue.partner_portrait = handle; break;
+    case 2: Dialogue.partner_event_sets[0] = handle; break;
+    case 3: Dialogue.partner_event_sets[1] = handle; break;
+    case 4: Dialogue.partner_event_texts[0] = handle; break;
+    default: Dialogue.partner_event_texts[1] = handle; break;
     }
 }
 constexpr int kHandleCount = 6;
@@ -67,20 +78,20 @@ constexpr int kSetSlot = 2, kTextsSlot = 4;
 
 // Slot k := handle, which the conversation holds a load of (0: nothing).
 void keep(int k, uint32_t handle) {
-    *taken_handles(k) = handle;
+    set_slot(k, handle);
     if (handle) g_taken = uint8_t(g_taken | (1u << k));
     else g_taken = uint8_t(g_taken & ~(1u << k));
 }
 
 // Gives back the load held in slot k; the slot becomes 0.
 void give_back(int k) {
-    uint32_t* h = taken_handles(k);
-    if (*h && (g_taken & (1u << k))) {
+    const uint32_t h = slot(k);
+    if (h && (g_taken & (1u << k))) {
         // The character data of a partner outside the party are dropped at
         // once, so that a later conversation reads them from the file again;
         // a party member's data stay with the party.
-        if (k == 0 && !Dialogue.partner_in_party) MEM_KillMemory(*h);
-        else MEM_FreeMemory(*h);
+        if (k == 0 && !Dialogue.partner_in_party) MEM_KillMemory(h);
+        else MEM_FreeMemory(h);
     }
     keep(k, 0);
 }
@@ -102,7 +113,7 @@ uint32_t take_load(uint32_t handle) {
 void borrow(int k, uint32_t handle) {
     const uint32_t taken = handle ? take_load(handle) : 0;
     keep(k, taken);
-    if (!taken) *taken_handles(k) = handle;
+    if (!taken) set_slot(k, handle);
 }
 
 void error_exit(uint16_t code) {
@@ -127,9 +138,9 @@ uint16_t load_set(int k, uint16_t n) {
         return 1;
     }
     keep(kSetSlot + k, Load_subfile(FT_EVENT_SET, n));
-    if (!*taken_handles(kSetSlot + k)) return 0;
+    if (!slot(kSetSlot + k)) return 0;
     keep(kTextsSlot + k, Load_subfile(FT_EVENT_TEXTS, n));
-    return *taken_handles(kTextsSlot + k) ? 1 : 0;
+    return slot(kTextsSlot + k) ? 1 : 0;
 }
 
 // A text reference that names a freed text block would be shown or built
@@ -275,7 +286,7 @@ void Exit_dialogue(uint32_t) {
 
 uint16_t Load_dialogue_partner() {
     g_taken = 0;
-    for (int k = 0; k < kHandleCount; k++) *taken_handles(k) = 0;
+    for (int k = 0; k < kHandleCount; k++) set_slot(k, 0);
     if (Dialogue.partner_in_party) {
         const PartyMemberHandleSet& m = PartyMemberHandles[Dialogue.partner_member - 1];
         borrow(0, m.character_data);
@@ -342,7 +353,7 @@ void Update_partner_event_sets() {
     for (uint16_t k = 0; k < 2; k++) {
         const uint16_t n = Get_character_event_set(Dialogue.partner_character, k);
         if (n == Dialogue.partner_set_numbers[k]) continue;
-        const uint32_t old_set = *taken_handles(kSetSlot + k), old_texts = *taken_handles(kTextsSlot + k);
+        const uint32_t old_set = slot(kSetSlot + k), old_texts = slot(kTextsSlot + k);
         forget_texts(old_texts);
         give_back(kSetSlot + k);
         give_back(kTextsSlot + k);

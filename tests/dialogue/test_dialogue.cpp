@@ -257,14 +257,14 @@ TEST_F(DialogueMenu, OneEntryIsTheSmallestWindowCentredAtTheBottom) {
     click(now() + 5, 100, 215);
     EXPECT_EQ(Do_dialogue_menu(1, Game_ToGame(list)), 0);
     ASSERT_TRUE(g_menu.taken);
-    EXPECT_EQ(g_menu.window.width, 303);
-    EXPECT_EQ(g_menu.window.height, 40);
-    EXPECT_EQ(g_menu.window.x, 28);
-    EXPECT_EQ(g_menu.window.y, 200);
+    EXPECT_EQ(+g_menu.window.width, 303);
+    EXPECT_EQ(+g_menu.window.height, 40);
+    EXPECT_EQ(+g_menu.window.x, 28);
+    EXPECT_EQ(+g_menu.window.y, 200);
     ASSERT_EQ(g_menu.entries.size(), 1u);
-    EXPECT_EQ(g_menu.entries[0].window_x, 11);
-    EXPECT_EQ(g_menu.entries[0].window_y, 10);
-    EXPECT_EQ(g_menu.entries[0].width, 280);
+    EXPECT_EQ(+g_menu.entries[0].window_x, 11);
+    EXPECT_EQ(+g_menu.entries[0].window_y, 10);
+    EXPECT_EQ(+g_menu.entries[0].width, 280);
     EXPECT_EQ(menu_window(), 0);
     EXPECT_EQ(Module_depth, depth);
 }
@@ -299,7 +299,7 @@ TEST_F(DialogueMenu, SeparatorsPositionsAndAPressReleasedOutside) {
     click(t + 30, 100, faq_y);
     EXPECT_EQ(Do_dialogue_menu(4, Game_ToGame(list)), 2);
     ASSERT_TRUE(g_menu.taken);
-    EXPECT_EQ(g_menu.window.height, total);
+    EXPECT_EQ(+g_menu.window.height, total);
     ASSERT_EQ(g_menu.entries.size(), 3u);
     EXPECT_EQ(g_menu.entries[1].window_y - g_menu.entries[0].window_y, h + 1 + 9);
     EXPECT_EQ(g_menu.positions, (std::vector<uint16_t>{0, 2, 3}));
@@ -545,7 +545,7 @@ TEST_F(Conversation, AMemberPartnersNewSetReplacesThePartysHandles) {
     EXPECT_EQ(topic_after_reload, 0u) << "the old texts' reference was dropped";
     ASSERT_NE(m.event_sets[0], 0u);
     const auto* set = Game_ToHostAs<MemoryHandle>(m.event_sets[0]);
-    EXPECT_EQ(set->user_value, 5u);
+    EXPECT_EQ(+set->user_value, 5u);
     EXPECT_EQ(set->loads, 1) << "only the party's load is left";
     EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.event_texts[0])->loads, 1);
     for (uint32_t h : {old_set, old_texts}) {
