@@ -574,4 +574,19 @@ TEST_F(Conversation, AnEmptyListEndsTheConversation) {
     MEM_FreeMemory(plain);
 }
 
+// A partner outside the party who joins during the talk (the join sets
+// partner_in_party): the end still gives back everything the conversation
+// loaded for him.
+TEST_F(Conversation, AJoinedPartnersDataAreStillGivenBack) {
+    g_choices = {{DIALOGUE_ENTRY_FAQ, 0}};
+    g_at_menu = [] {
+        if (g_menus == 1) Dialogue.partner_in_party = 1;
+    };
+    // NPC 2 holds set 1 only: no greeting answers, so a menu comes.
+    const Stacks before = stacks();
+    Start_dialogue(0, 1, 2, 0xFFFF);
+    EXPECT_EQ(g_menus, 2);
+    EXPECT_EQ(stacks(), before);
+}
+
 }  // namespace
