@@ -23,6 +23,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
+#include "src/prtlogic_record.h"
 #include "src/ui/pointers.h"
 #include "src/ui/text_display.h"
 #include "src/ui/ui_services.h"
@@ -302,16 +303,15 @@ uint16_t Load_dialogue_partner() {
             return 0;
         }
         keep(0, Load_subfile(file_type, Dialogue.partner_number));
-        const uint32_t data = MEM_ClaimPointer(Dialogue.partner_character);
-        if (!data) {
+        // A record cut short cannot be read: as good as not loaded.
+        const ClaimedCharacter character(Dialogue.partner_character);
+        if (!character) {
             error_exit(DIALOGUE_ERR_FILE_LOADING);
             return 0;
         }
-        const uint8_t portrait = Game_ToHostAs<const CharacterData>(data)->small_portrait;
-        keep(1, Load_subfile(FT_SMALL_PORTRAIT, portrait));
+        keep(1, Load_subfile(FT_SMALL_PORTRAIT, character->small_portrait));
         bool ok = Dialogue.partner_portrait != 0;
-        for (uint16_t k = 0; ok && k < 2; k++) ok = load_set(k, Get_character_event_set(Dialogue.partner_character, k));
-        MEM_ReleasePointer(Dialogue.partner_character);
+        for (uint16_t k = 0; ok && k < 2; k++) ok = load_set(k, character->event_sets[k]);
         if (!ok) {
             error_exit(DIALOGUE_ERR_FILE_LOADING);
             return 0;

@@ -404,7 +404,8 @@ protected:
         no_sets.u8(10, 1);
         party_test::Record down = party_test::character_record(1);
         down.u8(10, 1).u16(18, 5).u16(30, 1u << 0);
-        put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD", {npc.bytes, second_set_only.bytes, no_sets.bytes, down.bytes});
+        put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD",
+                    {npc.bytes, second_set_only.bytes, no_sets.bytes, down.bytes, Bytes{1, 2, 3}});
         party_test::Record monster = party_test::character_record(2);
         monster.u8(10, 2).u16(18, 5);
         put_library("XLDLIBS/MONCHAR0.XLD", {monster.bytes});
@@ -478,6 +479,7 @@ TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
         {"a monster whose greeting ends it", 0, 2, 1, false, 0, 0, true, 0xFFFF},
         {"type 3", 0, 3, 1, false, 0, 0, false, DIALOGUE_ERR_CHARACTER_TYPE},
         {"an NPC that is not there", 0, 1, 9, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
+        {"an NPC whose record is cut short", 0, 1, 5, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
         {"a push refused at full depth", 0, 1, 1, true, 0, 0, false, 0xFFFF},
         {"no active member", 0, 1, 3, false, 1, 1, false, 0xFFFF},
     };

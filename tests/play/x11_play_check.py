@@ -455,6 +455,21 @@ def narration_square(c, start):
         c.x("xdotool", "keyup", "Left")
 
 
+def answer_talk_text(c, shown, what, **after):
+    """Return on the conversation's text until it is gone (it takes input
+    only after its 40-tick pause and drops what came before): the settled
+    picture after it, which differs from the text's in a window's worth."""
+    for _ in range(10):
+        time.sleep(0.8)
+        c.key("Return")
+        try:
+            return c.settle(what, [shown], timeout=4, change=ON_THE_MAP["change"], **after)
+        except Failed:
+            if c.game.poll() is not None:
+                raise
+    raise Failed("timeout waiting for %s" % what)
+
+
 def talk_to_corwen(c, start):
     """Right held to the hedge (where the party stands already), Up held
     until Corwen stops the walk; the right
@@ -480,14 +495,9 @@ def talk_to_corwen(c, start):
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
         raise Failed("Talk showed no conversation")
-    time.sleep(0.8)  # the greeting takes input after its 40-tick pause
-    c.key("Return")
-    choices = c.settle("the conversation's menu", [greeting])
-    c.click(CORWEN_FAREWELL, choices, "Corwen's farewell")
-    time.sleep(0.8)
-    c.key("Return")
-    c.point(MAP_REST)
-    after = c.settle("the map after the talk", [greeting], change=ON_THE_MAP["change"], noise=ON_THE_MAP["noise"])
+    choices = answer_talk_text(c, greeting, "the conversation's menu")
+    farewell = c.click(CORWEN_FAREWELL, choices, "Corwen's farewell")
+    after = answer_talk_text(c, farewell, "the map after the talk", noise=ON_THE_MAP["noise"])
     if differing(after, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_talk": after})
         raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
