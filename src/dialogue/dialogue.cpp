@@ -238,11 +238,14 @@ void Init_dialogue(uint32_t) {
 
     Init_game_file_types();
     Dialogue.text_area_buffer = MEM_Allocate(uint32_t(242) * h, 0, Game_ToGame(&Background_buffer_type));
+    // The claim is held until Exit: a block that moved would leave the
+    // background's pixel map pointing at whatever lies there then.
     const uint32_t pixels = MEM_ClaimPointer(Dialogue.text_area_buffer);
     const uint32_t background = Game_ToGame(&Dialogue.text_area_background);
-    if (pixels) OPM_New(242, h, 1, background, pixels);
-    MEM_ReleasePointer(Dialogue.text_area_buffer);
-    if (pixels) OPM_CopyOPMOPM(Game_ToGame(&Screen_OPM), background, 59, 29, 242, h, 0, 0);
+    if (pixels) {
+        OPM_New(242, h, 1, background, pixels);
+        OPM_CopyOPMOPM(Game_ToGame(&Screen_OPM), background, 59, 29, 242, h, 0, 0);
+    }
 
     ActionRecord greeting{};
     greeting.actor_kind = ACTOR_MEMBER;
@@ -267,7 +270,10 @@ void Exit_dialogue(uint32_t) {
         Pop_mouse_pointer();
         TEXT_PopStyle();
         TEXT_PopPA();
-        if (Dialogue.text_area_buffer) OPM_Del(Game_ToGame(&Dialogue.text_area_background));
+        if (Dialogue.text_area_buffer) {
+            OPM_Del(Game_ToGame(&Dialogue.text_area_background));
+            MEM_ReleasePointer(Dialogue.text_area_buffer);
+        }
         MEM_FreeMemory(Dialogue.text_area_buffer);
         Dialogue.text_area_buffer = 0;
     }
