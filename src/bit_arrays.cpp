@@ -6,7 +6,6 @@
 
 #include "platform/gamemem.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/map/map.h"

@@ -8,7 +8,6 @@
 
 #include "src/actions.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 
 constexpr uint16_t NO_MEMBER = 0xFFFF;
 

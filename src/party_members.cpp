@@ -5,7 +5,6 @@
 #include "src/standins/combat.h"
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"
 #include "src/standins/events_triggers.h"

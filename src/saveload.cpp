@@ -9,7 +9,6 @@
 #include "platform/timer.h"
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/dialogue/dialogue_log.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"

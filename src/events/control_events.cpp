@@ -12,7 +12,7 @@
 #include "src/map/map_squares.h"
 #include "src/party_logic.h"
 #include "src/standins/combat.h"
-#include "src/standins/dialogue.h"
+#include "src/dialogue/dialogue.h"
 #include "src/standins/loot.h"
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"

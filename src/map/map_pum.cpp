@@ -12,7 +12,6 @@
 #include "zk/text.h"
 #include "src/event_triggers.h"
 #include "src/map/automap_travel.h"
-#include "src/standins/events_squares.h"
 #include "src/game_errors.h"
 #include "src/game.h"
 #include "src/game_state.h"
@@ -35,7 +34,7 @@
 #include "src/ui/text_window.h"
 #include "zk/mem.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
+#include "src/dialogue/dialogue.h"
 #include "src/standins/status_area_message.h"
 #include "src/standins/places.h"
 

@@ -48,3 +48,6 @@ uint32_t Backpack_slot_class() { return Item_slot_class(); }
 uint32_t Inventory_item_menu() { return 0; }
 
 void Open_battle_formation(uint32_t) { Standin_battle_formation_opens++; }
+
+uint32_t Used_item_character = 0;
+uint16_t Used_item_slot = 0;

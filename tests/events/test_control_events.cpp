@@ -25,6 +25,7 @@
 #include "src/standins/combat.h"
 #include "src/actions.h"
 #include "support/action_chains.h"
+#include "support/dialogue_setup.h"
 #include "src/standins/events_squares.h"
 #include "src/standins/loot.h"
 #include "src/ui/refresh.h"
@@ -339,21 +340,25 @@ TEST_F(ControlEvents, SignalActorKinds) {
 
 TEST_F(ControlEvents, StartDialogueAndError19) {
     const uint32_t set = set_with({block(START_DIALOGUE, 1, 1, 2, 0, 0x0102), probe(0xFFFF)});
+    // A full module stack refuses the conversation's push: the partner is
+    // stored and nothing more happens.
+    Fill_module_stack();
+    Dialogue.partner_npc_slot = 7;
     run_set(set, 1, 12);
-    ASSERT_EQ(Standin_i55b_events.call_count, 1u);
-    const StandinI55bCall& call = Standin_i55b_events.calls[0];
-    EXPECT_STREQ(call.what, "Start_dialogue");
-    EXPECT_EQ(call.a, 2);       // kind: byte 2
-    EXPECT_EQ(call.b, 1);       // partner type: byte 1
-    EXPECT_EQ(call.c, 0x0102);  // character: word 6
-    EXPECT_EQ(call.d, 0xFFFF);  // no NPC slot
+    EXPECT_EQ(Dialogue.kind, 2);                // byte 2
+    EXPECT_EQ(Dialogue.partner_type, 1);        // byte 1
+    EXPECT_EQ(Dialogue.partner_number, 0x0102); // word 6
+    EXPECT_EQ(Dialogue.partner_npc_slot, 0xFFFF);
+    EXPECT_EQ(Dialogue.active, 0);
     EXPECT_EQ(g_seen.size(), 1u);
     EXPECT_TRUE(data_test::error_lines().empty());
 
     Dialogue.active = 1;
+    Dialogue.kind = 0;
     g_seen.clear();
     run_set(set, 1, 12);
-    EXPECT_EQ(Standin_i55b_events.call_count, 1u);
+    EXPECT_EQ(Dialogue.kind, 0) << "no second start";
+    Reset_module_stack();
     EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{kDialogueRecursion});
     EXPECT_EQ(g_seen.size(), 1u);
 }

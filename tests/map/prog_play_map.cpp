@@ -30,6 +30,11 @@
 //            the encoder's images inside its clip, the fades, the sample
 //            and the song in SoundState, and the pop-up menu on the
 //            transport square south of it
+//   talk     a new game; east to the hedge, north until Corwen stops the walk;
+//            Talk from his pop-up menu: his greeting, two topics, his FAQ
+//            and the farewell topic that ends the talk, every text area and
+//            both portraits read back against FONTS0 and SMLPORT0; the
+//            frame after the talk against the one under the pop-up menu
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +44,9 @@
 
 #include "src/debug.h"
 #include "src/debug_window.h"
+#include "src/dialogue/dialogue_log.h"
+#include "src/dialogue/dialogue_menu.h"
+#include "src/dialogue_state.h"
 #include "src/dictionary_window.h"
 #include "src/event_chains.h"
 #include "src/game_state.h"
@@ -973,10 +981,175 @@ void anim(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- A conversation ------------------------------------------------------------------------------
+
+// The conversation's text area and the portraits' places on its screen.
+constexpr int kTextAreaX = 59, kTextAreaY = 29, kTextAreaW = 242, kTextAreaH = 192 - 39;
+constexpr int kPortraitW = 34, kPortraitH = 37;
+
+// The text area holds exactly `line`, drawn from FONTS0's font 0 in ink 2
+// at the area's left, at the height where it matches; reports <name>_y
+// (its top within the area, -1 none).
+bool talk_text_reads(Play& p, const std::string& name, const std::string& line, const std::vector<uint8_t>& font0) {
+    const std::vector<uint8_t> s = p.screen();
+    const uint8_t* ink = text_reference::kInks[2];
+    auto is_ink = [ink](uint8_t c) { return std::find(ink, ink + 7, c) != ink + 7; };
+    int found = -1;
+    for (int top = kTextAreaY; top + 10 <= kTextAreaY + kTextAreaH && found < 0; top++) {
+        text_reference::Picture pic(kx_play::W, kx_play::H, 0, 0, kx_play::W, kx_play::H);
+        text_reference::ref_print(pic, 0, text_reference::NORS, kTextAreaX, top, line, 2, -1, 6, &font0);
+        bool same = true;
+        int inked = 0;
+        for (int y = kTextAreaY; y < kTextAreaY + kTextAreaH && same; y++)
+            for (int x = kTextAreaX; x < kTextAreaX + kTextAreaW && same; x++) {
+                const size_t i = size_t(y) * kx_play::W + x;
+                if (pic.px[i]) {
+                    same = s[i] == pic.px[i];
+                    inked++;
+                } else {
+                    same = !is_ink(s[i]);
+                }
+            }
+        if (same && inked > 0) found = top - kTextAreaY;
+    }
+    p.report(name + "_y", std::to_string(found));
+    if (found < 0)
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+    return p.check(name + " text", found >= 0);
+}
+
+// Every set pixel of SMLPORT0 portrait n (colour 0 transparent) at (x, y).
+bool portrait_shown(const std::vector<uint8_t>& s, int n, int x, int y) {
+    const std::string art = xld_subfile(Play::file("XLDLIBS/SMLPORT0.XLD"), size_t(n - 1));
+    if (art.size() < size_t(kPortraitW * kPortraitH)) return false;
+    int set = 0;
+    for (int j = 0; j < kPortraitH; j++)
+        for (int i = 0; i < kPortraitW; i++) {
+            const uint8_t c = uint8_t(art[size_t(j * kPortraitW + i)]);
+            if (!c) continue;
+            if (s[size_t(y + j) * kx_play::W + size_t(x + i)] != c) return false;
+            set++;
+        }
+    return set > 100;
+}
+
+bool talking() { return Dialogue.active != 0; }
+bool menu_open() { return talking() && !Play::objects_of_class(Dialogue_entry_class()).empty(); }
+
+// The open menu's entries as "<kind>:<index>" in list order ("T10", "F",
+// "D4").
+std::string talk_menu() {
+    std::string r;
+    for (const Play::Object& o : Play::objects_of_class(Dialogue_entry_class())) {
+        const auto* e = static_cast<const DialogueEntryObject*>(
+            Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
+        if (!e) continue;
+        if (!r.empty()) r += " ";
+        r += e->entry.kind == DIALOGUE_ENTRY_TOPIC ? "T" + std::to_string(e->entry.index)
+             : e->entry.kind == DIALOGUE_ENTRY_FAQ ? std::string("F")
+                                                    : "D" + std::to_string(e->entry.index);
+    }
+    return r;
+}
+
+// Clicks the menu entry of the kind (and index), then reads the text it
+// brings into the text area after `wait` ticks, with both portraits.
+bool choose_and_read(Play& p, const std::string& name, uint16_t kind, uint16_t index, int wait,
+                     const std::string& line, const std::vector<uint8_t>& font0) {
+    if (!p.until("a menu of the talk", menu_open, 600)) return false;
+    p.report("menu_" + name, talk_menu());
+    Play::Object chosen;
+    for (const Play::Object& o : Play::objects_of_class(Dialogue_entry_class())) {
+        const auto* e = static_cast<const DialogueEntryObject*>(
+            Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
+        if (e && e->entry.kind == kind && (kind == DIALOGUE_ENTRY_FAQ || e->entry.index == index)) chosen = o;
+    }
+    if (!p.check(name + " offered", chosen.handle != 0) || !p.click_object(chosen)) return false;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the menu closed", [] { return !menu_open(); }, 120) || !p.frames(wait)) return false;
+    const bool read = talk_text_reads(p, name, line, font0);
+    const std::vector<uint8_t> s = p.screen();
+    p.check(name + " portraits", portrait_shown(s, 1, 10, 5) && portrait_shown(s, 2, 316, 5));
+    return read && p.key(SDLK_RETURN);
+}
+
+void talk(Play& p) {
+    const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
+    const std::string font0_file = xld_subfile(fonts, 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    if (!new_game(p) || !p.frames(10)) return;
+    const uint32_t errors = ERROR_num_errors;
+    // East to the hedge, north until Corwen stops the walk on the square
+    // south of his: the party faces him, and he faces south, so the talk
+    // turns nobody.
+    std::string samples;
+    if (!walk_to(p, demo_data::kCorwenX, GameState.y, samples)) return;
+    p.key_down(SDLK_UP);
+    const bool stopped = p.until("north to Corwen", [] { return GameState.y == demo_data::kCorwenY + 1; }, 1200) &&
+                         p.frames(60);  // held on: the hedge's gap keeps the party there
+    p.key_up(SDLK_UP);
+    if (!stopped || !p.until("standing", on_the_map, 120)) return;
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", [] {
+            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
+        }, 600) || !p.frames(5))
+        return;
+    if (!select_square(p, "corwen", GameState.x, GameState.y, demo_data::kCorwenX, demo_data::kCorwenY)) return;
+    p.report("menu_corwen", shown_menu());
+    // The map under the menu stands still until the talk is over.
+    const std::vector<uint8_t> before = p.screen();
+    const int pointer_x = Mouse_state.x, pointer_y = Mouse_state.y;
+    const auto menu = Play::objects_of_class(Popup_window_class());
+    if (menu.empty()) return;
+    const Play::Object popup_window = menu.front();
+    const uint16_t log_before = Dialogue_log_entries;
+    if (!p.click_object(Play::popup_entry(6))) return;
+    p.mouse_move(kRestX, kRestY);
+
+    // The greeting: its text, then the topics of the topic text.
+    if (!p.until("the conversation", talking, 300) || !p.frames(45)) return;
+    p.report("partner", std::to_string(Dialogue.partner_type) + ":" + std::to_string(Dialogue.partner_number) + ":" +
+                            std::to_string(Dialogue.partner_npc_slot));
+    const bool greeted = talk_text_reads(p, "greeting", demo_data::kCorwenTexts[0][1], font0);
+    const std::vector<uint8_t> s = p.screen();
+    p.check("greeting portraits", portrait_shown(s, 1, 10, 5) && portrait_shown(s, 2, 316, 5));
+    if (!greeted || !p.key(SDLK_RETURN)) return;
+    if (!choose_and_read(p, "road", DIALOGUE_ENTRY_TOPIC, 10, 45, demo_data::kCorwenTexts[1][0], font0) ||
+        !choose_and_read(p, "faq", DIALOGUE_ENTRY_FAQ, 0, 5, demo_data::kCorwenTexts[0][0], font0) ||
+        !choose_and_read(p, "weather", DIALOGUE_ENTRY_TOPIC, 11, 45, demo_data::kCorwenTexts[1][1], font0) ||
+        !choose_and_read(p, "farewell", DIALOGUE_ENTRY_TOPIC, 12, 45, demo_data::kCorwenTexts[1][2], font0))
+        return;
+
+    // The farewell ends the talk: the map as it was under the menu.
+    if (!p.until("the map after the talk", [] { return !talking() && on_the_map(); }, 300)) return;
+    const std::vector<uint8_t> after = p.screen();
+    // The pointer is drawn into the page: where it stood before and stands
+    // now is left out, as is the menu's place.
+    auto inside = [](int x, int y, int left, int top, int w, int h) {
+        return x >= left && x < left + w && y >= top && y < top + h;
+    };
+    const int moved_x = Mouse_state.x, moved_y = Mouse_state.y;
+    int differ = 0;
+    for (int y = 0; y < kx_play::H; y++)
+        for (int x = 0; x < kx_play::W; x++) {
+            if (inside(x, y, popup_window.x, popup_window.y, popup_window.width, popup_window.height) ||
+                inside(x, y, pointer_x - 16, pointer_y - 16, 48, 48) || inside(x, y, moved_x - 16, moved_y - 16, 48, 48))
+                continue;
+            if (before[size_t(y) * kx_play::W + x] != after[size_t(y) * kx_play::W + x]) differ++;
+        }
+    p.report("frame_differs", differ);
+    if (differ)
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/after_talk.ppm");
+    p.report("logged", Dialogue_log_entries - log_before);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}, {"anim", anim}});
+                          {"inventory", inventory}, {"anim", anim}, {"talk", talk}});
 }

@@ -186,7 +186,7 @@ TEST_F(DemoView, NpcsStayAwayFromTheCourse) {
             EXPECT_FALSE(near_course(map_[at], map_[at + 1])) << "record " << i << " entry " << e;
     }
     EXPECT_EQ(at, sections.location_count ? sections.locations_offset : sections.chain_table_offset);
-    EXPECT_EQ(npcs, 5);
+    EXPECT_EQ(npcs, 6) << "five villagers and Corwen";
     EXPECT_EQ(sets, 1 << 0 | 1 << 1 | 1 << 2 | 1 << 4) << "sound sets";
 }
 

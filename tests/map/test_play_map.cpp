@@ -269,4 +269,31 @@ TEST(PlayMap, AnimationSquarePlaysFadesSoundsAndPlacesATransport) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// Corwen, a party character standing as a person beside Brannock, talked
+// to from his pop-up menu: his greeting chain shows its text and sets the
+// topic text, whose three topics come first in every menu, then the FAQ
+// and the standard entries ask about a word, offer an item and end; two
+// topics, the FAQ and the farewell topic each bring their text into the
+// text area (read back against FONTS0, with both portraits against
+// SMLPORT0), the farewell ends the talk, and the map is back as it was.
+TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "talk seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("at"), "33,51") << "held north, the party stops at Corwen";
+    EXPECT_EQ(r.value("menu_corwen"), "T513 6 - 12:603 696") << r.log();
+    EXPECT_EQ(r.value("partner"), "0:2:5") << "party character 2 in NPC slot 5";
+    for (const char* step : {"greeting", "road", "faq", "weather", "farewell"}) {
+        EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
+        EXPECT_TRUE(r.passed(std::string(step) + " portraits")) << step;
+        EXPECT_EQ(r.value(std::string(step) + "_y"), "0") << step;
+    }
+    for (const char* menu : {"menu_road", "menu_faq", "menu_weather", "menu_farewell"})
+        EXPECT_EQ(r.value(menu), "T10 T11 T12 F D0 D1 D4") << menu;
+    EXPECT_EQ(r.value("frame_differs"), "0");
+    EXPECT_EQ(r.value("logged"), "4") << "the greeting and three topics; the FAQ is not logged";
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -5,17 +5,20 @@ Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
 and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
 Only xdotool gives input: the pointer onto "New game" and a click, Yes in
 the requester, Return on the welcome's text window, arrow keys held on the map, Escape, "Save game" into slot 1
-with a typed name and Return, Quit, then a second start and Continue, where F1 opens the
-leader's inventory and its exit button closes it; a
+with a typed name and Return, Quit, then a second start and Continue; a
 third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return. The second start also walks on from the saved game's square to the
-hedge and south over the animation square: its animation plays over the
-still map, the screen fades to black and back. The results are checked
-from outside: X screenshots of the window compared with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
+Return. After the second start's comparison: F1 opens the leader's
+inventory and its exit button closes it; the party walks north along the
+hedge until Corwen stops it: Talk from his pop-up menu, Return on his
+greeting, his farewell topic from the conversation's menu and Return: the
+map again; then south along the hedge over the animation square: its
+animation plays over the still map, the screen fades to black and back.
+The results are checked from outside: X screenshots of the window compared
+with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
@@ -56,6 +59,13 @@ MAP_REST = (124, 114)
 # x1, y1): a saved game keeps where the party stands and where it looks, but
 # not the step of its walk, so a loaded party stands with both feet down.
 PARTY_FIGURE = (160, 64, 184, 120)
+# Corwen on map 300: held north from the hedge's end of the course the
+# party stops in front of him at the view's centre. His square's centre,
+# the Talk entry of the pop-up menu opened there, and the farewell topic
+# (the third line) of the conversation's menu at the bottom of the screen.
+CORWEN = (172, 81)
+CORWEN_TALK = (221, 68)
+CORWEN_FAREWELL = (179, 172)
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
@@ -523,6 +533,54 @@ def animation_square(c):
         c.x("xdotool", "keyup", "Down")
 
 
+def answer_talk_text(c, shown, what, **after):
+    """Return on the conversation's text until it is gone (it takes input
+    only after its 40-tick pause and drops what came before): the settled
+    picture after it, which differs from the text's in a window's worth."""
+    for _ in range(10):
+        time.sleep(0.8)
+        c.key("Return")
+        try:
+            return c.settle(what, [shown], timeout=4, change=ON_THE_MAP["change"], **after)
+        except Failed:
+            if c.game.poll() is not None:
+                raise
+    raise Failed("timeout waiting for %s" % what)
+
+
+def talk_to_corwen(c, start):
+    """Right held to the hedge (where the party stands already), Up held
+    until Corwen stops the walk; the right
+    button on his square opens his pop-up menu, Talk the conversation: his
+    greeting over the darkened map, Return, the menu, the farewell topic, its
+    text, Return: the map as before the talk (but for its animations)."""
+    c.hold("Right", 0.8)
+    c.point(MAP_REST)
+    # Up held until the view stops scrolling: the party stands in front of him.
+    c.x("xdotool", "keydown", "Up")
+    try:
+        time.sleep(1.0)
+        before = c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
+    finally:
+        c.x("xdotool", "keyup", "Up")
+    c.point(CORWEN)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    menu = c.settle("Corwen's pop-up menu", [before])
+    greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", change=ON_THE_MAP["change"])
+    if differing(greeting, before) < ON_THE_MAP["change"]:
+        dump(c, {"before_talk": before, "greeting": greeting})
+        raise Failed("Talk showed no conversation")
+    choices = answer_talk_text(c, greeting, "the conversation's menu")
+    farewell = c.click(CORWEN_FAREWELL, choices, "Corwen's farewell")
+    after = answer_talk_text(c, farewell, "the map after the talk", noise=ON_THE_MAP["noise"])
+    if differing(after, before) > ON_THE_MAP["change"]:
+        dump(c, {"before_talk": before, "after_talk": after})
+        raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
+
+
 def close_welcome(c, welcome):
     """The welcome's text window closed with Return after its pause: the
     map's settled picture, which differs from the welcome in the window's
@@ -616,8 +674,9 @@ def play(c, demo):
         previous, loaded = loaded, c.shot()
         animated |= moving([previous, loaded])
     inventory_step(c, loaded)
-    # From the saved game's square, south of the path beside the hedge (or
-    # east to it first), south over the animation square.
+    # From there, beside the hedge, a talk with Corwen to the north.
+    talk_to_corwen(c, loaded)
+    # Then back south along the hedge over the animation square.
     animation_square(c)
     c.end(c.game)
 

@@ -12,7 +12,6 @@
 #include "party_fixture.h"
 #include "src/animphase.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/dialogue/dialogue_log.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"

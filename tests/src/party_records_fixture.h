@@ -11,7 +11,6 @@
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"
 #include "src/standins/events_triggers.h"

@@ -25,7 +25,6 @@
 #include "platform/gamemem.h"
 #include "src/bit_arrays.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/game_state_files.h"
 #include "src/invento.h"

@@ -28,7 +28,6 @@
 #include "platform/routines.h"
 #include "platform/vfs.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/gametext.h"
 #include "src/itmlogic.h"
 #include "src/bit_arrays.h"

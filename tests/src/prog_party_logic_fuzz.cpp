@@ -25,7 +25,6 @@
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/mainmenu.h"

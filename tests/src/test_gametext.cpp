@@ -10,7 +10,6 @@
 #include "src/standins/combat.h"
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "src/itmlogic.h"

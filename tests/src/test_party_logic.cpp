@@ -18,7 +18,6 @@
 #include "src/dialogue_state.h"
 #include "src/animation.h"
 #include "src/game.h"
-#include "src/standins/dialogue.h"
 #include "src/experience_table.h"
 #include "src/gametext.h"
 #include "src/invento.h"

@@ -701,7 +701,7 @@ TEST(DemoMap, FirstMapHasPopupTargets) {
 
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (sixteen entries),
-// twenty event blocks, one start square and one route, then 250 chains.
+// twenty event blocks, the NPCs' start squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -712,7 +712,8 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     uint32_t chains = 0;
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
-    const uint32_t expected = 10 + 320 + 48 * 84 * 3 + (85 * 2 + 16 * 6) + (2 + 20 * 12) + (2 + 2304 + 2 + 2 + 2304);
+    const uint32_t expected =
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 16 * 6) + (2 + 20 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types
@@ -727,7 +728,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     for (int i = 0; i < 32; i++)
         if (m[10 + 10 * i]) types.push_back(m[10 + 10 * i + 7]);
     std::sort(types.begin(), types.end());
-    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 2, 3, 4})) << "Brannock and Corwen stand";
 }
 
 // Map 300's squares give the map code something to do: walls, class bits

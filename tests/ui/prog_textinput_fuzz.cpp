@@ -20,7 +20,6 @@
 #include "src/bit_arrays.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/dictionary_window.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"

@@ -14,7 +14,6 @@
 #include "src/data_fixture.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
 #include "src/dictionary_window.h"
 #include "src/game_state.h"
 #include "src/gametext.h"

@@ -894,6 +894,67 @@ void AddVillageNpcPositions(Bytes& m) {
     }
 }
 
+// ---- Corwen, a person to talk to (demo_data.h) ------------------------------------
+
+constexpr uint8_t kTextEventKindArea = 0, kTextEventKindTopic = 11, kEndDialogueEvent = 22;
+constexpr uint8_t kGreetingAction = 6, kTopicAction = 8;
+
+// Record 5 of map 300 and, after the other records' positions, his square.
+void AddCorwenRecord(Bytes& m) {
+    const size_t r = 10 + 10 * size_t(kCorwenSlot);
+    m[r] = uint8_t(kCorwenCharacter);
+    Put16(m, r + 2, 0xFFFF);  // no chain
+    Put16(m, r + 4, kCorwenFigure);
+    m[r + 6] = 0;  // a party character, movement class 0
+    m[r + 7] = 2;  // stands
+}
+void AddCorwenPosition(Bytes& m) { m.insert(m.end(), {uint8_t(kCorwenX), uint8_t(kCorwenY)}); }
+
+// Texts 6: the FAQ answer (text 0, sub-block 0), the greeting, the topics.
+Bytes CorwenGreetingTexts() {
+    return TextBlock({std::string("{BLOK000}") + kCorwenTexts[0][0], kCorwenTexts[0][1],
+                      std::string(kCorwenTexts[0][2]) + "{BLOK010}The road north{BLOK011}The weather{BLOK012}Goodbye for now"});
+}
+Bytes CorwenAnswerTexts() {
+    std::vector<std::string> t(kCorwenTexts[1], kCorwenTexts[1] + 3);
+    return TextBlock(t);
+}
+
+// Set 6: chain 0 answers the greeting: text 1 in the text area, then text
+// 2 as the topic text.
+Bytes CorwenGreetingSet() {
+    Bytes out;
+    Add16(out, 1);
+    Add16(out, 0);
+    Add16(out, 0);
+    for (const Bytes& b : {FullBlock(kActionEvent, {kGreetingAction, 0xFF, 0xFF}, 32000, 1),
+                           FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenGreetingText)}, 0, 2),
+                           FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenTopicText)}, 0, 0xFFFF)})
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+// Set 7: chain k answers topic 10 + k of text 2 with text k; the third
+// then ends the conversation.
+Bytes CorwenAnswerSet() {
+    Bytes out;
+    Add16(out, 3);
+    Add16(out, 0);
+    for (uint16_t k = 0; k < 3; k++) Add16(out, uint16_t(2 * k));
+    for (uint8_t k = 0; k < 3; k++) {
+        const uint16_t first = uint16_t(2 * k);
+        const Bytes action = FullBlock(kActionEvent, {kTopicAction, 0xFF, uint8_t(10 + k)}, kCorwenTopicText,
+                                       uint16_t(first + 1));
+        const Bytes text =
+            k < 2 ? FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, k}, 0, 0xFFFF)
+                  : FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, k}, 0, uint16_t(first + 2));
+        out.insert(out.end(), action.begin(), action.end());
+        out.insert(out.end(), text.begin(), text.end());
+    }
+    const Bytes end = EventBlock(kEndDialogueEvent, 0, 0, 0xFFFF);
+    out.insert(out.end(), end.begin(), end.end());
+    return out;
+}
+
 // ---- Map 300's event tour (demo_data.h) ------------------------------------------
 
 constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
@@ -1010,12 +1071,16 @@ Bytes FirstMap() {
     npc(0, 1, 2, 1, 1, 2, 1u << 3);   // Brannock hums by the path; Speak runs chain 1
     npc(1, 2, 1, 0xFFFF, 2, 0, 0);    // Ostra walks up and down by the hour; her steps are heard
     AddVillageNpcRecords(m);
+    AddCorwenRecord(m);
 
     auto terrain = [](int x, int y) -> std::pair<int, int> {  // overlay, underlay
         if (x == 1 || y == 1 || x == kMapW || y == kMapH) return {kIconTree, kIconGrass};
         if (x >= kCourseLeft && x <= kCourseRight && y >= kCourseTop && y <= kCourseBottom)
             return {0, x == kFirstMapX || y == kFirstMapY ? kIconPath : kIconGrass};
         if (x == kHedgeX && y >= kHedgeTop && y <= kHedgeBottom) return {kIconHedge, kIconGrass};
+        // Corwen stands in the gap of a short hedge: held north, the party
+        // stops in front of him instead of sliding around him.
+        if (y == kCorwenY && (x == kCorwenX - 1 || x == kCorwenX + 1)) return {kIconHedge, kIconGrass};
         for (const Pen& pen : kPens)
             if (x >= pen.left && x <= pen.right && y >= pen.top && y <= pen.bottom) {
                 if (x == pen.gate_x && y == pen.bottom) return {kIconGate, kIconGrass};
@@ -1116,6 +1181,7 @@ Bytes FirstMap() {
         m.insert(m.end(), {20, uint8_t(40 + (k < 12 ? k : 23 - k))});
     }
     AddVillageNpcPositions(m);
+    AddCorwenPosition(m);
     // The chain table: 250 entries, chains 0 to 3 used, each from its own
     // block, then the tour's chains, then the actions' three.
     static_assert(kChainSquareChain == 3);
@@ -1805,6 +1871,9 @@ void Build_demo_tree(Tree* out) {
         for (int s = 1; s <= 5; s++) sets.push_back(EventSet(int(kEventTexts[s].size())));
         sets[0] = AnsweringEventSet(kNewGameAction, 32000, 255);
         sets[1] = AnsweringEventSet(kSignalAction, kSignalNumber, 0);
+        static_assert(kCorwenSets[0] == 6 && kCorwenSets[1] == 7);
+        sets.push_back(CorwenGreetingSet());
+        sets.push_back(CorwenAnswerSet());
         t.files[x + "EVNTSET0.XLD"] = Library(sets);
     }
     t.files[x + "ITEMLIST.DAT"] = ItemList();
@@ -1853,6 +1922,8 @@ void Build_demo_tree(Tree* out) {
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
         texts[0] = TextBlock({kEventTexts[1][0], kWelcomeText});
         texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText});
+        texts.push_back(CorwenGreetingTexts());
+        texts.push_back(CorwenAnswerTexts());
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
         t.files[l + "MAPTEXT3.XLD"] =
             NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)},
@@ -1868,7 +1939,7 @@ void Build_demo_tree(Tree* out) {
                          {"Tamsin", "Tamsin", "Tamsin"}, (1u << 1) | (1u << 4), {}};
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
-    CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, 10, 2, 0, 0, 15, 6, 38, 0,
+    CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], 15, 6, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, 0, {}};
     corwen.slots = {{10, Packet(3, 1)}};
     CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, 1u << 1, {}};

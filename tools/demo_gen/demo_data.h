@@ -55,6 +55,24 @@ inline constexpr int kChaserStartX = 12, kChaserStartY = 20, kWolfStartX = 40, k
 // Brannock (record 0) stands at (30, 50); Ostra (record 1) walks x = 20
 // between rows 40 and 52 by the hour; Hesk (record 4) paces row 46.
 inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
+// Corwen (party character 2, in no new game's party; record 5, a person of
+// kind 0 without a chain) stands east of the path beside Brannock, facing
+// south, in the gap of a hedge two squares long, north of the hedge's end
+// of the walking course: held north from there, the party stops in front
+// of him. His event sets 6 and 7 talk: set 6 greets with text 1 of texts 6
+// and sets text 2 as the topic text (topics 10-12), and its text 0 holds
+// the FAQ answer; set 7 answers the topics (action 8, value 2, sub-values
+// 10-12) with its texts 0-2, the last one then ending the conversation.
+// kCorwenTexts: [0] texts 6 without their marks (the FAQ answer, the
+// greeting, the topic text's first part), [1] texts 7.
+inline constexpr int kCorwenX = 33, kCorwenY = 50;
+inline constexpr uint16_t kCorwenCharacter = 2, kCorwenSlot = 5, kCorwenFigure = 10, kCorwenPortrait = 2;
+inline constexpr uint16_t kCorwenSets[2] = {6, 7};
+inline constexpr uint16_t kCorwenGreetingText = 1, kCorwenTopicText = 2;
+inline constexpr const char* kCorwenTexts[2][3] = {
+    {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
+    {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
+};
 // West of the course on the path of row 76, away from every scenario's
 // route: a square whose entry runs a two-block chain when the party steps
 // on it (chain 3: a Signal nobody answers, then an Ask surrender, which no

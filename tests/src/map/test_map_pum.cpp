@@ -29,7 +29,7 @@
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/dialogue_state.h"
-#include "src/standins/dialogue.h"
+#include "support/dialogue_setup.h"
 
 namespace {
 
@@ -326,22 +326,24 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD", {person.bytes});
     mount();
     character(50, 0, false, 3);
-    const uint32_t before = Standin_i55b_events.call_count;
+    // A full module stack refuses the conversation: only its partner is stored.
+    const uint16_t depth = Module_depth;
+    Fill_module_stack();
+    Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
-    ASSERT_EQ(Standin_i55b_events.call_count, before + 1) << ::testing::PrintToString(data_test::error_lines())
-                                                          << Standin_system_messages.last;
-    const StandinI55bCall dialogue = Standin_i55b_events.calls[before];
-    EXPECT_STREQ(dialogue.what, "Start_dialogue");
-    EXPECT_EQ(dialogue.b, 1) << "an NPC";
-    EXPECT_EQ(dialogue.c, 1) << "its character number";
-    EXPECT_EQ(dialogue.d, 3) << "its slot";
+    EXPECT_EQ(Dialogue.partner_type, 1) << "an NPC " << ::testing::PrintToString(data_test::error_lines())
+                                        << Standin_system_messages.last;
+    EXPECT_EQ(Dialogue.partner_number, 1) << "its character number";
+    EXPECT_EQ(Dialogue.partner_npc_slot, 3) << "its slot";
     character(50, 0, false, 1);
+    Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Standin_system_messages.last, 540);
-    EXPECT_EQ(Standin_i55b_events.call_count, before + 1);
+    EXPECT_EQ(Dialogue.partner_number, 0xFFFF) << "no common language";
     DebugSwitch = 1;
     Talk_to_popup_target(0, 0);
-    EXPECT_EQ(Standin_i55b_events.call_count, before + 2);
+    EXPECT_EQ(Dialogue.partner_number, 1);
+    while (Module_depth > depth) Pop_module();
     EXPECT_EQ(claimed_handles(), 0);
     EXPECT_EQ(MEM_CheckMemory(), 1);
 }
@@ -363,11 +365,12 @@ TEST_F(MapPopup, TalkShowsTheMapTextOfAPersonInInk2) {
         ink = TEXT_DefaultStyle.ink;
     };
     TEXT_SetDefaultInk(1);
+    Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
     Show_text_window_hook = saved_hook;
     EXPECT_EQ(shown, "Hi");
     EXPECT_EQ(ink, 2);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "no conversation";
+    EXPECT_EQ(Dialogue.partner_number, 0xFFFF) << "no conversation";
     MEM_FreeMemory(MapInfo.text_handle);
     MapInfo.text_handle = 0;
     TEXT_SetDefaultInk(2);
@@ -377,6 +380,7 @@ TEST_F(MapPopup, TalkWithoutCharacterDataIsAFatalFileError) {
     MapPopupTarget.npc_slot = 3;
     npc(3, 0, 0xFFFF, 0, 2);
     Exit_reason = Quit_flag = 0;
+    Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Exit_reason, 1) << "both quit flags set";
     EXPECT_EQ(Quit_flag, 1);
@@ -384,7 +388,7 @@ TEST_F(MapPopup, TalkWithoutCharacterDataIsAFatalFileError) {
     bool found = false;
     for (const std::string& l : lines) found |= l.find("591") != std::string::npos && l.find("map_pum") != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(lines);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u) << "no conversation";
+    EXPECT_EQ(Dialogue.partner_number, 0xFFFF) << "no conversation";
     Exit_reason = Quit_flag = 0;
 }
 

@@ -1,0 +1,594 @@
+// The conversation in the headless test game: the entry builders over a
+// table of texts, the error printer, the multiple-choice window's geometry
+// and clicks, and conversations with party members, NPCs and monsters
+// started and ended, after which every UI stack and the memory's handles
+// are as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gamemem.h"
+#include "src/actions.h"
+#include "src/dialogue/dialogue.h"
+#include "src/dialogue/dialogue_log.h"
+#include "src/dialogue/dialogue_menu.h"
+#include "src/game.h"
+#include "src/game_screens.h"
+#include "src/game_state.h"
+#include "src/map/map.h"
+#include "src/party.h"
+#include "src/party_fixture.h"
+#include "src/prtlogic.h"
+#include "src/standins/events_squares.h"
+#include "src/standins/status_area.h"
+#include "src/ui/highlight.h"
+#include "src/ui/layers.h"
+#include "src/ui/pointers.h"
+#include "support/action_chains.h"
+#include "support/dialogue_setup.h"
+#include "ui/menu_list_fixture.h"
+#include "zk/blev.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+
+namespace {
+
+using data_test::Bytes;
+
+// A text block of the texts.
+std::string text_block(const std::vector<std::string>& texts) {
+    std::string b(2 + 2 * texts.size(), '\0');
+    b[0] = char(texts.size());
+    std::string all;
+    for (size_t i = 0; i < texts.size(); i++) {
+        const size_t n = texts[i].size() + 1;
+        b[2 + 2 * i] = char(n & 0xFF);
+        b[3 + 2 * i] = char(n >> 8);
+        all += texts[i] + '\0';
+    }
+    return b + all;
+}
+
+std::string blok(int n) {
+    char m[16];
+    std::snprintf(m, sizeof m, "{BLOK%03d}", n);
+    return m;
+}
+
+// A text with the sub-blocks, each labelled "L<n>".
+std::string with_subblocks(std::initializer_list<int> numbers) {
+    std::string t = "Text";
+    for (int n : numbers) t += blok(n) + "L" + std::to_string(n);
+    return t;
+}
+
+// The list as text: T<i> topic, "-" separator, F FAQ, D<i> standard entry;
+// ":<n>" a system-text label, ":@" a label in a text block.
+std::string describe(const DialogueEntry* list, uint16_t count) {
+    std::string s;
+    for (uint16_t i = 0; i < count; i++) {
+        const DialogueEntry& e = list[i];
+        if (!s.empty()) s += ' ';
+        switch (e.kind) {
+        case DIALOGUE_ENTRY_SEPARATOR: s += "-"; continue;
+        case DIALOGUE_ENTRY_TOPIC: s += "T"; break;
+        case DIALOGUE_ENTRY_FAQ: s += "F"; break;
+        default: s += "D"; break;
+        }
+        if (e.kind != DIALOGUE_ENTRY_FAQ) s += std::to_string(e.index);
+        s += e.label_block ? std::string(":@") : ":" + std::to_string(e.label_text);
+    }
+    return s;
+}
+
+// ---- The headless game with fonts and system texts -----------------------------------------------
+
+const std::vector<std::pair<int, std::string>> kSystemTexts = {
+    {491, "Ask about a word"}, {492, "Offer an item"}, {493, "Join us"}, {494, "Leave us"},
+    {495, "Goodbye"},          {500, "Questions"},     {505, "Hello stranger"}, {506, "Hello friend"},
+};
+
+class DialogueGame : public menu_list::Fixture {
+protected:
+    void SetUp() override {
+        start(kSystemTexts);
+        Set_screen_layout();
+        std::memset(&Screen_OPM, 0, sizeof Screen_OPM);
+        OPM_CreateVirtualOPM(DSA_Screen.map, Game_ToGame(&Screen_OPM), 0, 0, 360, 240);
+        Init_status_area();
+        Dialogue = DialogueState{};
+    }
+    void TearDown() override {
+        UI_refresh_hook = nullptr;
+        Dialogue = DialogueState{};
+        Fixture::TearDown();
+    }
+};
+
+// ---- Builders ------------------------------------------------------------------------------------
+
+class DialogueEntries : public DialogueGame {};
+
+TEST_F(DialogueEntries, ListsOfEverySituation) {
+    struct Case {
+        const char* what;
+        std::string topic_text;  // "" no text
+        uint16_t flags;
+        std::string faq_text;    // text 0 of the partner's first texts; "-" none loaded
+        std::string labels;      // DialogueLabelText; "" none
+        uint16_t in_party;
+        const char* expected;
+    };
+    const std::string faq = "Hi" + blok(0) + "Answer";
+    const Case cases[] = {
+        {"no text", "", 0, faq, "", 0, "F:500 D0:491 D1:492 D4:495"},
+        {"no text, a party member", "", 0, faq, "", 1, "F:500 D0:491 D1:492 D3:494 D4:495"},
+        {"topics 12 and 10", with_subblocks({12, 10}), 0, faq, "", 0, "T10:@ T12:@ - F:500 D0:491 D1:492 D4:495"},
+        {"a text without topics", with_subblocks({3}), 0, faq, "", 0, "F:500 D0:491 D1:492 D4:495"},
+        {"own entries, topics only", with_subblocks({10, 11, 12}), 1, faq, "", 0, "T10:@ T11:@ T12:@"},
+        {"own entries 2 and 3 outside the party", with_subblocks({2, 3, 10}), 1, faq, "", 0, "T10:@ - D2:@ D3:@"},
+        {"own entries, nothing", "Plain", 1, faq, "", 0, ""},
+        {"no FAQ sub-block", "", 0, "Hi", "", 0, "D0:491 D1:492 D4:495"},
+        {"no first texts", "", 0, "-", "", 0, "D0:491 D1:492 D4:495"},
+        {"labels without 1 and the FAQ's 5", "", 0, faq, with_subblocks({0, 4}), 0, "D0:@ D4:@"},
+        {"labels with 5", "", 0, faq, with_subblocks({5, 1}), 0, "F:@ D1:@"},
+    };
+    for (const Case& c : cases) {
+        Dialogue = DialogueState{};
+        Dialogue.partner_in_party = c.in_party;
+        const uint32_t topics = handle_with(text_block({"zero", c.topic_text}));
+        const uint32_t faq_texts = c.faq_text == "-" ? 0 : handle_with(text_block({c.faq_text}));
+        const uint32_t labels = handle_with(text_block({c.labels}));
+        Dialogue.partner_event_texts[0] = faq_texts;
+        if (!c.labels.empty()) {
+            Dialogue.label_text_block = labels;
+            Dialogue.label_text_number = 0;
+        }
+        static DialogueTextRef ref;
+        ref = DialogueTextRef{c.topic_text.empty() ? 0 : topics, 1, c.flags};
+        DialogueEntry list[DIALOGUE_MAX_ENTRIES];
+        const uint16_t n = Build_dialogue_entries(list, Game_ToGame(&ref));
+        EXPECT_EQ(describe(list, n), c.expected) << c.what;
+        for (uint32_t h : {topics, faq_texts, labels}) MEM_FreeMemory(h);
+    }
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1);
+}
+
+// Twenty topics and all five own entries: the largest list fits, in order.
+TEST_F(DialogueEntries, TheLargestListFits) {
+    std::string text = "All";
+    for (int n = 29; n >= 0; n--)
+        if (n != 5 && !(n > 5 && n < 10)) text += blok(n) + "x";
+    const uint32_t topics = handle_with(text_block({text}));
+    static DialogueTextRef ref;
+    ref = DialogueTextRef{topics, 0, 1};
+    DialogueEntry list[DIALOGUE_MAX_ENTRIES + 1];
+    std::memset(&list[DIALOGUE_MAX_ENTRIES], 0xEE, sizeof list[0]);
+    const uint16_t n = Build_dialogue_entries(list, Game_ToGame(&ref));
+    ASSERT_EQ(n, 26);
+    for (uint16_t i = 0; i < 20; i++) EXPECT_EQ(list[i].index, 10 + i);
+    EXPECT_EQ(list[20].kind, DIALOGUE_ENTRY_SEPARATOR);
+    for (uint16_t i = 0; i < 5; i++) EXPECT_EQ(list[21 + i].index, i);
+    EXPECT_EQ(list[DIALOGUE_MAX_ENTRIES].kind, 0xEEEE) << "nothing written past the room";
+    MEM_FreeMemory(topics);
+}
+
+TEST(DialogueErrors, PrinterGivesTheCodesMessageWithinBounds) {
+    const std::pair<uint16_t, const char*> cases[] = {
+        {0, "Illegal error code."},
+        {1, "Illegal default multiple-choice entry index."},
+        {2, "Illegal FAQ multiple-choice entry index."},
+        {3, "File loading error."},
+        {4, "Illegal character type."},
+        {5, "Illegal error code."},
+        {0xFFFF, "Illegal error code."},
+    };
+    static char out[260];
+    static uint16_t code;
+    for (const auto& [c, message] : cases) {
+        code = c;
+        std::memset(out, 'x', sizeof out);
+        Format_dialogue_error(Game_ToGame(out), Game_ToGame(&code), 200);
+        EXPECT_STREQ(out, message) << c;
+    }
+    code = 1;
+    std::memset(out, 'x', sizeof out);
+    Format_dialogue_error(Game_ToGame(out), Game_ToGame(&code), 10);
+    EXPECT_STREQ(out, "Illegal d");
+    EXPECT_EQ(out[10], 'x');
+    std::memset(out, 'x', sizeof out);
+    Format_dialogue_error(Game_ToGame(out), Game_ToGame(&code), 250);
+    EXPECT_EQ(out[201], 'x') << "at most 200 bytes";
+}
+
+// ---- The menu window -----------------------------------------------------------------------------
+
+struct MenuSnapshot {
+    bool taken = false;
+    UiObject window{};
+    std::vector<UiObject> entries;
+    std::vector<uint16_t> positions;
+};
+MenuSnapshot g_menu;
+
+uint16_t menu_window() {
+    const uint32_t cls = Dialogue_menu_class();
+    for (uint16_t h = 1; h <= UI_MAX_OBJECTS; h++)
+        if (const UiObject* o = UI_Object(h); o && o->ui_class == cls) return h;
+    return 0;
+}
+
+void snapshot_menu() {
+    const uint16_t w = menu_window();
+    if (!w || g_menu.taken) return;
+    g_menu.taken = true;
+    g_menu.window = *UI_Object(w);
+    for (uint16_t h = g_menu.window.child; h; h = UI_Object(h)->next) {
+        g_menu.entries.push_back(*UI_Object(h));
+        g_menu.positions.push_back(Game_ToHostAs<DialogueEntryObject>(Get_object_data(h, 0, nullptr))->position);
+    }
+}
+
+class DialogueMenu : public DialogueGame {
+protected:
+    void SetUp() override {
+        DialogueGame::SetUp();
+        g_menu = MenuSnapshot{};
+        UI_refresh_hook = &snapshot_menu;
+    }
+    uint32_t now() const { return ui_game::state.ticks; }
+    // A left click at (x, y) scripted from `at` ticks on.
+    void click(uint32_t at, int x, int y) {
+        game.move(at, x, y);
+        game.press(at + 3);
+        game.release(at + 6);
+    }
+    static DialogueEntry system_entry(uint16_t kind, uint16_t index, uint16_t text) {
+        return DialogueEntry{kind, index, 0, text, 0};
+    }
+};
+
+TEST_F(DialogueMenu, OneEntryIsTheSmallestWindowCentredAtTheBottom) {
+    static DialogueEntry list[1] = {system_entry(DIALOGUE_ENTRY_DEFAULT, 4, 495)};
+    const uint16_t depth = Module_depth;
+    click(now() + 5, 100, 215);
+    EXPECT_EQ(Do_dialogue_menu(1, Game_ToGame(list)), 0);
+    ASSERT_TRUE(g_menu.taken);
+    EXPECT_EQ(+g_menu.window.width, 303);
+    EXPECT_EQ(+g_menu.window.height, 40);
+    EXPECT_EQ(+g_menu.window.x, 28);
+    EXPECT_EQ(+g_menu.window.y, 200);
+    ASSERT_EQ(g_menu.entries.size(), 1u);
+    EXPECT_EQ(+g_menu.entries[0].window_x, 11);
+    EXPECT_EQ(+g_menu.entries[0].window_y, 10);
+    EXPECT_EQ(+g_menu.entries[0].width, 280);
+    EXPECT_EQ(menu_window(), 0);
+    EXPECT_EQ(Module_depth, depth);
+}
+
+// {topic, separator, FAQ, standard}: the separator takes 9 pixels and no
+// object; a press released outside its entry chooses nothing; the FAQ's
+// position counts the separator.
+TEST_F(DialogueMenu, SeparatorsPositionsAndAPressReleasedOutside) {
+    static DialogueEntry list[4] = {system_entry(DIALOGUE_ENTRY_TOPIC, 10, 491),
+                                    system_entry(DIALOGUE_ENTRY_SEPARATOR, 0, 0),
+                                    system_entry(DIALOGUE_ENTRY_FAQ, 0, 500),
+                                    system_entry(DIALOGUE_ENTRY_DEFAULT, 4, 495)};
+    // The window's layout is known once it is open: the clicks are placed
+    // from the heights the window gives every entry (one line each).
+    static DialogueEntry one[1] = {list[0]};
+    click(now() + 5, 100, 215);
+    ASSERT_EQ(Do_dialogue_menu(1, Game_ToGame(one)), 0);
+    const int h = g_menu.entries.at(0).height;  // label height + 1
+    g_menu = MenuSnapshot{};
+    const int total = 20 + 3 * (h + 1) + (8 + 1) - 1;
+    const int top = 240 - std::max(total, 40);
+    const int faq_y = top + 10 + (h + 1) + 9 + h / 2;
+    const int topic_y = top + 10 + h / 2;
+    // Pressed on the topic, released outside it; then the separator's gap;
+    // then the FAQ.
+    const uint32_t t = now() + 5;
+    game.move(t, 100, topic_y);
+    game.press(t + 3);
+    game.move(t + 6, 100, 5);
+    game.release(t + 9);
+    click(t + 15, 100, top + 10 + (h + 1) + 4);
+    click(t + 30, 100, faq_y);
+    EXPECT_EQ(Do_dialogue_menu(4, Game_ToGame(list)), 2);
+    ASSERT_TRUE(g_menu.taken);
+    EXPECT_EQ(+g_menu.window.height, total);
+    ASSERT_EQ(g_menu.entries.size(), 3u);
+    EXPECT_EQ(g_menu.entries[1].window_y - g_menu.entries[0].window_y, h + 1 + 9);
+    EXPECT_EQ(g_menu.positions, (std::vector<uint16_t>{0, 2, 3}));
+}
+
+TEST_F(DialogueMenu, EmptyOrTooTallListsOpenNothing) {
+    const uint16_t depth = Module_depth;
+    static DialogueEntry list[DIALOGUE_MAX_ENTRIES];
+    EXPECT_EQ(Do_dialogue_menu(0, Game_ToGame(list)), DIALOGUE_NO_CHOICE);
+    // 26 two-line labels are taller than the screen.
+    const uint32_t texts = handle_with(text_block({"A long label that wraps onto a second line in the menu of the talk"}));
+    for (auto& e : list) e = DialogueEntry{DIALOGUE_ENTRY_TOPIC, 10, texts, 0, 0};
+    EXPECT_EQ(Do_dialogue_menu(DIALOGUE_MAX_ENTRIES, Game_ToGame(list)), DIALOGUE_NO_CHOICE);
+    EXPECT_FALSE(g_menu.taken);
+    EXPECT_EQ(Module_depth, depth);
+    EXPECT_EQ(menu_window(), 0);
+    MEM_FreeMemory(texts);
+}
+
+// ---- Conversations -------------------------------------------------------------------------------
+
+// Event sets: 5 answers the greeting and ends the conversation; 6 answers
+// nothing; 7 answers topic 1/10 with End dialogue.
+constexpr uint8_t kEndDialogue = 22;
+std::vector<uint8_t> greeting_that_ends() {
+    return action_test::Event_set_bytes(
+        {{action_test::Action_event(DIALOGUE_ACTION_GREETING), EventBlock{kEndDialogue, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
+}
+
+// What a conversation must leave as it found it.
+struct Stacks {
+    uint16_t modules, modals, layers, print_areas, styles;
+    uint32_t pointers;
+    int pool;
+    std::vector<std::string> handles;
+    bool operator==(const Stacks&) const = default;
+};
+Stacks stacks() {
+    Stacks s{Module_depth, Modal_count, Object_layer_depth, TEXT_PADepth, TEXT_StyleDepth,
+             UI_service_counters.pointer_depth, Check_object_pool(), {}};
+    for (size_t i = 0; i < MEM_MAX_HANDLES; i++) {
+        const MemoryHandle& h = MEM_Handles[i];
+        if (!(h.flags & MEM_HANDLE_ALLOCATED)) continue;
+        s.handles.push_back(std::to_string(i) + " loads " + std::to_string(h.loads) + " claims " +
+                            std::to_string(h.claims) + " type " + std::to_string(h.file_type) + " user " +
+                            std::to_string(h.user_value));
+    }
+    return s;
+}
+
+int g_texts_shown = 0, g_menus = 0;
+// Run when a text waits for the player, and when a menu opens (before the
+// choice), 0 none.
+void (*g_at_text)() = nullptr;
+void (*g_at_menu)() = nullptr;
+// The player's choices, menu by menu: the kind of the entry to choose (the
+// FAQ, or a standard entry with its index); past the list it ends the talk.
+std::vector<std::pair<uint16_t, uint16_t>> g_choices;
+
+// The player: answers every text and chooses at every menu.
+void player() {
+    if (const uint16_t w = menu_window()) {
+        const std::pair<uint16_t, uint16_t> want =
+            size_t(g_menus) < g_choices.size() ? g_choices[size_t(g_menus)] : std::pair<uint16_t, uint16_t>{2, 4};
+        g_menus++;
+        if (g_at_menu) g_at_menu();
+        const UiObject* o = UI_Object(w);
+        for (uint16_t h = o->child; h; h = UI_Object(h)->next) {
+            const auto* e = Game_ToHostAs<DialogueEntryObject>(Get_object_data(h, 0, nullptr));
+            if (e->entry.kind == want.first && (want.first != DIALOGUE_ENTRY_DEFAULT || e->entry.index == want.second)) {
+                const uint32_t window = Get_object_data(w, 0, nullptr);
+                *Game_ToHostAs<uint16_t>(Game_ToHostAs<DialogueMenuWindow>(window)->result) = e->position;
+                Close_window(window, 0, 0);
+                return;
+            }
+        }
+        return;
+    }
+    if (UI_service_counters.shown_pointer == Mouse_pointer_address(POINTER_WAIT_CLICK)) {
+        g_texts_shown++;
+        if (g_at_text) g_at_text();
+        static InputEvent key;
+        key = InputEvent{BLEV_KEY, 0, 0, 32, 0, 0};
+        BLEV_PutEvent(Game_ToGame(&key));
+    }
+}
+
+class Conversation : public DialogueGame {
+protected:
+    void SetUp() override {
+        DialogueGame::SetUp();
+        party_test::Record member = party_test::character_record(0);
+        member.u8(10, 1).u16(18, 6);
+        party_test::Record stranger = party_test::character_record(0);
+        stranger.u8(10, 2).u16(18, 5);
+        put_library("XLDLIBS/CURRENT/PRTCHAR0.XLD", {member.bytes, stranger.bytes});
+        party_test::Record npc = party_test::character_record(1);
+        npc.u8(10, 2).u16(18, 5);
+        party_test::Record second_set_only = party_test::character_record(1);
+        second_set_only.u8(10, 1).u16(20, 6);
+        party_test::Record no_sets = party_test::character_record(1);
+        no_sets.u8(10, 1);
+        party_test::Record down = party_test::character_record(1);
+        down.u8(10, 1).u16(18, 5).u16(30, 1u << 0);
+        put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD",
+                    {npc.bytes, second_set_only.bytes, no_sets.bytes, down.bytes, Bytes{1, 2, 3}});
+        party_test::Record monster = party_test::character_record(2);
+        monster.u8(10, 2).u16(18, 5);
+        put_library("XLDLIBS/MONCHAR0.XLD", {monster.bytes});
+        put_library("XLDLIBS/PALETTE0.XLD", {Bytes(192 * 3, 7)});
+        MapInfo.palette = 1;
+        put_library("XLDLIBS/SMLPORT0.XLD", {Bytes(34 * 37, 0x41), Bytes(34 * 37, 0x42)});
+        const Bytes nothing = action_test::Event_set_bytes({{action_test::Action_event(99)}});
+        put_library("XLDLIBS/EVNTSET0.XLD", {Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0},
+                                             Bytes{0, 0, 0, 0}, greeting_that_ends(), nothing});
+        const Bytes texts = data_test::bytes_of(text_block({"Faq" + blok(0) + "The answer"}));
+        put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {texts, texts, texts, texts, texts, texts});
+        mount();
+        // Party: character 1 in slot 1, the active member, with its handles.
+        std::memset(PartyList, 0, sizeof PartyList);
+        std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+        PartyList[0] = 1;
+        PartyList[1] = 1;
+        PartyMemberHandleSet& m = PartyMemberHandles[0];
+        m.character_data = Load_subfile(17, 1);
+        m.small_portrait = Load_subfile(18, 1);
+        m.event_sets[0] = Load_subfile(20, 6);
+        m.event_texts[0] = Load_subfile(21, 6);
+        ActiveMemberHandle = m.character_data;
+        static uint16_t empty_log = 0;
+        Install_dialogue_log(Game_ToGame(&empty_log));
+        Standin_i55b_events = StandinI55bEvents{};
+        g_texts_shown = g_menus = 0;
+        g_at_text = g_at_menu = nullptr;
+        g_choices.clear();
+        UI_refresh_hook = &player;
+    }
+    void TearDown() override {
+        for (uint32_t h : {PartyMemberHandles[0].character_data, PartyMemberHandles[0].small_portrait,
+                           PartyMemberHandles[0].event_sets[0], PartyMemberHandles[0].event_texts[0]})
+            MEM_FreeMemory(h);
+        std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+        std::memset(PartyList, 0, sizeof PartyList);
+        ActiveMemberHandle = 0;
+        dialogue_test_free_logs();
+        Quit_flag = 0;
+        Exit_reason = 0;
+        ERROR_ClearStack();
+        DialogueGame::TearDown();
+    }
+    static void dialogue_test_free_logs() {
+        for (const MemoryHandle& h : MEM_Handles)
+            if (h.block && (h.flags & MEM_HANDLE_ALLOCATED) && h.file_type == Game_ToGame(&Dialogue_log_file_type))
+                MEM_KillMemory(Game_ToGame(&h));
+        Dialogue_log = 0;
+        Dialogue_log_entries = 0;
+    }
+};
+
+TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
+    struct Case {
+        const char* what;
+        uint16_t kind, type, number;
+        bool full_stack;
+        int texts, menus;          // texts answered, menus shown
+        bool logged_greeting;      // (6, 0) in the log
+        uint16_t error;            // Dialogue error pushed, 0xFFFF none
+    };
+    const Case cases[] = {
+        {"a party member, no greeting chain", 0, 0, 1, false, 1, 1, false, 0xFFFF},
+        {"a party character outside the party, greeting that ends", 0, 0, 2, false, 0, 0, true, 0xFFFF},
+        {"an NPC whose greeting ends it", 0, 1, 1, false, 0, 0, true, 0xFFFF},
+        {"an NPC with set 1 only", 0, 1, 2, false, 1, 1, false, 0xFFFF},
+        {"an NPC with no sets", 0, 1, 3, false, 1, 1, false, 0xFFFF},
+        {"an NPC unable to act, kind 0", 0, 1, 4, false, 1, 1, false, 0xFFFF},
+        {"an NPC unable to act, kind 2", 2, 1, 4, false, 0, 0, true, 0xFFFF},
+        {"a monster whose greeting ends it", 0, 2, 1, false, 0, 0, true, 0xFFFF},
+        {"type 3", 0, 3, 1, false, 0, 0, false, DIALOGUE_ERR_CHARACTER_TYPE},
+        {"an NPC that is not there", 0, 1, 9, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
+        {"an NPC whose record is cut short", 0, 1, 5, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
+        {"a push refused at full depth", 0, 1, 1, true, 0, 0, false, 0xFFFF},
+        {"no active member", 0, 1, 3, false, 1, 1, false, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.full_stack) Fill_module_stack();
+        // Without an active member the screen shows neither its portrait nor its name.
+        PartyList[0] = std::string(c.what) == "no active member" ? 0 : 1;
+        const Stacks before = stacks();
+        g_texts_shown = g_menus = 0;
+        const uint16_t log_before = Dialogue_log_entries;
+        Start_dialogue(c.kind, c.type, c.number, 0xFFFF);
+        EXPECT_EQ(stacks(), before);
+        EXPECT_EQ(Dialogue.active, 0);
+        EXPECT_EQ(Dialogue_word_flag_block, 0u);
+        EXPECT_EQ(g_texts_shown, c.texts);
+        EXPECT_EQ(g_menus, c.menus);
+        EXPECT_EQ(Dialogue_log_entries - log_before, c.logged_greeting ? 1 : 0);
+        if (c.logged_greeting) EXPECT_EQ(Is_in_dialogue_log(c.type, c.number, DIALOGUE_ACTION_GREETING, 0), 1);
+        if (c.error == 0xFFFF) {
+            EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+            EXPECT_EQ(Quit_flag, 0);
+        } else {
+            const std::string message = c.error == 3 ? "File loading error." : "Illegal character type.";
+            const std::vector<std::string> lines = data_test::error_lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(message) != std::string::npos; }))
+                << ::testing::PrintToString(lines);
+            EXPECT_EQ(Quit_flag, 1) << "the game ends";
+        }
+        Quit_flag = 0;
+        Exit_reason = 0;
+        ERROR_ClearStack();
+        if (c.full_stack) Reset_module_stack();
+    }
+}
+
+// A party member partner whose first set changes during a step: the
+// conversation loads the new set, the party's handles follow it, the texts
+// of the old set are no longer named by the standing text, and at the end
+// each handle holds the loads it held before.
+TEST_F(Conversation, AMemberPartnersNewSetReplacesThePartysHandles) {
+    const uint32_t old_set = PartyMemberHandles[0].event_sets[0], old_texts = PartyMemberHandles[0].event_texts[0];
+    g_choices = {{DIALOGUE_ENTRY_FAQ, 0}};
+    static uint32_t texts_after_reload, topic_after_reload;
+    uint32_t party_set_in_step = 0;
+    static uint32_t* seen = nullptr;
+    seen = &party_set_in_step;
+    g_at_menu = [] {
+        if (g_menus == 1) {
+            Set_character_event_set(Dialogue.partner_character, 0, 5);
+            Dialogue.topic_text = DialogueTextRef{Dialogue.partner_event_texts[0], 0, 0};
+        } else if (g_menus == 2) {
+            *seen = PartyMemberHandles[0].event_sets[0];
+            texts_after_reload = Dialogue.partner_event_texts[0];
+            topic_after_reload = Dialogue.topic_text.block;
+        }
+    };
+    Start_dialogue(0, 0, 1, 0xFFFF);
+    EXPECT_EQ(g_menus, 2);
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+    const PartyMemberHandleSet& m = PartyMemberHandles[0];
+    EXPECT_EQ(party_set_in_step, m.event_sets[0]) << "the party held the new set while the talk went on";
+    EXPECT_EQ(m.event_texts[0], texts_after_reload);
+    EXPECT_EQ(topic_after_reload, 0u) << "the old texts' reference was dropped";
+    ASSERT_NE(m.event_sets[0], 0u);
+    const auto* set = Game_ToHostAs<MemoryHandle>(m.event_sets[0]);
+    EXPECT_EQ(+set->user_value, 5u);
+    EXPECT_EQ(set->loads, 1) << "only the party's load is left";
+    EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.event_texts[0])->loads, 1);
+    for (uint32_t h : {old_set, old_texts}) {
+        const auto* old = Game_ToHostAs<MemoryHandle>(h);
+        EXPECT_FALSE((old->flags & MEM_HANDLE_ALLOCATED) && old->user_value == 6 && old->loads > 0)
+            << "the old set and texts were given back";
+    }
+    EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.character_data)->loads, 1);
+    EXPECT_EQ(Game_ToHostAs<MemoryHandle>(m.small_portrait)->loads, 1);
+}
+
+// A standing text that brings its own entries but has none: the list is
+// empty, no window opens and the conversation ends instead of offering
+// the same nothing again.
+TEST_F(Conversation, AnEmptyListEndsTheConversation) {
+    static uint32_t plain;
+    plain = handle_with(text_block({"Nothing to say"}));
+    g_at_text = [] { Dialogue.topic_text = DialogueTextRef{plain, 0, 1}; };
+    const Stacks before = stacks();
+    Start_dialogue(0, 0, 1, 0xFFFF);
+    EXPECT_EQ(g_texts_shown, 1) << "the fallback greeting";
+    EXPECT_EQ(g_menus, 0);
+    EXPECT_EQ(Quit_flag, 0);
+    EXPECT_EQ(Dialogue.active, 0);
+    EXPECT_EQ(stacks(), before);
+    MEM_FreeMemory(plain);
+}
+
+// A partner outside the party who joins during the talk (the join sets
+// partner_in_party): the end still gives back everything the conversation
+// loaded for him.
+TEST_F(Conversation, AJoinedPartnersDataAreStillGivenBack) {
+    g_choices = {{DIALOGUE_ENTRY_FAQ, 0}};
+    g_at_menu = [] {
+        if (g_menus == 1) Dialogue.partner_in_party = 1;
+    };
+    // NPC 2 holds set 1 only: no greeting answers, so a menu comes.
+    const Stacks before = stacks();
+    Start_dialogue(0, 1, 2, 0xFFFF);
+    EXPECT_EQ(g_menus, 2);
+    EXPECT_EQ(stacks(), before);
+}
+
+}  // namespace
