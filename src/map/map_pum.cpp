@@ -36,6 +36,7 @@
 #include "src/dialogue_state.h"
 #include "src/dialogue/dialogue.h"
 #include "src/standins/status_area_message.h"
+#include "src/standins/inventory_items.h"
 #include "src/standins/places.h"
 
 MapPopupTargetRecord MapPopupTarget{0, 0, 0, 0xFFFF, 0, 0};

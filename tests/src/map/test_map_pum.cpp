@@ -23,6 +23,7 @@
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
+#include "src/standins/inventory_items.h"
 #include "src/standins/map3d.h"
 #include "src/standins/status_area_message.h"
 #include "src/invento.h"
