@@ -495,17 +495,19 @@ def dark(shot):
     return sum(1 for v in sample if v > 24) < len(sample) // 50
 
 
-def animation_square(c):
+def animation_square(c, east_first=True):
     """Right held until the hedge east of the walking course stops the party
-    (the map stands still), then Down held: on the animation square beside
-    the hedge the animation plays over the middle of the view while the rest
-    stands still, the screen fades to black and back to the map, and the walk
-    goes on south off the square."""
-    c.x("xdotool", "keydown", "Right")
-    try:
-        c.settle("the party at the hedge", [], timeout=30, **ON_THE_MAP)
-    finally:
-        c.x("xdotool", "keyup", "Right")
+    (the map stands still; left out when the party walks the hedge's column
+    already), then Down held: on the animation square beside the hedge the
+    animation plays over the middle of the view while the rest stands still,
+    the screen fades to black and back to the map, and the walk goes on
+    south off the square."""
+    if east_first:
+        c.x("xdotool", "keydown", "Right")
+        try:
+            c.settle("the party at the hedge", [], timeout=30, **ON_THE_MAP)
+        finally:
+            c.x("xdotool", "keyup", "Right")
     c.x("xdotool", "keydown", "Down")
     try:
         deadline = time.monotonic() + 30
@@ -676,8 +678,9 @@ def play(c, demo):
     inventory_step(c, loaded)
     # From there, beside the hedge, a talk with Corwen to the north.
     talk_to_corwen(c, loaded)
-    # Then back south along the hedge over the animation square.
-    animation_square(c)
+    # Then from Corwen's square straight back south along the hedge's
+    # column over the animation square.
+    animation_square(c, east_first=False)
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows
