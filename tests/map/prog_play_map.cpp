@@ -25,6 +25,7 @@
 //            square; Examine the Signal square, which global set 2
 //            answers; each text window's line read back against FONTS0
 //   inventory  F1 opens the inventory (see the scenario)
+//   drag     items carried with the mouse in Tamsin's inventory (see the scenario)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,9 @@
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "src/invento_displays.h"
+#include "src/invitems.h"
+#include "src/overlay.h"
+#include "src/ui/pointers.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
@@ -771,9 +775,20 @@ uint32_t dac_shown(uint8_t c8) {
     return ((dac * 4) | (dac / 16)) & 0xFF;
 }
 
+// Whether a screen pixel lies on the body-slot list's slots of character c
+// (the slots drawn over the full-body picture) or on the list's border.
+bool on_body_slots(int x, int y, uint16_t c) {
+    if (x == 145 || x == 145 + 127 || y == 10 || y == 10 + 167) return true;
+    const BodySlotPosition* row = Body_slot_position_row(c);
+    for (int place = 0; place < 9; place++)
+        if (x >= row[place].x && x < row[place].x + 18 && y >= row[place].y && y < row[place].y + 18) return true;
+    return false;
+}
+
 // Pixels of the shown page that differ from the non-zero pixels of a
-// picture (6-byte header: width, height) placed at (x0, y0).
-int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, int x0, int y0) {
+// picture (6-byte header: width, height) placed at (x0, y0), those under the
+// body slots of character `slots_of` (0 none) left out.
+int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, int x0, int y0, uint16_t slots_of = 0) {
     if (pic.size() < 6) return -1;
     const int w = u16le(pic, 0), h = u16le(pic, 2);
     if (pic.size() < 6 + size_t(w) * h) return -1;
@@ -781,6 +796,7 @@ int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, in
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const uint8_t c = uint8_t(pic[6 + size_t(y) * w + x]);
+            if (slots_of && on_body_slots(x0 + x, y0 + y, slots_of)) continue;
             if (c && s[size_t(y0 + y) * 360 + x0 + x] != c) n++;
         }
     return n;
@@ -824,6 +840,18 @@ int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int 
     return n;
 }
 
+// The same, leaving out the backpack field of Tamsin's glimmer stone
+// (slot 10), whose three pictures take turns.
+int differing_but_animated(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 360; x++) {
+            if (x >= 280 + 1 + 17 && x < 280 + 1 + 17 + 16 && y >= 11 + 1 + 42 && y < 11 + 1 + 42 + 20) continue;
+            n += a[size_t(y) * 360 + x] != b[size_t(y) * 360 + x];
+        }
+    return n;
+}
+
 //   inventory  a new game: F1 opens Tamsin's inventory (the full-body
 //              picture, palette 19 and the backpack's item pictures read
 //              back against the game directory's files); mode buttons 2
@@ -837,7 +865,7 @@ void inventory(Play& p) {
     std::vector<uint8_t> s = p.screen();
     p.check("member 1", Inventory_member == 1);
     p.check("full-body picture",
-            picture_mismatches(s, xld_subfile(Play::file("XLDLIBS/FBODPIX0.XLD"), 0), 145, 9) == 0);
+            picture_mismatches(s, xld_subfile(Play::file("XLDLIBS/FBODPIX0.XLD"), 0), 145, 9, 1) == 0);
     const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
                                         size_t(xld_writer::SubfileIndex(demo_data::kInventoryPalette)));
     const std::vector<uint32_t> colours = p.palette();
@@ -871,9 +899,122 @@ void inventory(Play& p) {
     p.check("mode 3 kept", left_display_class() == Conditions_display_class());
     s = p.screen();
     if (!p.key(SDLK_F1) || !p.frames(6)) return;
-    p.check("F1 again draws nothing", differing(s, p.screen(), 240) == 0);
+    p.check("F1 again draws nothing", differing_but_animated(s, p.screen()) == 0);
     if (!p.click(289 + 28, 171 + 8) || !p.until("closed again", [] { return !inventory_open(); }, 120)) return;
     p.check("on the map", p.until("the map", on_the_map, 60));
+}
+
+// ---- Carrying items ------------------------------------------------------------------------------
+
+// Mismatches of ITEMGFX picture `picture`'s non-zero pixels (rows 0 to rows - 1)
+// against the shown page at (x0, y0).
+int item_picture_mismatches(const std::vector<uint8_t>& s, uint16_t picture, int x0, int y0, int rows = 16) {
+    const std::string gfx = Play::file("XLDLIBS/ITEMGFX");
+    if (gfx.size() < (picture + 1u) * 256u) return -1;
+    int n = 0;
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x < 16; x++) {
+            const uint8_t px = uint8_t(gfx[picture * 256u + size_t(y) * 16 + x]);
+            if (px && s[size_t(y0 + y) * 360 + x0 + x] != px) n++;
+        }
+    return n;
+}
+
+// First picture of item n (ITEMLIST.DAT).
+uint16_t first_picture(uint16_t item) {
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT");
+    return items.size() >= item * 40u ? u16le(items, (item - 1) * 40u + 34) : 0;
+}
+
+// Backpack slot k's field on the screen (the list at 280, 11).
+int pack_x(int k) { return 280 + 1 + 17 * ((k - 1) % 4); }
+int pack_y(int k) { return 11 + 1 + 21 * ((k - 1) / 4); }
+
+bool carrying(uint16_t kind) { return Drag_active && Drag_record.kind == kind; }
+int overlays_in_use() {
+    int n = 0;
+    for (const OverlayObject& o : GFX_overlays) n += (o.flags & OVERLAY_FLAG_IN_USE) != 0;
+    return n;
+}
+
+//   drag     a new game, F1: the torch taken off place 4 (pointer 21, the
+//            sprite 3 pixels right of and below it showing the torch) and
+//            dropped on empty backpack slot 5, read back there with the
+//            sprite gone; a double click carries the 99 herbs of slot 9,
+//            dropped on the 70 of slot 4 (29 go in, 70 stay carried, the
+//            rebuilt image shows them), then on slot 4's 99 (nothing), then
+//            on the glimmer stone of slot 10 (exchanged: the stone carried
+//            as kind 2 from slot 10), which a right click puts back into
+//            slot 10 in exchange for the herbs again; the herbs dropped on
+//            slot 6; the moon ring picked up and given back by a right click
+void drag(Play& p) {
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    const uint16_t torch = first_picture(1), herb = first_picture(2), stone = first_picture(5);
+    // Place 4 of character 1 at (151, 67).
+    if (!p.click(151 + 9, 67 + 9) || !p.until("carrying the torch", [] { return carrying(DRAG_BODY_ITEM); }, 120) ||
+        !p.frames(3))
+        return;
+    std::vector<uint8_t> s = p.screen();
+    p.check("dragging pointer", Pointer_stack[Pointer_depth] == Mouse_pointer_address(POINTER_DRAG));
+    const OverlayObject& sprite = GFX_overlays[Drag_sprite < OVERLAY_SLOTS ? Drag_sprite : 0];
+    p.check("sprite at pointer + 3", Drag_sprite < OVERLAY_SLOTS && (sprite.flags & OVERLAY_FLAG_RELATIVE) &&
+                                         sprite.x == 3 && sprite.y == 3);
+    p.check("sprite shows the torch", item_picture_mismatches(s, torch, 160 + 3, 76 + 3) == 0);
+    p.check("place 4 empty", item_picture_mismatches(s, torch, 151 + 1, 67 + 1) > 0);
+
+    if (!p.click(pack_x(5) + 8, pack_y(5) + 10) || !p.until("dropped", [] { return !Drag_active; }, 120)) return;
+    // The pointer off the slots while they are read back.
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    s = p.screen();
+    p.check("torch in slot 5", item_picture_mismatches(s, torch, pack_x(5), pack_y(5), 12) == 0);
+    p.check("sprite gone", overlays_in_use() == 0);
+
+    // The whole stack of slot 9 by a double click, onto the 70 of slot 4.
+    p.mouse_move(pack_x(9) + 8, pack_y(9) + 10);
+    if (!p.frames(2)) return;
+    for (int i = 0; i < 2; i++) {
+        p.button(SDL_BUTTON_LEFT, true);
+        if (!p.frames(1)) return;
+        p.button(SDL_BUTTON_LEFT, false);
+        if (!p.frames(1)) return;
+    }
+    if (!p.until("carrying the herbs", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120)) return;
+    p.check("99 carried unasked", DragSlot.quantity == 99 && Play::objects_of_class(Number_window_class()).empty());
+    if (!p.click(pack_x(4) + 8, pack_y(4) + 10) ||
+        !p.until("topped up", [] { return DragSlot.quantity != 99; }, 120) || !p.frames(3))
+        return;
+    p.report("carried_after_top_up", DragSlot.quantity);
+    p.check("rebuilt image", GFX_overlays[Drag_sprite < OVERLAY_SLOTS ? Drag_sprite : 0].frames == 1);
+    if (!p.click(pack_x(4) + 8, pack_y(4) + 10) || !p.frames(20)) return;
+    p.report("carried_after_full", DragSlot.quantity);
+    if (!p.click(pack_x(10) + 8, pack_y(10) + 10) ||
+        !p.until("exchanged", [] { return DragSlot.item == 5; }, 120) || !p.frames(3))
+        return;
+    p.check("stone carried from slot 10", carrying(DRAG_BACKPACK_ITEM) && Drag_source_index == 19);
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    s = p.screen();
+    p.check("herbs in slot 10", item_picture_mismatches(s, herb, pack_x(10), pack_y(10), 12) == 0);
+    // The right button gives the stone back to slot 10, exchanged for the herbs.
+    if (!p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("given back", [] { return DragSlot.item == 2; }, 120) ||
+        !p.frames(3))
+        return;
+    s = p.screen();
+    p.check("stone back in slot 10", item_picture_mismatches(s, stone, pack_x(10), pack_y(10), 12) == 0);
+    if (!p.click(pack_x(6) + 8, pack_y(6) + 10) || !p.until("herbs put", [] { return !Drag_active; }, 120)) return;
+    // A plain pick-up given back with the right button.
+    if (!p.click(pack_x(11) + 8, pack_y(11) + 10) ||
+        !p.until("carrying the ring", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120) ||
+        !p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("ring back", [] { return !Drag_active; }, 120) ||
+        !p.frames(3))
+        return;
+    s = p.screen();
+    p.check("ring back in slot 11", item_picture_mismatches(s, first_picture(6), pack_x(11), pack_y(11), 12) == 0);
+    p.check("nothing carried", overlays_in_use() == 0 && Pointer_stack[Pointer_depth] != Mouse_pointer_address(POINTER_DRAG));
+    p.report("drag_hash", std::to_string(Play::hash(s)));
+    p.report("new_errors", ERROR_num_errors);
 }
 
 }  // namespace
@@ -881,5 +1022,5 @@ void inventory(Play& p) {
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}});
+                          {"inventory", inventory}, {"drag", drag}});
 }

@@ -242,4 +242,29 @@ TEST(PlayMap, TheInventoryOpensWithF1AndClosesWithItsExitButton) {
     }
 }
 
+// Items carried with the mouse in Tamsin's inventory on the demo, read back
+// against the directory's ITEMGFX: body place to backpack, a whole stack
+// topping up another, a full stack refusing, an exchange, right clicks
+// giving items back. The same frame in two runs.
+TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
+    std::string hash;
+    for (int run = 0; run < 2; run++) {
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, "drag seed=1 watchdog=6000");
+        ASSERT_TRUE(r.ok()) << r.log();
+        for (const char* c : {"dragging pointer", "sprite at pointer + 3", "sprite shows the torch", "place 4 empty",
+                              "torch in slot 5", "sprite gone", "99 carried unasked", "rebuilt image",
+                              "stone carried from slot 10", "herbs in slot 10", "stone back in slot 10",
+                              "ring back in slot 11", "nothing carried"})
+            EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+        EXPECT_EQ(r.value("carried_after_top_up"), "70");
+        EXPECT_EQ(r.value("carried_after_full"), "70");
+        EXPECT_EQ(r.value("new_errors"), "0");
+        ASSERT_FALSE(r.value("drag_hash").empty());
+        if (run) EXPECT_EQ(r.value("drag_hash"), hash);
+        hash = r.value("drag_hash");
+    }
+}
+
 }  // namespace
