@@ -840,17 +840,6 @@ int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int 
     return n;
 }
 
-// The same, leaving out the backpack field of Tamsin's glimmer stone
-// (slot 10), whose three pictures take turns.
-int differing_but_animated(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 360; x++) {
-            if (x >= 280 + 1 + 17 && x < 280 + 1 + 17 + 16 && y >= 11 + 1 + 42 && y < 11 + 1 + 42 + 20) continue;
-            n += a[size_t(y) * 360 + x] != b[size_t(y) * 360 + x];
-        }
-    return n;
-}
 
 //   inventory  a new game: F1 opens Tamsin's inventory (the full-body
 //              picture, palette 19 and the backpack's item pictures read
@@ -899,7 +888,7 @@ void inventory(Play& p) {
     p.check("mode 3 kept", left_display_class() == Conditions_display_class());
     s = p.screen();
     if (!p.key(SDLK_F1) || !p.frames(6)) return;
-    p.check("F1 again draws nothing", differing_but_animated(s, p.screen()) == 0);
+    p.check("F1 again draws nothing", differing(s, p.screen(), 240) == 0);
     if (!p.click(289 + 28, 171 + 8) || !p.until("closed again", [] { return !inventory_open(); }, 120)) return;
     p.check("on the map", p.until("the map", on_the_map, 60));
 }
@@ -943,14 +932,15 @@ int overlays_in_use() {
 //            sprite gone; a double click carries the 99 herbs of slot 9,
 //            dropped on the 70 of slot 4 (29 go in, 70 stay carried, the
 //            rebuilt image shows them), then on slot 4's 99 (nothing), then
-//            on the glimmer stone of slot 10 (exchanged: the stone carried
-//            as kind 2 from slot 10), which a right click puts back into
-//            slot 10 in exchange for the herbs again; the herbs dropped on
-//            slot 6; the moon ring picked up and given back by a right click
+//            on the moon ring of slot 10 (exchanged: the ring carried as
+//            kind 2 from slot 10), which a right click puts back into slot
+//            10 in exchange for the herbs again; the herbs dropped on slot
+//            6; the ring of thorns (slot 3) picked up and given back by a
+//            right click
 void drag(Play& p) {
     if (!new_game(p) || !p.frames(10)) return;
     if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
-    const uint16_t torch = first_picture(1), herb = first_picture(2), stone = first_picture(5);
+    const uint16_t torch = first_picture(1), herb = first_picture(2), ring = first_picture(6);
     // Place 4 of character 1 at (151, 67).
     if (!p.click(151 + 9, 67 + 9) || !p.until("carrying the torch", [] { return carrying(DRAG_BODY_ITEM); }, 120) ||
         !p.frames(3))
@@ -990,28 +980,31 @@ void drag(Play& p) {
     if (!p.click(pack_x(4) + 8, pack_y(4) + 10) || !p.frames(20)) return;
     p.report("carried_after_full", DragSlot.quantity);
     if (!p.click(pack_x(10) + 8, pack_y(10) + 10) ||
-        !p.until("exchanged", [] { return DragSlot.item == 5; }, 120) || !p.frames(3))
+        !p.until("exchanged", [] { return DragSlot.item == 6; }, 120) || !p.frames(3))
         return;
-    p.check("stone carried from slot 10", carrying(DRAG_BACKPACK_ITEM) && Drag_source_index == 19);
+    p.check("ring carried from slot 10", carrying(DRAG_BACKPACK_ITEM) && Drag_source_index == 19);
     p.mouse_move(200, 200);
     if (!p.frames(3)) return;
     s = p.screen();
     p.check("herbs in slot 10", item_picture_mismatches(s, herb, pack_x(10), pack_y(10), 12) == 0);
-    // The right button gives the stone back to slot 10, exchanged for the herbs.
+    // The right button gives the ring back to slot 10, exchanged for the herbs.
     if (!p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("given back", [] { return DragSlot.item == 2; }, 120) ||
         !p.frames(3))
         return;
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
     s = p.screen();
-    p.check("stone back in slot 10", item_picture_mismatches(s, stone, pack_x(10), pack_y(10), 12) == 0);
+    p.check("ring back in slot 10", item_picture_mismatches(s, ring, pack_x(10), pack_y(10), 12) == 0);
     if (!p.click(pack_x(6) + 8, pack_y(6) + 10) || !p.until("herbs put", [] { return !Drag_active; }, 120)) return;
     // A plain pick-up given back with the right button.
-    if (!p.click(pack_x(11) + 8, pack_y(11) + 10) ||
-        !p.until("carrying the ring", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120) ||
-        !p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("ring back", [] { return !Drag_active; }, 120) ||
-        !p.frames(3))
+    if (!p.click(pack_x(3) + 8, pack_y(3) + 10) ||
+        !p.until("carrying the ring of thorns", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120) ||
+        !p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("thorns back", [] { return !Drag_active; }, 120))
         return;
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
     s = p.screen();
-    p.check("ring back in slot 11", item_picture_mismatches(s, first_picture(6), pack_x(11), pack_y(11), 12) == 0);
+    p.check("thorns back in slot 3", item_picture_mismatches(s, first_picture(4), pack_x(3), pack_y(3), 12) == 0);
     p.check("nothing carried", overlays_in_use() == 0 && Pointer_stack[Pointer_depth] != Mouse_pointer_address(POINTER_DRAG));
     p.report("drag_hash", std::to_string(Play::hash(s)));
     p.report("new_errors", ERROR_num_errors);

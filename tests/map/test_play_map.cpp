@@ -255,8 +255,8 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
         ASSERT_TRUE(r.ok()) << r.log();
         for (const char* c : {"dragging pointer", "sprite at pointer + 3", "sprite shows the torch", "place 4 empty",
                               "torch in slot 5", "sprite gone", "99 carried unasked", "rebuilt image",
-                              "stone carried from slot 10", "herbs in slot 10", "stone back in slot 10",
-                              "ring back in slot 11", "nothing carried"})
+                              "ring carried from slot 10", "herbs in slot 10", "ring back in slot 10",
+                              "thorns back in slot 3", "nothing carried"})
             EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
         EXPECT_EQ(r.value("carried_after_top_up"), "70");
         EXPECT_EQ(r.value("carried_after_full"), "70");

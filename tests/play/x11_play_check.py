@@ -6,7 +6,8 @@ and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
 Only xdotool gives input: the pointer onto "New game" and a click, Yes in
 the requester, Return on the welcome's text window, arrow keys held on the map, Escape, "Save game" into slot 1
 with a typed name and Return, Quit, then a second start and Continue, where F1 opens the
-leader's inventory and its exit button closes it; a
+leader's inventory, the torch is dragged from body place 4 into the backpack and the exit
+button closes it; a
 third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
@@ -59,6 +60,15 @@ PARTY_FIGURE = (160, 64, 184, 120)
 ON_THE_MAP = dict(noise=4000, change=20000)
 # The inventory's exit button (56 x 17 at (289, 171)).
 INVENTORY_EXIT = (317, 179)
+# The leader's body place 4 (character 1: 18 x 18 at (151, 67)) and the
+# empty backpack slot 5 (16 x 20 at (281, 33)); the pointer rests between
+# the two lists while they are compared.
+BODY_PLACE_4 = (160, 76, 152, 68, 168, 84)
+BACKPACK_SLOT_5 = (289, 43, 281, 33, 297, 45)
+INVENTORY_REST = (276, 150)
+# The inventory stands still; a carried or dropped item changes a few
+# hundred window pixels.
+IN_THE_INVENTORY = dict(noise=0, change=50)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -448,11 +458,37 @@ def narration_square(c, start):
         c.x("xdotool", "keyup", "Left")
 
 
+def field_differs(c, a, b, field):
+    """Game pixels of the field (x0, y0, x1, y1, after the click point) in
+    which two shots differ."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, y0, x1, y1 = field[2:]
+    return sum(1 for y in range(y0 * scale, y1 * scale, scale) for x in range(x0 * scale, x1 * scale, scale)
+               if a[y * row + 3 * x:y * row + 3 * x + 3] != b[y * row + 3 * x:y * row + 3 * x + 3])
+
+
+def drag_step(c, shown):
+    """The torch taken off body place 4 and dropped on backpack slot 5: the
+    place shows the picture behind it, the slot the torch."""
+    carried = c.click(BODY_PLACE_4, shown, "the torch carried off place 4", **IN_THE_INVENTORY)
+    c.click(BACKPACK_SLOT_5, carried, "the torch dropped in backpack slot 5", **IN_THE_INVENTORY)
+    c.point(INVENTORY_REST)
+    after = c.settle("the pointer off the lists")
+    if field_differs(c, shown, after, BODY_PLACE_4) < 20 or field_differs(c, shown, after, BACKPACK_SLOT_5) < 20:
+        dump(c, {"inventory": shown, "carried": carried, "after_drag": after})
+        raise Failed("the torch did not move from body place 4 to backpack slot 5")
+    return after
+
+
 def inventory_step(c, on_map):
-    """F1 opens the leader's inventory over the map; its exit button gives
-    the map back (the map's animated tiles and the pointer aside)."""
+    """F1 opens the leader's inventory over the map; the torch is carried
+    from body place 4 into the backpack; the exit button gives the map back
+    (the map's animated tiles and the pointer aside)."""
     c.key("F1")
+    c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
+    shown = drag_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
     if differing(closed, on_map) * 4 > differing(shown, on_map):
         dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})

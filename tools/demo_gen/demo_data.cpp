@@ -1672,14 +1672,14 @@ void Build_demo_tree(Tree* out) {
     CharacterSpec tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
                          {"Tamsin", "Tamsin", "Tamsin"}, (1u << 1) | (1u << 4), {}};
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
-    // For carrying with the mouse: stacks of 70 and 99 herbs, the glimmer
-    // stone, the moon ring; backpack slots 5-8 (row 2) stay empty.
-    tamsin.slots.insert(tamsin.slots.end(), {{13, Packet(2, 70)}, {18, Packet(2, 99)}, {19, Packet(5, 1)},
-                                             {20, Packet(6, 1)}});
+    // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
+    // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
+    // animates, so her inventory stands still between two pictures.
+    tamsin.slots.insert(tamsin.slots.end(), {{13, Packet(2, 70)}, {18, Packet(2, 99)}, {19, Packet(6, 1)}});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, 10, 2, 0, 0, 15, 6, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, 0, {}};
-    corwen.slots = {{10, Packet(3, 1)}};
+    corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}};
     CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, 1u << 1, {}};
     ilsa.slots = {{10, Packet(2, 2)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
