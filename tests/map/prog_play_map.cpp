@@ -929,13 +929,15 @@ int overlays_in_use() {
 //   drag     a new game, F1: the torch taken off place 4 (pointer 21, the
 //            sprite 3 pixels right of and below it showing the torch) and
 //            dropped on empty backpack slot 5, read back there with the
-//            sprite gone; a double click carries the 99 herbs of slot 9,
-//            dropped on the 70 of slot 4 (29 go in, 70 stay carried, the
-//            rebuilt image shows them), then on slot 4's 99 (nothing), then
+//            sprite gone; 50 of the 99 herbs of slot 9 through the amount
+//            requester, dropped on the 70 of slot 4 (29 go in, 21 stay
+//            carried, the rebuilt image shows them), then on slot 4's 99
+//            (nothing), then
 //            on the moon ring of slot 10 (exchanged: the ring carried as
 //            kind 2 from slot 10), which a right click puts back into slot
 //            10 in exchange for the herbs again; the herbs dropped on slot
-//            6; the ring of thorns (slot 3) picked up and given back by a
+//            6; a double click carries slot 9's other 49 unasked, onto slot
+//            7; the ring of thorns (slot 3) picked up and given back by a
 //            right click
 void drag(Play& p) {
     if (!new_game(p) || !p.frames(10)) return;
@@ -961,22 +963,36 @@ void drag(Play& p) {
     p.check("torch in slot 5", item_picture_mismatches(s, torch, pack_x(5), pack_y(5), 12) == 0);
     p.check("sprite gone", overlays_in_use() == 0);
 
-    // The whole stack of slot 9 by a double click, onto the 70 of slot 4.
-    p.mouse_move(pack_x(9) + 8, pack_y(9) + 10);
-    if (!p.frames(2)) return;
-    for (int i = 0; i < 2; i++) {
-        p.button(SDL_BUTTON_LEFT, true);
-        if (!p.frames(1)) return;
-        p.button(SDL_BUTTON_LEFT, false);
-        if (!p.frames(1)) return;
-    }
-    if (!p.until("carrying the herbs", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120)) return;
-    p.check("99 carried unasked", DragSlot.quantity == 99 && Play::objects_of_class(Number_window_class()).empty());
+    // 50 of the 99 herbs of slot 9 through the amount requester (">" until
+    // it shows 50), onto the 70 of slot 4: 29 go in, 21 stay carried.
+    if (!p.click(pack_x(9) + 8, pack_y(9) + 10) ||
+        !p.until("amount requester", [] { return !Play::objects_of_class(Number_window_class()).empty(); }, 120))
+        return;
+    const auto window = Play::objects_of_class(Number_window_class()).front();
+    const auto slider = Play::objects_of_class(Slider_class()).front();
+    auto amount = [&slider] {
+        const auto* sl = Game_ToHostAs<UiSlider>(Object_pool.table[slider.handle]);
+        return sl ? *Game_ToHostAs<int32_t>(sl->value_address) : -1;
+    };
+    p.check("requester starts at 1", amount() == 1);
+    for (int i = 0; i < 120 && amount() != 50; i++)
+        if (!p.click(amount() < 50 ? slider.x + slider.width - 5 : slider.x + 5, slider.y + 6)) return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) ok = o;
+    if (!p.click_object(ok) || !p.until("carrying 50 herbs", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120))
+        return;
+    p.report("carried_from_requester", DragSlot.quantity);
     if (!p.click(pack_x(4) + 8, pack_y(4) + 10) ||
-        !p.until("topped up", [] { return DragSlot.quantity != 99; }, 120) || !p.frames(3))
+        !p.until("topped up", [] { return DragSlot.quantity != 50; }, 120) || !p.frames(3))
         return;
     p.report("carried_after_top_up", DragSlot.quantity);
     p.check("rebuilt image", GFX_overlays[Drag_sprite < OVERLAY_SLOTS ? Drag_sprite : 0].frames == 1);
+    s = p.screen();
+    // The rebuilt image at the pointer + 3 shows the amount (21) over the herb.
+    p.check("image rebuilt with the amount",
+            item_picture_mismatches(s, herb, pack_x(4) + 8 + 3, pack_y(4) + 10 + 3, 11) == 0 &&
+                item_picture_mismatches(s, herb, pack_x(4) + 8 + 3, pack_y(4) + 10 + 3) > 0);
     if (!p.click(pack_x(4) + 8, pack_y(4) + 10) || !p.frames(20)) return;
     p.report("carried_after_full", DragSlot.quantity);
     if (!p.click(pack_x(10) + 8, pack_y(10) + 10) ||
@@ -996,6 +1012,18 @@ void drag(Play& p) {
     s = p.screen();
     p.check("ring back in slot 10", item_picture_mismatches(s, ring, pack_x(10), pack_y(10), 12) == 0);
     if (!p.click(pack_x(6) + 8, pack_y(6) + 10) || !p.until("herbs put", [] { return !Drag_active; }, 120)) return;
+    // A double click carries the rest of slot 9 (49) without asking; onto slot 7.
+    p.mouse_move(pack_x(9) + 8, pack_y(9) + 10);
+    if (!p.frames(2)) return;
+    for (int i = 0; i < 2; i++) {
+        p.button(SDL_BUTTON_LEFT, true);
+        if (!p.frames(1)) return;
+        p.button(SDL_BUTTON_LEFT, false);
+        if (!p.frames(1)) return;
+    }
+    if (!p.until("carrying the rest", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120)) return;
+    p.check("49 carried unasked", DragSlot.quantity == 49 && Play::objects_of_class(Number_window_class()).empty());
+    if (!p.click(pack_x(7) + 8, pack_y(7) + 10) || !p.until("rest put", [] { return !Drag_active; }, 120)) return;
     // A plain pick-up given back with the right button.
     if (!p.click(pack_x(3) + 8, pack_y(3) + 10) ||
         !p.until("carrying the ring of thorns", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120) ||
