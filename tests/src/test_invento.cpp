@@ -703,7 +703,7 @@ TEST_F(Drag, EquippingFindsThePlaceExchangesASingleUnitAndRefusesTheUnwearable) 
         if (c.carried.quantity && c.carried.item != c.item) {
             EXPECT_EQ(Drag_record.kind, DRAG_BODY_ITEM);
             EXPECT_EQ(Drag_source_member, 1);
-            EXPECT_EQ(Drag_record.value1, Find_item_slot(Body_list_handle, Drag_source_index));
+            EXPECT_EQ(uint32_t(Drag_record.value1), Find_item_slot(Body_list_handle, Drag_source_index));
         }
         EXPECT_EQ(Standin_system_messages.last, c.message);
         if (Drag_active) End_item_drag();
@@ -804,7 +804,7 @@ TEST_F(Drag, BackpackDropsFillEmptyPacketsTopUpStacksAndExchange) {
         EXPECT_EQ(Drag_active, c.carried_after.quantity ? 1 : 0);
         if (c.carried_after.item != c.carried_before.item && c.carried_after.quantity) {
             EXPECT_EQ(Drag_record.kind, DRAG_BACKPACK_ITEM);
-            EXPECT_EQ(Drag_record.value1, backpack_slot(3));
+            EXPECT_EQ(uint32_t(Drag_record.value1), backpack_slot(3));
             EXPECT_EQ(Drag_source_index, 12);
         }
         if (c.carried_after.quantity) EXPECT_EQ(GFX_overlays[Drag_sprite].frames, 1);
@@ -862,7 +862,7 @@ TEST_F(Drag, TheDragImageHasOneFramePerPictureUpTo8AndShowsTheQuantity) {
         EXPECT_EQ(o.y, 3);
         EXPECT_EQ(o.width, 16);
         EXPECT_EQ(o.height, 20);
-        EXPECT_EQ(o.graphics, Drag_image_handle);
+        EXPECT_EQ(uint32_t(o.graphics), Drag_image_handle);
         EXPECT_EQ(MEM_GetBlockSize(Drag_image_handle), 2560u);
         EXPECT_EQ(Drag_image_OPM.width, 16);
         EXPECT_EQ(Drag_image_OPM.height, 160);
@@ -896,7 +896,7 @@ TEST_F(Drag, TheDragImageHasOneFramePerPictureUpTo8AndShowsTheQuantity) {
     EXPECT_EQ(carried(), (P{4, STONE}));
     const std::vector<uint8_t> four = amount_pixels();
     EXPECT_NE(four, seven);
-    EXPECT_EQ(Drag_image_OPM.data, MEM_ClaimPointer(Drag_image_handle));
+    EXPECT_EQ(uint32_t(Drag_image_OPM.data), MEM_ClaimPointer(Drag_image_handle));
     MEM_ReleasePointer(Drag_image_handle);
     EXPECT_EQ(Game_ToHostAs<uint8_t>(Drag_image_OPM.data)[4 * 16 + 4], STONE + 1);
     MEM_FreeMemory(spare);
