@@ -15,6 +15,7 @@
 #include "src/gfx_put.h"
 #include "src/invento_counters.h"
 #include "src/invento_displays.h"
+#include "src/invitems.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/standins/combat.h"

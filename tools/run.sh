@@ -2,7 +2,9 @@
 # Builds KX-Main and runs it on the game directory given (default: demo/).
 # A game directory that does not exist yet is first written by demo_gen: a
 # small demo game made of original data, so the game shows on a fresh machine.
-# On the map, F1 to F6 open a member's inventory (its exit button closes it).
+# On the map, F1 to F6 open a member's inventory (its exit button closes it);
+# there a left click picks an item up (a stack asks how many, a double click
+# takes it whole), a left click puts it down, the right button gives it back.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -1,17 +1,10 @@
-// STAND-IN of the inventory's item parts that land later: the body-slot list
-// over the full-body picture and the backpack slots (dragging items), the
-// inventory item menu, and the battle-formation window. The real work
-// replaces the bodies and keeps the names.
+// STAND-IN of the inventory's item parts that land later: the inventory item
+// menu and the battle-formation window. The real work replaces the bodies
+// and keeps the names.
 #pragma once
 
 #include <cstdint>
 
-// The body-slot list's class (ItemList layout, 52 bytes). The stand-in draws
-// the full-body picture at its window position, one pixel higher, and
-// makes no slots.
-uint32_t Body_slot_list_class();
-// The backpack's slot class; the stand-in gives the generic item slot class.
-uint32_t Backpack_slot_class();
 // Game address of the inventory item menu (a PopupMenu); the stand-in has none (0).
 uint32_t Inventory_item_menu();
 // Click function of the battle-formation button; the stand-in counts calls.

@@ -5,8 +5,6 @@
 #include "src/ui/control.h"
 #include "src/ui/ui_services.h"
 
-__attribute__((weak)) ItemPacket DragSlot = {};
-
 __attribute__((weak)) uint32_t Update_window(uint32_t window, uint32_t, uint32_t) {
     Execute_method(Status_line_object, UI_UPDATE, 0);
     const UiObject* w = Game_ToHostAs<UiObject>(window);

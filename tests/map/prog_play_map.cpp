@@ -35,6 +35,7 @@
 //            and the farewell topic that ends the talk, every text area and
 //            both portraits read back against FONTS0 and SMLPORT0; the
 //            frame after the talk against the one under the pop-up menu
+//   drag     items carried with the mouse in Tamsin's inventory (see the scenario)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,9 @@
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "src/invento_displays.h"
+#include "src/invitems.h"
+#include "src/overlay.h"
+#include "src/ui/pointers.h"
 #include "src/mainmenu.h"
 #include "src/animation.h"
 #include "src/map/2d_input.h"
@@ -787,9 +791,20 @@ uint32_t dac_shown(uint8_t c8) {
     return ((dac * 4) | (dac / 16)) & 0xFF;
 }
 
+// Whether a screen pixel lies on the body-slot list's slots of character c
+// (the slots drawn over the full-body picture) or on the list's border.
+bool on_body_slots(int x, int y, uint16_t c) {
+    if (x == 145 || x == 145 + 127 || y == 10 || y == 10 + 167) return true;
+    const BodySlotPosition* row = Body_slot_position_row(c);
+    for (int place = 0; place < 9; place++)
+        if (x >= row[place].x && x < row[place].x + 18 && y >= row[place].y && y < row[place].y + 18) return true;
+    return false;
+}
+
 // Pixels of the shown page that differ from the non-zero pixels of a
-// picture (6-byte header: width, height) placed at (x0, y0).
-int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, int x0, int y0) {
+// picture (6-byte header: width, height) placed at (x0, y0), those under the
+// body slots of character `slots_of` (0 none) left out.
+int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, int x0, int y0, uint16_t slots_of = 0) {
     if (pic.size() < 6) return -1;
     const int w = u16le(pic, 0), h = u16le(pic, 2);
     if (pic.size() < 6 + size_t(w) * h) return -1;
@@ -797,6 +812,7 @@ int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, in
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const uint8_t c = uint8_t(pic[6 + size_t(y) * w + x]);
+            if (slots_of && on_body_slots(x0 + x, y0 + y, slots_of)) continue;
             if (c && s[size_t(y0 + y) * 360 + x0 + x] != c) n++;
         }
     return n;
@@ -840,6 +856,7 @@ int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int 
     return n;
 }
 
+
 //   inventory  a new game: F1 opens Tamsin's inventory (the full-body
 //              picture, palette 19 and the backpack's item pictures read
 //              back against the game directory's files); mode buttons 2
@@ -853,7 +870,7 @@ void inventory(Play& p) {
     std::vector<uint8_t> s = p.screen();
     p.check("member 1", Inventory_member == 1);
     p.check("full-body picture",
-            picture_mismatches(s, xld_subfile(Play::file("XLDLIBS/FBODPIX0.XLD"), 0), 145, 9) == 0);
+            picture_mismatches(s, xld_subfile(Play::file("XLDLIBS/FBODPIX0.XLD"), 0), 145, 9, 1) == 0);
     const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
                                         size_t(xld_writer::SubfileIndex(demo_data::kInventoryPalette)));
     const std::vector<uint32_t> colours = p.palette();
@@ -1146,10 +1163,155 @@ void talk(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- Carrying items ------------------------------------------------------------------------------
+
+// Mismatches of ITEMGFX picture `picture`'s non-zero pixels (rows 0 to rows - 1)
+// against the shown page at (x0, y0).
+int item_picture_mismatches(const std::vector<uint8_t>& s, uint16_t picture, int x0, int y0, int rows = 16) {
+    const std::string gfx = Play::file("XLDLIBS/ITEMGFX");
+    if (gfx.size() < (picture + 1u) * 256u) return -1;
+    int n = 0;
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x < 16; x++) {
+            const uint8_t px = uint8_t(gfx[picture * 256u + size_t(y) * 16 + x]);
+            if (px && s[size_t(y0 + y) * 360 + x0 + x] != px) n++;
+        }
+    return n;
+}
+
+// First picture of item n (ITEMLIST.DAT).
+uint16_t first_picture(uint16_t item) {
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT");
+    return items.size() >= item * 40u ? u16le(items, (item - 1) * 40u + 34) : 0;
+}
+
+// Backpack slot k's field on the screen (the list at 280, 11).
+int pack_x(int k) { return 280 + 1 + 17 * ((k - 1) % 4); }
+int pack_y(int k) { return 11 + 1 + 21 * ((k - 1) / 4); }
+
+bool carrying(uint16_t kind) { return Drag_active && Drag_record.kind == kind; }
+int overlays_in_use() {
+    int n = 0;
+    for (const OverlayObject& o : GFX_overlays) n += (o.flags & OVERLAY_FLAG_IN_USE) != 0;
+    return n;
+}
+
+//   drag     a new game, F1: the torch taken off place 4 (pointer 21, the
+//            sprite 3 pixels right of and below it showing the torch) and
+//            dropped on empty backpack slot 5, read back there with the
+//            sprite gone; 50 of the 99 herbs of slot 9 through the amount
+//            requester, dropped on the 70 of slot 4 (29 go in, 21 stay
+//            carried, the rebuilt image shows them), then on slot 4's 99
+//            (nothing), then
+//            on the moon ring of slot 10 (exchanged: the ring carried as
+//            kind 2 from slot 10), which a right click puts back into slot
+//            10 in exchange for the herbs again; the herbs dropped on slot
+//            6; a double click carries slot 9's other 49 unasked, onto slot
+//            7; the ring of thorns (slot 3) picked up and given back by a
+//            right click
+void drag(Play& p) {
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    const uint16_t torch = first_picture(1), herb = first_picture(2), ring = first_picture(6);
+    // Place 4 of character 1 at (151, 67).
+    if (!p.click(151 + 9, 67 + 9) || !p.until("carrying the torch", [] { return carrying(DRAG_BODY_ITEM); }, 120) ||
+        !p.frames(3))
+        return;
+    std::vector<uint8_t> s = p.screen();
+    p.check("dragging pointer", Pointer_stack[Pointer_depth] == Mouse_pointer_address(POINTER_DRAG));
+    const OverlayObject& sprite = GFX_overlays[Drag_sprite < OVERLAY_SLOTS ? Drag_sprite : 0];
+    p.check("sprite at pointer + 3", Drag_sprite < OVERLAY_SLOTS && (sprite.flags & OVERLAY_FLAG_RELATIVE) &&
+                                         sprite.x == 3 && sprite.y == 3);
+    p.check("sprite shows the torch", item_picture_mismatches(s, torch, 160 + 3, 76 + 3) == 0);
+    p.check("place 4 empty", item_picture_mismatches(s, torch, 151 + 1, 67 + 1) > 0);
+
+    if (!p.click(pack_x(5) + 8, pack_y(5) + 10) || !p.until("dropped", [] { return !Drag_active; }, 120)) return;
+    // The pointer off the slots while they are read back.
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    s = p.screen();
+    p.check("torch in slot 5", item_picture_mismatches(s, torch, pack_x(5), pack_y(5), 12) == 0);
+    p.check("sprite gone", overlays_in_use() == 0);
+
+    // 50 of the 99 herbs of slot 9 through the amount requester (">" until
+    // it shows 50), onto the 70 of slot 4: 29 go in, 21 stay carried.
+    if (!p.click(pack_x(9) + 8, pack_y(9) + 10) ||
+        !p.until("amount requester", [] { return !Play::objects_of_class(Number_window_class()).empty(); }, 120))
+        return;
+    const auto window = Play::objects_of_class(Number_window_class()).front();
+    const auto slider = Play::objects_of_class(Slider_class()).front();
+    auto amount = [&slider] {
+        const auto* sl = Game_ToHostAs<UiSlider>(Object_pool.table[slider.handle]);
+        return sl ? *Game_ToHostAs<int32_t>(sl->value_address) : -1;
+    };
+    p.check("requester starts at 1", amount() == 1);
+    for (int i = 0; i < 120 && amount() != 50; i++)
+        if (!p.click(amount() < 50 ? slider.x + slider.width - 5 : slider.x + 5, slider.y + 6)) return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) ok = o;
+    if (!p.click_object(ok) || !p.until("carrying 50 herbs", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120))
+        return;
+    p.report("carried_from_requester", DragSlot.quantity);
+    if (!p.click(pack_x(4) + 8, pack_y(4) + 10) ||
+        !p.until("topped up", [] { return DragSlot.quantity != 50; }, 120) || !p.frames(3))
+        return;
+    p.report("carried_after_top_up", DragSlot.quantity);
+    p.check("rebuilt image", GFX_overlays[Drag_sprite < OVERLAY_SLOTS ? Drag_sprite : 0].frames == 1);
+    s = p.screen();
+    // The rebuilt image at the pointer + 3 shows the amount (21) over the herb.
+    p.check("image rebuilt with the amount",
+            item_picture_mismatches(s, herb, pack_x(4) + 8 + 3, pack_y(4) + 10 + 3, 11) == 0 &&
+                item_picture_mismatches(s, herb, pack_x(4) + 8 + 3, pack_y(4) + 10 + 3) > 0);
+    if (!p.click(pack_x(4) + 8, pack_y(4) + 10) || !p.frames(20)) return;
+    p.report("carried_after_full", DragSlot.quantity);
+    if (!p.click(pack_x(10) + 8, pack_y(10) + 10) ||
+        !p.until("exchanged", [] { return DragSlot.item == 6; }, 120) || !p.frames(3))
+        return;
+    p.check("ring carried from slot 10", carrying(DRAG_BACKPACK_ITEM) && Drag_source_index == 19);
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    s = p.screen();
+    p.check("herbs in slot 10", item_picture_mismatches(s, herb, pack_x(10), pack_y(10), 12) == 0);
+    // The right button gives the ring back to slot 10, exchanged for the herbs.
+    if (!p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("given back", [] { return DragSlot.item == 2; }, 120) ||
+        !p.frames(3))
+        return;
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    s = p.screen();
+    p.check("ring back in slot 10", item_picture_mismatches(s, ring, pack_x(10), pack_y(10), 12) == 0);
+    if (!p.click(pack_x(6) + 8, pack_y(6) + 10) || !p.until("herbs put", [] { return !Drag_active; }, 120)) return;
+    // A double click carries the rest of slot 9 (49) without asking; onto slot 7.
+    p.mouse_move(pack_x(9) + 8, pack_y(9) + 10);
+    if (!p.frames(2)) return;
+    for (int i = 0; i < 2; i++) {
+        p.button(SDL_BUTTON_LEFT, true);
+        if (!p.frames(1)) return;
+        p.button(SDL_BUTTON_LEFT, false);
+        if (!p.frames(1)) return;
+    }
+    if (!p.until("carrying the rest", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120)) return;
+    p.check("49 carried unasked", DragSlot.quantity == 49 && Play::objects_of_class(Number_window_class()).empty());
+    if (!p.click(pack_x(7) + 8, pack_y(7) + 10) || !p.until("rest put", [] { return !Drag_active; }, 120)) return;
+    // A plain pick-up given back with the right button.
+    if (!p.click(pack_x(3) + 8, pack_y(3) + 10) ||
+        !p.until("carrying the ring of thorns", [] { return carrying(DRAG_BACKPACK_ITEM); }, 120) ||
+        !p.click(200, 120, SDL_BUTTON_RIGHT) || !p.until("thorns back", [] { return !Drag_active; }, 120))
+        return;
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    s = p.screen();
+    p.check("thorns back in slot 3", item_picture_mismatches(s, first_picture(4), pack_x(3), pack_y(3), 12) == 0);
+    p.check("nothing carried", overlays_in_use() == 0 && Pointer_stack[Pointer_depth] != Mouse_pointer_address(POINTER_DRAG));
+    p.report("drag_hash", std::to_string(Play::hash(s)));
+    p.report("new_errors", ERROR_num_errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}, {"anim", anim}, {"talk", talk}});
+                          {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag}});
 }

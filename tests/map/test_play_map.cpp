@@ -296,4 +296,32 @@ TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// Items carried with the mouse in Tamsin's inventory on the demo, read back
+// against the directory's ITEMGFX: body place to backpack, 50 of a stack
+// (the amount requester) topping up another, a full stack refusing, an
+// exchange, right clicks giving items back, a double click taking a whole
+// stack. The same frame in two runs.
+TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
+    std::string hash;
+    for (int run = 0; run < 2; run++) {
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, "drag seed=1 watchdog=6000");
+        ASSERT_TRUE(r.ok()) << r.log();
+        for (const char* c : {"dragging pointer", "sprite at pointer + 3", "sprite shows the torch", "place 4 empty",
+                              "torch in slot 5", "sprite gone", "requester starts at 1", "rebuilt image",
+                              "image rebuilt with the amount", "49 carried unasked",
+                              "ring carried from slot 10", "herbs in slot 10", "ring back in slot 10",
+                              "thorns back in slot 3", "nothing carried"})
+            EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+        EXPECT_EQ(r.value("carried_from_requester"), "50");
+        EXPECT_EQ(r.value("carried_after_top_up"), "21");
+        EXPECT_EQ(r.value("carried_after_full"), "21");
+        EXPECT_EQ(r.value("new_errors"), "0");
+        ASSERT_FALSE(r.value("drag_hash").empty());
+        if (run) EXPECT_EQ(r.value("drag_hash"), hash);
+        hash = r.value("drag_hash");
+    }
+}
+
 }  // namespace

@@ -12,7 +12,8 @@ the walk on the chain square west of the start, its windows closed with
 Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return. After the second start's comparison: F1 opens the leader's
-inventory and its exit button closes it; the party walks north along the
+inventory, the torch is dragged from body place 4 into the backpack and the
+exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
 map again; then south along the hedge over the animation square: its
@@ -77,6 +78,15 @@ INVENTORY_EXIT = (317, 179)
 # window stands still; around it a margin where the view may still be
 # easing toward the party.
 ANIMATION = (100, 44, 244, 148)
+# The leader's body place 4 (character 1: 18 x 18 at (151, 67)) and the
+# empty backpack slot 5 (16 x 20 at (281, 33)); the pointer rests between
+# the two lists while they are compared.
+BODY_PLACE_4 = (160, 76, 152, 68, 168, 84)
+BACKPACK_SLOT_5 = (289, 43, 281, 33, 297, 45)
+INVENTORY_REST = (276, 150)
+# The inventory stands still; a carried or dropped item changes a few
+# hundred window pixels.
+IN_THE_INVENTORY = dict(noise=0, change=50)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -466,11 +476,37 @@ def narration_square(c, start):
         c.x("xdotool", "keyup", "Left")
 
 
+def field_differs(c, a, b, field):
+    """Game pixels of the field (x0, y0, x1, y1, after the click point) in
+    which two shots differ."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, y0, x1, y1 = field[2:]
+    return sum(1 for y in range(y0 * scale, y1 * scale, scale) for x in range(x0 * scale, x1 * scale, scale)
+               if a[y * row + 3 * x:y * row + 3 * x + 3] != b[y * row + 3 * x:y * row + 3 * x + 3])
+
+
+def drag_step(c, shown):
+    """The torch taken off body place 4 and dropped on backpack slot 5: the
+    place shows the picture behind it, the slot the torch."""
+    carried = c.click(BODY_PLACE_4, shown, "the torch carried off place 4", **IN_THE_INVENTORY)
+    c.click(BACKPACK_SLOT_5, carried, "the torch dropped in backpack slot 5", **IN_THE_INVENTORY)
+    c.point(INVENTORY_REST)
+    after = c.settle("the pointer off the lists")
+    if field_differs(c, shown, after, BODY_PLACE_4) < 20 or field_differs(c, shown, after, BACKPACK_SLOT_5) < 20:
+        dump(c, {"inventory": shown, "carried": carried, "after_drag": after})
+        raise Failed("the torch did not move from body place 4 to backpack slot 5")
+    return after
+
+
 def inventory_step(c, on_map):
-    """F1 opens the leader's inventory over the map; its exit button gives
-    the map back (the map's animated tiles and the pointer aside)."""
+    """F1 opens the leader's inventory over the map; the torch is carried
+    from body place 4 into the backpack; the exit button gives the map back
+    (the map's animated tiles and the pointer aside)."""
     c.key("F1")
+    c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
+    shown = drag_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
     if differing(closed, on_map) * 4 > differing(shown, on_map):
         dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})

@@ -5,7 +5,11 @@
 // palettes and system texts written here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <ostream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,14 @@
 #include "src/invento.h"
 #include "src/invento_counters.h"
 #include "src/invento_displays.h"
+#include "src/invitems.h"
+#include "src/item_actions.h"
+#include "src/overlay.h"
+#include "src/standins/status_area_message.h"
+#include "src/ui/itemlist.h"
+#include "src/ui/pointers.h"
+#include "platform/clib_rand.h"
+#include "support/action_chains.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/standins/combat.h"
@@ -109,6 +121,7 @@ protected:
         pictures[12] = picture(kPictureWidth, kPictureHeight, kPictureWidth * kPictureHeight - 1, kPictureColour);
         pictures.pop_back();  // character 14 has none
         put_library("XLDLIBS/FBODPIX0.XLD", pictures);
+        put_more();
         mount();
 
         OPM_CreateVirtualOPM(Game_ToGame(&system_fixture::screen), Game_ToGame(&Screen_OPM), 0, 0, 360, 240);
@@ -136,6 +149,9 @@ protected:
         Merchant_active = In_combat = 0;
         error_capture::take();
     }
+
+    // Files a derived fixture adds to the game directory.
+    virtual void put_more() {}
 
     void TearDown() override {
         Reset_module_stack();
@@ -205,8 +221,11 @@ TEST_F(Inventory, OpeningRefusesAbsentAndClosedMembersAndShowsThePictureInPalett
     EXPECT_EQ(ExitButtonRecord.description, EXIT_TEXT_INVENTORY);
     EXPECT_EQ(class_of(Left_display_handle), Stats_display_class());
     EXPECT_EQ(class_of(Inventory_screen_handle), Inventory_screen_class());
-    // The body list over the picture: window (135 + 10, 10), drawn one pixel higher.
-    EXPECT_EQ(colours_in(145, 9, kPictureWidth, kPictureHeight), std::set<uint8_t>{kPictureColour});
+    // The body list over the picture: window (135 + 10, 10), drawn one pixel
+    // higher; the row above the slots and the rows between the first two
+    // rows of slots (character 11: the grid) inside the list's sunken box show it.
+    EXPECT_EQ(colours_in(145, 9, kPictureWidth, 1), std::set<uint8_t>{kPictureColour});
+    EXPECT_EQ(colours_in(148, 28, kPictureWidth - 3, 11), std::set<uint8_t>{kPictureColour});
     EXPECT_EQ(errors(), "");
 
     // The same member again: 1, and nothing is drawn or rebuilt.
@@ -515,3 +534,518 @@ TEST_F(Displays, NoSpellLineWithoutSpellClasses) {
 }
 
 }  // namespace
+
+// ---- Carrying items: body slots, backpack, the drag image -----------------------------------------
+
+namespace drag_test {
+
+enum : uint16_t { HELM = 1, AXE, DAGGER, ARROWS, RING, RING2, SHIELD, ROBE, FLAME, MANY, STILL, CROWN, STONE, COUNT = STONE };
+
+struct P {
+    int quantity = 0, item = 0, flags = 0;
+    bool operator==(const P&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const P& p) { return o << "{" << p.quantity << "x" << p.item << "}"; }
+
+// Picture p of the item graphics is all colour p + 1.
+constexpr uint32_t kPictures = 64;
+
+}  // namespace drag_test
+
+class Drag : public Inventory {
+protected:
+    void put_more() override {
+        using namespace drag_test;
+        std::vector<Record> items;
+        for (uint16_t n = 1; n <= COUNT; n++) {
+            Record r = party_test::item_record();
+            r.u8(4, 0xFF).u32(36, 0xFFFFFFFF).u8(29, 1).u16(34, n);
+            items.push_back(r);
+        }
+        auto item = [&](uint16_t n) -> Record& { return items[n - 1]; };
+        item(HELM).u8(2, 1);
+        item(AXE).u8(2, 10).u8(5, 2);
+        item(DAGGER).u8(2, 10).u8(5, 1);
+        item(ARROWS).u8(2, 6).u8(27, ITEM_FLAG_STACKABLE);
+        item(RING).u8(2, 7);
+        item(RING2).u8(2, 9);
+        item(SHIELD).u8(2, 6).u8(5, 1).u8(27, ITEM_FLAG_COMBAT_FIXED);
+        item(ROBE).u8(2, 2).u8(4, 1 << 1).u32(36, 1u << 2);
+        item(FLAME).u8(29, 3).u16(34, 20);
+        item(MANY).u8(29, 12).u16(34, 30);
+        item(STILL).u8(29, 0);
+        item(CROWN).u8(2, 3);
+        item(STONE).u8(27, ITEM_FLAG_STACKABLE);
+        put_library("XLDLIBS/EVNTSET0.XLD", {data_test::Bytes{1}, data_test::Bytes{2, 2}});
+        put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {data_test::Bytes{3}, data_test::Bytes{4, 4, 4}});
+        put_bytes("XLDLIBS/ITEMLIST.DAT", party_test::item_list(items));
+        put_bytes("XLDLIBS/ITEMNAME.DAT", data_test::Bytes(COUNT * 60, 0));
+        data_test::Bytes gfx(kPictures * ITEM_PICTURE_SIZE);
+        for (size_t i = 0; i < gfx.size(); i++) gfx[i] = uint8_t(i / ITEM_PICTURE_SIZE + 1);
+        put_bytes("XLDLIBS/ITEMGFX", gfx);
+    }
+    void SetUp() override {
+        Inventory::SetUp();
+        ASSERT_EQ(Init_items(), 1);
+        DragSlot = ItemPacket{};
+        Drag_active = 0;
+        Drag_sprite = OVERLAY_NO_SLOT;
+        GFX_ResetOverlays();
+        Standin_system_messages = {};
+    }
+    void TearDown() override {
+        Stop_action_watch();
+        if (Drag_active) End_item_drag();
+        DragSlot = ItemPacket{};
+        Merchant_active = 0;
+        Exit_items();
+        Inventory::TearDown();
+    }
+
+    static ItemPacket* packet(uint16_t m, uint16_t s) {
+        const uint32_t h = PartyMemberHandles[m - 1].character_data;
+        return Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(h) + uint32_t(party_test::slot_at(s)));
+    }
+    static void release(uint16_t m) { MEM_ReleasePointer(PartyMemberHandles[m - 1].character_data); }
+    static void put(uint16_t m, uint16_t s, uint8_t q, uint16_t item, uint8_t flags = 0) {
+        *packet(m, s) = ItemPacket{q, 0, 0, flags, item};
+        release(m);
+    }
+    static drag_test::P at(uint16_t m, uint16_t s) {
+        const ItemPacket p = *packet(m, s);
+        release(m);
+        return {p.quantity, p.item, p.flags};
+    }
+    static drag_test::P carried() { return {DragSlot.quantity, DragSlot.item, DragSlot.flags}; }
+    static void set_race(uint16_t m, uint8_t race) {
+        const uint32_t h = PartyMemberHandles[m - 1].character_data;
+        Game_ToHostAs<uint8_t>(MEM_ClaimPointer(h))[2] = race;
+        MEM_ReleasePointer(h);
+    }
+    // What a pick-up handler does: the items into DragSlot, the drag started.
+    static void carry(uint16_t kind, uint8_t q, uint16_t item, uint16_t from = 0, uint8_t flags = 0) {
+        DragSlot = ItemPacket{q, 0, 0, flags, item};
+        Start_item_drag(kind, 0, from);
+    }
+    static std::vector<uint16_t> body_places() {
+        std::vector<uint16_t> out;
+        for (uint16_t c = UI_Object(Body_list_handle)->child; c; c = UI_Object(c)->next)
+            out.push_back(Game_ToHostAs<ItemSlot>(Get_object_data(c, 1, "t"))->number);
+        return out;
+    }
+    static uint32_t backpack_slot(uint16_t k) { return Find_item_slot(Backpack_list_handle, k); }
+};
+
+TEST_F(Drag, BodySlotsStandAtTheCharacterRowAndPlace3OnlyForRace1) {
+    // Characters 11 and 12 (and numbers past the table) take the 3 x 3 grid.
+    for (uint16_t c : {8, 11, 12, 0, 13, 200}) {
+        const BodySlotPosition* row = Body_slot_position_row(c);
+        for (int p = 0; p < 9; p++) {
+            EXPECT_EQ(row[p].x, 145 + 30 * (p % 3)) << c;
+            EXPECT_EQ(row[p].y, 10 + 30 * (p / 3)) << c;
+        }
+    }
+    EXPECT_EQ(Body_slot_position_row(1)[3].x, 151);
+    EXPECT_EQ(Body_slot_position_row(4)[2].y, 133);
+    EXPECT_EQ(Body_slot_position_row(10)[8].y, 95);
+    for (uint8_t race : {0, 1, 2}) {
+        set_race(1, race);
+        ASSERT_EQ(Open_inventory(1), 1);
+        const std::vector<uint16_t> want = race == 1 ? std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}
+                                                     : std::vector<uint16_t>{1, 2, 4, 5, 6, 7, 8, 9};
+        EXPECT_EQ(body_places(), want) << int(race);
+        const UiObject* place5 = UI_Object(Game_ToHostAs<UiObject>(Find_item_slot(Body_list_handle, 5))->handle);
+        EXPECT_EQ(place5->x, 175);
+        EXPECT_EQ(place5->y, 40);
+        EXPECT_EQ(place5->width, 18);
+        Close_inventory(0);
+    }
+}
+
+TEST_F(Drag, EquippingFindsThePlaceExchangesASingleUnitAndRefusesTheUnwearable) {
+    using namespace drag_test;
+    struct Case {
+        const char* name;
+        uint8_t race;
+        std::vector<std::tuple<uint16_t, uint8_t, uint16_t>> worn;  // place, quantity, item
+        uint8_t quantity;
+        uint16_t item;
+        std::vector<std::pair<uint16_t, P>> after;  // places checked
+        P carried;
+        uint16_t message;
+    } cases[] = {
+        {"helm on its place", 0, {}, 1, HELM, {{1, {1, HELM}}}, {}, 0},
+        {"hand item to 4", 0, {}, 1, DAGGER, {{4, {1, DAGGER}}, {3, {}}}, {}, 0},
+        {"hand item to 3 for race 1", 1, {{4, 1, DAGGER}}, 1, DAGGER, {{4, {1, DAGGER}}, {3, {1, DAGGER}}}, {}, 0},
+        {"hand item exchanged with 4", 0, {{4, 1, AXE}}, 1, DAGGER, {{4, {1, DAGGER}}}, {1, AXE}, 0},
+        {"place 7 to 9", 0, {{7, 1, RING}}, 1, RING, {{7, {1, RING}}, {9, {1, RING}}}, {}, 0},
+        {"place 9 to 7", 0, {{9, 1, RING2}}, 1, RING2, {{7, {1, RING2}}, {9, {1, RING2}}}, {}, 0},
+        {"both taken: exchange with 7", 0, {{7, 1, RING2}, {9, 1, RING2}}, 1, RING, {{7, {1, RING}}, {9, {1, RING2}}},
+         {1, RING2}, 0},
+        {"five stackable: one on", 0, {}, 5, ARROWS, {{6, {1, ARROWS}}}, {4, ARROWS}, 0},
+        {"stack with its place taken", 0, {{6, 1, ARROWS}}, 5, ARROWS, {{6, {1, ARROWS}}}, {5, ARROWS}, 0},
+        {"not wearable", 0, {}, 1, STONE, {{1, {}}}, {1, STONE}, 68},
+        {"place 3 without race 1", 0, {}, 1, CROWN, {{3, {}}}, {1, CROWN}, 68},
+        {"place 3 for race 1", 1, {}, 1, CROWN, {{3, {1, CROWN}}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_race(1, c.race);
+        for (uint16_t s = 1; s <= 9; s++) put(1, s, 0, 0);
+        for (const auto& [place, q, item] : c.worn) put(1, place, q, item);
+        ASSERT_EQ(Open_inventory(1), 1);
+        Standin_system_messages = {};
+        carry(DRAG_BODY_ITEM, c.quantity, c.item, 2);
+        Equip_dragged_item(0, 0);
+        for (const auto& [place, want] : c.after) EXPECT_EQ(at(1, place), want) << "place " << place;
+        EXPECT_EQ(carried(), c.carried);
+        EXPECT_EQ(Drag_active, c.carried.quantity ? 1 : 0);
+        if (c.carried.quantity && c.carried.item != c.item) {
+            EXPECT_EQ(Drag_record.kind, DRAG_BODY_ITEM);
+            EXPECT_EQ(Drag_source_member, 1);
+            EXPECT_EQ(uint32_t(Drag_record.value1), Find_item_slot(Body_list_handle, Drag_source_index));
+        }
+        EXPECT_EQ(Standin_system_messages.last, c.message);
+        if (Drag_active) End_item_drag();
+        Close_inventory(0);
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(Drag, EveryRefusalLeavesWornAndCarriedItemsAsTheyWere) {
+    using namespace drag_test;
+    struct Case {
+        uint16_t text;
+        uint16_t worn_place, worn_item;
+        uint8_t worn_flags;
+        uint16_t item;
+        uint8_t flags;
+        uint16_t combat;
+    } cases[] = {
+        {63, 7, RING2, PACKET_FLAG_CURSED, RING, 0, 0},  // exchange: the worn one is cursed
+        {65, 6, SHIELD, 0, SHIELD, 0, 1},              // exchange in combat: fixed
+        {67, 9, RING2, 0, SHIELD, 0, 1},               // put on in combat: fixed
+        {194, 0, 0, 0, HELM, PACKET_FLAG_BROKEN, 0},
+        {195, 0, 0, 0, ROBE, 0, 0},
+        {197, 6, SHIELD, 0, AXE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (uint16_t s = 1; s <= 9; s++) put(1, s, 0, 0);
+        if (c.worn_place) put(1, c.worn_place, 1, c.worn_item, c.worn_flags);
+        if (c.text == 63) put(1, 9, 1, RING2);
+        ASSERT_EQ(Open_inventory(1), 1);
+        Standin_system_messages = {};
+        carry(DRAG_BACKPACK_ITEM, 1, c.item, 12, c.flags);
+        In_combat = c.combat;
+        Equip_dragged_item(0, 0);
+        In_combat = 0;
+        EXPECT_EQ(Standin_system_messages.last, c.text);
+        EXPECT_EQ(carried(), (P{1, c.item, c.flags}));
+        EXPECT_EQ(Drag_active, 1);
+        if (c.worn_place) {
+            EXPECT_EQ(at(1, c.worn_place), (P{1, c.worn_item, c.worn_flags}));
+        }
+        for (uint16_t s = 1; s <= 9; s++) {
+            if (s != c.worn_place && !(c.text == 63 && s == 9)) EXPECT_EQ(at(1, s), P{}) << s;
+        }
+        End_item_drag();
+        Close_inventory(0);
+    }
+    // 196: a member of another sex (robe: class 2 and sex 1 only; class 2 here).
+    Game_ToHostAs<uint8_t>(MEM_ClaimPointer(PartyMemberHandles[0].character_data))[3] = 2;
+    MEM_ReleasePointer(PartyMemberHandles[0].character_data);
+    ASSERT_EQ(Open_inventory(1), 1);
+    carry(DRAG_BACKPACK_ITEM, 1, ROBE, 12);
+    Equip_dragged_item(0, 0);
+    EXPECT_EQ(Standin_system_messages.last, 196);
+    EXPECT_EQ(at(1, 2), P{});
+    EXPECT_EQ(carried(), (P{1, ROBE}));
+}
+
+TEST_F(Drag, AnEmptyPlace6ShowsTheMarkerOnlyForATwoHandedItemInPlace4) {
+    using namespace drag_test;
+    // Member 1 is character 11: the grid, place 6 at (205, 40).
+    for (uint16_t item : {AXE, DAGGER}) {
+        put(1, 4, 1, item);
+        ASSERT_EQ(Open_inventory(1), 1);
+        const std::set<uint8_t> c = colours_in(206, 41, 16, 16);
+        EXPECT_EQ(c.count(Two_handed_marker[8 * 16 + 3]) == 1, item == AXE) << item;
+        // Place 4 shows the item's picture at +1, +1 (picture n is colour n + 1).
+        EXPECT_EQ(screen_at(145 + 1 + 8, 40 + 1 + 8), item + 1);
+        Close_inventory(0);
+    }
+}
+
+TEST_F(Drag, BackpackDropsFillEmptyPacketsTopUpStacksAndExchange) {
+    using namespace drag_test;
+    struct Case {
+        const char* name;
+        P there;
+        P carried_before;
+        P there_after;
+        P carried_after;
+    } cases[] = {
+        {"empty: everything", {}, {7, STONE}, {7, STONE}, {}},
+        {"50 onto 70", {70, STONE}, {50, STONE}, {99, STONE}, {21, STONE}},
+        {"onto 99: nothing", {99, STONE}, {5, STONE}, {99, STONE}, {5, STONE}},
+        {"another item: exchange", {3, ARROWS}, {50, STONE}, {50, STONE}, {3, ARROWS}},
+        {"same item that does not stack: exchange", {1, HELM, PACKET_FLAG_BROKEN}, {1, HELM}, {1, HELM},
+         {1, HELM, PACKET_FLAG_BROKEN}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(1, 12, uint8_t(c.there.quantity), uint16_t(c.there.item), uint8_t(c.there.flags));
+        ASSERT_EQ(Open_inventory(1), 1);
+        carry(DRAG_CHEST_ITEM, uint8_t(c.carried_before.quantity), uint16_t(c.carried_before.item), 0);
+        Put_dragged_item_into_backpack(backpack_slot(3), 0);
+        EXPECT_EQ(at(1, 12), c.there_after);
+        EXPECT_EQ(carried(), c.carried_after);
+        EXPECT_EQ(Drag_active, c.carried_after.quantity ? 1 : 0);
+        if (c.carried_after.item != c.carried_before.item && c.carried_after.quantity) {
+            EXPECT_EQ(Drag_record.kind, DRAG_BACKPACK_ITEM);
+            EXPECT_EQ(uint32_t(Drag_record.value1), backpack_slot(3));
+            EXPECT_EQ(Drag_source_index, 12);
+        }
+        if (c.carried_after.quantity) EXPECT_EQ(GFX_overlays[Drag_sprite].frames, 1);
+        if (Drag_active) End_item_drag();
+        Close_inventory(0);
+    }
+}
+
+// An Action chain that refuses every put leaves the exchange neither done nor
+// undone: error 5, and the taken item goes straight back where it was.
+TEST_F(Drag, AnExchangeThatCannotBeUndoneReportsError5AndKeepsTheTakenItem) {
+    using namespace drag_test;
+    struct Case {
+        uint16_t slot, action;
+        P there, carried;
+        const char* line;
+    } cases[] = {
+        {4, ACTION_PUT_BODY_ITEM, {1, AXE}, {1, DAGGER}, "line 1289"},
+        {12, ACTION_PUT_ITEM, {3, ARROWS}, {50, STONE}, "line 1478"},
+    };
+    for (const Case& c : cases) {
+        put(1, c.slot, uint8_t(c.there.quantity), uint16_t(c.there.item));
+        ASSERT_EQ(Open_inventory(1), 1);
+        carry(DRAG_BACKPACK_ITEM, uint8_t(c.carried.quantity), uint16_t(c.carried.item), 20);
+        Start_action_watch(c.action, ActionAnswer::refuse);
+        if (c.slot == 4) Equip_dragged_item(0, 0);
+        else Put_dragged_item_into_backpack(backpack_slot(3), 0);
+        Stop_action_watch();
+        EXPECT_EQ(at(1, c.slot), c.there);
+        EXPECT_EQ(carried(), c.carried);
+        const std::string e = errors();
+        EXPECT_NE(e.find("An item could not be swapped back."), std::string::npos) << e;
+        EXPECT_NE(e.find(c.line), std::string::npos) << e;
+        End_item_drag();
+        Close_inventory(0);
+    }
+}
+
+TEST_F(Drag, TheDragImageHasOneFramePerPictureUpTo8AndShowsTheQuantity) {
+    using namespace drag_test;
+    ASSERT_EQ(Open_inventory(1), 1);
+    const int handles = allocated_handles();
+    struct Case {
+        uint16_t item;
+        uint16_t frames;
+    } cases[] = {{STILL, 1}, {FLAME, 3}, {MANY, 8}};
+    for (const Case& c : cases) {
+        carry(DRAG_BODY_ITEM, 1, c.item, 4);
+        EXPECT_EQ(Drag_active, 1);
+        ASSERT_NE(Drag_sprite, OVERLAY_NO_SLOT);
+        const OverlayObject& o = GFX_overlays[Drag_sprite];
+        EXPECT_EQ(o.frames, c.frames) << c.item;
+        EXPECT_EQ(o.flags & OVERLAY_FLAG_RELATIVE, OVERLAY_FLAG_RELATIVE);
+        EXPECT_EQ(o.x, 3);
+        EXPECT_EQ(o.y, 3);
+        EXPECT_EQ(o.width, 16);
+        EXPECT_EQ(o.height, 20);
+        EXPECT_EQ(uint32_t(o.graphics), Drag_image_handle);
+        EXPECT_EQ(MEM_GetBlockSize(Drag_image_handle), 2560u);
+        EXPECT_EQ(Drag_image_OPM.width, 16);
+        EXPECT_EQ(Drag_image_OPM.height, 160);
+        // Frame i at row 20 i shows picture first + i (colour first + i + 1).
+        const uint16_t first = c.item == FLAME ? 20 : c.item == MANY ? 30 : c.item;
+        const uint8_t* px = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(Drag_image_handle));
+        for (uint16_t i = 0; i < c.frames; i++) EXPECT_EQ(px[(20 * i + 4) * 16 + 4], first + i + 1) << i;
+        MEM_ReleasePointer(Drag_image_handle);
+        End_item_drag();
+        EXPECT_EQ(GFX_overlays[o.slot].flags & OVERLAY_FLAG_IN_USE, 0);
+        EXPECT_EQ(Drag_active, 0);
+        EXPECT_EQ(allocated_handles(), handles);
+    }
+    // 7 carried show their amount in the lower rows; 3 put, the rebuilt image shows 4.
+    auto amount_pixels = [] {
+        const uint8_t* px = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(Drag_image_handle));
+        std::vector<uint8_t> rows(px + 12 * 16, px + 20 * 16);
+        MEM_ReleasePointer(Drag_image_handle);
+        return rows;
+    };
+    carry(DRAG_BODY_ITEM, 7, STONE, 12);
+    const std::vector<uint8_t> seven = amount_pixels();
+    EXPECT_TRUE(std::any_of(seven.begin(), seven.end(), [](uint8_t c) { return kInk1.count(c) > 0; }));
+    put(1, 12, 96, STONE);
+    // Moved blocks: the pixel map follows its block (stress mode moves every unclaimed block).
+    const uint16_t stress = MEM_StressMode;
+    MEM_StressMode = 1;
+    const uint32_t spare = MEM_AllocDefault(64);
+    MEM_StressMode = stress;
+    Put_dragged_item_into_backpack(backpack_slot(3), 0);
+    EXPECT_EQ(carried(), (P{4, STONE}));
+    const std::vector<uint8_t> four = amount_pixels();
+    EXPECT_NE(four, seven);
+    EXPECT_EQ(uint32_t(Drag_image_OPM.data), MEM_ClaimPointer(Drag_image_handle));
+    MEM_ReleasePointer(Drag_image_handle);
+    EXPECT_EQ(Game_ToHostAs<uint8_t>(Drag_image_OPM.data)[4 * 16 + 4], STONE + 1);
+    MEM_FreeMemory(spare);
+    End_item_drag();
+}
+
+TEST_F(Drag, WithoutMemoryTheDragGoesOnWithoutAnImageAndARightClickGivesItBack) {
+    using namespace drag_test;
+    put(1, 4, 1, DAGGER);
+    ASSERT_EQ(Open_inventory(1), 1);
+    ASSERT_EQ(Take_item_from_slot(Inventory_member_handle, 4, 1, Game_ToGame(&DragSlot)), 1u);
+    std::vector<uint32_t> held;
+    for (uint32_t size : {65536u, 4096u, 256u, 16u})
+        while (const uint32_t h = MEM_AllocDefault(size)) held.push_back(h);
+    error_capture::take();
+    Start_item_drag(DRAG_BODY_ITEM, Find_item_slot(Body_list_handle, 4), 4);
+    const std::string e = errors();
+    EXPECT_NE(e.find("Out of memory."), std::string::npos) << e;
+    EXPECT_NE(e.find("(line 1625 of file src\\invitems)"), std::string::npos) << e;
+    EXPECT_EQ(Drag_sprite, OVERLAY_NO_SLOT);
+    for (const OverlayObject& o : GFX_overlays) EXPECT_EQ(o.flags & OVERLAY_FLAG_IN_USE, 0);
+    EXPECT_EQ(Drag_active, 1);
+    EXPECT_EQ(carried(), (P{1, DAGGER}));
+    EXPECT_EQ(Build_drag_image(), 1);
+    for (uint32_t h : held) MEM_FreeMemory(h);
+    Finish_drag();
+    EXPECT_EQ(at(1, 4), (P{1, DAGGER}));
+    EXPECT_EQ(Drag_active, 0);
+    EXPECT_EQ(carried(), P{});
+}
+
+TEST_F(Drag, ARightClickPutsTheItemsBackOrGivesThemToTheMemberShown) {
+    using namespace drag_test;
+    struct Case {
+        const char* name;
+        uint16_t kind, from;
+        uint16_t switch_to;   // member opened during the drag, 0 none
+        bool filled_meanwhile;
+    } cases[] = {
+        {"body place back", DRAG_BODY_ITEM, 4, 0, false},
+        {"backpack slot back", DRAG_BACKPACK_ITEM, 21, 0, false},
+        {"backpack slot taken meanwhile: exchange", DRAG_BACKPACK_ITEM, 21, 0, true},
+        {"body item to member 2", DRAG_BODY_ITEM, 4, 2, false},
+        {"backpack item to member 2", DRAG_BACKPACK_ITEM, 21, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint16_t m : {1, 2})
+            for (uint16_t s = 1; s <= 33; s++) put(m, s, 0, 0);
+        put(1, c.from, 1, DAGGER);
+        ASSERT_EQ(Open_inventory(1), 1);
+        const uint32_t source = c.from <= 9 ? Find_item_slot(Body_list_handle, c.from) : backpack_slot(c.from - 9);
+        ASSERT_EQ(Take_item_from_slot(Inventory_member_handle, c.from, 1, Game_ToGame(&DragSlot)), 1u);
+        Start_item_drag(c.kind, source, c.from);
+        if (c.filled_meanwhile) put(1, c.from, 2, STONE);
+        if (c.switch_to) ASSERT_EQ(Open_inventory(c.switch_to), 1);
+        Finish_drag();
+        const uint16_t owner = c.switch_to ? c.switch_to : 1;
+        EXPECT_EQ(at(owner, c.from), (P{1, DAGGER}));
+        if (c.switch_to) EXPECT_EQ(at(1, c.from), P{});
+        EXPECT_EQ(carried(), c.filled_meanwhile ? (P{2, STONE}) : P{});
+        EXPECT_EQ(Drag_active, c.filled_meanwhile ? 1 : 0);
+        if (Drag_active) End_item_drag();
+        Close_inventory(0);
+    }
+}
+
+TEST_F(Drag, OnTheMerchantScreenThePointerStaysInsideTheInventoryWhileCarrying) {
+    using namespace drag_test;
+    for (uint16_t merchant : {0, 1}) {
+        Merchant_active = merchant;
+        put(1, 1, 1, HELM);
+        ASSERT_EQ(Open_inventory(1), 1);
+        const uint16_t areas = Mouse_area_depth, pointers = Pointer_depth;
+        ASSERT_EQ(Take_item_from_slot(Inventory_member_handle, 1, 1, Game_ToGame(&DragSlot)), 1u);
+        Start_item_drag(DRAG_BODY_ITEM, Find_item_slot(Body_list_handle, 1), 1);
+        EXPECT_EQ(Mouse_area_depth, areas + merchant);
+        EXPECT_EQ(Pointer_depth, pointers + 1);
+        EXPECT_EQ(Pointer_stack[Pointer_depth], Mouse_pointer_address(POINTER_DRAG));
+        EXPECT_EQ(Pointer_stack[Pointer_depth - 1], Mouse_pointer_address(POINTER_STANDARD));
+        if (merchant) {
+            const UiRect r = Mouse_area_stack[Mouse_area_depth];
+            EXPECT_EQ(r.x, 135);
+            EXPECT_EQ(r.width, 225);
+        }
+        Equip_dragged_item(0, 0);
+        EXPECT_EQ(at(1, 1), (P{1, HELM}));
+        EXPECT_EQ(Mouse_area_depth, areas);
+        EXPECT_EQ(Pointer_depth, pointers);
+        Close_inventory(0);
+    }
+}
+
+TEST_F(Drag, AFlightMoves12PixelsADisplayWithThePointerHiddenUnlessThePointerIsOverTheTarget) {
+    using namespace drag_test;
+    ASSERT_EQ(Open_inventory(1), 1);
+    carry(DRAG_BACKPACK_ITEM, 1, HELM, 12);
+    static std::vector<std::pair<int, int>> seen;
+    static uint16_t sprite;
+    static bool hidden_throughout;
+    seen.clear();
+    hidden_throughout = true;
+    sprite = Drag_sprite;
+    UI_refresh_hook = [] {
+        seen.emplace_back(GFX_overlays[sprite].x, GFX_overlays[sprite].y);
+        hidden_throughout &= Pointer_hide_count > 0 && !(GFX_overlays[sprite].flags & OVERLAY_FLAG_RELATIVE);
+    };
+    // The pointer over place 1 (grid: 145, 10): no flight.
+    game.move(game.ticks() + 1, 150, 15);
+    game.frames(3);
+    seen.clear();
+    hidden_throughout = true;
+    Move_drag_image_to_inventory_slot(1);
+    EXPECT_TRUE(seen.empty());
+    // Onto place 9 (205, 70): from the pointer + 3 to the slot + 1 in steps of 12.
+    Move_drag_image_to_inventory_slot(9);
+    UI_refresh_hook = nullptr;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(hidden_throughout);
+    EXPECT_EQ(seen.back(), std::make_pair(206, 71));
+    int x = 153, y = 18;
+    for (const auto& [sx, sy] : seen) {
+        const double step = std::hypot(sx - x, sy - y);
+        EXPECT_LE(step, 12.5);
+        x = sx, y = sy;
+    }
+    EXPECT_GE(seen.size(), 5u);
+    const OverlayObject& o = GFX_overlays[Drag_sprite];
+    EXPECT_EQ(o.flags & OVERLAY_FLAG_RELATIVE, OVERLAY_FLAG_RELATIVE);
+    EXPECT_EQ(o.x, 3);
+    EXPECT_EQ(Pointer_hide_count, 0);
+}
+
+TEST_F(Drag, DiscardedItemsShowOneToFiveImagesUntilAllHaveLeftTheScreen) {
+    using namespace drag_test;
+    ASSERT_EQ(Open_inventory(1), 1);
+    static int most;
+    for (const auto& [quantity, images] : {std::pair{1, 1}, {3, 3}, {50, 5}}) {
+        Game_srand(7);
+        most = 0;
+        UI_refresh_hook = [] {
+            int n = 0;
+            for (const OverlayObject& o : GFX_overlays) n += (o.flags & OVERLAY_FLAG_IN_USE) != 0;
+            most = std::max(most, n);
+        };
+        ItemPacket p{uint8_t(quantity), 0, 0, 0, STONE};
+        Animate_discarded_items(backpack_slot(1), Game_ToGame(&p), uint16_t(quantity));
+        UI_refresh_hook = nullptr;
+        EXPECT_EQ(most, images) << quantity;
+        for (const OverlayObject& o : GFX_overlays) EXPECT_EQ(o.flags & OVERLAY_FLAG_IN_USE, 0);
+    }
+}

@@ -13,6 +13,7 @@
 #include "src/gametext.h"
 #include "src/ui/colours.h"
 #include "src/ui/refresh.h"
+#include "src/invitems.h"
 #include "src/standins/inventory_window.h"
 #include "support/font_fixture.h"
 #include "support/ui_game.h"

@@ -619,8 +619,35 @@ const Item kItems[] = {
     {20, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 50, 8, {"Heilkraut", "Healing herb", "Herbe de soin"}},
     {2, 4, 3, 2, 0, 0, 0, 0, 0, 12, 0, 4000, 120, {"Zweihandschwert", "Greatsword", "Grande epee"}},
     {9, 7, 3, 0, 5, 0, 0, 0, 0x04, 0, 1, 20, 90, {"Dornenring", "Ring of thorns", "Anneau d'epines"}},
+    // Carried with the mouse: a stone of three pictures, a ring of place 9.
+    {9, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 30, 40, {"Glimmerstein", "Glimmer stone", "Pierre scintillante"}},
+    {9, 9, 3, 0, 0, 0, 0, 0, 0, 0, 1, 20, 80, {"Mondring", "Moon ring", "Anneau de lune"}},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
+
+// ---- Animated items (dragging shows every picture) ----
+// The glimmer stone's three pictures follow the one picture of every item.
+constexpr int kAnimatedItem = 5, kAnimatedPictures = 3;
+
+void SetAnimatedItems(Bytes& list) {
+    const size_t r = size_t(kAnimatedItem - 1) * 40;
+    list[r + 29] = kAnimatedPictures;
+    Put16(list, r + 34, uint16_t(kItemCount));
+}
+
+Bytes AnimatedItemPictures() {
+    Bytes out;
+    for (int f = 0; f < kAnimatedPictures; f++) {
+        Canvas c(16, 16);
+        for (int y = 4; y < 13; y++)
+            for (int x = 4; x < 13; x++)
+                if (std::abs(x - 8) + std::abs(y - 8) <= 4) c.Set(x, y, uint8_t(kGold + 2 + (x + y + f) % 4));
+        c.Set(5 + 3 * f, 3, kWhite);
+        c.Set(6 + 3 * f, 2, kWhite);
+        out.insert(out.end(), c.px.begin(), c.px.end());
+    }
+    return out;
+}
 
 Bytes ItemList() {
     Bytes out(size_t(kItemCount) * 40, 0);
@@ -644,6 +671,7 @@ Bytes ItemList() {
         Put16(out, r + 34, uint16_t(i));  // first picture
         Put32(out, r + 36, 0x3FF);         // every class
     }
+    SetAnimatedItems(out);
     return out;
 }
 
@@ -663,6 +691,8 @@ Bytes ItemGraphics() {
         const Bytes p = ItemPicture(i);
         out.insert(out.end(), p.begin(), p.end());
     }
+    const Bytes animated = AnimatedItemPictures();
+    out.insert(out.end(), animated.begin(), animated.end());
     return out;
 }
 
@@ -1938,10 +1968,14 @@ void Build_demo_tree(Tree* out) {
     CharacterSpec tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
                          {"Tamsin", "Tamsin", "Tamsin"}, (1u << 1) | (1u << 4), {}};
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
+    // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
+    // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
+    // animates, so her inventory stands still between two pictures.
+    tamsin.slots.insert(tamsin.slots.end(), {{13, Packet(2, 70)}, {18, Packet(2, 99)}, {19, Packet(6, 1)}});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], 15, 6, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, 0, {}};
-    corwen.slots = {{10, Packet(3, 1)}};
+    corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}};
     CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, 1u << 1, {}};
     ilsa.slots = {{10, Packet(2, 2)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
