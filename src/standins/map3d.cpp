@@ -68,6 +68,9 @@ void Init_3D_map(uint32_t) {
     NPC_contact_distance = uint16_t(square_size_3d * 3 / 2);
     Set_3D_camera_position();
     Add_NPCs_to_3D_objects();
+    // The engine reads the NPC objects through its map record.
+    Engine_3D_map.npc_objects = Game_ToGame(NPC_objects_3D);
+    Engine_3D_map.npc_object_count = NPC_object_count_3D;
 }
 
 void Exit_3D_map(uint32_t) {
