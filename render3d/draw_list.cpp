@@ -2,7 +2,6 @@
 #include "render3d/draw_list.h"
 
 #include <cstring>
-#include <utility>
 
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
@@ -92,8 +91,12 @@ int R3D_TestWall() {
     const int64_t N = R3D_NEAR_PLANE;
     if (int64_t(E.x2) * E.z1 < int64_t(E.z2) * E.x1) {
         if (E.solid) return 0;
-        std::swap(E.x1, E.x2);  // see-through walls show both faces
-        std::swap(E.z1, E.z2);
+        // See-through walls show both faces (no references into the packed record).
+        const int32_t x1 = E.x1, z1 = E.z1;
+        E.x1 = E.x2;
+        E.z1 = E.z2;
+        E.x2 = x1;
+        E.z2 = z1;
     }
     if (E.z1 < N && E.z2 < N) return 0;
     E.clip = 0;

@@ -182,22 +182,22 @@ TEST_F(Engine, CallsThatStoreBeforeFailing) {
     // A missing target: the size is stored, nothing is computed.
     Engine_3D_map.target = 0;
     EXPECT_EQ(R3D_SetViewSize(300, 200), R3D_ERR_INTERFACE);
-    EXPECT_EQ(Engine_3D_params.view_width, 300u);
-    EXPECT_EQ(Engine_3D_params.view_height, 200u);
-    EXPECT_EQ(Engine_3D_params.proj_x, 0u);
-    EXPECT_EQ(View_3D.right, 0);
+    EXPECT_EQ(+Engine_3D_params.view_width, 300u);
+    EXPECT_EQ(+Engine_3D_params.view_height, 200u);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 0u);
+    EXPECT_EQ(+View_3D.right, 0);
     // A square size below 128: the map size and the wall height are stored.
     Engine_3D_map.square_size = 64;
     EXPECT_EQ(R3D_SetMap(20, 30, 600), R3D_ERR_SQUARE_SIZE);
-    EXPECT_EQ(Engine_3D_params.map_width, 20u);
-    EXPECT_EQ(Engine_3D_params.map_height, 30u);
-    EXPECT_EQ(Engine_3D_map.wall_height, 600);
-    EXPECT_EQ(Engine_3D_params.ceiling_offset, 0u);
+    EXPECT_EQ(+Engine_3D_params.map_width, 20u);
+    EXPECT_EQ(+Engine_3D_params.map_height, 30u);
+    EXPECT_EQ(+Engine_3D_map.wall_height, 600);
+    EXPECT_EQ(+Engine_3D_params.ceiling_offset, 0u);
     // Shade tables 0 clears the flag.
     EXPECT_EQ(R3D_SetShadeTables(Game_ToGame(g_shade_tables)), 0);
-    EXPECT_EQ(Engine_3D_params.shade_tables_set, 1);
+    EXPECT_EQ(+Engine_3D_params.shade_tables_set, 1);
     EXPECT_EQ(R3D_SetShadeTables(0), R3D_ERR_INTERFACE);
-    EXPECT_EQ(Engine_3D_params.shade_tables_set, 0);
+    EXPECT_EQ(+Engine_3D_params.shade_tables_set, 0);
 }
 
 TEST_F(Engine, InitRefusesSquareSizesAndMapSizes) {
@@ -214,7 +214,7 @@ TEST_F(Engine, InitRefusesSquareSizesAndMapSizes) {
         Engine_3D_params.map_width = c.map_width;
         Engine_3D_map.square_size = c.square_size;
         EXPECT_EQ(R3D_Init(), c.status) << c.square_size << " " << c.map_width;
-        EXPECT_EQ(Engine_3D_params.ready, c.status ? 0 : 1);
+        EXPECT_EQ(+Engine_3D_params.ready, c.status ? 0 : 1);
     }
     SetUp();
     Engine_3D_params.view_width = 360;
@@ -225,38 +225,38 @@ TEST_F(Engine, InitRefusesSquareSizesAndMapSizes) {
 
 TEST_F(Engine, ProjectionFactorsAndRowLengthClip) {
     set_up();
-    EXPECT_EQ(Engine_3D_params.proj_x, 443u);
-    EXPECT_EQ(Engine_3D_params.proj_y, 430u);
-    EXPECT_EQ(View_3D.left, -180);
-    EXPECT_EQ(View_3D.right, 179);
-    EXPECT_EQ(Engine_3D_params.field_of_view, 2011);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 443u);
+    EXPECT_EQ(+Engine_3D_params.proj_y, 430u);
+    EXPECT_EQ(+View_3D.left, -180);
+    EXPECT_EQ(+View_3D.right, 179);
+    EXPECT_EQ(+Engine_3D_params.field_of_view, 2011);
     // depth 12: 12 * ((179 * 5) >> 2) / 443 = 6
-    EXPECT_EQ(Engine_3D_params.view_half_width, 6u);
-    EXPECT_EQ(Engine_3D_params.ceiling_offset, 1024u);
-    EXPECT_EQ(Engine_3D_params.square_size, 1024u);
-    EXPECT_EQ(Engine_3D_params.square_shift, 10u);
+    EXPECT_EQ(+Engine_3D_params.view_half_width, 6u);
+    EXPECT_EQ(+Engine_3D_params.ceiling_offset, 1024u);
+    EXPECT_EQ(+Engine_3D_params.square_size, 1024u);
+    EXPECT_EQ(+Engine_3D_params.square_shift, 10u);
 
     SetUp();
     make_target(320, 192);
     ASSERT_EQ(R3D_SetAspectRatio(111), 0);
     ASSERT_EQ(R3D_SetViewSize(360, 192), 0);
-    EXPECT_EQ(View_3D.left, -160);
-    EXPECT_EQ(View_3D.right, 159);
-    EXPECT_EQ(Engine_3D_params.view_width, 320u);
-    EXPECT_EQ(Engine_3D_params.proj_x, 443u);  // from the asked width
-    EXPECT_EQ(Engine_3D_params.cached_look_offset, 0x7FFF);
-    EXPECT_EQ(Engine_3D_params.horizon_flag, 1);
+    EXPECT_EQ(+View_3D.left, -160);
+    EXPECT_EQ(+View_3D.right, 159);
+    EXPECT_EQ(+Engine_3D_params.view_width, 320u);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 443u);  // from the asked width
+    EXPECT_EQ(+Engine_3D_params.cached_look_offset, 0x7FFF);
+    EXPECT_EQ(+Engine_3D_params.horizon_flag, 1);
 }
 
 TEST_F(Engine, ARefusedViewSizeLeavesZeroFactorsThatDivideToZero) {
     // The set-up goes on after a refused size: px and the clip bounds are 0.
     EXPECT_EQ(R3D_SetViewSize(700, 192), R3D_ERR_WINDOW_SIZE);
     EXPECT_EQ(R3D_SetAspectRatio(111), 0);
-    EXPECT_EQ(Engine_3D_params.proj_x, 0u);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 0u);
     EXPECT_EQ(R3D_SetViewDepth(12), 0);
-    EXPECT_EQ(Engine_3D_params.view_half_width, 0u);
-    EXPECT_EQ(R3D_frame.ceiling_near, 0);
-    EXPECT_EQ(R3D_frame.floor_near, 0);
+    EXPECT_EQ(+Engine_3D_params.view_half_width, 0u);
+    EXPECT_EQ(+R3D_frame.ceiling_near, 0);
+    EXPECT_EQ(+R3D_frame.floor_near, 0);
 }
 
 TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
@@ -277,22 +277,22 @@ TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
         Engine_3D_map.camera.look_offset = c.look;
         Engine_3D_map.camera.height = c.height;
         ASSERT_EQ(R3D_DrawView(), 0);
-        EXPECT_EQ(Engine_3D_map.camera.look_offset, c.look_drawn) << c.look;
-        EXPECT_EQ(Engine_3D_params.cached_look_offset, uint16_t(c.look_drawn));
-        EXPECT_EQ(View_3D.horizon_row, 96 + c.look_drawn);
-        EXPECT_EQ(View_3D.top, -(96 + c.look_drawn));
-        EXPECT_EQ(View_3D.bottom, 192 - (96 + c.look_drawn) - 1);
-        EXPECT_EQ(Engine_3D_map.camera.height, c.height_drawn) << c.height;
-        EXPECT_EQ(R3D_frame.eye_height, 2 * c.height_drawn);
+        EXPECT_EQ(+Engine_3D_map.camera.look_offset, c.look_drawn) << c.look;
+        EXPECT_EQ(+Engine_3D_params.cached_look_offset, uint16_t(c.look_drawn));
+        EXPECT_EQ(+View_3D.horizon_row, 96 + c.look_drawn);
+        EXPECT_EQ(+View_3D.top, -(96 + c.look_drawn));
+        EXPECT_EQ(+View_3D.bottom, 192 - (96 + c.look_drawn) - 1);
+        EXPECT_EQ(+Engine_3D_map.camera.height, c.height_drawn) << c.height;
+        EXPECT_EQ(+R3D_frame.eye_height, 2 * c.height_drawn);
     }
-    EXPECT_EQ(Standin_3d_view_calls.render_scene, 4u);
+    EXPECT_EQ(+Standin_3d_view_calls.render_scene, 4u);
     // Unchanged look offset, horizon flag clear: the horizon is not recomputed.
     View_3D.horizon_row = 5;
     ASSERT_EQ(R3D_DrawView(), 0);
-    EXPECT_EQ(View_3D.horizon_row, 5);
+    EXPECT_EQ(+View_3D.horizon_row, 5);
     // With the standard floor and ceiling the ceiling distance is positive.
-    EXPECT_GT(R3D_frame.ceiling_near, 0);
-    EXPECT_GT(R3D_frame.floor_near, 0);
+    EXPECT_GT(+R3D_frame.ceiling_near, 0);
+    EXPECT_GT(+R3D_frame.floor_near, 0);
 }
 
 TEST_F(Engine, CameraInEngineUnits) {
@@ -312,19 +312,19 @@ TEST_F(Engine, CameraInEngineUnits) {
             Engine_3D_map.camera.z = c.x;
             Engine_3D_map.camera.z_fraction = c.fraction;
             ASSERT_EQ(R3D_DrawView(), 0);
-            EXPECT_EQ(R3D_frame.camera_x, c.engine) << c.x << " enhanced " << enhanced;
-            EXPECT_EQ(R3D_frame.camera_z, c.engine) << c.x << " enhanced " << enhanced;
+            EXPECT_EQ(+R3D_frame.camera_x, c.engine) << c.x << " enhanced " << enhanced;
+            EXPECT_EQ(+R3D_frame.camera_z, c.engine) << c.x << " enhanced " << enhanced;
         }
     }
-    EXPECT_EQ(Standin_3d_view_calls.enhanced_scene, std::size(cases));
-    EXPECT_EQ(Standin_3d_view_calls.render_scene, std::size(cases));
+    EXPECT_EQ(+Standin_3d_view_calls.enhanced_scene, std::size(cases));
+    EXPECT_EQ(+Standin_3d_view_calls.render_scene, std::size(cases));
 }
 
 TEST_F(Engine, DispatchChecksInOrderAndMarksTheTarget) {
     set_up();
     struct Case {
         const char* what;
-        uint32_t* field;
+        void* field;  // a packed u32 of the map record
         uint16_t status;
     };
     static uint32_t none;
@@ -334,14 +334,16 @@ TEST_F(Engine, DispatchChecksInOrderAndMarksTheTarget) {
                           {"squares", &m.map_squares, R3D_ERR_MAP_POINTER}, {"shades", &m.shade_tables, R3D_ERR_INTERFACE},
                           {"target", &m.target, R3D_ERR_INTERFACE},        {"nothing", &none, 0}};
     for (const Case& c : cases) {
-        const uint32_t kept = *c.field;
-        *c.field = 0;
+        uint32_t kept;
+        const uint32_t zero = 0;
+        std::memcpy(&kept, c.field, 4);
+        std::memcpy(c.field, &zero, 4);
         g_opm.flags &= ~OPM_FLAG_CHANGED;
         Engine_3D_map.camera.angle = 4096u << 16;
         EXPECT_EQ(R3D_DrawView(), c.status) << c.what;
-        EXPECT_EQ(R3D_frame.sin, 16384) << c.what;  // the camera terms come first
+        EXPECT_EQ(+R3D_frame.sin, 16384) << c.what;  // the camera terms come first
         EXPECT_EQ((g_opm.flags & OPM_FLAG_CHANGED) != 0, c.status == 0) << c.what;
-        *c.field = kept;
+        std::memcpy(c.field, &kept, 4);
         Engine_3D_map.camera.angle = 0;
         ASSERT_EQ(R3D_DrawView(), 0);
     }
@@ -362,11 +364,11 @@ TEST_F(Engine, PickProbeIsClearedAtTheFrameStart) {
     probe.y = 191;
     ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
     ASSERT_EQ(R3D_DrawView(), 0);
-    EXPECT_EQ(probe.hit_type, 0);
-    EXPECT_EQ(probe.entry, 0);
-    EXPECT_EQ(probe.column, 0);
-    EXPECT_EQ(probe.row, 0);
-    EXPECT_EQ(probe.marker_colour, 7);
+    EXPECT_EQ(+probe.hit_type, 0);
+    EXPECT_EQ(+probe.entry, 0);
+    EXPECT_EQ(+probe.column, 0);
+    EXPECT_EQ(+probe.row, 0);
+    EXPECT_EQ(+probe.marker_colour, 7);
     EXPECT_EQ(R3D_Exit(), 0);
     EXPECT_EQ(R3D_DrawView(), R3D_ERR_NOT_INITIALIZED);
 }
@@ -429,10 +431,10 @@ TEST_F(DrawList, EqualDepthsGoNewestFirstAndUnsetFieldsCarryOver) {
     insert(2, 4);
     insert(9, 5);
     EXPECT_EQ(numbers(), (std::vector<uint16_t>{4, 3, 2, 1, 5}));
-    EXPECT_EQ(R3D_pool.next, 5);
+    EXPECT_EQ(+R3D_pool.next, 5);
     // The element built after the one with shade 77 kept it.
-    EXPECT_EQ(R3D_KeyElement(0)->shade, 77);
-    EXPECT_EQ(R3D_KeyElement(2)->shade, 0);
+    EXPECT_EQ(+R3D_KeyElement(0)->shade, 77);
+    EXPECT_EQ(+R3D_KeyElement(2)->shade, 0);
 }
 
 TEST_F(DrawList, AFullListEvictsItsFarthestOnlyForANearerElement) {
@@ -441,14 +443,14 @@ TEST_F(DrawList, AFullListEvictsItsFarthestOnlyForANearerElement) {
     const uint32_t farthest = R3D_keys[499].element;
     insert(500, 9000);  // equal to the farthest: dropped
     EXPECT_EQ(R3D_key_count, 500);
-    EXPECT_EQ(R3D_KeyElement(499)->number, 500);
+    EXPECT_EQ(+R3D_KeyElement(499)->number, 500);
     insert(10, 9001);  // nearer: takes the farthest's storage, before the equal depth
     EXPECT_EQ(R3D_key_count, 500);
-    EXPECT_EQ(R3D_pool.next, 500);
+    EXPECT_EQ(+R3D_pool.next, 500);
     EXPECT_EQ(R3D_keys[9].element, farthest);
-    EXPECT_EQ(R3D_KeyElement(9)->number, 9001);
-    EXPECT_EQ(R3D_KeyElement(10)->number, 10);
-    EXPECT_EQ(R3D_KeyElement(499)->number, 499);
+    EXPECT_EQ(+R3D_KeyElement(9)->number, 9001);
+    EXPECT_EQ(+R3D_KeyElement(10)->number, 10);
+    EXPECT_EQ(+R3D_KeyElement(499)->number, 499);
     for (int i = 1; i < 500; i++) ASSERT_LE(R3D_keys[i - 1].depth, R3D_keys[i].depth);
 }
 
@@ -456,21 +458,21 @@ TEST_F(DrawList, WallFaces) {
     // Seen from behind: a solid wall is dropped, a see-through one swaps its ends.
     EXPECT_EQ(wall(200, 1000, -200, 1000, 1), 0);
     EXPECT_EQ(wall(200, 1000, -200, 1000, 0), 1);
-    EXPECT_EQ(R3D_work.x1, -200);
-    EXPECT_EQ(R3D_work.x2, 200);
-    EXPECT_EQ(R3D_work.sx1, -88);  // -200 * 443 / 1000
-    EXPECT_EQ(R3D_work.sx2, 88);
-    EXPECT_EQ(R3D_work.visible, 1);
+    EXPECT_EQ(+R3D_work.x1, -200);
+    EXPECT_EQ(+R3D_work.x2, 200);
+    EXPECT_EQ(+R3D_work.sx1, -88);  // -200 * 443 / 1000
+    EXPECT_EQ(+R3D_work.sx2, 88);
+    EXPECT_EQ(+R3D_work.visible, 1);
     // One end at z 40, the other at 400, both inside: no near clipping.
     ASSERT_EQ(wall(-10, 40, 10, 400, 1), 1);
-    EXPECT_EQ(R3D_work.clip, 0);
-    EXPECT_EQ(R3D_work.sx1, -110);     // -4430 / 40
-    EXPECT_EQ(R3D_work.top1, -7460);   // 430 * (330 - 1024) / 40
-    EXPECT_EQ(R3D_work.bottom1, 3547); // 430 * 330 / 40
-    EXPECT_EQ(R3D_work.sx2, 11);
-    EXPECT_EQ(R3D_work.depth, 400);    // solid: the farther end
+    EXPECT_EQ(+R3D_work.clip, 0);
+    EXPECT_EQ(+R3D_work.sx1, -110);     // -4430 / 40
+    EXPECT_EQ(+R3D_work.top1, -7460);   // 430 * (330 - 1024) / 40
+    EXPECT_EQ(+R3D_work.bottom1, 3547); // 430 * 330 / 40
+    EXPECT_EQ(+R3D_work.sx2, 11);
+    EXPECT_EQ(+R3D_work.depth, 400);    // solid: the farther end
     ASSERT_EQ(wall(-10, 40, 10, 400, 0), 1);
-    EXPECT_EQ(R3D_work.depth, 220);    // see-through: the mean
+    EXPECT_EQ(+R3D_work.depth, 220);    // see-through: the mean
     // Both ends nearer than the near plane, or both beyond one edge: dropped.
     EXPECT_EQ(wall(-10, 79, 10, 79, 1), 0);
     EXPECT_EQ(wall(-3000, 1000, -2500, 1000, 1), 0);
@@ -479,20 +481,20 @@ TEST_F(DrawList, WallFaces) {
 
 TEST_F(DrawList, ClippedEndsTakeTheEdgeColumnUnlessTheNearPlaneMovesThem) {
     ASSERT_EQ(wall(-2000, 1000, 100, 1000, 1), 1);
-    EXPECT_EQ(R3D_work.clip, 1);
-    EXPECT_EQ(R3D_work.sx1, -180);
-    EXPECT_EQ(R3D_work.sx2, 44);
-    EXPECT_EQ(R3D_work.x1, -2000);  // the element keeps the ends it was given
+    EXPECT_EQ(+R3D_work.clip, 1);
+    EXPECT_EQ(+R3D_work.sx1, -180);
+    EXPECT_EQ(+R3D_work.sx2, 44);
+    EXPECT_EQ(+R3D_work.x1, -2000);  // the element keeps the ends it was given
     ASSERT_EQ(wall(-100, 1000, 2000, 1000, 1), 1);
-    EXPECT_EQ(R3D_work.clip, 2);
-    EXPECT_EQ(R3D_work.sx2, 179);
+    EXPECT_EQ(+R3D_work.clip, 2);
+    EXPECT_EQ(+R3D_work.sx2, 179);
     // Clipped to the left edge at z 76: the near plane moves it to z 80,
     // x = 20 + (-320) * (80 - 90) / (-90) = -15, and it is projected.
     ASSERT_EQ(wall(-300, 0, 20, 90, 1), 1);
-    EXPECT_EQ(R3D_work.clip, 1);
-    EXPECT_EQ(R3D_work.sx1, -83);   // -15 * 443 / 80
-    EXPECT_EQ(R3D_work.top1, -3730);  // 430 * (330 - 1024) / 80
-    EXPECT_EQ(R3D_work.sx2, 98);    // 20 * 443 / 90
+    EXPECT_EQ(+R3D_work.clip, 1);
+    EXPECT_EQ(+R3D_work.sx1, -83);   // -15 * 443 / 80
+    EXPECT_EQ(+R3D_work.top1, -3730);  // 430 * (330 - 1024) / 80
+    EXPECT_EQ(+R3D_work.sx2, 98);    // 20 * 443 / 90
 }
 
 TEST_F(DrawList, ObjectGroups) {
@@ -512,25 +514,25 @@ TEST_F(DrawList, ObjectGroups) {
     const DrawListElement& tall = *R3D_KeyElement(1);
     const DrawListElement& after = *R3D_KeyElement(2);
     const DrawListElement& flat = *R3D_KeyElement(3);
-    EXPECT_EQ(first.kind, 1 | 0x08);
-    EXPECT_EQ(tall.kind, 1 | 0x20 | 0x40);
-    EXPECT_EQ(after.kind, 1 | 0x20 | 0x08);  // 0x20 stays for the rest of the group
-    EXPECT_EQ(first.depth, 1000);
-    EXPECT_EQ(tall.depth, 1200);
-    EXPECT_EQ(first.sx1, -28);  // -64 * 443 / 1000
-    EXPECT_EQ(first.top1, 430 * (330 - 200) / 1000);
-    EXPECT_EQ(first.bottom1, 430 * 330 / 1000);
-    EXPECT_EQ(first.top, 200);
-    EXPECT_EQ(first.phase, 3 * 8 + 0);
-    EXPECT_EQ(tall.phase, 3 * 8 + 1);
-    EXPECT_EQ(after.index, 2);
-    EXPECT_EQ(first.npc, -1);
+    EXPECT_EQ(+first.kind, 1 | 0x08);
+    EXPECT_EQ(+tall.kind, 1 | 0x20 | 0x40);
+    EXPECT_EQ(+after.kind, 1 | 0x20 | 0x08);  // 0x20 stays for the rest of the group
+    EXPECT_EQ(+first.depth, 1000);
+    EXPECT_EQ(+tall.depth, 1200);
+    EXPECT_EQ(+first.sx1, -28);  // -64 * 443 / 1000
+    EXPECT_EQ(+first.top1, 430 * (330 - 200) / 1000);
+    EXPECT_EQ(+first.bottom1, 430 * 330 / 1000);
+    EXPECT_EQ(+first.top, 200);
+    EXPECT_EQ(+first.phase, 3 * 8 + 0);
+    EXPECT_EQ(+tall.phase, 3 * 8 + 1);
+    EXPECT_EQ(+after.index, 2);
+    EXPECT_EQ(+first.npc, -1);
     // Flat and far: a half thickness under 2 rows is drawn 2 rows each way.
-    EXPECT_EQ(flat.depth, 9000);
-    EXPECT_EQ(flat.top1, 430 * 330 / 9000 - 2);
-    EXPECT_EQ(flat.bottom1, 430 * 330 / 9000 + 2);
-    EXPECT_EQ(flat.top, 0);
-    EXPECT_EQ(flat.number, 3);
+    EXPECT_EQ(+flat.depth, 9000);
+    EXPECT_EQ(+flat.top1, 430 * 330 / 9000 - 2);
+    EXPECT_EQ(+flat.bottom1, 430 * 330 / 9000 + 2);
+    EXPECT_EQ(+flat.top, 0);
+    EXPECT_EQ(+flat.number, 3);
 
     // Depth 80 is entered, 79 is not; a group beyond the count reads nothing.
     R3D_ResetDrawList();
@@ -568,12 +570,12 @@ TEST_F(DrawList, NPCObjectsInsideTheViewBounds) {
     R3D_AddNPCObjects();
     ASSERT_EQ(R3D_key_count, 1);
     const DrawListElement& e = *R3D_KeyElement(0);
-    EXPECT_EQ(e.kind, 2);
-    EXPECT_EQ(e.index, 7);
-    EXPECT_EQ(e.npc, 7);
-    EXPECT_EQ(e.depth, 2000);
-    EXPECT_EQ(e.x1, -64);
-    EXPECT_EQ(e.phase, uint16_t((((2000 - 2000) + (3000 - 1000)) << 8) * 8));  // (dX + dZ) << 8 | 0, times 8
+    EXPECT_EQ(+e.kind, 2);
+    EXPECT_EQ(+e.index, 7);
+    EXPECT_EQ(+e.npc, 7);
+    EXPECT_EQ(+e.depth, 2000);
+    EXPECT_EQ(+e.x1, -64);
+    EXPECT_EQ(+e.phase, uint16_t((((2000 - 2000) + (3000 - 1000)) << 8) * 8));  // (dX + dZ) << 8 | 0, times 8
     Engine_3D_map.npc_objects = 0;
     R3D_ResetDrawList();
     R3D_AddNPCObjects();
@@ -621,22 +623,22 @@ TEST_F(SpanPass, NearWallsHideAndNarrowFartherOnes) {
     element(500, 4, 0, -50, 50, -90, 0, 0, 6);         // a ceiling
     element(600, 3, 1, -400, -60, -20, 20, 1024, 7);   // left of everything, clipped
     R3D_RunSpanPass();
-    EXPECT_EQ(numbered(1).visible, 1);
-    EXPECT_EQ(numbered(2).visible, 0);
-    EXPECT_EQ(numbered(3).visible, 1);
-    EXPECT_EQ(numbered(3).left_bound, 51);
-    EXPECT_EQ(numbered(3).right_bound, 179);
-    EXPECT_EQ(numbered(4).visible, 1);
-    EXPECT_EQ(numbered(5).visible, 0);
-    EXPECT_EQ(numbered(6).visible, 1);
-    EXPECT_EQ(numbered(6).left_bound, 0);  // never tested
-    EXPECT_EQ(numbered(7).visible, 1);
-    EXPECT_EQ(numbered(7).clip, 1);
+    EXPECT_EQ(+numbered(1).visible, 1);
+    EXPECT_EQ(+numbered(2).visible, 0);
+    EXPECT_EQ(+numbered(3).visible, 1);
+    EXPECT_EQ(+numbered(3).left_bound, 51);
+    EXPECT_EQ(+numbered(3).right_bound, 179);
+    EXPECT_EQ(+numbered(4).visible, 1);
+    EXPECT_EQ(+numbered(5).visible, 0);
+    EXPECT_EQ(+numbered(6).visible, 1);
+    EXPECT_EQ(+numbered(6).left_bound, 0);  // never tested
+    EXPECT_EQ(+numbered(7).visible, 1);
+    EXPECT_EQ(+numbered(7).clip, 1);
     EXPECT_EQ(spans(), (std::vector<std::vector<int>>{
                            {-180, -60, -20, 20}, {-50, 50, -40, 40}, {51, 100, -30, 30}}));
     // Columns -59 to -51 and 101 on are open: nothing is excluded.
-    EXPECT_EQ(R3D_frame.ceiling_limit, 0);
-    EXPECT_EQ(R3D_frame.floor_limit, 0);
+    EXPECT_EQ(+R3D_frame.ceiling_limit, 0);
+    EXPECT_EQ(+R3D_frame.floor_limit, 0);
 }
 
 TEST_F(SpanPass, ElementsBetweenSpans) {
@@ -645,24 +647,24 @@ TEST_F(SpanPass, ElementsBetweenSpans) {
     element(110, 3, 1, 1, 50, -40, 40, 1024, 2);
     element(200, 3, 1, -20, 20, -30, 30, 1024, 3);
     R3D_RunSpanPass();
-    EXPECT_EQ(numbered(3).visible, 0);
+    EXPECT_EQ(+numbered(3).visible, 0);
     // With a one-column gap between them the gap is drawn and becomes a span.
     R3D_ResetDrawList();
     element(100, 3, 1, -50, 0, -40, 40, 1024, 1);
     element(110, 3, 1, 2, 50, -40, 40, 1024, 2);
     element(200, 3, 1, -20, 20, -30, 30, 1024, 3);
     R3D_RunSpanPass();
-    EXPECT_EQ(numbered(3).visible, 1);
-    EXPECT_EQ(numbered(3).left_bound, 1);
-    EXPECT_EQ(numbered(3).right_bound, 1);
+    EXPECT_EQ(+numbered(3).visible, 1);
+    EXPECT_EQ(+numbered(3).left_bound, 1);
+    EXPECT_EQ(+numbered(3).right_bound, 1);
     EXPECT_EQ(spans(), (std::vector<std::vector<int>>{{-50, 0, -40, 40}, {1, 1, -30, 30}, {2, 50, -40, 40}}));
     // Only B: drawn left of it, the new span before it.
     R3D_ResetDrawList();
     element(100, 3, 1, 0, 50, -40, 40, 1024, 1);
     element(200, 3, 1, -100, 20, -30, 30, 1024, 2);
     R3D_RunSpanPass();
-    EXPECT_EQ(numbered(2).visible, 1);
-    EXPECT_EQ(numbered(2).right_bound, -1);
+    EXPECT_EQ(+numbered(2).visible, 1);
+    EXPECT_EQ(+numbered(2).right_bound, -1);
     EXPECT_EQ(spans(), (std::vector<std::vector<int>>{{-100, -1, -30, 30}, {0, 50, -40, 40}}));
 }
 
@@ -683,8 +685,8 @@ TEST_F(SpanPass, CoveredRowsNeedTheWholeWidthWithoutAGap) {
         R3D_span_count = int32_t(c.list.size());
         R3D_spans[R3D_span_count].first = R3D_SPAN_MARKER;
         R3D_RunSpanPass();
-        EXPECT_EQ(R3D_frame.ceiling_limit, c.ceiling);
-        EXPECT_EQ(R3D_frame.floor_limit, c.floor);
+        EXPECT_EQ(+R3D_frame.ceiling_limit, c.ceiling);
+        EXPECT_EQ(+R3D_frame.floor_limit, c.floor);
     }
 }
 
