@@ -173,8 +173,9 @@ TEST_F(Engine, SetUpCallsAcceptTheirRangesAndRefuseWithoutChange) {
     for (const Case& c : cases) {
         const EngineSnapshot before = snapshot();
         EXPECT_EQ(c.run(), c.status) << c.call;
-        if (c.status || std::strcmp(c.call, "init while ready") == 0)
+        if (c.status || std::strcmp(c.call, "init while ready") == 0) {
             EXPECT_TRUE(snapshot() == before) << c.call << " changed the engine";
+        }
     }
 }
 
