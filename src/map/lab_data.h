@@ -43,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render3d/engine3d.h"
 #include "zk/mem.h"
 
 // ---- The lab data format -------------------------------------------------
@@ -341,19 +342,8 @@ void Draw_wall_overlay(uint32_t overlay, uint32_t texture, uint32_t frame);
 
 // ---- The party camera (owned by the 3D map module) ------------------------
 
-// The party's 3D camera: X and Z in 3D units, each in three words (the low
-// two hold the s32 the maps read), and the angle word (angle in bits 16-29).
-#pragma pack(push, 1)
-struct Camera3D {
-    uint16_t x[3];
-    uint16_t z[3];
-    uint32_t angle;
-};
-#pragma pack(pop)
-static_assert(sizeof(Camera3D) == 16);
-static_assert(offsetof(Camera3D, z) == 6);
-static_assert(offsetof(Camera3D, angle) == 12);
-extern Camera3D camera_3d;
+// The party's 3D camera is the camera of the engine's map record.
+inline Camera3D& camera_3d = Engine_3D_map.camera;
 
 // Puts the camera on the centre of the party's square, facing its way.
 void Set_3D_camera_position();

@@ -126,8 +126,9 @@ void Remember_party_position() {
     MapInfo.previous_x = GameState.x;
     MapInfo.previous_y = GameState.y;
     if (MapInfo.is_3d) {
-        static_assert(sizeof MapInfo.previous_camera == sizeof camera_3d);
-        std::memcpy(MapInfo.previous_camera, &camera_3d, sizeof camera_3d);
+        // The position and angle: the first 16 bytes of the camera.
+        static_assert(sizeof MapInfo.previous_camera == offsetof(Camera3D, height));
+        std::memcpy(MapInfo.previous_camera, &camera_3d, sizeof MapInfo.previous_camera);
     } else {
         MapInfo.previous_scroll_x = view_scroll_x;
         MapInfo.previous_scroll_y = view_scroll_y;

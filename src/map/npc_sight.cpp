@@ -131,16 +131,8 @@ void face_npc_2d(NpcSlot& s) {
 
 }  // namespace
 
-int32_t Camera_3D_X() {
-    int32_t v;
-    std::memcpy(&v, &camera_3d.x[0], 4);
-    return v;
-}
-int32_t Camera_3D_Z() {
-    int32_t v;
-    std::memcpy(&v, &camera_3d.z[0], 4);
-    return v;
-}
+int32_t Camera_3D_X() { return camera_3d.x; }
+int32_t Camera_3D_Z() { return camera_3d.z; }
 uint16_t Camera_3D_angle() { return uint16_t((camera_3d.angle >> 16) & 0x3FFF); }
 void Set_camera_3D_angle(uint16_t angle) {
     camera_3d.angle = (camera_3d.angle & 0xC000FFFFu) | (uint32_t(angle & 0x3FFF) << 16);

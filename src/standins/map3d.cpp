@@ -40,7 +40,6 @@ ModuleRecord Map3DModule = {0,
                             Game_RoutineId(&Remove_3D_map_screen),
                             Game_RoutineId(&Update_map_display)};
 
-Camera3D camera_3d{};
 Standin3DCalls Standin_3d_calls{};
 View3DWindow View_3D_window = {0, 0, 360, 192};
 
@@ -70,6 +69,9 @@ void Init_3D_map(uint32_t) {
     NPC_contact_distance = uint16_t(square_size_3d * 3 / 2);
     Set_3D_camera_position();
     Add_NPCs_to_3D_objects();
+    // The engine reads the NPC objects through its map record.
+    Engine_3D_map.npc_objects = Game_ToGame(NPC_objects_3D);
+    Engine_3D_map.npc_object_count = NPC_object_count_3D;
 }
 
 void Exit_3D_map(uint32_t) {
@@ -117,19 +119,13 @@ void Update_3D_map(uint32_t) {
     Update_game_time(Frame_ticks * 40);
 }
 
-int32_t Camera_3D_x() {
-    return int32_t(uint32_t(camera_3d.x[0]) | uint32_t(camera_3d.x[1]) << 16);
-}
+int32_t Camera_3D_x() { return camera_3d.x; }
 
-int32_t Camera_3D_z() {
-    return int32_t(uint32_t(camera_3d.z[0]) | uint32_t(camera_3d.z[1]) << 16);
-}
+int32_t Camera_3D_z() { return camera_3d.z; }
 
 void Set_camera_3D_position(int32_t x, int32_t z) {
-    camera_3d.x[0] = uint16_t(x);
-    camera_3d.x[1] = uint16_t(uint32_t(x) >> 16);
-    camera_3d.z[0] = uint16_t(z);
-    camera_3d.z[1] = uint16_t(uint32_t(z) >> 16);
+    camera_3d.x = x;
+    camera_3d.z = z;
 }
 
 void Convert_square_to_3D(int16_t x, int16_t y, int32_t* out_x, int32_t* out_z) {

@@ -150,7 +150,7 @@ TEST_F(Squares, PlacingAndRememberingThePartyByMapKind) {
     MapInfo.is_3d = 1;
     Set_party_position(2, 2, 3);
     EXPECT_EQ(Standin_3d_calls.camera_placements, 1u);
-    camera_3d = Camera3D{{0x1234, 0x0001, 7}, {0x5678, 0, 9}, 4096u << 16};
+    camera_3d = Camera3D{7, 0x11234, 9, 0x5678, 4096u << 16, 165, 3};
     Remember_party_position();
     EXPECT_EQ(std::memcmp(MapInfo.previous_camera, &camera_3d, 16), 0);
     EXPECT_EQ(MapInfo.previous_x, 2);

@@ -1,0 +1,893 @@
+// The 3D engine core: integer maths, the set-up calls and the draw entry,
+// the draw list and its builders, the span pass and the background.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/gamemem.h"
+#include "render3d/draw_list.h"
+#include "render3d/engine3d.h"
+#include "src/map/lab_data.h"
+#include "src/map/npc_3d.h"
+#include "src/standins/view3d.h"
+#include "zk/opm.h"
+
+namespace {
+
+// ---- Maths -------------------------------------------------------------------
+
+TEST(R3DMaths, SineAndCosineEdgeCases) {
+    struct Case {
+        int32_t value, expected;
+    };
+    const Case cases[] = {
+        {R3D_Sin(0), 0},         {R3D_Sin(4096), 16384},  {R3D_Sin(8192), 0},   {R3D_Sin(12288), -16384},
+        {R3D_Cos(0), 16384},     {R3D_Sin(1), 6},         {R3D_Sin(8193), -7},  {R3D_Sin(16383), 0},
+        {R3D_Sin(4097), 16384},  {R3D_Cos(4096), 0},      {R3D_Sin(2), 13},     {R3D_Sin(6), 38},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(cases[i].value, cases[i].expected) << "case " << i;
+    for (uint32_t x = 0; x < 65536; x++) {
+        ASSERT_EQ(R3D_Sin(uint16_t(x + 16384)), R3D_Sin(uint16_t(x))) << x;
+        ASSERT_EQ(R3D_Cos(uint16_t(x)), R3D_Sin(uint16_t(x + 4096))) << x;
+        ASSERT_LE(std::abs(R3D_Sin(uint16_t(x))), 16384);
+    }
+}
+
+TEST(R3DMaths, TableMatchesAnIndependentComputation) {
+    for (int i = 0; i <= 2048; i++) {
+        const long expected = std::lround(16384.0 * std::sin(i * M_PI / 4096.0));
+        ASSERT_EQ(R3D_SineTable[i], expected) << i;
+        // Even angles read the table straight, with the sign of the half turn.
+        ASSERT_EQ(R3D_Sin(uint16_t(2 * i)), expected);
+        ASSERT_EQ(R3D_Sin(uint16_t(8192 + 2 * i)), i == 0 ? 0 : -expected);
+    }
+}
+
+TEST(R3DMaths, MulDivRoundsHalvesAwayFromZero) {
+    struct Case {
+        int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {5, 1, 2, 3},     {-5, 1, 2, -3},   {4, 1, 3, 1},        {7, 3, 2, 11},      {123, 456, 0, 0},
+        {5, 1, -2, -3},   {-5, 1, -2, 3},   {-3, 1, -3, 1},      {226, 111, 100, 251}, {256, 360, 208, 443},
+        {251, 192, 112, 430},
+        {1 << 30, 8, 4, int32_t(0x80000000u)},  // beyond 32 bits: the low 32 bits
+        {2000000000, 2000000000, 2000000000, 2000000000},  // the 64-bit product survives
+    };
+    for (const Case& c : cases) EXPECT_EQ(R3D_MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
+}
+
+TEST(R3DMaths, MoveWordsKeepsTheSourceOfAnOverlap) {
+    static uint16_t words[6];
+    const uint16_t start[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(words, start, sizeof words);
+    R3D_MoveWords(Game_ToGame(&words[0]), Game_ToGame(&words[1]), 3);
+    EXPECT_EQ(std::vector<uint16_t>(words, words + 6), (std::vector<uint16_t>{1, 1, 2, 3, 5, 6}));
+    std::memcpy(words, start, sizeof words);
+    R3D_MoveWords(Game_ToGame(&words[2]), Game_ToGame(&words[1]), 3);
+    EXPECT_EQ(std::vector<uint16_t>(words, words + 6), (std::vector<uint16_t>{1, 3, 4, 5, 5, 6}));
+    R3D_MoveWords(Game_ToGame(&words[2]), Game_ToGame(&words[0]), 0);
+    EXPECT_EQ(words[0], 1);
+}
+
+// ---- The engine interface ------------------------------------------------------
+
+// Everything the engine keeps, to see that a refused call changes nothing.
+struct EngineSnapshot {
+    Engine3DParams params;
+    Engine3DMap map;
+    ViewGeometry3D view;
+    Frame3D frame;
+    bool operator==(const EngineSnapshot& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+EngineSnapshot snapshot() {
+    EngineSnapshot s;
+    std::memcpy(&s.params, &Engine_3D_params, sizeof s.params);
+    std::memcpy(&s.map, &Engine_3D_map, sizeof s.map);
+    std::memcpy(&s.view, &View_3D, sizeof s.view);
+    std::memcpy(&s.frame, &R3D_frame, sizeof s.frame);
+    return s;
+}
+
+alignas(8) uint8_t g_pixels[640 * 400];
+alignas(8) uint8_t g_shade_tables[64 * 256];
+alignas(8) uint8_t g_tables[4096];
+alignas(8) OPM g_opm;
+
+// Every engine record back to its start.
+void reset_engine() {
+    Engine_3D_params = {};
+    Engine_3D_map = {};
+    View_3D = {};
+    R3D_frame = {};
+    R3D_work = {};
+    Standin_3d_view_calls = {};
+    Game_UseEnhanced3DEngine = 0;
+    R3D_ResetDrawList();
+}
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_engine();
+        make_target(360, 192);
+        Engine3DMap& m = Engine_3D_map;
+        m.square_size = 512;
+        m.wall_height = 512;
+        m.shade_tables = Game_ToGame(g_shade_tables);
+        m.object_groups = m.floors = m.objects = m.walls = Game_ToGame(g_tables);
+        m.map_squares = Game_ToGame(g_tables);
+        m.target = Game_ToGame(&g_opm);
+        m.camera.height = 165;
+    }
+    void make_target(int w, int h) { ASSERT_EQ(OPM_New(w, h, 1, Game_ToGame(&g_opm), Game_ToGame(g_pixels)), 1); }
+    // The 3D map module's set-up sequence for a 360 x 192 view.
+    void set_up() {
+        ASSERT_EQ(R3D_SetViewSize(360, 192), 0);
+        ASSERT_EQ(R3D_SetAspectRatio(111), 0);
+        ASSERT_EQ(R3D_SetMapScale(9, 512), 0);
+        ASSERT_EQ(R3D_SetMap(50, 50, 512), 0);
+        ASSERT_EQ(R3D_SetShadeTables(Game_ToGame(g_shade_tables)), 0);
+        ASSERT_EQ(R3D_Init(), 0);
+        ASSERT_EQ(R3D_SetViewDepth(12), 0);
+    }
+};
+
+TEST_F(Engine, SetUpCallsAcceptTheirRangesAndRefuseWithoutChange) {
+    set_up();
+    struct Case {
+        const char* call;
+        uint16_t (*run)();
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {"view 640x400", [] { return R3D_SetViewSize(640, 400); }, 0},
+        {"view 50x40", [] { return R3D_SetViewSize(50, 40); }, 0},
+        {"view 641x400", [] { return R3D_SetViewSize(641, 400); }, R3D_ERR_WINDOW_SIZE},
+        {"view 49x40", [] { return R3D_SetViewSize(49, 40); }, R3D_ERR_WINDOW_SIZE},
+        {"view 50x39", [] { return R3D_SetViewSize(50, 39); }, R3D_ERR_WINDOW_SIZE},
+        {"view 50x401", [] { return R3D_SetViewSize(50, 401); }, R3D_ERR_WINDOW_SIZE},
+        {"map 3x50", [] { return R3D_SetMap(3, 50, 512); }, R3D_ERR_MAP_SIZE},
+        {"map 101x50", [] { return R3D_SetMap(101, 50, 512); }, R3D_ERR_MAP_SIZE},
+        {"map 50x101", [] { return R3D_SetMap(50, 101, 512); }, R3D_ERR_MAP_SIZE},
+        {"map 50x0", [] { return R3D_SetMap(50, 0, 512); }, 0},
+        {"wall 49", [] { return R3D_SetMap(50, 50, 49); }, R3D_ERR_WALL_HEIGHT},
+        {"wall 10000", [] { return R3D_SetMap(50, 50, 10000); }, R3D_ERR_WALL_HEIGHT},
+        {"wall 9999", [] { return R3D_SetMap(50, 50, 9999); }, 0},
+        {"aspect 49", [] { return R3D_SetAspectRatio(49); }, R3D_ERR_ASPECT_RATIO},
+        {"aspect 151", [] { return R3D_SetAspectRatio(151); }, R3D_ERR_ASPECT_RATIO},
+        {"aspect 50", [] { return R3D_SetAspectRatio(50); }, 0},
+        {"aspect 150", [] { return R3D_SetAspectRatio(150); }, 0},
+        {"depth 4", [] { return R3D_SetViewDepth(4); }, R3D_ERR_VIEW_DEPTH},
+        {"depth 41", [] { return R3D_SetViewDepth(41); }, R3D_ERR_VIEW_DEPTH},
+        {"depth 5", [] { return R3D_SetViewDepth(5); }, 0},
+        {"depth 40", [] { return R3D_SetViewDepth(40); }, 0},
+        {"scale 15", [] { return R3D_SetMapScale(15, 512); }, R3D_ERR_SQUARE_SIZE},
+        {"scale 14", [] { return R3D_SetMapScale(14, 512); }, 0},
+        {"init while ready", [] { return R3D_Init(); }, 0},
+        {"pick point 0", [] { return R3D_SetPickPoint(0); }, R3D_ERR_INTERFACE},
+    };
+    for (const Case& c : cases) {
+        const EngineSnapshot before = snapshot();
+        EXPECT_EQ(c.run(), c.status) << c.call;
+        if (c.status || std::strcmp(c.call, "init while ready") == 0) {
+            EXPECT_TRUE(snapshot() == before) << c.call << " changed the engine";
+        }
+    }
+}
+
+TEST_F(Engine, CallsThatStoreBeforeFailing) {
+    // A missing target: the size is stored, nothing is computed.
+    Engine_3D_map.target = 0;
+    EXPECT_EQ(R3D_SetViewSize(300, 200), R3D_ERR_INTERFACE);
+    EXPECT_EQ(+Engine_3D_params.view_width, 300u);
+    EXPECT_EQ(+Engine_3D_params.view_height, 200u);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 0u);
+    EXPECT_EQ(+View_3D.right, 0);
+    // A square size below 128: the map size and the wall height are stored.
+    Engine_3D_map.square_size = 64;
+    EXPECT_EQ(R3D_SetMap(20, 30, 600), R3D_ERR_SQUARE_SIZE);
+    EXPECT_EQ(+Engine_3D_params.map_width, 20u);
+    EXPECT_EQ(+Engine_3D_params.map_height, 30u);
+    EXPECT_EQ(+Engine_3D_map.wall_height, 600);
+    EXPECT_EQ(+Engine_3D_params.ceiling_offset, 0u);
+    // Shade tables 0 clears the flag.
+    EXPECT_EQ(R3D_SetShadeTables(Game_ToGame(g_shade_tables)), 0);
+    EXPECT_EQ(+Engine_3D_params.shade_tables_set, 1);
+    EXPECT_EQ(R3D_SetShadeTables(0), R3D_ERR_INTERFACE);
+    EXPECT_EQ(+Engine_3D_params.shade_tables_set, 0);
+}
+
+TEST_F(Engine, InitRefusesSquareSizesAndMapSizes) {
+    struct Case {
+        uint16_t square_size, map_width;
+        uint16_t status;
+    };
+    const Case cases[] = {{768, 50, R3D_ERR_SQUARE_SIZE}, {64, 50, R3D_ERR_SQUARE_SIZE},
+                          {2048, 50, R3D_ERR_SQUARE_SIZE}, {512, 101, R3D_ERR_MAP_SIZE}, {512, 100, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_EQ(R3D_SetViewSize(360, 192), 0);
+        Engine_3D_params.aspect_ratio = 111;
+        Engine_3D_params.map_width = c.map_width;
+        Engine_3D_map.square_size = c.square_size;
+        EXPECT_EQ(R3D_Init(), c.status) << c.square_size << " " << c.map_width;
+        EXPECT_EQ(+Engine_3D_params.ready, c.status ? 0 : 1);
+    }
+    SetUp();
+    Engine_3D_params.view_width = 360;
+    Engine_3D_params.view_height = 192;
+    Engine_3D_map.shade_tables = 0;
+    EXPECT_EQ(R3D_Init(), R3D_ERR_INTERFACE);
+}
+
+TEST_F(Engine, ProjectionFactorsAndRowLengthClip) {
+    set_up();
+    EXPECT_EQ(+Engine_3D_params.proj_x, 443u);
+    EXPECT_EQ(+Engine_3D_params.proj_y, 430u);
+    EXPECT_EQ(+View_3D.left, -180);
+    EXPECT_EQ(+View_3D.right, 179);
+    EXPECT_EQ(+Engine_3D_params.field_of_view, 2011);
+    // depth 12: 12 * ((179 * 5) >> 2) / 443 = 6
+    EXPECT_EQ(+Engine_3D_params.view_half_width, 6u);
+    EXPECT_EQ(+Engine_3D_params.ceiling_offset, 1024u);
+    EXPECT_EQ(+Engine_3D_params.square_size, 1024u);
+    EXPECT_EQ(+Engine_3D_params.square_shift, 10u);
+
+    SetUp();
+    make_target(320, 192);
+    ASSERT_EQ(R3D_SetAspectRatio(111), 0);
+    ASSERT_EQ(R3D_SetViewSize(360, 192), 0);
+    EXPECT_EQ(+View_3D.left, -160);
+    EXPECT_EQ(+View_3D.right, 159);
+    EXPECT_EQ(+Engine_3D_params.view_width, 320u);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 443u);  // from the asked width
+    EXPECT_EQ(+Engine_3D_params.cached_look_offset, 0x7FFF);
+    EXPECT_EQ(+Engine_3D_params.horizon_flag, 1);
+}
+
+TEST_F(Engine, ARefusedViewSizeLeavesZeroFactorsThatDivideToZero) {
+    // The set-up goes on after a refused size: px and the clip bounds are 0.
+    EXPECT_EQ(R3D_SetViewSize(700, 192), R3D_ERR_WINDOW_SIZE);
+    EXPECT_EQ(R3D_SetAspectRatio(111), 0);
+    EXPECT_EQ(+Engine_3D_params.proj_x, 0u);
+    EXPECT_EQ(R3D_SetViewDepth(12), 0);
+    EXPECT_EQ(+Engine_3D_params.view_half_width, 0u);
+    EXPECT_EQ(+R3D_frame.ceiling_near, 0);
+    EXPECT_EQ(+R3D_frame.floor_near, 0);
+}
+
+TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
+    EXPECT_EQ(R3D_DrawView(), R3D_ERR_NOT_INITIALIZED);
+    EXPECT_EQ(R3D_SetPickPoint(Game_ToGame(g_tables)), R3D_ERR_NOT_INITIALIZED);
+    set_up();
+    Engine_3D_params.shade_tables_set = 0;
+    EXPECT_EQ(R3D_DrawView(), R3D_ERR_SHADE_TABLE);
+    Engine_3D_params.shade_tables_set = 1;
+    struct Case {
+        int16_t look;
+        uint16_t height;
+        int16_t look_drawn;
+        uint16_t height_drawn;
+    };
+    const Case cases[] = {{120, 600, 93, 496}, {-100, 10, -94, 16}, {0, 165, 0, 165}, {93, 496, 93, 496}};
+    for (const Case& c : cases) {
+        Engine_3D_map.camera.look_offset = c.look;
+        Engine_3D_map.camera.height = c.height;
+        ASSERT_EQ(R3D_DrawView(), 0);
+        EXPECT_EQ(+Engine_3D_map.camera.look_offset, c.look_drawn) << c.look;
+        EXPECT_EQ(+Engine_3D_params.cached_look_offset, uint16_t(c.look_drawn));
+        EXPECT_EQ(+View_3D.horizon_row, 96 + c.look_drawn);
+        EXPECT_EQ(+View_3D.top, -(96 + c.look_drawn));
+        EXPECT_EQ(+View_3D.bottom, 192 - (96 + c.look_drawn) - 1);
+        EXPECT_EQ(+Engine_3D_map.camera.height, c.height_drawn) << c.height;
+        EXPECT_EQ(+R3D_frame.eye_height, 2 * c.height_drawn);
+    }
+    EXPECT_EQ(+Standin_3d_view_calls.render_scene, 4u);
+    // Unchanged look offset, horizon flag clear: the horizon is not recomputed.
+    View_3D.horizon_row = 5;
+    ASSERT_EQ(R3D_DrawView(), 0);
+    EXPECT_EQ(+View_3D.horizon_row, 5);
+    // With the standard floor and ceiling the ceiling distance is positive.
+    EXPECT_GT(+R3D_frame.ceiling_near, 0);
+    EXPECT_GT(+R3D_frame.floor_near, 0);
+}
+
+TEST_F(Engine, CameraInEngineUnits) {
+    set_up();
+    struct Case {
+        int32_t x;
+        uint16_t fraction;
+        int32_t engine;
+    };
+    // 100,000 lies beyond 65,536: its high bits are kept.
+    const Case cases[] = {{10, 0x8000, 21}, {40000, 0, 80001}, {100000, 0, 200003}, {0, 0xFFFF, 1}, {512, 0, 1024}};
+    for (int enhanced = 0; enhanced <= 1; enhanced++) {
+        Game_UseEnhanced3DEngine = enhanced;
+        for (const Case& c : cases) {
+            Engine_3D_map.camera.x = c.x;
+            Engine_3D_map.camera.x_fraction = c.fraction;
+            Engine_3D_map.camera.z = c.x;
+            Engine_3D_map.camera.z_fraction = c.fraction;
+            ASSERT_EQ(R3D_DrawView(), 0);
+            EXPECT_EQ(+R3D_frame.camera_x, c.engine) << c.x << " enhanced " << enhanced;
+            EXPECT_EQ(+R3D_frame.camera_z, c.engine) << c.x << " enhanced " << enhanced;
+        }
+    }
+    EXPECT_EQ(+Standin_3d_view_calls.enhanced_scene, std::size(cases));
+    EXPECT_EQ(+Standin_3d_view_calls.render_scene, std::size(cases));
+}
+
+TEST_F(Engine, DispatchChecksInOrderAndMarksTheTarget) {
+    set_up();
+    struct Case {
+        const char* what;
+        void* field;  // a packed u32 of the map record
+        uint16_t status;
+    };
+    static uint32_t none;
+    Engine3DMap& m = Engine_3D_map;
+    const Case cases[] = {{"groups", &m.object_groups, R3D_ERR_INTERFACE}, {"floors", &m.floors, R3D_ERR_INTERFACE},
+                          {"objects", &m.objects, R3D_ERR_INTERFACE},      {"walls", &m.walls, R3D_ERR_INTERFACE},
+                          {"squares", &m.map_squares, R3D_ERR_MAP_POINTER}, {"shades", &m.shade_tables, R3D_ERR_INTERFACE},
+                          {"target", &m.target, R3D_ERR_INTERFACE},        {"nothing", &none, 0}};
+    for (const Case& c : cases) {
+        uint32_t kept;
+        const uint32_t zero = 0;
+        std::memcpy(&kept, c.field, 4);
+        std::memcpy(c.field, &zero, 4);
+        g_opm.flags &= ~OPM_FLAG_CHANGED;
+        Engine_3D_map.camera.angle = 4096u << 16;
+        EXPECT_EQ(R3D_DrawView(), c.status) << c.what;
+        EXPECT_EQ(+R3D_frame.sin, 16384) << c.what;  // the camera terms come first
+        EXPECT_EQ((g_opm.flags & OPM_FLAG_CHANGED) != 0, c.status == 0) << c.what;
+        std::memcpy(c.field, &kept, 4);
+        Engine_3D_map.camera.angle = 0;
+        ASSERT_EQ(R3D_DrawView(), 0);
+    }
+    // A squares check after a lab-table check: both missing gives 0xF00C.
+    m.walls = 0;
+    m.map_squares = 0;
+    EXPECT_EQ(R3D_DrawView(), R3D_ERR_INTERFACE);
+}
+
+TEST_F(Engine, PickProbeIsClearedAtTheFrameStart) {
+    set_up();
+    alignas(4) static PickProbe probe;
+    probe = PickProbe{7, 0, 360, 10, 3, 4, 5, 6};
+    EXPECT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), R3D_ERR_WINDOW_SIZE);
+    probe.x = 359;
+    probe.y = 192;
+    EXPECT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), R3D_ERR_WINDOW_SIZE);
+    probe.y = 191;
+    ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+    ASSERT_EQ(R3D_DrawView(), 0);
+    EXPECT_EQ(+probe.hit_type, 0);
+    EXPECT_EQ(+probe.entry, 0);
+    EXPECT_EQ(+probe.column, 0);
+    EXPECT_EQ(+probe.row, 0);
+    EXPECT_EQ(+probe.marker_colour, 7);
+    EXPECT_EQ(R3D_Exit(), 0);
+    EXPECT_EQ(R3D_DrawView(), R3D_ERR_NOT_INITIALIZED);
+}
+
+// ---- The draw list ---------------------------------------------------------------
+
+alignas(8) LabObjectGroup g_groups[3];
+alignas(8) LabObject g_objects[4];
+
+class DrawList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_engine();
+        Engine3DParams& p = Engine_3D_params;
+        p.proj_x = 443;
+        p.proj_y = 430;
+        p.map_shift = 1;
+        p.ceiling_offset = 1024;
+        p.square_size = 1024;
+        p.square_shift = 10;
+        View_3D = ViewGeometry3D{180, 96, -180, 179, -96, 95, 192, 360};
+        R3D_frame.camera_height = 330;
+        R3D_frame.cos = 16384;
+        std::memset(g_groups, 0, sizeof g_groups);
+        std::memset(g_objects, 0, sizeof g_objects);
+        Engine_3D_map.object_groups = Game_ToGame(g_groups);
+        Engine_3D_map.object_group_count = 3;
+        Engine_3D_map.objects = Game_ToGame(g_objects);
+        Engine_3D_map.object_count = 4;
+    }
+    static void insert(int32_t depth, uint16_t number) {
+        R3D_work.depth = depth;
+        R3D_work.number = number;
+        R3D_InsertElement();
+    }
+    static std::vector<uint16_t> numbers() {
+        std::vector<uint16_t> out;
+        for (int32_t i = 0; i < R3D_key_count; i++) out.push_back(R3D_KeyElement(i)->number);
+        return out;
+    }
+    // A wall face from (x1, z1) to (x2, z2).
+    static int wall(int32_t x1, int32_t z1, int32_t x2, int32_t z2, uint8_t solid) {
+        R3D_work = {};
+        R3D_work.kind = 3;
+        R3D_work.solid = solid;
+        R3D_work.x1 = x1;
+        R3D_work.z1 = z1;
+        R3D_work.x2 = x2;
+        R3D_work.z2 = z2;
+        R3D_work.top = 1024;
+        return R3D_TestWall();
+    }
+};
+
+TEST_F(DrawList, EqualDepthsGoNewestFirstAndUnsetFieldsCarryOver) {
+    insert(5, 1);
+    insert(5, 2);
+    R3D_work.shade = 77;
+    insert(5, 3);
+    insert(2, 4);
+    insert(9, 5);
+    EXPECT_EQ(numbers(), (std::vector<uint16_t>{4, 3, 2, 1, 5}));
+    EXPECT_EQ(+R3D_pool.next, 5);
+    // The element built after the one with shade 77 kept it.
+    EXPECT_EQ(+R3D_KeyElement(0)->shade, 77);
+    EXPECT_EQ(+R3D_KeyElement(2)->shade, 0);
+}
+
+TEST_F(DrawList, AFullListEvictsItsFarthestOnlyForANearerElement) {
+    for (int d = 1; d <= 500; d++) insert(d, uint16_t(d));
+    ASSERT_EQ(R3D_key_count, 500);
+    const uint32_t farthest = R3D_keys[499].element;
+    insert(500, 9000);  // equal to the farthest: dropped
+    EXPECT_EQ(R3D_key_count, 500);
+    EXPECT_EQ(+R3D_KeyElement(499)->number, 500);
+    insert(10, 9001);  // nearer: takes the farthest's storage, before the equal depth
+    EXPECT_EQ(R3D_key_count, 500);
+    EXPECT_EQ(+R3D_pool.next, 500);
+    EXPECT_EQ(R3D_keys[9].element, farthest);
+    EXPECT_EQ(+R3D_KeyElement(9)->number, 9001);
+    EXPECT_EQ(+R3D_KeyElement(10)->number, 10);
+    EXPECT_EQ(+R3D_KeyElement(499)->number, 499);
+    for (int i = 1; i < 500; i++) ASSERT_LE(R3D_keys[i - 1].depth, R3D_keys[i].depth);
+}
+
+TEST_F(DrawList, WallFaces) {
+    // Seen from behind: a solid wall is dropped, a see-through one swaps its ends.
+    EXPECT_EQ(wall(200, 1000, -200, 1000, 1), 0);
+    EXPECT_EQ(wall(200, 1000, -200, 1000, 0), 1);
+    EXPECT_EQ(+R3D_work.x1, -200);
+    EXPECT_EQ(+R3D_work.x2, 200);
+    EXPECT_EQ(+R3D_work.sx1, -88);  // -200 * 443 / 1000
+    EXPECT_EQ(+R3D_work.sx2, 88);
+    EXPECT_EQ(+R3D_work.visible, 1);
+    // One end at z 40, the other at 400, both inside: no near clipping.
+    ASSERT_EQ(wall(-10, 40, 10, 400, 1), 1);
+    EXPECT_EQ(+R3D_work.clip, 0);
+    EXPECT_EQ(+R3D_work.sx1, -110);     // -4430 / 40
+    EXPECT_EQ(+R3D_work.top1, -7460);   // 430 * (330 - 1024) / 40
+    EXPECT_EQ(+R3D_work.bottom1, 3547); // 430 * 330 / 40
+    EXPECT_EQ(+R3D_work.sx2, 11);
+    EXPECT_EQ(+R3D_work.depth, 400);    // solid: the farther end
+    ASSERT_EQ(wall(-10, 40, 10, 400, 0), 1);
+    EXPECT_EQ(+R3D_work.depth, 220);    // see-through: the mean
+    // Both ends nearer than the near plane, or both beyond one edge: dropped.
+    EXPECT_EQ(wall(-10, 79, 10, 79, 1), 0);
+    EXPECT_EQ(wall(-3000, 1000, -2500, 1000, 1), 0);
+    EXPECT_EQ(wall(2500, 1000, 3000, 1000, 1), 0);
+}
+
+TEST_F(DrawList, ClippedEndsTakeTheEdgeColumnUnlessTheNearPlaneMovesThem) {
+    ASSERT_EQ(wall(-2000, 1000, 100, 1000, 1), 1);
+    EXPECT_EQ(+R3D_work.clip, 1);
+    EXPECT_EQ(+R3D_work.sx1, -180);
+    EXPECT_EQ(+R3D_work.sx2, 44);
+    EXPECT_EQ(+R3D_work.x1, -2000);  // the element keeps the ends it was given
+    ASSERT_EQ(wall(-100, 1000, 2000, 1000, 1), 1);
+    EXPECT_EQ(+R3D_work.clip, 2);
+    EXPECT_EQ(+R3D_work.sx2, 179);
+    // Clipped to the left edge at z 76: the near plane moves it to z 80,
+    // x = 20 + (-320) * (80 - 90) / (-90) = -15, and it is projected.
+    ASSERT_EQ(wall(-300, 0, 20, 90, 1), 1);
+    EXPECT_EQ(+R3D_work.clip, 1);
+    EXPECT_EQ(+R3D_work.sx1, -83);   // -15 * 443 / 80
+    EXPECT_EQ(+R3D_work.top1, -3730);  // 430 * (330 - 1024) / 80
+    EXPECT_EQ(+R3D_work.sx2, 98);    // 20 * 443 / 90
+}
+
+TEST_F(DrawList, ObjectGroups) {
+    // Entries 0-3 in a column straight ahead: short, tall, short, flat.
+    g_objects[0] = LabObject{0x02, 1, 1, 0, 16, 16, 64, 100};
+    g_objects[1] = LabObject{0x80, 2, 1, 0, 16, 16, 64, 700};
+    g_objects[2] = LabObject{0x04, 3, 1, 0, 16, 16, 64, 10};
+    g_groups[0].entries[0] = LabGroupEntry{0, 0, 0, 1};
+    g_groups[0].entries[1] = LabGroupEntry{0, 100, 0, 2};
+    g_groups[0].entries[2] = LabGroupEntry{0, 200, 0, 1};
+    g_groups[0].entries[3] = LabGroupEntry{0, 4000, 0, 3};
+    g_groups[0].entries[4] = LabGroupEntry{0, 300, 0, 9};  // no such object
+    R3D_work.phase = 3;
+    R3D_AddObjectGroup(-1, 0, 0, 1000, 1);
+    ASSERT_EQ(R3D_key_count, 4);
+    const DrawListElement& first = *R3D_KeyElement(0);
+    const DrawListElement& tall = *R3D_KeyElement(1);
+    const DrawListElement& after = *R3D_KeyElement(2);
+    const DrawListElement& flat = *R3D_KeyElement(3);
+    EXPECT_EQ(+first.kind, 1 | 0x08);
+    EXPECT_EQ(+tall.kind, 1 | 0x20 | 0x40);
+    EXPECT_EQ(+after.kind, 1 | 0x20 | 0x08);  // 0x20 stays for the rest of the group
+    EXPECT_EQ(+first.depth, 1000);
+    EXPECT_EQ(+tall.depth, 1200);
+    EXPECT_EQ(+first.sx1, -28);  // -64 * 443 / 1000
+    EXPECT_EQ(+first.top1, 430 * (330 - 200) / 1000);
+    EXPECT_EQ(+first.bottom1, 430 * 330 / 1000);
+    EXPECT_EQ(+first.top, 200);
+    EXPECT_EQ(+first.phase, 3 * 8 + 0);
+    EXPECT_EQ(+tall.phase, 3 * 8 + 1);
+    EXPECT_EQ(+after.index, 2);
+    EXPECT_EQ(+first.npc, -1);
+    // Flat and far: a half thickness under 2 rows is drawn 2 rows each way.
+    EXPECT_EQ(+flat.depth, 9000);
+    EXPECT_EQ(+flat.top1, 430 * 330 / 9000 - 2);
+    EXPECT_EQ(+flat.bottom1, 430 * 330 / 9000 + 2);
+    EXPECT_EQ(+flat.top, 0);
+    EXPECT_EQ(+flat.number, 3);
+
+    // Depth 80 is entered, 79 is not; a group beyond the count reads nothing.
+    R3D_ResetDrawList();
+    R3D_AddObjectGroup(-1, 0, 0, 79, 1);
+    EXPECT_EQ(numbers(), (std::vector<uint16_t>{2, 1, 3}));
+    R3D_ResetDrawList();
+    R3D_AddObjectGroup(-1, 0, 0, 80, 1);
+    EXPECT_EQ(numbers(), (std::vector<uint16_t>{1, 2, 1, 3}));
+    R3D_ResetDrawList();
+    R3D_AddObjectGroup(-1, 3, 0, 1000, 1);
+    EXPECT_EQ(R3D_key_count, 0);
+    // Beside the view: skipped by the side test.
+    R3D_AddObjectGroup(-1, 0, 5000, 1000, 1);
+    EXPECT_EQ(R3D_key_count, 0);
+}
+
+TEST_F(DrawList, NPCObjectsInsideTheViewBounds) {
+    g_objects[0] = LabObject{0, 1, 1, 0, 16, 16, 64, 100};
+    g_groups[0].entries[0] = LabGroupEntry{0, 0, 0, 1};
+    g_groups[1].entries[0] = LabGroupEntry{0, 0, 0, 1};
+    Engine_3D_map.object_group_count = 1;  // group 1 has data but lies beyond the count
+    alignas(4) static Object3D npcs[4];
+    npcs[0] = Object3D{1000, 1500, 0, 7};  // ahead of the camera
+    npcs[1] = Object3D{1000, 1500, 1, 8};  // a group beyond the lab's count
+    npcs[2] = Object3D{1000, 9000, 0, 9};  // beyond the walked squares
+    npcs[3] = Object3D{1000, 200, 0, 10};  // behind the camera
+    Engine_3D_map.npc_objects = Game_ToGame(npcs);
+    Engine_3D_map.npc_object_count = 4;
+    R3D_frame.camera_x = 2000;
+    R3D_frame.camera_z = 1000;
+    R3D_frame.first_column = 0;
+    R3D_frame.columns = 10;
+    R3D_frame.first_row = 0;
+    R3D_frame.rows = 10;
+    R3D_AddNPCObjects();
+    ASSERT_EQ(R3D_key_count, 1);
+    const DrawListElement& e = *R3D_KeyElement(0);
+    EXPECT_EQ(+e.kind, 2);
+    EXPECT_EQ(+e.index, 7);
+    EXPECT_EQ(+e.npc, 7);
+    EXPECT_EQ(+e.depth, 2000);
+    EXPECT_EQ(+e.x1, -64);
+    EXPECT_EQ(+e.phase, uint16_t((((2000 - 2000) + (3000 - 1000)) << 8) * 8));  // (dX + dZ) << 8 | 0, times 8
+    Engine_3D_map.npc_objects = 0;
+    R3D_ResetDrawList();
+    R3D_AddNPCObjects();
+    EXPECT_EQ(R3D_key_count, 0);
+}
+
+// ---- The span pass ----------------------------------------------------------------
+
+class SpanPass : public DrawList {
+protected:
+    static void element(int32_t depth, uint8_t kind, uint8_t solid, int32_t sx1, int32_t sx2, int32_t top_row,
+                        int32_t bottom_row, int32_t top, uint16_t number) {
+        R3D_work = {};
+        R3D_work.kind = kind;
+        R3D_work.solid = solid;
+        R3D_work.visible = 1;
+        R3D_work.sx1 = sx1;
+        R3D_work.sx2 = sx2;
+        R3D_work.top1 = R3D_work.top2 = top_row;
+        R3D_work.bottom1 = R3D_work.bottom2 = bottom_row;
+        R3D_work.top = top;
+        insert(depth, number);
+    }
+    static std::vector<std::vector<int>> spans() {
+        std::vector<std::vector<int>> out;
+        for (int32_t i = 0; i < R3D_span_count; i++)
+            out.push_back({R3D_spans[i].first, R3D_spans[i].last, R3D_spans[i].top, R3D_spans[i].bottom});
+        EXPECT_EQ(R3D_spans[R3D_span_count].first, R3D_SPAN_MARKER);
+        return out;
+    }
+    static const DrawListElement& numbered(uint16_t number) {
+        for (int32_t i = 0; i < R3D_key_count; i++)
+            if (R3D_KeyElement(i)->number == number) return *R3D_KeyElement(i);
+        ADD_FAILURE() << "no element " << number;
+        return *R3D_KeyElement(0);
+    }
+};
+
+TEST_F(SpanPass, NearWallsHideAndNarrowFartherOnes) {
+    element(100, 3, 1, -50, 50, -40, 40, 1024, 1);     // nearest wall
+    element(200, 3, 1, -30, 30, -30, 30, 1024, 2);     // behind it
+    element(300, 3, 1, 20, 100, -30, 30, 1024, 3);     // sticks out on the right
+    element(400, 1, 0, -10, 10, -60, 20, 1500, 4);     // tall object, top above the span's
+    element(410, 1, 0, -10, 10, -30, 20, 1500, 5);     // tall, but its top row is covered
+    element(500, 4, 0, -50, 50, -90, 0, 0, 6);         // a ceiling
+    element(600, 3, 1, -400, -60, -20, 20, 1024, 7);   // left of everything, clipped
+    R3D_RunSpanPass();
+    EXPECT_EQ(+numbered(1).visible, 1);
+    EXPECT_EQ(+numbered(2).visible, 0);
+    EXPECT_EQ(+numbered(3).visible, 1);
+    EXPECT_EQ(+numbered(3).left_bound, 51);
+    EXPECT_EQ(+numbered(3).right_bound, 179);
+    EXPECT_EQ(+numbered(4).visible, 1);
+    EXPECT_EQ(+numbered(5).visible, 0);
+    EXPECT_EQ(+numbered(6).visible, 1);
+    EXPECT_EQ(+numbered(6).left_bound, 0);  // never tested
+    EXPECT_EQ(+numbered(7).visible, 1);
+    EXPECT_EQ(+numbered(7).clip, 1);
+    EXPECT_EQ(spans(), (std::vector<std::vector<int>>{
+                           {-180, -60, -20, 20}, {-50, 50, -40, 40}, {51, 100, -30, 30}}));
+    // Columns -59 to -51 and 101 on are open: nothing is excluded.
+    EXPECT_EQ(+R3D_frame.ceiling_limit, 0);
+    EXPECT_EQ(+R3D_frame.floor_limit, 0);
+}
+
+TEST_F(SpanPass, ElementsBetweenSpans) {
+    // Two adjoining covering spans hide what lies behind both.
+    element(100, 3, 1, -50, 0, -40, 40, 1024, 1);
+    element(110, 3, 1, 1, 50, -40, 40, 1024, 2);
+    element(200, 3, 1, -20, 20, -30, 30, 1024, 3);
+    R3D_RunSpanPass();
+    EXPECT_EQ(+numbered(3).visible, 0);
+    // With a one-column gap between them the gap is drawn and becomes a span.
+    R3D_ResetDrawList();
+    element(100, 3, 1, -50, 0, -40, 40, 1024, 1);
+    element(110, 3, 1, 2, 50, -40, 40, 1024, 2);
+    element(200, 3, 1, -20, 20, -30, 30, 1024, 3);
+    R3D_RunSpanPass();
+    EXPECT_EQ(+numbered(3).visible, 1);
+    EXPECT_EQ(+numbered(3).left_bound, 1);
+    EXPECT_EQ(+numbered(3).right_bound, 1);
+    EXPECT_EQ(spans(), (std::vector<std::vector<int>>{{-50, 0, -40, 40}, {1, 1, -30, 30}, {2, 50, -40, 40}}));
+    // Only B: drawn left of it, the new span before it.
+    R3D_ResetDrawList();
+    element(100, 3, 1, 0, 50, -40, 40, 1024, 1);
+    element(200, 3, 1, -100, 20, -30, 30, 1024, 2);
+    R3D_RunSpanPass();
+    EXPECT_EQ(+numbered(2).visible, 1);
+    EXPECT_EQ(+numbered(2).right_bound, -1);
+    EXPECT_EQ(spans(), (std::vector<std::vector<int>>{{-100, -1, -30, 30}, {0, 50, -40, 40}}));
+}
+
+TEST_F(SpanPass, CoveredRowsNeedTheWholeWidthWithoutAGap) {
+    struct Case {
+        std::vector<Span> list;
+        int32_t ceiling, floor;
+    };
+    const Case cases[] = {
+        {{{-179, 0, -20, 30}, {1, 179, -10, 40}}, -10, 30},  // from left + 1, no gap: covered
+        {{{-180, 0, -20, 30}, {2, 179, -10, 40}}, 0, 0},     // end + 2 = next start: a gap
+        {{{-180, 0, -20, 30}, {1, 178, -10, 40}}, 0, 0},     // short of the right bound
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        R3D_ResetDrawList();
+        for (size_t i = 0; i < c.list.size(); i++) R3D_spans[i] = c.list[i];
+        R3D_span_count = int32_t(c.list.size());
+        R3D_spans[R3D_span_count].first = R3D_SPAN_MARKER;
+        R3D_RunSpanPass();
+        EXPECT_EQ(+R3D_frame.ceiling_limit, c.ceiling);
+        EXPECT_EQ(+R3D_frame.floor_limit, c.floor);
+    }
+}
+
+// ---- The background ---------------------------------------------------------------
+
+constexpr int kPicW = 16, kPicH = 12;
+constexpr uint8_t kUpper = 250, kLower = 251, kGuard = 238;
+alignas(8) uint8_t g_picture[kPicW * kPicH + 256];
+
+class Background : public Engine {
+protected:
+    static constexpr int kW = 64;
+    void SetUp() override {
+        Engine::SetUp();
+        make_target(kW, 400);
+        for (int r = 0; r < kPicH; r++)
+            for (int c = 0; c < kPicW; c++) g_picture[r * kPicW + c] = uint8_t(r * 16 + c);
+        std::memset(g_picture + kPicW * kPicH, kGuard, 256);  // what lies past the picture
+        Engine3DMap& m = Engine_3D_map;
+        m.picture = Game_ToGame(g_picture);
+        m.picture_width = kPicW;
+        m.picture_height = kPicH;
+        m.repeats = 1;
+        m.upper_colour = kUpper;
+        m.lower_colour = kLower;
+        Engine_3D_params.target_pixels = Game_ToGame(g_pixels);
+        ASSERT_EQ(R3D_SetAspectRatio(111), 0);
+    }
+    // Draws a view of ht rows with the horizon on row hz and the picture's
+    // horizon row ph; per view row: the picture row, -1 upper, -2 lower.
+    std::vector<int> draw(int ht, int hz, int16_t ph) {
+        EXPECT_EQ(R3D_SetViewSize(kW, uint16_t(ht)), 0);
+        Engine_3D_map.picture_horizon = ph;
+        View_3D.horizon_row = hz;
+        std::memset(g_pixels, 0xCC, sizeof g_pixels);
+        R3D_DrawBackground();
+        std::vector<int> rows;
+        for (int r = 0; r < ht; r++) {
+            const uint8_t* row = g_pixels + r * kW;
+            int code = row[0] == kUpper ? -1 : row[0] == kLower ? -2 : row[0] < 192 ? row[0] / 16 : -3;
+            for (int k = 1; k < kW; k++)
+                if ((code >= 0 ? row[k] / 16 : row[k]) != (code >= 0 ? code : row[0])) code = -4;
+            rows.push_back(code);
+        }
+        EXPECT_EQ(g_pixels[ht * kW], 0xCC) << "drawn below the view";
+        return rows;
+    }
+    // Expected rows: n times code, appended.
+    static void add(std::vector<int>& v, int n, int code) { v.insert(v.end(), size_t(n), code); }
+    static std::vector<int> picture_rows(int first, int first_times, int times, int last) {
+        std::vector<int> v;
+        add(v, first_times, first);
+        for (int r = first + 1; r <= last; r++) add(v, times, r);
+        return v;
+    }
+};
+
+TEST_F(Background, RowPlacement) {
+    struct Case {
+        const char* what;
+        int ht, hz;
+        int16_t ph;
+        std::vector<int> expected;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<int> v;  // h = 1: each picture row once, from g = 94
+        add(v, 94, -1);
+        for (int r = 0; r < kPicH; r++) add(v, 1, r);
+        add(v, 200 - 106, -1);
+        cases.push_back({"200 rows", 200, 100, 6, v});
+    }
+    {
+        std::vector<int> v;  // h = 2: each row twice, from g = 88
+        add(v, 88, -1);
+        for (int r = 0; r < kPicH; r++) add(v, 2, r);
+        add(v, 201 - 112, -1);
+        cases.push_back({"201 rows", 201, 100, 6, v});
+    }
+    {
+        std::vector<int> v;  // g = 60 below the horizon at 50
+        add(v, 50, -1);
+        add(v, 10, -2);
+        for (int r = 0; r < kPicH; r++) add(v, 1, r);
+        add(v, 200 - 72, -1);
+        cases.push_back({"picture below the horizon", 200, 50, -10, v});
+    }
+    {
+        std::vector<int> v;  // looking up so far that the picture starts below the view
+        add(v, 10, -1);
+        add(v, 190, -2);
+        cases.push_back({"picture below the view", 200, 10, -300, v});
+    }
+    cases.push_back({"picture above the view", 200, 5, 20, std::vector<int>(200, -1)});
+    {
+        std::vector<int> v = picture_rows(3, 1, 1, kPicH - 1);  // h = 1, s = 3
+        add(v, 200 - int(v.size()), -1);
+        cases.push_back({"h 1, s 3", 200, 0, 3, v});
+    }
+    {
+        // h = 2, s = 3: row 2 once, then twice each; the picture ends two rows
+        // before e = 21, and those rows take the upper colour, not what lies
+        // past the picture.
+        std::vector<int> v = picture_rows(2, 1, 2, kPicH - 1);
+        add(v, 400 - int(v.size()), -1);
+        cases.push_back({"h 2, s 3", 400, 1, 2, v});
+    }
+    {
+        std::vector<int> v = picture_rows(2, 2, 2, kPicH - 1);  // h = 2, s = 4: row 2 twice
+        add(v, 400 - int(v.size()), -1);
+        cases.push_back({"h 2, s 4", 400, 0, 2, v});
+    }
+    for (const Case& c : cases) EXPECT_EQ(draw(c.ht, c.hz, c.ph), c.expected) << c.what;
+
+    Engine_3D_map.picture = 0;
+    std::vector<int> bands;
+    add(bands, 70, -1);
+    add(bands, 130, -2);
+    EXPECT_EQ(draw(200, 70, 6), bands) << "no picture";
+}
+
+TEST_F(Background, ColumnsTurnWithTheCamera) {
+    const auto frame = [&](int32_t angle) {
+        R3D_frame.angle = angle;
+        draw(200, 100, 100);  // picture row 0 on view row 0
+        return std::vector<uint8_t>(g_pixels, g_pixels + kW);
+    };
+    const std::vector<uint8_t> at0 = frame(0);
+    for (int k = 0; k < kW; k++) EXPECT_EQ(at0[k] % 16, (R3D_BackgroundColumns[k] >> 5) % kPicW) << k;
+    EXPECT_EQ(frame(16384), at0);  // a full turn, repeats 1
+    EXPECT_NE(frame(8192), at0);
+    Engine_3D_map.repeats = 2;
+    ASSERT_EQ(R3D_SetViewSize(kW, 200), 0);
+    const std::vector<uint8_t> twice = frame(0);
+    EXPECT_EQ(frame(8192), twice);  // a half turn, repeats 2
+    EXPECT_NE(frame(4096), twice);
+    // A wider output reads the table between its entries.
+    R3D_frame.angle = 0;
+    std::memset(g_pixels, 0, sizeof g_pixels);
+    R3D_PaintBackground(g_pixels, 2 * kW, 2 * kW - 1, 200, 100);
+    for (int k = 0; k < 2 * kW - 1; k++) {
+        const int i = k / 2;
+        const int entry = k % 2 ? (R3D_BackgroundColumns[i] + R3D_BackgroundColumns[i + 1]) / 2 : R3D_BackgroundColumns[i];
+        EXPECT_EQ(g_pixels[k], (entry >> 5) % kPicW) << k;
+    }
+}
+
+// The column table by its definition, apart from the engine: the sine from
+// the library's sin rounded and averaged at odd angles, then for every
+// column the first angle from a_left whose projection lies beyond the
+// previous column.
+std::vector<uint16_t> model_column_table(int64_t P, int L, int R, int F, int64_t repeats, int64_t width) {
+    const auto table = [](int i) { return int64_t(std::lround(16384.0 * std::sin(i * M_PI / 4096.0))); };
+    const auto even = [&](int64_t a) {
+        a &= 0x3FFF;
+        const int64_t sign = a > 8192 ? -1 : 1;
+        if (a > 8192) a -= 8192;
+        if (a > 4096) a = 8192 - a;
+        return sign * table(int(a >> 1));
+    };
+    const auto sine = [&](int64_t a) {
+        const int64_t m = a & 0x3FFF;
+        const int64_t folded = m > 8192 ? (m - 8192 > 4096 ? 16384 - m : m - 8192) : (m > 4096 ? 8192 - m : m);
+        return folded % 2 ? (even(a) + even(a + 1)) >> 1 : even(a);
+    };
+    const auto t = [&](int64_t a) { return P * sine(a) / sine(a + 4096); };
+    int64_t a_left = -(F >> 1) - 1500, a_right = (F >> 1) + 1500;
+    while (t(a_left) < L) a_left++;
+    while (t(a_right) > R + 1) a_right--;
+    const int64_t M = int64_t(F) * repeats * width * 32, D = (a_right - a_left) << 14;
+    std::vector<uint16_t> out(size_t(R - L + 1), 0);
+    for (int x = L + 1; x <= R; x++) {
+        int64_t a = a_left;
+        while (t(a) <= x - 1) a++;
+        out[size_t(x - L)] = uint16_t(M * (a - a_left) / D);
+    }
+    return out;
+}
+
+TEST_F(Engine, BackgroundColumnTableOf360By192At111) {
+    Engine_3D_map.picture = Game_ToGame(g_tables);
+    Engine_3D_map.picture_width = 256;
+    Engine_3D_map.repeats = 1;
+    set_up();
+    const std::vector<uint16_t> golden = model_column_table(443, -180, 179, 2011, 1, 256);
+    // Reviewed: 360 columns over 2011 of 16384 angle units show 2011 / 16384
+    // of the 256-column picture (31.4 columns, 1005 in 1/32), the centre
+    // column half of it; a column at the edges spans a smaller angle than one
+    // at the centre (a_left = -1011, a_right = 1011; entries 0, 1, 4, 6, 9 ...
+    // 497, 500, 505 ... 998, 1001).
+    EXPECT_EQ(golden[0], 0);
+    EXPECT_NEAR(golden[359], 1005, 8);
+    EXPECT_NEAR(golden[180], 1005 / 2, 6);
+    EXPECT_LT(golden[20] - golden[0], golden[190] - golden[170]);
+    for (int k = 0; k < 360; k++) ASSERT_EQ(R3D_BackgroundColumns[k], golden[size_t(k)]) << "column " << k;
+    // No picture width: the table keeps its contents.
+    Engine_3D_map.picture_width = 0;
+    R3D_BackgroundColumns[5] = 12345;
+    R3D_BuildBackgroundColumnTable();
+    EXPECT_EQ(R3D_BackgroundColumns[5], 12345);
+}
+
+}  // namespace
