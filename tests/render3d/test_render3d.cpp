@@ -85,6 +85,7 @@ struct EngineSnapshot {
 };
 EngineSnapshot snapshot() {
     EngineSnapshot s;
+    std::memset(&s, 0, sizeof s);  // the padding between the records too: compared bytewise
     std::memcpy(&s.params, &Engine_3D_params, sizeof s.params);
     std::memcpy(&s.map, &Engine_3D_map, sizeof s.map);
     std::memcpy(&s.view, &View_3D, sizeof s.view);
