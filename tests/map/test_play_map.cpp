@@ -247,4 +247,27 @@ TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// The standard entries with Corwen: the word "pond" typed and answered (the
+// dictionary then lists it with both marks, and his own entries replace the
+// standard ones), the torch offered and taken from Tamsin, the join (party
+// slot 2 holds him, his figure is gone from map 300) and the end, each in
+// the log with the greeting.
+TEST(PlayMap, CorwenAnswersTheStandardEntries) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "entries seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("menu_word"), "T10 T11 T12 F D0 D1 D4") << r.log();
+    EXPECT_EQ(r.value("menu_word_again"), "D0 D1 D2 D3 D4") << "his own entries after the word";
+    EXPECT_EQ(r.value("pond_flags"), "3") << "listed, both marks";
+    EXPECT_EQ(r.value("torch_before"), "1");
+    EXPECT_EQ(r.value("torch_after"), "0");
+    EXPECT_EQ(r.value("slot2"), "2");
+    EXPECT_EQ(r.value("npc_present"), "0");
+    EXPECT_EQ(r.value("in_party"), "1");
+    EXPECT_EQ(r.value("logged"), "4") << "word, item, join and end";
+    for (const char* k : {"logged_word", "logged_item", "logged_join", "logged_end"}) EXPECT_EQ(r.value(k), "1") << k;
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -872,8 +872,11 @@ Bytes CorwenGreetingTexts() {
     return TextBlock({std::string("{BLOK000}") + kCorwenTexts[0][0], kCorwenTexts[0][1],
                       std::string(kCorwenTexts[0][2]) + "{BLOK010}The road north{BLOK011}The weather{BLOK012}Goodbye for now"});
 }
+// Texts 7: the topics' answers, then the labels of the standard entries
+// he offers once asked about "pond" (text 3, his own entries).
 Bytes CorwenAnswerTexts() {
     std::vector<std::string> t(kCorwenTexts[1], kCorwenTexts[1] + 3);
+    t.push_back(kCorwenEntryLabels);
     return TextBlock(t);
 }
 
@@ -895,13 +898,16 @@ Bytes CorwenGreetingSet() {
 constexpr uint8_t kExecuteEvent = 20;
 constexpr uint8_t kWordAction = 0, kItemAction = 1, kJoinAction = 4, kLeaveAction = 5, kEndAction = 7;
 
-// Chains of set 7 answering the word "pond", the torch (carried out: he
+// Chains of set 7 answering the word "pond" (his topics become his own
+// standard entries, join and leave among them), the torch (carried out: he
 // takes it), the join and the leave (both carried out) and the end (which
 // then takes place as usual).
 std::vector<std::vector<Bytes>> CorwenEntryChains() {
     const auto action = [](uint8_t type, uint16_t value) { return FullBlock(kActionEvent, {type, 0xFF, 0xFF}, value, 0); };
     const Bytes carry_out = EventBlock(kExecuteEvent, 0, 0, 0);
-    return {{action(kWordAction, kCorwenWord)},
+    constexpr uint8_t kTopicWithEntries = 12;
+    return {{action(kWordAction, kCorwenWord),
+             FullBlock(kTextEvent, {kTopicWithEntries, 0, 0, 0, uint8_t(kCorwenEntryLabelText)}, 0, 0)},
             {action(kItemAction, kCorwenItem), carry_out},
             {action(kJoinAction, 32000), carry_out},
             {action(kLeaveAction, 32000), carry_out},

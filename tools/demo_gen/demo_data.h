@@ -73,6 +73,11 @@ inline constexpr uint16_t kCorwenSets[2] = {6, 7};
 inline constexpr uint16_t kCorwenGreetingText = 1, kCorwenTopicText = 2;
 // He answers the word number of "pond" and the offer of the torch (item 1).
 inline constexpr uint16_t kCorwenWord = 6, kCorwenItem = 1;
+// Text 3 of texts 7: the labels of the standard entries he offers after
+// "pond" (sub-blocks 0-4), set as the topic text with its own entries.
+inline constexpr uint16_t kCorwenEntryLabelText = 3;
+inline constexpr const char* kCorwenEntryLabels =
+    "Anything else{BLOK000}Ask about a word{BLOK001}Offer an item{BLOK002}Join us{BLOK003}Leave us{BLOK004}Goodbye";
 inline constexpr const char* kCorwenTexts[2][3] = {
     {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
     {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
