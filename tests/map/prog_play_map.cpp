@@ -850,7 +850,9 @@ bool choose_entry(Play& p, const std::string& name, uint16_t kind, uint16_t inde
             Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
         if (e && e->entry.kind == kind && (kind == DIALOGUE_ENTRY_FAQ || e->entry.index == index)) chosen = o;
     }
-    if (!p.check(name + " offered", chosen.handle != 0) || !p.click_object(chosen)) return false;
+    if (!p.check(name + " offered", chosen.handle != 0)) return false;
+    p.report("centre_" + name, std::to_string(chosen.x + chosen.width / 2) + "," + std::to_string(chosen.y + chosen.height / 2));
+    if (!p.click_object(chosen)) return false;
     p.mouse_move(kRestX, kRestY);
     return p.until("the menu closed", [] { return !menu_open(); }, 120);
 }
@@ -988,6 +990,13 @@ void entries(Play& p) {
 
     // The word typed in the dictionary: he answers "pond", and his own
     // entries (join among them) follow.
+    // Where the first menu's end entry lies (the real-window check clicks it).
+    if (!p.until("the first menu", menu_open, 600)) return;
+    for (const Play::Object& o : Play::objects_of_class(Dialogue_entry_class()))
+        if (const auto* e = static_cast<const DialogueEntryObject*>(
+                Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
+            e && e->entry.kind == DIALOGUE_ENTRY_DEFAULT && e->entry.index == 4)
+            p.report("centre_first_end", std::to_string(o.x + o.width / 2) + "," + std::to_string(o.y + o.height / 2));
     if (!choose_default(p, "word", 0) || !p.until("the dictionary", dictionary_open, 300)) return;
     Play::Object type_button;
     for (const Play::Object& o : Play::children_of(Play::objects_of_class(Dictionary_window_class()).front().handle))

@@ -242,6 +242,7 @@ TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
     }
     for (const char* menu : {"menu_road", "menu_faq", "menu_weather", "menu_farewell"})
         EXPECT_EQ(r.value(menu), "T10 T11 T12 F D0 D1 D4") << menu;
+    EXPECT_EQ(r.value("centre_farewell"), "179,172") << "CORWEN_FAREWELL of the real-window check";
     EXPECT_EQ(r.value("frame_differs"), "0");
     EXPECT_EQ(r.value("logged"), "4") << "the greeting and three topics; the FAQ is not logged";
     EXPECT_EQ(r.value("new_errors"), "0");
@@ -258,6 +259,7 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
     const auto r = dir.run(kProg, "entries seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("menu_word"), "T10 T11 T12 F D0 D1 D4") << r.log();
+    EXPECT_EQ(r.value("centre_first_end"), "179,225") << "CORWEN_END of the real-window check";
     EXPECT_EQ(r.value("menu_word_again"), "D0 D1 D2 D3 D4") << "his own entries after the word";
     EXPECT_EQ(r.value("pond_flags"), "3") << "listed, both marks";
     EXPECT_EQ(r.value("torch_before"), "1");
