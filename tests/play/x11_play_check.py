@@ -473,6 +473,16 @@ def answer_talk_text(c, shown, what, **after):
     raise Failed("timeout waiting for %s" % what)
 
 
+def corwen_menu(c, shown, what):
+    """The right button on Corwen's square: his pop-up menu, settled."""
+    c.point(CORWEN)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    return c.settle(what, [shown])
+
+
 def talk_to_corwen(c, start):
     """Right held to the hedge (where the party stands already), Up held
     until Corwen stops the walk; the right
@@ -489,12 +499,7 @@ def talk_to_corwen(c, start):
         before = c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
     finally:
         c.x("xdotool", "keyup", "Up")
-    c.point(CORWEN)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
-    menu = c.settle("Corwen's pop-up menu", [before])
+    menu = corwen_menu(c, before, "Corwen's pop-up menu")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", change=ON_THE_MAP["change"])
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
@@ -506,12 +511,7 @@ def talk_to_corwen(c, start):
         dump(c, {"before_talk": before, "after_talk": after})
         raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
     # Talked to again and left through the end entry: the map comes back.
-    c.point(CORWEN)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
-    menu = c.settle("Corwen's pop-up menu again", [after])
+    menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", change=ON_THE_MAP["change"])
     choices = answer_talk_text(c, greeting, "the second talk's menu")
     ended = c.click(CORWEN_END, choices, "the map after the end entry", **ON_THE_MAP)
