@@ -32,7 +32,8 @@
 //   entries  the talk with Corwen through the standard entries: "pond"
 //            typed in the dictionary (then listed with both marks), the
 //            torch offered and taken, the join (party slot 2, his figure
-//            gone from the map) and the end, each logged
+//            gone from the map) and the end, each logged; saved through
+//            the main menu and loaded, the log comes back the same
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -981,6 +982,17 @@ bool carries_torch() {
     return found;
 }
 
+// The dialogue log in its packed form, empty when none could be had.
+std::string packed_dialogue_log() {
+    const uint32_t h = Store_dialogue_log();
+    if (!h) return {};
+    const auto* b = static_cast<const char*>(Game_ToHostChecked(MEM_ClaimPointer(h), MEM_GetBlockSize(h)));
+    std::string out = b ? std::string(b, MEM_GetBlockSize(h)) : std::string();
+    MEM_ReleasePointer(h);
+    MEM_FreeMemory(h);
+    return out;
+}
+
 void entries(Play& p) {
     const uint32_t errors = ERROR_num_errors;
     if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return;
@@ -1038,6 +1050,27 @@ void entries(Play& p) {
     p.report("logged_item", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 1, demo_data::kCorwenItem));
     p.report("logged_join", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 4, 0));
     p.report("logged_end", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 7, 0));
+
+    // Saved in the first slot through the main menu and loaded again: the
+    // log comes back entry for entry.
+    const std::string saved = packed_dialogue_log();
+    if (!p.frames(10) || !select_square(p, "own", GameState.x, GameState.y, GameState.x, GameState.y) ||
+        !p.click_object(Play::popup_entry(696)) || !p.until("main menu", menu_shown, 300) ||
+        !choose(p, kTextSave, "Save game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
+        !p.click_object(Play::objects_of_class(List_entry_class()).front()) || !p.frames(5) || !p.text("Corwen") ||
+        !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
+        return;
+    // Emptied first, so only the saved game can bring it back.
+    static uint16_t empty_log = 0;
+    Install_dialogue_log(Game_ToGame(&empty_log));
+    if (!choose(p, kTextLoad, "Load game") ||
+        !p.until("saved-game list again", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
+        !p.click_object(Play::objects_of_class(List_entry_class()).front()) ||
+        !p.until("the loaded map", [] { return on_the_map() && GameState.map == 300; }, 1200))
+        return;
+    p.report("log_entries", saved.size() >= 2 ? (saved.size() - 2) / 6 : 0);
+    p.report("log_loaded_same", packed_dialogue_log() == saved);
     p.report("new_errors", ERROR_num_errors - errors);
 }
 

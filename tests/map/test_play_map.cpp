@@ -252,7 +252,8 @@ TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
 // dictionary then lists it with both marks, and his own entries replace the
 // standard ones), the torch offered and taken from Tamsin, the join (party
 // slot 2 holds him, his figure is gone from map 300) and the end, each in
-// the log with the greeting.
+// the log with the greeting; saved and loaded through the main menu, the
+// log is the same.
 TEST(PlayMap, CorwenAnswersTheStandardEntries) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -269,6 +270,8 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
     EXPECT_EQ(r.value("in_party"), "1");
     EXPECT_EQ(r.value("logged"), "4") << "word, item, join and end";
     for (const char* k : {"logged_word", "logged_item", "logged_join", "logged_end"}) EXPECT_EQ(r.value(k), "1") << k;
+    EXPECT_EQ(r.value("log_entries"), "5") << "the greeting too";
+    EXPECT_EQ(r.value("log_loaded_same"), "1") << "saved and loaded through the main menu";
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
