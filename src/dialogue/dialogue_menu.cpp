@@ -12,7 +12,7 @@
 #include "src/game_screens.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
-#include "src/standins/dialogue_entries.h"
+#include "src/dialogue/dialogue_entries.h"
 #include "src/ui/text_display.h"
 #include "zk/mem.h"
 

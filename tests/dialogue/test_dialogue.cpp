@@ -13,11 +13,19 @@
 #include "platform/gamemem.h"
 #include "src/actions.h"
 #include "src/dialogue/dialogue.h"
+#include "src/dialogue/dialogue_entries.h"
 #include "src/dialogue/dialogue_log.h"
 #include "src/dialogue/dialogue_menu.h"
 #include "src/game.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
+#include "src/gametext.h"
+#include "src/bit_arrays.h"
+#include "src/dictionary_window.h"
+#include "src/party_logic.h"
+#include "src/party_members.h"
+#include "src/prtlogic_record.h"
+#include "src/ui/itemsel.h"
 #include "src/map/map.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
@@ -214,12 +222,12 @@ struct MenuSnapshot {
 };
 MenuSnapshot g_menu;
 
-uint16_t menu_window() {
-    const uint32_t cls = Dialogue_menu_class();
+uint16_t window_of(uint32_t cls) {
     for (uint16_t h = 1; h <= UI_MAX_OBJECTS; h++)
         if (const UiObject* o = UI_Object(h); o && o->ui_class == cls) return h;
     return 0;
 }
+uint16_t menu_window() { return window_of(Dialogue_menu_class()); }
 
 void snapshot_menu() {
     const uint16_t w = menu_window();
@@ -464,24 +472,26 @@ TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
         const char* what;
         uint16_t kind, type, number;
         bool full_stack;
-        int texts, menus;          // texts answered, menus shown
+        // Texts answered (the fallback greeting, then the end entry's own
+        // text when nobody answers it), menus shown.
+        int texts, menus;
         bool logged_greeting;      // (6, 0) in the log
         uint16_t error;            // Dialogue error pushed, 0xFFFF none
     };
     const Case cases[] = {
-        {"a party member, no greeting chain", 0, 0, 1, false, 1, 1, false, 0xFFFF},
+        {"a party member, no greeting chain", 0, 0, 1, false, 2, 1, false, 0xFFFF},
         {"a party character outside the party, greeting that ends", 0, 0, 2, false, 0, 0, true, 0xFFFF},
         {"an NPC whose greeting ends it", 0, 1, 1, false, 0, 0, true, 0xFFFF},
-        {"an NPC with set 1 only", 0, 1, 2, false, 1, 1, false, 0xFFFF},
-        {"an NPC with no sets", 0, 1, 3, false, 1, 1, false, 0xFFFF},
-        {"an NPC unable to act, kind 0", 0, 1, 4, false, 1, 1, false, 0xFFFF},
+        {"an NPC with set 1 only", 0, 1, 2, false, 2, 1, false, 0xFFFF},
+        {"an NPC with no sets", 0, 1, 3, false, 2, 1, false, 0xFFFF},
+        {"an NPC unable to act, kind 0", 0, 1, 4, false, 2, 1, false, 0xFFFF},
         {"an NPC unable to act, kind 2", 2, 1, 4, false, 0, 0, true, 0xFFFF},
         {"a monster whose greeting ends it", 0, 2, 1, false, 0, 0, true, 0xFFFF},
         {"type 3", 0, 3, 1, false, 0, 0, false, DIALOGUE_ERR_CHARACTER_TYPE},
         {"an NPC that is not there", 0, 1, 9, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
         {"an NPC whose record is cut short", 0, 1, 5, false, 0, 0, false, DIALOGUE_ERR_FILE_LOADING},
         {"a push refused at full depth", 0, 1, 1, true, 0, 0, false, 0xFFFF},
-        {"no active member", 0, 1, 3, false, 1, 1, false, 0xFFFF},
+        {"no active member", 0, 1, 3, false, 2, 1, false, 0xFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -589,6 +599,201 @@ TEST_F(Conversation, AJoinedPartnersDataAreStillGivenBack) {
     Start_dialogue(0, 1, 2, 0xFFFF);
     EXPECT_EQ(g_menus, 2);
     EXPECT_EQ(stacks(), before);
+}
+
+// ---- The standard entries --------------------------------------------------------------------------
+
+// The player of the standard entries: picks g_word in the dictionary window
+// and entry g_item_entry in the item selection, answers every text.
+uint16_t g_word = 0, g_item_entry = 0;
+void entry_player() {
+    if (const uint16_t w = window_of(Dictionary_window_class())) {
+        const uint32_t window = Get_object_data(w, 0, nullptr);
+        *Game_ToHostAs<uint16_t>(Game_ToHostAs<DictionaryWindow>(window)->result) = g_word;
+        Close_window(window, 0, 0);
+        return;
+    }
+    if (const uint16_t w = window_of(Item_select_window_class())) {
+        const uint32_t window = Get_object_data(w, 0, nullptr);
+        *Game_ToHostAs<uint16_t>(Game_ToHostAs<ItemSelectWindow>(window)->init.result) = g_item_entry;
+        Close_window(window, 0, 0);
+        return;
+    }
+    player();
+}
+
+// The actions offered to the partner's set, as (type, value).
+std::vector<std::pair<uint16_t, uint16_t>> g_offered;
+uint32_t g_partner_set = 0;
+void trace_partner(uint32_t handle, uint16_t) {
+    if (handle != g_partner_set) return;
+    if (const ActionRecord* a = Current_action()) g_offered.emplace_back(a->action_type, a->value);
+}
+
+using Chains = std::vector<std::vector<EventBlock>>;
+EventBlock answer(uint8_t type, uint16_t value = 32000) { return action_test::Action_event(type, value); }
+EventBlock execute(uint8_t mode) { return action_test::Execute_block(mode); }
+
+class DefaultEntries : public Conversation {
+protected:
+    void SetUp() override {
+        Conversation::SetUp();
+        UI_refresh_hook = &entry_player;
+        std::memcpy(saved_numbers, WordNumberTable, sizeof saved_numbers);
+        saved_words = Dictionary_word_count;
+        std::fill(std::begin(WordNumberTable), std::end(WordNumberTable), uint16_t(0xFFFF));
+        Dictionary_word_count = 10;
+        // Word 3 stands for word numbers 700, 701 and 702; word 4 for none.
+        WordNumberTable[700] = WordNumberTable[701] = WordNumberTable[702] = 3;
+        // The active member carries two of item 1 in backpack slot 10.
+        ClaimedCharacter c(PartyMemberHandles[0].character_data);
+        *c.packet(10) = ItemPacket{2, 0, 0, 0, 1};
+        Action_search_trace = &trace_partner;
+    }
+    void TearDown() override {
+        Action_search_trace = nullptr;
+        End_test_dialogue();
+        if (const uint16_t m = Find_party_member(2); m != NO_MEMBER) Remove_party_member(m);
+        MEM_FreeMemory(g_partner_set);
+        g_partner_set = 0;
+        for (uint16_t n = 490; n < 520; n++) SystemTextTable[n] = saved_texts[n - 490];
+        std::memcpy(WordNumberTable, saved_numbers, sizeof saved_numbers);
+        Dictionary_word_count = saved_words;
+        Conversation::TearDown();
+    }
+    uint16_t saved_numbers[DICTIONARY_WORDS];
+    uint16_t saved_words = 0;
+    uint32_t saved_texts[30] = {};
+};
+
+// Every standard entry against a scripted partner (character 2 of the
+// party characters, outside the party unless the case joins him first):
+// the actions offered, the system texts shown (only the expected ones
+// exist, so a wrong one shows nothing and the count falls short), the log
+// and the effect on the party, the items and the conversation.
+TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
+    using Offered = std::vector<std::pair<uint16_t, uint16_t>>;
+    using Logged = std::vector<std::pair<uint16_t, uint16_t>>;
+    struct Case {
+        const char* what;
+        bool joined;                    // character 2 is member 2 and the partner
+        bool full;                      // six members
+        Chains chains;
+        std::vector<uint16_t> entries;  // Run_default_entry indices
+        uint16_t word, item_entry;
+        Offered offered;
+        std::vector<uint16_t> texts;
+        Logged logged;
+        uint16_t quantity;              // of backpack slot 10 afterwards
+        bool member2;                   // character 2 in slot 2 afterwards
+        uint16_t end;                   // end_requested afterwards
+    };
+    const Case cases[] = {
+        {"three word numbers, the second answered", false, false, {{answer(0, 701)}}, {0}, 3, 0,
+         {{0, 700}, {0, 701}}, {}, {{0, 3}}, 2, false, 0},
+        {"a word without numbers", false, false, {}, {0}, 4, 0, {{2, 0}}, {497}, {}, 2, false, 0},
+        {"a word none of whose numbers is answered, type 2 answered", false, false, {{answer(2)}}, {0}, 3, 0,
+         {{0, 700}, {0, 701}, {0, 702}, {2, 702}}, {}, {{2, 0}}, 2, false, 0},
+        {"a typed unknown word", false, false, {}, {0}, DICTIONARY_TYPED_UNKNOWN, 0, {{9, 0}}, {509}, {}, 2, false, 0},
+        {"a typed unknown word answered", false, false, {{answer(9)}}, {0}, DICTIONARY_TYPED_UNKNOWN, 0, {{9, 0}}, {},
+         {{9, 0}}, 2, false, 0},
+        {"the dictionary closed", false, false, {{answer(0)}}, {0}, DICTIONARY_NO_CHOICE, 0, {}, {}, {}, 2, false, 0},
+        {"an item answered without Execute stays", false, false, {{answer(1, 1)}}, {1}, 0, 1, {{1, 1}}, {},
+         {{1, 1}}, 2, false, 0},
+        {"an item taken with Execute 0", false, false, {{answer(1, 1), execute(0)}}, {1}, 0, 1, {{1, 1}}, {},
+         {{1, 1}}, 1, false, 0},
+        {"an item unanswered", false, false, {}, {1}, 0, 1, {{1, 1}}, {499}, {}, 2, false, 0},
+        {"the item window closed", false, false, {{answer(1)}}, {1}, 0, 0xFFFF, {}, {}, {}, 2, false, 0},
+        {"a join with six members", false, true, {{answer(4), execute(0)}}, {2}, 0, 0, {{4, 0}}, {508}, {{4, 0}},
+         2, false, 0},
+        {"a join carried out", false, false, {{answer(4), execute(0)}}, {2}, 0, 0, {{4, 0}}, {}, {{4, 0}}, 2, true,
+         0},
+        {"a join unanswered", false, false, {}, {2}, 0, 0, {{4, 0}}, {501}, {}, 2, false, 0},
+        {"a leave unanswered", true, false, {}, {3}, 0, 0, {{5, 0}}, {502}, {}, 2, false, 1},
+        {"a leave answered without Execute", true, false, {{answer(5)}}, {3}, 0, 0, {{5, 0}}, {}, {{5, 0}}, 2, true,
+         0},
+        {"a leave asked of a partner outside the party", false, false, {}, {3}, 0, 0, {{5, 0}}, {502}, {}, 2, false,
+         0},
+        {"a join followed by a leave", false, false, {{answer(4), execute(0)}, {answer(5), execute(0)}}, {2, 3}, 0,
+         0, {{4, 0}, {5, 0}}, {}, {{4, 0}, {5, 0}}, 2, false, 1},
+        {"an end objected to with Execute 1", false, false, {{answer(7), execute(1)}}, {4}, 0, 0, {{7, 0}}, {},
+         {{7, 0}}, 2, false, 0},
+        {"an end unanswered", false, false, {}, {4}, 0, 0, {{7, 0}}, {503}, {}, 2, false, 1},
+        {"an end unanswered by a member", true, false, {}, {4}, 0, 0, {{7, 0}}, {504}, {}, 2, true, 1},
+        {"index 5", false, false, {{answer(0)}}, {5}, 0, 0, {}, {}, {}, 2, false, 0},
+    };
+    static const char kText[] = "A system text";
+    for (uint16_t n = 490; n < 520; n++) saved_texts[n - 490] = SystemTextTable[n];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ClaimedCharacter ch(PartyMemberHandles[0].character_data);
+            ch.packet(10)->quantity = 2;
+        }
+        Start_test_dialogue(0);
+        Dialogue.kind = 2;
+        Dialogue.partner_type = 0;
+        Dialogue.partner_number = 2;
+        Dialogue.partner_npc_slot = 0xFFFF;
+        Dialogue.partner_member = 0xFFFF;
+        if (c.joined) {
+            ASSERT_EQ(Add_party_member(2, 0xFFFF), 1);
+            Dialogue.partner_in_party = 1;
+            Dialogue.partner_member = Find_party_member(2);
+        }
+        if (c.full)
+            for (uint16_t m = 2; m <= PARTY_SLOTS; m++) PartyList[m] = uint16_t(10 + m);
+        for (uint16_t n = 490; n < 520; n++) SystemTextTable[n] = 0;
+        for (uint16_t n : c.texts) SystemTextTable[n] = Game_ToGame(kText);
+        MEM_FreeMemory(g_partner_set);
+        g_partner_set = action_test::Event_set(c.chains.empty() ? Chains{{answer(99)}} : c.chains);
+        Dialogue.partner_event_sets[0] = g_partner_set;
+        g_offered.clear();
+        g_word = c.word;
+        g_item_entry = c.item_entry;
+        g_texts_shown = 0;
+        static uint16_t empty_log = 0;
+        Install_dialogue_log(Game_ToGame(&empty_log));
+        ERROR_ClearStack();
+
+        for (uint16_t e : c.entries) Run_default_entry(e);
+
+        EXPECT_EQ(g_offered, c.offered);
+        EXPECT_EQ(g_texts_shown, int(c.texts.size()));
+        EXPECT_EQ(Dialogue_log_entries, c.logged.size());
+        for (const auto& [kind, value] : c.logged) EXPECT_EQ(Is_in_dialogue_log(0, 2, kind, value), 1) << kind;
+        EXPECT_EQ(Dialogue.end_requested, c.end);
+        {
+            ClaimedCharacter ch(PartyMemberHandles[0].character_data);
+            EXPECT_EQ(ch.packet(10)->quantity, c.quantity);
+        }
+        if (c.full) {
+            EXPECT_EQ(PartyList[2], 12) << "nobody joined a full party";
+            for (uint16_t m = 2; m <= PARTY_SLOTS; m++) PartyList[m] = 0;
+        } else {
+            EXPECT_EQ(PartyList[2] == 2, c.member2);
+        }
+        EXPECT_EQ(PartyList[1], 1) << "the active member stays";
+        if (c.member2) EXPECT_EQ(Dialogue.partner_in_party, 1);
+        if (std::string(c.what) == "index 5") {
+            const std::vector<std::string> lines = data_test::error_lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("Illegal default multiple-choice entry index.") != std::string::npos;
+            })) << ::testing::PrintToString(lines);
+        } else {
+            EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+        }
+        if (std::string(c.what).find("three word numbers") == 0) {
+            for (uint16_t type : {5, 6, 8})
+                for (uint32_t k : {700u, 701u, 702u}) EXPECT_NE(Read_bit(type, k), 0u) << type << " " << k;
+            EXPECT_EQ(Read_bit(5, 703), 0u);
+        }
+        End_test_dialogue();
+        Dialogue.partner_in_party = 0;
+        Dialogue.end_requested = 0;
+        if (const uint16_t m = Find_party_member(2); m != NO_MEMBER) Remove_party_member(m);
+        ERROR_ClearStack();
+    }
 }
 
 }  // namespace

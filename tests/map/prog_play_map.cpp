@@ -36,6 +36,11 @@
 //            both portraits read back against FONTS0 and SMLPORT0; the
 //            frame after the talk against the one under the pop-up menu
 //   drag     items carried with the mouse in Tamsin's inventory (see the scenario)
+//   entries  the talk with Corwen through the standard entries: "pond"
+//            typed in the dictionary (then listed with both marks), the
+//            torch offered and taken, the join (party slot 2, his figure
+//            gone from the map) and the end, each logged; saved through
+//            the main menu and loaded, the log comes back the same
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +81,8 @@
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
+#include "src/ui/itemsel.h"
+#include "src/party.h"
 #include "src/ui/selwin.h"
 #include "src/ui/text_window.h"
 #include "src/ui/textinput.h"
@@ -1069,10 +1076,9 @@ std::string talk_menu() {
     return r;
 }
 
-// Clicks the menu entry of the kind (and index), then reads the text it
-// brings into the text area after `wait` ticks, with both portraits.
-bool choose_and_read(Play& p, const std::string& name, uint16_t kind, uint16_t index, int wait,
-                     const std::string& line, const std::vector<uint8_t>& font0) {
+// Clicks the menu entry of the kind (and index) and waits until the menu
+// has closed.
+bool choose_entry(Play& p, const std::string& name, uint16_t kind, uint16_t index) {
     if (!p.until("a menu of the talk", menu_open, 600)) return false;
     p.report("menu_" + name, talk_menu());
     Play::Object chosen;
@@ -1081,13 +1087,47 @@ bool choose_and_read(Play& p, const std::string& name, uint16_t kind, uint16_t i
             Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
         if (e && e->entry.kind == kind && (kind == DIALOGUE_ENTRY_FAQ || e->entry.index == index)) chosen = o;
     }
-    if (!p.check(name + " offered", chosen.handle != 0) || !p.click_object(chosen)) return false;
+    if (!p.check(name + " offered", chosen.handle != 0)) return false;
+    p.report("centre_" + name, std::to_string(chosen.x + chosen.width / 2) + "," + std::to_string(chosen.y + chosen.height / 2));
+    if (!p.click_object(chosen)) return false;
     p.mouse_move(kRestX, kRestY);
-    if (!p.until("the menu closed", [] { return !menu_open(); }, 120) || !p.frames(wait)) return false;
+    return p.until("the menu closed", [] { return !menu_open(); }, 120);
+}
+
+// Chooses the entry, then reads the text it brings into the text area
+// after `wait` ticks, with both portraits.
+bool choose_and_read(Play& p, const std::string& name, uint16_t kind, uint16_t index, int wait,
+                     const std::string& line, const std::vector<uint8_t>& font0) {
+    if (!choose_entry(p, name, kind, index) || !p.frames(wait)) return false;
     const bool read = talk_text_reads(p, name, line, font0);
     const std::vector<uint8_t> s = p.screen();
     p.check(name + " portraits", portrait_shown(s, 1, 10, 5) && portrait_shown(s, 2, 316, 5));
     return read && p.key(SDLK_RETURN);
+}
+
+// A new game, east to the hedge and north until Corwen stops the walk;
+// his pop-up menu open.
+bool reach_corwen(Play& p) {
+    if (!new_game(p) || !p.frames(10)) return false;
+    // East to the hedge, north until Corwen stops the walk on the square
+    // south of his: the party faces him, and he faces south, so the talk
+    // turns nobody.
+    std::string samples;
+    if (!walk_to(p, demo_data::kCorwenX, GameState.y, samples)) return false;
+    p.key_down(SDLK_UP);
+    const bool stopped = p.until("north to Corwen", [] { return GameState.y == demo_data::kCorwenY + 1; }, 1200) &&
+                         p.frames(60);  // held on: the hedge's gap keeps the party there
+    p.key_up(SDLK_UP);
+    if (!stopped || !p.until("standing", on_the_map, 120)) return false;
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", [] {
+            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
+        }, 600) || !p.frames(5))
+        return false;
+    if (!select_square(p, "corwen", GameState.x, GameState.y, demo_data::kCorwenX, demo_data::kCorwenY)) return false;
+    p.report("menu_corwen", shown_menu());
+    return true;
 }
 
 void talk(Play& p) {
@@ -1095,26 +1135,8 @@ void talk(Play& p) {
     const std::string font0_file = xld_subfile(fonts, 0);
     const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
-    if (!new_game(p) || !p.frames(10)) return;
     const uint32_t errors = ERROR_num_errors;
-    // East to the hedge, north until Corwen stops the walk on the square
-    // south of his: the party faces him, and he faces south, so the talk
-    // turns nobody.
-    std::string samples;
-    if (!walk_to(p, demo_data::kCorwenX, GameState.y, samples)) return;
-    p.key_down(SDLK_UP);
-    const bool stopped = p.until("north to Corwen", [] { return GameState.y == demo_data::kCorwenY + 1; }, 1200) &&
-                         p.frames(60);  // held on: the hedge's gap keeps the party there
-    p.key_up(SDLK_UP);
-    if (!stopped || !p.until("standing", on_the_map, 120)) return;
-    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
-    p.mouse_move(kRestX, kRestY);
-    if (!p.until("the view at rest", [] {
-            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
-        }, 600) || !p.frames(5))
-        return;
-    if (!select_square(p, "corwen", GameState.x, GameState.y, demo_data::kCorwenX, demo_data::kCorwenY)) return;
-    p.report("menu_corwen", shown_menu());
+    if (!reach_corwen(p)) return;
     // The map under the menu stands still until the talk is over.
     const std::vector<uint8_t> before = p.screen();
     const int pointer_x = Mouse_state.x, pointer_y = Mouse_state.y;
@@ -1308,10 +1330,136 @@ void drag(Play& p) {
     p.report("new_errors", ERROR_num_errors);
 }
 
+// ---- The standard entries with Corwen --------------------------------------------------------------
+
+bool choose_default(Play& p, const std::string& name, uint16_t index) {
+    return choose_entry(p, name, DIALOGUE_ENTRY_DEFAULT, index);
+}
+
+bool dictionary_open() { return !Play::objects_of_class(Dictionary_window_class()).empty(); }
+
+// The flags of the dictionary word in the open window's list, -1 unlisted.
+int listed_flags(uint16_t word) {
+    const KnownWordEntry* list = static_cast<const KnownWordEntry*>(
+        Game_ToHostChecked(MEM_ClaimPointer(Known_word_list_handle), sizeof(KnownWordEntry)));
+    if (!list) return -1;
+    int flags = -1;
+    const auto& w = *Game_ToHostAs<DictionaryWindow>(Get_object_data(
+        Play::objects_of_class(Dictionary_window_class()).front().handle, 0, nullptr));
+    for (uint16_t i = 0; i < w.count; i++)
+        if (list[i].word == word) flags = list[i].flags;
+    MEM_ReleasePointer(Known_word_list_handle);
+    return flags;
+}
+
+// Item 1 anywhere in the active member's slots.
+bool carries_torch() {
+    const auto* c = static_cast<const uint8_t*>(
+        Game_ToHostChecked(MEM_ClaimPointer(PartyMemberHandles[0].character_data), 736 + 6 * 34));
+    bool found = false;
+    for (int slot = 1; c && slot <= 33; slot++)
+        found = found || (c[736 + 6 * slot] && c[736 + 6 * slot + 4] == demo_data::kCorwenItem);
+    MEM_ReleasePointer(PartyMemberHandles[0].character_data);
+    return found;
+}
+
+// The dialogue log in its packed form, empty when none could be had.
+std::string packed_dialogue_log() {
+    const uint32_t h = Store_dialogue_log();
+    if (!h) return {};
+    const auto* b = static_cast<const char*>(Game_ToHostChecked(MEM_ClaimPointer(h), MEM_GetBlockSize(h)));
+    std::string out = b ? std::string(b, MEM_GetBlockSize(h)) : std::string();
+    MEM_ReleasePointer(h);
+    MEM_FreeMemory(h);
+    return out;
+}
+
+void entries(Play& p) {
+    const uint32_t errors = ERROR_num_errors;
+    if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the conversation", talking, 300) || !p.frames(45) || !p.key(SDLK_RETURN)) return;
+    const uint16_t log_before = Dialogue_log_entries;
+
+    // The word typed in the dictionary: he answers "pond", and his own
+    // entries (join among them) follow.
+    // Where the first menu's end entry lies (the real-window check clicks it).
+    if (!p.until("the first menu", menu_open, 600)) return;
+    for (const Play::Object& o : Play::objects_of_class(Dialogue_entry_class()))
+        if (const auto* e = static_cast<const DialogueEntryObject*>(
+                Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
+            e && e->entry.kind == DIALOGUE_ENTRY_DEFAULT && e->entry.index == 4)
+            p.report("centre_first_end", std::to_string(o.x + o.width / 2) + "," + std::to_string(o.y + o.height / 2));
+    if (!choose_default(p, "word", 0) || !p.until("the dictionary", dictionary_open, 300)) return;
+    Play::Object type_button;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Dictionary_window_class()).front().handle))
+        if (o.ui_class == Button_class()) type_button = o;
+    if (!p.click_object(type_button) ||
+        !p.until("the word's input", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 300) ||
+        !p.text("pond") || !p.key(SDLK_RETURN) || !p.until("the dictionary closed", [] { return !dictionary_open(); }, 300))
+        return;
+    const uint16_t pond = WordNumberTable[demo_data::kCorwenWord];
+    // Asked again, the dictionary lists it with both marks.
+    if (!choose_default(p, "word_again", 0) || !p.until("the dictionary again", dictionary_open, 300) || !p.frames(5))
+        return;
+    p.report("pond_flags", listed_flags(pond));
+    if (!p.click_object(Play::objects_of_class(Dictionary_window_class()).front(), SDL_BUTTON_RIGHT) ||
+        !p.until("the dictionary closed again", [] { return !dictionary_open(); }, 300))
+        return;
+
+    // The torch offered: he takes it.
+    p.report("torch_before", carries_torch());
+    if (!choose_default(p, "item", 1) ||
+        !p.until("the item window", [] { return !Play::objects_of_class(Item_select_slot_class()).empty(); }, 300) ||
+        !p.frames(5) || !p.click_object(Play::objects_of_class(Item_select_slot_class()).front()) ||
+        !p.until("the item window closed", [] { return Play::objects_of_class(Item_select_slot_class()).empty(); }, 300))
+        return;
+    p.report("torch_after", carries_torch());
+
+    // He joins: party slot 2, and his figure leaves map 300.
+    if (!choose_default(p, "join", 2) || !p.until("the menu after the join", menu_open, 600)) return;
+    p.report("slot2", PartyList[2]);
+    p.report("npc_present", NpcSlots[demo_data::kCorwenSlot].present);
+    p.report("in_party", Dialogue.partner_in_party);
+
+    // The end: his chain lets it take place.
+    if (!choose_default(p, "end", 4) ||
+        !p.until("the map after the talk", [] { return !talking() && on_the_map(); }, 300))
+        return;
+    p.report("logged", Dialogue_log_entries - log_before);
+    p.report("logged_word", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 0, pond));
+    p.report("logged_item", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 1, demo_data::kCorwenItem));
+    p.report("logged_join", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 4, 0));
+    p.report("logged_end", Is_in_dialogue_log(0, demo_data::kCorwenCharacter, 7, 0));
+
+    // Saved in the first slot through the main menu and loaded again: the
+    // log comes back entry for entry.
+    const std::string saved = packed_dialogue_log();
+    if (!p.frames(10) || !select_square(p, "own", GameState.x, GameState.y, GameState.x, GameState.y) ||
+        !p.click_object(Play::popup_entry(696)) || !p.until("main menu", menu_shown, 300) ||
+        !choose(p, kTextSave, "Save game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
+        !p.click_object(Play::objects_of_class(List_entry_class()).front()) || !p.frames(5) || !p.text("Corwen") ||
+        !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
+        return;
+    // Emptied first, so only the saved game can bring it back.
+    static uint16_t empty_log = 0;
+    Install_dialogue_log(Game_ToGame(&empty_log));
+    if (!choose(p, kTextLoad, "Load game") ||
+        !p.until("saved-game list again", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
+        !p.click_object(Play::objects_of_class(List_entry_class()).front()) ||
+        !p.until("the loaded map", [] { return on_the_map() && GameState.map == 300; }, 1200))
+        return;
+    p.report("log_entries", saved.size() >= 2 ? (saved.size() - 2) / 6 : 0);
+    p.report("log_loaded_same", packed_dialogue_log() == saved);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag}});
+                          {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
+                          {"entries", entries}});
 }

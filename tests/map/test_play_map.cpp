@@ -291,6 +291,7 @@ TEST(PlayMap, TalkToCorwenThroughHisTopicsAndHisFaq) {
     }
     for (const char* menu : {"menu_road", "menu_faq", "menu_weather", "menu_farewell"})
         EXPECT_EQ(r.value(menu), "T10 T11 T12 F D0 D1 D4") << menu;
+    EXPECT_EQ(r.value("centre_farewell"), "179,172") << "CORWEN_FAREWELL of the real-window check";
     EXPECT_EQ(r.value("frame_differs"), "0");
     EXPECT_EQ(r.value("logged"), "4") << "the greeting and three topics; the FAQ is not logged";
     EXPECT_EQ(r.value("new_errors"), "0");
@@ -322,6 +323,33 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
         if (run) EXPECT_EQ(r.value("drag_hash"), hash);
         hash = r.value("drag_hash");
     }
+}
+
+// The standard entries with Corwen: the word "pond" typed and answered (the
+// dictionary then lists it with both marks, and his own entries replace the
+// standard ones), the torch offered and taken from Tamsin, the join (party
+// slot 2 holds him, his figure is gone from map 300) and the end, each in
+// the log with the greeting; saved and loaded through the main menu, the
+// log is the same.
+TEST(PlayMap, CorwenAnswersTheStandardEntries) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "entries seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("menu_word"), "T10 T11 T12 F D0 D1 D4") << r.log();
+    EXPECT_EQ(r.value("centre_first_end"), "179,225") << "CORWEN_END of the real-window check";
+    EXPECT_EQ(r.value("menu_word_again"), "D0 D1 D2 D3 D4") << "his own entries after the word";
+    EXPECT_EQ(r.value("pond_flags"), "3") << "listed, both marks";
+    EXPECT_EQ(r.value("torch_before"), "1");
+    EXPECT_EQ(r.value("torch_after"), "0");
+    EXPECT_EQ(r.value("slot2"), "2");
+    EXPECT_EQ(r.value("npc_present"), "0");
+    EXPECT_EQ(r.value("in_party"), "1");
+    EXPECT_EQ(r.value("logged"), "4") << "word, item, join and end";
+    for (const char* k : {"logged_word", "logged_item", "logged_join", "logged_end"}) EXPECT_EQ(r.value(k), "1") << k;
+    EXPECT_EQ(r.value("log_entries"), "5") << "the greeting too";
+    EXPECT_EQ(r.value("log_loaded_same"), "1") << "saved and loaded through the main menu";
+    EXPECT_EQ(r.value("new_errors"), "0");
 }
 
 }  // namespace

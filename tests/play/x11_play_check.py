@@ -67,6 +67,9 @@ PARTY_FIGURE = (160, 64, 184, 120)
 CORWEN = (172, 81)
 CORWEN_TALK = (221, 68)
 CORWEN_FAREWELL = (179, 172)
+# The standard end entry, the last line of the first menu: his chain lets
+# the talk end at once.
+CORWEN_END = (179, 225)
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
@@ -586,12 +589,23 @@ def answer_talk_text(c, shown, what, **after):
     raise Failed("timeout waiting for %s" % what)
 
 
+def corwen_menu(c, shown, what):
+    """The right button on Corwen's square: his pop-up menu, settled."""
+    c.point(CORWEN)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    return c.settle(what, [shown])
+
+
 def talk_to_corwen(c, start):
     """Right held to the hedge (where the party stands already), Up held
     until Corwen stops the walk; the right
     button on his square opens his pop-up menu, Talk the conversation: his
     greeting over the darkened map, Return, the menu, the farewell topic, its
-    text, Return: the map as before the talk (but for its animations)."""
+    text, Return: the map as before the talk (but for its animations); a
+    second talk ended through the standard end entry brings the map back."""
     c.hold("Right", 0.8)
     c.point(MAP_REST)
     # Up held until the view stops scrolling: the party stands in front of him.
@@ -601,12 +615,7 @@ def talk_to_corwen(c, start):
         before = c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
     finally:
         c.x("xdotool", "keyup", "Up")
-    c.point(CORWEN)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
-    menu = c.settle("Corwen's pop-up menu", [before])
+    menu = corwen_menu(c, before, "Corwen's pop-up menu")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", change=ON_THE_MAP["change"])
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
@@ -617,6 +626,14 @@ def talk_to_corwen(c, start):
     if differing(after, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_talk": after})
         raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
+    # Talked to again and left through the end entry: the map comes back.
+    menu = corwen_menu(c, after, "Corwen's pop-up menu again")
+    greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", change=ON_THE_MAP["change"])
+    choices = answer_talk_text(c, greeting, "the second talk's menu")
+    ended = c.click(CORWEN_END, choices, "the map after the end entry", **ON_THE_MAP)
+    if differing(ended, before) > ON_THE_MAP["change"]:
+        dump(c, {"before_talk": before, "after_end": ended})
+        raise Failed("the end entry left no map (%d pixels differ)" % differing(ended, before))
 
 
 def close_welcome(c, welcome):

@@ -945,8 +945,11 @@ Bytes CorwenGreetingTexts() {
     return TextBlock({std::string("{BLOK000}") + kCorwenTexts[0][0], kCorwenTexts[0][1],
                       std::string(kCorwenTexts[0][2]) + "{BLOK010}The road north{BLOK011}The weather{BLOK012}Goodbye for now"});
 }
+// Texts 7: the topics' answers, then the labels of the standard entries
+// he offers once asked about "pond" (text 3, his own entries).
 Bytes CorwenAnswerTexts() {
     std::vector<std::string> t(kCorwenTexts[1], kCorwenTexts[1] + 3);
+    t.push_back(kCorwenEntryLabels);
     return TextBlock(t);
 }
 
@@ -963,26 +966,62 @@ Bytes CorwenGreetingSet() {
         out.insert(out.end(), b.begin(), b.end());
     return out;
 }
-// Set 7: chain k answers topic 10 + k of text 2 with text k; the third
-// then ends the conversation.
-Bytes CorwenAnswerSet() {
+// ---- Corwen answers the standard entries (demo_data.h) -----------------------------
+
+constexpr uint8_t kExecuteEvent = 20;
+constexpr uint8_t kWordAction = 0, kItemAction = 1, kJoinAction = 4, kLeaveAction = 5, kEndAction = 7;
+
+// Chains of set 7 answering the word "pond" (his topics become his own
+// standard entries, join and leave among them), the torch (carried out: he
+// takes it), the join and the leave (both carried out) and the end (which
+// then takes place as usual).
+std::vector<std::vector<Bytes>> CorwenEntryChains() {
+    const auto action = [](uint8_t type, uint16_t value) { return FullBlock(kActionEvent, {type, 0xFF, 0xFF}, value, 0); };
+    const Bytes carry_out = EventBlock(kExecuteEvent, 0, 0, 0);
+    constexpr uint8_t kTopicWithEntries = 12;
+    return {{action(kWordAction, kCorwenWord),
+             FullBlock(kTextEvent, {kTopicWithEntries, 0, 0, 0, uint8_t(kCorwenEntryLabelText)}, 0, 0)},
+            {action(kItemAction, kCorwenItem), carry_out},
+            {action(kJoinAction, 32000), carry_out},
+            {action(kLeaveAction, 32000), carry_out},
+            {action(kEndAction, 32000)}};
+}
+
+// An event set of the chains, each chain's blocks leading to the next and
+// the last ending it (the blocks' own next words are replaced).
+Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains) {
     Bytes out;
-    Add16(out, 3);
+    Add16(out, uint16_t(chains.size()));
     Add16(out, 0);
-    for (uint16_t k = 0; k < 3; k++) Add16(out, uint16_t(2 * k));
-    for (uint8_t k = 0; k < 3; k++) {
-        const uint16_t first = uint16_t(2 * k);
-        const Bytes action = FullBlock(kActionEvent, {kTopicAction, 0xFF, uint8_t(10 + k)}, kCorwenTopicText,
-                                       uint16_t(first + 1));
-        const Bytes text =
-            k < 2 ? FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, k}, 0, 0xFFFF)
-                  : FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, k}, 0, uint16_t(first + 2));
-        out.insert(out.end(), action.begin(), action.end());
-        out.insert(out.end(), text.begin(), text.end());
+    uint16_t first = 0;
+    for (const auto& c : chains) {
+        Add16(out, first);
+        first = uint16_t(first + c.size());
     }
-    const Bytes end = EventBlock(kEndDialogueEvent, 0, 0, 0xFFFF);
-    out.insert(out.end(), end.begin(), end.end());
+    first = 0;
+    for (const auto& c : chains) {
+        for (size_t i = 0; i < c.size(); i++) {
+            Bytes b = c[i];
+            Put16(b, 10, i + 1 < c.size() ? uint16_t(first + i + 1) : 0xFFFF);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        first = uint16_t(first + c.size());
+    }
     return out;
+}
+
+// Set 7: chain k answers topic 10 + k of text 2 with text k; the third
+// then ends the conversation. The chains after them answer the standard
+// entries (CorwenEntryChains).
+Bytes CorwenAnswerSet() {
+    std::vector<std::vector<Bytes>> chains;
+    for (uint8_t k = 0; k < 3; k++) {
+        chains.push_back({FullBlock(kActionEvent, {kTopicAction, 0xFF, uint8_t(10 + k)}, kCorwenTopicText, 0),
+                          FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, k}, 0, 0)});
+        if (k == 2) chains.back().push_back(EventBlock(kEndDialogueEvent, 0, 0, 0));
+    }
+    for (auto& c : CorwenEntryChains()) chains.push_back(std::move(c));
+    return ChainSet(chains);
 }
 
 // ---- Map 300's event tour (demo_data.h) ------------------------------------------

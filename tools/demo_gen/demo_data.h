@@ -62,13 +62,22 @@ inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 // of him. His event sets 6 and 7 talk: set 6 greets with text 1 of texts 6
 // and sets text 2 as the topic text (topics 10-12), and its text 0 holds
 // the FAQ answer; set 7 answers the topics (action 8, value 2, sub-values
-// 10-12) with its texts 0-2, the last one then ending the conversation.
+// 10-12) with its texts 0-2, the last one then ending the conversation,
+// and in chains 3-7 the standard entries: the word "pond", the torch
+// offered (taken), the join and the leave (both carried out) and the end.
 // kCorwenTexts: [0] texts 6 without their marks (the FAQ answer, the
 // greeting, the topic text's first part), [1] texts 7.
 inline constexpr int kCorwenX = 33, kCorwenY = 50;
 inline constexpr uint16_t kCorwenCharacter = 2, kCorwenSlot = 5, kCorwenFigure = 10, kCorwenPortrait = 2;
 inline constexpr uint16_t kCorwenSets[2] = {6, 7};
 inline constexpr uint16_t kCorwenGreetingText = 1, kCorwenTopicText = 2;
+// He answers the word number of "pond" and the offer of the torch (item 1).
+inline constexpr uint16_t kCorwenWord = 6, kCorwenItem = 1;
+// Text 3 of texts 7: the labels of the standard entries he offers after
+// "pond" (sub-blocks 0-4), set as the topic text with its own entries.
+inline constexpr uint16_t kCorwenEntryLabelText = 3;
+inline constexpr const char* kCorwenEntryLabels =
+    "Anything else{BLOK000}Ask about a word{BLOK001}Offer an item{BLOK002}Join us{BLOK003}Leave us{BLOK004}Goodbye";
 inline constexpr const char* kCorwenTexts[2][3] = {
     {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
     {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
