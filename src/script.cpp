@@ -25,6 +25,7 @@
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
+#include "zk/dsa.h"
 #include "zk/error.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
@@ -68,7 +69,8 @@ struct ScriptLevels {
 UiClass g_class{};
 UiMethodEntry g_methods[2];
 
-uint32_t screen() { return Game_ToGame(&Screen_OPM); }
+// The screen pixel map.
+uint32_t screen() { return DSA_Screen.map; }
 
 uint32_t view_map(int i) { return Game_ToGame(&view_scroll_buffer.view_maps[i]); }
 

@@ -39,6 +39,7 @@
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
 #include "zk/blev.h"
+#include "zk/dsa.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -65,7 +66,8 @@ struct Args {
     int16_t s16() { return int16_t(next()); }
 };
 
-uint32_t screen() { return Game_ToGame(&Screen_OPM); }
+// The screen pixel map.
+uint32_t screen() { return DSA_Screen.map; }
 
 NpcSlot* npc(uint16_t n) { return n < NPC_SLOT_COUNT ? &NpcSlots[n] : nullptr; }
 
