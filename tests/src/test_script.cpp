@@ -15,6 +15,7 @@
 #include "src/animation.h"
 #include "src/bit_arrays.h"
 #include "src/event_chains.h"
+#include "src/events/media_events.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"
@@ -362,6 +363,24 @@ TEST_F(Scripts, PictureThenFill) {
     EXPECT_EQ(px[22 * w + 12], 4);   // the picture is covered
     EXPECT_EQ(px[230 * w + 300], 7);  // the strip from the background
     EXPECT_EQ(ScriptState.script_map_display, SCRIPT_DISPLAY_NONE);
+}
+
+// The Do script event runs the script of word 6 to its end; its chain goes
+// on while the map stayed the same.
+TEST_F(Scripts, DoScriptEventRunsTheScript) {
+    data({"camera_move 1", "camera_move 4 2"});
+    Event_context_depth = 0;
+    EventContext* c = Push_event_context();
+    c->source = EVENT_SOURCE_MAP;
+    c->block = EventBlock{29, 0, 0, 0, 0, 0, 2, 0, 0x1234};
+    c->map = {GameState.map, 0, 0, 0, 0};
+    Do_script_event();
+    EXPECT_EQ(view_scroll_x, 4);
+    EXPECT_EQ(view_scroll_y, 2);
+    EXPECT_EQ(Event_context_depth, 1);
+    EXPECT_EQ(Top_event_context()->flags, 0);
+    EXPECT_EQ(ScriptState.script_number, 2);
+    Event_context_depth = 0;
 }
 
 // update n runs n steps and refreshes (none for 0 or below); pause n waits
