@@ -5,7 +5,7 @@
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/item_actions.h"
@@ -99,7 +99,7 @@ void Apply_poison_damage() {
 }
 
 uint16_t Apply_exhaustion() {
-    if (DebugSwitch || script_running) return 0;
+    if (DebugSwitch || ScriptState.script_running) return 0;
     const uint16_t hours = GameState.hours_without_rest;
     if (hours > EXHAUSTION_HOURS) {
         bool newly_exhausted = false;

@@ -7,7 +7,6 @@
 #include "src/dialogue_state.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
 #include "src/map/2d_path.h"

@@ -9,7 +9,7 @@
 #include "src/map/map.h"
 #include "src/map/map_display.h"
 #include "src/sound.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/transitions.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "src/map/map.h"
 #include "src/map/map_display.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/trigger_lists.h"
 #include "src/party_light.h"
 #include "src/party_logic.h"
@@ -83,7 +83,7 @@ void Run_hourly_update() {
     Apply_poison_damage();
     if (!GameClock.resting && !MapInfo.no_fatigue) {
         GameState.hours_without_rest++;
-        if ((GameState.hour & 1) && !DebugSwitch && !script_running) {
+        if ((GameState.hour & 1) && !DebugSwitch && !ScriptState.script_running) {
             if (GameState.hours_without_rest > kExhaustedHours)
                 Apply_exhaustion();
             else if (GameState.hours_without_rest > kTiredHours)

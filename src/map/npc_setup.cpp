@@ -12,7 +12,7 @@
 #include "src/map/map.h"
 #include "src/map/map_data.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/map/npc_sounds.h"
 #include "src/standins/map3d.h"
 #include "src/map/npc_3d.h"
 #include "src/map/npc_slots.h"

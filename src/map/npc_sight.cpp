@@ -24,7 +24,7 @@
 #include "src/map/map_squares.h"
 #include "src/map/lab_data.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/event_triggers.h"
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
@@ -139,7 +139,7 @@ void Set_camera_3D_angle(uint16_t angle) {
 }
 
 uint16_t Check_NPC_sees_party(uint16_t slot) {
-    if (script_running) return 0;
+    if (ScriptState.script_running) return 0;
     const NpcSlot& s = NpcSlots[slot];
     const int16_t dx = int16_t(GameState.x - s.x), dy = int16_t(GameState.y - s.y);
     if (dx == 0 && dy == 0) return 1;
@@ -153,7 +153,7 @@ uint16_t Check_NPC_sees_party(uint16_t slot) {
 void Check_NPC_contact(uint16_t slot) {
     NpcSlot& s = NpcSlots[slot];
     const uint16_t map = GameState.map;
-    if (s.kind == NPC_KIND_MONSTER && !DebugSwitch && !GameClock.npc_grace_steps && !script_running) {
+    if (s.kind == NPC_KIND_MONSTER && !DebugSwitch && !GameClock.npc_grace_steps && !ScriptState.script_running) {
         uint32_t d;
         if (MapInfo.is_3d)
             d = distance(double(s.pixel_x) - Camera_3D_X(), double(s.pixel_y) - Camera_3D_Z());

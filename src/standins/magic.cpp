@@ -2,7 +2,11 @@
 #include "src/standins/magic.h"
 
 #include "src/game_state.h"
-#include "src/standins/events_triggers.h"
+
+const char* Standin_i50_log[128];
+uint16_t Standin_i50_log_count = 0;
+
+void Standin_i50_reset() { Standin_i50_log_count = 0; }
 
 namespace {
 

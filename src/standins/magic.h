@@ -27,7 +27,7 @@ extern uint32_t Standin_magic_inits;
 extern uint32_t Standin_magic_exits;
 
 // Counts the timed spell effects at `effects` down; the stand-in notes the
-// call in the map services' log (Standin_i50_log, events_triggers.h).
+// call by name in Standin_i50_log.
 void Update_active_spells(uint32_t effects);
 
 // Remaining duration and strength (0 while the duration is 0) of timed
@@ -35,3 +35,7 @@ void Update_active_spells(uint32_t effects);
 // reads the game state's effects of the member's character.
 uint16_t Get_active_spell_duration(uint16_t member, uint16_t slot);
 uint16_t Get_active_spell_strength(uint16_t member, uint16_t slot);
+// Calls of stand-ins (and of tests' recorders) noted by name, in order.
+extern const char* Standin_i50_log[128];
+extern uint16_t Standin_i50_log_count;
+void Standin_i50_reset();

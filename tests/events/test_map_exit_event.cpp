@@ -24,7 +24,7 @@
 #include "src/map/map_data_builder.h"
 #include "src/map/modlist.h"
 #include "src/saveload.h"
-#include "src/standins/events_triggers.h"
+#include "src/standins/magic.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
 #include "src/ui/layers.h"

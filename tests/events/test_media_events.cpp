@@ -25,7 +25,7 @@
 #include "src/map/map_display.h"
 #include "src/party.h"
 #include "src/party_members.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/standins/loot.h"
 #include "src/ui/ui_services.h"
 #include "support/ui_game.h"
@@ -313,26 +313,6 @@ TEST_F(LeavingMembers, FailedReloadReportsLine2063) {
     const std::vector<std::string> lines = error_lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Velmor: File access error.\n(line 2063 of file src\\events)\n");
-}
-
-// ---- Do script -----------------------------------------------------------------------------
-
-void move_party(uint16_t) { GameState.map = 8; }
-
-TEST(DoScript, StopsTheChainOnlyWhenTheMapChanged) {
-    GameState.map = 7;
-    Standin_scripts = {};
-    Standin_script_body = nullptr;
-    EventContext c = run(block(DO_SCRIPT, 0, 0, 0, 0, 0, 31));
-    EXPECT_EQ(Standin_scripts.count, 1u);
-    EXPECT_EQ(Standin_scripts.last, 31);
-    EXPECT_EQ(c.flags, 0);
-    Standin_script_body = &move_party;
-    c = run(block(DO_SCRIPT, 0, 0, 0, 0, 0, 32));
-    Standin_script_body = nullptr;
-    EXPECT_EQ(Standin_scripts.last, 32);
-    EXPECT_EQ(c.flags, EVENT_FLAG_STOP);
-    EXPECT_EQ(c.block.next, 0x1234);
 }
 
 // ---- Play animation and Wipe, on the headless game's screen --------------------------------

@@ -13,7 +13,7 @@
 #include "src/dialogue_state.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/gametext.h"
 #include "src/map/2d_path.h"
 #include "src/party_logic.h"
@@ -40,7 +40,7 @@ protected:
 
     static void reset_world() {
         DebugSwitch = 0;
-        script_running = 0;
+        ScriptState.script_running = 0;
         Dialogue_running = Dialogue_state = 0;
         Dialogue_partner = 0;
         Dialogue_partner_type = Dialogue_partner_number = Dialogue_end_request = 0;

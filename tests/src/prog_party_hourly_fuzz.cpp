@@ -27,7 +27,7 @@
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/game_state.h"
 #include "src/itmlogic.h"
 #include "src/map/map.h"
@@ -156,7 +156,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     Game_srand(uint32_t(g_rng()));
     const uint8_t flags = size > 0 ? data[0] : 0;
     DebugSwitch = flags & 1;
-    script_running = (flags >> 1) & 1;
+    ScriptState.script_running = (flags >> 1) & 1;
     GameState.hours_without_rest = size > 2 ? uint16_t(data[1] | data[2] << 8) : 0;
     const size_t items_at = std::min<size_t>(size, 3);
     const size_t item_bytes = std::min<size_t>(size - items_at, 40 * ITEMS);
@@ -203,7 +203,7 @@ void fuzz_teardown() {
     std::printf("operations %llu, spreads %llu\n", static_cast<unsigned long long>(g_operations),
                 static_cast<unsigned long long>(g_spreads));
     DebugSwitch = 0;
-    script_running = 0;
+    ScriptState.script_running = 0;
     MEM_Exit();
 }
 

@@ -256,7 +256,7 @@ TEST_F(RestCheck, NothingWhileDebuggingOrInAScript) {
     for (int which = 0; which < 2; which++) {
         SCOPED_TRACE(which ? "script" : "debug switch");
         DebugSwitch = which == 0;
-        script_running = which == 1;
+        ScriptState.script_running = which == 1;
         for (uint16_t hours : {30, 60}) {
             GameState.hours_without_rest = hours;
             EXPECT_EQ(Apply_exhaustion(), 0);

@@ -25,7 +25,8 @@
 #include "src/map/icon_data.h"
 #include "src/map/map.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/map/npc_sounds.h"
+#include "src/script.h"
 #include "src/map/npc_2d.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
@@ -87,7 +88,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MapInfo.environment = 1;
     big_figures = flags & 1;
     follower_spacing_unit = big_figures ? 4 : 2;
-    script_running = (flags >> 3) & 1;
+    ScriptState.script_running = (flags >> 3) & 1;
     DebugSwitch = 1;  // no encounters: they would run frames
     std::memset(&GameState, 0, sizeof GameState);
     GameState.x = uint16_t(width / 2 + 1);

@@ -21,7 +21,8 @@
 #include "src/map/map.h"
 #include "src/event_chains.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
+#include "src/standins/magic.h"
 #include "src/event_triggers.h"
 #include "src/map/map_data_builder.h"
 #include "src/trigger_lists.h"
@@ -88,7 +89,7 @@ protected:
         Trigger_trace.hook = &note_square_event;
         restoring_saved_game = 0;
         DebugSwitch = 0;
-        script_running = 0;
+        ScriptState.script_running = 0;
         GameState.map = 1;
         GameState.x = GameState.y = 1;
         g_order.clear();
@@ -245,7 +246,7 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
         Resting_flag = c.resting;
         MapInfo.no_fatigue = c.no_fatigue;
         DebugSwitch = c.debug;
-        script_running = c.script;
+        ScriptState.script_running = c.script;
         Run_hourly_update();
         EXPECT_EQ(GameState.hours_without_rest, c.hours_after);
         // Apply_exhaustion exhausts the living member and shows its text.

@@ -17,7 +17,7 @@
 #include "src/map/map.h"
 #include "src/map/map_data.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/standins/magic.h"
 #include "src/map/npc_slots.h"
 #include "src/saveload.h"
 #include "src/sound.h"

@@ -19,7 +19,7 @@
 #include "src/map/lab_data.h"
 #include "src/map/map_squares.h"
 #include "src/event_data.h"
-#include "src/standins/events_triggers.h"
+#include "src/script.h"
 #include "src/map/npc_2d.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
@@ -60,7 +60,7 @@ protected:
         NPC_contact_distance = 16;
         follower_spacing_unit = 2;
         trail_speed = 2;
-        script_running = 0;
+        ScriptState.script_running = 0;
         Quit_flag = Restart_flag = Game_over_flag = 0;
         view_figure_count = 0;
         shown_text = 0;
@@ -340,7 +340,7 @@ TEST_F(Npc2D, ChaserStatesAndGraceSteps) {
     GameState.x = 20;
     Move_NPCs_2D(1);
     EXPECT_EQ(v(c.chaser_state), 2);
-    script_running = 1;  // nothing is seen while a script runs
+    ScriptState.script_running = 1;  // nothing is seen while a script runs
     c.chaser_state = 0;
     const uint16_t x = c.target_x, y = c.target_y;
     Move_NPCs_2D(1);
