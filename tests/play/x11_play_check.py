@@ -541,6 +541,7 @@ def animation_square(c, east_first=True):
     animation plays over the middle of the view while the rest stands still,
     the screen fades to black and back to the map, and the walk goes on
     south off the square."""
+    c.point(MAP_REST)
     if east_first:
         c.x("xdotool", "keydown", "Right")
         try:
