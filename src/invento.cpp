@@ -16,6 +16,7 @@
 #include "src/invento_counters.h"
 #include "src/invento_displays.h"
 #include "src/invitems.h"
+#include "src/invitems_menu.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/standins/combat.h"

@@ -12,6 +12,7 @@
 #include "zk/text.h"
 #include "src/event_triggers.h"
 #include "src/map/automap_travel.h"
+#include "src/invitems_menu.h"
 #include "src/standins/events_squares.h"
 #include "src/game_errors.h"
 #include "src/game.h"

@@ -1,8 +1,6 @@
 // STAND-IN of event services; see events_squares.h.
 #include "src/standins/events_squares.h"
 
-uint32_t Used_item_character = 0;
-uint16_t Used_item_slot = 0;
 StandinI55bEvents Standin_i55b_events{{}, 0};
 
 void Standin_note_event_call(const char* what, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {

@@ -1,13 +1,9 @@
-// STAND-IN of event services (the item in use), until the event system
+// STAND-IN of event services, until the event system
 // lands. Standin_i55b_events keeps the order of
 // the calls that the stand-ins of several subsystems note.
 #pragma once
 
 #include <cstdint>
-
-// The item in use: its holder's character-data handle and slot (1-33).
-extern uint32_t Used_item_character;
-extern uint16_t Used_item_slot;
 
 struct StandinI55bCall {
     const char* what;

@@ -1,8 +1,17 @@
 // STAND-IN bodies; see inventory_items.h.
 #include "src/standins/inventory_items.h"
 
+#include "platform/gamemem.h"
+#include "src/itmlogic.h"
+
 uint32_t Standin_battle_formation_opens = 0;
 
-uint32_t Inventory_item_menu() { return 0; }
+StandinExamineWindows Standin_examine_windows = {};
+
+void Open_examine_window(uint32_t packet) {
+    Standin_examine_windows.count++;
+    if (const auto* p = static_cast<const ItemPacket*>(Game_ToHostChecked(packet, sizeof(ItemPacket))))
+        Standin_examine_windows.item = p->item;
+}
 
 void Open_battle_formation(uint32_t) { Standin_battle_formation_opens++; }
