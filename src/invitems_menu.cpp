@@ -152,9 +152,11 @@ void use_item(uint32_t context, uint16_t member) {
     Refresh_display();
 }
 
+// A merchant of place kind 9 also buys what kind 7 refuses: kept and broken items.
 void sell_rule(PopupMenuEntry& e, const ItemPacket& p, const ItemData& d) {
-    if (d.flags & ITEM_FLAG_KEEP) disable(e, ITEM_TEXT_CANNOT_DROP);
-    else if (packet_locked(p)) disable(e, SELL_TEXT_BROKEN);
+    const bool buys_all = Merchant_place_kind == MERCHANT_KIND_BUYS_ALL;
+    if (!buys_all && (d.flags & ITEM_FLAG_KEEP)) disable(e, ITEM_TEXT_CANNOT_DROP);
+    else if (!buys_all && packet_locked(p)) disable(e, SELL_TEXT_BROKEN);
     else if (Get_merchant_room(Merchant_data_handle, p.item) == 0) disable(e, SELL_TEXT_NO_ROOM);
     else if (Merchant_buying_price(Merchant_price_rate, d.price) < 2) disable(e, SELL_TEXT_TOO_CHEAP);
 }
@@ -227,7 +229,7 @@ void Prepare_item_menu(uint32_t menu_address) {
         else if (!((Get_spell_locations(d.spell_class, d.spell_number) >> Get_cast_location()) & 1u))
             disable(e[ITEM_ENTRY_CAST], ITEM_TEXT_NOT_HERE);
     }
-    if (Merchant_active && Merchant_place_kind != MERCHANT_KIND_BUY_ONLY) sell_rule(e[ITEM_ENTRY_SELL], p, d);
+    if (Merchant_active) sell_rule(e[ITEM_ENTRY_SELL], p, d);
     else e[ITEM_ENTRY_SELL].flags |= POPUP_HIDDEN;
 }
 

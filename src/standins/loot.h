@@ -44,7 +44,7 @@ extern uint16_t Merchant_price_rate;
 extern uint32_t Merchant_data_handle;
 extern uint16_t Merchant_list_handle;
 constexpr uint16_t MERCHANT_PACKETS = 24;
-constexpr uint16_t MERCHANT_KIND_BUY_ONLY = 9;
+constexpr uint16_t MERCHANT_KIND_BUYS_ALL = 9;  // also buys kept and broken items
 // How many of the item the merchant can take: 99 per empty packet, 99 minus
 // the quantity per packet of the same item.
 uint16_t Get_merchant_room(uint32_t merchant_data, uint16_t item);
