@@ -20,7 +20,6 @@
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/standins/combat.h"
-#include "src/standins/inventory_items.h"
 #include "src/standins/loot.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"

@@ -4,8 +4,6 @@
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
 
-uint32_t Standin_battle_formation_opens = 0;
-
 StandinExamineWindows Standin_examine_windows = {};
 
 void Open_examine_window(uint32_t packet) {
@@ -14,4 +12,3 @@ void Open_examine_window(uint32_t packet) {
         Standin_examine_windows.item = p->item;
 }
 
-void Open_battle_formation(uint32_t) { Standin_battle_formation_opens++; }

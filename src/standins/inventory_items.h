@@ -1,5 +1,4 @@
-// STAND-IN of the inventory's parts that land later: the examine window and
-// the battle-formation window. The real work replaces the bodies
+// STAND-IN of the inventory's part that lands later: the examine window. The real work replaces the bodies
 // and keeps the names.
 #pragma once
 
@@ -13,6 +12,3 @@ struct StandinExamineWindows {
     uint16_t item;
 };
 extern StandinExamineWindows Standin_examine_windows;
-// Click function of the battle-formation button; the stand-in counts calls.
-void Open_battle_formation(uint32_t button);
-extern uint32_t Standin_battle_formation_opens;
