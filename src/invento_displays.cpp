@@ -12,7 +12,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/inventory_items.h"
+#include "src/batform.h"
 #include "src/standins/magic.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"

@@ -12,6 +12,7 @@
 #include "zk/text.h"
 #include "src/event_triggers.h"
 #include "src/map/automap_travel.h"
+#include "src/invitems_menu.h"
 #include "src/game_errors.h"
 #include "src/game.h"
 #include "src/game_state.h"
@@ -36,7 +37,6 @@
 #include "src/dialogue_state.h"
 #include "src/dialogue/dialogue.h"
 #include "src/standins/status_area_message.h"
-#include "src/standins/inventory_items.h"
 #include "src/standins/places.h"
 
 MapPopupTargetRecord MapPopupTarget{0, 0, 0, 0xFFFF, 0, 0};

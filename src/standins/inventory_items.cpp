@@ -1,11 +1,14 @@
 // STAND-IN bodies; see inventory_items.h.
 #include "src/standins/inventory_items.h"
 
-uint32_t Standin_battle_formation_opens = 0;
+#include "platform/gamemem.h"
+#include "src/itmlogic.h"
 
-uint32_t Inventory_item_menu() { return 0; }
+StandinExamineWindows Standin_examine_windows = {};
 
-void Open_battle_formation(uint32_t) { Standin_battle_formation_opens++; }
+void Open_examine_window(uint32_t packet) {
+    Standin_examine_windows.count++;
+    if (const auto* p = static_cast<const ItemPacket*>(Game_ToHostChecked(packet, sizeof(ItemPacket))))
+        Standin_examine_windows.item = p->item;
+}
 
-uint32_t Used_item_character = 0;
-uint16_t Used_item_slot = 0;

@@ -7,6 +7,9 @@ const char* Standin_i50_log[128];
 uint16_t Standin_i50_log_count = 0;
 
 void Standin_i50_reset() { Standin_i50_log_count = 0; }
+#include "src/prtlogic.h"
+#include "src/prtlogic_record.h"
+#include "src/standins/combat.h"
 
 namespace {
 
@@ -75,3 +78,25 @@ uint16_t Get_active_spell_strength(uint16_t member, uint16_t slot) {
     const TimedSpellEffect* e = member_effect(member, slot);
     return e && e->duration ? e->strength : 0;
 }
+
+// ---- The item menu's spell services ----
+StandinInventoryCasts Standin_inventory_casts = {};
+uint16_t Standin_learn_level = 1;
+uint16_t Standin_spell_locations = 0xFFFF;
+uint16_t Standin_cast_location = 0;
+
+void Cast_spell_from_inventory(uint16_t member, uint16_t slot) {
+    Standin_inventory_casts.count++;
+    Standin_inventory_casts.member = member;
+    Standin_inventory_casts.slot = slot;
+}
+
+void Learn_spell(uint32_t character, uint16_t spell_class, uint16_t spell) {
+    if (spell_class >= SPELL_CLASS_COUNT || spell < 1 || spell > 30) return;
+    ClaimedCharacter c(character);
+    if (c) c->known_spells[spell_class] |= 1u << spell;
+}
+
+uint16_t Get_spell_learn_requirement(uint16_t, uint16_t) { return Standin_learn_level; }
+uint16_t Get_spell_locations(uint16_t, uint16_t) { return Standin_spell_locations; }
+uint16_t Get_cast_location() { return In_combat ? 5 : Standin_cast_location; }

@@ -39,3 +39,26 @@ uint16_t Get_active_spell_strength(uint16_t member, uint16_t slot);
 extern const char* Standin_i50_log[128];
 extern uint16_t Standin_i50_log_count;
 void Standin_i50_reset();
+
+// ---- What the item menu asks of magic ----
+// Member 1-6 casts the spell of the item in slot 1-33 outside combat; the
+// stand-in notes the call.
+void Cast_spell_from_inventory(uint16_t member, uint16_t slot);
+struct StandinInventoryCasts {
+    uint32_t count;
+    uint16_t member, slot;
+};
+extern StandinInventoryCasts Standin_inventory_casts;
+// Sets the spell's bit in the character's known spells (spell 1-30 of class 0-6).
+void Learn_spell(uint32_t character, uint16_t spell_class, uint16_t spell);
+// The level needed to learn the spell; the stand-in answers Standin_learn_level.
+uint16_t Get_spell_learn_requirement(uint16_t spell_class, uint16_t spell);
+extern uint16_t Standin_learn_level;
+// Bit c set: the spell can be cast at location c; the stand-in answers
+// Standin_spell_locations.
+uint16_t Get_spell_locations(uint16_t spell_class, uint16_t spell);
+extern uint16_t Standin_spell_locations;
+// The current location code (5 in combat, else 0-3 by the kind of map); the
+// stand-in answers 5 in combat, else Standin_cast_location.
+uint16_t Get_cast_location();
+extern uint16_t Standin_cast_location;

@@ -78,6 +78,7 @@
 #include "src/sound.h"
 #include "src/ui/colours.h"
 #include "src/standins/status_area_message.h"
+#include "src/party.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
@@ -1218,6 +1219,49 @@ int overlays_in_use() {
     return n;
 }
 
+// The item menu on the 5 herbs of backpack slot 1: a right click opens it
+// beside the slot; Throw away, the amount raised to 2, yes: the discarded
+// herbs fly off and 3 stay, in the page and in Tamsin's record.
+void item_menu_drop(Play& p) {
+    const uint16_t herb = first_picture(2);
+    if (!p.click(pack_x(1) + 8, pack_y(1) + 10, SDL_BUTTON_RIGHT) ||
+        !p.until("the item menu", [] { return Play::popup_entry(15).handle != 0; }, 120))
+        return;
+    const Play::Object drop = Play::popup_entry(15);
+    p.check("item menu beside the slot", drop.x >= pack_x(1) && drop.x < pack_x(1) + 80);
+    if (!p.click_object(drop) ||
+        !p.until("drop amount", [] { return !Play::objects_of_class(Number_window_class()).empty(); }, 120))
+        return;
+    const auto window = Play::objects_of_class(Number_window_class()).front();
+    const auto slider = Play::objects_of_class(Slider_class()).front();
+    if (!p.click(slider.x + slider.width - 5, slider.y + 6) || !p.frames(2)) return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) ok = o;
+    if (!p.click_object(ok) ||
+        !p.until("drop question", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 120))
+        return;
+    const auto question = Play::objects_of_class(Yes_no_window_class()).front();
+    Play::Object yes;
+    for (const Play::Object& o : Play::children_of(question.handle))
+        if (o.ui_class == Button_class() && !yes.handle) yes = o;
+    int most = 0;
+    if (!p.click_object(yes) || !p.until("discards flying", [&most] {
+            most = std::max(most, overlays_in_use());
+            return most > 0 && overlays_in_use() == 0;
+        }, 600))
+        return;
+    p.check("discard images flew", most >= 1);
+    p.mouse_move(200, 200);
+    if (!p.frames(3)) return;
+    const std::vector<uint8_t> s = p.screen();
+    p.check("herbs left in slot 1", item_picture_mismatches(s, herb, pack_x(1), pack_y(1), 12) == 0);
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    const ItemPacket left = *Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(h) + 796);
+    MEM_ReleasePointer(h);
+    p.report("herbs_left", left.quantity);
+}
+
 //   drag     a new game, F1: the torch taken off place 4 (pointer 21, the
 //            sprite 3 pixels right of and below it showing the torch) and
 //            dropped on empty backpack slot 5, read back there with the
@@ -1327,6 +1371,7 @@ void drag(Play& p) {
     p.check("thorns back in slot 3", item_picture_mismatches(s, first_picture(4), pack_x(3), pack_y(3), 12) == 0);
     p.check("nothing carried", overlays_in_use() == 0 && Pointer_stack[Pointer_depth] != Mouse_pointer_address(POINTER_DRAG));
     p.report("drag_hash", std::to_string(Play::hash(s)));
+    item_menu_drop(p);
     p.report("new_errors", ERROR_num_errors);
 }
 

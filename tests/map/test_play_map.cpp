@@ -313,11 +313,13 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
                               "torch in slot 5", "sprite gone", "requester starts at 1", "rebuilt image",
                               "image rebuilt with the amount", "49 carried unasked",
                               "ring carried from slot 10", "herbs in slot 10", "ring back in slot 10",
-                              "thorns back in slot 3", "nothing carried"})
+                              "thorns back in slot 3", "nothing carried", "item menu beside the slot",
+                              "discard images flew", "herbs left in slot 1"})
             EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
         EXPECT_EQ(r.value("carried_from_requester"), "50");
         EXPECT_EQ(r.value("carried_after_top_up"), "21");
         EXPECT_EQ(r.value("carried_after_full"), "21");
+        EXPECT_EQ(r.value("herbs_left"), "3") << "Throw away, 2 of 5";
         EXPECT_EQ(r.value("new_errors"), "0");
         ASSERT_FALSE(r.value("drag_hash").empty());
         if (run) EXPECT_EQ(r.value("drag_hash"), hash);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <ostream>
 #include <tuple>
 #include <string>
@@ -20,6 +22,13 @@
 #include "src/invento_counters.h"
 #include "src/invento_displays.h"
 #include "src/invitems.h"
+#include "src/invitems_menu.h"
+#include "src/batform.h"
+#include "src/debug.h"
+#include "src/party_gold.h"
+#include "src/prtlogic.h"
+#include "src/standins/magic.h"
+#include "src/ui/text_window.h"
 #include "src/item_actions.h"
 #include "src/overlay.h"
 #include "src/standins/status_area_message.h"
@@ -106,6 +115,9 @@ const std::vector<std::pair<int, std::string>> kTexts = {
     {679, "%d kg"},      {680, "%ld of %ld %s"}, {609, "AAA"},    {610, "BBB"},       {611, "CCC"},
     {612, "DDD"},        {663, "LLL"},        {664, "MMM"},       {665, "NNN"},       {670, "Spell"},
     {673, "%d for %d %s %n"}, {635, "Strength"},
+    // The item menu's questions and messages say their numbers.
+    {64, "Exit"}, {69, "%s, carrying %s"}, {674, "Put %s %d"},
+    {62, "62"}, {531, "531"}, {187, "187"}, {188, "188"}, {189, "189"}, {190, "190"}, {583, "583"},
 };
 
 class Inventory : public menu_list::Fixture {
@@ -1048,4 +1060,493 @@ TEST_F(Drag, DiscardedItemsShowOneToFiveImagesUntilAllHaveLeftTheScreen) {
         EXPECT_EQ(most, images) << quantity;
         for (const OverlayObject& o : GFX_overlays) EXPECT_EQ(o.flags & OVERLAY_FLAG_IN_USE, 0);
     }
+}
+
+// ---- The item menu ----------------------------------------------------------------------------
+
+namespace menu_test {
+
+// Entries shown at one opening, each with its disabled text (0 enabled).
+using Shown = std::vector<std::pair<uint16_t, uint16_t>>;
+
+std::deque<int32_t> amounts;
+std::vector<int32_t> amount_maxima;
+std::deque<uint16_t> answers;
+std::vector<std::string> questions;
+std::vector<std::string> texts;
+
+int32_t amount(int32_t, int32_t, int32_t maximum, uint32_t, uint16_t, uint16_t, uint32_t, uint32_t) {
+    amount_maxima.push_back(maximum);
+    if (amounts.empty()) return 0;
+    const int32_t n = amounts.front();
+    amounts.pop_front();
+    return n;
+}
+uint16_t yes_no(uint32_t question) {
+    questions.push_back(Game_ToHostAs<const char>(question));
+    if (answers.empty()) return 0;
+    const uint16_t a = answers.front();
+    answers.pop_front();
+    return a;
+}
+void text(uint32_t t) { texts.push_back(Game_ToHostAs<const char>(t)); }
+
+}  // namespace menu_test
+
+class ItemMenu : public Drag {
+protected:
+    void SetUp() override {
+        Drag::SetUp();
+        using namespace menu_test;
+        amounts.clear();
+        amount_maxima.clear();
+        answers.clear();
+        questions.clear();
+        texts.clear();
+        saved_requesters = Item_menu_requesters;
+        Item_menu_requesters.amount = &menu_test::amount;
+        Item_menu_requesters.yes_no = &menu_test::yes_no;
+        Show_text_window_hook = &menu_test::text;
+        Standin_examine_windows = {};
+        Standin_inventory_casts = {};
+        Standin_sales = {};
+        Standin_sale_answer = 1;
+        Standin_spell_locations = 0xFFFF;
+        Standin_cast_location = 0;
+        Standin_learn_level = 1;
+        Merchant_place_kind = 7;
+        Merchant_price_rate = 100;
+        DebugSwitch = 0;
+        saved_item_set = Item_event_set_handle;
+        ASSERT_EQ(Open_inventory(1), 1);
+    }
+    void TearDown() override {
+        Item_menu_requesters = saved_requesters;
+        Show_text_window_hook = nullptr;
+        if (Item_event_set_handle != saved_item_set) MEM_FreeMemory(Item_event_set_handle);
+        Item_event_set_handle = saved_item_set;
+        if (Merchant_data_handle) MEM_FreeMemory(Merchant_data_handle);
+        Merchant_data_handle = 0;
+        Merchant_list_handle = 0;
+        DebugSwitch = 0;
+        GameState.special_items = 0;
+        Drag::TearDown();
+    }
+
+    // Changes item n's record in the loaded item list.
+    static void edit_item(uint16_t n, const std::function<void(ItemData&)>& change) {
+        ItemPacket p{1, 0, 0, 0, n};
+        const uint32_t d = Get_item_data(Game_ToGame(&p));
+        ASSERT_NE(d, 0u);
+        change(*Game_ToHostAs<ItemData>(d));
+        Release_item_data();
+    }
+    // The context of member 1's slot s as the item list fills it.
+    static uint32_t context_of(uint16_t s) {
+        const bool backpack = s > BODY_PLACES;
+        Item_menu_context = ItemMenuContext{PartyMemberHandles[0].character_data, backpack ? 796u : 742u,
+                                            uint16_t(backpack ? s - BODY_PLACES : s)};
+        return Game_ToGame(&Item_menu_context);
+    }
+    // Opens the menu's preparation on member 1's slot s.
+    static menu_test::Shown prepare(uint16_t s) {
+        context_of(s);
+        const uint32_t address = Inventory_item_menu();
+        const auto* menu = Game_ToHostAs<PopupMenu>(address);
+        auto* e = Game_ToHostAs<PopupMenuEntry>(menu->entries);
+        for (uint16_t i = 0; i < menu->count; i++) e[i].flags &= uint16_t(~(POPUP_HIDDEN | POPUP_DISABLED));
+        Prepare_item_menu(address);
+        menu_test::Shown out;
+        for (uint16_t i = 0; i < menu->count; i++)
+            if (!(e[i].flags & POPUP_HIDDEN)) out.push_back({i, (e[i].flags & POPUP_DISABLED) ? e[i].disabled_text : 0});
+        return out;
+    }
+    static uint16_t slot_handle(uint16_t s) {
+        const uint32_t a = s > BODY_PLACES ? backpack_slot(uint16_t(s - BODY_PLACES)) : Find_item_slot(Body_list_handle, s);
+        return a ? Game_ToHostAs<UiObject>(a)->handle : 0;
+    }
+    static uint8_t charges(uint16_t s) {
+        const uint8_t c = packet(1, s)->charges;
+        release(1);
+        return c;
+    }
+
+    ItemMenuRequesters saved_requesters{};
+    uint32_t saved_item_set = 0;
+};
+
+TEST_F(ItemMenu, EntriesAndDisabledTextsFollowTypeCombatFlagsAndSpells) {
+    using namespace drag_test;
+    using menu_test::Shown;
+    struct Case {
+        const char* what;
+        uint8_t type, item_flags, packet_flags, charges, spell;
+        uint16_t combat, debug, locations, special_bits, merchant_kind;
+        uint8_t special;
+        Shown want;
+    };
+    const Case cases[] = {
+        {"usable in combat", 8, 0, 0, 0, 0, 1, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {5, 760}}},
+        {"usable, broken", 8, 0, PACKET_FLAG_BROKEN, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {5, 191}}},
+        {"usable, broken, debug", 8, 0, PACKET_FLAG_BROKEN, 0, 0, 0, 1, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {5, 0}}},
+        {"kept item", 8, ITEM_FLAG_KEEP, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, {{0, 193}, {1, 0}, {5, 0}}},
+        {"scroll", 9, 0, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {2, 0}}},
+        {"scroll in combat", 9, 0, 0, 0, 0, 1, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}}},
+        {"on a member, broken", 10, 0, PACKET_FLAG_BROKEN, 0, 0, 1, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {3, 191}}},
+        {"special", 19, 0, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 3, {{0, 0}, {1, 0}, {6, 0}}},
+        {"special active", 19, 0, 0, 0, 0, 0, 0, 0xFFFF, 1u << 3, 0, 3, {{0, 0}, {1, 0}, {6, 132}}},
+        {"special 20 tests no bit", 19, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF, 0, 20, {{0, 0}, {1, 0}, {6, 0}}},
+        {"special in combat", 19, 0, 0, 0, 0, 1, 0, 0xFFFF, 1u << 3, 0, 3, {{0, 0}, {1, 0}, {6, 760}}},
+        {"no chain for another type", 2, 0, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}}},
+        {"spell with charges", 2, 0, 0, 4, 1, 0, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {4, 0}}},
+        {"spell without charges", 2, 0, 0, 0, 1, 0, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}, {4, 184}}},
+        {"spell not castable here", 2, 0, 0, 4, 1, 0, 0, 0xFFFE, 0, 0, 0, {{0, 0}, {1, 0}, {4, 186}}},
+        {"spell, broken", 2, 0, PACKET_FLAG_BROKEN, 0, 1, 0, 0, 0, 0, 0, 0, {{0, 0}, {1, 0}, {4, 191}}},
+        {"spell in combat", 2, 0, 0, 4, 1, 1, 0, 0xFFFF, 0, 0, 0, {{0, 0}, {1, 0}}},
+        {"merchant", 2, 0, 0, 0, 0, 0, 0, 0xFFFF, 0, 7, 0, {{0, 0}, {1, 0}, {7, 0}}},
+        {"merchant, kept", 2, ITEM_FLAG_KEEP, 0, 0, 0, 0, 0, 0xFFFF, 0, 7, 0, {{0, 193}, {1, 0}, {7, 193}}},
+        {"merchant, broken", 2, 0, PACKET_FLAG_BROKEN, 0, 0, 0, 0, 0xFFFF, 0, 7, 0, {{0, 0}, {1, 0}, {7, 751}}},
+        // A merchant of place kind 9 also buys kept and broken items.
+        {"kind 9, broken", 2, 0, PACKET_FLAG_BROKEN, 0, 0, 0, 0, 0xFFFF, 0, 9, 0, {{0, 0}, {1, 0}, {7, 0}}},
+        {"kind 9, kept", 2, ITEM_FLAG_KEEP, 0, 0, 0, 0, 0, 0xFFFF, 0, 9, 0, {{0, 193}, {1, 0}, {7, 0}}},
+    };
+    Merchant_data_handle = action_test::Memory_with(std::vector<uint8_t>(MERCHANT_PACKETS * 6, 0));
+    for (const Case& c : cases) {
+        edit_item(CROWN, [&](ItemData& d) {
+            d.type = c.type;
+            d.flags = c.item_flags;
+            d.spell_class = 0;
+            d.spell_number = c.spell;
+            d.light_strength = c.special;
+            d.price = 30;
+        });
+        put(1, 12, 1, CROWN, c.packet_flags);
+        packet(1, 12)->charges = c.charges;
+        release(1);
+        In_combat = c.combat;
+        DebugSwitch = c.debug;
+        Standin_spell_locations = c.locations;
+        GameState.special_items = c.special_bits;
+        Merchant_active = c.merchant_kind != 0;
+        Merchant_place_kind = c.merchant_kind;
+        EXPECT_EQ(prepare(12), c.want) << c.what;
+    }
+}
+
+TEST_F(ItemMenu, AnItemChainForAction46OffersEntry607AndTakesTheUseFromTheDefault) {
+    using namespace drag_test;
+    edit_item(STONE, [](ItemData& d) {
+        d.type = 2;
+        d.flags |= ITEM_FLAG_USED_UP;
+    });
+    put(1, 11, 5, STONE);
+    EXPECT_EQ(prepare(11), (menu_test::Shown{{0, 0}, {1, 0}}));
+    // The item set answers action 46 of the stone and refuses the ordinary effect.
+    Item_event_set_handle = action_test::Event_set(
+        {{action_test::Action_event(ACTION_USE_ITEM, STONE), action_test::Execute_block(1)}});
+    EXPECT_EQ(prepare(11), (menu_test::Shown{{0, 0}, {1, 0}, {8, 0}}));
+    EXPECT_EQ(Action_stack_depth, 0) << "the test pops its record";
+    Item_menu_use(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{5, STONE, 0})) << "the chain took the action: nothing used up";
+    EXPECT_EQ(Used_item_character, PartyMemberHandles[0].character_data);
+    EXPECT_EQ(Used_item_slot, 11);
+    In_combat = 1;
+    EXPECT_EQ(prepare(11), (menu_test::Shown{{0, 0}, {1, 0}, {8, 760}}));
+}
+
+TEST_F(ItemMenu, UsingUpTakesOneUnitLeavesChargesAndIgnoresSlotsOutside1To33) {
+    using namespace drag_test;
+    edit_item(STONE, [](ItemData& d) {
+        d.type = 8;
+        d.flags |= ITEM_FLAG_USED_UP;
+    });
+    edit_item(HELM, [](ItemData& d) {
+        d.type = 8;
+        d.flags |= ITEM_FLAG_USED_UP;
+    });
+    edit_item(CROWN, [](ItemData& d) { d.type = 8; });
+    put(1, 11, 5, STONE);
+    put(1, 1, 1, HELM);
+    put(1, 12, 1, CROWN);
+    packet(1, 12)->charges = 7;
+    release(1);
+    Item_menu_use(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{4, STONE, 0}));
+    Item_menu_use(context_of(1), 0);
+    EXPECT_EQ(at(1, 1), (P{})) << "a body place loses its item";
+    Item_menu_use(context_of(12), 0);
+    EXPECT_EQ(at(1, 12), (P{1, CROWN, 0}));
+    EXPECT_EQ(charges(12), 7) << "charges are not touched here";
+    for (uint16_t bad : {0, 34, 0xFFFF}) {
+        Used_item_character = PartyMemberHandles[0].character_data;
+        Used_item_slot = bad;
+        Use_up_item();
+    }
+    EXPECT_EQ(at(1, 11), (P{4, STONE, 0}));
+}
+
+TEST_F(ItemMenu, ActivatingSpecialItem3SetsBit3AndShowsText756) {
+    using namespace drag_test;
+    edit_item(CROWN, [](ItemData& d) {
+        d.type = 19;
+        d.light_strength = 3;
+    });
+    put(1, 12, 1, CROWN);
+    Item_menu_activate(context_of(12), 0);
+    EXPECT_EQ(GameState.special_items, 1u << 3);
+    ASSERT_EQ(Standin_system_messages.count, 1u);
+    EXPECT_EQ(Standin_system_messages.last, 756);
+    EXPECT_EQ(at(1, 12), (P{1, CROWN, 0})) << "not flagged used up";
+    // A number past the sixteen bits sets nothing and says nothing.
+    edit_item(CROWN, [](ItemData& d) { d.light_strength = 40; });
+    Item_menu_activate(context_of(12), 0);
+    EXPECT_EQ(GameState.special_items, 1u << 3);
+    EXPECT_EQ(Standin_system_messages.count, 1u);
+}
+
+TEST_F(ItemMenu, LearningTakesTheLastLivingMemberOfTheClassAndKeepsTheItem) {
+    using namespace drag_test;
+    edit_item(CROWN, [](ItemData& d) {
+        d.type = 9;
+        d.spell_class = 0;
+        d.spell_number = 1;
+    });
+    put(1, 12, 1, CROWN);
+    auto classes = [](uint16_t m, uint8_t bits) {
+        Game_ToHostAs<uint8_t>(MEM_ClaimPointer(PartyMemberHandles[m - 1].character_data))[4] = bits;
+        release(m);
+    };
+    for (uint16_t m : {1, 2, 4, 5, 6}) classes(m, 0);
+    Item_menu_learn_spell(context_of(12), 0);
+    EXPECT_EQ(menu_test::texts, (std::vector<std::string>{"187"}));
+    classes(1, 1);
+    classes(2, 1);
+    classes(6, 1);  // member 6 is dead
+    set_u16(6, 30, 1u << CONDITION_DEAD);
+    Standin_learn_level = 3;
+    Item_menu_learn_spell(context_of(12), 0);
+    EXPECT_EQ(menu_test::texts.back(), "189") << "member 2 (level 2) is the learner";
+    EXPECT_EQ(Text_character, PartyMemberHandles[1].character_data);
+    Standin_learn_level = 2;
+    Item_menu_learn_spell(context_of(12), 0);
+    EXPECT_EQ(menu_test::texts.back(), "190");
+    EXPECT_EQ(Character_knows_spell(PartyMemberHandles[1].character_data, 0, 1), 1);
+    EXPECT_EQ(Character_knows_spell(PartyMemberHandles[0].character_data, 0, 1), 0);
+    Item_menu_learn_spell(context_of(12), 0);
+    EXPECT_EQ(menu_test::texts.back(), "188");
+    EXPECT_EQ(at(1, 12), (P{1, CROWN, 0}));
+}
+
+TEST_F(ItemMenu, DroppingAsksTheAmountOfAStackThenTheQuestionAndThrowsTheItemsAway) {
+    using namespace drag_test;
+    put(1, 11, 5, STONE);
+    put(1, 12, 1, CROWN);
+    Popup_menu_object = slot_handle(11);
+    menu_test::amounts = {0};
+    Item_menu_drop(context_of(11), 0);
+    EXPECT_EQ(menu_test::amount_maxima, (std::vector<int32_t>{5}));
+    EXPECT_TRUE(menu_test::questions.empty()) << "the amount 0 asks nothing more";
+    menu_test::amounts = {2, 1};
+    menu_test::answers = {0, 1};
+    Item_menu_drop(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{5, STONE, 0})) << "no keeps everything";
+    Item_menu_drop(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{4, STONE, 0}));
+    EXPECT_EQ(menu_test::questions, (std::vector<std::string>{"531", "62"}));
+    // A single item asks only the question.
+    Popup_menu_object = slot_handle(12);
+    menu_test::answers = {1};
+    Item_menu_drop(context_of(12), 0);
+    EXPECT_EQ(menu_test::amount_maxima.size(), 3u);
+    EXPECT_EQ(menu_test::questions.back(), "62");
+    EXPECT_EQ(at(1, 12), (P{}));
+}
+
+TEST_F(ItemMenu, ExamineAndCastHandTheSlotOn) {
+    using namespace drag_test;
+    Item_menu_requesters.examine = saved_requesters.examine;
+    put(1, 12, 1, CROWN);
+    Item_menu_examine(context_of(12), 0);
+    EXPECT_EQ(Standin_examine_windows.count, 1u);
+    EXPECT_EQ(Standin_examine_windows.item, CROWN);
+    Item_menu_cast_spell(context_of(12), 0);
+    EXPECT_EQ(Standin_inventory_casts.member, 1);
+    EXPECT_EQ(Standin_inventory_casts.slot, 12) << "backpack index 3 + 9";
+}
+
+TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
+    using namespace drag_test;
+    std::vector<uint8_t> stock(MERCHANT_PACKETS * 6, 0);
+    Merchant_data_handle = action_test::Memory_with(stock);
+    Merchant_active = 1;
+    Merchant_place_kind = 7;
+    // Unit prices.
+    EXPECT_EQ(Merchant_buying_price(100, 30), 25);
+    EXPECT_EQ(Merchant_buying_price(100, 2), 1);
+    EXPECT_EQ(Merchant_buying_price(100, 3), 2);
+    EXPECT_EQ(Merchant_buying_price(0, 0), 1);
+    for (const auto& [price, want] : {std::pair{2, 587}, {3, 0}}) {
+        edit_item(STONE, [&](ItemData& d) { d.price = uint16_t(price); });
+        put(1, 11, 5, STONE);
+        EXPECT_EQ(prepare(11).back(), (std::pair<uint16_t, uint16_t>{7, uint16_t(want)})) << price;
+    }
+    // 4 units at 25 tenths: 100 tenths, 10 pieces and 0 tenths asked.
+    edit_item(STONE, [](ItemData& d) { d.price = 30; });
+    put(1, 11, 5, STONE);
+    Popup_menu_object = slot_handle(11);
+    const int32_t gold = Get_party_gold();
+    menu_test::amounts = {4};
+    Item_menu_sell(context_of(11), 0);
+    EXPECT_EQ(Standin_sales.last_total, 100u);
+    EXPECT_EQ(Standin_sales.whole, 10u);
+    EXPECT_EQ(Standin_sales.tenths, 0u);
+    EXPECT_EQ(Get_party_gold(), gold + 100);
+    EXPECT_EQ(at(1, 11), (P{1, STONE, 0}));
+    EXPECT_EQ(Get_merchant_room(Merchant_data_handle, STONE), MERCHANT_PACKETS * 99 - 4);
+    EXPECT_EQ(menu_test::texts.back(), "583");
+    // A single item asks no amount; a refusal changes nothing.
+    Standin_sale_answer = 0;
+    Item_menu_sell(context_of(11), 0);
+    EXPECT_EQ(menu_test::amount_maxima.size(), 1u);
+    EXPECT_EQ(Standin_sales.asked, 2u);
+    EXPECT_EQ(at(1, 11), (P{1, STONE, 0}));
+    // A stack of 50 with room for 30 offers at most 30.
+    {
+        auto* p = Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(Merchant_data_handle));
+        for (uint16_t i = 0; i < MERCHANT_PACKETS; i++) p[i] = ItemPacket{99, 0, 0, 0, HELM};
+        p[0] = ItemPacket{69, 0, 0, 0, STONE};
+        MEM_ReleasePointer(Merchant_data_handle);
+    }
+    put(1, 11, 50, STONE);
+    menu_test::amounts = {0};
+    Item_menu_sell(context_of(11), 0);
+    EXPECT_EQ(menu_test::amount_maxima.back(), 30);
+    // No room: the entry says 581.
+    {
+        auto* p = Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(Merchant_data_handle));
+        p[0].quantity = 99;
+        MEM_ReleasePointer(Merchant_data_handle);
+    }
+    EXPECT_EQ(prepare(11).back(), (std::pair<uint16_t, uint16_t>{7, 581}));
+}
+
+// ---- The battle formation window -----------------------------------------------------------------
+
+class Formation : public Inventory {
+protected:
+    void SetUp() override {
+        Inventory::SetUp();
+        GFX_ResetOverlays();
+        const char* names[6] = {"Ana", "Bo", "", "Dan", "Eli", "Fay"};
+        for (uint16_t m = 1; m <= 6; m++) {
+            const uint32_t h = PartyMemberHandles[m - 1].character_data;
+            if (!h) continue;
+            char* at = Game_ToHostAs<char>(MEM_ClaimPointer(h) + CHARACTER_NAME_OFFSET);
+            std::memset(at, 0, CHARACTER_NAME_SIZE);
+            std::memcpy(at, names[m - 1], std::strlen(names[m - 1]));
+            MEM_ReleasePointer(h);
+        }
+    }
+    void TearDown() override {
+        if (Drag_active) End_member_drag(Game_ToGame(&Drag_record));
+        if (window) Delete_object(window);
+        window = 0;
+        Inventory::TearDown();
+    }
+    // The window as Open_battle_formation makes it, without waiting.
+    void open() {
+        Push_module(Game_ToGame(&WindowModule));
+        window = Add_object(0, Battle_formation_window_class(), 0, 45, 61, FORMATION_WINDOW_WIDTH,
+                            FORMATION_WINDOW_HEIGHT);
+        ASSERT_NE(window, 0);
+        Execute_method(window, UI_DRAW, 0);
+    }
+    void close() {
+        Delete_object(window);
+        window = 0;
+    }
+    uint32_t tile(uint16_t index) const {
+        for (uint16_t c = UI_Object(window)->child; c; c = UI_Object(c)->next)
+            if (UI_Object(c)->ui_class == Formation_tile_class() &&
+                Game_ToHostAs<FormationTile>(Get_object_data(c, 1, "t"))->number == index + 1)
+                return Get_object_data(c, 2, "t");
+        return 0;
+    }
+    std::vector<uint16_t> tiles() const {
+        const auto* w = Game_ToHostAs<BattleFormationWindow>(Get_object_data(window, 3, "t"));
+        return std::vector<uint16_t>(w->tiles, w->tiles + FORMATION_TILES);
+    }
+    void pick(uint16_t index) { Pick_up_member(tile(index), Get_object_data(window, 4, "t")); }
+    void drop(uint16_t index) { Drop_member_on_tile(tile(index), Game_ToGame(&Drag_record)); }
+    void set_positions(std::vector<uint8_t> p) {
+        for (size_t i = 0; i < p.size(); i++) GameState.formation_positions[i] = p[i];
+    }
+    uint16_t window = 0;
+};
+
+TEST_F(Formation, TilesStartFromThePositionsAndADamagedOneTakesTheHighestFreeTile) {
+    // Members 1, 2, 4, 5 and 6 are present; slot 3 is empty.
+    struct Case {
+        std::vector<uint8_t> positions;
+        std::vector<uint16_t> want;
+    };
+    const Case cases[] = {
+        {{1, 11, 7, 10, 9, 8}, {0, 1, 0, 0, 0, 0, 0, 0, 6, 5, 4, 2}},
+        // Outside 0-11, and two members on one tile: the later ones go to the highest free tiles.
+        {{200, 11, 3, 11, 12, 0}, {6, 0, 0, 0, 0, 0, 0, 0, 5, 4, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        set_positions(c.positions);
+        uint16_t t[FORMATION_TILES];
+        Read_battle_formation(t);
+        EXPECT_EQ(std::vector<uint16_t>(t, t + FORMATION_TILES), c.want);
+    }
+    // Closing stores the tiles a damaged entry was moved to; the absent member keeps its entry.
+    open();
+    close();
+    EXPECT_EQ(std::vector<uint8_t>(GameState.formation_positions, GameState.formation_positions + 6),
+              (std::vector<uint8_t>{10, 11, 3, 9, 8, 0}));
+}
+
+TEST_F(Formation, CarryingExchangesDescribesAndARightClickReturnsTheMember) {
+    set_positions({1, 11, 3, 10, 9, 8});
+    open();
+    const std::vector<uint16_t> start = tiles();
+    EXPECT_EQ(start, (std::vector<uint16_t>{0, 1, 0, 0, 0, 0, 0, 0, 6, 5, 4, 2}));
+    // Picking up and dropping on the own tile changes nothing.
+    pick(1);
+    EXPECT_EQ(Drag_active, 1);
+    EXPECT_EQ(Drag_record.kind, DRAG_FORMATION_TILE);
+    EXPECT_EQ(Carried_member, 1);
+    EXPECT_EQ(tiles()[1], 0);
+    drop(1);
+    EXPECT_EQ(Drag_active, 0);
+    EXPECT_EQ(tiles(), start);
+    // Member 1 dropped on member 2's tile: 2 is carried on, named second over an occupied tile.
+    pick(1);
+    drop(11);
+    EXPECT_EQ(tiles()[11], 1);
+    EXPECT_EQ(Carried_member, 2);
+    EXPECT_EQ(Drag_active, 1);
+    menu_list::status_texts.clear();
+    Execute_method(UI_Object(window)->child, UI_DESCRIBE, 0);
+    uint32_t data = Game_ToGame(&Drag_record);
+    EXPECT_EQ(Check_member_drop(tile(0), Game_ToGame(&data), 0), 1u);
+    Execute_method(Game_ToHostAs<UiObject>(tile(10))->handle, UI_DESCRIBE, 0);
+    Execute_method(Game_ToHostAs<UiObject>(tile(0))->handle, UI_DESCRIBE, 0);
+    EXPECT_EQ(menu_list::status_texts,
+              (std::vector<std::string>{"Put Bo %d", "Dan, carrying Bo", "Put Bo %d"}));
+    // A right click puts 2 back on the tile of the exchange: 1 is carried again.
+    End_member_drag(Game_ToGame(&Drag_record));
+    EXPECT_EQ(tiles()[11], 2);
+    EXPECT_EQ(Carried_member, 1);
+    drop(5);
+    EXPECT_EQ(Drag_active, 0);
+    // Other drags are refused.
+    DragRecord other{DRAG_BACKPACK_ITEM, 0, 0, 0};
+    data = Game_ToGame(&other);
+    EXPECT_EQ(Check_member_drop(tile(0), Game_ToGame(&data), 0), 0u);
+    close();
+    EXPECT_EQ(std::vector<uint8_t>(GameState.formation_positions, GameState.formation_positions + 6),
+              (std::vector<uint8_t>{5, 11, 3, 10, 9, 8}));
 }

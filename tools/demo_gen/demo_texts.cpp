@@ -342,6 +342,10 @@ const std::map<int, const char*>& Wording() {
         {775, "The disk is full; the game was not saved."},
         {776, "her"}, {777, "it"},
         {796, "The party needs rest."},
+        // The item menu's labels and refusals.
+        {16, "Learn spell"}, {18, "Use on"}, {19, "Cast spell"}, {20, "Use"}, {131, "Activate"},
+        {132, "It is already in use."}, {186, "The spell cannot be cast here."}, {191, "It is broken."},
+        {607, "Use"}, {760, "Not during combat."},
     };
     return kTexts;
 }

@@ -9,6 +9,7 @@
 #include "support/action_chains.h"
 #include "src/event_triggers.h"
 #include "support/event_trace.h"
+#include "src/invitems_menu.h"
 #include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
