@@ -72,6 +72,8 @@ void Collect_leaving_member_goods(uint32_t character) {
     const uint32_t data = MEM_ClaimPointer(character);
     Standin_leaving_goods.gold = data ? Game_ToHostAs<const CharacterData>(data)->gold : 0;
     MEM_ReleasePointer(character);
+}
+
 // ---- Selling ----
 uint16_t Merchant_place_kind = 7;
 uint16_t Merchant_price_rate = 100;
