@@ -11,6 +11,7 @@
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
+#include "render3d/floor_square.h"
 #include "render3d/polygon.h"
 #include "src/map/lab_data.h"
 #include "src/map/npc_3d.h"
@@ -1121,6 +1122,92 @@ TEST_F(TexturedFill, NeverClippedAtTheTopOrBottom) {
     draw({{-300, 0, 1, 1}, {300, 0, 1, 1}, {300, 3, 1, 1}, {-300, 3, 1, 1}}, 0);
     EXPECT_EQ(count(1), 360u * 4);
     for (int i = 0; i < kStride * kGuardRows; i++) ASSERT_EQ(g_pixels[i], 0xEE);
+}
+
+// ---- Floor and ceiling squares ---------------------------------------------------
+
+// A 512-unit square straight ahead, every depth beyond the shading range, so
+// the squares come out in the far colour before any texture is looked up.
+class FloorSquare : public PolygonFill {
+protected:
+    static inline LabFloor floors[2];
+    static inline uint8_t square[6];
+    uint16_t saved_count = 0;
+    void SetUp() override {
+        PolygonFill::SetUp();
+        saved_count = Lab_floor_count;
+        Lab_floor_count = 2;
+        Engine_3D_map.floors = Game_ToGame(floors);
+        Engine_3D_map.far_colour = 9;
+        std::memset(Engine_3D_map.depth_shade_table, 64, sizeof Engine_3D_map.depth_shade_table);
+        Engine_3D_params.proj_x = Engine_3D_params.proj_y = 256;
+        Engine_3D_params.depth_shift = 11;
+        Engine_3D_params.square_size = 512;
+        Engine_3D_params.ceiling_offset = 512;
+        R3D_frame.depth_scale = 100;
+        R3D_frame.three_quarter_square = 384;
+        R3D_frame.eye_height = 165;
+        R3D_frame.floor_near = 300;
+        R3D_frame.ceiling_near = 300;
+        R3D_frame.floor_limit = R3D_frame.ceiling_limit = 0;
+        R3D_span_count = 0;
+        std::memset(square, 0, sizeof square);
+        square[1] = 1;
+    }
+    void TearDown() override { Lab_floor_count = saved_count; }
+    void draw_at(int32_t z_near, int32_t height = 165) {
+        FloorSquare3D& s = R3D_floor_square;
+        s = {};
+        const int32_t xs[4] = {-256, 256, 256, -256}, zs[4] = {z_near + 512, z_near + 512, z_near, z_near};
+        for (int k = 0; k < 4; k++) {
+            s.x[k] = xs[k];
+            s.z[k] = zs[k];
+        }
+        s.depth = z_near + 256;
+        s.height = height;
+        s.square = Game_ToGame(square);
+        R3D_DrawFloorSquare();
+    }
+};
+
+TEST_F(FloorSquare, FarSquaresProjectTheirCornersAndStraddlingOnesReachTheBottomRow) {
+    draw_at(2000);
+    // Rows 256 x 165 / 2512 = 16 to 256 x 165 / 2000 = 21.
+    EXPECT_EQ(at(0, 18), 9);
+    EXPECT_EQ(at(0, 15), 0);
+    EXPECT_EQ(at(0, 22), 0);
+    EXPECT_EQ(at(-33, 21), 0);
+    EXPECT_EQ(at(32, 21), 9);
+    std::memset(g_pixels, 0, sizeof g_pixels);
+    draw_at(100);  // centre 356: within 3/4 square of the near distance 300
+    EXPECT_EQ(at(0, 95), 9);
+    EXPECT_EQ(at(0, 256 * 165 / 612), 9);
+    EXPECT_EQ(at(0, 256 * 165 / 612 - 1), 0);
+}
+
+TEST_F(FloorSquare, MissingFloorsAndNearSquaresDrawNothing) {
+    struct Case {
+        uint8_t floor;
+        int32_t z_near, height;
+    };
+    const Case cases[] = {
+        {0, 2000, 165},   // no floor
+        {3, 2000, 165},   // beyond the lab's floors
+        {1, -400, 165},   // centre -144 nearer than 300 - 384
+        {1, 2000, 0},     // the camera on the plane
+        {1, 2000, -347},  // a ceiling with no ceiling number
+    };
+    for (const Case& c : cases) {
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        square[1] = c.floor;
+        draw_at(c.z_near, c.height);
+        EXPECT_EQ(count(9), 0u) << int(c.floor) << " " << c.z_near << " " << c.height;
+    }
+    // A ceiling takes byte 2.
+    square[1] = 0;
+    square[2] = 2;
+    draw_at(2000, -347);
+    EXPECT_EQ(at(0, -40), 9);
 }
 
 }  // namespace
