@@ -1110,6 +1110,38 @@ TEST_F(TexturedFill, LinearSquaresHoldTheirInterpolatedTexels) {
     }
 }
 
+TEST_F(TexturedFill, PerspectiveRowsHoldTheTexelOfTheirPlanePoint) {
+    // A floor square 165 units below the eye, 512 wide, from z = 1000 to 1512;
+    // u runs along c0 -> c1 (x), v along c0 -> c3 (toward the eye).
+    Engine_3D_params.proj_x = Engine_3D_params.proj_y = 256;
+    const int64_t h = 165, x0 = -256, z0 = 1512, x1 = 256, z1 = 1512, x3 = -256, z3 = 1000;
+    TextureMapping3D& t = R3D_texture_mapping;
+    t.perspective = 1;
+    t.Ku = int32_t(h * (z3 - z0));
+    t.Lu = int32_t(h * (x0 - x3));
+    t.Mu = int32_t(z0 * x3 - z3 * x0);
+    t.Kv = int32_t(h * (z0 - z1));
+    t.Lv = int32_t(h * (x1 - x0));
+    t.Mv = int32_t(z1 * x0 - z0 * x1);
+    t.Det = int32_t((z0 - z3) * (x0 - x1) - (z0 - z1) * (x0 - x3));
+    for (int which = 0; which < 2; which++) {
+        std::memset(g_pixels, 0xEE, sizeof g_pixels);
+        draw({{-43, 27, 0, 0}, {43, 27, 63, 0}, {65, 42, 63, 63}, {-65, 42, 0, 63}}, which);
+        int checked = 0;
+        for (int y = 28; y <= 41; y++)
+            for (int x = -40; x <= 40; x++) {
+                // Independent projection: the plane point seen at (x, y).
+                const double z = 256.0 * 165 / y, px = x * z / 256.0;
+                const double ref = which == 0 ? 64.0 * (px - x0) / 512.0 : 64.0 * (z0 - z) / 512.0;
+                if (ref < 0.5 || ref > 62.5) continue;
+                // u: one texel for its late step, one for the coarse divisor (Sw >> 8) | 1.
+                ASSERT_NEAR(at(x, y), std::floor(ref), which == 0 ? 2.0 : 1.0) << x << "," << y << " texture " << which;
+                checked++;
+            }
+        EXPECT_GT(checked, 500);
+    }
+}
+
 TEST_F(TexturedFill, NeverClippedAtTheTopOrBottom) {
     std::memset(g_pixels, 0xEE, sizeof g_pixels);
     draw({{0, -96, 1, 1}, {10, -90, 1, 1}, {-10, -90, 1, 1}}, 0);
