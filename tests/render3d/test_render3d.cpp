@@ -2,6 +2,7 @@
 // the draw list and its builders, the span pass and the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
+#include "render3d/floor_square.h"
+#include "render3d/polygon.h"
 #include "src/map/lab_data.h"
 #include "src/map/npc_3d.h"
 #include "src/standins/view3d.h"
@@ -889,6 +892,355 @@ TEST_F(Engine, BackgroundColumnTableOf360By192At111) {
     R3D_BackgroundColumns[5] = 12345;
     R3D_BuildBackgroundColumnTable();
     EXPECT_EQ(R3D_BackgroundColumns[5], 12345);
+}
+
+// ---- Flat polygon fill -----------------------------------------------------------
+
+// A 360 x 192 view inside a larger pixel map (stride 400, 4 guard rows above)
+// so that a write past a bound shows in the guard bytes.
+class PolygonFill : public ::testing::Test {
+protected:
+    static constexpr int kStride = 400, kGuardRows = 4;
+    void SetUp() override {
+        reset_engine();
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        View_3D.centre_column = 180;
+        View_3D.horizon_row = 96;
+        View_3D.left = -180;
+        View_3D.right = 179;
+        View_3D.top = -96;
+        View_3D.bottom = 95;
+        View_3D.rows = 192;
+        View_3D.row_length = kStride;
+        Engine_3D_params.view_width = 360;
+        Engine_3D_params.target_pixels = Game_ToGame(g_pixels + kStride * kGuardRows);
+    }
+    uint8_t at(int x, int y) const { return g_pixels[(y + 96 + kGuardRows) * kStride + x + 180]; }
+    void fill(std::initializer_list<PolygonVertex> vs, uint8_t colour) {
+        int n = 0;
+        for (const PolygonVertex& v : vs) R3D_polygon_vertices[0][n++] = v;
+        R3D_polygon_colour = colour;
+        R3D_FillPolygon(n);
+    }
+    size_t count(uint8_t colour) const { return size_t(std::count(std::begin(g_pixels), std::end(g_pixels), colour)); }
+};
+
+TEST_F(PolygonFill, RowsAreFilledFromEdgeToEdgeInclusive) {
+    // A rectangle from both windings: corners inclusive, nothing beside.
+    fill({{0, 0}, {10, 0}, {10, 5}, {0, 5}}, 7);
+    EXPECT_EQ(count(7), 66u);
+    EXPECT_EQ(at(0, 0), 7);
+    EXPECT_EQ(at(10, 5), 7);
+    EXPECT_EQ(at(11, 5), 0);
+    fill({{20, 0}, {20, 5}, {30, 5}, {30, 0}}, 8);
+    EXPECT_EQ(count(8), 66u);
+    // A triangle: row y from x = 0 to the edge's x (one pixel of fraction 0x8000 up).
+    fill({{-50, -40}, {-40, -30}, {-50, -30}}, 9);
+    for (int y = -40; y <= -30; y++)
+        for (int x = -52; x <= -38; x++)
+            ASSERT_EQ(at(x, y), (x >= -50 && x <= -50 + (y + 40)) ? 9 : 0) << x << "," << y;
+}
+
+TEST_F(PolygonFill, OneRowPolygonsExcludeTheirLargestX) {
+    for (int n = 3; n <= 7; n++) {
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        for (int i = 0; i < n; i++) R3D_polygon_vertices[0][i] = {int16_t(i * 3 - 5), 10};
+        R3D_polygon_colour = 5;
+        R3D_FillPolygon(n);
+        EXPECT_EQ(count(5), size_t((n - 1) * 3)) << n;
+        EXPECT_EQ(at(-5, 10), 5) << n;
+        EXPECT_EQ(at((n - 1) * 3 - 5, 10), 0) << n;
+    }
+    // Fewer than 3 vertices: nothing.
+    std::memset(g_pixels, 0, sizeof g_pixels);
+    fill({{0, 0}, {10, 10}}, 5);
+    EXPECT_EQ(count(5), 0u);
+}
+
+TEST_F(PolygonFill, SharedEdgesLeaveNoGapAndClippingKeepsThemShared) {
+    struct Case {
+        PolygonVertex a, b, c, d;
+    };
+    // Quadrilaterals split along a diagonal; the last ones cross the bounds.
+    const Case cases[] = {
+        {{-30, -20}, {41, -17}, {37, 33}, {-25, 29}},
+        {{-170, -90}, {170, -80}, {160, 90}, {-175, 85}},
+        {{-400, -300}, {390, -250}, {500, 333}, {-321, 301}},
+        {{-190, -50}, {100, -101}, {185, 98}, {-30, 120}},
+    };
+    for (const Case& c : cases) {
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        fill({c.a, c.b, c.c}, 1);
+        fill({c.a, c.c, c.d}, 2);
+        // Every pixel inside the outline (the diagonal included) is set.
+        const PolygonVertex q[4] = {c.a, c.b, c.c, c.d};
+        for (int y = -96; y <= 95; y++)
+            for (int x = -180; x <= 179; x++) {
+                bool inside = true;
+                for (int k = 0; k < 4; k++) {
+                    const PolygonVertex& p = q[k];
+                    const PolygonVertex& r = q[(k + 1) % 4];
+                    const int64_t cr = int64_t(r.x - p.x) * (y - p.y) - int64_t(r.y - p.y) * (x - p.x);
+                    // Inside by a margin of one pixel from each outer edge.
+                    const double len = std::hypot(double(r.x - p.x), double(r.y - p.y));
+                    if (double(cr) < 1.5 * len) inside = false;
+                }
+                if (inside) {
+                    ASSERT_NE(at(x, y), 0) << x << "," << y << " case " << (&c - cases);
+                }
+            }
+        // Nothing outside the view: guard rows and the columns right of it.
+        for (int i = 0; i < kStride * kGuardRows; i++) ASSERT_EQ(g_pixels[i], 0);
+        for (int y = -96; y <= 95; y++)
+            for (int x = 180; x < kStride - 180; x++) ASSERT_EQ(at(x, y), 0) << x << "," << y;
+        for (int i = kStride * (kGuardRows + 192); i < int(sizeof g_pixels); i++) ASSERT_EQ(g_pixels[i], 0);
+    }
+}
+
+TEST_F(PolygonFill, ClippingComputesFromTheSmallerEndAndKeepsVerticesOnTheBound) {
+    // The same edge in both directions meets x = -180 at the same row:
+    // from (-200, 0): 0 + (7 x 20) / 300 = 0.
+    for (int dir = 0; dir < 2; dir++) {
+        PolygonVertex* v = R3D_polygon_vertices[0];
+        if (dir == 0) {
+            v[0] = {-200, 0}; v[1] = {100, 7}; v[2] = {0, 50};
+        } else {
+            v[0] = {100, 7}; v[1] = {-200, 0}; v[2] = {0, 50};
+        }
+        v[3] = v[0];
+        const int n = R3D_ClipPolygon(3);
+        ASSERT_GE(n, 3);
+        bool found = false;
+        for (int i = 0; i < n; i++) found |= v[i].x == -180 && v[i].y == 0;
+        EXPECT_TRUE(found) << dir;
+        EXPECT_EQ(v[n].x, v[0].x);
+        EXPECT_EQ(v[n].y, v[0].y);
+    }
+    // A vertex on the left bound comes back once, as the crossing of its edges.
+    PolygonVertex* v = R3D_polygon_vertices[0];
+    v[0] = {-180, 0}; v[1] = {10, -20}; v[2] = {10, 20}; v[3] = v[0];
+    const int n = R3D_ClipPolygon(3);
+    int on_bound = 0;
+    for (int i = 0; i < n; i++) on_bound += v[i].x == -180 && v[i].y == 0;
+    EXPECT_EQ(on_bound, 2);
+    // Wholly outside: nothing drawn and no clipping tried.
+    fill({{-300, 0}, {-200, 10}, {-250, 40}}, 3);
+    fill({{0, 100}, {10, 110}, {-5, 120}}, 3);
+    EXPECT_EQ(count(3), 0u);
+}
+
+// ---- Textured fill ---------------------------------------------------------------
+
+// Textures of 64 lines of 256 bytes whose texel holds its u (first) or its
+// v (second) coordinate; shade level 0 of the shading tables is the identity.
+class TexturedFill : public PolygonFill {
+protected:
+    alignas(256) static inline uint8_t textures[2][64 * 256];
+    void SetUp() override {
+        PolygonFill::SetUp();
+        for (int u = 0; u < 64; u++)
+            for (int v = 0; v < 256; v++) {
+                textures[0][u * 256 + v] = uint8_t(u);
+                textures[1][u * 256 + v] = uint8_t(v);
+            }
+        for (int c = 0; c < 256; c++) g_shade_tables[c] = uint8_t(c);
+        for (int c = 0; c < 256; c++) g_shade_tables[256 + c] = uint8_t(255 - c);
+        R3D_frame.shade_tables = Game_ToGame(g_shade_tables);
+        Engine_3D_params.texture_shift = 6;
+        R3D_texture_mapping = {};
+    }
+    void draw(std::initializer_list<TexturedVertex> vs, int which) {
+        std::vector<TexturedVertex> v(vs);
+        R3D_texture_mapping.texture = Game_ToGame(textures[which]);
+        R3D_FillTexturedPolygon(int32_t(v.size()), v.data());
+    }
+};
+
+TEST_F(TexturedFill, TwoPixelSpansTakeTheFractionOfUOnePixelLate) {
+    struct Case {
+        int16_t u_left, u_right, v_left, v_right;
+        uint8_t u0, u1, v1;
+    };
+    const Case cases[] = {
+        {9, 10, 0, 2, 9, 9, 1},    // du = +0.5 texel: u unchanged, v one step on
+        {10, 9, 0, 1, 10, 9, 0},   // du = -0.5 texel: u already one texel back
+        {0, 0, 5, 5, 0, 0, 5},
+        {0, 63, 0, 0, 0, 31, 0},   // a step of 31.5 texels
+        {0, 63, 0, 0, 0, 31, 0},
+        {1, 0, 0, 0, 1, 0, 0},     // u from 1 to 0, never below the texture
+    };
+    for (const Case& c : cases) {
+        for (int which = 0; which < 2; which++) {
+            std::memset(g_pixels, 0xEE, sizeof g_pixels);
+            draw({{0, 0, c.u_left, c.v_left}, {1, 0, c.u_right, c.v_right}, {1, 1, c.u_right, c.v_right},
+                  {0, 1, c.u_left, c.v_left}},
+                 which);
+            if (which == 0) {
+                EXPECT_EQ(at(0, 0), c.u0) << c.u_left << ">" << c.u_right;
+                EXPECT_EQ(at(1, 0), c.u1) << c.u_left << ">" << c.u_right;
+            } else {
+                EXPECT_EQ(at(0, 0), c.v_left);
+                EXPECT_EQ(at(1, 0), c.v1) << c.v_left << ">" << c.v_right;
+            }
+            EXPECT_EQ(at(2, 0), 0xEE);
+            EXPECT_EQ(at(-1, 0), 0xEE);
+        }
+    }
+    // Row 1 runs u from half a texel to 0: the late fraction takes pixel 1
+    // below 0, which wraps to the texture's last line, not a line past it.
+    std::memset(g_pixels, 0xEE, sizeof g_pixels);
+    draw({{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 2, 0, 0}, {0, 2, 1, 0}}, 0);
+    EXPECT_EQ(at(0, 1), 0);
+    EXPECT_EQ(at(1, 1), 63);
+}
+
+TEST_F(TexturedFill, LinearSquaresHoldTheirInterpolatedTexels) {
+    // u = x and v = y over a 41 x 41 square, through shade level 1 (255 - c).
+    R3D_texture_mapping.shade_level = 1;
+    for (int which = 0; which < 2; which++) {
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        draw({{-20, -20, 0, 0}, {20, -20, 40, 0}, {20, 20, 40, 40}, {-20, 20, 0, 40}}, which);
+        for (int y = -20; y <= 20; y++)
+            for (int x = -20; x <= 20; x++) {
+                // u takes its steps one pixel late while they are below one texel.
+                const int expected = which == 0 ? x + 19 : y + 20;
+                ASSERT_NEAR(255 - at(x, y), expected, 1) << x << "," << y << " texture " << which;
+            }
+        EXPECT_EQ(at(21, 0), 0);
+        EXPECT_EQ(at(0, 21), 0);
+    }
+}
+
+TEST_F(TexturedFill, PerspectiveRowsHoldTheTexelOfTheirPlanePoint) {
+    // A floor square 165 units below the eye, 512 wide, from z = 1000 to 1512;
+    // u runs along c0 -> c1 (x), v along c0 -> c3 (toward the eye).
+    Engine_3D_params.proj_x = Engine_3D_params.proj_y = 256;
+    const int64_t h = 165, x0 = -256, z0 = 1512, x1 = 256, z1 = 1512, x3 = -256, z3 = 1000;
+    TextureMapping3D& t = R3D_texture_mapping;
+    t.perspective = 1;
+    t.Ku = int32_t(h * (z3 - z0));
+    t.Lu = int32_t(h * (x0 - x3));
+    t.Mu = int32_t(z0 * x3 - z3 * x0);
+    t.Kv = int32_t(h * (z0 - z1));
+    t.Lv = int32_t(h * (x1 - x0));
+    t.Mv = int32_t(z1 * x0 - z0 * x1);
+    t.Det = int32_t((z0 - z3) * (x0 - x1) - (z0 - z1) * (x0 - x3));
+    for (int which = 0; which < 2; which++) {
+        std::memset(g_pixels, 0xEE, sizeof g_pixels);
+        draw({{-43, 27, 0, 0}, {43, 27, 63, 0}, {65, 42, 63, 63}, {-65, 42, 0, 63}}, which);
+        int checked = 0;
+        for (int y = 28; y <= 41; y++)
+            for (int x = -40; x <= 40; x++) {
+                // Independent projection: the plane point seen at (x, y).
+                const double z = 256.0 * 165 / y, px = x * z / 256.0;
+                const double ref = which == 0 ? 64.0 * (px - x0) / 512.0 : 64.0 * (z0 - z) / 512.0;
+                if (ref < 0.5 || ref > 62.5) continue;
+                // u: one texel for its late step, one for the coarse divisor (Sw >> 8) | 1.
+                ASSERT_NEAR(at(x, y), std::floor(ref), which == 0 ? 2.0 : 1.0) << x << "," << y << " texture " << which;
+                checked++;
+            }
+        EXPECT_GT(checked, 500);
+    }
+}
+
+TEST_F(TexturedFill, NeverClippedAtTheTopOrBottom) {
+    std::memset(g_pixels, 0xEE, sizeof g_pixels);
+    draw({{0, -96, 1, 1}, {10, -90, 1, 1}, {-10, -90, 1, 1}}, 0);
+    EXPECT_EQ(at(0, -96), 1);  // top vertex on the bound: drawn
+    std::memset(g_pixels, 0xEE, sizeof g_pixels);
+    draw({{0, -97, 1, 1}, {10, -90, 1, 1}, {-10, -90, 1, 1}}, 0);
+    draw({{0, 90, 1, 1}, {10, 96, 1, 1}, {-10, 95, 1, 1}}, 0);
+    EXPECT_EQ(count(1), 0u);
+    // Sides beyond the view are cut at its edge columns.
+    draw({{-300, 0, 1, 1}, {300, 0, 1, 1}, {300, 3, 1, 1}, {-300, 3, 1, 1}}, 0);
+    EXPECT_EQ(count(1), 360u * 4);
+    for (int i = 0; i < kStride * kGuardRows; i++) ASSERT_EQ(g_pixels[i], 0xEE);
+}
+
+// ---- Floor and ceiling squares ---------------------------------------------------
+
+// A 512-unit square straight ahead, every depth beyond the shading range, so
+// the squares come out in the far colour before any texture is looked up.
+class FloorSquare : public PolygonFill {
+protected:
+    static inline LabFloor floors[2];
+    static inline uint8_t square[6];
+    uint16_t saved_count = 0;
+    void SetUp() override {
+        PolygonFill::SetUp();
+        saved_count = Lab_floor_count;
+        Lab_floor_count = 2;
+        Engine_3D_map.floors = Game_ToGame(floors);
+        Engine_3D_map.far_colour = 9;
+        std::memset(Engine_3D_map.depth_shade_table, 64, sizeof Engine_3D_map.depth_shade_table);
+        Engine_3D_params.proj_x = Engine_3D_params.proj_y = 256;
+        Engine_3D_params.depth_shift = 11;
+        Engine_3D_params.square_size = 512;
+        Engine_3D_params.ceiling_offset = 512;
+        R3D_frame.depth_scale = 100;
+        R3D_frame.three_quarter_square = 384;
+        R3D_frame.eye_height = 165;
+        R3D_frame.floor_near = 300;
+        R3D_frame.ceiling_near = 300;
+        R3D_frame.floor_limit = R3D_frame.ceiling_limit = 0;
+        R3D_span_count = 0;
+        std::memset(square, 0, sizeof square);
+        square[1] = 1;
+    }
+    void TearDown() override { Lab_floor_count = saved_count; }
+    void draw_at(int32_t z_near, int32_t height = 165) {
+        FloorSquare3D& s = R3D_floor_square;
+        s = {};
+        const int32_t xs[4] = {-256, 256, 256, -256}, zs[4] = {z_near + 512, z_near + 512, z_near, z_near};
+        for (int k = 0; k < 4; k++) {
+            s.x[k] = xs[k];
+            s.z[k] = zs[k];
+        }
+        s.depth = z_near + 256;
+        s.height = height;
+        s.square = Game_ToGame(square);
+        R3D_DrawFloorSquare();
+    }
+};
+
+TEST_F(FloorSquare, FarSquaresProjectTheirCornersAndStraddlingOnesReachTheBottomRow) {
+    draw_at(2000);
+    // Rows 256 x 165 / 2512 = 16 to 256 x 165 / 2000 = 21.
+    EXPECT_EQ(at(0, 18), 9);
+    EXPECT_EQ(at(0, 15), 0);
+    EXPECT_EQ(at(0, 22), 0);
+    EXPECT_EQ(at(-33, 21), 0);
+    EXPECT_EQ(at(32, 21), 9);
+    std::memset(g_pixels, 0, sizeof g_pixels);
+    draw_at(100);  // centre 356: within 3/4 square of the near distance 300
+    EXPECT_EQ(at(0, 95), 9);
+    EXPECT_EQ(at(0, 256 * 165 / 612), 9);
+    EXPECT_EQ(at(0, 256 * 165 / 612 - 1), 0);
+}
+
+TEST_F(FloorSquare, MissingFloorsAndNearSquaresDrawNothing) {
+    struct Case {
+        uint8_t floor;
+        int32_t z_near, height;
+    };
+    const Case cases[] = {
+        {0, 2000, 165},   // no floor
+        {3, 2000, 165},   // beyond the lab's floors
+        {1, -400, 165},   // centre -144 nearer than 300 - 384
+        {1, 2000, 0},     // the camera on the plane
+        {1, 2000, -347},  // a ceiling with no ceiling number
+    };
+    for (const Case& c : cases) {
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        square[1] = c.floor;
+        draw_at(c.z_near, c.height);
+        EXPECT_EQ(count(9), 0u) << int(c.floor) << " " << c.z_near << " " << c.height;
+    }
+    // A ceiling takes byte 2.
+    square[1] = 0;
+    square[2] = 2;
+    draw_at(2000, -347);
+    EXPECT_EQ(at(0, -40), 9);
 }
 
 }  // namespace
