@@ -18,5 +18,7 @@ bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONL
 # Only the tests of code above the platform use the memory manager.
 (cd build && MEM_STRESS=1 ctest --output-on-failure -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|tools)$') || status=1
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_DEBUG_LINES_ONLY=ON
-(cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
+# The real-window check (label play) runs in the plain build only: driven
+# from outside in real time, its waits flake at the sanitized game's speed.
+(cd build-asan && ctest --output-on-failure -j "$jobs" -LE '^play$') || status=1
 exit $status
