@@ -20,6 +20,20 @@ MidiHostCore host{"midi"};
 midi_plugin_functions functions;
 int32_t last_plugin_volume = -1;
 
+// A plug-in may serve every song from one synthesizer (the OPL3 one does), so
+// its calls for two slots must not overlap: the feeder renders one slot while
+// the game thread opens, rewinds or closes another. Every call into the
+// plug-in holds this lock, always taken after the slot's own lock and never
+// held while waiting for one.
+SDL_mutex* plugin_mutex = nullptr;
+
+struct PluginLock {
+    PluginLock() { SDL_LockMutex(plugin_mutex); }
+    ~PluginLock() { SDL_UnlockMutex(plugin_mutex); }
+    PluginLock(const PluginLock&) = delete;
+    PluginLock& operator=(const PluginLock&) = delete;
+};
+
 // Whole frames, at most the request: the count is the plug-in's output and
 // decides how much of the buffer the hook reads.
 int rendered(int64_t n, int request) {
@@ -29,6 +43,7 @@ int rendered(int64_t n, int request) {
 }
 
 int fill_plugin(MidiHostCore& h, _midi_slot_* s, bool at_end) {
+    PluginLock lock;
     const int32_t volume = Game_PluginVolume(s->volume, Game_MusicMasterVolume);
     if (volume != last_plugin_volume) {
         functions.set_master_volume(unsigned(volume));
@@ -60,6 +75,7 @@ int fill(MidiHostCore& h, _midi_slot_* s, bool at_end) {
 }
 
 void close_song(_midi_slot_* s) {
+    PluginLock lock;
     if (s->song) functions.close_midi(s->song);
     s->song = nullptr;
 }
@@ -113,6 +129,12 @@ int MidiPlugin_Startup() {
     const int loaded = MidiHost_Load(host, files[Game_MidiSubsystem - 1], "initialize_midi_plugin", &entry);
     if (loaded != 0) return loaded;
 
+    if (!plugin_mutex) plugin_mutex = SDL_CreateMutex();
+    if (!plugin_mutex) {
+        MidiHost_Print(host, "%s: error: %s\n", "failed to create thread");
+        MidiHost_CloseLibrary(host);
+        return 5;
+    }
     midi_plugin_parameters parameters{};
     parameters.soundfont_path = Game_SoundFontPath;
     parameters.opl3_emulator = Game_OPL3Emulator;
@@ -204,7 +226,10 @@ int32_t MidiPlugin_AIL_init_sequence(_AIL_sequence* S, const void* data, int32_t
         MidiXmi_Init(host, s, file, S->data_extent, number);
     } else if (file) {
         S->midi = xmi2mid(file, S->data_extent, uint32_t(number), &S->midi_length);
-        if (S->midi) s->song = functions.open_buffer(S->midi, int64_t(S->midi_length));
+        if (S->midi) {
+            PluginLock plugin;
+            s->song = functions.open_buffer(S->midi, int64_t(S->midi_length));
+        }
     }
     return 1;
 }
@@ -232,7 +257,10 @@ void MidiPlugin_AIL_end_sequence(_AIL_sequence* S) {
     if (!s) return MidiSlotless_Stop(S);
     MidiSlotLock lock(s);
     MidiSlot_Stop(s);
-    if (!s->xmi) functions.rewind_midi(s->song);
+    if (!s->xmi) {
+        PluginLock plugin;
+        functions.rewind_midi(s->song);
+    }
 }
 
 void MidiPlugin_AIL_set_sequence_volume(_AIL_sequence* S, int32_t volume, int32_t) {

@@ -3,9 +3,11 @@
 // length, so a capture shows where each pass started and ended. Besides the
 // entry it exports fake_midi_* controls that tests reach through dlsym on
 // the same loaded module.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "plugins/midi_plugin.h"
 
@@ -25,17 +27,31 @@ int g_last_volume = -1;
 int g_last_rate = -1;
 int64_t g_forced = 0;  // non-zero: get_data reports this count instead
 
+// Calls that began while another was still running: a plug-in serving every
+// song from one synthesizer would be corrupted by them.
+std::atomic<int> g_inside{0}, g_overlaps{0};
+struct Inside {
+    Inside() {
+        if (g_inside.fetch_add(1) != 0) g_overlaps++;
+    }
+    ~Inside() { g_inside.fetch_sub(1); }
+};
+
 int set_master_volume(unsigned volume) {
     g_last_volume = int(volume);
     return 0;
 }
 midi_song open_file(const char*) { return nullptr; }
 midi_song open_buffer(const void* data, int64_t size) {
+    Inside in;
     if (!data || size < 1) return nullptr;
     g_opens++;
     return new (std::nothrow) Song{0, g_frames, g_tag};
 }
 int64_t get_data(midi_song song, void* buffer, int64_t bytes) {
+    Inside in;
+    // Rendering takes time; the window shows calls made meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!song) return -2;
     if (!buffer) return -3;
     if (bytes < 0) return -4;
@@ -51,12 +67,14 @@ int64_t get_data(midi_song song, void* buffer, int64_t bytes) {
     return g_forced ? g_forced : n * 4;
 }
 int rewind_midi(midi_song song) {
+    Inside in;
     if (!song) return -2;
     g_rewinds++;
     static_cast<Song*>(song)->position = 0;
     return 0;
 }
 int close_midi(midi_song song) {
+    Inside in;
     if (!song) return -2;
     g_closes++;
     delete static_cast<Song*>(song);
@@ -90,3 +108,6 @@ extern "C" __attribute__((visibility("default"))) void fake_midi_counters(int ou
 
 // A count that get_data reports whatever it wrote (0: the true count).
 extern "C" __attribute__((visibility("default"))) void fake_midi_force_count(int64_t count) { g_forced = count; }
+
+// Calls into the plug-in that overlapped another call so far.
+extern "C" __attribute__((visibility("default"))) int fake_midi_overlaps() { return g_overlaps.load(); }

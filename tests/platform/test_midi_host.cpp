@@ -11,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,32 @@ TEST_F(FirstHost, TwoSongsAreSummedWithSaturationAndAFourthHandleHasNoSlot) {
     settle(a.S->slot, MidiPlugin_MixMusic);
     const std::vector<int16_t> loud = mix(c.S->slot, 10);
     EXPECT_EQ(loud[1], 32767);
+}
+
+// One synthesizer may serve every song: the feeder rendering one slot while
+// the game opens, rewinds and closes the other must never call in at once.
+TEST_F(FirstHost, CallsForTwoSongsNeverOverlapInThePlugin) {
+    static auto overlaps = fake_symbol<int (*)()>("synth-adlmidi.so", "fake_midi_overlaps");
+    const int before = overlaps();
+    Handle a, b, c;
+    play(a.S, 0);
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        std::vector<uint8_t> buffer(4096);
+        while (!stop) {
+            MidiPlugin_MixMusic(nullptr, buffer.data(), int(buffer.size()));
+            SDL_Delay(1);
+        }
+    });
+    for (int i = 0; i < 150; i++) {
+        play(c.S, 1);
+        SDL_Delay(i % 7);
+        Game_AIL_end_sequence(c.S);
+        SDL_Delay(i % 5);
+    }
+    stop = true;
+    device.join();
+    EXPECT_EQ(overlaps() - before, 0);
 }
 
 TEST_F(FirstHost, ASongThatCannotBeOpenedStaysRequested) {
