@@ -1046,16 +1046,21 @@ bool talk_text_reads(Play& p, const std::string& name, const std::string& line, 
     return p.check(name + " text", found >= 0);
 }
 
-// Every set pixel of SMLPORT0 portrait n (colour 0 transparent) at (x, y).
-bool portrait_shown(const std::vector<uint8_t>& s, int n, int x, int y) {
+// Every set pixel of SMLPORT0 portrait n (colour 0 transparent) at (x, y),
+// but those under the pointer when its position (px, py) is given (16 x 16
+// from there: the page shows it over everything).
+bool portrait_shown(const std::vector<uint8_t>& s, int n, int x, int y, int px = -100, int py = -100) {
     const std::string art = xld_subfile(Play::file("XLDLIBS/SMLPORT0.XLD"), size_t(n - 1));
     if (art.size() < size_t(kPortraitW * kPortraitH)) return false;
     int set = 0;
     for (int j = 0; j < kPortraitH; j++)
         for (int i = 0; i < kPortraitW; i++) {
             const uint8_t c = uint8_t(art[size_t(j * kPortraitW + i)]);
-            if (!c) continue;
-            if (s[size_t(y + j) * kx_play::W + size_t(x + i)] != c) return false;
+            const int sx = x + i, sy = y + j;
+            if (!c || (sx >= px && sx < px + 16 && sy >= py && sy < py + 16)) continue;
+            if (sx < 0 || sy < 0 || sx >= kx_play::W || sy >= kx_play::H ||
+                s[size_t(sy) * kx_play::W + size_t(sx)] != c)
+                return false;
             set++;
         }
     return set > 100;
@@ -1457,26 +1462,6 @@ int portrait_of(uint16_t m) {
     MEM_ReleasePointer(h);
     return n;
 }
-// Every set pixel of SMLPORT0 portrait n at (x, y) on the page, but those
-// under the pointer (16 x 16 from the pointer's position), which the page
-// shows over everything.
-bool portrait_beside_pointer(const std::vector<uint8_t>& s, int n, int x, int y, int px, int py) {
-    const std::string art = xld_subfile(Play::file("XLDLIBS/SMLPORT0.XLD"), size_t(n - 1));
-    if (art.size() < size_t(kPortraitW * kPortraitH)) return false;
-    int set = 0;
-    for (int j = 0; j < kPortraitH; j++)
-        for (int i = 0; i < kPortraitW; i++) {
-            const uint8_t c = uint8_t(art[size_t(j * kPortraitW + i)]);
-            const int sx = x + i, sy = y + j;
-            if (!c || (sx >= px && sx < px + 16 && sy >= py && sy < py + 16)) continue;
-            if (sx < 0 || sy < 0 || sx >= kx_play::W || sy >= kx_play::H ||
-                s[size_t(sy) * kx_play::W + size_t(sx)] != c)
-                return false;
-            set++;
-        }
-    return set > 100;
-}
-
 // The pointer rests here while the tiles are read back: over tile 3 (empty
 // in every read-back), the carried portrait beside it over tiles 2 and 3.
 constexpr int kTileRestX = 175, kTileRestY = 66;
@@ -1491,7 +1476,7 @@ bool tiles_read_back(const std::vector<uint8_t>& s) {
         const Play::Object t = formation_tile(i);
         if (!t.handle) return false;
         for (uint16_t m = 1; m <= 3; m++)
-            if (portrait_beside_pointer(s, portrait_of(m), t.x, t.y, kTileRestX, kTileRestY) != (w->tiles[i] == m))
+            if (portrait_shown(s, portrait_of(m), t.x, t.y, kTileRestX, kTileRestY) != (w->tiles[i] == m))
                 return false;
     }
     return true;
@@ -1538,7 +1523,7 @@ void formation(Play& p) {
         return;
     const int px = from.x + from.width / 2, py = from.y + from.height / 2;
     p.check("dragging pointer", Pointer_stack[Pointer_depth] == Mouse_pointer_address(POINTER_DRAG));
-    p.check("portrait at pointer + 3", portrait_beside_pointer(p.screen(), portrait_of(1), px + 3, py + 3, px, py));
+    p.check("portrait at pointer + 3", portrait_shown(p.screen(), portrait_of(1), px + 3, py + 3, px, py));
     p.mouse_move(kTileRestX, kTileRestY);
     if (!p.frames(3)) return;
     p.check("tile 1 emptied", formation_tiles() == "0 0 0 0 0 0 0 0 0 0 3 2" && tiles_read_back(p.screen()));
