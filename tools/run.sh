@@ -5,6 +5,11 @@
 # On the map, F1 to F6 open a member's inventory (its exit button closes it);
 # there a left click picks an item up (a stack asks how many, a double click
 # takes it whole), a left click puts it down, the right button gives it back.
+# A right click on an item opens its item menu: Tamsin's backpack holds a
+# draught to use, a scroll to learn from, a salve to use on a member, a map
+# case to activate and a wand to cast from. The third mode button below the
+# left part shows the conditions, whose Formation button opens the battle
+# formation window: a left click carries a member to another tile.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

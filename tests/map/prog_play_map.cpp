@@ -36,6 +36,8 @@
 //            both portraits read back against FONTS0 and SMLPORT0; the
 //            frame after the talk against the one under the pop-up menu
 //   drag     items carried with the mouse in Tamsin's inventory (see the scenario)
+//   formation  SAVE.099, F1: the item menus of Tamsin's demo items; the
+//            battle formation window (see the scenario)
 //   entries  the talk with Corwen through the standard entries: "pond"
 //            typed in the dictionary (then listed with both marks), the
 //            torch offered and taken, the join (party slot 2, his figure
@@ -59,6 +61,7 @@
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "src/invento_displays.h"
+#include "src/batform.h"
 #include "src/invitems.h"
 #include "src/overlay.h"
 #include "src/ui/pointers.h"
@@ -1043,16 +1046,21 @@ bool talk_text_reads(Play& p, const std::string& name, const std::string& line, 
     return p.check(name + " text", found >= 0);
 }
 
-// Every set pixel of SMLPORT0 portrait n (colour 0 transparent) at (x, y).
-bool portrait_shown(const std::vector<uint8_t>& s, int n, int x, int y) {
+// Every set pixel of SMLPORT0 portrait n (colour 0 transparent) at (x, y),
+// but those under the pointer when its position (px, py) is given (16 x 16
+// from there: the page shows it over everything).
+bool portrait_shown(const std::vector<uint8_t>& s, int n, int x, int y, int px = -100, int py = -100) {
     const std::string art = xld_subfile(Play::file("XLDLIBS/SMLPORT0.XLD"), size_t(n - 1));
     if (art.size() < size_t(kPortraitW * kPortraitH)) return false;
     int set = 0;
     for (int j = 0; j < kPortraitH; j++)
         for (int i = 0; i < kPortraitW; i++) {
             const uint8_t c = uint8_t(art[size_t(j * kPortraitW + i)]);
-            if (!c) continue;
-            if (s[size_t(y + j) * kx_play::W + size_t(x + i)] != c) return false;
+            const int sx = x + i, sy = y + j;
+            if (!c || (sx >= px && sx < px + 16 && sy >= py && sy < py + 16)) continue;
+            if (sx < 0 || sy < 0 || sx >= kx_play::W || sy >= kx_play::H ||
+                s[size_t(sy) * kx_play::W + size_t(sx)] != c)
+                return false;
             set++;
         }
     return set > 100;
@@ -1375,6 +1383,176 @@ void drag(Play& p) {
     p.report("new_errors", ERROR_num_errors);
 }
 
+// ---- The item menu's demo items and the battle formation window ---------------------------------
+
+// SAVE.099 from the start-up menu: the clearing, map 301.
+bool load_clearing(Play& p) {
+    return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextLoad, "Load game") &&
+           p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) &&
+           p.click_object(Play::objects_of_class(List_entry_class()).front()) &&
+           p.until("map 301", [] { return on_the_map() && GameState.map == 301; }, 1200);
+}
+
+// Member 1's backpack slot k (1-24): quantity of its packet.
+int pack_quantity(int k) {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    const ItemPacket q = *Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(h) + 796 + 6 * uint32_t(k - 1));
+    MEM_ReleasePointer(h);
+    return q.quantity;
+}
+
+// The item menu of backpack slot k opened with a right click; its lines.
+bool open_item_menu(Play& p, int k, const std::string& name) {
+    if (!p.click(pack_x(k) + 8, pack_y(k) + 10, SDL_BUTTON_RIGHT) ||
+        !p.until("the item menu", [] { return Play::popup_entry(15).handle != 0; }, 120) || !p.frames(2))
+        return false;
+    const std::string menu = shown_menu();  // "T<title>" then the lines
+    p.report("menu_" + name, menu.substr(std::min(menu.size(), menu.find(' ') + 1)));
+    return true;
+}
+bool close_item_menu(Play& p) {
+    const auto windows = Play::objects_of_class(Popup_window_class());
+    return !windows.empty() && p.click(windows.front().x + 4, windows.front().y + 4, SDL_BUTTON_RIGHT) &&
+           p.until("menu closed", [] { return Play::popup_entry(15).handle == 0; }, 120);
+}
+
+// The item menu on the demo's items of types 8, 9, 10 and 19 and the wand
+// (Tamsin's backpack slots 11-15): the entries each offers; the draught used
+// (one of 3 used up), the map case activated (special item 2, text 755),
+// then offered as already in use (132).
+void demo_item_menus(Play& p) {
+    for (const auto& [k, name] : {std::pair{12, "scroll"}, {13, "salve"}, {15, "wand"}})
+        if (!open_item_menu(p, k, name) || !close_item_menu(p)) return;
+    if (!open_item_menu(p, 11, "draught") || !p.click_object(Play::popup_entry(20)) ||
+        !p.until("draught used", [] { return pack_quantity(11) == 2; }, 120))
+        return;
+    const uint32_t messages = Standin_system_messages.count;
+    if (!open_item_menu(p, 14, "map_case") || !p.click_object(Play::popup_entry(131)) ||
+        !p.until("activated", [] { return (GameState.special_items >> 2) & 1u; }, 120))
+        return;
+    p.report("special_message", Standin_system_messages.count == messages + 1 ? Standin_system_messages.last : 0);
+    if (!open_item_menu(p, 14, "map_case_active") || !close_item_menu(p)) return;
+    p.report("special_items", GameState.special_items);
+    p.report("draughts_left", pack_quantity(11));
+}
+
+uint16_t formation_window() {
+    const auto w = Play::objects_of_class(Battle_formation_window_class());
+    return w.empty() ? 0 : w.front().handle;
+}
+std::string formation_tiles() {
+    const auto* w = static_cast<const BattleFormationWindow*>(
+        Game_ToHostChecked(Object_pool.table[formation_window()], sizeof(BattleFormationWindow)));
+    std::string r;
+    for (uint16_t i = 0; w && i < FORMATION_TILES; i++) r += (i ? " " : "") + std::to_string(w->tiles[i]);
+    return r;
+}
+Play::Object formation_tile(uint16_t index) {
+    for (const Play::Object& o : Play::children_of(formation_window()))
+        if (o.ui_class == Formation_tile_class()) {
+            const auto* t = static_cast<const FormationTile*>(Game_ToHostChecked(Object_pool.table[o.handle], sizeof(FormationTile)));
+            if (t && t->number == index + 1) return o;
+        }
+    return {};
+}
+// SMLPORT0 portrait number of party member m (character byte 10).
+int portrait_of(uint16_t m) {
+    const uint32_t h = PartyMemberHandles[m - 1].character_data;
+    const int n = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(h))[10];
+    MEM_ReleasePointer(h);
+    return n;
+}
+// The pointer rests here while the tiles are read back: over tile 3 (empty
+// in every read-back), the carried portrait beside it over tiles 2 and 3.
+constexpr int kTileRestX = 175, kTileRestY = 66;
+
+// Each tile against the window's tile words: a member's tile shows its
+// portrait, an empty one none of the three.
+bool tiles_read_back(const std::vector<uint8_t>& s) {
+    const auto* w = static_cast<const BattleFormationWindow*>(
+        Game_ToHostChecked(Object_pool.table[formation_window()], sizeof(BattleFormationWindow)));
+    if (!w) return false;
+    for (uint16_t i = 0; i < FORMATION_TILES; i++) {
+        const Play::Object t = formation_tile(i);
+        if (!t.handle) return false;
+        for (uint16_t m = 1; m <= 3; m++)
+            if (portrait_shown(s, portrait_of(m), t.x, t.y, kTileRestX, kTileRestY) != (w->tiles[i] == m))
+                return false;
+    }
+    return true;
+}
+// A click on a tile as a player makes it: the pointer onto the tile first,
+// so the highlight follows it before the button goes down.
+bool click_tile(Play& p, int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
+    p.mouse_move(x, y);
+    return p.frames(2) && p.click(x, y, which);
+}
+bool click_tile(Play& p, const Play::Object& t) { return click_tile(p, t.x + t.width / 2, t.y + t.height / 2); }
+bool carrying_member(uint16_t m) { return Drag_active && Drag_record.kind == DRAG_FORMATION_TILE && Carried_member == m; }
+
+//   formation  SAVE.099 loaded from the start-up menu (Tamsin, Corwen and
+//              Ilsa on tiles 1, 11 and 10), F1: the item menus of Tamsin's
+//              draught, scroll, salve, map case and wand (the draught used,
+//              the map case activated); mode 3, the formation button: the
+//              tiles read back against SMLPORT0's portraits; Tamsin carried
+//              from tile 1 (her portrait 3 pixels right of and below the
+//              pointer), dropped on Corwen's tile 11: Corwen carried on; a
+//              right click puts him back and Tamsin is carried again, onto
+//              tile 5; the exit button stores 5, 11, 10
+void formation(Play& p) {
+    if (!load_clearing(p) || !p.frames(10)) return;
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    demo_item_menus(p);
+    if (!p.click(85 + 17 * 2 + 7, 240 - 17 + 6) ||
+        !p.until("conditions", [] { return left_display_class() == Conditions_display_class(); }, 120))
+        return;
+    Play::Object button;
+    for (const Play::Object& o : Play::children_of(Left_display_handle))
+        if (o.ui_class == Button_class()) button = o;
+    if (!button.handle || !p.click_object(button) ||
+        !p.until("the formation window", [] { return formation_window() != 0; }, 120) || !p.frames(3))
+        return;
+    p.mouse_move(kTileRestX, kTileRestY);
+    if (!p.frames(3)) return;
+    p.report("tiles", formation_tiles());
+    p.check("tiles read back", tiles_read_back(p.screen()));
+
+    const Play::Object from = formation_tile(1), onto = formation_tile(11);
+    if (!click_tile(p, from) || !p.until("carrying Tamsin", [] { return carrying_member(1); }, 120) ||
+        !p.frames(3))
+        return;
+    const int px = from.x + from.width / 2, py = from.y + from.height / 2;
+    p.check("dragging pointer", Pointer_stack[Pointer_depth] == Mouse_pointer_address(POINTER_DRAG));
+    p.check("portrait at pointer + 3", portrait_shown(p.screen(), portrait_of(1), px + 3, py + 3, px, py));
+    p.mouse_move(kTileRestX, kTileRestY);
+    if (!p.frames(3)) return;
+    p.check("tile 1 emptied", formation_tiles() == "0 0 0 0 0 0 0 0 0 0 3 2" && tiles_read_back(p.screen()));
+    if (!click_tile(p, onto) || !p.until("carrying Corwen", [] { return carrying_member(2); }, 120)) return;
+    p.mouse_move(kTileRestX, kTileRestY);
+    if (!p.frames(3)) return;
+    p.check("exchanged", formation_tiles() == "0 0 0 0 0 0 0 0 0 0 3 1" && tiles_read_back(p.screen()));
+    if (!click_tile(p, onto.x + 5, onto.y + 5, SDL_BUTTON_RIGHT) ||
+        !p.until("Corwen back", [] { return carrying_member(1); }, 120))
+        return;
+    p.check("right click returns Corwen", formation_tiles() == "0 0 0 0 0 0 0 0 0 0 3 2");
+    if (!click_tile(p, formation_tile(5)) || !p.until("Tamsin put", [] { return !Drag_active; }, 120)) return;
+    p.mouse_move(kTileRestX, kTileRestY);
+    if (!p.frames(3)) return;
+    p.check("tile 5", formation_tiles() == "0 0 0 0 0 1 0 0 0 0 3 2" && tiles_read_back(p.screen()));
+    p.check("pointer back", Pointer_stack[Pointer_depth] != Mouse_pointer_address(POINTER_DRAG));
+    Play::Object exit;
+    for (const Play::Object& o : Play::children_of(formation_window()))
+        if (o.ui_class == Button_class()) exit = o;
+    if (!exit.handle || !p.click_object(exit) ||
+        !p.until("window closed", [] { return formation_window() == 0; }, 120))
+        return;
+    p.report("positions", std::to_string(GameState.formation_positions[0]) + "," +
+                              std::to_string(GameState.formation_positions[1]) + "," +
+                              std::to_string(GameState.formation_positions[2]));
+    p.check("inventory again", inventory_open());
+    p.report("new_errors", ERROR_num_errors);
+}
+
 // ---- The standard entries with Corwen --------------------------------------------------------------
 
 bool choose_default(Play& p, const std::string& name, uint16_t index) {
@@ -1506,5 +1684,5 @@ int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
-                          {"entries", entries}});
+                          {"entries", entries}, {"formation", formation}});
 }

@@ -327,6 +327,35 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
     }
 }
 
+// SAVE.099's party (Tamsin, Corwen, Ilsa on tiles 1, 11 and 10): the item
+// menus of Tamsin's demo items by type (8 used, 9 learned from and cast, 10
+// used on a member, 19 activated, a wand cast), the draught used up by one,
+// the map case activating special item 2; the formation window from the
+// conditions display, its tiles read back against SMLPORT0, Tamsin carried
+// onto Corwen's tile (Corwen carried on), a right click returning him, and
+// Tamsin put on tile 5; the exit button stores the tiles.
+TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "formation seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("menu_draught"), "15 17 20") << r.log();
+    EXPECT_EQ(r.value("menu_scroll"), "15 17 16 19");
+    EXPECT_EQ(r.value("menu_salve"), "15 17 18");
+    EXPECT_EQ(r.value("menu_map_case"), "15 17 131");
+    EXPECT_EQ(r.value("menu_map_case_active"), "15 17 131:132");
+    EXPECT_EQ(r.value("menu_wand"), "15 17 19");
+    EXPECT_EQ(r.value("draughts_left"), "2");
+    EXPECT_EQ(r.value("special_items"), "4");
+    EXPECT_EQ(r.value("special_message"), "755");
+    EXPECT_EQ(r.value("tiles"), "0 1 0 0 0 0 0 0 0 0 3 2");
+    for (const char* c : {"tiles read back", "dragging pointer", "tile 1 emptied", "portrait at pointer + 3",
+                          "exchanged", "right click returns Corwen", "tile 5", "pointer back", "inventory again"})
+        EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    EXPECT_EQ(r.value("positions"), "5,11,10");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 // The standard entries with Corwen: the word "pond" typed and answered (the
 // dictionary then lists it with both marks, and his own entries replace the
 // standard ones), the torch offered and taken from Tamsin, the join (party

@@ -12,8 +12,9 @@ the walk on the chain square west of the start, its windows closed with
 Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return. After the second start's comparison: F1 opens the leader's
-inventory, the torch is dragged from body place 4 into the backpack and the
-exit button closes it; the party walks north along the
+inventory, the torch is dragged from body place 4 into the backpack, the
+conditions display's formation button opens the battle formation window and
+its exit button closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
 map again; then south along the hedge over the animation square: its
@@ -90,6 +91,12 @@ INVENTORY_REST = (276, 150)
 # The inventory stands still; a carried or dropped item changes a few
 # hundred window pixels.
 IN_THE_INVENTORY = dict(noise=0, change=50)
+# The inventory's third mode button (14 x 13 at (119, 223)), the conditions
+# display's formation button (127 x 13 at (4, 207)) and the exit button of
+# the formation window (270 x 117, centred: 50 x 11 at (155, 156)).
+MODE_3 = (126, 229)
+FORMATION_BUTTON = (67, 213)
+FORMATION_EXIT = (180, 161)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -502,14 +509,36 @@ def drag_step(c, shown):
     return after
 
 
+def formation_step(c, shown):
+    """The conditions display (mode 3), its formation button: the battle
+    formation window opens over the inventory, and its exit button closes it
+    again, the conditions display back but for the pointer."""
+    def press(at, before, what):
+        # The pointer's move and the click reach the game in this order, so
+        # only what the click brings is waited for.
+        c.point(at)
+        c.x("xdotool", "click", "1")
+        return c.settle(what, [before], **IN_THE_INVENTORY)
+
+    conditions = press(MODE_3, shown, "the conditions display")
+    window = press(FORMATION_BUTTON, conditions, "the formation window")
+    closed = press(FORMATION_EXIT, window, "the formation window closed")
+    if differing(closed, conditions) * 4 > differing(window, conditions):
+        dump(c, {"conditions": conditions, "formation": window, "after_formation": closed})
+        raise Failed("the formation window did not open and close from the conditions display")
+    return closed
+
+
 def inventory_step(c, on_map):
     """F1 opens the leader's inventory over the map; the torch is carried
-    from body place 4 into the backpack; the exit button gives the map back
+    from body place 4 into the backpack; the formation window opens and
+    closes; the exit button gives the map back
     (the map's animated tiles and the pointer aside)."""
     c.key("F1")
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
     shown = drag_step(c, shown)
+    shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
     if differing(closed, on_map) * 4 > differing(shown, on_map):
         dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})

@@ -33,8 +33,10 @@
 #include "src/overlay.h"
 #include "src/standins/status_area_message.h"
 #include "src/ui/itemlist.h"
+#include "src/ui/membrsel.h"
 #include "src/ui/pointers.h"
 #include "platform/clib_rand.h"
+#include "platform/routines.h"
 #include "support/action_chains.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
@@ -118,6 +120,7 @@ const std::vector<std::pair<int, std::string>> kTexts = {
     // The item menu's questions and messages say their numbers.
     {64, "Exit"}, {69, "%s, carrying %s"}, {674, "Put %s %d"},
     {62, "62"}, {531, "531"}, {187, "187"}, {188, "188"}, {189, "189"}, {190, "190"}, {583, "583"},
+    {719, "719"},
 };
 
 class Inventory : public menu_list::Fixture {
@@ -1091,6 +1094,26 @@ uint16_t yes_no(uint32_t question) {
 }
 void text(uint32_t t) { texts.push_back(Game_ToHostAs<const char>(t)); }
 
+// The member selection: the prompts and tests asked, the answers given.
+std::vector<std::string> member_prompts;
+std::vector<uint32_t> member_tests;
+std::deque<uint16_t> member_answers;
+uint16_t select_member(uint32_t title, uint32_t test, uint16_t) {
+    member_prompts.push_back(Game_ToHostAs<const char>(title));
+    member_tests.push_back(test);
+    if (member_answers.empty()) return 0xFFFF;
+    const uint16_t m = member_answers.front();
+    member_answers.pop_front();
+    return m;
+}
+
+// Draws sent to the lists that stand for the shown body and backpack lists.
+uint32_t list_draws = 0;
+uint32_t count_draw(uint32_t, uint32_t, uint32_t) {
+    list_draws++;
+    return 0;
+}
+
 }  // namespace menu_test
 
 class ItemMenu : public Drag {
@@ -1123,6 +1146,8 @@ protected:
     void TearDown() override {
         Item_menu_requesters = saved_requesters;
         Show_text_window_hook = nullptr;
+        Select_party_member_hook = nullptr;
+        UseItemActionTemplate.actor_member = 0;
         if (Item_event_set_handle != saved_item_set) MEM_FreeMemory(Item_event_set_handle);
         Item_event_set_handle = saved_item_set;
         if (Merchant_data_handle) MEM_FreeMemory(Merchant_data_handle);
@@ -1283,6 +1308,90 @@ TEST_F(ItemMenu, UsingUpTakesOneUnitLeavesChargesAndIgnoresSlotsOutside1To33) {
         Use_up_item();
     }
     EXPECT_EQ(at(1, 11), (P{4, STONE, 0}));
+}
+
+// The guard against a used slot outside 1-33 (events and the map pop-up menu
+// set it too): with used-up stones where slots 0 and 34 would lie, nothing is
+// taken and no list is redrawn; slot 11 of the same record is used up.
+TEST_F(ItemMenu, AUsedSlotOutside1To33ReadsNothingOutsideTheRecord) {
+    using namespace drag_test;
+    edit_item(STONE, [](ItemData& d) { d.flags |= ITEM_FLAG_USED_UP; });
+    std::vector<uint8_t> bytes(CHARACTER_DATA_SIZE + sizeof(ItemPacket), 0);
+    const ItemPacket stones{5, 0, 0, 0, STONE};
+    for (uint16_t s : {0, 11, 34}) std::memcpy(&bytes[Character_slot_offset(s)], &stones, sizeof stones);
+    const uint32_t holder = action_test::Memory_with(bytes);
+    static UiMethodEntry methods[2] = {{UI_DRAW, Game_RoutineId(&menu_test::count_draw)}, {0, 0}};
+    static UiClass counting{0, uint16_t(sizeof(UiObject)), Game_ToGame(methods)};
+    const uint16_t body = Body_list_handle, backpack = Backpack_list_handle;
+    Body_list_handle = Add_object(0, Game_ToGame(&counting), 0, 0, 0, 1, 1);
+    Backpack_list_handle = Add_object(0, Game_ToGame(&counting), 0, 0, 0, 1, 1);
+    ASSERT_EQ(Inventory_shown, 1);
+    auto quantity = [&](uint16_t s) {
+        const uint8_t q = Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(holder) + Character_slot_offset(s))->quantity;
+        MEM_ReleasePointer(holder);
+        return q;
+    };
+    struct Case {
+        uint16_t slot;
+        uint8_t left;
+        uint32_t draws;
+    };
+    for (const Case& c : {Case{0, 5, 0}, Case{34, 5, 0}, Case{0xFFFF, 5, 0}, Case{11, 4, 1}}) {
+        menu_test::list_draws = 0;
+        Used_item_character = holder;
+        Used_item_slot = c.slot;
+        Use_up_item();
+        EXPECT_EQ(quantity(c.slot == 0xFFFF ? 0 : c.slot), c.left) << c.slot;
+        EXPECT_EQ(menu_test::list_draws, c.draws) << c.slot;
+    }
+    EXPECT_EQ(quantity(0), 5);
+    EXPECT_EQ(quantity(34), 5);
+    Delete_object(Body_list_handle);
+    Delete_object(Backpack_list_handle);
+    Body_list_handle = body;
+    Backpack_list_handle = backpack;
+    MEM_FreeMemory(holder);
+}
+
+// Use on a member: the prompt 719 with the dead-in-combat refusal; a
+// cancelled or empty choice uses nothing; the chosen member acts and is named
+// in texts, while the item stays the inventory member's.
+TEST_F(ItemMenu, UsingOnAMemberLetsTheChosenMemberActWithTheInventoryMembersItem) {
+    using namespace drag_test;
+    edit_item(STONE, [](ItemData& d) {
+        d.type = ITEM_TYPE_USE_ON_MEMBER;
+        d.flags |= ITEM_FLAG_USED_UP;
+    });
+    put(1, 11, 5, STONE);
+    EXPECT_EQ(prepare(11), (menu_test::Shown{{0, 0}, {1, 0}, {3, 0}}));
+    set_u16(6, 30, 1u << CONDITION_DEAD);
+    Select_party_member_hook = &menu_test::select_member;
+    menu_test::member_prompts.clear();
+    menu_test::member_tests.clear();
+    menu_test::member_answers = {0xFFFF, 0, 2};
+    Text_character = 0;
+    Item_menu_use_on_member(context_of(11), 0);
+    Item_menu_use_on_member(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{5, STONE, 0})) << "no member chosen: nothing used";
+    EXPECT_EQ(Text_character, 0u);
+    Item_menu_use_on_member(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{4, STONE, 0}));
+    EXPECT_EQ(UseItemActionTemplate.actor_member, 2);
+    EXPECT_EQ(UseItemActionTemplate.value, STONE);
+    EXPECT_EQ(UseItemActionTemplate.sub_value, ITEM_TYPE_USE_ON_MEMBER);
+    EXPECT_EQ(Text_character, PartyMemberHandles[1].character_data);
+    EXPECT_EQ(Used_item_character, PartyMemberHandles[0].character_data);
+    EXPECT_EQ(Used_item_slot, 11);
+    EXPECT_EQ(menu_test::member_prompts, (std::vector<std::string>{"719", "719", "719"}));
+    // The selection's test refuses only a dead member, and only in combat (text 759).
+    ASSERT_EQ(menu_test::member_tests.size(), 3u);
+    auto* refusal = Game_RoutinePtr<MemberTest>(menu_test::member_tests[0]);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal(PartyMemberHandles[5].character_data), 0);
+    In_combat = 1;
+    EXPECT_EQ(refusal(PartyMemberHandles[5].character_data), 759);
+    EXPECT_EQ(refusal(PartyMemberHandles[1].character_data), 0);
+    In_combat = 0;
 }
 
 TEST_F(ItemMenu, ActivatingSpecialItem3SetsBit3AndShowsText756) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/dialogue_setup.h"
 #include "map/modlist_fixture.h"
 #include "party_records_fixture.h"
+#include "src/batform.h"
 #include "src/bit_arrays.h"
 #include "src/data_loaders.h"
 #include "src/party.h"
@@ -186,6 +188,22 @@ TEST_F(Membership, FormationTakesTheHighestFreePosition) {
     join_all({6, 7});
     EXPECT_EQ(GameState.formation_positions[4], 8);
     EXPECT_EQ(GameState.formation_positions[5], 7);
+}
+
+// A new game's party of one stands on tile 1 (the second of the upper row);
+// the next members join on tiles 11 and 10, and the formation window shows
+// them there.
+TEST_F(Membership, JoinersOfANewGamesPartyStandOnTiles11And10) {
+    std::memset(GameState.formation_positions, 0, sizeof GameState.formation_positions);
+    join_all({1});
+    GameState.formation_positions[0] = 1;  // as a new game starts
+    join_all({2, 3});
+    EXPECT_EQ(std::vector<uint8_t>(GameState.formation_positions, GameState.formation_positions + 3),
+              (std::vector<uint8_t>{1, 11, 10}));
+    uint16_t tiles[FORMATION_TILES];
+    Read_battle_formation(tiles);
+    EXPECT_EQ(std::vector<uint16_t>(tiles, tiles + FORMATION_TILES),
+              (std::vector<uint16_t>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2}));
 }
 
 TEST_F(Membership, RemovingTheDialoguePartnerEndsTheDialogue) {

@@ -576,6 +576,39 @@ Bytes FullBodyPicture(int c) {
 
 Bytes FullBodyPictures() { return Library({FullBodyPicture(1), FullBodyPicture(2), FullBodyPicture(3)}); }
 
+// The pictures of the item menu's items (7-11).
+void MenuItemPicture(int item, Canvas& c) {
+    switch (item) {
+        case 7:  // draught: a flask
+            c.Box(7, 2, 3, 4, kGrey + 5);
+            c.Box(4, 6, 9, 8, kBlue + 6);
+            c.Box(5, 7, 2, 3, kWhite);
+            break;
+        case 8:  // scroll
+            c.Box(3, 4, 11, 9, kLight + 4);
+            c.Box(2, 3, 2, 11, kEarth + 6);
+            c.Box(13, 3, 2, 11, kEarth + 6);
+            for (int y = 6; y < 12; y += 2) c.Box(5, y, 7, 1, kEarth + 2);
+            break;
+        case 9:  // salve: a round tin
+            c.Box(3, 7, 11, 6, kGrey + 3);
+            c.Box(3, 6, 11, 2, kGold + 5);
+            c.Box(6, 9, 5, 2, kLight + 6);
+            break;
+        case 10:  // map case
+            c.Box(2, 5, 13, 6, kEarth + 9);
+            c.Box(2, 5, 2, 6, kGold + 4);
+            c.Box(13, 5, 2, 6, kGold + 4);
+            c.Box(7, 3, 3, 2, kEarth + 3);
+            break;
+        default:  // wand
+            for (int i = 0; i < 10; i++) c.Box(3 + i, 13 - i, 2, 1, kEarth + 5);
+            c.Box(12, 2, 3, 3, kGold + 7);
+            c.Set(13, 1, kWhite);
+            break;
+    }
+}
+
 // A 16 x 16 item picture (colour 0 transparent).
 Bytes ItemPicture(int item) {
     Canvas c(16, 16);
@@ -593,6 +626,9 @@ Bytes ItemPicture(int item) {
             for (int i = 0; i < 11; i++) c.Box(3 + i, 12 - i, 2, 1, kGrey + 5);
             c.Box(2, 11, 5, 1, kGold + 4);
             c.Box(1, 13, 3, 2, kEarth + 3);
+            break;
+        case 7: case 8: case 9: case 10: case 11:
+            MenuItemPicture(item, c);
             break;
         default:  // ring
             for (int y = 0; y < 16; y++)
@@ -613,15 +649,30 @@ struct Item {
         protection;
     uint16_t weight, price;
     const char* names[3];  // German, English, French
+    uint8_t spell_class = 0, spell_number = 0;
 };
+// Item types the item menu knows besides 8 (used), 9 (learned from), 10 (used
+// on a member) and 19 (special): the rings and the wand have none of those.
+constexpr uint8_t kRingType = 14, kWandType = 17;
+// The map case's special-item number (text 753 + 2 when it is activated).
+constexpr uint8_t kSpecialItemNumber = 2;
 const Item kItems[] = {
     {22, 10, 3, 1, 0, 3, 24, 0, 0, 1, 0, 500, 5, {"Fackel", "Torch", "Torche"}},
     {20, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 50, 8, {"Heilkraut", "Healing herb", "Herbe de soin"}},
     {2, 4, 3, 2, 0, 0, 0, 0, 0, 12, 0, 4000, 120, {"Zweihandschwert", "Greatsword", "Grande epee"}},
-    {9, 7, 3, 0, 5, 0, 0, 0, 0x04, 0, 1, 20, 90, {"Dornenring", "Ring of thorns", "Anneau d'epines"}},
+    {kRingType, 7, 3, 0, 5, 0, 0, 0, 0x04, 0, 1, 20, 90, {"Dornenring", "Ring of thorns", "Anneau d'epines"}},
     // Carried with the mouse: a stone of three pictures, a ring of place 9.
-    {9, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 30, 40, {"Glimmerstein", "Glimmer stone", "Pierre scintillante"}},
-    {9, 9, 3, 0, 0, 0, 0, 0, 0, 0, 1, 20, 80, {"Mondring", "Moon ring", "Anneau de lune"}},
+    {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 30, 40, {"Glimmerstein", "Glimmer stone", "Pierre scintillante"}},
+    {kRingType, 9, 3, 0, 0, 0, 0, 0, 0, 0, 1, 20, 80, {"Mondring", "Moon ring", "Anneau de lune"}},
+    // The item menu's own entries (Tamsin's backpack slots 11-15): a draught
+    // used up when used, a scroll to learn spell 5 from (or cast it once), a
+    // salve used on a member (used up too), special item 2 (its number in
+    // byte 19) and a wand with five charges of spell 1.
+    {8, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 200, 30, {"Heiltrank", "Healing draught", "Potion de soin"}},
+    {9, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 50, 60, {"Spruchrolle", "Spell scroll", "Parchemin"}, 0, 5},
+    {10, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 100, 20, {"Salbe", "Soothing salve", "Baume"}},
+    {19, 0, 3, 0, 0, kSpecialItemNumber, 0, 0, 0, 0, 0, 300, 150, {"Kartenrolle", "Map case", "Etui a cartes"}},
+    {kWandType, 0, 3, 0, 0, 0, 5, 0, 0, 0, 0, 150, 200, {"Funkenstab", "Wand of sparks", "Baguette"}, 0, 1},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 
@@ -662,6 +713,8 @@ Bytes ItemList() {
         out[r + 12] = it.protection;
         out[r + 13] = it.damage;
         out[r + 19] = it.light;
+        out[r + 21] = it.spell_class;
+        out[r + 22] = it.spell_number;
         out[r + 23] = it.charges;
         out[r + 27] = it.item_flags;
         out[r + 28] = it.packet_flags;
@@ -2011,6 +2064,10 @@ void Build_demo_tree(Tree* out) {
     // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
     // animates, so her inventory stands still between two pictures.
     tamsin.slots.insert(tamsin.slots.end(), {{13, Packet(2, 70)}, {18, Packet(2, 99)}, {19, Packet(6, 1)}});
+    // For the item menu: 3 draughts, the scroll, 2 salves, the map case and
+    // the wand (backpack slots 11-15).
+    tamsin.slots.insert(tamsin.slots.end(), {{20, Packet(7, 3)}, {21, Packet(8, 1)}, {22, Packet(9, 2)},
+                                             {23, Packet(10, 1)}, {24, Packet(11, 1)}});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], 15, 6, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, 0, {}};

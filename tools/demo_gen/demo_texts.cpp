@@ -29,11 +29,13 @@ const std::map<int, const char*>& Wording() {
         {17, "Examine"},
         {21, "Leave the inventory"},
         // Item types (22 + type).
+        // Types 8, 9, 10 and 19 are those the item menu uses, learns from, uses
+        // on a member and activates.
         {22, "Miscellaneous"}, {23, "Weapon"}, {24, "Two-handed weapon"}, {25, "Ranged weapon"},
-        {26, "Shield"}, {27, "Helmet"}, {28, "Armour"}, {29, "Ammunition"}, {30, "Boots"},
-        {31, "Ring"}, {32, "Amulet"}, {33, "Gloves"}, {34, "Belt"}, {35, "Potion"}, {36, "Scroll"},
-        {37, "Book"}, {38, "Key"}, {39, "Tool"}, {40, "Food"}, {41, "Instrument"}, {42, "Herb"},
-        {43, "Special item"}, {44, "Light source"},
+        {26, "Shield"}, {27, "Helmet"}, {28, "Armour"}, {29, "Ammunition"}, {30, "Potion"},
+        {31, "Scroll"}, {32, "Salve"}, {33, "Gloves"}, {34, "Belt"}, {35, "Boots"}, {36, "Ring"},
+        {37, "Amulet"}, {38, "Key"}, {39, "Wand"}, {40, "Food"}, {41, "Special item"}, {42, "Herb"},
+        {43, "Book"}, {44, "Light source"},
         {47, "Backpack"},
         {48, "%d.%d gold"},
         {49, "%d rations"},
