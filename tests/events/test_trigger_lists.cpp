@@ -400,6 +400,17 @@ TEST_F(MapWide, ModifyPassingTimeStopsAMapChainWhoseMapWasLeft) {
     EXPECT_EQ(Trigger_map_event(1, 1, 0xFFFF, TRIGGER_NORMAL, 0), 1);
     EXPECT_EQ(blocks_run(), Blocks{2}) << "the map chain stopped after its Modify";
     EXPECT_EQ(GameState.map, 9);
+    // The Modify itself sets the stop bit of a map chain, not of a set's.
+    for (uint16_t source : {EVENT_SOURCE_MAP, EVENT_SOURCE_SET}) {
+        GameState.map = 5;
+        Event_context_depth = 0;
+        EventContext* top = Push_event_context();
+        top->source = source;
+        top->block = pass_step;
+        Modify_event();
+        EXPECT_EQ(top->flags, source == EVENT_SOURCE_MAP ? EVENT_FLAG_STOP | EVENT_FLAG_RESULT : EVENT_FLAG_RESULT);
+        Event_context_depth = 0;
+    }
 
     // The same from an event set: the chain goes on.
     GameState.map = 5;
