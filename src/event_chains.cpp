@@ -14,7 +14,9 @@
 #include "src/events/control_events.h"
 #include "src/events/map_exit_event.h"
 #include "src/events/media_events.h"
+#include "src/events/modify_event.h"
 #include "src/events/party_events.h"
+#include "src/events/query_event.h"
 #include "src/events/spinner_event.h"
 #include "src/events/execute.h"
 #include "src/game.h"
@@ -44,8 +46,8 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     &Change_icon_event,  // 9 Change icon
     &Encounter_event,  // 10 Encounter
     &Place_action_event,  // 11 Place action
-    nullptr,  // 12 Query
-    nullptr,  // 13 Modify
+    &Query_event,  // 12 Query
+    &Modify_event,  // 13 Modify
     nullptr,  // 14 Action: never a handler
     &Signal_event,  // 15 Signal
     &Clone_automap_event,  // 16 Clone automap

@@ -98,7 +98,8 @@ uint32_t Draw_yes_no_window(uint32_t window, uint32_t, uint32_t) {
     if (w->question) {
         const uint32_t map = Game_ToGame(&w->base.drawing_map);
         Draw_pressed_box(map, 13, 12, 233, 32);
-        UiRect area{15, 14, 229, 28};
+        // Print areas are screen positions; the box lies inside the window.
+        UiRect area{int16_t(w->base.header.x + 15), int16_t(w->base.header.y + 14), 229, 28};
         TEXT_PushPA(Game_ToGame(&area));
         TEXT_SetDefaultInk(1);
         TEXT_DisplayProcessedText(map, w->question, 0);

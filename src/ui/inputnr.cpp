@@ -272,7 +272,8 @@ uint32_t Draw_number_window(uint32_t window, uint32_t, uint32_t) {
     }
     if (w.prompt) {
         const int16_t x = w.icon_width ? int16_t(w.icon_width + 19) : int16_t(15);
-        UiRect area{x, 14, uint16_t(184 - x), 28};
+        // Print areas are screen positions; the box lies inside the window.
+        UiRect area{int16_t(w.base.header.x + x), int16_t(w.base.header.y + 14), uint16_t(184 - x), 28};
         Draw_pressed_box(map, int16_t(x - 2), 12, uint16_t(area.width + 4), 32);
         TEXT_PushPA(Game_ToGame(&area));
         TEXT_SetDefaultInk(1);

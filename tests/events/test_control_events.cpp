@@ -1,7 +1,9 @@
 // The control events (Encounter, Place action, Signal, Start and End
 // dialogue, Offset, Pause) through their rows of the handler table, on map
 // data and event sets built in code, with the battle, the place, the action
-// search and the conversation start answered by recording stand-ins.
+// search and the conversation start answered by recording stand-ins; the
+// branching Query event and the Modify event over all their types and kinds,
+// with the question and number requesters answered by scripted input.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +17,17 @@
 #include "src/event_chains.h"
 #include "src/event_triggers.h"
 #include "src/events/control_events.h"
+#include "src/bit_arrays.h"
+#include "src/events/modify_event.h"
+#include "src/events/query_event.h"
+#include "src/events/value_changes.h"
+#include "src/dialogue/dialogue_log.h"
+#include "src/gametext.h"
+#include "src/map/game_clock.h"
+#include "src/map/npc_slots.h"
+#include "platform/clib_rand.h"
+#include "src/standins/status_area_message.h"
+#include "ui/widget_fixture.h"
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/map.h"
@@ -507,6 +520,426 @@ TEST_F(Pause, ZeroWaitsForAKeyOrAClick) {
     pause(0);
     EXPECT_GE(game.ticks(), again + 20);
     EXPECT_LE(game.ticks(), again + 23);
+}
+
+// ---- Query and Modify -------------------------------------------------------------------
+
+constexpr uint8_t QUERY = 12, MODIFY = 13;
+constexpr uint16_t kHolds = 44, kFails = 77;
+
+class QueryModify : public ControlEvents {
+protected:
+    void SetUp() override {
+        ControlEvents::SetUp();
+        Standin_system_messages = {};
+        Resting_flag = 0;
+        DebugSwitch = 0;
+        Action_stack_depth = 0;
+    }
+    void TearDown() override {
+        End_test_dialogue();
+        Action_stack_depth = 0;
+        DebugSwitch = 0;
+        data_test::error_lines();
+        ControlEvents::TearDown();
+    }
+    // Runs the handler on a context holding the block; what it left.
+    EventContext run(uint16_t source, const EventBlock& b, uint16_t flags = 0) {
+        Event_context_depth = 0;
+        EventContext* c = context_with(source, b);
+        c->flags = flags;
+        Event_handlers[b.type]();
+        const EventContext out = *c;
+        Event_context_depth = 0;
+        return out;
+    }
+    bool query(uint16_t source, uint8_t type, uint8_t mode, uint8_t b3, uint16_t w6, uint16_t w8 = kFails) {
+        const EventContext c = run(source, block(QUERY, kHolds, type, mode, b3, w6, w8));
+        EXPECT_TRUE(c.block.next == kHolds || c.block.next == w8);
+        return c.block.next == kHolds;
+    }
+    static void set_bit(uint8_t* bits, uint32_t n) { bits[n / 8] = uint8_t(bits[n / 8] | 1u << (n % 8)); }
+};
+
+TEST_F(QueryModify, TableRowsNameTheHandlers) {
+    EXPECT_EQ(Event_handlers[QUERY], &Query_event);
+    EXPECT_EQ(Event_handlers[MODIFY], &Modify_event);
+}
+
+TEST_F(QueryModify, CompareModes) {
+    // value, reference: 1 <, 2 <=, 3 =, 4 >=, 5 >, others never.
+    const struct { uint32_t value; uint16_t reference; const char* holds; } cases[] = {
+        {5, 7, "11000000"}, {7, 7, "01110000"}, {9, 7, "00011000"}, {0x10007, 7, "01110000"}, {0, 0xFFFF, "11000000"},
+    };
+    for (const auto& c : cases)
+        for (uint16_t m = 0; m < 8; m++)
+            EXPECT_EQ(Compare_query_value(c.value, uint16_t(m == 0 ? 0 : m), c.reference), c.holds[(m + 7) % 8] == '1')
+                << c.value << " " << c.reference << " mode " << m;
+    EXPECT_EQ(Compare_query_value(7, 255, 7), 0);
+}
+
+// Every type in every mode 0-7, in one world: the types that compare see a
+// value equal to their reference (modes 2, 3 and 4 hold), the tests answer
+// as the world says whatever the mode.
+TEST_F(QueryModify, EveryTypeInEveryMode) {
+    GameState.map = 5;
+    GameState.hour = 10;
+    GameState.day = 4;
+    GameState.x = 12;
+    GameState.y = 13;
+    GameState.view_direction = 3;
+    GameState.event_variables[5] = 77;
+    MapInfo.light_mode = 2;
+    Time_step_of_day = 100;
+    DebugSwitch = 1;
+    set_bit(GameState.quest_flags, 3);
+    set_bit(GameState.chain_off_flags, 4 * 250 + 7);
+    set_bit(GameState.door_flags, 3);
+    set_bit(GameState.chest_flags, 3);
+    set_bit(GameState.npc_off_flags, 4 * 96 + 2);
+    struct Row {
+        uint8_t b3;
+        uint16_t w6;
+        int holds;  // 1 always, 0 never, 2 modes 2-4
+    };
+    std::vector<Row> rows(256, Row{0, 0, 1});
+    rows[0] = {0, 3, 1};
+    rows[1] = {7, 0, 1};
+    rows[2] = {0, 3, 1};
+    rows[3] = {0, 3, 1};
+    rows[4] = {2, 0, 1};
+    rows[5] = {0, 1, 0};     // nobody in the party
+    rows[6] = {0, 0, 2};     // no items, reference byte 3 = 0
+    rows[7] = {0, 1, 0};     // map chains only
+    rows[8] = {0, 1, 0};     // no conversation
+    rows[9] = {0, 0, 0};     // result bit clear
+    rows[10] = {0, 0, 0};    // not resting
+    rows[11] = {0, 2, 2};
+    rows[12] = {255, 3, 2};
+    rows[13] = {0, 1, 0};
+    rows[14] = {0, 0, 0};
+    rows[15] = {0, 0, 2};    // no gold
+    rows[16] = {0, 0, 2};
+    rows[17] = {0, 0, -1};   // random: below
+    rows[18] = {0, 10, 2};
+    rows[19] = {0, 0, -1};
+    rows[20] = {0, 0, 0};
+    for (int t = 21; t <= 26; t++) rows[t] = {0, 1, 0};
+    rows[27] = {0, 4, 2};
+    rows[28] = {77, 5, 2};
+    rows[29] = {0, 5, 2};
+    rows[30] = {0, 100, 2};
+    rows[31] = {0, 0, -1};   // the question: its own test
+    rows[34] = {0, 0, 0};    // no action
+    rows[35] = {0, 0, 0};
+    rows[36] = {0, 7, 0};
+    rows[38] = rows[39] = {0, 0, -1};
+    rows[40] = {0, 0, 1};
+    rows[41] = {255, 12, 2};
+    rows[42] = {255, 13, 2};
+    rows[43] = {0, 0, 1};    // debug switch: no requester
+    for (int t = 0; t < 256; t++) {
+        const Row& r = rows[size_t(t)];
+        if (r.holds < 0) continue;
+        for (uint8_t m = 0; m < 8; m++) {
+            const bool want = r.holds == 2 ? (m >= 2 && m <= 4) : r.holds == 1;
+            EXPECT_EQ(query(EVENT_SOURCE_SET, uint8_t(t), m, r.b3, r.w6), want) << "type " << t << " mode " << int(m);
+        }
+    }
+    EXPECT_EQ(Standin_system_messages.count, 0u) << "every failing type had an alternative";
+    data_test::error_lines();
+
+    // A false condition without an alternative ends the chain.
+    EXPECT_EQ(run(EVENT_SOURCE_SET, block(QUERY, kHolds, 35, 0, 0, 0, 0xFFFF)).block.next, 0xFFFF);
+    EXPECT_EQ(Standin_system_messages.count, 0u);
+    // The result bit of the previous event.
+    EXPECT_EQ(run(EVENT_SOURCE_SET, block(QUERY, kHolds, 9), EVENT_FLAG_RESULT).block.next, kHolds);
+    // Word 6 of type 28 above 299 holds; type 18 with byte 3 = 2 in even hours.
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 28, 0, 0, 300));
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 18, 3, 2, 0));
+    GameState.hour = 11;
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 18, 3, 2, 0));
+    // Light mode 1: the party sees only with light 25 or more.
+    MapInfo.light_mode = 1;
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 33, 0, 0, 0));
+    GameState.light_duration = 5;
+    GameState.light_strength = 25;
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 33, 0, 0, 0));
+    // Type 25 with word 6 = 33 tests language bit 1: no active member speaks it.
+    DebugSwitch = 0;
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 25, 0, 0, 33));
+}
+
+TEST_F(QueryModify, NpcsTriggersAndTheSeededRandomNumber) {
+    NpcSlot& n = NpcSlots[7];
+    n.present = 1;
+    n.x = 20;
+    n.y = 21;
+    n.movement.facing = 2;
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 12, 3, 7, 2));
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 41, 3, 7, 20));
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 42, 3, 7, 21));
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 41, 3, 8, 0)) << "an empty slot";
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 41, 2, 96, 0xFFFF)) << "no slot 96";
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 12, 2, 200, 0xFFFF));
+    MapInfo.is_3d = 1;
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 12, 3, 7, 2)) << "an NPC's direction on a 3D map";
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 41, 3, 7, 20));
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 40, 0, 0, 0));
+
+    // The map chain's trigger: mode and value.
+    auto map_query = [&](uint8_t type, uint16_t w6, uint16_t mode, uint16_t value, uint16_t w8 = kFails) {
+        Event_context_depth = 0;
+        EventContext* c = context_with(EVENT_SOURCE_MAP, block(QUERY, kHolds, type, 0, 0, w6, w8));
+        c->map.trigger_mode = mode;
+        c->map.value = value;
+        Query_event();
+        const uint16_t next = c->block.next;
+        Event_context_depth = 0;
+        return next;
+    };
+    EXPECT_EQ(map_query(14, 9, TRIGGER_SPEAK, 9), kHolds);
+    EXPECT_EQ(map_query(14, 9, TRIGGER_SPEAK, 8), kFails);
+    EXPECT_EQ(map_query(20, TRIGGER_SPEAK, TRIGGER_SPEAK, 8), kHolds);
+    EXPECT_EQ(map_query(7, 9, TRIGGER_SPEAK, 9), kFails);
+    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(map_query(7, 9, TRIGGER_SPEAK, 9, 0xFFFF), 0xFFFF);
+    EXPECT_EQ(Standin_system_messages.last, 431);
+
+    // The spoken word: dictionary entry 5 stands for word numbers 12 and 40.
+    const uint16_t saved12 = WordNumberTable[12], saved40 = WordNumberTable[40];
+    for (uint16_t k = 0; k < DICTIONARY_WORDS; k++)
+        if (WordNumberTable[k] == 5) WordNumberTable[k] = 0xFFFF;
+    WordNumberTable[12] = WordNumberTable[40] = 5;
+    const uint16_t saved_count = Dictionary_word_count;
+    Dictionary_word_count = 6;
+    Start_test_dialogue(0);
+    EXPECT_EQ(map_query(13, 40, TRIGGER_SPEAK, 5), kHolds);
+    EXPECT_NE(Read_bit(5, 12), 0u);
+    EXPECT_NE(Read_bit(5, 40), 0u);
+    EXPECT_EQ(Read_bit(5, 13), 0u);
+    EXPECT_EQ(map_query(13, 41, TRIGGER_SPEAK, 5, 0xFFFF), 0xFFFF);
+    EXPECT_EQ(Standin_system_messages.last, 432);
+    EXPECT_EQ(map_query(13, 40, TRIGGER_SPEAK, 0xFFFE), kFails) << "no word";
+    End_test_dialogue();
+    Dictionary_word_count = saved_count;
+    WordNumberTable[12] = saved12;
+    WordNumberTable[40] = saved40;
+
+    // rand() mod 100 from the seeded generator.
+    Game_srand(4711);
+    const uint16_t r = uint16_t(Game_rand() % 100);
+    Game_srand(4711);
+    EXPECT_TRUE(query(EVENT_SOURCE_SET, 17, 3, 0, r));
+    Game_srand(4711);
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 17, 3, 0, uint16_t(r + 1)));
+}
+
+// Type 34: the current conversation action's key in the dialogue log, in
+// event-set chains only.
+TEST_F(QueryModify, TheDialogueLogKeys) {
+    static uint16_t empty_log = 0;
+    Install_dialogue_log(Game_ToGame(&empty_log));
+    Dialogue.partner_type = 1;
+    Dialogue.partner_number = 7;
+    const uint16_t saved = WordNumberTable[12];
+    WordNumberTable[12] = 5;
+    Add_dialogue_log_entry(0, 5);             // the word's dictionary entry
+    Add_dialogue_log_entry(1, 33);            // an item
+    Add_dialogue_log_entry(8, 3 * 256 + 2);   // topic text 3, sub-block 2
+    Add_dialogue_log_entry(6, 0);             // a greeting
+    const struct { uint16_t type, value, sub; bool holds; } cases[] = {
+        {0, 12, 0, true}, {0, 13, 0, false}, {0, 1500, 0, false}, {1, 33, 0, true}, {1, 34, 0, false},
+        {8, 3, 2, true}, {8, 3, 1, false}, {6, 99, 0, true}, {7, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        ActionRecord* a = Push_action();
+        ASSERT_NE(a, nullptr);
+        a->action_type = c.type;
+        a->value = c.value;
+        a->sub_value = c.sub;
+        EXPECT_EQ(query(EVENT_SOURCE_SET, 34, 0, 0, 0), c.holds) << c.type << " " << c.value << " " << c.sub;
+        EXPECT_FALSE(query(EVENT_SOURCE_MAP, 34, 0, 0, 0)) << "map chains never";
+        Pop_action();
+    }
+    Dialogue.partner_number = 8;
+    Push_action()->action_type = 6;
+    EXPECT_FALSE(query(EVENT_SOURCE_SET, 34, 0, 0, 0)) << "another partner";
+    Pop_action();
+    WordNumberTable[12] = saved;
+    Install_dialogue_log(Game_ToGame(&empty_log));
+}
+
+// Kinds that change nothing leave the whole game state as it was and the
+// result bit set; the flag kinds change the named bits.
+TEST_F(QueryModify, ModifyKindsZeroTo255) {
+    GameState.map = 5;
+    const std::vector<uint8_t> changing = {0, 1, 2, 3, 4, 5, 6, 8, 11, 15, 16, 18, 26, 27, 28, 30};
+    for (int k = 0; k < 256; k++) {
+        if (std::find(changing.begin(), changing.end(), k) != changing.end()) continue;
+        const GameStateBlock before = GameState;
+        const MapInfoRecord map_before = MapInfo;
+        const EventContext c = run(EVENT_SOURCE_SET, block(MODIFY, kHolds, uint8_t(k), 1, 7, 3));
+        EXPECT_EQ(c.flags, EVENT_FLAG_RESULT) << k;
+        EXPECT_EQ(c.block.next, kHolds) << k;
+        EXPECT_EQ(std::memcmp(&before, &GameState, sizeof GameState), 0) << k;
+        EXPECT_EQ(std::memcmp(&map_before, &MapInfo, sizeof MapInfo), 0) << k;
+    }
+    const struct { uint8_t kind; uint8_t b3; uint16_t w6; uint16_t type; uint32_t bit; } bits[] = {
+        {0, 0, 3, 0, 3}, {1, 7, 3, 4, 507}, {1, 7, 0, 4, 1007}, {2, 0, 998, 2, 998}, {3, 0, 5, 1, 5},
+        {4, 2, 3, 3, 194}, {4, 95, 0, 3, 479},
+    };
+    for (const auto& b : bits) {
+        SCOPED_TRACE(::testing::Message() << "kind " << int(b.kind) << " bit " << b.bit);
+        EXPECT_EQ(run(EVENT_SOURCE_SET, block(MODIFY, kHolds, b.kind, 1, b.b3, b.w6)).flags, EVENT_FLAG_RESULT);
+        EXPECT_NE(Read_bit(b.type, b.bit), 0u);
+        run(EVENT_SOURCE_SET, block(MODIFY, kHolds, b.kind, 2, b.b3, b.w6));
+        EXPECT_EQ(Read_bit(b.type, b.bit), 0u) << "toggled";
+        run(EVENT_SOURCE_SET, block(MODIFY, kHolds, b.kind, 1, b.b3, b.w6));
+        run(EVENT_SOURCE_SET, block(MODIFY, kHolds, b.kind, 0, b.b3, b.w6));
+        EXPECT_EQ(Read_bit(b.type, b.bit), 0u) << "cleared";
+    }
+    EXPECT_TRUE(data_test::error_lines().empty());
+
+    // Word flags: array 5, and array 6 too while a conversation runs; outside
+    // one the bit arrays report their error and the result stays set.
+    EXPECT_EQ(run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 8, 1, 0, 40)).flags, EVENT_FLAG_RESULT);
+    EXPECT_EQ(data_test::error_lines().size(), 1u);
+    Start_test_dialogue(0);
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 8, 1, 0, 40));
+    EXPECT_NE(Read_bit(5, 40), 0u);
+    EXPECT_NE(Read_bit(6, 40), 0u);
+    End_test_dialogue();
+
+    // Light mode: stored as it is.
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 11, 0, 0, 0x1234));
+    EXPECT_EQ(MapInfo.light_mode, 0x1234);
+
+    // Event variables: 100 + 200 caps at 255; 300 and above change nothing.
+    GameState.event_variables[5] = 100;
+    EXPECT_EQ(run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 28, VALUE_ADD, 200, 5)).flags, EVENT_FLAG_RESULT);
+    EXPECT_EQ(GameState.event_variables[5], 255);
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 28, VALUE_SUBTRACT_PERCENT, 50, 5));
+    EXPECT_EQ(GameState.event_variables[5], 128);
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 28, VALUE_SET, 9, 299));
+    EXPECT_EQ(GameState.event_variables[299], 9);
+    const GameStateBlock before = GameState;
+    EXPECT_EQ(run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 28, VALUE_SET, 9, 300)).flags, EVENT_FLAG_RESULT);
+    EXPECT_EQ(std::memcmp(&before, &GameState, sizeof GameState), 0);
+}
+
+// Setting the clock: the field modulo its unit, the hours without rest and
+// the sub-steps cleared, both step counters from the hour and minute.
+TEST_F(QueryModify, ModifySetsTheClock) {
+    GameState.minute = 30;
+    GameState.hours_without_rest = 17;
+    Time_substep_accumulator = 900;
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 18, 3, 0, 30));
+    EXPECT_EQ(GameState.hour, 6);
+    EXPECT_EQ(Time_step_of_day, 6 * 48 + 30 * 48 / 60);
+    EXPECT_EQ(Last_NPC_step, 6 * 48 + 30 * 48 / 60);
+    EXPECT_EQ(Time_substep_accumulator, 0u);
+    EXPECT_EQ(GameState.hours_without_rest, 0);
+
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 27, 3, 0, 65));
+    EXPECT_EQ(GameState.day, 5);
+    EXPECT_EQ(GameState.hour, 6);
+
+    // A step within the hour: step 47 of hour 6, minute 58.
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 30, 3, 0, 95));
+    EXPECT_EQ(Time_step_of_day, 6 * 48 + 47);
+    EXPECT_EQ(Last_NPC_step, 6 * 48 + 47);
+    EXPECT_EQ(GameState.minute, 58);
+    EXPECT_EQ(GameState.hour, 6);
+
+    // Modes other than set and pass change nothing; a day of no days only
+    // clears the hours without rest.
+    GameState.hours_without_rest = 3;
+    const uint16_t step = Time_step_of_day;
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 18, 5, 0, 2));
+    EXPECT_EQ(GameState.hour, 6);
+    EXPECT_EQ(GameState.hours_without_rest, 3);
+    run(EVENT_SOURCE_SET, block(MODIFY, kHolds, 27, 4, 0, 0));
+    EXPECT_EQ(GameState.hours_without_rest, 0);
+    EXPECT_EQ(GameState.day, 5);
+    EXPECT_EQ(Time_step_of_day, step);
+}
+
+// ---- Query requesters: the question and the number, answered by the player ---------------
+
+class QueryRequesters : public widgets::Widgets {
+protected:
+    void SetUp() override {
+        Widgets::SetUp();
+        Event_context_depth = 0;
+        DebugSwitch = 0;
+        SystemTextTable[201] = Game_ToGame(kPrompt);
+    }
+    void TearDown() override {
+        Event_context_depth = 0;
+        if (texts_) MEM_FreeMemory(texts_);
+        Widgets::TearDown();
+    }
+    // A text block of these texts, as the chain's texts.
+    void texts(const std::vector<std::string>& list) {
+        std::string b;
+        b.push_back(char(list.size()));
+        b.push_back(0);
+        for (const std::string& t : list) {
+            b.push_back(char((t.size() + 1) & 0xFF));
+            b.push_back(char((t.size() + 1) >> 8));
+        }
+        for (const std::string& t : list) b += t + '\0';
+        texts_ = MEM_AllocDefault(uint32_t(b.size()));
+        std::memcpy(Game_ToHost(MEM_ClaimPointer(texts_)), b.data(), b.size());
+        MEM_ReleasePointer(texts_);
+    }
+    uint16_t ask(uint8_t type, uint8_t mode, uint16_t w6) {
+        EventContext* c = Push_event_context();
+        c->source = EVENT_SOURCE_SET;
+        c->text_handle = texts_;
+        c->block = block(QUERY, kHolds, type, mode, 0, w6, kFails);
+        Query_event();
+        const uint16_t next = c->block.next;
+        Event_context_depth = 0;
+        return next;
+    }
+    // A click (move, press, release) at a screen position: the requester's
+    // first button lies at (75, 109), its second at (185, 109), the number
+    // requester's OK at (155, 118).
+    void click_at(uint32_t tick, int x, int y) {
+        game.move(tick, x, y);
+        game.press(tick + 2);
+        game.release(tick + 4);
+    }
+    static inline const char kPrompt[] = "Number?";
+    uint32_t texts_ = 0;
+};
+
+TEST_F(QueryRequesters, QuestionWithItsOwnLabelsOrYesAndNo) {
+    texts({"Pay?", "Riddle?{BLOK000}Sun{BLOK001}Moon"});
+    const uint32_t start = game.ticks();
+    click_at(start + 3, 120, 114);  // first button
+    EXPECT_EQ(ask(31, 0, 1), kHolds);
+    click_at(game.ticks() + 3, 230, 114);  // second button
+    EXPECT_EQ(ask(31, 0, 1), kFails);
+    click_at(game.ticks() + 3, 120, 114);
+    EXPECT_EQ(ask(31, 0, 0), kHolds) << "without sub-blocks: yes and no";
+    EXPECT_EQ(Module_depth, 0);
+}
+
+TEST_F(QueryRequesters, NumberInputAndTheDebugSwitch) {
+    click_at(game.ticks() + 3, 180, 123);  // OK: the initial 0
+    EXPECT_EQ(ask(43, 3, 0), kHolds);
+    click_at(game.ticks() + 3, 180, 123);
+    EXPECT_EQ(ask(43, 5, 0), kFails);
+    click_at(game.ticks() + 3, 200, 105);  // a page to the right: a tenth of the range
+    click_at(game.ticks() + 12, 180, 123);
+    EXPECT_EQ(ask(43, 4, 999), kHolds);
+    const uint32_t ticks = game.ticks();
+    DebugSwitch = 1;
+    EXPECT_EQ(ask(43, 3, 1234), kHolds) << "no requester under the debug switch";
+    EXPECT_EQ(game.ticks(), ticks);
 }
 
 }  // namespace

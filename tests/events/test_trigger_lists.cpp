@@ -24,6 +24,7 @@
 #include "src/map/npc_slots.h"
 #include "src/party_logic.h"
 #include "src/trigger_lists.h"
+#include "src/events/modify_event.h"
 #include "zk/mem.h"
 
 inline bool operator==(const TriggerListEntry& a, const TriggerListEntry& b) {
@@ -382,6 +383,80 @@ TEST_F(MapWide, ANestedWalkLeavingTheMapEndsTheOuterWalk) {
     EXPECT_EQ(blocks_run(), (Blocks{0, 0, 1})) << "outer 0, nested 0 and 1, which leaves";
     EXPECT_EQ(MapInfo.loaded, 0);
     expect_clean(0);
+}
+
+// ---- Time passed by the Modify event --------------------------------------------------------
+
+// Modify's clock kinds let time pass with its every-step and every-hour
+// chains: a map chain whose map was left meanwhile stops after the Modify,
+// an event-set chain goes on; the repetitions of days and steps end once
+// the game is being left.
+TEST_F(MapWide, ModifyPassingTimeStopsAMapChainWhoseMapWasLeft) {
+    constexpr uint8_t MODIFY = 13, STEPS = 30, DAYS = 27, PASS = 4;
+    const EventBlock pass_step{MODIFY, STEPS, PASS, 0, 0, 0, 1, 0, 1};
+    // Block 0: Modify, then block 1 (a note); block 2 on the every-step square.
+    load({pass_step, text(NOTE), text(OTHER_MAP)}, {{}, {{1, 1u << TRIGGER_NORMAL, 0}, {3, STEP, 2}}});
+    GameState.x = GameState.y = 3;
+    EXPECT_EQ(Trigger_map_event(1, 1, 0xFFFF, TRIGGER_NORMAL, 0), 1);
+    EXPECT_EQ(blocks_run(), Blocks{2}) << "the map chain stopped after its Modify";
+    EXPECT_EQ(GameState.map, 9);
+    // The Modify itself sets the stop bit of a map chain, not of a set's.
+    for (uint16_t source : {EVENT_SOURCE_MAP, EVENT_SOURCE_SET}) {
+        GameState.map = 5;
+        Event_context_depth = 0;
+        EventContext* top = Push_event_context();
+        top->source = source;
+        top->block = pass_step;
+        Modify_event();
+        EXPECT_EQ(top->flags, source == EVENT_SOURCE_MAP ? EVENT_FLAG_STOP | EVENT_FLAG_RESULT : EVENT_FLAG_RESULT);
+        Event_context_depth = 0;
+    }
+
+    // The same from an event set: the chain goes on.
+    GameState.map = 5;
+    g_runs.clear();
+    map_data_test::Bytes set;
+    map_data_test::put16(set, 1);
+    map_data_test::put16(set, 0);
+    map_data_test::put16(set, 0);
+    const EventBlock set_blocks[] = {pass_step, text(NOTE)};
+    const auto* raw = reinterpret_cast<const uint8_t*>(set_blocks);
+    set.insert(set.end(), raw, raw + sizeof set_blocks);
+    const uint32_t h = handle_with(std::string(set.begin(), set.end()));
+    loaded_.push_back(h);
+    EventContext* c = Push_event_context();
+    c->source = EVENT_SOURCE_SET;
+    c->data_handle = h;
+    c->first_block = c->current_block = 0;
+    c->block_count = 0xFFFF;
+    c->block_offset = Event_set_block_offset(h);
+    Run_event_chain();
+    EXPECT_EQ(blocks_run(), (Blocks{2, 1}));
+
+    // Days end once the quit flag is set (here by the first every-hour chain).
+    Free_trigger_lists();
+    g_runs.clear();
+    GameState.map = 5;
+    GameState.day = 0;
+    GameState.hour = 0;
+    Time_step_of_day = 0;
+    g_leave = [] { Quit_flag = 1; };
+    load({EventBlock{MODIFY, DAYS, PASS, 0, 0, 0, 3, 0, 1}, text(NOTE), text(LEAVE_MAP)},
+         {{}, {{1, 1u << TRIGGER_NORMAL, 0}, {3, HOUR, 2}}});
+    Event_context_depth = 0;
+    Quit_flag = 0;
+    c = Push_event_context();
+    c->source = EVENT_SOURCE_SET;
+    c->data_handle = h;
+    c->first_block = c->current_block = 0;
+    c->block_count = 0xFFFF;
+    c->block_offset = Event_set_block_offset(h);
+    c->block = EventBlock{MODIFY, DAYS, PASS, 0, 0, 0, 3, 0, 0xFFFF};
+    Modify_event();
+    Event_context_depth = 0;
+    EXPECT_EQ(GameState.day, 1) << "one day of three";
+    EXPECT_EQ(GameState.hours_without_rest, 0);
+    Quit_flag = 0;
 }
 
 }  // namespace

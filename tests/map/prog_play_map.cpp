@@ -43,6 +43,13 @@
 //            torch offered and taken, the join (party slot 2, his figure
 //            gone from the map) and the end, each logged; saved through
 //            the main menu and loaded, the log comes back the same
+//   riddle   a new game, south inside the course to row 79 and west onto
+//            the riddle square: the question and its own two labels read
+//            back, the first answered: the paid text and the gold; off and
+//            on again: the solved text; west onto the number lock: OK with
+//            0 keeps it shut, two page steps (1998) open it; then Corwen
+//            talked to twice: his greeting, the end entry, then the
+//            greeting the log now holds answered otherwise
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +74,8 @@
 #include "src/ui/pointers.h"
 #include "src/mainmenu.h"
 #include "src/animation.h"
+#include "src/bit_arrays.h"
+#include "src/party_gold.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
@@ -79,7 +88,9 @@
 #include "src/map/npc_slots.h"
 #include "src/options_window.h"
 #include "src/sound.h"
+#include "src/ui/boolreq.h"
 #include "src/ui/colours.h"
+#include "src/ui/inputnr.h"
 #include "src/standins/status_area_message.h"
 #include "src/party.h"
 #include "src/ui/boolreq.h"
@@ -1680,9 +1691,157 @@ void entries(Play& p) {
 
 }  // namespace
 
+// ---- The riddle, the number lock and the greeting the log knows ------------------------------
+
+// Whether `line` in ink `ink` of FONTS0's font 0 stands somewhere inside the
+// box: its reference pixels equal, no other pixel of its bounds (one pixel
+// around, not to its right) in an ink colour.
+bool line_in_box(Play& p, const std::string& name, const std::string& line, int ink, int bx, int by, int bw, int bh,
+                 const std::vector<uint8_t>& font0) {
+    if (!p.frames(2)) return false;
+    const std::vector<uint8_t> s = p.screen();
+    text_reference::Picture pic(kx_play::W, kx_play::H, 0, 0, kx_play::W, kx_play::H);
+    text_reference::ref_print(pic, 0, text_reference::NORS, 1, 1, line, ink, -1, 6, &font0);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < kx_play::W; x++)
+            if (pic.px[size_t(y) * kx_play::W + x]) right = std::max(right, x), bottom = std::max(bottom, y);
+    const uint8_t* inks = text_reference::kInks[ink];
+    auto is_ink = [inks](uint8_t c) { return std::find(inks, inks + 7, c) != inks + 7; };
+    std::string found = "none";
+    for (int top = by - 1; top + bottom < by + bh && found == "none"; top++)
+        for (int left = bx - 1; left + right < bx + bw && found == "none"; left++) {
+            bool same = true;
+            for (int y = 0; y <= bottom + 1 && same; y++)
+                for (int x = 0; x <= right && same; x++) {
+                    const uint8_t want = pic.px[size_t(y) * kx_play::W + x];
+                    const uint8_t got = s[size_t(top + y) * kx_play::W + size_t(left + x)];
+                    same = want ? got == want : !is_ink(got);
+                }
+            if (same) found = std::to_string(left) + "," + std::to_string(top);
+        }
+    p.report(name + "_at", found);
+    if (found == "none")
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+    return p.check(name + " text", found != "none");
+}
+
+bool asking() { return !Play::objects_of_class(Yes_no_window_class()).empty(); }
+bool number_asked() { return !Play::objects_of_class(Number_window_class()).empty(); }
+
+// Holds the cursor key until the party stands on column x of its row or a
+// requester opens.
+bool walk_west_to(Play& p, int x) {
+    p.key_down(SDLK_LEFT);
+    const bool there = p.until("west", [x] { return GameState.x == x || asking() || number_asked(); }, 1200);
+    p.key_up(SDLK_LEFT);
+    return there && p.until("standing", [] { return on_the_map() || asking() || number_asked(); }, 120);
+}
+
+// One square east and back west onto the square: its chain runs again.
+bool step_off_and_on(Play& p, int x) {
+    std::string samples;
+    return p.frames(10) && walk_to(p, x + 1, GameState.y, samples) && p.frames(6) && walk_west_to(p, x);
+}
+
+// The event text window shows `line`, then it is closed.
+bool event_text(Play& p, const std::string& name, const std::string& line, const std::vector<uint8_t>& font0) {
+    return p.until(name.c_str(), kx_play::text_window_open, 600) && text_window_reads(p, name, line, font0) &&
+           kx_play::dismiss_text_window(p) && p.until("the map", on_the_map, 300);
+}
+
+// The text of map 300's text n without its sub-blocks, and sub-block k.
+std::string riddle_part(uint16_t n, int k) {
+    const std::string t = block_text("XLDLIBS/ENGLISH/MAPTEXT3.XLD", size_t(xld_writer::SubfileIndex(300)), n);
+    const size_t first = t.find("{BLOK000}"), second = t.find("{BLOK001}");
+    if (first == std::string::npos || second == std::string::npos) return t;
+    if (k < 0) return t.substr(0, first);
+    return k == 0 ? t.substr(first + 9, second - first - 9) : t.substr(second + 9);
+}
+
+void riddle(Play& p) {
+    const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
+    const std::string font0_file = xld_subfile(fonts, 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    const auto map_line = [](uint16_t n) {
+        return block_text("XLDLIBS/ENGLISH/MAPTEXT3.XLD", size_t(xld_writer::SubfileIndex(300)), n);
+    };
+    const uint32_t errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    std::string samples;
+    if (!walk_to(p, GameState.x, demo_data::kRiddleY, samples) || !p.frames(6)) return;
+    p.mouse_move(kRestX, kRestY);
+
+    // The riddle: the question in the requester's box, its labels on the buttons.
+    const int32_t gold = Get_party_gold();
+    p.report("gold_before", gold);
+    if (!walk_west_to(p, demo_data::kRiddleX) || !p.until("the riddle", asking, 300) || !p.frames(4)) return;
+    p.report("riddle_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    const std::string question = riddle_part(demo_data::kRiddleText, -1);
+    const std::string first = riddle_part(demo_data::kRiddleText, 0), second = riddle_part(demo_data::kRiddleText, 1);
+    p.report("question", question);
+    p.report("labels", first + "|" + second);
+    if (!line_in_box(p, "question", question, 1, 65, 73, 229, 28, font0) ||
+        !line_in_box(p, "first_label", first, 1, 75, 109, 100, 11, font0) ||
+        !line_in_box(p, "second_label", second, 1, 185, 109, 100, 11, font0))
+        return;
+    if (!p.click(125, 114) || !p.until("the answer taken", [] { return !asking(); }, 120)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!event_text(p, "paid", map_line(demo_data::kRiddlePaidText), font0)) return;
+    p.report("gold_after", Get_party_gold());
+    p.report("quest_bit", Read_bit(0, demo_data::kRiddleQuestBit) ? 1 : 0);
+    // A second visit: the bit is set, no question.
+    if (!step_off_and_on(p, demo_data::kRiddleX)) return;
+    p.report("asked_again", asking() ? 1 : 0);
+    if (!event_text(p, "solved", map_line(demo_data::kRiddleSolvedText), font0)) return;
+    p.report("gold_again", Get_party_gold());
+
+    // The lock: OK with the initial 0 keeps it shut; two page steps make
+    // 1998, which opens it.
+    p.mouse_move(kRestX, kRestY);
+    if (!walk_west_to(p, demo_data::kLockX) || !p.until("the lock's number", number_asked, 300) || !p.frames(4)) return;
+    if (!line_in_box(p, "prompt", "Enter a number", 1, 80, 50, 200, 92, font0)) return;
+    if (!p.click(180, 123) || !event_text(p, "shut", map_line(demo_data::kLockShutText), font0)) return;
+    if (!step_off_and_on(p, demo_data::kLockX) || !p.until("the lock's number again", number_asked, 300) ||
+        !p.frames(4))
+        return;
+    for (int page = 0; page < 2; page++)
+        if (!p.click(210, 105) || !p.frames(6)) return;
+    if (!p.click(180, 123) || !event_text(p, "open", map_line(demo_data::kLockOpenText), font0)) return;
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
+// Corwen greeted twice in one game: his greeting, the end entry; then the
+// greeting the dialogue log holds: the other text.
+void greeting(Play& p) {
+    const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
+    const std::string font0_file = xld_subfile(fonts, 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    const uint32_t errors = ERROR_num_errors;
+    const std::string welcome_back = block_text("XLDLIBS/ENGLISH/EVNTTXT0.XLD", demo_data::kCorwenSets[0] - 1,
+                                                demo_data::kCorwenWelcomeBackText);
+    p.report("welcome_back", welcome_back);
+    if (!reach_corwen(p)) return;
+    for (int talk = 0; talk < 2; talk++) {
+        const std::string name = talk ? "second_greeting" : "first_greeting";
+        if (talk && !select_square(p, "corwen_again", GameState.x, GameState.y, demo_data::kCorwenX, demo_data::kCorwenY))
+            return;
+        if (!p.click_object(Play::popup_entry(6))) return;
+        p.mouse_move(kRestX, kRestY);
+        if (!p.until("the conversation", talking, 300) || !p.frames(45)) return;
+        if (!talk_text_reads(p, name, talk ? welcome_back : std::string(demo_data::kCorwenTexts[0][1]), font0) ||
+            !p.key(SDLK_RETURN) || !choose_entry(p, name + "_end", DIALOGUE_ENTRY_DEFAULT, 4) ||
+            !p.until("the map after the talk", [] { return !talking() && on_the_map(); }, 600) || !p.frames(10))
+            return;
+    }
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
-                          {"entries", entries}, {"formation", formation}});
+                          {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting}});
 }

@@ -383,4 +383,36 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// Map 300's riddle square asks its question with its own labels (read
+// back against FONTS0), the first answer pays the gold and sets the quest
+// bit, and a second visit only says it was solved; the number lock stays
+// shut for 0 and opens for 1998 (two page steps of the slider). Corwen's
+// second greeting in a game, which the dialogue log holds, reads otherwise.
+TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    auto r = dir.run(kProg, "riddle seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("riddle_at"), "24,79");
+    EXPECT_EQ(r.value("labels"), "The sun|A cockerel");
+    for (const char* step : {"question", "first_label", "second_label", "paid", "solved", "prompt", "shut", "open"})
+        EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
+    EXPECT_EQ(std::stoi(r.value("gold_after")), std::stoi(r.value("gold_before")) + 100);
+    EXPECT_EQ(r.value("gold_again"), r.value("gold_after"));
+    EXPECT_EQ(r.value("quest_bit"), "1");
+    EXPECT_EQ(r.value("asked_again"), "0");
+    EXPECT_EQ(r.value("new_errors"), "0");
+
+    kx_play_run::GameDir fresh;
+    ASSERT_TRUE(fresh.ready());
+    r = fresh.run(kProg, "greeting seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("welcome_back"), "Back again I see");
+    for (const char* step : {"first_greeting", "second_greeting"}) {
+        EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
+        EXPECT_EQ(r.value(std::string(step) + "_y"), "0") << step;
+    }
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -8,14 +8,21 @@
 // bytes. The map's trigger lists are built and its map-wide chains walked,
 // with nested walks (two deep) that rebuild the lists. After each round no
 // context is left, no claim is held, no list is left, the set's load was
-// given back and the memory manager is sound.
+// given back and the memory manager is sound. Query and Modify blocks run
+// their real handlers (the debug switch on, so the number question asks
+// nothing), but for the question, the joining character and the clock,
+// which need a player, files or the whole map; a Query goes on with next
+// or word 8 only, a Modify with next.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/gamemem.h"
 #include "src/event_chains.h"
+#include "src/debug.h"
 #include "src/event_triggers.h"
+#include "src/events/modify_event.h"
+#include "src/events/query_event.h"
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/map/map.h"
@@ -48,8 +55,32 @@ int allocated() {
     return n;
 }
 
+constexpr uint8_t QUERY = 12, MODIFY = 13;
+constexpr uint8_t QUERY_QUESTION = 31;
+constexpr uint8_t MODIFY_JOIN = 5, MODIFY_HOUR = 18, MODIFY_DAY = 27, MODIFY_STEPS = 30;
+
+// The real Query or Modify handler where it runs on its own; false when the
+// test handler is to run instead.
+bool real_handler(EventContext* c) {
+    const EventBlock before = c->block;
+    if (before.type == QUERY && before.byte1 != QUERY_QUESTION) {
+        Query_event();
+        check(c->block.next == before.next || c->block.next == before.word8, "a query goes on with next or word 8");
+        return true;
+    }
+    const uint8_t k = before.byte1;
+    if (before.type == MODIFY && k != MODIFY_JOIN && k != MODIFY_HOUR && k != MODIFY_DAY && k != MODIFY_STEPS) {
+        Modify_event();
+        check(c->block.next == before.next, "a modify goes on with next");
+        check(c->flags & EVENT_FLAG_RESULT || k == 6 || k == 15 || k == 16 || k == 26, "only refusable kinds clear the result");
+        return true;
+    }
+    return false;
+}
+
 void fuzz_handler() {
     EventContext* c = Top_event_context();
+    if (real_handler(c)) return;
     const EventBlock& b = c->block;
     if (b.byte1 & 1) c->block.next = b.word8;
     if (b.byte1 & 2) c->flags |= EVENT_FLAG_RESULT;
@@ -149,6 +180,7 @@ void fuzz_setup() {
     MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 4 * 1024 * 1024, 0};
     check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
     for (uint16_t t = 1; t <= EVENT_TYPE_MAX; t++) Set_event_handler_override(t, &fuzz_handler);
+    DebugSwitch = 1;
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -198,10 +230,25 @@ std::vector<std::string> fuzz_seeds() {
         set.insert(set.end(), raw, raw + sizeof e);
     }
     seeds.push_back(std::string(1, '\1') + std::string(set.begin(), set.end()));
+    // Queries and Modifies: a variable raised, compared and branched on.
+    md::Bytes values;
+    md::put16(values, 1);
+    md::put16(values, 0);
+    md::put16(values, 0);
+    const EventBlock value_blocks[] = {
+        {MODIFY, 28, 4, 200, 0, 0, 5, 0, 1}, {QUERY, 28, 3, 255, 0, 0, 5, 3, 2},
+        {MODIFY, 1, 2, 7, 0, 0, 0, 0, 3},    {QUERY, 1, 0, 7, 0, 0, 0, 0xFFFF, 4},
+        {QUERY, 41, 4, 1, 0, 0, 2, 0, 5},    {MODIFY, 15, 5, 0, 0, 0, 9, 0, 0xFFFF},
+    };
+    for (const EventBlock& e : value_blocks) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(&e);
+        values.insert(values.end(), raw, raw + sizeof e);
+    }
+    seeds.push_back(std::string(1, '\1') + std::string(values.begin(), values.end()));
     return seeds;
 }
 
 std::vector<std::string> fuzz_dictionary() {
     return {std::string("\xFF\xFF", 2), std::string("\x19", 1), std::string("\x0E", 1), std::string("\x1C", 1),
-            std::string("\xA5", 1), std::string("\x5A", 1)};
+            std::string("\xA5", 1), std::string("\x5A", 1), std::string("\x0C", 1), std::string("\x0D", 1)};
 }

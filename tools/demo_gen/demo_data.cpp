@@ -995,8 +995,10 @@ void AddCorwenPosition(Bytes& m) { m.insert(m.end(), {uint8_t(kCorwenX), uint8_t
 
 // Texts 6: the FAQ answer (text 0, sub-block 0), the greeting, the topics.
 Bytes CorwenGreetingTexts() {
+    static_assert(kCorwenWelcomeBackText == 3);
     return TextBlock({std::string("{BLOK000}") + kCorwenTexts[0][0], kCorwenTexts[0][1],
-                      std::string(kCorwenTexts[0][2]) + "{BLOK010}The road north{BLOK011}The weather{BLOK012}Goodbye for now"});
+                      std::string(kCorwenTexts[0][2]) + "{BLOK010}The road north{BLOK011}The weather{BLOK012}Goodbye for now",
+                      kCorwenWelcomeBack});
 }
 // Texts 7: the topics' answers, then the labels of the standard entries
 // he offers once asked about "pond" (text 3, his own entries).
@@ -1006,16 +1008,21 @@ Bytes CorwenAnswerTexts() {
     return TextBlock(t);
 }
 
-// Set 6: chain 0 answers the greeting: text 1 in the text area, then text
-// 2 as the topic text.
+// Set 6: chain 0 answers the greeting: text 1 in the text area (text 3
+// when the dialogue log holds a greeting of his already), then text 2 as
+// the topic text.
 Bytes CorwenGreetingSet() {
+    constexpr uint8_t kQueryEvent = 12, kQueryDialogueLog = 34;
     Bytes out;
     Add16(out, 1);
     Add16(out, 0);
     Add16(out, 0);
-    for (const Bytes& b : {FullBlock(kActionEvent, {kGreetingAction, 0xFF, 0xFF}, 32000, 1),
-                           FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenGreetingText)}, 0, 2),
-                           FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenTopicText)}, 0, 0xFFFF)})
+    Bytes logged = FullBlock(kQueryEvent, {kQueryDialogueLog, 0, 0, 0, 0}, 0, 2);
+    Put16(logged, 8, 4);
+    for (const Bytes& b : {FullBlock(kActionEvent, {kGreetingAction, 0xFF, 0xFF}, 32000, 1), logged,
+                           FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenWelcomeBackText)}, 0, 3),
+                           FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenTopicText)}, 0, 0xFFFF),
+                           FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenGreetingText)}, 0, 3)})
         out.insert(out.end(), b.begin(), b.end());
     return out;
 }
@@ -1158,6 +1165,49 @@ bool AddAnimRow(Bytes& m, int y) {
     return true;
 }
 
+// ---- Map 300's riddle and number lock (demo_data.h) ---------------------------------
+
+constexpr uint8_t kQueryEvent = 12, kModifyEvent = 13;
+constexpr uint16_t kRiddleFirstBlock = kAnimFirstBlock + 6, kRiddleChain = kAnimChain + 1;
+constexpr uint16_t kLockFirstBlock = kRiddleFirstBlock + 7, kLockChain = kRiddleChain + 1;
+
+// A Query of the type with word 6 (and byte 3, mode byte 2): next when it
+// holds, word 8 when not.
+Bytes Query(uint8_t type, uint8_t mode, uint16_t word6, uint16_t holds, uint16_t fails) {
+    Bytes b = FullBlock(kQueryEvent, {type, mode, 0, 0, 0}, word6, holds);
+    Put16(b, 8, fails);
+    return b;
+}
+
+// Two chains: the riddle (blocks 0-6 from kRiddleFirstBlock), the lock
+// (blocks 7-9).
+std::vector<Bytes> RiddleBlocks() {
+    constexpr uint8_t kQuest = 0, kQuestion = 31, kNumber = 43, kSet = 1, kAdd = 4, kEqual = 3;
+    constexpr uint8_t kModifyQuest = 0, kModifyGold = 15;
+    const auto at = [](uint16_t i) { return uint16_t(kRiddleFirstBlock + i); };
+    const auto text = [](uint16_t n) { return EventBlock(kTextEvent, 1, uint8_t(n), 0xFFFF); };
+    return {Query(kQuest, 0, kRiddleQuestBit, at(5), at(1)),
+            Query(kQuestion, 0, kRiddleText, at(2), at(6)),
+            FullBlock(kModifyEvent, {kModifyGold, kAdd, 0, 0, 0}, kRiddleGold, at(3)),
+            FullBlock(kModifyEvent, {kModifyQuest, kSet, 0, 0, 0}, kRiddleQuestBit, at(4)),
+            text(kRiddlePaidText),
+            text(kRiddleSolvedText),
+            text(kRiddleWrongText),
+            Query(kNumber, kEqual, kLockCode, at(8), at(9)),
+            text(kLockOpenText),
+            text(kLockShutText)};
+}
+
+// Writes row y's event entries when the riddle's squares are on it.
+bool AddRiddleRow(Bytes& m, int y) {
+    static_assert(kRiddleY == kLockY);
+    if (y != kRiddleY) return false;
+    Add16(m, 2);
+    Add16(m, uint16_t(kRiddleX)), Add16(m, 1u << 0), Add16(m, kRiddleFirstBlock);
+    Add16(m, uint16_t(kLockX)), Add16(m, 1u << 0), Add16(m, kLockFirstBlock);
+    return true;
+}
+
 // Map 300: a 2D village green on tile set 1 (small figures) under daylight
 // (light mode 2) with palette 1, whose night colours are palette 47 and
 // whose flower colours cycle, and music 56: a tree border, paths crossing
@@ -1244,6 +1294,7 @@ Bytes FirstMap() {
     for (int y = 0; y <= kMapH; y++) {
         if (AddTourRow(m, y)) continue;
         if (AddAnimRow(m, y)) continue;
+        if (AddRiddleRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -1277,7 +1328,9 @@ Bytes FirstMap() {
     const std::vector<Bytes> tour = TourBlocks();
     static_assert(kActionsFirstBlock == kTourFirstBlock + kTourBlockCount);
     const std::vector<Bytes> anim = AnimBlocks();
-    Add16(m, uint16_t(kAnimFirstBlock + anim.size()));
+    const std::vector<Bytes> riddle = RiddleBlocks();
+    static_assert(kRiddleFirstBlock == kAnimFirstBlock + 6);
+    Add16(m, uint16_t(kRiddleFirstBlock + riddle.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1295,6 +1348,7 @@ Bytes FirstMap() {
                            EventBlock(kSignalEvent, kSignalNumber, 0, 0xFFFF)})
         m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : anim) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : riddle) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1314,6 +1368,8 @@ Bytes FirstMap() {
                  : tour_chain      ? uint16_t(c - kTourFirstChain + kTourFirstBlock)
                  : action_chain    ? uint16_t(c - kActionsFirstChain + kActionsFirstBlock)
                  : c == kAnimChain ? kAnimFirstBlock
+                 : c == kRiddleChain ? kRiddleFirstBlock
+                 : c == kLockChain ? kLockFirstBlock
                                    : uint16_t(0xFFFF));
     }
     return m;
@@ -1815,6 +1871,14 @@ const std::vector<std::string> kMapTexts = {
     kForwardedTextWords,
 };
 
+// The map texts with the riddle's after them.
+std::vector<std::string> FirstMapTexts() {
+    std::vector<std::string> t = kMapTexts;
+    static_assert(kRiddleText == 7);
+    t.insert(t.end(), std::begin(kRiddleTexts), std::end(kRiddleTexts));
+    return t;
+}
+
 // ---- The clearing (map 301) and a game saved there --------------------------
 
 // Map 301: a small 2D clearing on tile set 3 (tile set 1's icons with a
@@ -2048,7 +2112,7 @@ void Build_demo_tree(Tree* out) {
         texts.push_back(CorwenAnswerTexts());
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
         t.files[l + "MAPTEXT3.XLD"] =
-            NumberedLibrary({{kFirstMap, TextBlock(kMapTexts)},
+            NumberedLibrary({{kFirstMap, TextBlock(FirstMapTexts())},
                              {kClearingMap, TextBlock(kClearingTexts)},
                              {kDungeonMap, TextBlock({"{BLOK000}The Cold Steps{BLOK001}The West Hall",
                                                       "The air is cold and still."})}},

@@ -111,6 +111,31 @@ inline constexpr uint16_t kChangedIcon = 6;  // a tree, as an overlay
 inline constexpr uint16_t kClearingInitText = 1;
 inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init entry's square
 
+// Map 300's riddle and number lock, south-west of the walking course on row
+// 79, off every other scenario's route (south along x = 31 inside the course
+// to row 79, then west): stepping on the riddle square asks map text
+// kRiddleText with its own two labels (sub-blocks 0 and 1); the first pays
+// kRiddleGold gold and sets quest bit kRiddleQuestBit, after which the
+// square only says it was solved; the second gets a head shaken. The lock
+// square west of it asks for a number (0-9999): kLockCode opens it, any
+// other keeps it shut. Corwen's greeting chain answers a second greeting
+// (one the dialogue log holds already) with text kCorwenWelcomeBackText of
+// texts 6 instead of his first greeting.
+inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 22, kLockY = 79;
+inline constexpr uint16_t kRiddleText = 7, kRiddlePaidText = 8, kRiddleSolvedText = 9, kRiddleWrongText = 10;
+inline constexpr uint16_t kLockShutText = 11, kLockOpenText = 12;
+inline constexpr uint16_t kRiddleGold = 100, kRiddleQuestBit = 12, kLockCode = 1998;
+inline constexpr const char* kRiddleTexts[] = {
+    "What rises every morning and never tires{BLOK000}The sun{BLOK001}A cockerel",
+    "The keeper grins and pays you",
+    "The keeper waves you on",
+    "The keeper shakes his head",
+    "The lock stays shut",
+    "The lock clicks open",
+};
+inline constexpr uint16_t kCorwenWelcomeBackText = 3;
+inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
+
 // Actions answered by the global event sets: set 1 answers a new game
 // (action 55) with the welcome, set 2 the Signal of the signal square. East
 // of the walking course, on the hedge (x = 34) beside the course's end, the
