@@ -41,7 +41,7 @@ ModuleRecord Script_module = {MODULE_MODAL,
                               Game_RoutineId(&Init_script),
                               0,
                               0,
-                              0,
+                              Game_RoutineId(&Remove_script_screen),
                               Game_RoutineId(&Script_frame)};
 
 namespace {
@@ -210,6 +210,12 @@ void Init_script(uint32_t) {
         Status_area_off = 0;
         Reset_status_member_row();
     }
+    Remove_script_screen(0);
+    g_at = ScriptLevels{};
+    ScriptState.script_running = 0;
+}
+
+void Remove_script_screen(uint32_t) {
     if (ScriptState.script_map_display == SCRIPT_DISPLAY_MAP) show_view_maps(false);
     if (own_layer()) {
         if (Object_exists(g_at.object)) Delete_object(g_at.object);
@@ -217,8 +223,7 @@ void Init_script(uint32_t) {
     }
     while (g_at.pointer && Pointer_depth >= g_at.pointer) Pop_mouse_pointer();
     while (g_at.layer && Object_layer_depth >= g_at.layer) Pop_object_layer();
-    g_at = ScriptLevels{};
-    ScriptState.script_running = 0;
+    g_at.layer = g_at.pointer = g_at.object = 0;
 }
 
 void Script_step(uint32_t) {

@@ -112,6 +112,13 @@ void Run_script(uint16_t script);
 void Init_script(uint32_t module);
 void Script_step(uint32_t module);
 void Script_frame(uint32_t module);
+// Takes down the script's screen (its layer with the object and the status
+// area's pixel map, the 2D map's view pixel maps shown under it, its
+// pointer), once: at the script's end, or earlier as the module's
+// remove-screen hook when a Map exit inside a command removes the script's
+// module from above, so that the new map builds its screen on the layer
+// below instead of on the script's, which the end would then take away.
+void Remove_script_screen(uint32_t module);
 // The UI class of the script's screen object (Update = Update_status_area).
 uint32_t Script_screen_class();
 

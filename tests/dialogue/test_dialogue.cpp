@@ -2,7 +2,7 @@
 // table of texts, the error printer, the multiple-choice window's geometry
 // and clicks, and conversations with party members, NPCs and monsters
 // started and ended, after which every UI stack and the memory's handles
-// are as they were.
+// are as they were, also around a script that a greeting runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,8 @@
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/prtlogic.h"
+#include "src/event_chains.h"
+#include "src/script_snapshot.h"
 #include "src/standins/events_squares.h"
 #include "src/standins/status_area.h"
 #include "src/ui/highlight.h"
@@ -525,6 +527,41 @@ TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
         ERROR_ClearStack();
         if (c.full_stack) Reset_module_stack();
     }
+}
+
+// A script that the partner's greeting runs (Do script, between two
+// marking blocks): it runs inside the conversation's module and leaves the
+// conversation's stacks, display list, camera, NPC locks and memory as it
+// found them; the talk then ends as usual.
+constexpr uint8_t kMark = 15;  // a block type whose handler the test replaces
+std::vector<script_test::Snapshot> g_marked;
+void mark_block() { g_marked.push_back(script_test::snapshot()); }
+
+TEST_F(Conversation, AScriptInsideTheTalkLeavesItAsItWas) {
+    put_library("XLDLIBS/SCRIPT0.XLD", {data_test::bytes_of("camera_lock\rnpc_lock 3\rcamera_move 4 0\r")});
+    const EventBlock mark{kMark, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF};
+    const EventBlock do_script{29, 0, 0, 0, 0, 0, 1, 0xFFFF, 0xFFFF};
+    const Bytes greeting = action_test::Event_set_bytes({{action_test::Action_event(DIALOGUE_ACTION_GREETING), mark,
+                                                          do_script, mark,
+                                                          EventBlock{kEndDialogue, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
+    const Bytes nothing = action_test::Event_set_bytes({{action_test::Action_event(99)}});
+    put_library("XLDLIBS/EVNTSET0.XLD", {Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0},
+                                         Bytes{0, 0, 0, 0}, greeting, nothing});
+    mount();
+    g_marked.clear();
+    Set_event_handler_override(kMark, &mark_block);
+    view_scroll_x = 0;
+    view_camera_locked = 0;
+    const Stacks before = stacks();
+    Start_dialogue(0, 1, 1, 0xFFFF);
+    Set_event_handler_override(kMark, nullptr);
+    EXPECT_EQ(stacks(), before);
+    EXPECT_EQ(view_scroll_x, 4) << "the script ran";
+    ASSERT_EQ(g_marked.size(), 2u);
+    EXPECT_EQ(g_marked[0].module_kinds.back(), 7) << "inside the conversation";
+    EXPECT_EQ(script_test::difference(g_marked[0], g_marked[1]), "");
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+    EXPECT_EQ(Dialogue.active, 0);
 }
 
 // A party member partner whose first set changes during a step: the

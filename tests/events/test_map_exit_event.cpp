@@ -2,7 +2,7 @@
 // moves on the map by kind and offset, the screen restore, the main menu,
 // moves to other maps from map and event-set chains, map 199's return
 // position, a map that cannot be entered, and a map exit out of a running
-// conversation, also with a script above it.
+// conversation, also with a script above it, and out of a running script.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "map/map2d_fixture.h"
+#include "src/map/2d_path.h"
+#include "src/script_snapshot.h"
 #include "platform/routines.h"
 #include "platform/timer.h"
 #include "src/debug_keys.h"
@@ -491,6 +493,40 @@ TEST_F(MapExit, OutOfAConversationOnlyTheNewMapRemains) {
         EXPECT_EQ(Module_depth, 0);
         End_test_dialogue();
     }
+}
+
+// ---- A map exit inside a script ------------------------------------------------------------------
+
+// The real script: its do_event_chain runs chain 0 of map 1, a Map exit to
+// map 2. The script's module entry has gone with the old map: it pops
+// nothing, and takes back its own layer, pointer, camera lock and NPC locks
+// only. Afterwards all is as with map 2 entered on its own, memory too;
+// the script's later lines still run.
+TEST_F(MapExit, InsideAScriptOnlyTheNewMapRemains) {
+    put_library("XLDLIBS/SCRIPT0.XLD", {data_test::bytes_of("camera_lock\r"
+                                                            "npc_lock 3\r"
+                                                            "do_event_chain 0\r"
+                                                            "npc_lock 4\r"
+                                                            "party_off\r")});
+    install({exit_block(7, 8, 3, 0, 2)});
+    enter(2);
+    const script_test::Snapshot map_only = script_test::snapshot();
+    Leave_map();
+    enter(1);
+    party_hidden = 0;
+    Run_script(1);
+    EXPECT_EQ(ScriptState.script_line, 5) << "every line ran";
+    EXPECT_EQ(party_hidden, 1);
+    party_hidden = 0;
+    EXPECT_EQ(GameState.map, 2);
+    EXPECT_EQ(GameState.x, 7);
+    EXPECT_EQ(GameState.y, 8);
+    EXPECT_EQ(Event_context_depth, 0);
+    EXPECT_EQ(Quit_flag, 0);
+    EXPECT_EQ(Get_module_kind(0), 1);
+    EXPECT_TRUE(Object_exists(Map2D_object)) << "the new map's screen stands";
+    EXPECT_EQ(script_test::difference(map_only, script_test::snapshot()), "");
+    EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{});
 }
 
 // A conversation state without its module (nothing to pop) is ended too.

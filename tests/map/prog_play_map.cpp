@@ -106,6 +106,7 @@
 #include "support/kx_play.h"
 #include "zk/mem.h"
 #include "support/kx_play_steps.h"
+#include "support/play_animation.h"
 #include "support/text_reference.h"
 #include "src/standins/combat.h"
 #include "zk/error.h"
@@ -933,29 +934,6 @@ void inventory(Play& p) {
 
 // ---- The animation square -----------------------------------------------------------------------
 
-// The image of the animation that the shown page holds inside the playing
-// animation's clip rectangle, -1 when none does.
-int shown_image(const std::vector<uint8_t>& screen, const demo_data::AnimationImages& a) {
-    const int x0 = Animation.player.x, y0 = Animation.player.y;
-    // The clip and the frame's own rectangle: a frame above or left of the
-    // view leaves part of the clip to the map.
-    const int left = std::max<int>(Animation.clip_x, x0), top = std::max<int>(Animation.clip_y, y0);
-    const int right = std::min(Animation.clip_x + Animation.clip_width, x0 + a.width);
-    const int bottom = std::min(Animation.clip_y + Animation.clip_height, y0 + a.height);
-    if (right <= left || bottom <= top) return -1;
-    for (size_t k = 0; k < a.images.size(); k++) {
-        bool same = true;
-        for (int y = top; y < bottom && same; y++)
-            for (int x = left; x < right; x++)
-                if (screen[size_t(y) * kx_play::W + x] != a.images[k][size_t(y - y0) * a.width + (x - x0)]) {
-                    same = false;
-                    break;
-                }
-        if (same) return int(k);
-    }
-    return -1;
-}
-
 void anim(Play& p) {
     const demo_data::AnimationImages a = demo_data::Animation_images(demo_data::kSquareAnimation);
     if (!p.check("animation images", !a.images.empty()) || !new_game(p) || !p.frames(10)) return;
@@ -974,17 +952,10 @@ void anim(Play& p) {
     if (!p.until("the animation", [] { return Animation.running != 0; }, 600)) return;
     p.report("animation", Animation.number);
     p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
-    std::string sequence;
-    int last = -2, mismatches = 0, ticks = 0;
-    while (Animation.running && ticks++ < 600) {
-        const int k = shown_image(p.screen(), a);
-        if (k < 0 && last != -2) mismatches++;
-        if (k >= 0 && k != last) sequence += (sequence.empty() ? "" : " ") + std::to_string(k);
-        if (k >= 0) last = k;
-        if (!p.frames(1)) return;
-    }
-    p.report("frames", sequence);
-    p.report("mismatches", mismatches);
+    FollowedAnimation played;
+    if (!follow_animation(p, a, &played)) return;
+    p.report("frames", played.sequence);
+    p.report("mismatches", played.mismatches);
     p.report("clip", std::to_string(Animation.clip_x) + "," + std::to_string(Animation.clip_y) + "," +
                          std::to_string(Animation.clip_width) + "," + std::to_string(Animation.clip_height));
 

@@ -16,6 +16,8 @@
 //          times, the debug marks of Alt+F11 in debug mode
 //   party  Continue into SAVE.099 (SETUP.INI names it): map 301 with the
 //          party of three on big figures
+//   script New game; south along the path onto the script square: the
+//          scene of SCRIPT0 read back (see the scenario)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,12 @@
 
 #include "map/view_reference.h"
 #include "src/animphase.h"
+#include "src/animation.h"
+#include "src/event_chains.h"
+#include "src/script.h"
+#include "src/sound.h"
+#include "src/standins/status_area_update.h"
+#include "src/ui/colours.h"
 #include "src/debug.h"
 #include "src/options_window.h"
 #include "src/ui/buttons.h"
@@ -47,6 +55,7 @@
 #include "zk/mem.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
+#include "support/play_animation.h"
 #include "support/text_reference.h"
 #include "src/standins/status_area_message.h"
 #include "src/ui/inputnr.h"
@@ -778,8 +787,171 @@ void tour(Play& p) {
     if (!read_text_window(p, "the clearing's text") || !p.until("the clearing", on_the_map, 300)) return;
     p.report("new_errors", ERROR_num_errors - errors);
 }
+
+// ---- script ------------------------------------------------------------------------------------
+
+// The 1-based line of the scene's script that is command `keyword` for the
+// n-th time (0 none).
+uint16_t scene_line(const std::string& keyword, int n = 1) {
+    const std::string text = demo_data::Script_scene();
+    uint16_t line = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        line++;
+        const std::string l = text.substr(at, end - at);
+        if (l.compare(0, keyword.size() + 1, keyword + " ") == 0 || l == keyword)
+            if (--n == 0) return line;
+        at = end + 2;
+    }
+    return 0;
+}
+
+// The script runs line `line` (or a later one).
+bool at_scene_line(Play& p, const std::string& keyword, int n = 1) {
+    const uint16_t line = scene_line(keyword, n);
+    return p.check("scene line " + keyword, line != 0) &&
+           p.until(keyword.c_str(), [line] { return ScriptState.script_running && ScriptState.script_line >= line; }, 1200);
+}
+
+// Return on the script's open text window after its pause: the next
+// command's window may open at once, so the window's end is the script's
+// next line (or, on the last line, no window).
+bool answer_script_window(Play& p) {
+    const uint16_t line = ScriptState.script_line;
+    return p.frames(45) && p.key(SDLK_RETURN) &&
+           p.until("the script's text window answered",
+                   [line] { return ScriptState.script_line != line || !text_window_open(); }, 120);
+}
+
+// Pixels of the scene's picture at its place on the shown page that are not
+// the picture's.
+int picture_mismatches(const std::vector<uint8_t>& s) {
+    using namespace demo_data;
+    const Bytes px = Script_picture_pixels();
+    int wrong = 0;
+    for (int y = 0; y < kScriptPictureH; y++)
+        for (int x = 0; x < kScriptPictureW; x++)
+            wrong += s[size_t(kScriptPictureY + y) * kx_play::W + kScriptPictureX + x] != px[size_t(y) * kScriptPictureW + x];
+    return wrong;
+}
+
+// A new game; south along the path onto the script square: the scene of
+// SCRIPT0 (demo_data.h) runs. Read back: the party
+// stepped off the square, Brannock locked and sent north, the view with
+// the camera raised against the reference, the three speakers' windows
+// with their texts and portraits, the picture, the filled map area, the
+// animation's frames, the music and the sample, the chain's narration;
+// afterwards the map as before with Brannock free again.
+void script(Play& p) {
+    using namespace demo_data;
+    if (!enter_new_game(p)) return;
+    MapFiles m = read_map(kFirstMap);
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    const AnimationImages anim = Animation_images(kSquareAnimation);
+    if (!p.check("map 300 files", m.ok) || !p.check("font 0 of FONTS0", font0.size() >= 111 * 64) ||
+        !p.check("animation images", !anim.images.empty()))
+        return;
+    const uint32_t errors = ERROR_num_errors;
+    const NpcSlot brannock_before = NpcSlots[kBrannockSlot];
+
+    const uint16_t pointers = Pointer_depth;
+    static_assert(kScriptSquareX == kFirstMapX);
+    p.key_down(SDLK_DOWN);
+    const bool started = p.until("the script", [] { return ScriptState.script_running != 0; }, 600);
+    p.key_up(SDLK_DOWN);
+    if (!started) return;
+    p.report("script", ScriptState.script_number);
+    p.report("party", position());
+
+    // Brannock locked and sent a square north while the map runs.
+    if (!at_scene_line(p, "update", 2)) return;
+    const NpcSlot& b = NpcSlots[kBrannockSlot];
+    p.report("brannock", std::to_string(b.flags & NPC_FLAG_LOCKED) + " " + std::to_string(b.target_x) + "," +
+                             std::to_string(b.target_y));
+    p.report("display", ScriptState.script_map_display);
+    p.report("module_kind", Module_stack[Module_depth].kind);
+
+    // The camera raised and held: the view as the reference draws it.
+    const int32_t raised = view_target_y;
+    if (!p.until("the raised view", [raised] { return view_scroll_buffer.view_y == raised && view_camera_locked; }, 300) ||
+        !next_update(p))
+        return;
+    p.report("camera_locked_in", view_camera_locked);
+    named_frame(p, "script_camera", m);
+
+    // The narrator, Brannock and Tamsin.
+    struct Speaker {
+        const char* name;
+        int ink;
+        uint16_t portrait;
+    };
+    const Speaker speakers[3] = {{"narrator", 1, 0}, {"brannock", 2, kBrannockPortrait}, {"tamsin", 2, kSpeakerPortrait}};
+    for (int i = 0; i < 3; i++) {
+        if (!p.until(speakers[i].name, text_window_open, 600)) return;
+        read_tour_window(p, std::string("script_") + speakers[i].name, file_map_text(kFirstMap, kScriptTexts[i]),
+                         speakers[i].ink, speakers[i].portrait, font0);
+        if (!answer_script_window(p)) return;
+    }
+    p.mouse_move(kRestX, kRestY);  // the windows held the pointer within their band
+
+    // The picture, faded in.
+    if (!p.until("the picture", [] {
+            return ScriptState.script_map_display == 2 && Palette_blend.percentage == 0 && ScriptState.script_line >= scene_line("pause");
+        }, 600))
+        return;
+    p.report("picture_mismatches", picture_mismatches(p.screen()));
+    p.report("status_off", Status_area_off);
+
+    // The map area filled with colour 0, the status area back.
+    if (!at_scene_line(p, "fade_from_black", 2)) return;
+    const std::vector<uint8_t> filled = p.screen();
+    int other = 0;  // pixels of the map area not 0, the pointer's aside
+    for (int y = 0; y < 192; y++)
+        for (int x = 0; x < kx_play::W; x++)
+            other += filled[size_t(y) * kx_play::W + x] != 0 &&
+                     !(x >= kRestX - 16 && x < kRestX + 32 && y >= kRestY - 16 && y < kRestY + 32);
+    p.report("unfilled", other);
+    p.report("status_on", Status_area_off == 0);
+
+    // The animation's frames.
+    if (!p.until("the animation", [] { return Animation.running != 0; }, 600)) return;
+    p.report("anim_at", std::to_string(Animation.player.x) + "," + std::to_string(Animation.player.y));
+    FollowedAnimation played;
+    if (!follow_animation(p, anim, &played)) return;
+    p.report("anim_frames", played.sequence);
+    p.report("anim_mismatches", played.mismatches);
+
+    // The music, the sample and the chain's narration.
+    if (!p.until("the chain's narration", text_window_open, 600)) return;
+    p.report("chain_context", std::to_string(Event_context_depth));
+    read_tour_window(p, "script_chain", file_map_text(kFirstMap, kScriptChainText), 1, 0, font0);
+    bool effect = false;
+    for (const EffectChannel& c : SoundState.channels)
+        effect |= c.head.state != SOUND_FREE && c.head.sample_number == kAnimSample;
+    p.report("effect", effect);
+    p.report("song", SoundState.main_track.song_number);
+    if (!answer_script_window(p)) return;
+
+    // The end: the map again, as before the script but for what it moved.
+    if (!p.until("the script's end", [] { return ScriptState.script_running == 0 && on_the_map(); }, 600)) return;
+    // The view glides back toward the party; at the map's southern edge it
+    // stops short of its target.
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(60) || !next_update(p)) return;
+    p.report("after", position());
+    p.report("brannock_after", std::to_string(b.flags & NPC_FLAG_LOCKED) + " " + std::to_string(b.target_x) + "," +
+                                   std::to_string(b.target_y));
+    p.report("brannock_moved", b.target_y + 1 == brannock_before.target_y && b.target_x == brannock_before.target_x);
+    p.report("camera_locked", view_camera_locked);
+    p.report("pointers_kept", Pointer_depth == pointers);
+    named_frame(p, "script_after", m);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"walk", walk}, {"view", view}, {"party", party}, {"tour", tour}});
+    return kx_play::main(argc, argv,
+                         {{"walk", walk}, {"view", view}, {"party", party}, {"tour", tour}, {"script", script}});
 }

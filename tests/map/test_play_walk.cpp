@@ -182,3 +182,51 @@ TEST(PlayWalk, EventTourOfTheVillageGreen) {
     EXPECT_TRUE(r.passed("clearing text"));
     EXPECT_EQ(r.value("new_errors"), "0");
 }
+
+// Map 300's script square (demo_data.h): stepping on it runs the scene of
+// SCRIPT0 inside the map. The party steps north off the square first (so
+// the clock's time steps do not start the script again); the map shows
+// under the script, Brannock is locked and sent north; with the camera
+// raised and held the view is the reference's; the narrator (ink 1),
+// Brannock (ink 2, SMLPORT0 4) and Tamsin (ink 2, her portrait) speak their
+// map texts as the text reference draws them; PICTURE0 28 shows at its
+// place with the status area off; the filled map area and the status area
+// back; FLICS0 animation 1 frame by frame over the screen; the music and
+// the sample; the chain that do_event_chain runs shows its narration. After
+// the script: the map as the reference draws it, the camera and Brannock
+// free, no pointer of the script's left, no error.
+TEST(PlayWalk, ScriptSceneOnTheGreen) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "script seed=5 watchdog=9000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("script"), "1");
+    EXPECT_EQ(r.value("party"), "31,82,0");
+    EXPECT_EQ(r.value("brannock"), "1 30,49");
+    EXPECT_EQ(r.value("display"), "1");
+    EXPECT_EQ(r.value("module_kind"), "1") << "the script counts as a 2D map while it shows one";
+    EXPECT_EQ(r.value("camera_locked_in"), "1");
+    EXPECT_TRUE(r.passed("script_camera_view"));
+    for (const char* who : {"narrator", "brannock", "tamsin"})
+        EXPECT_TRUE(r.passed(std::string("script_") + who + " text")) << who;
+    EXPECT_EQ(r.value("script_brannock_portrait"), "1");
+    EXPECT_EQ(r.value("script_tamsin_portrait"), "1");
+    EXPECT_EQ(r.value("picture_mismatches"), "0");
+    EXPECT_EQ(r.value("status_off"), "1");
+    EXPECT_EQ(r.value("unfilled"), "0");
+    EXPECT_EQ(r.value("status_on"), "1");
+    EXPECT_EQ(r.value("anim_at"), "120,56");
+    EXPECT_EQ(r.value("anim_frames"), "0 1 2 3 4 5");
+    EXPECT_EQ(r.value("anim_mismatches"), "0");
+    EXPECT_EQ(r.value("chain_context"), "2") << "the square's chain below the script's";
+    EXPECT_TRUE(r.passed("script_chain text"));
+    EXPECT_EQ(r.value("effect"), "1");
+    EXPECT_EQ(r.value("song"), "43");
+    EXPECT_EQ(r.value("after"), "31,82,0");
+    EXPECT_EQ(r.value("pointers_kept"), "1");
+    EXPECT_EQ(r.value("brannock_after"), "0 30,49");
+    EXPECT_EQ(r.value("brannock_moved"), "1");
+    EXPECT_EQ(r.value("camera_locked"), "0");
+    EXPECT_TRUE(r.passed("script_after_view"));
+    EXPECT_EQ(r.value("new_errors"), "0");
+}

@@ -18,7 +18,9 @@ its exit button closes it, and the inventory's exit button closes it; the party 
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
 map again; then south along the hedge over the animation square: its
-animation plays over the still map, the screen fades to black and back.
+animation plays over the still map, the screen fades to black and back;
+then to the border and west onto the script square: the scene's text
+windows answered with Return, its fades, the chain's narration, the map.
 The results are checked from outside: X screenshots of the window compared
 with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
 
@@ -604,6 +606,59 @@ def animation_square(c, east_first=True):
         c.x("xdotool", "keyup", "Down")
 
 
+def window_over_scene(c, shot):
+    """A text window whose border is not black (a fade or a filled map area
+    is one black colour across the border's rows too)."""
+    if not text_window_shown(c, shot):
+        return False
+    scale = c.geometry[2] // GAME_W
+    y = 5 * scale * 3 * c.geometry[2]
+    px = shot[y + 3 * 180 * scale:y + 3 * 180 * scale + 3]
+    return max(px) > 24
+
+
+def script_square(c):
+    """From the hedge's column south of the animation square: Down held to
+    the tree border, then Left held: two squares west, at the path's end,
+    the script square's scene runs: the narrator's, Brannock's and Tamsin's
+    text windows one after the other, each answered with Return; the fades
+    around the picture and the filled map area, the animation, then the
+    narration of the chain the script runs, answered with Return: the map
+    again."""
+    c.point(MAP_REST)
+    c.hold("Down", 1.0)
+    c.x("xdotool", "keydown", "Left")
+    try:
+        shown = wait_text_window(c, "the narrator's window of the script", True, timeout=30)
+    finally:
+        c.x("xdotool", "keyup", "Left")
+    shown = c.settle("the narrator's window", [], steady=0.4)
+    for what in ("Brannock's window", "Tamsin's window"):
+        time.sleep(0.8)  # a text window takes input after its 40-tick pause
+        c.key("Return")
+        shown = c.settle(what, [shown], change=200, steady=0.4)
+        if not window_over_scene(c, shown):
+            dump(c, {"script_window": shown})
+            raise Failed("no text window for %s" % what)
+    time.sleep(0.8)
+    c.key("Return")
+    deadline = time.monotonic() + 40
+    black = False
+    while True:
+        if time.monotonic() > deadline:
+            dump(c, {"script_scene": now})
+            raise Failed("no narration of the script's chain after the scene (faded to black: %s)" % black)
+        now = c.shot()
+        black = black or dark(now)
+        if black and window_over_scene(c, now) and differing(now, shown) > 200:
+            break
+        time.sleep(0.05)
+    chain = c.settle("the chain's narration", [], steady=0.4)
+    time.sleep(0.8)
+    c.key("Return")
+    c.settle("the map after the script", [chain], **ON_THE_MAP)
+
+
 def answer_talk_text(c, shown, what, **after):
     """Return on the conversation's text until it is gone (it takes input
     only after its 40-tick pause and drops what came before): the settled
@@ -764,6 +819,8 @@ def play(c, demo):
     # Then from Corwen's square straight back south along the hedge's
     # column over the animation square.
     animation_square(c, east_first=False)
+    # South to the border, west onto the path's end: the script's scene.
+    script_square(c)
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/data_fixture.h"
+#include "src/script_snapshot.h"
 #include "src/sound_fixture.h"
 #include "support/ui_game.h"
 #include "ui/ilbm_encoder.h"
@@ -190,28 +191,8 @@ void count_refresh() {
     if (g_quit_after && g_refreshes >= g_quit_after) Quit_flag = 1;
 }
 
-// What a script must leave as it found it.
-struct Snapshot {
-    uint16_t modules, module_kind, layers, pointers, running, camera, status_off, animation;
-    std::vector<uint32_t> display;
-    std::vector<uint8_t> npc_flags;
-    bool operator==(const Snapshot&) const = default;
-};
-Snapshot snapshot() {
-    Snapshot s{Module_depth,
-               Module_stack[Module_depth].kind,
-               Object_layer_depth,
-               Pointer_depth,
-               ScriptState.script_running,
-               view_camera_locked,
-               Status_area_off,
-               Animation.running,
-               {},
-               {}};
-    s.display.assign(std::begin(Display_lists[Object_layer_depth]), std::end(Display_lists[Object_layer_depth]));
-    for (const NpcSlot& n : NpcSlots) s.npc_flags.push_back(n.flags);
-    return s;
-}
+using script_test::snapshot;
+using script_test::Snapshot;
 
 class Scripts : public data_test::DataDir {
 protected:
@@ -310,7 +291,8 @@ TEST_F(Scripts, NestedMissingAndRefused) {
 
 // Every ending takes back what the script set up and what its commands left
 // behind (camera lock, NPC locks, the switched-off status area, a running
-// animation); lines after the ending do not run.
+// animation) and gives back its memory, also with blocks moved at every
+// allocation; lines after the ending do not run.
 TEST_F(Scripts, EveryEndingRestores) {
     std::string many;
     for (int i = 0; i < 2000; i++) many += "camera_move 1\r";
@@ -330,8 +312,11 @@ TEST_F(Scripts, EveryEndingRestores) {
         {"the quit flag", 4, 3, 0, {}},
     };
     Module_stack[0].kind = 9;
+    const uint16_t stress = MEM_StressMode;
+    for (uint16_t moving : {0, 1})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what + std::string(moving ? ", blocks moving at every allocation" : ""));
+        MEM_StressMode = moving;
         view_scroll_x = 0;
         g_refreshes = 0;
         g_quit_after = c.quit_after;
@@ -339,10 +324,11 @@ TEST_F(Scripts, EveryEndingRestores) {
         const Snapshot before = snapshot();
         Run_script(c.script);
         EXPECT_EQ(view_scroll_x, c.moved);
-        EXPECT_TRUE(snapshot() == before);
+        EXPECT_EQ(script_test::difference(before, snapshot()), "");
         EXPECT_EQ(error_lines(), c.errors);
         if (c.quit_after) EXPECT_EQ(g_refreshes, c.quit_after);
     }
+    MEM_StressMode = stress;
     g_quit_after = 0;
     Quit_flag = 0;
     Module_stack[0].kind = 0;

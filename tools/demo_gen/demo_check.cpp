@@ -668,6 +668,11 @@ bool Check_tree(const Tree& tree, Problems* p) {
     for (uint16_t n = 20; n <= 27; n++)
         if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p, &keep))
             Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(n), *pic, p);
+    // The script square's scene: its script text and its picture.
+    if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", kScriptPicture, p, &keep))
+        Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(kScriptPicture), *pic, p);
+    if (const Bytes* script = Subfile(ix, "XLDLIBS/SCRIPT0.XLD", kScript, p, &keep))
+        if (script->empty()) Report(p, "XLDLIBS/SCRIPT0.XLD", "script %u is empty", unsigned(kScript));
 
     // Texts of every language.
     std::map<uint16_t, uint16_t> event_text_counts;

@@ -1208,6 +1208,58 @@ bool AddRiddleRow(Bytes& m, int y) {
     return true;
 }
 
+// ---- Map 300's script square (demo_data.h) ---------------------------------------
+
+constexpr uint8_t kDoScriptEvent = 29;
+constexpr uint16_t kScriptFirstBlock = kLockFirstBlock + 3, kScriptSquareChain = kLockChain + 1;
+static_assert(kScriptChain == kScriptSquareChain + 1);
+
+// Two chains of one block each: the square's Do script, and the narration
+// that the script's do_event_chain runs.
+std::vector<Bytes> ScriptBlocks() {
+    return {FullBlock(kDoScriptEvent, {0, 0, 0, 0, 0}, kScript, 0xFFFF),
+            EventBlock(kTextEvent, 1, uint8_t(kScriptChainText), 0xFFFF)};
+}
+
+// Writes row y's event entries when the script square is on it.
+bool AddScriptRow(Bytes& m, int y) {
+    if (y != kScriptSquareY) return false;
+    Add16(m, 1);
+    Add16(m, uint16_t(kScriptSquareX)), Add16(m, 1u << 0), Add16(m, kScriptFirstBlock);
+    return true;
+}
+
+// The chain of map 300 a block begins, for the chain table: the script's two.
+uint16_t ScriptChainBlock(int chain) {
+    if (chain == kScriptSquareChain) return kScriptFirstBlock;
+    if (chain == kScriptChain) return kScriptFirstBlock + 1;
+    return 0xFFFF;
+}
+
+// PICTURE0 28: a view of the green at dusk, in map palette 1's ramps: a sky
+// from yellow down to red, a dark hill, the town's roofs and a bell tower,
+// framed in stone.
+Canvas ScriptPicture() {
+    Canvas c(kScriptPictureW, kScriptPictureH);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) {
+            const int hill = 62 + (x - 80) * (x - 80) / 200;
+            c.Set(x, y, y < hill ? (y < 30 ? Ramp(kYellow, 28 - y * 2 / 3) : Ramp(kRed, 24 - (y - 30) / 3))
+                                 : Ramp(kGreen, 6 + (x + y) % 4));
+        }
+    for (int k = 0; k < 5; k++) {  // roofs
+        const int x0 = 20 + 26 * k, y0 = 52 + (k % 2) * 4;
+        c.Box(x0, y0, 18, 14, Ramp(kBrown, 12));
+        for (int r = 0; r < 8; r++) c.Box(x0 - 2 + r, y0 - 8 + r, 22 - 2 * r, 1, Ramp(kRed, 8));
+    }
+    c.Box(120, 24, 10, 40, Ramp(kStone, 14));  // the tower
+    c.Box(118, 18, 14, 6, Ramp(kStone, 20));
+    c.Box(123, 28, 4, 5, Ramp(kYellow, 30));
+    c.Frame(0, 0, c.w, c.h, Ramp(kStone, 6));
+    c.Frame(1, 1, c.w - 2, c.h - 2, Ramp(kStone, 24));
+    return c;
+}
+
 // Map 300: a 2D village green on tile set 1 (small figures) under daylight
 // (light mode 2) with palette 1, whose night colours are palette 47 and
 // whose flower colours cycle, and music 56: a tree border, paths crossing
@@ -1295,6 +1347,7 @@ Bytes FirstMap() {
         if (AddTourRow(m, y)) continue;
         if (AddAnimRow(m, y)) continue;
         if (AddRiddleRow(m, y)) continue;
+        if (AddScriptRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -1330,7 +1383,9 @@ Bytes FirstMap() {
     const std::vector<Bytes> anim = AnimBlocks();
     const std::vector<Bytes> riddle = RiddleBlocks();
     static_assert(kRiddleFirstBlock == kAnimFirstBlock + 6);
-    Add16(m, uint16_t(kRiddleFirstBlock + riddle.size()));
+    const std::vector<Bytes> script = ScriptBlocks();
+    static_assert(kScriptFirstBlock == kRiddleFirstBlock + 10);
+    Add16(m, uint16_t(kScriptFirstBlock + script.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1349,6 +1404,7 @@ Bytes FirstMap() {
         m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : anim) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : riddle) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : script) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1370,7 +1426,7 @@ Bytes FirstMap() {
                  : c == kAnimChain ? kAnimFirstBlock
                  : c == kRiddleChain ? kRiddleFirstBlock
                  : c == kLockChain ? kLockFirstBlock
-                                   : uint16_t(0xFFFF));
+                                   : ScriptChainBlock(c));
     }
     return m;
 }
@@ -1871,11 +1927,13 @@ const std::vector<std::string> kMapTexts = {
     kForwardedTextWords,
 };
 
-// The map texts with the riddle's after them.
+// The map texts with the riddle's (7-12) and the script's scene's (13-16)
+// after them.
 std::vector<std::string> FirstMapTexts() {
     std::vector<std::string> t = kMapTexts;
-    static_assert(kRiddleText == 7);
+    static_assert(kRiddleText == 7 && kScriptTexts[0] == 13 && kScriptChainText == 16);
     t.insert(t.end(), std::begin(kRiddleTexts), std::end(kRiddleTexts));
+    t.insert(t.end(), std::begin(kScriptWords), std::end(kScriptWords));
     return t;
 }
 
@@ -2008,6 +2066,46 @@ Bytes ClearingSavedGame(const Tree& t) {
 
 }  // namespace
 
+// The scene as demo_data.h tells it; CR LF line ends, the last line without one.
+std::string Script_scene() {
+    const int up = kScriptCameraRise;
+    const std::vector<std::string> lines = {
+        "; Evening on the green: Brannock, the party and the town's bell",
+        "party_move 0 -1",
+        "show_map",
+        "npc_lock " + std::to_string(kBrannockSlot),
+        "npc_move " + std::to_string(kBrannockSlot) + " 0 -1",
+        "update " + std::to_string(kScriptUpdates),
+        "camera_lock",
+        "camera_move 0 -" + std::to_string(up),
+        "update 8",
+        "camera_move 0 " + std::to_string(up),
+        "camera_unlock",
+        "text " + std::to_string(kScriptTexts[0]),
+        "npc_text " + std::to_string(kBrannockCharacter) + " " + std::to_string(kScriptTexts[1]),
+        "party_member_text 1 " + std::to_string(kScriptTexts[2]),
+        "fade_to_black",
+        "show_pic " + std::to_string(kScriptPicture) + " " + std::to_string(kScriptPictureX) + " " +
+            std::to_string(kScriptPictureY),
+        "fade_from_black",
+        "pause 30",
+        "fade_to_black",
+        "fill_screen 0",
+        "fade_from_black",
+        "play_anim " + std::to_string(kSquareAnimation) + " " + std::to_string(kScriptAnimX) + " " +
+            std::to_string(kScriptAnimY) + " 1 " + std::to_string(0x80 | 3),
+        "show_map",
+        "song " + std::to_string(kFirstMapMusic),
+        "sound " + std::to_string(kAnimSample) + " 0 0 0 0",
+        "do_event_chain " + std::to_string(kScriptChain),
+    };
+    std::string text;
+    for (size_t i = 0; i < lines.size(); i++) text += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    return text;
+}
+
+Bytes Script_picture_pixels() { return ScriptPicture().px; }
+
 int Font_width(int font, int glyph) {
     static const uint8_t kWidths[112] = {
         0, 4, 4, 4, 4, 4, 2, 4, 4, 1, 2, 4, 2, 7, 4, 4, 4, 4, 3, 4, 2, 4, 4, 7, 4, 4, 3, 4,
@@ -2050,6 +2148,7 @@ void Build_demo_tree(Tree* out) {
     {
         std::map<uint16_t, Bytes> pictures;
         for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);
+        pictures[kScriptPicture] = Ilbm(ScriptPicture(), MapPalette(kFirstMapPalette));
         t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);
     }
     {
@@ -2068,7 +2167,9 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "SPELLDAT.DAT"] = SpellData();
     t.files[x + "FBODPIX0.XLD"] = FullBodyPictures();
     t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 12),
-                                           Portrait(kGold + 6, kLight + 4)});
+                                           Portrait(kGold + 6, kLight + 4), Portrait(kGrey + 2, kGold + 2)});
+    static_assert(kBrannockPortrait == 4);
+    t.files[x + "SCRIPT0.XLD"] = NumberedLibrary({{kScript, TextBytes(Script_scene())}}, 0);
     // The party's figures by character: Tamsin 9, Corwen 10, Ilsa 11.
     static const std::pair<uint16_t, uint8_t> kPartyFigures[] = {{9, kBlue + 8}, {10, kEarth + 12}, {11, kLight + 4}};
     std::map<uint16_t, Bytes> small_figures, big_figures;
@@ -2139,7 +2240,7 @@ void Build_demo_tree(Tree* out) {
     CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, 1u << 1, {}};
     ilsa.slots = {{10, Packet(2, 2)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
-    CharacterSpec brannock{1, 0, 0, 1, 0, 3, 0x01, 0, 0, 0, 0, 20, 0, 40, 0,
+    CharacterSpec brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,
                            {"Brannock", "Brannock", "Brannock"}, 0, {}};
     CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, 0, {}};
     t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});

@@ -175,6 +175,39 @@ struct AnimationImages {
     std::vector<Bytes> images;
 };
 AnimationImages Animation_images(uint16_t n);
+// Map 300's script square at the southern end of the path x = 31, against
+// the tree border, off every other scenario's route: held south from the
+// start square, the party walks onto it. Stepping on it runs script kScript
+// of SCRIPT0 (a Do script event), a short scene: the party steps north off
+// the square (so that the clock's time steps do not start it again), the 2D map
+// shows under the script, Brannock (NPC slot 0, far north) is locked and
+// steps north while the map runs kScriptUpdates frames, the camera looks
+// kScriptCameraRise pixels north and back, the narrator, Brannock (with his
+// portrait, SMLPORT0 kBrannockPortrait) and Tamsin speak map texts
+// kScriptTexts, the screen fades out, PICTURE0 kScriptPicture shows at
+// (kScriptPictureX, kScriptPictureY), fades in and out again, the map area
+// is filled with colour 0, the screen fades in, FLICS0 animation 1 plays
+// once over the whole screen at (kScriptAnimX, kScriptAnimY), the map
+// shows again, music kFirstMapMusic and sample kAnimSample play, and do_event_chain runs
+// chain kScriptChain of the map: a narration of map text kScriptChainText.
+inline constexpr int kScriptSquareX = 31, kScriptSquareY = 83;
+inline constexpr uint16_t kScript = 1, kScriptPicture = 28, kBrannockPortrait = 4;
+inline constexpr uint16_t kScriptTexts[3] = {13, 14, 15};
+inline constexpr uint16_t kScriptChain = 17, kScriptChainText = 16;
+inline constexpr uint16_t kBrannockSlot = 0, kBrannockCharacter = 1;
+inline constexpr int kScriptUpdates = 24, kScriptCameraRise = 96;
+inline constexpr int kScriptPictureX = 100, kScriptPictureY = 48;
+inline constexpr int kScriptPictureW = 160, kScriptPictureH = 96;
+inline constexpr int kScriptAnimX = 120, kScriptAnimY = 56;
+// The scene's texts (letters and blanks only, and no "l", after which the
+// tests' text reference places the next letter otherwise than the game):
+// the narrator, Brannock, Tamsin, the chain's narration.
+inline constexpr const char* kScriptWords[4] = {"Evening comes over the green", "Mind the deep pond by the path",
+                                                "We rest here for the night", "A horn sounds from the town"};
+// The script's text (SCRIPT0 sub-file kScript) and the picture's pixels
+// (kScriptPictureW x kScriptPictureH colours of map palette 1).
+std::string Script_scene();
+Bytes Script_picture_pixels();
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).
