@@ -31,7 +31,7 @@
 #include "src/party_fixture.h"
 #include "src/prtlogic.h"
 #include "src/standins/events_squares.h"
-#include "src/standins/status_area.h"
+#include "src/statarea.h"
 #include "src/ui/highlight.h"
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"

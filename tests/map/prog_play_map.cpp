@@ -77,7 +77,7 @@
 #include "src/options_window.h"
 #include "src/sound.h"
 #include "src/ui/colours.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/party.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
