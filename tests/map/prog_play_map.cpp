@@ -893,7 +893,7 @@ void inventory(Play& p) {
 
     // Mode buttons 2 and 3 (14 x 13 at x 85 + 17 (v - 1), y h - 17).
     for (uint16_t mode : {2, 3}) {
-        if (!p.click(85 + 17 * (mode - 1) + 7, 240 - 17 + 6) ||
+        if (!p.click(85 + 17 * (mode - 1) + 7, 192 - 17 + 6) ||
             !p.until("the mode", [mode] { return Left_part_mode == mode; }, 120) || !p.frames(3))
             return;
     }

@@ -546,7 +546,7 @@ TEST_F(Displays, NoSpellLineWithoutSpellClasses) {
         Game_ToHostAs<uint8_t>(MEM_ClaimPointer(PartyMemberHandles[0].character_data))[4] = classes;
         MEM_ReleasePointer(PartyMemberHandles[0].character_data);
         open(1);
-        const int h = 240;
+        const int h = 192;  // the main area above the status band
         // Values at x 89: life, spell, experience and training lines.
         EXPECT_TRUE(ink_in(kInk1, 89, h - 63, 40, 8));
         EXPECT_EQ(ink_in(kInk1, 89, h - 53, 40, 8), classes != 0);
