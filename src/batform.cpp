@@ -12,7 +12,7 @@
 #include "src/party.h"
 #include "src/party_members.h"
 #include "src/prtlogic.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"

@@ -25,7 +25,7 @@
 #include "src/map/2d_view.h"
 #include "src/map/map.h"
 #include "src/memory_report.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/ui/refresh.h"
 #include "src/ui/textinput.h"
 #include "src/ui/ui_services.h"

@@ -9,7 +9,7 @@
 #include "src/debug.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "src/ui/buttons.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"

@@ -21,7 +21,7 @@
 #include "src/saveload.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
-#include "src/standins/status_area.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/interface.h"
 #include "src/ui/layers.h"

@@ -192,13 +192,13 @@ uint16_t Add_left_part_display(uint16_t mode) {
     case 3: display_class = Conditions_display_class(); break;
     default: return 0;
     }
-    return Add_object(Root_object_handle, display_class, 0, 0, 0, LEFT_PART_WIDTH, Screen_height);
+    return Add_object(Root_object_handle, display_class, 0, 0, 0, LEFT_PART_WIDTH, Status_area_top);
 }
 
 void Build_inventory_screen(uint32_t) {
     Left_display_handle = Add_left_part_display(Left_part_mode);
     Inventory_screen_handle = Add_object(Root_object_handle, Inventory_screen_class(), 0, int16_t(LEFT_PART_WIDTH), 0,
-                                         uint16_t(Screen_width - LEFT_PART_WIDTH), Screen_height);
+                                         uint16_t(Screen_width - LEFT_PART_WIDTH), Status_area_top);
     if (Left_display_handle) Execute_method(Left_display_handle, UI_DRAW, 0);
     if (Inventory_screen_handle) Execute_method(Inventory_screen_handle, UI_DRAW, 0);
 }
@@ -212,7 +212,7 @@ void Remove_inventory_screen(uint32_t) {
 
 void Close_inventory(uint32_t) {
     Remove_module_screen();
-    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), screen_map(), 0, 0, 360, Screen_height, 0, 0);
+    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), screen_map(), 0, 0, 360, Status_area_top, 0, 0);
     Refresh_display();
     Pop_module();
     Build_module_screen();
@@ -225,7 +225,7 @@ void Close_inventory(uint32_t) {
 void Create_mode_selector(uint32_t display) {
     const UiObject* d = Game_ToHostAs<UiObject>(display);
     if (!d) return;
-    const uint16_t group = Add_object(d->handle, Radio_group_class(), 0, 85, int16_t(Screen_height - 17), 48, 13);
+    const uint16_t group = Add_object(d->handle, Radio_group_class(), 0, 85, int16_t(Status_area_top - 17), 48, 13);
     if (!group) return;
     for (uint16_t i = 0; i < 3; i++) {
         g_mode_labels[i][0] = System_text_address(uint16_t(kModeLabels + i));
@@ -297,7 +297,7 @@ uint32_t Draw_inventory_screen(uint32_t object, uint32_t, uint32_t) {
     // The divider between the two parts: light, lighter, light, dark, darker.
     static constexpr uint8_t kDividerTables[5] = {5, 6, 5, 1, 3};
     for (int i = 0; i < 5; i++)
-        GFX_RecolourBox(map, LEFT_PART_WIDTH + i, 0, 1, Screen_height, Game_ToGame(ShadingTables[kDividerTables[i]]));
+        GFX_RecolourBox(map, LEFT_PART_WIDTH + i, 0, 1, Status_area_top, Game_ToGame(ShadingTables[kDividerTables[i]]));
     TEXT_SetDefaultInk(1);
     char name[24] = {};
     if (Inventory_member_handle) Get_character_name(Inventory_member_handle, Game_ToGame(name));

@@ -175,7 +175,7 @@ uint32_t Update_stats_display(uint32_t object, uint32_t, uint32_t) {
 uint32_t Draw_stats_display(uint32_t object, uint32_t, uint32_t) {
     const StatsDisplay s = *Game_ToHostAs<StatsDisplay>(object);
     const uint32_t map = screen_map();
-    const int16_t h = int16_t(Screen_height);
+    const int16_t h = int16_t(Status_area_top);
     restore_background(s.header);
 
     const uint32_t portrait =
@@ -324,7 +324,7 @@ uint32_t Init_conditions_display(uint32_t object, uint32_t, uint32_t) {
                                          FORMATION_BUTTON_TEXT,
                                          Game_ToGame(&Formation_button_label),
                                          Game_RoutineId(&Open_battle_formation)};
-    Add_object(self, Button_class(), Game_ToGame(&FormationButtonRecord), 4, int16_t(Screen_height - 33), 127, 13);
+    Add_object(self, Button_class(), Game_ToGame(&FormationButtonRecord), 4, int16_t(Status_area_top - 33), 127, 13);
     return 0;
 }
 

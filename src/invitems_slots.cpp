@@ -13,7 +13,7 @@
 #include "src/item_actions.h"
 #include "src/item_claims.h"
 #include "src/prtlogic.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/ui/highlight.h"
 #include "src/ui/inputnr.h"
 #include "src/ui/itemlist.h"

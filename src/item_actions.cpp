@@ -10,7 +10,7 @@
 #include "src/party_logic.h"
 #include "src/invento.h"
 #include "src/item_claims.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 
 ActionRecord Take_item_action;
 ActionRecord Put_item_action;

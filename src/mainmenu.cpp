@@ -18,6 +18,7 @@
 #include "src/saveload.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
+#include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/colours.h"
 #include "src/ui/layers.h"
@@ -34,7 +35,7 @@
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
 
 const MainMenuRequesters Interface_requesters = {&Do_popup_menu_centred, &Ask_yes_no, &Select_from_list, &Input_text};
 MainMenuRequesters Main_menu_requesters = Interface_requesters;
@@ -209,7 +210,7 @@ void Build_main_menu_screen(uint32_t) {
 void Run_main_menu_step(uint32_t) {
     prepare_records();
     SMK_ShowMenu();
-    Item_list_slot_handle = 0;
+    Popup_menu_object = 0;
     MainMenuPopup.title = system_text(kTitleText);
     Main_menu_requesters.popup_centred(0, 0, Screen_width, kViewAreaHeight, Game_ToGame(&MainMenuPopup));
 }

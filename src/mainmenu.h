@@ -17,7 +17,6 @@
 #include "src/ui/popup.h"
 #include "src/ui/userface.h"
 #include "src/options_window.h"
-#include "src/standins/inventory_handles.h"
 
 // The requesters through which the menu and its windows ask the player: the
 // interface's own by default; tests put scripted ones in their place.

@@ -16,7 +16,7 @@
 #include "src/ui/inputnr.h"
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "src/ui/userface.h"
 #include "src/xftypes.h"
 #include "zk/blev.h"

@@ -20,8 +20,7 @@
 #include "src/xftypes.h"
 #include "zk/blev.h"
 #include "zk/mem.h"
-#include "src/standins/status_area_message.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
 
 PartyMemberHandleSet PartyMemberHandles[6];
 uint32_t ActiveMemberHandle = 0;

@@ -29,8 +29,7 @@
 #include "src/ui/membrsel.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
-#include "src/standins/status_area_message.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
 
 ActionRecord Change_leader_action = {0, 1, 0, 67, 0, 0, 0, 0, 0};
 uint16_t Game_over_flag = 0;
@@ -51,7 +50,6 @@ constexpr uint16_t DEAD_IN_COMBAT_TEXT = 759;
 constexpr uint16_t LEVEL_UP_TEXT = 748;
 constexpr uint16_t LEVEL_UP_TEXT_NO_MAGIC = 749;
 constexpr uint16_t LEVEL_50_TEXT = 750;
-constexpr uint16_t NUMBER_SHOWN_UPDATES = 20;
 constexpr uint16_t PROBE_RANGE = 100;
 
 uint32_t system_text(uint16_t n) {
@@ -68,10 +66,6 @@ uint16_t dialogue_refusal(uint16_t member, uint32_t character, uint16_t language
     if ((Get_character_languages(character) & Get_character_languages(Dialogue_partner)) == 0 && !DebugSwitch)
         return language_text;
     return 0;
-}
-
-void show_member_number(uint16_t member, int16_t number) {
-    Status_member_numbers[member - 1] = {number, NUMBER_SHOWN_UPDATES};
 }
 
 bool on_2d_map_outside_combat() {
@@ -276,7 +270,7 @@ void Damage_party_member(uint16_t member, int16_t amount) {
         return;
     }
     const int32_t loss = before - after;
-    if (loss > 0) show_member_number(member, int16_t(-loss));
+    if (loss > 0) Show_member_point_change(member, int16_t(-loss));
 }
 
 void Heal_party_member(uint16_t member, int16_t amount) {
@@ -292,7 +286,7 @@ void Heal_party_member(uint16_t member, int16_t amount) {
         if (on_2d_map_outside_combat()) Add_party_follower(member);
         return;
     }
-    show_member_number(member, amount);
+    Show_member_point_change(member, amount);
 }
 
 void Cure_exhaustion(uint16_t member) {

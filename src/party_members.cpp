@@ -17,7 +17,7 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"

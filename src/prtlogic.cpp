@@ -14,7 +14,7 @@
 #include "src/prtlogic_record.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "src/game_screens.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"
-#include "src/standins/status_area_update.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/refresh.h"

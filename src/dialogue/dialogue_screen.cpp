@@ -17,7 +17,7 @@
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/standins/map3d_view.h"
-#include "src/standins/status_area_update.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/layers.h"
 #include "src/ui/ui_services.h"

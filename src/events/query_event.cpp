@@ -25,7 +25,7 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/standins/magic.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/inputnr.h"
 #include "zk/mem.h"

@@ -10,7 +10,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic_record.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 #include "src/xftypes.h"

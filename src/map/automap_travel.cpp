@@ -16,7 +16,7 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "zk/mem.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 
 namespace {
 

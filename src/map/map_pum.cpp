@@ -36,7 +36,7 @@
 #include "zk/mem.h"
 #include "src/dialogue_state.h"
 #include "src/dialogue/dialogue.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/standins/places.h"
 
 MapPopupTargetRecord MapPopupTarget{0, 0, 0, 0xFFFF, 0, 0};

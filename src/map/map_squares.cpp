@@ -18,7 +18,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "zk/mem.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
 #include "src/standins/map3d.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/party_logic.h"
 #include "zk/mem.h"
 

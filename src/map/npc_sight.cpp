@@ -30,7 +30,7 @@
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
 #include "src/standins/map3d.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"

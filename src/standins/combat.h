@@ -28,6 +28,9 @@ static_assert(offsetof(CombatParticipant, character_data) == 8);
 
 // 1 while a battle runs (from the combat start to its end), else 0.
 extern uint16_t In_combat;
+// 1 while a combat round plays in the animated combat view (set when the
+// tactical window starts a round), else 0.
+extern uint16_t Combat_scene_animated;
 
 // Set by Show_combat_message before it shows a message: the acting and the
 // target participant (game addresses, 0 none), the value the text prints

@@ -10,7 +10,7 @@
 #include "src/itmlogic.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/itemlist.h"

@@ -9,7 +9,7 @@
 #include "src/gfx_put.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/refresh.h"

@@ -11,7 +11,7 @@
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "src/game_screens.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "zk/opm.h"
 #include "zk/text.h"
 

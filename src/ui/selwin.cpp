@@ -13,7 +13,7 @@
 #include "src/ui/refresh.h"
 #include "src/ui/scrollbar.h"
 #include "src/ui/ui_services.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "zk/text.h"
 
 namespace {

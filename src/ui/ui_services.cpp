@@ -1,5 +1,4 @@
-// What tests observe of the UI services, and the stand-in of the status
-// area's message window.
+// What tests observe of the UI services.
 #include "ui_services.h"
 
 #include <cstring>
@@ -18,8 +17,6 @@ void UI_ResetServiceCounters() {
     Refused_pointer_pushes = 0;
 }
 
-__attribute__((weak)) void Clear_message() { UI_service_counters.clear_message_calls++; }
-
 
 // ---- Stand-ins of other subsystems until they land ------------------------------------------
 
@@ -27,5 +24,3 @@ void (*UI_refresh_hook)() = nullptr;
 void (*UI_text_display_probe)(uint32_t, uint32_t, uint32_t) = nullptr;
 
 __attribute__((weak)) uint16_t Exit_reason = 0;
-__attribute__((weak)) uint16_t Status_line_object = 0;
-__attribute__((weak)) OPM Status_area_OPM;

@@ -70,8 +70,17 @@ void Change_mouse_pointer(uint32_t pointer);
 
 // The game shell's debug keys, which input reading and dispatch offer every
 // key to, are in src/debug_keys.h.
-// Status area: empties its message window (the stand-in only counts).
+// Status area (src/statarea.h): empties its message window; counted in
+// clear_message_calls.
 void Clear_message();
+// Status area (src/statarea.h): the handle of its status line (Set value 22
+// with a text address shows the text, with 0 empties the line; 0 = no status
+// area), under the name the interface uses too, and the virtual pixel map of
+// the screen's bottom band.
+extern uint16_t Status_line_handle;
+inline uint16_t& Status_line_object = Status_line_handle;
+struct OPM;
+extern OPM Status_area_OPM;
 
 // What a test can observe of the stand-ins.
 struct UiServiceCounters {
@@ -97,12 +106,6 @@ void UI_ResetServiceCounters();
 extern uint16_t Status_area_top;
 extern uint16_t Exit_reason;
 
-// Status area: the handle of its text line (Set value 22 with a text address
-// shows the text, with 0 empties the line; 0 = no status area) and the
-// virtual pixel map of the screen's bottom band.
-extern uint16_t Status_line_object;
-struct OPM;
-extern OPM Status_area_OPM;
 
 
 // Tests: called at the end of every Refresh_display, 0 none.

@@ -33,7 +33,7 @@
 #include "src/event_chains.h"
 #include "src/script_snapshot.h"
 #include "src/standins/events_squares.h"
-#include "src/standins/status_area.h"
+#include "src/statarea.h"
 #include "src/ui/highlight.h"
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"

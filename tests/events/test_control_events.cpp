@@ -26,7 +26,8 @@
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
 #include "platform/clib_rand.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "ui/widget_fixture.h"
 #include "src/game.h"
 #include "src/game_state.h"
@@ -531,7 +532,7 @@ class QueryModify : public ControlEvents {
 protected:
     void SetUp() override {
         ControlEvents::SetUp();
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         Resting_flag = 0;
         DebugSwitch = 0;
         Action_stack_depth = 0;
@@ -646,12 +647,12 @@ TEST_F(QueryModify, EveryTypeInEveryMode) {
             EXPECT_EQ(query(EVENT_SOURCE_SET, uint8_t(t), m, r.b3, r.w6), want) << "type " << t << " mode " << int(m);
         }
     }
-    EXPECT_EQ(Standin_system_messages.count, 0u) << "every failing type had an alternative";
+    EXPECT_EQ(Recorded_system_messages.count, 0u) << "every failing type had an alternative";
     data_test::error_lines();
 
     // A false condition without an alternative ends the chain.
     EXPECT_EQ(run(EVENT_SOURCE_SET, block(QUERY, kHolds, 35, 0, 0, 0, 0xFFFF)).block.next, 0xFFFF);
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
     // The result bit of the previous event.
     EXPECT_EQ(run(EVENT_SOURCE_SET, block(QUERY, kHolds, 9), EVENT_FLAG_RESULT).block.next, kHolds);
     // Word 6 of type 28 above 299 holds; type 18 with byte 3 = 2 in even hours.
@@ -702,9 +703,9 @@ TEST_F(QueryModify, NpcsTriggersAndTheSeededRandomNumber) {
     EXPECT_EQ(map_query(14, 9, TRIGGER_SPEAK, 8), kFails);
     EXPECT_EQ(map_query(20, TRIGGER_SPEAK, TRIGGER_SPEAK, 8), kHolds);
     EXPECT_EQ(map_query(7, 9, TRIGGER_SPEAK, 9), kFails);
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
     EXPECT_EQ(map_query(7, 9, TRIGGER_SPEAK, 9, 0xFFFF), 0xFFFF);
-    EXPECT_EQ(Standin_system_messages.last, 431);
+    EXPECT_EQ(Recorded_system_messages.last, 431);
 
     // The spoken word: dictionary entry 5 stands for word numbers 12 and 40.
     const uint16_t saved12 = WordNumberTable[12], saved40 = WordNumberTable[40];
@@ -719,7 +720,7 @@ TEST_F(QueryModify, NpcsTriggersAndTheSeededRandomNumber) {
     EXPECT_NE(Read_bit(5, 40), 0u);
     EXPECT_EQ(Read_bit(5, 13), 0u);
     EXPECT_EQ(map_query(13, 41, TRIGGER_SPEAK, 5, 0xFFFF), 0xFFFF);
-    EXPECT_EQ(Standin_system_messages.last, 432);
+    EXPECT_EQ(Recorded_system_messages.last, 432);
     EXPECT_EQ(map_query(13, 40, TRIGGER_SPEAK, 0xFFFE), kFails) << "no word";
     End_test_dialogue();
     Dictionary_word_count = saved_count;

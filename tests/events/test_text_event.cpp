@@ -18,7 +18,8 @@
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/prtlogic.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 #include "zk/mem.h"
@@ -87,7 +88,7 @@ protected:
         std::memset(PartyList, 0, sizeof PartyList);
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
         g_calls.clear();
-        Standin_shell_calls = StandinShellCalls{};
+        Recorded_messages = RecordedMessages{};
 
         g_texts = handle_with(text_block());
         // Party member 2 holds character 3 and is the active member.
@@ -150,15 +151,15 @@ protected:
         if (Dialogue.label_text_block || Dialogue.label_text_number)
             out.push_back("label " + handle_name(Dialogue.label_text_block) + "/" +
                           std::to_string(Dialogue.label_text_number));
-        if (Standin_shell_calls.messages)
-            out.push_back("message " + std::to_string(Standin_shell_calls.messages) + " " +
-                          Standin_shell_calls.last_message);
+        if (Recorded_messages.messages)
+            out.push_back("message " + std::to_string(Recorded_messages.messages) + " " +
+                          Recorded_messages.last_message);
         return out;
     }
     void clear_outcome() {
         g_calls.clear();
         Dialogue = DialogueState{};
-        Standin_shell_calls = StandinShellCalls{};
+        Recorded_messages = RecordedMessages{};
     }
 
     uint32_t member_ = 0, dead_ = 0, portrait_ = 0;
@@ -344,11 +345,11 @@ TEST_F(TextEvent, TheRealWindowAndStatusLineGetTheText) {
     EXPECT_EQ(g_shown, (Lines{"text 3 ink 1", "text 1 ink 9"}));
 
     run(6, 0, 0);
-    EXPECT_STREQ(Standin_shell_calls.last_message, "text 0");
+    EXPECT_STREQ(Recorded_messages.last_message, "text 0");
     // A number beyond the block: the text module's replacement, and its error.
     run(6, 0, 200);
-    EXPECT_EQ(Standin_shell_calls.messages, 2u);
-    EXPECT_STREQ(Standin_shell_calls.last_message, "Wrong text number.");
+    EXPECT_EQ(Recorded_messages.messages, 2u);
+    EXPECT_STREQ(Recorded_messages.last_message, "Wrong text number.");
     const Lines lines = data_test::error_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Gametext"), std::string::npos) << lines[0];

@@ -31,7 +31,8 @@
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace automap_test {
 
@@ -166,7 +167,7 @@ protected:
         Status_area_top = 192;
         Reset_object_system();
         Reset_module_stack();
-        Standin_system_messages = StandinSystemMessages{};
+        Recorded_system_messages = RecordedSystemMessages{};
         Status_line_object = 0;
     }
     void TearDown() override {

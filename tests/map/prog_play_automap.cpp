@@ -39,6 +39,7 @@
 #include "src/ui/userface.h"
 #include "src/xld_writer.h"
 #include "zk/error.h"
+#include "src/statarea.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
 
@@ -373,7 +374,9 @@ void automap(Play& p) {
         const int x = int(i % kx_play::W), y = int(i / kx_play::W);
         const bool pointer = x >= mouse_pos.x - 16 && x < mouse_pos.x + 32 && y >= mouse_pos.y - 16 &&
                              y < mouse_pos.y + 32;
-        changed += !pointer && after[i] != before[i];
+        // The status line keeps the hovered location's name for its 200 updates.
+        const bool status_texts = x >= STATUS_LINE_X && y >= 192;
+        changed += !pointer && !status_texts && after[i] != before[i];
     }
     p.report("closed_difference", changed);
 

@@ -91,7 +91,9 @@
 #include "src/ui/boolreq.h"
 #include "src/ui/colours.h"
 #include "src/ui/inputnr.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
+#include "src/statarea.h"
 #include "src/party.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
@@ -908,7 +910,7 @@ void inventory(Play& p) {
 
     // Mode buttons 2 and 3 (14 x 13 at x 85 + 17 (v - 1), y h - 17).
     for (uint16_t mode : {2, 3}) {
-        if (!p.click(85 + 17 * (mode - 1) + 7, 240 - 17 + 6) ||
+        if (!p.click(85 + 17 * (mode - 1) + 7, 192 - 17 + 6) ||
             !p.until("the mode", [mode] { return Left_part_mode == mode; }, 120) || !p.frames(3))
             return;
     }
@@ -1408,11 +1410,11 @@ void demo_item_menus(Play& p) {
     if (!open_item_menu(p, 11, "draught") || !p.click_object(Play::popup_entry(20)) ||
         !p.until("draught used", [] { return pack_quantity(11) == 2; }, 120))
         return;
-    const uint32_t messages = Standin_system_messages.count;
+    const uint32_t messages = Recorded_system_messages.count;
     if (!open_item_menu(p, 14, "map_case") || !p.click_object(Play::popup_entry(131)) ||
         !p.until("activated", [] { return (GameState.special_items >> 2) & 1u; }, 120))
         return;
-    p.report("special_message", Standin_system_messages.count == messages + 1 ? Standin_system_messages.last : 0);
+    p.report("special_message", Recorded_system_messages.count == messages + 1 ? Recorded_system_messages.last : 0);
     if (!open_item_menu(p, 14, "map_case_active") || !close_item_menu(p)) return;
     p.report("special_items", GameState.special_items);
     p.report("draughts_left", pack_quantity(11));

@@ -18,6 +18,8 @@
 //          party of three on big figures
 //   script New game; south along the path onto the script square: the
 //          scene of SCRIPT0 read back (see the scenario)
+//   band   Continue into SAVE.098: the status band's party row, then a new
+//          leader
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,7 @@
 #include "src/event_chains.h"
 #include "src/script.h"
 #include "src/sound.h"
-#include "src/standins/status_area_update.h"
+#include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/debug.h"
 #include "src/options_window.h"
@@ -57,7 +59,10 @@
 #include "support/kx_play_steps.h"
 #include "support/play_animation.h"
 #include "support/text_reference.h"
-#include "src/standins/status_area_message.h"
+#include "src/prtlogic.h"
+#include "src/party.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/ui/inputnr.h"
 #include "src/map/2d_input.h"
 #include "tools/demo_gen/demo_data.h"
@@ -739,10 +744,10 @@ void tour(Play& p) {
 
     // An hour waited on the start square: the hourly chain's text on the
     // status line, no window.
-    const uint32_t messages = Standin_shell_calls.messages;
+    const uint32_t messages = Recorded_messages.messages;
     if (!wait_an_hour(p)) return;
-    p.report("hourly_messages", Standin_shell_calls.messages - messages);
-    p.check("hourly text", std::string(Standin_shell_calls.last_message) == file_map_text(kFirstMap, kHourlyText));
+    p.report("hourly_messages", Recorded_messages.messages - messages);
+    p.check("hourly text", std::string(Recorded_messages.last_message) == file_map_text(kFirstMap, kHourlyText));
 
     // North to the path's Normal square (map text 2's window closed), west
     // onto the narration square.
@@ -951,7 +956,87 @@ void script(Play& p) {
 }
 }  // namespace
 
+// ---- band --------------------------------------------------------------------------------------
+
+// The party row of the status band (x 0-180, y 192-239) as the rules draw
+// it: SLAB's band, SMLPORT0's portraits (the leader raised and last), the
+// marker of a condition, a silhouette at 0 life points, the frames and bars;
+// the bar lengths from the members' points, the marker from the status
+// area's own picture.
+std::vector<uint8_t> band_reference(uint16_t active) {
+    constexpr int W = kx_play::W, H = 48, Top = 192, Row = 181;
+    std::vector<uint8_t> b(size_t(Row * H), 0);
+    const std::string slab = Play::file("XLDLIBS/SLAB");
+    if (slab.size() < size_t(W) * 240) return {};
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < Row; x++) b[size_t(y * Row + x)] = uint8_t(slab[size_t((Top + y) * W + x)]);
+    auto at = [&](int x, int y) -> uint8_t& { return b[size_t(y * Row + x)]; };
+    auto fill = [&](int x, int y, int w, int h, uint8_t c) {
+        for (int r = 0; r < h; r++)
+            for (int k = 0; k < w && x + k < Row; k++) at(x + k, y + r) = c;
+    };
+    const uint16_t portraits[4] = {0, 1, demo_data::kCorwenPortrait, 3};
+    const uint16_t conditions[4] = {0, 0, 1u << 1, 1u << 0};
+    const bool spells[4] = {false, true, false, true};
+    auto portrait = [&](uint16_t m, int y) {
+        const std::string pic = numbered_subfile("XLDLIBS/SMLPORT0.XLD", portraits[m]);
+        const int x = 4 + 28 * (m - 1);
+        for (int r = 0; r < 37 && pic.size() == 34 * 37; r++)
+            for (int k = 0; k < 34; k++) {
+                const uint8_t c = uint8_t(pic[size_t(r * 34 + k)]);
+                if (c && x + k < Row) at(x + k, y + r) = conditions[m] & 1 ? 200 : c;
+            }
+        if (conditions[m] && !(conditions[m] & 1))
+            for (int r = 0; r < MARKER_HEIGHT; r++)
+                for (int k = 0; k < MARKER_WIDTH; k++)
+                    if (const uint8_t c = Condition_marker_image.pixels[r][k]) at(x + 14 + k, y + 11 + r) = c;
+    };
+    for (uint16_t m = 1; m <= 3; m++)
+        if (m != active) portrait(m, 5);
+    portrait(active, 2);
+    for (uint16_t m = 1; m <= 3; m++) {
+        const int x = 9 + 28 * (m - 1);
+        fill(x, 38, 22, spells[m] ? 7 : 4, m == active ? 197 : 192);
+        const uint32_t c = PartyMemberHandles[m - 1].character_data;
+        auto length = [](int v, int max) { return v && max ? std::min(20, std::max(1, v * 20 / max)) : 0; };
+        const int life = length(Get_life_points(c), Get_max_life_points(c));
+        fill(x + 1, 39, life, 2, 214);
+        fill(x + 1 + life, 39, 20 - life, 2, 216);
+        if (!spells[m]) continue;
+        const int spell = length(Get_spell_points(c), Get_max_spell_points(c));
+        fill(x + 1, 42, spell, 2, 225);
+        fill(x + 1 + spell, 42, 20 - spell, 2, 227);
+    }
+    return b;
+}
+
+std::vector<uint8_t> shown_row(Play& p) {
+    const std::vector<uint8_t> s = p.screen();
+    std::vector<uint8_t> out;
+    for (int y = 192; y < 240; y++)
+        for (int x = 0; x < 181; x++) out.push_back(s[size_t(y * kx_play::W + x)]);
+    return out;
+}
+
+// Continue into SAVE.098 (SETUP.INI names it): the status band's party row
+// against the reference, then member 2 made the leader with key 2.
+void band(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return;
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map of the saved game", on_the_map, 1200)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the view at rest", view_settled, 600) || !p.frames(4)) return;
+    p.report("members", std::to_string(PartyList[1]) + "," + std::to_string(PartyList[2]) + "," +
+                            std::to_string(PartyList[3]));
+    p.check("row of the leader 1", shown_row(p) == band_reference(1));
+    p.check("presented", p.presented_matches_screen());
+    if (!p.key(SDLK_2) || !p.frames(4)) return;
+    p.report("active", PartyList[0]);
+    p.check("row of the leader 2", shown_row(p) == band_reference(2));
+    p.check("presented after", p.presented_matches_screen());
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/band.ppm");
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"walk", walk}, {"view", view}, {"party", party}, {"tour", tour}, {"script", script}});
+                         {{"walk", walk}, {"view", view}, {"party", party}, {"tour", tour}, {"script", script}, {"band", band}});
 }

@@ -10,7 +10,8 @@
 #include "src/standins/map3d.h"
 #include "src/map/modlist_fixture.h"
 #include "zk/blev.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -241,10 +242,10 @@ TEST_F(Screen, ArrivalMarksTheFirstRecordOnTheSquareOnce) {
     enter_with({{3, 2, 0, 10}, {3, 2, 0, 11}, {5, 5, 0, 12}});
     GameState.x = 3, GameState.y = 2;
     Check_automap_location_visit();
-    EXPECT_EQ(Standin_system_messages.count, 1u);
-    EXPECT_EQ(Standin_system_messages.last, SYSTEM_TEXT_LOCATION_FOUND);
+    EXPECT_EQ(Recorded_system_messages.count, 1u);
+    EXPECT_EQ(Recorded_system_messages.last, SYSTEM_TEXT_LOCATION_FOUND);
     Check_automap_location_visit();
-    EXPECT_EQ(Standin_system_messages.count, 1u) << "the second arrival shows nothing";
+    EXPECT_EQ(Recorded_system_messages.count, 1u) << "the second arrival shows nothing";
     EXPECT_NE(Read_bit(7, 10), 0u);
     EXPECT_EQ(Read_bit(7, 11), 0u) << "a second record on the square is never reached";
     EXPECT_EQ(Find_automap_location(3, 2), 0);
@@ -292,7 +293,7 @@ TEST_F(Screen, LeftClickTravelsToVisitedLocations) {
             EXPECT_EQ(std::vector<int>({GameState.x, GameState.y}), std::vector<int>({1, 1})) << c.what;
             Close_automap();
         }
-        EXPECT_EQ(Standin_system_messages.count, 0u) << "no arrival handling";
+        EXPECT_EQ(Recorded_system_messages.count, 0u) << "no arrival handling";
     }
 }
 

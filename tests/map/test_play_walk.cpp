@@ -153,6 +153,24 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
     EXPECT_TRUE(r.passed("party_walked_view"));
 }
 
+// SAVE.098 "Wounded party": the status band's party row equals the
+// reference from SLAB and SMLPORT0 (Corwen poisoned: the marker, no spell
+// bar; Ilsa at 0 life points: the silhouette, an empty bar); key 2 makes
+// Corwen the leader, raised over his neighbours in a frame of colour 197.
+TEST(PlayWalk, StatusBandOfAWoundedParty) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("SETUP.INI", dir.read("SETUP.INI") + "SAVED_GAME_NR=98\n");
+    const auto r = dir.run(kProg, "band seed=5");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("members"), "1,2,3");
+    EXPECT_TRUE(r.passed("row of the leader 1"));
+    EXPECT_TRUE(r.passed("presented"));
+    EXPECT_EQ(r.value("active"), "2");
+    EXPECT_TRUE(r.passed("row of the leader 2"));
+    EXPECT_TRUE(r.passed("presented after"));
+}
+
 }  // namespace
 
 // Map 300's event tour west of the course (demo_data.h): an hour waited on

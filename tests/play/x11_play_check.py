@@ -11,7 +11,8 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return. After the second start's comparison: F1 opens the leader's
+Return. The first start's map shows the leader's portrait in the status
+band. After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
 conditions display's formation button opens the battle formation window and
 its exit button closes it, and the inventory's exit button closes it; the party walks north along the
@@ -753,8 +754,20 @@ def new_game(c, demo, label):
     return c.settle("map 300 with the pointer at rest", [requester, welcome], **ON_THE_MAP)
 
 
+def status_band_step(c, shot):
+    """The status band under the map shows the leader's portrait and bars:
+    the leader's strip holds colours that the strip of the empty third slot
+    (the band's own picture) does not."""
+    leader, _ = inside(c, shot, (4, 194, 32, 236))
+    empty, _ = inside(c, shot, (60, 194, 88, 236))
+    if not set(leader) - set(empty):
+        dump(c, {"status_band": shot})
+        raise Failed("the status band shows no portrait of the leader")
+
+
 def play(c, demo):
     start = new_game(c, demo, "first")
+    status_band_step(c, start)
     c.hold("Down", 1.0)
     c.hold("Right", 1.0)
     c.point(MAP_REST)

@@ -25,8 +25,8 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/saveload.h"
-#include "src/standins/status_area_message.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace party_test {
 
@@ -63,8 +63,8 @@ protected:
         restoring_saved_game = 0;
         Saved_game_version = GAME_VERSION;
         std::memset(NpcSlots, 0, sizeof NpcSlots);
-        Standin_member_rows_created = 0;
-        Standin_system_messages = {};
+        Status_area_calls.rows_created = 0;
+        Recorded_system_messages = {};
         Inventory_shown = Inventory_member = 0;
         Text_subject = 0;
     }

@@ -27,7 +27,8 @@
 #include "src/invento.h"
 #include "src/game_state.h"
 #include "src/party.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace item_test {
 
@@ -78,7 +79,7 @@ protected:
         put_bytes("XLDLIBS/ITEMGFX", gfx);
         mount();
         ASSERT_EQ(Init_items(), 1);
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         DebugSwitch = 0;
         In_combat = 0;
         Inventory_shown = 0;

@@ -17,11 +17,11 @@
 #include "src/gametext.h"
 #include "src/map/2d_path.h"
 #include "src/party_logic.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/ui/colours.h"
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
-#include "src/standins/status_area_message.h"
 
 namespace party_test {
 
@@ -47,7 +47,7 @@ protected:
         In_combat = MapInfo.is_3d = Movement_module_flag = 0;
         Exit_party_figures();
         follower_count = 0;
-        Standin_member_row_resets = 0;
+        Status_area_calls.row_resets = 0;
         Game_over_flag = 0;
         Palette_blend = {};
         Stop_action_watch();
@@ -57,7 +57,7 @@ protected:
         Standin_text_windows.clear();
         Standin_text_window_calls.clear();
         Show_text_window_hook = &Standin_record_text_window;
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
     }
 
     // System text n reads `text` (static data, so in game memory).

@@ -264,8 +264,8 @@ void refused_load_in_game(Play& p) {
     if (!choose(p, kTextLoad, "Load game") ||
         !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
         return;
-    // Only the named slots are listed: SAVE.099 is the one.
-    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    // Only the named slots are listed: SAVE.098 and SAVE.099, the last.
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).back())) return;
     if (!read_text_window(p, "the refused saved game's text")) return;
     if (!p.until("menu after the refusal", menu_shown, 300)) return;
     p.check("still in the game", MainMenuMode == MAIN_MENU_IN_GAME);

@@ -27,7 +27,6 @@
 #include "src/sound.h"
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
-#include "src/standins/inventory_handles.h"
 #include "src/scripted_requesters.h"
 
 namespace saved_game_test {

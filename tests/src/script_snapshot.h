@@ -15,7 +15,7 @@
 #include "src/map/2d_view.h"
 #include "src/map/npc_slots.h"
 #include "src/script.h"
-#include "src/standins/status_area_update.h"
+#include "src/statarea.h"
 #include "src/ui/control.h"
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"

@@ -17,6 +17,7 @@
 #include "src/invitems_menu.h"
 #include "src/party_gold.h"
 #include "src/party_logic.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -416,14 +417,14 @@ TEST_F(ItemCounts, QueriesOfItemsGoldFoodAndTheUsedItem) {
 
     // Type 36: the used item's type, in map chains only; text 431 when it
     // fails without an alternative.
-    Standin_system_messages = {};
+    Recorded_system_messages = {};
     EXPECT_TRUE(holds(run(EVENT_SOURCE_MAP, query(36, 0, 0, 7), TRIGGER_USE_ITEM, ARROWS)));
     EXPECT_FALSE(holds(run(EVENT_SOURCE_MAP, query(36, 0, 0, 4), TRIGGER_USE_ITEM, ARROWS)));
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
     const EventContext ended = run(EVENT_SOURCE_SET, query(36, 0, 0, 7, 0xFFFF), TRIGGER_USE_ITEM, ARROWS);
     EXPECT_EQ(ended.block.next, 0xFFFF);
-    EXPECT_EQ(Standin_system_messages.count, 1u);
-    EXPECT_EQ(Standin_system_messages.last, 431);
+    EXPECT_EQ(Recorded_system_messages.count, 1u);
+    EXPECT_EQ(Recorded_system_messages.last, 431);
 
     // Type 7 uses the used item up when it holds.
     const uint32_t user = character({{15, 3, FIRST_FILLER}});

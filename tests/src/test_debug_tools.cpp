@@ -41,7 +41,8 @@
 #include "src/options_window.h"
 #include "src/overlay.h"
 #include "src/setup_ini.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/sound_fixture.h"
 #include "src/ui/colours.h"
 #include "src/ui/inputnr.h"
@@ -195,7 +196,7 @@ protected:
         on_refresh = nullptr;
         DebugMode = DebugSwitch = DebugLevel = 0;
         HiddenWordPosition = 0;
-        Standin_shell_calls = StandinShellCalls{};
+        Recorded_messages = RecordedMessages{};
         g_map_entry_calls = MapEntryCalls{};
         Map_entry_trace = &count_map_steps;
         std::memset(&GameState, 0, sizeof GameState);
@@ -488,8 +489,8 @@ TEST_F(DebugKeys, WithoutTheDebugModeOnlyF10AndF4Act) {
     EXPECT_EQ(DebugSwitch, 0);
     EXPECT_EQ(DebugLevel, 0);
     EXPECT_EQ(Quit_flag, 0);
-    EXPECT_EQ(Standin_shell_calls.messages, 1u);
-    EXPECT_STREQ(Standin_shell_calls.last_message, "Map: 300  X: 31  Y: 76");
+    EXPECT_EQ(Recorded_messages.messages, 1u);
+    EXPECT_STREQ(Recorded_messages.last_message, "Map: 300  X: 31  Y: 76");
     auto after = game_files();
     EXPECT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.count("PLAIN.BMP") + after.count("plain.bmp"), 1u);

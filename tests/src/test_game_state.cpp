@@ -17,7 +17,7 @@
 #include "src/xftypes.h"
 #include "zk/error.h"
 #include "zk/mem.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_F(NewGame, StartsFromAGoldenBlockWithCurrentCopiedAndTheFirstMemberLoaded) 
             << "slot " << m + 1;
     }
     EXPECT_EQ(Time_step_of_day, 8 * 48);
-    EXPECT_EQ(Standin_member_rows_created, 1u);
+    EXPECT_EQ(Status_area_calls.rows_created, 1u);
     EXPECT_TRUE(error_lines().empty());
 
     Free_party_data();
@@ -116,7 +116,7 @@ TEST_F(NewGame, ACopyThatFailsPartWayFailsTheGame) {
     put("XLDLIBS/CURRENT", "not a folder");
     mount();
     EXPECT_EQ(Start_new_game(), 0);
-    EXPECT_EQ(Standin_member_rows_created, 0u);
+    EXPECT_EQ(Status_area_calls.rows_created, 0u);
     EXPECT_EQ(PartyMemberHandles[0].character_data, 0u);
     EXPECT_FALSE(error_lines().empty());
     EXPECT_EQ(std::string(Current_state_directory), "CURRENT");
@@ -127,7 +127,7 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
     make_dir("SAVES");
     mount();
     EXPECT_EQ(Start_game(7, 0), 0);  // no SAVE.007
-    EXPECT_EQ(Standin_member_rows_created, 0u);
+    EXPECT_EQ(Status_area_calls.rows_created, 0u);
     error_lines();
 
     // A saved block with character 2 in slot 1 (CURRENT holds it from a copy).

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "src/game.h"
+#include "src/party_logic.h"
+#include "support/text_reference.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
 #include "src/invento.h"
@@ -28,10 +30,12 @@
 #include "src/party_gold.h"
 #include "src/prtlogic.h"
 #include "src/standins/magic.h"
+#include "src/standins/magic_names.h"
 #include "src/ui/text_window.h"
 #include "src/item_actions.h"
 #include "src/overlay.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/ui/itemlist.h"
 #include "src/ui/membrsel.h"
 #include "src/ui/pointers.h"
@@ -41,7 +45,7 @@
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/standins/combat.h"
-#include "src/standins/inventory_items.h"
+#include "src/examitem.h"
 #include "src/standins/loot.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
@@ -121,6 +125,13 @@ const std::vector<std::pair<int, std::string>> kTexts = {
     {64, "Exit"}, {69, "%s, carrying %s"}, {674, "Put %s %d"},
     {62, "62"}, {531, "531"}, {187, "187"}, {188, "188"}, {189, "189"}, {190, "190"}, {583, "583"},
     {719, "719"},
+    // The status area's messages and the examine windows.
+    {0, "Zero"}, {799, "Last"}, {676, "Type"}, {675, "Weight"}, {684, "%d g"}, {681, "Damage"},
+    {682, "Armour"}, {128, "Users"}, {683, "More"}, {694, "Hint"}, {695, "Close"}, {685, "Minus"},
+    {686, "Minus"}, {687, "None"}, {688, "Life"}, {689, "Mana"}, {690, "Trait"}, {691, "Skill"},
+    {692, "Spell"}, {693, "Uses"}, {27, "Ring"}, {645, "Sneak"}, {647, "Lore"}, {637, "Might"},
+    {95, "Aa"}, {96, "Bb"}, {97, "Cc"}, {98, "Dd"}, {99, "Ee"}, {100, "Ff"}, {101, "Gg"}, {102, "Hh"},
+    {103, "Ii"}, {104, "Jj"},
 };
 
 class Inventory : public menu_list::Fixture {
@@ -538,7 +549,7 @@ TEST_F(Displays, NoSpellLineWithoutSpellClasses) {
         Game_ToHostAs<uint8_t>(MEM_ClaimPointer(PartyMemberHandles[0].character_data))[4] = classes;
         MEM_ReleasePointer(PartyMemberHandles[0].character_data);
         open(1);
-        const int h = 240;
+        const int h = 192;  // the main area above the status band
         // Values at x 89: life, spell, experience and training lines.
         EXPECT_TRUE(ink_in(kInk1, 89, h - 63, 40, 8));
         EXPECT_EQ(ink_in(kInk1, 89, h - 53, 40, 8), classes != 0);
@@ -606,7 +617,7 @@ protected:
         Drag_active = 0;
         Drag_sprite = OVERLAY_NO_SLOT;
         GFX_ResetOverlays();
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
     }
     void TearDown() override {
         Stop_action_watch();
@@ -709,7 +720,7 @@ TEST_F(Drag, EquippingFindsThePlaceExchangesASingleUnitAndRefusesTheUnwearable) 
         for (uint16_t s = 1; s <= 9; s++) put(1, s, 0, 0);
         for (const auto& [place, q, item] : c.worn) put(1, place, q, item);
         ASSERT_EQ(Open_inventory(1), 1);
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         carry(DRAG_BODY_ITEM, c.quantity, c.item, 2);
         Equip_dragged_item(0, 0);
         for (const auto& [place, want] : c.after) EXPECT_EQ(at(1, place), want) << "place " << place;
@@ -720,7 +731,7 @@ TEST_F(Drag, EquippingFindsThePlaceExchangesASingleUnitAndRefusesTheUnwearable) 
             EXPECT_EQ(Drag_source_member, 1);
             EXPECT_EQ(uint32_t(Drag_record.value1), Find_item_slot(Body_list_handle, Drag_source_index));
         }
-        EXPECT_EQ(Standin_system_messages.last, c.message);
+        EXPECT_EQ(Recorded_system_messages.last, c.message);
         if (Drag_active) End_item_drag();
         Close_inventory(0);
     }
@@ -750,12 +761,12 @@ TEST_F(Drag, EveryRefusalLeavesWornAndCarriedItemsAsTheyWere) {
         if (c.worn_place) put(1, c.worn_place, 1, c.worn_item, c.worn_flags);
         if (c.text == 63) put(1, 9, 1, RING2);
         ASSERT_EQ(Open_inventory(1), 1);
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         carry(DRAG_BACKPACK_ITEM, 1, c.item, 12, c.flags);
         In_combat = c.combat;
         Equip_dragged_item(0, 0);
         In_combat = 0;
-        EXPECT_EQ(Standin_system_messages.last, c.text);
+        EXPECT_EQ(Recorded_system_messages.last, c.text);
         EXPECT_EQ(carried(), (P{1, c.item, c.flags}));
         EXPECT_EQ(Drag_active, 1);
         if (c.worn_place) {
@@ -773,7 +784,7 @@ TEST_F(Drag, EveryRefusalLeavesWornAndCarriedItemsAsTheyWere) {
     ASSERT_EQ(Open_inventory(1), 1);
     carry(DRAG_BACKPACK_ITEM, 1, ROBE, 12);
     Equip_dragged_item(0, 0);
-    EXPECT_EQ(Standin_system_messages.last, 196);
+    EXPECT_EQ(Recorded_system_messages.last, 196);
     EXPECT_EQ(at(1, 2), P{});
     EXPECT_EQ(carried(), (P{1, ROBE}));
 }
@@ -1077,6 +1088,9 @@ std::vector<int32_t> amount_maxima;
 std::deque<uint16_t> answers;
 std::vector<std::string> questions;
 std::vector<std::string> texts;
+std::vector<uint16_t> examined;  // item of every packet handed to the examine window
+
+void examine(uint32_t packet) { examined.push_back(Game_ToHostAs<ItemPacket>(packet)->item); }
 
 int32_t amount(int32_t, int32_t, int32_t maximum, uint32_t, uint16_t, uint16_t, uint32_t, uint32_t) {
     amount_maxima.push_back(maximum);
@@ -1129,8 +1143,9 @@ protected:
         saved_requesters = Item_menu_requesters;
         Item_menu_requesters.amount = &menu_test::amount;
         Item_menu_requesters.yes_no = &menu_test::yes_no;
+        Item_menu_requesters.examine = &menu_test::examine;
         Show_text_window_hook = &menu_test::text;
-        Standin_examine_windows = {};
+        examined.clear();
         Standin_inventory_casts = {};
         Standin_sales = {};
         Standin_sale_answer = 1;
@@ -1403,14 +1418,14 @@ TEST_F(ItemMenu, ActivatingSpecialItem3SetsBit3AndShowsText756) {
     put(1, 12, 1, CROWN);
     Item_menu_activate(context_of(12), 0);
     EXPECT_EQ(GameState.special_items, 1u << 3);
-    ASSERT_EQ(Standin_system_messages.count, 1u);
-    EXPECT_EQ(Standin_system_messages.last, 756);
+    ASSERT_EQ(Recorded_system_messages.count, 1u);
+    EXPECT_EQ(Recorded_system_messages.last, 756);
     EXPECT_EQ(at(1, 12), (P{1, CROWN, 0})) << "not flagged used up";
     // A number past the sixteen bits sets nothing and says nothing.
     edit_item(CROWN, [](ItemData& d) { d.light_strength = 40; });
     Item_menu_activate(context_of(12), 0);
     EXPECT_EQ(GameState.special_items, 1u << 3);
-    EXPECT_EQ(Standin_system_messages.count, 1u);
+    EXPECT_EQ(Recorded_system_messages.count, 1u);
 }
 
 TEST_F(ItemMenu, LearningTakesTheLastLivingMemberOfTheClassAndKeepsTheItem) {
@@ -1473,11 +1488,9 @@ TEST_F(ItemMenu, DroppingAsksTheAmountOfAStackThenTheQuestionAndThrowsTheItemsAw
 
 TEST_F(ItemMenu, ExamineAndCastHandTheSlotOn) {
     using namespace drag_test;
-    Item_menu_requesters.examine = saved_requesters.examine;
     put(1, 12, 1, CROWN);
     Item_menu_examine(context_of(12), 0);
-    EXPECT_EQ(Standin_examine_windows.count, 1u);
-    EXPECT_EQ(Standin_examine_windows.item, CROWN);
+    EXPECT_EQ(menu_test::examined, (std::vector<uint16_t>{CROWN}));
     Item_menu_cast_spell(context_of(12), 0);
     EXPECT_EQ(Standin_inventory_casts.member, 1);
     EXPECT_EQ(Standin_inventory_casts.slot, 12) << "backpack index 3 + 9";
@@ -1658,4 +1671,618 @@ TEST_F(Formation, CarryingExchangesDescribesAndARightClickReturnsTheMember) {
     close();
     EXPECT_EQ(std::vector<uint8_t>(GameState.formation_positions, GameState.formation_positions + 6),
               (std::vector<uint8_t>{5, 11, 3, 10, 9, 8}));
+}
+
+// ---- The status area --------------------------------------------------------------------------
+
+namespace status_test {
+
+constexpr int kBandTop = 192;
+constexpr uint8_t kGround = 77, kBrightGround = 77 + 16 * 6;  // the fixture's background and table 5
+constexpr uint8_t kPortrait = 0x31;
+
+// Member m's portrait: a 34 x 37 block of colour kPortrait + m with a
+// transparent left column, so the pictures under it show.
+data_test::Bytes portrait(uint16_t m) {
+    data_test::Bytes b(PORTRAIT_WIDTH * PORTRAIT_HEIGHT, uint8_t(kPortrait + m));
+    for (int y = 0; y < PORTRAIT_HEIGHT; y++) b[size_t(y * PORTRAIT_WIDTH)] = 0;
+    return b;
+}
+
+}  // namespace status_test
+
+class StatusArea : public Inventory {
+protected:
+    void SetUp() override {
+        Inventory::SetUp();
+        Status_line_object = 0;
+        Init_status_area();
+        ASSERT_NE(Status_area_handle, 0);
+        ASSERT_NE(Status_line_handle, 0);
+        ASSERT_NE(Status_message_window_handle, 0);
+        // Members 1, 2, 3, 5, 6 (slot 4 empty); member 2 poisoned without spell
+        // class, member 3 at 0 life points.
+        const uint16_t characters[7] = {1, 11, 12, 13, 0, 14, 15};
+        for (uint16_t m = 1; m <= 6; m++) {
+            PartyList[m] = characters[m];
+            PartyMemberHandleSet& s = PartyMemberHandles[m - 1];
+            if (s.character_data) MEM_FreeMemory(s.character_data);
+            s = {};
+            if (!characters[m]) continue;
+            Record r = party_test::character_record();
+            r.u16(202, 100).u16(204, 100).u16(208, 30).u16(210, 60).u8(4, 1);
+            if (m == 2) r.u16(30, 1 << 1).u8(4, 0);
+            if (m == 3) r.u16(30, 1).u16(202, 0);
+            s.character_data = handle_with(r);
+            const data_test::Bytes p = status_test::portrait(m);
+            s.small_portrait = MEM_Allocate(uint32_t(p.size()), 0, Game_ToGame(&MEM_DefaultFileType));
+            std::memcpy(Game_ToHost(MEM_ClaimPointer(s.small_portrait)), p.data(), p.size());
+            MEM_ReleasePointer(s.small_portrait);
+        }
+        PartyList[0] = 1;
+        Create_status_member_row();
+        ASSERT_NE(Status_member_row_handle, 0);
+        In_combat = Combat_scene_animated = Status_area_off = 0;
+        Show_text_window_hook = &record_text_window;
+        text_windows.clear();
+        // The band before anything draws: 5, so the row's 180-pixel copy shows.
+        for (int y = 0; y < STATUS_AREA_HEIGHT; y++)
+            for (int x = 0; x < 360; x++) band_pixel(x, y) = 5;
+    }
+    void TearDown() override {
+        for (PartyMemberHandleSet& s : PartyMemberHandles)
+            if (s.small_portrait) MEM_FreeMemory(s.small_portrait);
+        Show_text_window_hook = nullptr;
+        In_combat = Combat_scene_animated = Status_area_off = 0;
+        Delete_object(Status_area_handle);
+        Status_area_handle = Status_line_handle = Status_message_window_handle = Status_member_row_handle = 0;
+        Inventory::TearDown();
+    }
+
+    static inline std::vector<std::string> text_windows;
+    static void record_text_window(uint32_t text) { text_windows.push_back(Game_ToHostAs<const char>(text)); }
+
+    static uint8_t& band_pixel(int x, int y) {
+        return Game_ToHostAs<uint8_t>(Screen_OPM.data)[(kBandTopRow + y) * 360 + x];
+    }
+    static constexpr int kBandTopRow = status_test::kBandTop;
+    static StatusLine* line() { return Game_ToHostAs<StatusLine>(Get_object_data(Status_line_handle, 1, "t")); }
+    static StatusMessageWindow* window() {
+        return Game_ToHostAs<StatusMessageWindow>(Get_object_data(Status_message_window_handle, 1, "t"));
+    }
+    static void update() { Execute_method_in_tree(Status_area_handle, UI_UPDATE, 0); }
+    static void set_line(const char* text) {
+        static char buffer[120];
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        Execute_method(Status_line_handle, UI_SET_VALUE, Game_ToGame(buffer));
+    }
+    // The line's rectangle: ground colour g everywhere but under glyphs.
+    static std::set<uint8_t> line_colours() {
+        return colours_in(STATUS_LINE_X, kBandTopRow + STATUS_LINE_Y, STATUS_LINE_WIDTH, STATUS_LINE_HEIGHT);
+    }
+    // The printed line equals the reference of the text centred at (181, y + 1), ink 1 on ground g.
+    static bool line_shows(const std::string& text, uint8_t g) {
+        text_reference::Picture p(360, 240, STATUS_LINE_X, kBandTopRow + STATUS_LINE_Y, STATUS_LINE_WIDTH,
+                                  STATUS_LINE_HEIGHT);
+        static char copy[120];
+        std::snprintf(copy, sizeof copy, "%s", text.c_str());
+        const int w = TEXT_GetTextWidth(Game_ToGame(copy));
+        text_reference::ref_print(p, 0, text_reference::NORS, STATUS_LINE_X + (STATUS_LINE_WIDTH - w) / 2,
+                                  kBandTopRow + STATUS_LINE_Y + 1, text, 1, 0, 6);
+        for (int y = 0; y < STATUS_LINE_HEIGHT; y++)
+            for (int x = 0; x < STATUS_LINE_WIDTH; x++) {
+                const int sx = STATUS_LINE_X + x, sy = kBandTopRow + STATUS_LINE_Y + y;
+                const uint8_t want = p.px[size_t(sy * 360 + sx)];
+                if (screen_at(sx, sy) != (want ? want : g)) return false;
+            }
+        return true;
+    }
+};
+
+TEST_F(StatusArea, TheLineFlashesOnceShowsFor200UpdatesAndCopiesOnlyWhatChangedOrExpired) {
+    using status_test::kBrightGround;
+    using status_test::kGround;
+    StatusLine* l = line();
+    EXPECT_EQ(l->text[79], 0);
+    set_line("Sword");
+    EXPECT_EQ(l->counter, 200);
+    EXPECT_EQ(line_colours(), (std::set<uint8_t>{5})) << "Set value draws nothing";
+    update();
+    EXPECT_TRUE(line_shows("Sword", kBrightGround)) << "brightened on the first update";
+    update();
+    EXPECT_TRUE(line_shows("Sword", kGround)) << "plain on the second";
+    band_pixel(STATUS_LINE_X, STATUS_LINE_Y) = 9;
+    for (int i = 0; i < 197; i++) update();
+    EXPECT_EQ(band_pixel(STATUS_LINE_X, STATUS_LINE_Y), 9) << "nothing redrawn in between";
+    EXPECT_EQ(l->counter, 1);
+    update();
+    EXPECT_EQ(line_colours(), (std::set<uint8_t>{kGround})) << "erased on the update that reaches 0";
+    // The same text again while shown: the count restarts and the line
+    // flashes once more, nothing copied (a byte past the end stays).
+    set_line("Axe");
+    update();
+    l->text[10] = 'X';
+    set_line("Axe");
+    EXPECT_EQ(l->counter, 200);
+    EXPECT_EQ(l->text[10], 'X');
+    update();
+    EXPECT_TRUE(line_shows("Axe", kBrightGround));
+    // After it expired the same text is copied again.
+    for (int i = 0; i < 200; i++) update();
+    EXPECT_EQ(l->counter, 0);
+    set_line("Axe");
+    EXPECT_EQ(l->text[10], 0) << "copied, padded with zeros";
+    EXPECT_EQ(l->counter, 200);
+    // An empty text is a text: a brightened empty line for one update.
+    set_line("");
+    update();
+    EXPECT_EQ(line_colours(), (std::set<uint8_t>{kBrightGround}));
+    update();
+    EXPECT_EQ(line_colours(), (std::set<uint8_t>{kGround}));
+    // 80 characters keep 79; Set value 0 empties and draws at once.
+    const std::string eighty(80, 'a');
+    set_line(eighty.c_str());
+    EXPECT_EQ(std::string(l->text), eighty.substr(0, 79));
+    update();
+    Execute_method(Status_line_handle, UI_SET_VALUE, 0);
+    EXPECT_EQ(l->counter, 0);
+    EXPECT_EQ(line_colours(), (std::set<uint8_t>{kGround}));
+}
+
+TEST_F(StatusArea, MessagesNumbersTallTextsPacingAndTheSwitch) {
+    using status_test::kGround;
+    StatusMessageWindow* w = window();
+    EXPECT_EQ(w->area.x, 183);
+    EXPECT_EQ(w->area.y, 209);
+    EXPECT_EQ(w->area.width, 173);
+    EXPECT_EQ(w->area.height, 28);
+    auto window_colours = [] {
+        return colours_in(MESSAGE_WINDOW_X, kBandTopRow + MESSAGE_WINDOW_Y, MESSAGE_WINDOW_WIDTH,
+                          MESSAGE_WINDOW_HEIGHT);
+    };
+    // Numbers: 0 and 800 show nothing, 799 its text.
+    struct Number {
+        uint16_t n;
+        uint16_t counter;
+    };
+    for (const Number& c : {Number{0, 0}, Number{800, 0}, Number{799, 200}}) {
+        SCOPED_TRACE(c.n);
+        Clear_message();
+        Show_system_message(c.n);
+        EXPECT_EQ(window()->counter, c.counter);
+    }
+    {
+        const std::set<uint8_t> shown = window_colours();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](uint8_t c) { return kInk1.count(c) != 0; }))
+            << "text 799 is drawn at once";
+    }
+    // Every update counts down; at 0 the text is freed and the window empty.
+    for (int i = 0; i < 200; i++) update();
+    EXPECT_EQ(window()->counter, 0);
+    EXPECT_EQ(window()->text.first_block, 0u);
+    EXPECT_EQ(window_colours(), (std::set<uint8_t>{kGround}));
+    // A message taller than 28 pixels goes to the text window instead.
+    static char tall[] = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz aa bb cc dd ee "
+                         "ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz aa bb cc dd ee ff gg hh ii";
+    Show_message(Game_ToGame(tall));
+    EXPECT_EQ(text_windows, (std::vector<std::string>{tall}));
+    EXPECT_EQ(window()->counter, 0);
+    EXPECT_EQ(window()->text.first_block, 0u);
+    // Pacing: in an animated round a message 3 updates after the last waits
+    // 7 frames at speed 10; older than 10 updates, or outside such a round, none.
+    static char one[] = "Hit", two[] = "Miss";
+    struct Pacing {
+        uint16_t combat, animated, age, frames;
+    };
+    const uint16_t speed = Combat_message_speed;
+    Combat_message_speed = 10;
+    for (const Pacing& c : {Pacing{1, 1, 3, 7}, Pacing{1, 1, 12, 0}, Pacing{1, 0, 3, 0}, Pacing{0, 1, 3, 0}}) {
+        SCOPED_TRACE(c.age);
+        In_combat = Combat_scene_animated = 0;
+        Show_message(Game_ToGame(one));
+        for (int i = 0; i < c.age; i++) update();
+        In_combat = c.combat;
+        Combat_scene_animated = c.animated;
+        const uint32_t frames = UI_service_counters.update_display_calls;
+        Show_message(Game_ToGame(two));
+        EXPECT_EQ(UI_service_counters.update_display_calls - frames, c.frames);
+        EXPECT_EQ(window()->counter, 200);
+    }
+    Combat_message_speed = speed;
+    In_combat = Combat_scene_animated = 0;
+    // While the area is off the window counts and accepts but does not draw;
+    // the line still draws.
+    Clear_message();
+    Status_area_off = 1;
+    Show_message(Game_ToGame(one));
+    EXPECT_EQ(window()->counter, 200);
+    EXPECT_EQ(window_colours(), (std::set<uint8_t>{kGround}));
+    update();
+    EXPECT_EQ(window()->counter, 199);
+    set_line("Sword");
+    Execute_method(Status_line_handle, UI_UPDATE, 0);
+    EXPECT_TRUE(line_shows("Sword", status_test::kBrightGround));
+    Status_area_off = 0;
+    Clear_message();
+    EXPECT_EQ(window()->counter, 0);
+}
+
+namespace status_test {
+
+// What the reference row shows of a member beyond its record.
+struct Shown {
+    uint16_t life = 20, spell = 10;
+    int16_t change = 0;
+};
+
+// The band as the rules draw the row: the ground copied for 180 pixels
+// (5 beyond), portraits, marker, silhouette, bars and splashes, from the
+// fixture's own pictures and the reference font.
+std::vector<uint8_t> reference_row(uint16_t active, const Shown (&shown)[6]) {
+    std::vector<uint8_t> b(360 * STATUS_AREA_HEIGHT, 5);
+    auto at = [&](int x, int y) -> uint8_t& { return b[size_t(y * 360 + x)]; };
+    auto fill = [&](int x, int y, int w, int h, uint8_t c) {
+        for (int r = 0; r < h; r++)
+            for (int k = 0; k < w; k++) at(x + k, y + r) = c;
+    };
+    auto masked = [&](int x, int y, int w, int h, const uint8_t* p) {
+        for (int r = 0; r < h; r++)
+            for (int k = 0; k < w; k++)
+                if (p[r * w + k]) at(x + k, y + r) = p[r * w + k];
+    };
+    const bool present[7] = {false, true, true, true, false, true, true};
+    const uint16_t conditions[7] = {0, 0, 1 << 1, 1, 0, 0, 0};
+    fill(0, 0, 180, STATUS_AREA_HEIGHT, kGround);
+    auto portrait = [&](uint16_t m, int y) {
+        const data_test::Bytes p = status_test::portrait(m);
+        const int x = 4 + 28 * (m - 1);
+        if (conditions[m] & 1) {
+            for (int r = 0; r < PORTRAIT_HEIGHT; r++)
+                for (int k = 0; k < PORTRAIT_WIDTH; k++)
+                    if (p[size_t(r * PORTRAIT_WIDTH + k)]) at(x + k, y + r) = 200;
+            return;
+        }
+        masked(x, y, PORTRAIT_WIDTH, PORTRAIT_HEIGHT, p.data());
+        if (conditions[m]) masked(x + 14, y + 11, MARKER_WIDTH, MARKER_HEIGHT, &Condition_marker_image.pixels[0][0]);
+    };
+    for (uint16_t m = 1; m <= 6; m++)
+        if (present[m] && m != active) portrait(m, 5);
+    portrait(active, 2);
+    for (uint16_t m = 1; m <= 6; m++) {
+        if (!present[m]) continue;
+        const int i = m - 1;
+        const bool spells = m != 2;
+        fill(9 + 28 * i, 38, 22, spells ? 7 : 4, m == active ? 197 : 192);
+        const Shown& s = shown[i];
+        fill(10 + 28 * i, 39, s.life, 2, 214);
+        fill(10 + 28 * i + s.life, 39, 20 - s.life, 2, 216);
+        if (!spells) continue;
+        fill(10 + 28 * i, 42, s.spell, 2, 225);
+        fill(10 + 28 * i + s.spell, 42, 20 - s.spell, 2, 227);
+    }
+    for (uint16_t m = 1; m <= 6; m++) {
+        const Shown& s = shown[m - 1];
+        if (!present[m] || !s.change) continue;
+        const int i = m - 1;
+        masked(3 + 28 * i, 5, 32, 32, s.change > 0 ? &Heal_splash_image.pixels[0][0] : &Damage_splash_image.pixels[0][0]);
+        static char number[10];
+        std::snprintf(number, sizeof number, "%d", s.change > 0 ? s.change : -s.change);
+        const int w = TEXT_GetTextWidth(Game_ToGame(number));
+        text_reference::Picture p(360, STATUS_AREA_HEIGHT, 0, 0, 360, STATUS_AREA_HEIGHT);
+        const int x = s.change > 0 ? 1 + 28 * i : 2 + 28 * i, y = s.change > 0 ? 16 : 19;
+        text_reference::ref_print(p, 0, text_reference::NORS, x + (32 - w) / 2, y, number, 7, 0, 6);
+        for (size_t k = 0; k < b.size(); k++)
+            if (p.px[k]) b[k] = p.px[k];
+    }
+    return b;
+}
+
+}  // namespace status_test
+
+class StatusRow : public StatusArea {
+protected:
+    static std::vector<uint8_t> band() {
+        std::vector<uint8_t> b;
+        for (int y = 0; y < STATUS_AREA_HEIGHT; y++)
+            for (int x = 0; x < 360; x++) b.push_back(band_pixel(x, y));
+        return b;
+    }
+    // Columns [x, x + w) of two bands agree.
+    static bool same_columns(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x, int w) {
+        for (int y = 0; y < STATUS_AREA_HEIGHT; y++)
+            for (int k = x; k < x + w; k++)
+                if (a[size_t(y * 360 + k)] != b[size_t(y * 360 + k)]) return false;
+        return true;
+    }
+    status_test::Shown shown[6];
+};
+
+TEST_F(StatusRow, TheRowShowsPortraitsMarkerSilhouetteAndBarsAndRedrawsOnceForANewLeader) {
+    shown[2] = {0, 10, 0};  // member 3 at 0 life points
+    update();
+    EXPECT_EQ(band(), status_test::reference_row(1, shown));
+    EXPECT_EQ(Game_ToHostAs<StatusMemberRow>(Get_object_data(Status_member_row_handle, 1, "t"))->drawn_active, 1);
+    // Member 2 becomes the leader: raised over its neighbours, frame 197,
+    // the whole row drawn once.
+    PartyList[0] = 2;
+    update();
+    EXPECT_EQ(band(), status_test::reference_row(2, shown));
+    band_pixel(0, 0) = 9;
+    update();
+    EXPECT_EQ(band_pixel(0, 0), 9) << "no second full redraw";
+    // A reset forces the next full redraw.
+    Reset_status_member_row();
+    update();
+    EXPECT_EQ(band_pixel(0, 0), status_test::kGround);
+}
+
+TEST_F(StatusRow, DamageAndHealingShowTheirNumberFor20UpdatesWhileTheBarMovesAPixelEach) {
+    shown[2] = {0, 10, 0};
+    update();
+    // Damage 30 on member 5 (100 of 100): the number on the starburst, the
+    // bar from 20 toward 14, one pixel per update, in member 5's strip.
+    Damage_party_member(5, 30);
+    StatusMember* s = Status_member_object(5);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->point_change, -30);
+    EXPECT_EQ(s->change_countdown, 20);
+    const int strip = 4 + 28 * 4;
+    for (int k = 1; k <= 20; k++) {
+        SCOPED_TRACE(k);
+        update();
+        s = Status_member_object(5);
+        EXPECT_EQ(s->change_countdown, 20 - k);
+        EXPECT_EQ(s->life_bar, std::max(14, 20 - k));
+        shown[4] = {uint16_t(std::max(14, 20 - k)), 10, int16_t(k < 20 ? -30 : 0)};
+        EXPECT_TRUE(same_columns(band(), status_test::reference_row(1, shown), strip, 34));
+    }
+    // Healing 5 on member 6: the disc, the number from x 1 + 28 i at y 16.
+    set_u16(6, 202, 90);
+    for (int k = 0; k < 2; k++) update();
+    Heal_party_member(6, 5);
+    EXPECT_EQ(Status_member_object(6)->point_change, 5);
+    update();
+    shown[5] = {19, 10, 5};
+    EXPECT_TRUE(same_columns(band(), status_test::reference_row(1, shown), 4 + 28 * 5, 34));
+}
+
+TEST_F(StatusRow, BarLengthsAreValueTimes20OverMaximumAtLeast1AndAtMost20) {
+    struct Case {
+        uint16_t value, maximum, length;
+    };
+    for (const Case& c : {Case{1, 500, 1}, Case{0, 500, 0}, Case{600, 500, 20}, Case{250, 500, 10},
+                          Case{499, 500, 19}}) {
+        SCOPED_TRACE(std::to_string(c.value) + " of " + std::to_string(c.maximum));
+        set_u16(1, 202, c.value);
+        set_u16(1, 204, c.maximum);
+        set_u16(1, 208, c.value);
+        set_u16(1, 210, c.maximum);
+        uint16_t life = 99, spell = 99;
+        Get_member_bar_lengths(1, &life, &spell);
+        EXPECT_EQ(life, c.length);
+        EXPECT_EQ(spell, c.length);
+    }
+    // A maximum of 0 is read as 1 by the accessors: the bar is full, never a division by zero.
+    set_u16(1, 204, 0);
+    uint16_t life = 99, spell = 99;
+    Get_member_bar_lengths(1, &life, &spell);
+    EXPECT_EQ(life, 20);
+    Get_member_bar_lengths(4, &life, &spell);
+    EXPECT_EQ(life + spell, 0) << "an empty slot";
+}
+
+TEST_F(StatusRow, ARestartForgetsTheOldHandlesSoNothingReachesAnObjectThatReusedOne) {
+    const uint16_t old_row = Status_member_row_handle, old_member = Status_member_handles[1];
+    // The game run restarts: the pool is emptied, the area made anew.
+    Delete_object(Status_area_handle);
+    Reset_object_system();
+    Root_object_handle = Add_object(0, Screen_root_class(), 0, 0, 0, 360, 240);
+    Init_status_area();
+    EXPECT_EQ(Status_member_row_handle, 0);
+    // Objects made since take the old numbers.
+    std::vector<uint16_t> made;
+    while (made.size() < 20) made.push_back(Add_object(0, Screen_root_class(), 0, 0, 0, 1, 1));
+    ASSERT_TRUE(Object_exists(old_row) && Object_exists(old_member));
+    auto pool = [] { return std::vector<uint8_t>(Object_pool.bytes, Object_pool.bytes + Object_pool.used); };
+    const std::vector<uint8_t> before = pool();
+    error_capture::take();
+    Reset_status_member_row();
+    Damage_party_member(2, 5);
+    EXPECT_EQ(pool(), before) << "no write through a stale handle";
+    EXPECT_EQ(Status_member_object(2), nullptr);
+    EXPECT_TRUE(error_capture::take().empty()) << "a reset before the row exists reports nothing";
+    for (uint16_t h : made) Delete_object(h);
+}
+
+// ---- The examine windows -----------------------------------------------------------------------
+
+class Examine : public Drag {
+protected:
+    void SetUp() override {
+        Drag::SetUp();
+        Status_line_object = 0;
+        DebugSwitch = 0;
+        std::snprintf(Standin_spell_name, sizeof Standin_spell_name, "Fire");
+        set_item([](ItemData& d) {
+            d.type = 5;
+            d.damage = 12;
+            d.protection = 3;
+            d.weight = 250;
+            d.class_mask = 0x3FF;
+            d.first_picture = 2;
+        });
+    }
+    void TearDown() override {
+        DebugSwitch = 0;
+        Standin_spell_name[0] = 0;
+        Drag::TearDown();
+    }
+
+    static constexpr uint16_t kItem = drag_test::CROWN;
+    static void set_item(const std::function<void(ItemData&)>& change) {
+        static ItemPacket p;
+        p = ItemPacket{1, 0, 0, 0, kItem};
+        const uint32_t d = Get_item_data(Game_ToGame(&p));
+        ASSERT_NE(d, 0u);
+        change(*Game_ToHostAs<ItemData>(d));
+        Release_item_data();
+    }
+    // Opens a window of the class over the packet as its openers do, without
+    // waiting; returns its handle.
+    static uint16_t open(uint32_t window_class, const ItemPacket& packet, int16_t x, int16_t y, uint16_t w,
+                         uint16_t h) {
+        static ItemPacket shown;
+        static uint32_t init;
+        shown = packet;
+        init = Game_ToGame(&shown);
+        Push_module(Game_ToGame(&WindowModule));
+        const uint16_t handle = Add_object(0, window_class, Game_ToGame(&init), x, y, w, h);
+        Execute_method(handle, UI_DRAW, 0);
+        return handle;
+    }
+    static uint16_t open_examine(const ItemPacket& p) {
+        return open(Examine_window_class(), p, 50, 20, EXAMINE_WIDTH, EXAMINE_HEIGHT);
+    }
+    static std::vector<const UiObject*> buttons(uint16_t window) {
+        std::vector<const UiObject*> out;
+        for (uint16_t c = UI_Object(window)->child; c; c = UI_Object(c)->next) out.push_back(UI_Object(c));
+        return out;
+    }
+    // The reference's glyph and shadow pixels of the text at (x, y) in the ink are on the screen.
+    static bool text_at(int x, int y, const std::string& text, int ink) {
+        text_reference::Picture p(360, 240, 0, 0, 360, 240);
+        text_reference::ref_print(p, 0, text_reference::NORS, x, y, text, ink, 0, 6);
+        int set = 0;
+        for (int k = 0; k < 360 * 240; k++)
+            if (p.px[size_t(k)]) {
+                if (screen_at(k % 360, k / 360) != p.px[size_t(k)]) return false;
+                set++;
+            }
+        return set > 0;
+    }
+    // A number that may carry a sign: its digits after the sign's advance.
+    static bool number_at(int x, int y, int value, int ink, bool plus = false) {
+        static char all[16], digits[16];
+        std::snprintf(all, sizeof all, plus ? "%+d" : "%d", value);
+        std::snprintf(digits, sizeof digits, "%d", value < 0 ? -value : value);
+        const int sign = TEXT_GetTextWidth(Game_ToGame(all)) - TEXT_GetTextWidth(Game_ToGame(digits));
+        return text_at(x + sign, y, digits, ink);
+    }
+    static std::vector<uint8_t> rect(int x, int y, int w, int h) {
+        std::vector<uint8_t> out;
+        for (int r = 0; r < h; r++)
+            for (int k = 0; k < w; k++) out.push_back(screen_at(x + k, y + r));
+        return out;
+    }
+};
+
+TEST_F(Examine, FramesFollowTheIdentifiedAndCursedFlagsAndTheClassMask) {
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        uint16_t debug;
+        size_t buttons;
+        int ink, sign;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 1, 1, 1},
+        {"identified", 0x01, 0, 2, 1, 1},
+        {"cursed, not identified", 0x04, 0, 1, 1, 1},
+        {"cursed, not identified, debug", 0x04, 1, 2, 1, 1},
+        {"cursed and identified", 0x05, 0, 2, 6, -1},
+    };
+    constexpr int X = 50, Y = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugSwitch = c.debug;
+        const uint16_t w = open_examine(ItemPacket{1, 0, 0, c.flags, kItem});
+        const std::vector<const UiObject*> b = buttons(w);
+        ASSERT_EQ(b.size(), c.buttons);
+        EXPECT_EQ(b.back()->window_x, 105);
+        EXPECT_EQ(b.back()->window_y, 129);
+        if (c.buttons == 2) EXPECT_EQ(b.front()->window_x, 260 - 63);
+        EXPECT_TRUE(text_at(X + 83, Y + 23, "Type", 1));
+        EXPECT_TRUE(text_at(X + 133, Y + 23, "Ring", 1));
+        EXPECT_TRUE(text_at(X + 83, Y + 33, "Weight", 1));
+        EXPECT_TRUE(number_at(X + 133, Y + 33, 250, 1)) << "text 684 as the format";
+        EXPECT_TRUE(text_at(X + 83, Y + 43, "Damage", 1));
+        EXPECT_TRUE(number_at(X + 133, Y + 43, c.sign * 12, c.ink));
+        EXPECT_TRUE(number_at(X + 133, Y + 53, c.sign * 3, c.ink));
+        EXPECT_TRUE(text_at(X + 83, Y + 67, "Users", c.ink));
+        // Classes 0-9 without 7: five in the first column, four in the second.
+        const char* names[] = {"Aa", "Bb", "Cc", "Dd", "Ee", "Ff", "Gg", "Ii", "Jj"};
+        for (int k = 0; k < 9; k++)
+            EXPECT_TRUE(text_at(X + 83 + 85 * (k / 5), Y + 77 + 10 * (k % 5), names[k], c.ink)) << names[k];
+        EXPECT_FALSE(text_at(X + 168, Y + 97, "Hh", c.ink));
+        Delete_object(w);
+    }
+    // Bit 7 alone names no class: the list is as empty as with no bit, and
+    // two openings draw the same picture.
+    std::vector<std::vector<uint8_t>> lists;
+    for (uint32_t mask : {0x80u, 0u, 0u}) {
+        set_item([mask](ItemData& d) { d.class_mask = mask; });
+        const uint16_t w = open_examine(ItemPacket{1, 0, 0, 0, kItem});
+        EXPECT_TRUE(text_at(X + 83, Y + 67, "Users", 1));
+        lists.push_back(rect(X, Y, EXAMINE_WIDTH, EXAMINE_HEIGHT));
+        Delete_object(w);
+    }
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_EQ(lists[1], lists[2]);
+    // An empty packet: frame and close button only.
+    const uint16_t w = open_examine(ItemPacket{});
+    EXPECT_EQ(buttons(w).size(), 1u);
+    Delete_object(w);
+    EXPECT_EQ(Check_object_pool(), 0);
+}
+
+TEST_F(Examine, DetailsShowPenaltiesBonusesAndTheSpell) {
+    struct Case {
+        const char* name;
+        uint8_t spell, flags;
+        uint16_t height;
+        int ink, sign;
+    };
+    set_item([](ItemData& d) {
+        d.penalty_skills[0] = 2;
+        d.penalty_amounts[0] = 5;
+        d.life_points_bonus = 4;
+        d.spell_points_bonus = 200;
+        d.attribute = 2;
+        d.attribute_bonus = 0;
+        d.skill = 200;  // 643 + 200 lies past the texts: no name
+        d.skill_bonus = 3;
+        d.spell_class = 1;
+        d.max_recharges = 3;
+    });
+    for (const Case& c : {Case{"no spell", 0, 0x01, 97, 1, 1}, Case{"spell, cursed", 2, 0x05, 117, 6, -1}}) {
+        SCOPED_TRACE(c.name);
+        set_item([&](ItemData& d) { d.spell_number = c.spell; });
+        const uint16_t w = open(Item_details_window_class(), ItemPacket{1, 7, 1, c.flags, kItem}, 10, 10, 100, 100);
+        const UiObject* o = UI_Object(w);
+        EXPECT_EQ(o->width, 220);
+        EXPECT_EQ(o->height, c.height);
+        const int X = 70, Y = (192 - c.height) / 2;
+        EXPECT_EQ(o->x, X);
+        EXPECT_EQ(o->y, Y);
+        ASSERT_EQ(buttons(w).size(), 1u);
+        EXPECT_EQ(buttons(w)[0]->window_x, 85);
+        EXPECT_EQ(buttons(w)[0]->window_y, c.height - 22);
+        EXPECT_TRUE(text_at(X + 11, Y + 11, "Minus", 1));
+        EXPECT_TRUE(text_at(X + 101, Y + 11, "Sneak", 1)) << "skill 2, then minus 5";
+        EXPECT_TRUE(text_at(X + 101, Y + 21, "None", 1)) << "penalty 0";
+        EXPECT_TRUE(text_at(X + 11, Y + 31, "Life", 1));
+        EXPECT_TRUE(number_at(X + 101, Y + 31, c.sign * 4, c.ink, true));
+        EXPECT_TRUE(number_at(X + 101, Y + 41, c.sign * 200, c.ink, true)) << "bonus bytes are unsigned";
+        EXPECT_TRUE(text_at(X + 101, Y + 51, "None", c.ink)) << "a bonus of 0 despite the index";
+        static char blank_three[8];
+        std::snprintf(blank_three, sizeof blank_three, " %+d", c.sign * 3);
+        EXPECT_TRUE(number_at(X + 101 + TEXT_GetTextWidth(Game_ToGame(blank_three)) -
+                                  TEXT_GetTextWidth(Game_ToGame(blank_three + 2)),
+                              Y + 61, 3, c.ink))
+            << "a name past the texts prints nothing";
+        EXPECT_EQ(text_at(X + 101, Y + 71, "Fire", 2), c.spell != 0);
+        EXPECT_EQ(text_at(X + 11, Y + 81, "Uses", 2), c.spell != 0);
+        Delete_object(w);
+    }
+    EXPECT_EQ(Check_object_pool(), 0);
 }

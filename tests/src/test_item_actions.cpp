@@ -6,7 +6,8 @@
 #include "item_move_fixture.h"
 #include "platform/routines.h"
 #include "src/item_actions.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -39,18 +40,18 @@ TEST_F(ItemActions, TakeRefusalsAndTheirOrder) {
         const uint32_t h = character({{c.slot, 1, c.item, c.flags}});
         DebugSwitch = c.debug;
         In_combat = c.combat;
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         EXPECT_EQ(Take_item_from_slot(h, c.slot, 1, 0), c.result);
-        EXPECT_EQ(Standin_system_messages.count, c.text ? 1u : 0u);
-        EXPECT_EQ(Standin_system_messages.last, c.text);
+        EXPECT_EQ(Recorded_system_messages.count, c.text ? 1u : 0u);
+        EXPECT_EQ(Recorded_system_messages.last, c.text);
         EXPECT_EQ(slot(h, c.slot).item, c.result ? 0 : c.item);
     }
     // An empty slot, a slot out of range: nothing, no message.
     const uint32_t h = character({});
-    Standin_system_messages = {};
+    Recorded_system_messages = {};
     EXPECT_EQ(Take_item_from_slot(h, 5, 1, 0), 0u);
     EXPECT_EQ(Take_item_from_slot(h, 34, 1, 0), 0u);
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
 }
 
 // Puts into body slots: the first failing test wins; the backpack has none.
@@ -86,10 +87,10 @@ TEST_F(ItemActions, PutRefusalsAndTheirOrder) {
         if (c.held) held.push_back({4, 1, c.held});
         const uint32_t h = character(held, c.race, c.sex, c.cls);
         In_combat = c.combat;
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         ItemPacket& source = loose(2, c.item, c.flags, 9);
         EXPECT_EQ(Put_item_into_slot(h, c.slot, 1, at(source)), c.result);
-        EXPECT_EQ(Standin_system_messages.last, c.text);
+        EXPECT_EQ(Recorded_system_messages.last, c.text);
         EXPECT_EQ(source.quantity, c.left);
         if (c.result && c.slot >= 1 && c.slot <= 9) {
             EXPECT_EQ(slot(h, c.slot), (P{1, c.item, c.flags, 9}));  // the whole packet travels
@@ -163,7 +164,7 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
     const uint32_t k = character({{4, 1, DAGGER, PACKET_FLAG_CURSED}, {12, 10, ARROWS}});
     watch_item_moves(ActionAnswer::refuse);
     EXPECT_EQ(Take_item_from_slot(k, 4, 1, 0), 0u);
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
     EXPECT_EQ(slot(k, 4).item, DAGGER);
     EXPECT_EQ(Take_item_from_slot(k, 12, 3, 0), 0u);
     EXPECT_EQ(slot(k, 12).quantity, 10);

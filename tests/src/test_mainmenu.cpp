@@ -83,10 +83,10 @@ TEST_F(MainMenu, HiddenEntriesByModeDemoAndNovideo) {
         MainMenuMode = c.mode;
         Demo_flag = c.demo;
         Novideo_flag = c.novideo;
-        Item_list_slot_handle = 5;
+        Popup_menu_object = 5;
         step({});
         EXPECT_EQ(scripted::popup_shown, c.shown);
-        EXPECT_EQ(Item_list_slot_handle, 0u);
+        EXPECT_EQ(Popup_menu_object, 0u);
         EXPECT_STREQ(Game_ToHostAs<const char>(MainMenuPopup.title), "T700");
     }
     // The entry table itself: labels, close flags, three separators.

@@ -12,8 +12,8 @@
 #include "zk/blev.h"
 #include "zk/error.h"
 #include "zk/mem.h"
-#include "src/standins/status_area_message.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -248,7 +248,7 @@ TEST_F(PartyLoading, ABatchFailureReportsItsLineAndKeepsWhatWasLoaded) {
         EXPECT_EQ(s1.small_portrait != 0, c.loaded >= 2);
         EXPECT_EQ(s1.event_sets[0] != 0, c.loaded >= 3);
         EXPECT_EQ(s1.event_texts[0], 0u);
-        EXPECT_EQ(Standin_member_rows_created, 0u);
+        EXPECT_EQ(Status_area_calls.rows_created, 0u);
         Free_party_data();
         EXPECT_EQ(allocated_handles(), 0);
         expect_clean();
@@ -320,16 +320,16 @@ TEST_F(MemberKeys, TheTwelveKeysAgainstEveryKindOfMember) {
         PartyList[0] = 1;
         Action_watch.count = 0;
         Action_watch.last = ActionRecord{};
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         Text_subject = 0;
         EXPECT_EQ(press(c.key), 1);
         EXPECT_EQ(Action_watch.count, c.activated || c.opened ? 1u : 0u);
         EXPECT_EQ(PartyList[0], c.activated ? c.activated : 1);
         EXPECT_EQ(Action_watch.last.action_type, c.opened ? ACTION_OPEN_INVENTORY : c.activated ? 67 : 0);
         if (c.opened) EXPECT_EQ(Action_watch.last.actor_member, c.opened);
-        EXPECT_EQ(Standin_system_messages.count, c.message ? 1u : 0u);
+        EXPECT_EQ(Recorded_system_messages.count, c.message ? 1u : 0u);
         if (c.message) {
-            EXPECT_EQ(Standin_system_messages.last, 757);
+            EXPECT_EQ(Recorded_system_messages.last, 757);
             EXPECT_EQ(Text_subject, PartyMemberHandles[3].character_data);
         }
     }

@@ -10,7 +10,8 @@
 #include "party_records_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/party_light.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST_F(RestCheck, ExhaustionLowersTheValuesAndKeepsThem) {
     }
     EXPECT_EQ(word(1, 42 + 2), 0) << "maximum untouched";
     EXPECT_EQ(word(1, 42 + 4), 0xBEE0) << "the unused word untouched";
-    EXPECT_EQ(Standin_system_messages.last, 762 + 3) << "the new condition is announced";
+    EXPECT_EQ(Recorded_system_messages.last, 762 + 3) << "the new condition is announced";
     EXPECT_EQ(claimed_handles(), 0);
 }
 

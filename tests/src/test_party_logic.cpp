@@ -32,8 +32,8 @@
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
-#include "src/standins/status_area_message.h"
-#include "src/standins/status_area_row.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ protected:
         Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
         Standin_text_window_calls.clear();
-        Standin_system_messages = {};
-        std::memset(Status_member_numbers, 0, sizeof Status_member_numbers);
+        Recorded_system_messages = {};
+        Make_status_area_objects();
     }
 
     // A character record with the given conditions and languages.
@@ -214,15 +214,15 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
         SCOPED_TRACE(c.name);
         lead(1);
         Action_watch.count = 0;
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         if (c.dialogue) Start_test_dialogue(partner);
         else End_test_dialogue();
         Dialogue_state = c.state;
         In_combat = c.combat;
         DebugSwitch = c.debug;
         EXPECT_EQ(Activate_party_member(c.member), c.result);
-        EXPECT_EQ(Standin_system_messages.count, c.message ? 1u : 0u);
-        if (c.message) EXPECT_EQ(Standin_system_messages.last, c.message);
+        EXPECT_EQ(Recorded_system_messages.count, c.message ? 1u : 0u);
+        if (c.message) EXPECT_EQ(Recorded_system_messages.last, c.message);
         EXPECT_EQ(PartyList[0], c.leader);
         EXPECT_EQ(ActiveMemberHandle, PartyMemberHandles[c.leader - 1].character_data);
         const bool performed = c.leader != 1;
@@ -363,7 +363,7 @@ TEST_F(Activation, RefusalTextsOfTheSelectionWindow) {
         DebugSwitch = c.debug;
         EXPECT_EQ(Get_activation_refusal(c.character), c.refusal);
     }
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
 }
 
 TEST_F(PartyLogic, LookupsAndStates) {
@@ -542,12 +542,13 @@ TEST_F(PartyLogic, DamageAndHealing) {
         else Heal_party_member(2, c.amount);
         EXPECT_EQ(word_of(2, 202), c.life_after);
         EXPECT_EQ(word_of(2, 30), c.conditions_after);
-        EXPECT_EQ(Status_member_numbers[1].number, c.shown);
-        EXPECT_EQ(Status_member_numbers[1].countdown, c.shown ? 20 : 0);
+        ASSERT_NE(Status_member_object(2), nullptr);
+        EXPECT_EQ(Status_member_object(2)->point_change, c.shown);
+        EXPECT_EQ(Status_member_object(2)->change_countdown, c.shown ? 20 : 0);
         EXPECT_EQ(follower_count, followers_before + c.adds - c.removes);
         if (c.adds) EXPECT_EQ(trail_members(), (std::vector<uint16_t>{1, 2}));
-        EXPECT_EQ(Standin_system_messages.count, c.messages);
-        if (c.messages) EXPECT_EQ(Standin_system_messages.last, 762);
+        EXPECT_EQ(Recorded_system_messages.count, c.messages);
+        if (c.messages) EXPECT_EQ(Recorded_system_messages.last, 762);
         EXPECT_EQ(Standin_selection.count, 0u);
     }
     // The active member's death asks for a new leader; a member of an empty
@@ -561,7 +562,7 @@ TEST_F(PartyLogic, DamageAndHealing) {
     EXPECT_EQ(Standin_selection.count, 1u);
     Heal_party_member(6, 5);
     Damage_party_member(6, 5);
-    EXPECT_EQ(Status_member_numbers[5].countdown, 0);
+    EXPECT_EQ(Status_member_object(6)->change_countdown, 0);
 }
 
 TEST_F(PartyLogic, CuringExhaustion) {

@@ -92,7 +92,7 @@ TEST_F(Membership, JoinLoadsIntoTheFirstEmptySlot) {
     EXPECT_EQ(one.event_sets[1] | one.event_texts[1], 0u) << "event set 0 is none";
     EXPECT_EQ(claimed_handles(), 0);
 
-    EXPECT_EQ(Standin_member_row_resets, 9u);
+    EXPECT_EQ(Status_area_calls.row_resets, 9u);
     for (uint16_t m : {1, 2, 3, 5, 6}) Remove_party_member(m);
     EXPECT_EQ(Count_party_members(), 0);
     EXPECT_EQ(allocated_handles(), before) << "every handle given back";
@@ -165,9 +165,9 @@ TEST_F(Membership, LeavingWritesTheRecordBackToCurrent) {
     EXPECT_EQ(word_at(back, 202), 7);
     EXPECT_EQ(party(), (std::vector<uint16_t>{0, 2, 0, 0, 0, 0}));
 
-    const uint32_t resets = Standin_member_row_resets;
+    const uint32_t resets = Status_area_calls.row_resets;
     for (uint16_t m : {0, 1, 3, 7, 0xFFFF}) Remove_party_member(m);
-    EXPECT_EQ(Standin_member_row_resets, resets) << "an empty slot or another number does nothing";
+    EXPECT_EQ(Status_area_calls.row_resets, resets) << "an empty slot or another number does nothing";
     EXPECT_EQ(party(), (std::vector<uint16_t>{0, 2, 0, 0, 0, 0}));
     EXPECT_TRUE(error_lines().empty());
 }
@@ -326,7 +326,7 @@ TEST_F(Membership, AJoinFailingAtEachLoadLeavesNothingBehind) {
         EXPECT_EQ(claimed_handles(), 0);
         EXPECT_EQ(allocated_handles(), before);
         EXPECT_EQ(Read_bit(3, 391), 0u);
-        EXPECT_EQ(Standin_member_row_resets, 1u);
+        EXPECT_EQ(Status_area_calls.row_resets, 1u);
         EXPECT_EQ(MEM_CheckMemory(), 1);
     }
     EXPECT_EQ(lines, (std::set<int>{4517, 4533, 4552, 4567}));

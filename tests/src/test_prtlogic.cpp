@@ -15,7 +15,8 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         put_item_files(item_list({strength, skilled, armour, stone}), item_names({}));
         mount();
         ASSERT_EQ(Init_items(), 1);
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
     }
 
     void TearDown() override {
@@ -352,12 +353,12 @@ TEST_F(Characters, ConditionsAnnounceOnlyANewBitOfAPartyMember) {
     };
     for (size_t i = 0; i < std::size(steps); i++) {
         Text_subject = 0;
-        const uint32_t shown = Standin_system_messages.count;
+        const uint32_t shown = Recorded_system_messages.count;
         steps[i].change();
         EXPECT_EQ(Get_conditions(steps[i].character), steps[i].conditions) << "step " << i;
-        EXPECT_EQ(Standin_system_messages.count, steps[i].messages) << "step " << i;
-        EXPECT_EQ(Standin_system_messages.last, steps[i].last) << "step " << i;
-        EXPECT_EQ(Text_subject, Standin_system_messages.count > shown ? member : 0u) << "step " << i;
+        EXPECT_EQ(Recorded_system_messages.count, steps[i].messages) << "step " << i;
+        EXPECT_EQ(Recorded_system_messages.last, steps[i].last) << "step " << i;
+        EXPECT_EQ(Text_subject, Recorded_system_messages.count > shown ? member : 0u) << "step " << i;
     }
     for (uint32_t h : {member, npc, monster}) MEM_KillMemory(h);
     expect_clean();
@@ -477,7 +478,7 @@ TEST_F(Characters, HandleWithoutARecord) {
         EXPECT_EQ(name[0], 0);
     }
     EXPECT_EQ(handle_bytes(short_block), std::string(939, '\x11'));
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
     EXPECT_TRUE(data_test::error_lines().empty());
     MEM_KillMemory(short_block);
     expect_clean();

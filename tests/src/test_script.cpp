@@ -27,7 +27,7 @@
 #include "src/map/npc_slots.h"
 #include "src/script.h"
 #include "src/sound.h"
-#include "src/standins/status_area_update.h"
+#include "src/statarea.h"
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"

@@ -36,7 +36,8 @@
 #include "src/party.h"
 #include "src/saveload.h"
 #include "src/sound.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -527,10 +528,10 @@ TEST_F(DemoOnGameServices, DungeonAutomapFilesAndItsLocation) {
     std::memset(&GameState, 0, sizeof GameState);
     GameState.map = demo_data::kDungeonMap;
     GameState.x = GameState.y = 10;
-    Standin_system_messages = StandinSystemMessages{};
+    Recorded_system_messages = RecordedSystemMessages{};
     EXPECT_EQ(Find_automap_location(10, 10), 0xFFFF);
     Check_automap_location_visit();
-    EXPECT_EQ(Standin_system_messages.count, 1u);
+    EXPECT_EQ(Recorded_system_messages.count, 1u);
     EXPECT_EQ(Find_automap_location(10, 10), 0) << "the first record, now visited";
     AutomapLocation l;
     ASSERT_TRUE(Read_automap_location(0, &l));

@@ -14,7 +14,7 @@
 #include "src/ui/colours.h"
 #include "src/ui/refresh.h"
 #include "src/invitems.h"
-#include "src/standins/inventory_window.h"
+#include "src/statarea.h"
 #include "support/font_fixture.h"
 #include "support/ui_game.h"
 #include "zk/dsa.h"

@@ -2019,7 +2019,7 @@ void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries) {
 // clearing, whose permanent changes put a sign up and stamp the pond in;
 // no changes of the visit, an empty dialogue log, no NPCs or sounds, and
 // the game-state libraries as a new game has them (those of INITIAL).
-Bytes ClearingSavedGame(const Tree& t) {
+Bytes ClearingSavedGame(const Tree& t, const char* name = "Party of three") {
     GameStateBlock gs;
     memset(&gs, 0, sizeof gs);
     gs.hour = 8;
@@ -2037,9 +2037,8 @@ Bytes ClearingSavedGame(const Tree& t) {
     gs.formation_positions[2] = 10;
 
     Bytes out;
-    static const char kName[] = "Party of three";
-    Add32(out, uint32_t(strlen(kName)));
-    AddText(out, kName);
+    Add32(out, uint32_t(strlen(name)));
+    AddText(out, name);
     Add32(out, SAVED_GAME_MAGIC);
     Add32(out, GAME_VERSION);
     const auto* state = reinterpret_cast<const uint8_t*>(&gs);
@@ -2062,6 +2061,18 @@ Bytes ClearingSavedGame(const Tree& t) {
         }
     Add32(out, 0);
     return out;
+}
+
+// SAVES/SAVE.098, "Wounded party": SAVE.099's three on the clearing, with
+// Corwen (no spell class) poisoned and Ilsa at 0 life points, so the status
+// band shows the condition marker, a silhouette and both kinds of bar frame.
+void AddStatusBandSavedGame(Tree& t, std::vector<Bytes> party) {
+    Put16(party[1], kConditionsOffset, 1u << 1);
+    Put16(party[2], kLifePointsOffset, 0);
+    Put16(party[2], kConditionsOffset, 1u << 0);
+    Tree wounded = t;
+    wounded.files["XLDLIBS/INITIAL/PRTCHAR0.XLD"] = Library(party);
+    t.files[kStatusBandSavedGamePath] = ClearingSavedGame(wounded, "Wounded party");
 }
 
 }  // namespace
@@ -2250,6 +2261,7 @@ void Build_demo_tree(Tree* out) {
     for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
 
     t.files[kClearingSavedGamePath] = ClearingSavedGame(t);
+    AddStatusBandSavedGame(t, {Character(tamsin), Character(corwen), Character(ilsa)});
 }
 
 }  // namespace demo_data

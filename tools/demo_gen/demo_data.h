@@ -224,6 +224,10 @@ inline constexpr uint16_t kClearingSavedGame = 99;
 // PRTCHAR0; a new game has character 1 alone).
 inline constexpr uint16_t kSavedParty[] = {1, 2, 3};
 inline constexpr const char* kClearingSavedGamePath = "SAVES/SAVE.099";
+// SAVE.098: the same party with Corwen (member 2) poisoned and Ilsa
+// (member 3) at 0 life points, for the status band.
+inline constexpr const char* kStatusBandSavedGamePath = "SAVES/SAVE.098";
+inline constexpr size_t kConditionsOffset = 30, kLifePointsOffset = 202;
 // A change of the clearing's permanent list (a ModificationEntry of map 301).
 struct ClearingChange {
     uint8_t x, y, kind, mode;

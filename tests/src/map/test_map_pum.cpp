@@ -24,9 +24,10 @@
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/standins/inventory_items.h"
+#include "src/examitem.h"
 #include "src/standins/map3d.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/invento.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
@@ -77,7 +78,7 @@ protected:
         Map_popup_pickers = MapPopupPickers{&scripted_item, &scripted_word};
         picked_word = picked_slot = 0xFFFF;
         Monster_alert_flag = Resting_flag = 0;
-        Standin_system_messages = StandinSystemMessages{};
+        Recorded_system_messages = RecordedSystemMessages{};
         GameState.hours_without_rest = 5;
     }
     void TearDown() override {
@@ -318,7 +319,7 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     put16(p + 0x7E, 7);
     const uint16_t head_before = trail_head;
     Talk_to_popup_target(0, 0);
-    EXPECT_EQ(Standin_system_messages.last, 539);
+    EXPECT_EQ(Recorded_system_messages.last, 539);
     EXPECT_EQ(trail_head, head_before) << "not turned to";
 
     // Character data: a common language, none, none with the debug switch.
@@ -334,13 +335,13 @@ TEST_F(MapPopup, TalkPicksAWordRunsAChainOrOpensAConversation) {
     Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
     EXPECT_EQ(Dialogue.partner_type, 1) << "an NPC " << ::testing::PrintToString(data_test::error_lines())
-                                        << Standin_system_messages.last;
+                                        << Recorded_system_messages.last;
     EXPECT_EQ(Dialogue.partner_number, 1) << "its character number";
     EXPECT_EQ(Dialogue.partner_npc_slot, 3) << "its slot";
     character(50, 0, false, 1);
     Dialogue.partner_number = 0xFFFF;
     Talk_to_popup_target(0, 0);
-    EXPECT_EQ(Standin_system_messages.last, 540);
+    EXPECT_EQ(Recorded_system_messages.last, 540);
     EXPECT_EQ(Dialogue.partner_number, 0xFFFF) << "no common language";
     DebugSwitch = 1;
     Talk_to_popup_target(0, 0);

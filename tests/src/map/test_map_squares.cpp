@@ -10,7 +10,8 @@
 #include "src/map/map_squares.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ protected:
             PartyMemberHandles[m - 1].character_data = 0;
         }
         Text_character = 0;
-        Standin_system_messages = {};
+        Recorded_system_messages = {};
         MapDir::TearDown();
     }
     // Strength 0 carries nothing: such a member is overloaded.
@@ -181,7 +182,7 @@ protected:
 
 TEST_F(Overweight, FirstOverloadedMemberNamedOnceAndPositionRememberedAnyway) {
     install(two_d_map(0), icon_data({{kUnder}}));
-    Standin_system_messages = {};
+    Recorded_system_messages = {};
     GameState.x = 2;
     GameState.y = 1;
     join(1, 5);
@@ -189,8 +190,8 @@ TEST_F(Overweight, FirstOverloadedMemberNamedOnceAndPositionRememberedAnyway) {
     join(5, 0);
     EXPECT_EQ(Check_party_overweight(), 0);
     EXPECT_EQ(Text_character, PartyMemberHandles[2].character_data);
-    EXPECT_EQ(Standin_system_messages.count, 1u);
-    EXPECT_EQ(Standin_system_messages.last, 699);
+    EXPECT_EQ(Recorded_system_messages.count, 1u);
+    EXPECT_EQ(Recorded_system_messages.last, 699);
     EXPECT_EQ(MapInfo.previous_x, 2);
     EXPECT_EQ(MapInfo.previous_y, 1);
 
@@ -199,10 +200,10 @@ TEST_F(Overweight, FirstOverloadedMemberNamedOnceAndPositionRememberedAnyway) {
     EXPECT_EQ(Check_party_overweight(), 0);
     EXPECT_EQ(Text_character, PartyMemberHandles[4].character_data);
     PartyList[5] = 0;
-    Standin_system_messages = {};
+    Recorded_system_messages = {};
     GameState.x = 4;
     EXPECT_EQ(Check_party_overweight(), 1);
-    EXPECT_EQ(Standin_system_messages.count, 0u);
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
     EXPECT_EQ(MapInfo.previous_x, 4);
 }
 

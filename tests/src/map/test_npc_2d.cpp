@@ -26,7 +26,8 @@
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
 #include "src/standins/map3d.h"
-#include "src/standins/status_area_message.h"
+#include "src/statarea.h"
+#include "tests/support/status_area_doubles.h"
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
 #include "src/standins/combat.h"
@@ -50,7 +51,7 @@ class Npc2D : public map_test::MapDir {
 protected:
     void SetUp() override {
         MapDir::SetUp();
-        Standin_shell_calls = StandinShellCalls{};
+        Recorded_messages = RecordedMessages{};
         Standin_i55b_events = StandinI55bEvents{};
         Install_trigger_trace();
         GameClock = GameClockState{};

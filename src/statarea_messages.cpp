@@ -1,0 +1,216 @@
+// The status line, the message window and the message functions; see
+// statarea.h.
+#include <cstring>
+
+#include "platform/gamemem.h"
+#include "platform/routines.h"
+#include "src/game.h"
+#include "src/game_screens.h"
+#include "src/gametext.h"
+#include "src/gfx_put.h"
+#include "src/standins/combat.h"
+#include "src/statarea.h"
+#include "src/ui/colours.h"
+#include "src/ui/layers.h"
+#include "src/ui/text_display.h"
+#include "src/ui/text_window.h"
+
+uint16_t Status_line_handle = 0;
+uint16_t Status_message_window_handle = 0;
+uint16_t Status_area_off = 0;
+void (*Status_message_trace)(uint16_t, uint32_t) = nullptr;
+
+namespace {
+
+StatusLine* line_at(uint32_t object) { return Game_ToHostAs<StatusLine>(object); }
+StatusMessageWindow* window_at(uint32_t object) { return Game_ToHostAs<StatusMessageWindow>(object); }
+
+// Restores the object's rectangle from the background and, while fresh,
+// brightens it. The object's absolute position is its place on the screen,
+// its window position the place in the status area.
+void draw_ground(const UiObject& o, uint16_t counter) {
+    const uint32_t map = Game_ToGame(&Status_area_OPM);
+    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), map, o.x, o.y, o.width, o.height, o.window_x, o.window_y);
+    if (counter >= STATUS_FRESH)
+        GFX_RecolourBox(map, o.window_x, o.window_y, o.width, o.height,
+                        Game_ToGame(ShadingTables[STATUS_BRIGHTEN_TABLE]));
+}
+
+uint32_t draw_line(uint32_t object, uint32_t, uint32_t) {
+    StatusLine* l = line_at(object);
+    draw_ground(l->header, l->counter);
+    if (l->counter == 0) return 0;
+    const Status_clip clip(l->header.window_x, l->header.window_y, l->header.width, l->header.height);
+    TEXT_PushStyle(Game_ToGame(&TEXT_DefaultStyle));
+    TEXT_DefaultStyle.ink = STATUS_TEXT_INK;
+    TEXT_PrintCentred(Game_ToGame(&Status_area_OPM), l->header.window_x, int16_t(l->header.window_y + 1),
+                      l->header.width, Game_ToGame(l->text));
+    TEXT_PopStyle();
+    return 0;
+}
+
+uint32_t update_line(uint32_t object, uint32_t, uint32_t) {
+    StatusLine* l = line_at(object);
+    if (l->counter == 0) return 0;
+    const uint16_t old = l->counter--;
+    if (old >= STATUS_FRESH || old == 1) Execute_method(l->header.handle, UI_DRAW, 0);
+    return 0;
+}
+
+uint32_t set_line(uint32_t object, uint32_t data, uint32_t) {
+    StatusLine* l = line_at(object);
+    if (data == 0) {
+        l->text[0] = 0;
+        l->counter = 0;
+        Execute_method(l->header.handle, UI_DRAW, 0);
+        return 0;
+    }
+    const char* text = Game_ToHostAs<const char>(data);
+    // A repeated Describe only restarts the count (and flashes once more).
+    if (std::strncmp(text, l->text, STATUS_LINE_CHARACTERS) != 0 || l->counter == 0)
+        std::strncpy(l->text, text, STATUS_LINE_CHARACTERS);
+    l->counter = STATUS_SHOW_UPDATES;
+    return 0;
+}
+
+uint32_t init_window(uint32_t object, uint32_t, uint32_t) {
+    StatusMessageWindow* w = window_at(object);
+    w->area = PrintArea{int16_t(w->header.x + 2), int16_t(w->header.y + 1), uint16_t(w->header.width - 4),
+                        uint16_t(w->header.height - 2)};
+    return 0;
+}
+
+uint32_t draw_window(uint32_t object, uint32_t, uint32_t) {
+    if (Status_area_off) return 0;
+    StatusMessageWindow* w = window_at(object);
+    draw_ground(w->header, w->counter);
+    if (w->counter == 0) return 0;
+    TEXT_PushPA(Game_ToGame(&w->area));
+    TEXT_DefaultStyle.ink = STATUS_TEXT_INK;
+    TEXT_DisplayTextBlock(Game_ToGame(&Screen_OPM), Game_ToGame(&w->text), 0);
+    TEXT_PopPA();
+    return 0;
+}
+
+uint32_t update_window(uint32_t object, uint32_t, uint32_t) {
+    StatusMessageWindow* w = window_at(object);
+    if (w->counter == 0) return 0;
+    const uint16_t old = w->counter--;
+    if (old >= STATUS_FRESH) {
+        Execute_method(w->header.handle, UI_DRAW, 0);
+    } else if (old == 1) {
+        TEXT_FreeProcessedText(Game_ToGame(&w->text));
+        Execute_method(w->header.handle, UI_DRAW, 0);
+    }
+    return 0;
+}
+
+uint32_t set_message(uint32_t object, uint32_t data, uint32_t) {
+    const uint16_t self = window_at(object)->header.handle;
+    // During an animated round the old message stays readable for
+    // Combat_message_speed updates; the frames may move the object.
+    if (In_combat && Combat_scene_animated && Object_layers[Object_layer_depth].root) {
+        const int16_t wait = int16_t(window_at(object)->counter - (STATUS_SHOW_UPDATES - Combat_message_speed));
+        for (int16_t i = 0; i < wait; i++) Update_display();
+        const UiObject* moved = UI_Object(self);
+        if (!moved) return 0;
+        object = Game_ToGame(moved);
+    }
+    StatusMessageWindow* w = window_at(object);
+    if (w->counter) {
+        w->counter = 0;
+        TEXT_FreeProcessedText(Game_ToGame(&w->text));
+    }
+    if (data) {
+        TEXT_PushPA(Game_ToGame(&w->area));
+        TEXT_ProcessText(data, Game_ToGame(&w->text));
+        TEXT_PopPA();
+        if (w->area.height < w->text.height) {
+            w->counter = 0;
+            TEXT_FreeProcessedText(Game_ToGame(&w->text));
+            Show_text_window(data);
+            // The text window's frames may have moved the object.
+            if (!Object_exists(self)) return 0;
+        } else {
+            w->counter = STATUS_SHOW_UPDATES;
+        }
+    }
+    Execute_method(self, UI_DRAW, 0);
+    return 0;
+}
+
+UiMethodEntry g_line_methods[4], g_window_methods[5];
+UiClass g_line_class, g_window_class;
+
+// Update into the tree of every child, first to last; each is looked up
+// again after the call before it, which may have deleted objects.
+void update_children(uint32_t object) {
+    const UiObject* o = Game_ToHostAs<UiObject>(object);
+    uint16_t h = o ? o->child : 0;
+    while (h != 0) {
+        Execute_method_in_tree(h, UI_UPDATE, 0);
+        const UiObject* c = UI_Object(h);
+        if (!c) break;
+        h = c->next;
+    }
+}
+
+void show(uint32_t text) {
+    if (Object_exists(Status_message_window_handle))
+        Execute_method(Status_message_window_handle, UI_SET_VALUE, text);
+}
+
+}  // namespace
+
+uint32_t Status_line_class() {
+    if (!g_line_class.methods) {
+        g_line_methods[0] = {UI_DRAW, Game_RoutineId(&draw_line)};
+        g_line_methods[1] = {UI_UPDATE, Game_RoutineId(&update_line)};
+        g_line_methods[2] = {UI_SET_VALUE, Game_RoutineId(&set_line)};
+        g_line_methods[3] = {0, 0};
+        g_line_class = UiClass{0, sizeof(StatusLine), Game_ToGame(g_line_methods)};
+    }
+    return Game_ToGame(&g_line_class);
+}
+
+uint32_t Status_message_window_class() {
+    if (!g_window_class.methods) {
+        g_window_methods[0] = {UI_INIT, Game_RoutineId(&init_window)};
+        g_window_methods[1] = {UI_DRAW, Game_RoutineId(&draw_window)};
+        g_window_methods[2] = {UI_UPDATE, Game_RoutineId(&update_window)};
+        g_window_methods[3] = {UI_SET_VALUE, Game_RoutineId(&set_message)};
+        g_window_methods[4] = {0, 0};
+        g_window_class = UiClass{0, sizeof(StatusMessageWindow), Game_ToGame(g_window_methods)};
+    }
+    return Game_ToGame(&g_window_class);
+}
+
+void Show_system_message(uint16_t n) {
+    // 0 is "no text" to every caller; the table holds 800 entries.
+    if (n == 0 || n >= SYSTEM_TEXT_COUNT) return;
+    if (Status_message_trace) Status_message_trace(n, SystemTextTable[n]);
+    show(SystemTextTable[n]);
+}
+
+void Show_message(uint32_t text) {
+    if (Status_message_trace) Status_message_trace(0, text);
+    show(text);
+}
+
+void Clear_message() {
+    UI_service_counters.clear_message_calls++;
+    show(0);
+}
+
+uint32_t Update_window(uint32_t window, uint32_t, uint32_t) {
+    if (Status_line_handle) Execute_method(Status_line_handle, UI_UPDATE, 0);
+    update_children(window);
+    return 0;
+}
+
+uint32_t Update_status_area(uint32_t object, uint32_t, uint32_t) {
+    if (Status_area_off) return 0;
+    if (Status_area_handle) Execute_method_in_tree(Status_area_handle, UI_UPDATE, 0);
+    update_children(object);
+    return 0;
+}
