@@ -22,6 +22,7 @@
 #include "src/standins/combat.h"
 #include "src/standins/inventory_items.h"
 #include "src/standins/loot.h"
+#include "src/magic.h"
 #include "src/standins/magic.h"
 #include "src/standins/status_area_message.h"
 #include "src/ui/boolreq.h"
