@@ -227,8 +227,9 @@ uint32_t any_caster() {
     c->spell_points = uint16_t(rnd(2) ? rnd(40) : g_rng());
     c->attributes[4].value = uint16_t(rnd(2) ? rnd(200) : g_rng());
     c->attributes[7].value = uint16_t(rnd(2) ? rnd(200) : g_rng());
-    for (uint32_t& k : c->known_spells) k = uint32_t(g_rng());
-    for (uint16_t& s : c->spell_strengths) s = uint16_t(rnd(2) ? rnd(10001) : g_rng());
+    for (int i = 0; i < SPELL_CLASS_COUNT; i++) c->known_spells[i] = uint32_t(g_rng());  // packed: no references
+    for (int i = 0; i < SPELL_CLASS_COUNT * SPELLS_PER_CLASS; i++)
+        c->spell_strengths[i] = uint16_t(rnd(2) ? rnd(10001) : g_rng());
     MEM_ReleasePointer(h);
     return h;
 }
