@@ -16,7 +16,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "zk/mem.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "src/itmlogic.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/saveload.h"

@@ -13,7 +13,7 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/batform.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"

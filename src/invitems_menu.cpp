@@ -22,6 +22,7 @@
 #include "src/standins/combat.h"
 #include "src/examitem.h"
 #include "src/standins/loot.h"
+#include "src/magic.h"
 #include "src/standins/magic.h"
 #include "src/statarea.h"
 #include "src/ui/boolreq.h"

@@ -7,7 +7,7 @@
 #include "src/debug.h"
 #include "src/gametext.h"
 #include "src/invento.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"
 #include "src/party_logic.h"

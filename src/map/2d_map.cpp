@@ -15,7 +15,7 @@
 #include "src/animphase.h"
 #include "src/game.h"
 #include "src/game.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "src/game_state.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_path.h"

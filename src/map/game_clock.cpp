@@ -14,7 +14,7 @@
 #include "src/saveload.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 
 namespace {
 constexpr GameCalendar kCalendar{12, 30, 24, 60, TIME_STEPS_PER_HOUR};
@@ -78,7 +78,7 @@ void Advance_time_step() {
 void Run_hourly_update() {
     const uint16_t map = GameState.map;
     Burn_light_items();
-    Update_active_spells(Game_ToGame(&GameState.spell_effects));
+    Update_active_spells();
     GameState.hour++;
     Apply_poison_damage();
     if (!GameClock.resting && !MapInfo.no_fatigue) {

@@ -25,7 +25,7 @@
 #include "src/party_logic.h"
 #include "src/party_fixture.h"
 #include "src/standins/combat.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
 #include "zk/mem.h"

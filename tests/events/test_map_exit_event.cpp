@@ -26,7 +26,6 @@
 #include "src/map/map_data_builder.h"
 #include "src/map/modlist.h"
 #include "src/saveload.h"
-#include "src/standins/magic.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
 #include "src/ui/layers.h"
@@ -85,7 +84,6 @@ protected:
     void SetUp() override {
         Map2DTest::SetUp();
         Reset_object_system();
-        Standin_i50_reset();
         Install_trigger_trace();
         Map_entry_trace = &record_step;
         UI_refresh_hook = &errors_seen;
@@ -116,7 +114,6 @@ protected:
         Map_entry_trace = nullptr;
         UI_refresh_hook = nullptr;
         Map2D_wait_ticks = &Game_WaitTimerTicks;
-        Standin_i50_reset();
         Free_modification_list(Visit_modification_list);
         Visit_modification_list = 0;
         Visit_modification_count = 0;

@@ -17,6 +17,7 @@
 #include "src/game_state_files.h"
 #include "src/gametext.h"
 #include "src/invento.h"
+#include "src/magic.h"
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/npc_slots.h"
@@ -72,6 +73,7 @@ protected:
     void TearDown() override {
         End_test_dialogue();
         Stop_action_watch();
+        Exit_magic();
         ItemDir::TearDown();
     }
 
@@ -84,11 +86,24 @@ protected:
         return r.bytes;
     }
 
+    // SPELLDAT.DAT: record (c, n) = {locations 1 << c, cost n, learn level c + 1,
+    // target type 1 << (n % 8), reserved 0xEE}.
+    static Bytes spell_data(size_t size = 7 * 30 * 5) {
+        Bytes b(size, 0);
+        for (size_t r = 0; r * 5 < size; r++) {
+            const uint8_t c = uint8_t(r / 30), n = uint8_t(r % 30 + 1);
+            const uint8_t record[5] = {uint8_t(1u << c), n, uint8_t(c + 1), uint8_t(1u << (n % 8)), 0xEE};
+            for (size_t i = 0; i < 5 && r * 5 + i < size; i++) b[r * 5 + i] = record[i];
+        }
+        return b;
+    }
+
     // The files of a game besides the game-state libraries.
     void put_game_files() {
         put_item_files(item_list({item_record()}), item_names({{"Schwert", "Sword", "Epee"}}));
         put_library("XLDLIBS/EVNTSET0.XLD", {Bytes{1, 1}, Bytes{2, 2}, Bytes{3, 3, 3}});
         put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {Bytes{0x11}, Bytes{0x22, 0x22}, Bytes{0x33, 0x33, 0x33}});
+        put_bytes("XLDLIBS/SPELLDAT.DAT", spell_data());
         put_library("XLDLIBS/SMLPORT0.XLD", {Bytes(8, 0xA1), Bytes(9, 0xA2)});
         make_dir("XLDLIBS/CURRENT");
     }

@@ -1,28 +1,47 @@
 // Fuzz program of the game-state readers (tests/support/fuzz_driver.h): the
 // check of a saved game-state library against INITIAL's recorded header, the
 // flag arrays with any type, bit number and mode, and the member keys with
-// any party list, conditions and key code.
+// any party list, conditions and key code; magic's start over any
+// SPELLDAT.DAT with every spell query and change, and the timed spell
+// effects over any records a saved game brings.
 //
 // Input: byte 0 the number of table entries (0-16), then per entry u16 type,
 // u16 library, u16 count and 100 u32 lengths while the input lasts; then
-// u16 type and u16 library asked for, then the saved library's bytes. The
-// operations of the flag arrays and the keys are drawn from a generator
-// seeded with the input.
+// u16 type and u16 library asked for, then the saved library's bytes, which
+// also serve as SPELLDAT.DAT (as they are, or padded with generator bytes to
+// 770 bytes or more). The operations of the flag arrays, the keys, the
+// spell queries and the timed effects are drawn from a generator seeded
+// with the input.
 //
 // The saved block is followed by a spacer (poisoned under ASan). After each
 // round: the result is 0 or 1, the block changed only inside its length
 // table and there only to the recorded lengths, a flag operation changed at
 // most the byte of its bit and only after a legal call, Read_bit gave 0 or a
 // single bit, the keys returned 1 exactly for their twelve codes, and nothing
-// is left claimed.
+// is left claimed; Init_magic accepted exactly the spell data of 770 bytes
+// or more, every query answered the file's byte or the neutral value,
+// strengths stayed within 0-10000, a timed-effect call wrote only inside the
+// 37 records and Exit_magic gave every handle back.
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/dialogue_setup.h"
 #include "platform/gamemem.h"
+#include "platform/clib_file.h"
+#include "platform/vfs.h"
+#include "src/debug.h"
+#include "src/magic.h"
+#include "src/prtlogic.h"
+#include "src/standins/combat.h"
+#include "src/xld_writer.h"
+#include "zk/dos.h"
 #include "src/bit_arrays.h"
 #include "src/dialogue_state.h"
 #include "src/game_state.h"
@@ -55,7 +74,8 @@ using fuzz::check;
 constexpr uint32_t kSpacer = 64;
 constexpr uint8_t kSpacerByte = 0xD5;
 std::mt19937_64 g_rng;
-uint64_t g_checks = 0, g_flag_calls = 0, g_keys = 0;
+uint64_t g_checks = 0, g_flag_calls = 0, g_keys = 0, g_spell_files = 0, g_spell_accepted = 0, g_effect_calls = 0;
+std::string g_dir;
 
 uint32_t rnd(uint32_t n) {
     return n ? uint32_t(g_rng() % n) : 0;
@@ -181,13 +201,150 @@ void member_keys() {
     }
 }
 
+void write_host(const std::string& rel, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen((g_dir + "/" + rel).c_str(), "wb");
+    check(f != nullptr, "cannot write the spell data");
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+int allocated_handles() {
+    int n = 0;
+    for (const MemoryHandle& h : MEM_Handles) n += h.block != 0 && (h.flags & MEM_HANDLE_ALLOCATED);
+    return n;
+}
+
+// A character with any life points, spell points, attributes 4 and 7, type
+// and spell strengths.
+uint32_t any_caster() {
+    const uint32_t h = MEM_AllocDefault(CHARACTER_DATA_SIZE);
+    check(h != 0, "no memory");
+    auto* c = Game_ToHostAs<CharacterData>(MEM_ClaimPointer(h));
+    std::memset(c, 0, sizeof *c);
+    c->type = uint8_t(rnd(3));
+    c->life_points = uint16_t(g_rng());
+    c->max_life_points = uint16_t(g_rng());
+    c->spell_points = uint16_t(rnd(2) ? rnd(40) : g_rng());
+    c->attributes[4].value = uint16_t(rnd(2) ? rnd(200) : g_rng());
+    c->attributes[7].value = uint16_t(rnd(2) ? rnd(200) : g_rng());
+    for (int i = 0; i < SPELL_CLASS_COUNT; i++) c->known_spells[i] = uint32_t(g_rng());  // packed: no references
+    for (int i = 0; i < SPELL_CLASS_COUNT * SPELLS_PER_CLASS; i++)
+        c->spell_strengths[i] = uint16_t(rnd(2) ? rnd(10001) : g_rng());
+    MEM_ReleasePointer(h);
+    return h;
+}
+
+// Magic's start on the rest of the input as SPELLDAT.DAT, the queries on
+// every class and number around the table, and the changes of a character.
+void spell_data(const Reader& in) {
+    std::vector<uint8_t> file(in.data + std::min(in.at, in.size), in.data + in.size);
+    if (rnd(2)) {
+        const size_t size = SPELL_DATA_MIN_SIZE - 2 + rnd(400);
+        while (file.size() < size) file.push_back(uint8_t(g_rng()));
+    }
+    write_host("XLDLIBS/SPELLDAT.DAT", file);
+    const int handles = allocated_handles();
+    const uint16_t started = Init_magic();
+    g_spell_files++;
+    ERROR_ClearStack();
+    check(started == (file.size() >= SPELL_DATA_MIN_SIZE ? 1 : 0), "spell data accepted by another rule");
+    if (started) {
+        g_spell_accepted++;
+        DebugSwitch = uint16_t(rnd(4) == 0);
+        In_combat = uint16_t(rnd(2));
+        const uint32_t caster = any_caster();
+        for (uint16_t c = 0; c <= SPELL_CLASSES + 1; c++)
+            for (uint16_t n = 0; n <= MAX_SPELL_NUMBER + 2; n++) {
+                const bool exists = Is_spell_implemented(c, n);
+                const size_t r = exists ? (c * MAX_SPELL_NUMBER + n - 1u) * SPELL_RECORD_SIZE : 0;
+                check(!exists || r + SPELL_RECORD_SIZE <= SPELL_DATA_MIN_SIZE, "a record past the last one read");
+                check(Get_spell_locations(c, n) == (exists ? file[r] : 0), "locations");
+                check(Get_spell_cost(c, n) == (exists && !DebugSwitch ? file[r + 1] : 1), "cost");
+                check(Get_spell_learn_requirement(c, n) == (exists ? file[r + 2] : 0), "learn level");
+                check(Get_spell_targets(c, n) == (exists ? file[r + 3] : 0), "target type");
+                const uint16_t lp = Can_cast_spell(caster, c, n);
+                check(lp == CANNOT_CAST || lp <= Get_life_points(caster), "more life points than the caster has");
+                const bool change = !exists || !rnd(4);
+                if (change) {
+                    Learn_spell(caster, c, n);
+                    Improve_spell_strength(caster, c, n);
+                }
+                // A stored strength may be anything; a changed one is 0-10000.
+                const int16_t strength = Get_spell_strength(caster, c, n);
+                check(exists || strength == 0, "strength of a spell that does not exist");
+                check(!change || (strength >= 0 && strength <= MAX_SPELL_STRENGTH), "strength range");
+            }
+        MEM_KillMemory(caster);
+        DebugSwitch = In_combat = 0;
+    }
+    Exit_magic();
+    check(allocated_handles() == handles, "Exit_magic left a handle");
+}
+
+// The timed effects over any records and any party list: calls write only
+// the 37 records, a count-down never raises a duration.
+void timed_effects() {
+    static uint8_t before[GAME_STATE_SIZE];
+    const size_t from = offsetof(GameStateBlock, light_duration), to = offsetof(GameStateBlock, new_game_mark);
+    auto* bytes = reinterpret_cast<uint8_t*>(&GameState);
+    for (size_t i = from; i < to; i++) bytes[i] = uint8_t(rnd(3) ? 0 : g_rng());
+    for (int m = 0; m <= PARTY_SLOTS; m++) PartyList[m] = uint16_t(rnd(3) ? rnd(14) : g_rng());
+    for (int i = 0; i < 12; i++, g_effect_calls++) {
+        std::memcpy(before, &GameState, sizeof before);
+        const uint16_t member = uint16_t(rnd(4) ? rnd(8) : g_rng());
+        const uint8_t slot = uint8_t(rnd(4) ? rnd(4) : g_rng());
+        const uint16_t duration = uint16_t(rnd(2) ? rnd(10) : g_rng()), strength = uint16_t(g_rng());
+        switch (rnd(5)) {
+        case 0: Start_timed_spell_effect(member, slot, duration, strength); break;
+        case 1: Start_party_light(duration, strength); break;
+        case 2: {
+            Update_active_spells();
+            const auto* was = reinterpret_cast<const TimedSpellEffect*>(before + from);
+            const auto* now = reinterpret_cast<const TimedSpellEffect*>(bytes + from);
+            for (size_t e = 0; e < (to - from) / 4; e++) {
+                check(now[e].duration == (was[e].duration ? was[e].duration - 1 : 0), "count-down");
+                check(now[e].strength == (was[e].duration == 1 ? 0 : was[e].strength), "count-down strength");
+            }
+            break;
+        }
+        default: {
+            const uint16_t d = Get_active_spell_duration(member, slot), s = Get_active_spell_strength(member, slot);
+            check(d || !s, "strength of an inactive slot");
+            check(Get_light_spell_strength() == (GameState.light_duration ? GameState.light_strength : 0), "light");
+            break;
+        }
+        }
+        for (size_t at = 0; at < GAME_STATE_SIZE; at++)
+            check(bytes[at] == before[at] || (at >= from && at < to), "a timed effect wrote outside its records");
+    }
+    std::memset(bytes + from, 0, to - from);
+}
+
 }  // namespace
 
 void fuzz_setup() {
+    // A game directory with event set 3 and its texts; the spell data is
+    // written anew each round.
+    char cwd[PATH_MAX];
+    char tmpl[] = "/tmp/kx_game_state_fuzz_XXXXXX";
+    check(getcwd(cwd, sizeof cwd) && mkdtemp(tmpl), "no temporary directory");
+    g_dir = tmpl;
+    mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
+    mkdir((g_dir + "/XLDLIBS/ENGLISH").c_str(), 0755);
+    const std::vector<xld_writer::Bytes> three = {{1}, {2}, {3, 3}};
+    check(xld_writer::WriteLibrary(g_dir + "/XLDLIBS/EVNTSET0.XLD", three) &&
+              xld_writer::WriteLibrary(g_dir + "/XLDLIBS/ENGLISH/EVNTTXT0.XLD", three),
+          "cannot write the event set");
+    write_host("XLDLIBS/SPELLDAT.DAT", {});
+    check(chdir(g_dir.c_str()) == 0 && vfs_init(0) == 0 && chdir(cwd) == 0, "no file-name cache");
+    vfs_set_current_dir("C:\\");
+    Game_InitErrnoTable();
+    check(DOS_Init() == 1, "DOS_Init failed");
     MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 256 * 1024, 0};
     check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
     ERROR_Init(nullptr);
     Reset_file_types();
+    Add_game_directory();
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -198,6 +355,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
     saved_library(in);
     flag_arrays();
     member_keys();
+    spell_data(in);
+    timed_effects();
     ERROR_ClearStack();
     for (const MemoryHandle& h : MEM_Handles) check(h.block == 0 || h.claims == 0, "a handle left claimed");
 }
@@ -205,8 +364,16 @@ void fuzz_one(const uint8_t* data, size_t size) {
 void fuzz_teardown() {
     std::printf("library checks %llu, flag calls %llu, keys %llu\n", static_cast<unsigned long long>(g_checks),
                 static_cast<unsigned long long>(g_flag_calls), static_cast<unsigned long long>(g_keys));
+    std::printf("spell data files %llu (accepted %llu), timed-effect calls %llu\n",
+                static_cast<unsigned long long>(g_spell_files), static_cast<unsigned long long>(g_spell_accepted),
+                static_cast<unsigned long long>(g_effect_calls));
     End_test_dialogue();
     MEM_Exit();
+    DOS_Exit();
+    vfs_set_current_dir("C:\\");
+    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
+    const std::string cmd = "rm -rf '" + g_dir + "'";
+    check(std::system(cmd.c_str()) == 0, "temporary directory left");
 }
 
 std::vector<std::string> fuzz_seeds() {
@@ -215,7 +382,12 @@ std::vector<std::string> fuzz_seeds() {
     std::string entry = std::string(1, '\1') + std::string(1, '\0') + std::string(1, char(3));
     entry += u32(10) + u32(20) + u32(30);
     const std::string library = "XLD0" + std::string(2, '\0') + u16(3) + u32(11) + u32(20) + u32(29) + "abc";
+    // Spell data of 1050 bytes: records {locations, cost, level, target, 0}.
+    std::string spells;
+    for (int r = 0; r < 210; r++) spells += std::string{char(1 << (r % 6)), char(r % 30 + 1), char(r / 30 + 1), char(8), 0};
     return {
+        std::string(1, '\0') + std::string(1, '\1') + std::string(1, '\0') + spells,
+        std::string(1, '\0') + std::string(1, '\1') + std::string(1, '\0') + spells.substr(0, 769),
         std::string(1, '\1') + entry + std::string(1, '\1') + std::string(1, '\0') + library,
         std::string(1, '\2') + entry + entry + std::string(1, '\1') + std::string(1, '\0') + "XLD0" +
             std::string(2, '\0') + u16(101),

@@ -12,7 +12,13 @@
 #include "src/map/map_data_builder.h"
 #include "platform/gamemem.h"
 #include "src/itmlogic.h"
+#include "src/debug.h"
+#include "src/magic.h"
+#include "src/standins/combat.h"
 #include "src/standins/magic.h"
+#include "src/standins/spells.h"
+#include "platform/routines.h"
+#include <algorithm>
 #include "src/map/modlist.h"
 #include "src/xftypes.h"
 #include "zk/error.h"
@@ -161,24 +167,28 @@ TEST_F(NewGame, InitAndExitGameState) {
     mount();
     // The animation phases start over: entry 1 of the 4-frame cyclic row at phase 1.
     AnimationPhaseTable.cyclic[2][1].phase = 3;
-    const uint32_t magic = Standin_magic_inits;
     ASSERT_EQ(Init_game_state(), 1);
     EXPECT_EQ(Inventory_slot_offsets[0], 742u);
     EXPECT_EQ(Inventory_slot_offsets[1], 796u);
     EXPECT_EQ(AnimationPhaseTable.cyclic[2][1].phase, 1);
-    EXPECT_EQ(Standin_magic_inits, magic + 1);
     EXPECT_EQ(handle_bytes(Default_event_set), std::string(2, '\1'));
     EXPECT_EQ(handle_bytes(Default_event_texts), std::string(1, '\x11'));
     EXPECT_NE(Item_list_handle, 0u);
+    // Magic keeps event set 3, its texts and the spell data.
+    EXPECT_EQ(handle_bytes(Magic_event_set_handle), std::string(3, '\3'));
+    EXPECT_EQ(handle_bytes(Magic_event_texts_handle), std::string(3, '\x33'));
+    EXPECT_EQ(handle_bytes(Spell_data_handle), as_text(spell_data()));
     Exit_game_state();
     EXPECT_EQ(Default_event_set | Default_event_texts | Item_list_handle, 0u);
+    EXPECT_EQ(Magic_event_set_handle | Magic_event_texts_handle | Spell_data_handle, 0u);
     EXPECT_EQ(allocated_handles(), 0);
     ERROR_ClearStack();
     expect_clean();
 
-    Standin_init_magic_result = 0;
+    // Magic's start failing fails the game state's.
+    ASSERT_EQ(std::remove(host("XLDLIBS/SPELLDAT.DAT").c_str()), 0);
+    mount();
     EXPECT_EQ(Init_game_state(), 0);
-    Standin_init_magic_result = 1;
     Exit_game_state();
     EXPECT_EQ(allocated_handles(), 0);
 }
@@ -305,6 +315,358 @@ TEST_F(GameDir, CheckSavedLibraryAdjustsLengthsAsInitialHasThem) {
     MEM_FreeMemory(h);
     ERROR_ClearStack();
     expect_clean();
+}
+
+// ---- Magic: spell data, queries, the handler table and timed effects ----
+
+std::string magic_error(int line) {
+    return "Velmor: File access error.\n(line " + std::to_string(line) + " of file src\\magic)\n";
+}
+
+// Each file missing in turn (sub-file 3 of the event set or its texts, the
+// spell data, or spell data too short for the last record a query reads):
+// error 4 at the step's line, the earlier handles still loaded; Exit_magic
+// gives every load back.
+TEST_F(GameDir, InitMagicStopsAtTheFirstMissingFile) {
+    struct Case {
+        const char* what;
+        int line;  // 0: success
+        uint16_t loaded;  // handles held after the call: set, texts, data
+    } cases[] = {
+        {"event set 3", 403, 0},   {"event texts 3", 411, 1}, {"spell data", 419, 2},
+        {"769 bytes", 419, 2},     {"770 bytes", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_game_files();
+        const std::string what = c.what;
+        if (what == "event set 3") put_library("XLDLIBS/EVNTSET0.XLD", {Bytes{1, 1}, Bytes{2, 2}});
+        if (what == "event texts 3") put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {Bytes{0x11}, Bytes{0x22}});
+        if (what == "spell data") ASSERT_EQ(std::remove(host("XLDLIBS/SPELLDAT.DAT").c_str()), 0);
+        if (what == "769 bytes") put_bytes("XLDLIBS/SPELLDAT.DAT", spell_data(769));
+        if (what == "770 bytes") put_bytes("XLDLIBS/SPELLDAT.DAT", spell_data(770));
+        mount();
+        EXPECT_EQ(Init_magic(), c.line ? 0 : 1);
+        const auto lines = error_lines();
+        if (c.line) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), magic_error(c.line));
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        EXPECT_EQ(Magic_event_set_handle != 0, c.loaded >= 1);
+        EXPECT_EQ(Magic_event_texts_handle != 0, c.loaded >= 2);
+        EXPECT_EQ(Spell_data_handle != 0, c.loaded >= 3);
+        EXPECT_EQ(allocated_handles(), c.loaded);
+        Exit_magic();
+        EXPECT_EQ(Magic_event_set_handle | Magic_event_texts_handle | Spell_data_handle, 0u);
+        EXPECT_EQ(allocated_handles(), 0);
+        expect_clean();
+    }
+}
+
+class Magic : public GameDir {
+protected:
+    void SetUp() override {
+        GameDir::SetUp();
+        put_game_files();
+        mount();
+        ASSERT_EQ(Init_magic(), 1);
+        for (uint16_t t = 203; t <= 412; t++) SystemTextTable[t] = Game_ToGame(kName);
+        DebugSwitch = 0;
+        In_combat = 0;
+    }
+    void TearDown() override {
+        for (uint16_t t = 203; t <= 412; t++) SystemTextTable[t] = 0;
+        DebugSwitch = 0;
+        In_combat = 0;
+        MapInfo = MapInfoRecord{};
+        std::memset(&GameState, 0, sizeof GameState);
+        GameDir::TearDown();
+    }
+
+    static constexpr char kName[] = "a name";
+
+    // A character with the life points, spell points and attributes 4 and 7.
+    uint32_t caster(uint16_t life, uint16_t points, uint16_t attribute4, uint16_t attribute7,
+                    uint8_t type = CHARACTER_TYPE_PARTY) {
+        Record r = character_record(type);
+        r.u16(202, life).u16(204, 999).u16(208, points).u16(210, 999);
+        r.u16(42 + 8 * 4, attribute4).u16(42 + 8 * 7, attribute7);
+        return handle_with(as_text(r.bytes));
+    }
+    // Changes one byte of (class, number)'s record in the loaded spell data.
+    static void set_record(uint16_t c, uint16_t n, uint32_t field, uint8_t value) {
+        Game_ToHostAs<uint8_t>(MEM_ClaimPointer(Spell_data_handle))[(c * 30 + n - 1) * 5 + field] = value;
+        MEM_ReleasePointer(Spell_data_handle);
+    }
+    uint32_t known(uint32_t h, uint16_t c) {
+        uint32_t mask;
+        std::memcpy(&mask, handle_bytes(h).data() + 242 + 4 * c, 4);
+        return mask;
+    }
+};
+
+// The handler table: rows of 21, 11, 10, 15 and 4 entries, none for classes
+// 4 and 6, null entries at 0:2, 0:3, 0:16, 1:7 and 1:8, the spells outside
+// combat apart from the combat spells.
+TEST_F(Magic, HandlerTableRowsAndTheImplementedSpells) {
+    const SpellHandlerTableRecord& table = Spell_handler_table();
+    EXPECT_EQ(table.rows[4] | table.rows[6], 0u);
+    const std::vector<std::pair<uint16_t, uint16_t>> party = {{0, 9}, {0, 17}, {0, 18}, {0, 19}, {0, 21}, {1, 1},
+                                                                {1, 2}, {1, 3}, {1, 5},  {1, 11}, {2, 7}};
+    const std::vector<std::pair<uint16_t, uint16_t>> none = {{0, 2}, {0, 3}, {0, 16}, {1, 7}, {1, 8}};
+    int party_count = 0, combat_count = 0;
+    for (uint16_t c = 0; c < 7; c++) {
+        EXPECT_EQ(Is_spell_class_implemented(c), c != 4 && c != 6) << c;
+        for (uint16_t n = 1; n <= SpellClassCounts[c]; n++) {
+            const std::pair<uint16_t, uint16_t> spell{c, n};
+            const uint32_t id = Game_ToHostAs<uint32_t>(table.rows[c])[n - 1];
+            SpellHandler* handler = Game_RoutinePtr<SpellHandler>(id);
+            const bool is_party = std::find(party.begin(), party.end(), spell) != party.end();
+            const bool is_none = std::find(none.begin(), none.end(), spell) != none.end();
+            EXPECT_EQ(id, Get_spell_handler(c, n));
+            EXPECT_EQ(handler, is_none ? nullptr : is_party ? &Standin_party_spell_handler : &Standin_combat_spell_handler)
+                << c << ":" << n;
+            party_count += is_party;
+            combat_count += !is_party && !is_none;
+        }
+    }
+    EXPECT_EQ(party_count, 11);
+    EXPECT_EQ(combat_count, 45);
+    int implemented = 0;
+    for (uint16_t c = 0; c < 9; c++)
+        for (uint16_t n = 0; n <= 32; n++) implemented += Is_spell_implemented(c, n);
+    EXPECT_EQ(implemented, 56);
+    EXPECT_EQ(Is_spell_class_implemented(7) | Is_spell_class_implemented(0xFFFF), 0);
+}
+
+// A spell without a handler gets the neutral answers and changes nothing.
+TEST_F(Magic, SpellsWithoutAHandlerGiveTheNeutralAnswers) {
+    const uint32_t h = caster(0, 0, 100, 20);
+    const std::string before = handle_bytes(h);
+    const std::pair<uint16_t, uint16_t> absent[] = {{4, 1}, {6, 1}, {7, 1}, {0xFFFF, 1}, {0, 0}, {0, 31},
+                                                    {0, 2}, {0, 3}, {0, 16}, {1, 7},     {1, 8}, {5, 5}};
+    for (const auto& [c, n] : absent) {
+        SCOPED_TRACE(testing::Message() << c << ":" << n);
+        EXPECT_EQ(Is_spell_implemented(c, n), 0);
+        EXPECT_EQ(Get_spell_locations(c, n), 0);
+        EXPECT_EQ(Get_spell_cost(c, n), 1);
+        EXPECT_EQ(Get_spell_learn_requirement(c, n), 0);
+        EXPECT_EQ(Get_spell_targets(c, n), 0);
+        EXPECT_EQ(Get_spell_name(c, n), 0u);
+        EXPECT_EQ(Can_cast_spell(h, c, n), 0);
+        Learn_spell(h, c, n);
+        Improve_spell_strength(h, c, n);
+        EXPECT_EQ(handle_bytes(h), before);
+    }
+    MEM_FreeMemory(h);
+    expect_clean();
+}
+
+// The record's bytes at (class x 30 + number - 1) x 5; the debug switch
+// makes every cost 1; names are system texts 202 + 30 x class + number.
+TEST_F(Magic, RecordQueriesReadTheSpellsRecord) {
+    for (uint16_t c = 0; c < 7; c++)
+        for (uint16_t n = 1; n <= 30; n++) {
+            if (!Is_spell_implemented(c, n)) continue;
+            SCOPED_TRACE(testing::Message() << c << ":" << n);
+            EXPECT_EQ(Get_spell_locations(c, n), 1u << c);
+            EXPECT_EQ(Get_spell_cost(c, n), n);
+            EXPECT_EQ(Get_spell_learn_requirement(c, n), c + 1);
+            EXPECT_EQ(Get_spell_targets(c, n), 1u << (n % 8));
+            DebugSwitch = 1;
+            EXPECT_EQ(Get_spell_cost(c, n), 1);
+            DebugSwitch = 0;
+        }
+    static const char kWard[] = "Ward";
+    SystemTextTable[202 + 4] = Game_ToGame(kWard);
+    SystemTextTable[202 + 150 + 4] = Game_ToGame(kWard);
+    EXPECT_EQ(Get_spell_name(0, 4), Game_ToGame(kWard));
+    EXPECT_EQ(Get_spell_name(5, 4), Game_ToGame(kWard));
+    EXPECT_EQ(Get_spell_name(3, 15), Game_ToGame(kName));
+    EXPECT_EQ(claimed_handles(), 0) << "the data is claimed only within a query";
+}
+
+TEST_F(Magic, CastLocationIsFiveInABattleElseTheMapsEnvironment) {
+    for (uint16_t environment : {0, 1, 2, 3}) {
+        MapInfo.environment = environment;
+        In_combat = 0;
+        EXPECT_EQ(Get_cast_location(), environment);
+        In_combat = 1;
+        EXPECT_EQ(Get_cast_location(), 5);
+    }
+}
+
+// Life points a cast costs beyond the spell points: factor 50 + 3 x (100 -
+// attribute 4) / 2, at least 1; (cost - points) x factor / 100 when the life
+// points cover it, else 0xFFFF.
+TEST_F(Magic, CanCastSpellChargesTheShortfallInLifePoints) {
+    struct Case {
+        const char* what;
+        uint8_t cost;
+        uint16_t points, life, attribute4, debug;
+        uint16_t want;
+    } cases[] = {
+        {"cost equal to the points", 10, 10, 0, 100, 0, 0},
+        {"more points than the cost", 10, 300, 0, 100, 0, 0},
+        {"factor 50, 5 life points", 10, 0, 5, 100, 0, 5},
+        {"factor 50, 4 life points", 10, 0, 4, 100, 0, 0xFFFF},
+        {"factor 200 at attribute 0", 10, 0, 20, 0, 0, 20},
+        {"factor 200, one life point short", 10, 0, 19, 0, 0, 0xFFFF},
+        {"factor 1 at 133: 99 x 1 / 100", 99, 0, 0, 133, 0, 0},
+        {"factor 1 at 150", 99, 0, 0, 150, 0, 0},
+        {"factor 1 at 150, 100 short", 100, 0, 0, 150, 0, 0xFFFF},
+        {"factor 1 at 150, 1 life point", 100, 0, 1, 150, 0, 1},
+        {"debug switch", 10, 0, 0, 100, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_record(3, 15, 1, c.cost);
+        const uint32_t h = caster(c.life, c.points, c.attribute4, 0);
+        DebugSwitch = c.debug;
+        EXPECT_EQ(Can_cast_spell(h, 3, 15), c.want);
+        DebugSwitch = 0;
+        MEM_FreeMemory(h);
+    }
+}
+
+// Learning sets the bit and strength 4 x attribute 7 over an old value; a
+// known spell keeps its strength; while the debug switch is on a party
+// member learns nothing. Improving adds 4 x attribute 7, at most 10000,
+// also when the sum passes the 16 bits of the value it is stored through.
+TEST_F(Magic, LearningAndImprovingASpell) {
+    Record r = character_record();
+    r.u16(42 + 8 * 7, 20).u16(320 + 2 * 1, 555);
+    const uint32_t h = handle_with(as_text(r.bytes));
+    Learn_spell(h, 0, 1);
+    EXPECT_EQ(known(h, 0), 1u << 1);
+    EXPECT_EQ(Get_spell_strength(h, 0, 1), 80) << "the old 555 is written over";
+    Set_spell_strength(h, 0, 1, 700);
+    Learn_spell(h, 0, 1);
+    EXPECT_EQ(Get_spell_strength(h, 0, 1), 700) << "learning twice keeps the strength";
+
+    DebugSwitch = 1;
+    Learn_spell(h, 2, 5);
+    DebugSwitch = 0;
+    EXPECT_EQ(known(h, 2), 0u) << "every spell counts as known already";
+    Learn_spell(h, 2, 5);
+    EXPECT_EQ(known(h, 2), 1u << 5);
+
+    struct Case {
+        int16_t strength;
+        uint16_t attribute7;
+        int16_t want;
+    } cases[] = {{9990, 20, 10000}, {100, 20, 180}, {100, 0, 100}, {10000, 30000, 10000}};
+    for (const Case& c : cases) {
+        Set_spell_strength(h, 3, 4, c.strength);
+        Game_ToHostAs<uint16_t>(MEM_ClaimPointer(h) + 42 + 8 * 7)[0] = c.attribute7;
+        MEM_ReleasePointer(h);
+        Improve_spell_strength(h, 3, 4);
+        EXPECT_EQ(Get_spell_strength(h, 3, 4), c.want) << c.strength << " + 4 x " << c.attribute7;
+    }
+    MEM_FreeMemory(h);
+    expect_clean();
+}
+
+// ---- Timed spell effects ----
+
+class TimedSpells : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&GameState, 0, sizeof GameState);
+        PartyList[1] = 4;
+        PartyList[2] = 12;
+    }
+    void TearDown() override { std::memset(&GameState, 0, sizeof GameState); }
+    static std::string state() { return std::string(reinterpret_cast<const char*>(&GameState), sizeof GameState); }
+};
+
+TEST_F(TimedSpells, AnEffectCountsDownHourByHourAndASecondStartChangesNothing) {
+    Start_timed_spell_effect(1, SPELL_EFFECT_PROTECTION, 3, 25);
+    std::vector<std::pair<uint16_t, uint16_t>> seen;
+    for (int hour = 0; hour < 3; hour++) {
+        seen.push_back({Get_active_spell_duration(1, 1), Get_active_spell_strength(1, 1)});
+        Start_timed_spell_effect(1, SPELL_EFFECT_PROTECTION, 9, 90);  // running: left alone
+        Update_active_spells();
+    }
+    seen.push_back({Get_active_spell_duration(1, 1), Get_active_spell_strength(1, 1)});
+    EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, uint16_t>>{{3, 25}, {2, 25}, {1, 25}, {0, 0}}));
+    EXPECT_EQ(GameState.spell_effects[3][1].strength, 0) << "the count-down clears the strength";
+    // Inactive again: a start takes hold.
+    Start_timed_spell_effect(1, SPELL_EFFECT_PROTECTION, 9, 90);
+    EXPECT_EQ(Get_active_spell_duration(1, 1), 9);
+    EXPECT_EQ(Get_active_spell_strength(1, 1), 90);
+    // Member 2 is character 12, the last entry.
+    Start_timed_spell_effect(2, SPELL_EFFECT_RESISTANCE, 2, 7);
+    EXPECT_EQ(GameState.spell_effects[11][2].duration, 2);
+}
+
+TEST_F(TimedSpells, TheLightAddsHoursAndKeepsTheBrighterLevel) {
+    struct Case {
+        TimedSpellEffect before;
+        uint16_t duration, strength;
+        TimedSpellEffect after;
+    } cases[] = {
+        {{2, 60}, 5, 40, {7, 60}},
+        {{2, 60}, 5, 80, {7, 80}},
+        {{0, 0}, 5, 40, {5, 40}},
+        {{65000, 10}, 1000, 5, {65535, 10}},  // stops at 65535 rather than wrapping to 464
+        {{2, 0x8000}, 1, 10, {3, 10}},        // the old level compares as signed
+    };
+    for (const Case& c : cases) {
+        GameState.light_duration = c.before.duration;
+        GameState.light_strength = c.before.strength;
+        Start_party_light(c.duration, c.strength);
+        EXPECT_EQ(GameState.light_duration, c.after.duration) << c.before.duration << "+" << c.duration;
+        EXPECT_EQ(GameState.light_strength, c.after.strength) << c.before.strength << " vs " << c.strength;
+    }
+    GameState.light_duration = 1;
+    GameState.light_strength = 40;
+    EXPECT_EQ(Get_light_spell_strength(), 40);
+    Update_active_spells();
+    EXPECT_EQ(Get_light_spell_strength(), 0) << "after the light's last hour";
+}
+
+// Effects belong to the character: one who leaves keeps counting down and
+// finds what is left when it rejoins at another position.
+TEST_F(TimedSpells, ACharacterKeepsItsEffectsOutOfTheParty) {
+    Start_timed_spell_effect(1, SPELL_EFFECT_DAMAGE, 5, 30);
+    PartyList[1] = 0;
+    EXPECT_EQ(Get_active_spell_duration(1, 0), 0);
+    Update_active_spells();
+    Update_active_spells();
+    PartyList[5] = 4;
+    EXPECT_EQ(Get_active_spell_duration(5, 0), 3);
+    EXPECT_EQ(Get_active_spell_strength(5, 0), 30);
+}
+
+// Every slot of all 12 entries counts, in the party or not.
+TEST_F(TimedSpells, TheHourlyUpdateCountsAll37Records) {
+    GameState.light_duration = 1;
+    GameState.light_strength = 9;
+    for (auto& entry : GameState.spell_effects)
+        for (TimedSpellEffect& slot : entry) slot = TimedSpellEffect{1, 9};
+    Update_active_spells();
+    const size_t from = offsetof(GameStateBlock, light_duration), to = offsetof(GameStateBlock, new_game_mark);
+    EXPECT_EQ(state().substr(from, to - from), std::string(to - from, '\0'));
+}
+
+// A character number outside 1-12, an empty position, a member outside 1-6
+// or a slot past 2 has no entry: the queries give 0 and nothing is written.
+TEST_F(TimedSpells, MembersWithoutAnEntryTouchNothing) {
+    for (auto& entry : GameState.spell_effects)
+        for (TimedSpellEffect& slot : entry) slot = TimedSpellEffect{4, 44};
+    PartyList[3] = 13;
+    PartyList[4] = 0xFFFF;
+    const std::string before = state();
+    const std::pair<uint16_t, uint8_t> cases[] = {{3, 0}, {4, 1}, {6, 2}, {0, 0}, {7, 0}, {1, 3}};
+    for (const auto& [member, slot] : cases) {
+        Start_timed_spell_effect(member, slot, 5, 50);
+        EXPECT_EQ(Get_active_spell_duration(member, slot), 0) << member << " " << int(slot);
+        EXPECT_EQ(Get_active_spell_strength(member, slot), 0) << member << " " << int(slot);
+    }
+    EXPECT_EQ(state(), before);
 }
 
 }  // namespace

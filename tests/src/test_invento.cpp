@@ -29,6 +29,7 @@
 #include "src/debug.h"
 #include "src/party_gold.h"
 #include "src/prtlogic.h"
+#include "src/magic.h"
 #include "src/standins/magic.h"
 #include "src/standins/magic_names.h"
 #include "src/ui/text_window.h"
@@ -1149,9 +1150,10 @@ protected:
         Standin_inventory_casts = {};
         Standin_sales = {};
         Standin_sale_answer = 1;
-        Standin_spell_locations = 0xFFFF;
-        Standin_cast_location = 0;
-        Standin_learn_level = 1;
+        // Spell data in which spell 0:1 may be cast anywhere and learned from level 1.
+        Spell_data_handle = action_test::Memory_with(std::vector<uint8_t>(SPELL_DATA_SIZE, 0));
+        set_spell_0_1(0xFF, 1);
+        MapInfo.environment = 0;
         Merchant_place_kind = 7;
         Merchant_price_rate = 100;
         DebugSwitch = 0;
@@ -1168,9 +1170,19 @@ protected:
         if (Merchant_data_handle) MEM_FreeMemory(Merchant_data_handle);
         Merchant_data_handle = 0;
         Merchant_list_handle = 0;
+        MEM_FreeMemory(Spell_data_handle);
+        Spell_data_handle = 0;
         DebugSwitch = 0;
         GameState.special_items = 0;
         Drag::TearDown();
+    }
+
+    // Spell 0:1's castable locations and learn level in the spell data.
+    static void set_spell_0_1(uint8_t locations, uint8_t learn_level) {
+        uint8_t* record = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(Spell_data_handle));
+        record[0] = locations;
+        record[2] = learn_level;
+        MEM_ReleasePointer(Spell_data_handle);
     }
 
     // Changes item n's record in the loaded item list.
@@ -1265,7 +1277,7 @@ TEST_F(ItemMenu, EntriesAndDisabledTextsFollowTypeCombatFlagsAndSpells) {
         release(1);
         In_combat = c.combat;
         DebugSwitch = c.debug;
-        Standin_spell_locations = c.locations;
+        set_spell_0_1(uint8_t(c.locations), 1);
         GameState.special_items = c.special_bits;
         Merchant_active = c.merchant_kind != 0;
         Merchant_place_kind = c.merchant_kind;
@@ -1447,11 +1459,11 @@ TEST_F(ItemMenu, LearningTakesTheLastLivingMemberOfTheClassAndKeepsTheItem) {
     classes(2, 1);
     classes(6, 1);  // member 6 is dead
     set_u16(6, 30, 1u << CONDITION_DEAD);
-    Standin_learn_level = 3;
+    set_spell_0_1(0xFF, 3);
     Item_menu_learn_spell(context_of(12), 0);
     EXPECT_EQ(menu_test::texts.back(), "189") << "member 2 (level 2) is the learner";
     EXPECT_EQ(Text_character, PartyMemberHandles[1].character_data);
-    Standin_learn_level = 2;
+    set_spell_0_1(0xFF, 2);
     Item_menu_learn_spell(context_of(12), 0);
     EXPECT_EQ(menu_test::texts.back(), "190");
     EXPECT_EQ(Character_knows_spell(PartyMemberHandles[1].character_data, 0, 1), 1);

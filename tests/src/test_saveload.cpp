@@ -15,6 +15,7 @@
 #include "platform/gamemem.h"
 #include "zk/error.h"
 #include "zk/mem.h"
+#include "src/magic.h"
 #include "src/map/map_data.h"
 
 namespace {
@@ -57,6 +58,12 @@ protected:
         GameState.npc_off_flags[100] = 0x18;
         GameState.event_variables[299] = 0x5A;
         GameState.hour = 13;
+        // Every timed spell running: the party's light and all 36 slots.
+        Start_party_light(7, 60);
+        for (auto& entry : GameState.spell_effects)
+            for (TimedSpellEffect& slot : entry)
+                Add_timed_spell_effect(Game_ToGame(&slot), uint16_t(100 + (&slot - &GameState.spell_effects[0][0])),
+                                       uint16_t(0x8000 + (&slot - &GameState.spell_effects[0][0])));
         MapInfo.is_3d = 1;
         MapInfo.light_mode = 2;
         MapInfo.song = 17;
@@ -180,6 +187,11 @@ TEST_F(SaveLoad, RichStateSurvivesSaveLoadSave) {
     EXPECT_EQ(Saved_game_version, 138);
     const Snapshot loaded = snapshot();
     EXPECT_TRUE(loaded.game_state == saved.game_state);
+    // The 37 timed spell records (the light, then 12 x 3 slots) byte for byte.
+    const size_t spells = offsetof(GameStateBlock, light_duration), spells_end = offsetof(GameStateBlock, new_game_mark);
+    EXPECT_EQ(loaded.game_state.substr(spells, spells_end - spells), saved.game_state.substr(spells, spells_end - spells));
+    EXPECT_EQ(Get_light_spell_strength(), 60);
+    EXPECT_NE(saved.game_state.substr(spells, spells_end - spells), std::string(spells_end - spells, '\0'));
     EXPECT_TRUE(loaded.npc_slots == saved.npc_slots);
     EXPECT_EQ(loaded.permanent, saved.permanent);
     EXPECT_EQ(loaded.visit, saved.visit);

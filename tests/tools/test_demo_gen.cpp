@@ -26,6 +26,9 @@
 #include "src/map/map_palette.h"
 #include "src/setup_ini.h"
 #include "src/game_state.h"
+#include "src/magic.h"
+#include "src/dialogue/dialogue_log.h"
+#include "src/prtlogic.h"
 #include "src/game_state_files.h"
 #include "src/map/2d_path.h"
 #include "src/map/2d_view.h"
@@ -159,6 +162,8 @@ TEST(DemoCheck, FindsEachFault) {
         const char* finding;
     };
     const Case cases[] = {
+        {"a combat spell castable on the maps",
+         [](Tree& t) { t.files["XLDLIBS/SPELLDAT.DAT"][(3 * 30 + 14 - 1) * 5] = 0x21; }, "combat spell 3:14"},
         {"a 17th game-state library",
          [](Tree& t) { t.files["XLDLIBS/INITIAL/NPCCHAR1.XLD"] = xld_writer::Build({}); }, "17 game-state"},
         {"system texts ending in a line feed",
@@ -644,6 +649,57 @@ TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
     Permanent_modification_list = Visit_modification_list = 0;
     Permanent_modification_count = Visit_modification_count = 0;
     EXPECT_TRUE(data_test::error_lines().empty());
+    expect_clean();
+}
+
+// A new game on the demo directory: Tamsin's spells are answered from the
+// generated spell data and system texts.
+TEST_F(DemoOnGameServices, ANewGameAnswersTamsinsSpellQueries) {
+    Current_language = LANGUAGE_ENGLISH;
+    ASSERT_EQ(Init_system_texts(), 1);
+    ASSERT_EQ(Init_game_state(), 1);
+    ASSERT_EQ(Scan_initial_game_files(), 1);
+    Permanent_modification_list = Visit_modification_list = 0;
+    Dialogue_log = 0;  // none of this memory manager's
+    ASSERT_EQ(Start_game(0, 0), 1) << ::testing::PrintToString(data_test::error_lines());
+    const uint32_t tamsin = PartyMemberHandles[0].character_data;
+    ASSERT_NE(tamsin, 0u);
+    EXPECT_EQ(Character_has_spell_class(tamsin, 0), 1);
+    EXPECT_EQ(Character_has_spell_class(tamsin, 1), 0);
+    for (const demo_data::DemoSpell& s : demo_data::kDemoSpells) {
+        SCOPED_TRACE(testing::Message() << int(s.cls) << ":" << int(s.number));
+        ASSERT_EQ(Is_spell_implemented(s.cls, s.number), 1);
+        EXPECT_EQ(Get_spell_locations(s.cls, s.number),
+                  s.combat ? demo_data::kCombatSpellLocations : demo_data::kPartySpellLocations);
+        EXPECT_EQ(Get_spell_cost(s.cls, s.number), s.cost);
+        EXPECT_EQ(Get_spell_learn_requirement(s.cls, s.number), s.learn_level);
+        EXPECT_EQ(Get_spell_targets(s.cls, s.number), s.target);
+        const uint32_t name = Get_spell_name(s.cls, s.number);
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(std::string(Game_ToHostAs<const char>(name)), demo_data::System_text(202 + 30 * s.cls + s.number));
+        const bool known = s.cls == 0 && (s.number == 1 || s.number == 4);
+        EXPECT_EQ(Character_knows_spell(tamsin, s.cls, s.number), known ? 1 : 0);
+        EXPECT_EQ(Get_spell_strength(tamsin, s.cls, s.number), known ? demo_data::kTamsinSpellStrength : 0);
+    }
+    EXPECT_EQ(std::string(Game_ToHostAs<const char>(Get_spell_name(0, 1))), "Glow");
+    // Her 12 spell points pay for Glow (3); Great glitter (14) takes 2 x 137
+    // / 100 = 2 of her life points at attribute 4 = 42.
+    EXPECT_EQ(Can_cast_spell(tamsin, 0, 1), 0);
+    EXPECT_EQ(Can_cast_spell(tamsin, 0, 8), 2);
+    // Learning Calm: strength 4 x attribute 7 (51).
+    Learn_spell(tamsin, 0, 9);
+    EXPECT_EQ(Character_knows_spell(tamsin, 0, 9), 1);
+    EXPECT_EQ(Get_spell_strength(tamsin, 0, 9), 204);
+    EXPECT_TRUE(data_test::error_lines().empty());
+
+    Free_party_data();
+    Free_modification_list(Permanent_modification_list);
+    Free_modification_list(Visit_modification_list);
+    Permanent_modification_list = Visit_modification_list = 0;
+    Exit_game_state();
+    Exit_system_texts();
+    EXPECT_EQ(Magic_event_set_handle | Magic_event_texts_handle | Spell_data_handle, 0u);
+    Dialogue_log = 0;  // the new game's log goes with the memory manager
     expect_clean();
 }
 

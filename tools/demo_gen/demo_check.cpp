@@ -379,6 +379,18 @@ void Check_text_block(const std::string& name, const Bytes& d, Problems* p, uint
     if (count_out) *count_out = n;
 }
 
+// A combat spell's handler works only in a battle: its record may allow
+// location 5 and no other.
+void Check_spell_locations(const Bytes& d, Problems* p) {
+    for (const DemoSpell& s : kDemoSpells) {
+        if (!s.combat) continue;
+        const uint8_t locations = d[size_t(s.cls * 30 + s.number - 1) * 5];
+        if (locations != kCombatSpellLocations)
+            Report(p, "XLDLIBS/SPELLDAT.DAT", "combat spell %u:%u castable at locations 0x%02X, not in combat alone",
+                   s.cls, s.number, locations);
+    }
+}
+
 void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_count, Problems* p) {
     if (d.size() < 4) return Report(p, name, "event set shorter than its header");
     const uint16_t chains = Get16(d, 0);
@@ -713,6 +725,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
         }
     const Bytes* spells = ix.File("XLDLIBS/SPELLDAT.DAT");
     if (!spells || spells->size() < size_t(kSpellDataSize)) Report(p, "XLDLIBS/SPELLDAT.DAT", "missing or shorter than 1,050 bytes");
+    else Check_spell_locations(*spells, p);
 
     // The game-state libraries of a new game.
     int state = 0;

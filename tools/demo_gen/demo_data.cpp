@@ -751,29 +751,57 @@ Bytes ItemGraphics() {
 
 // ---- Magic -----------------------------------------------------------------
 
-// Whether (class, number) has a spell: the spell handler table's rows.
-bool SpellExists(int cls, int number) {
-    static const int kCounts[7] = {21, 11, 10, 15, 0, 4, 0};
-    if (cls < 0 || cls > 6 || number < 1 || number > kCounts[cls]) return false;
-    if (cls == 0 && (number == 2 || number == 3 || number == 16)) return false;
-    if (cls == 1 && (number == 7 || number == 8)) return false;
-    return true;
+}  // namespace
+
+// The spells that exist (the spell handler table's non-null slots) with
+// their records: the combat spells may be cast only in a battle (location
+// bit 5); the spells that act on the party outside combat on maps of
+// environment 0 and 1 (maps 300-302 have 1, 0 and 0). Target types: 1 one
+// member, 2 a party row, 4 the party, 8 one monster, 16 a monster row, 32
+// all monsters, 128 the spell's own selector, 0 none.
+const DemoSpell kDemoSpells[kDemoSpellCount] = {
+    // class 0
+    {0, 1, true, 3, 1, 8},     {0, 4, true, 4, 1, 1},     {0, 5, true, 6, 2, 32},   {0, 6, true, 5, 2, 8},
+    {0, 7, true, 9, 4, 16},    {0, 8, true, 14, 6, 32},   {0, 9, false, 4, 1, 1},   {0, 10, true, 7, 3, 8},
+    {0, 11, true, 12, 5, 16},  {0, 12, true, 18, 8, 32},  {0, 13, true, 8, 4, 4},   {0, 14, true, 10, 5, 128},
+    {0, 15, true, 10, 5, 128}, {0, 17, false, 5, 2, 1},   {0, 18, false, 6, 3, 1},  {0, 19, false, 7, 3, 1},
+    {0, 20, true, 11, 6, 8},   {0, 21, false, 5, 2, 0},
+    // class 1
+    {1, 1, false, 12, 4, 1},   {1, 2, false, 8, 3, 0},    {1, 3, false, 16, 6, 1},  {1, 4, true, 9, 4, 128},
+    {1, 5, false, 10, 4, 1},   {1, 6, true, 15, 5, 0},    {1, 9, true, 14, 6, 16},  {1, 10, true, 8, 3, 8},
+    {1, 11, false, 20, 8, 4},
+    // class 2
+    {2, 1, true, 4, 1, 8},     {2, 2, true, 6, 2, 8},     {2, 3, true, 10, 4, 16},  {2, 4, true, 16, 7, 32},
+    {2, 5, true, 8, 3, 8},     {2, 6, true, 5, 2, 1},     {2, 7, false, 8, 3, 4},   {2, 8, true, 6, 2, 1},
+    {2, 9, true, 10, 4, 2},    {2, 10, true, 16, 7, 4},
+    // class 3
+    {3, 1, true, 5, 1, 8},     {3, 2, true, 8, 3, 16},    {3, 3, true, 12, 5, 32},  {3, 4, true, 10, 4, 16},
+    {3, 5, true, 18, 8, 32},   {3, 6, true, 15, 7, 32},   {3, 7, true, 9, 4, 128},  {3, 8, true, 14, 6, 128},
+    {3, 9, true, 9, 4, 128},   {3, 10, true, 14, 6, 128}, {3, 11, true, 12, 5, 8},  {3, 12, true, 10, 5, 8},
+    {3, 13, true, 6, 2, 0},    {3, 14, true, 25, 10, 8},  {3, 15, true, 8, 3, 128},
+    // class 5
+    {5, 1, true, 4, 1, 8},     {5, 2, true, 5, 2, 8},     {5, 3, true, 6, 3, 8},    {5, 4, true, 7, 3, 8},
+};
+
+const DemoSpell* FindDemoSpell(int cls, int number) {
+    for (const DemoSpell& s : kDemoSpells)
+        if (s.cls == cls && s.number == number) return &s;
+    return nullptr;
 }
 
+namespace {
+
 // SPELLDAT.DAT: 7 x 30 records of 5 bytes (castable locations, cost, learn
-// level, target type, reserved).
+// level, target type, reserved); the places of missing spells stay 0.
 Bytes SpellData() {
     Bytes out(kSpellDataSize, 0);
-    for (int cls = 0; cls < 7; cls++)
-        for (int n = 1; n <= 30; n++) {
-            if (!SpellExists(cls, n)) continue;
-            const size_t r = size_t(cls * 30 + n - 1) * 5;
-            const bool combat = cls == 3 || cls == 5 || (n % 3 == 0);
-            out[r + 0] = combat ? 0x20 : uint8_t(0x0F | ((n & 1) ? 0x20 : 0));
-            out[r + 1] = uint8_t(2 + n + cls * 2);
-            out[r + 2] = uint8_t(1 + n / 3 + cls);
-            out[r + 3] = uint8_t(1u << ((n + cls) % 8));
-        }
+    for (const DemoSpell& s : kDemoSpells) {
+        const size_t r = size_t(s.cls * 30 + s.number - 1) * 5;
+        out[r + 0] = s.combat ? kCombatSpellLocations : kPartySpellLocations;
+        out[r + 1] = s.cost;
+        out[r + 2] = s.learn_level;
+        out[r + 3] = s.target;
+    }
     return out;
 }
 
@@ -783,7 +811,8 @@ struct CharacterSpec {
     uint8_t type, sex, race, cls, spell_classes, level, languages, figure, portrait;
     uint16_t event_set0, event_set1, gold, food, life, spell_points;
     const char* names[3];
-    uint32_t known_class0;
+    uint32_t known[7];    // known-spell mask of each class (bit n: spell n)
+    uint16_t strength[7]; // the strength of every known spell of the class
     std::vector<std::pair<int, Bytes>> slots;  // slot 1-33 and its packet
 };
 
@@ -832,13 +861,14 @@ Bytes Character(const CharacterSpec& s) {
     Put16(r, 228, 12);  // life points per level
     Put16(r, 230, 4);   // spell points per level
     Put16(r, 234, 3);   // training points per level
-    Put32(r, 242, s.known_class0);
+    for (int c = 0; c < 7; c++) Put32(r, 242 + 4 * c, s.known[c]);
     for (int l = 0; l < 3; l++) {
         const char* n = s.names[l];
         memcpy(&r[274 + 16 * l], n, strlen(n) < 16 ? strlen(n) : 16);
     }
-    for (int sp = 1; sp <= 30; sp++)
-        if (s.known_class0 & (1u << sp)) Put16(r, 320 + 2 * sp, 2000);
+    for (int c = 0; c < 7; c++)
+        for (int sp = 1; sp <= 30; sp++)
+            if (s.known[c] & (1u << sp)) Put16(r, 320 + 60 * c + 2 * sp, s.strength[c]);
     for (const auto& [slot, packet] : s.slots) memcpy(&r[736 + 6 * slot], packet.data(), 6);
     return r;
 }
@@ -2234,7 +2264,7 @@ void Build_demo_tree(Tree* out) {
     // The game-state libraries of a new game: exactly 16.
     const std::string in = x + "INITIAL/";
     CharacterSpec tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
-                         {"Tamsin", "Tamsin", "Tamsin"}, (1u << 1) | (1u << 4), {}};
+                         {"Tamsin", "Tamsin", "Tamsin"}, {(1u << 1) | (1u << 4)}, {kTamsinSpellStrength}, {}};
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
     // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
     // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
@@ -2246,14 +2276,14 @@ void Build_demo_tree(Tree* out) {
                                              {23, Packet(10, 1)}, {24, Packet(11, 1)}});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], 15, 6, 38, 0,
-                         {"Corwen", "Corwen", "Corwen"}, 0, {}};
+                         {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};
     corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}};
-    CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, 1u << 1, {}};
+    CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, {1u << 1}, {2000}, {}};
     ilsa.slots = {{10, Packet(2, 2)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
     CharacterSpec brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,
-                           {"Brannock", "Brannock", "Brannock"}, 0, {}};
-    CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, 0, {}};
+                           {"Brannock", "Brannock", "Brannock"}, {}, {}, {}};
+    CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, {}, {}, {}};
     t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});
     for (int n = 0; n <= 2; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
     t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);

@@ -246,6 +246,21 @@ inline constexpr int kPortraitSize = 34 * 37;
 inline constexpr int kFullBodyWidth = 96, kFullBodyHeight = 160;
 inline constexpr uint16_t kInventoryPalette = 19;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
+// The 56 spells that exist and their records in SPELLDAT.DAT. A combat
+// spell may be cast only in a battle (castable locations bit 5); the others
+// act on the party outside combat, on maps of environment 0 and 1.
+struct DemoSpell {
+    uint8_t cls, number;
+    bool combat;
+    uint8_t cost, learn_level, target;
+};
+inline constexpr int kDemoSpellCount = 56;
+inline constexpr uint8_t kCombatSpellLocations = 1u << 5, kPartySpellLocations = 0x03;
+extern const DemoSpell kDemoSpells[kDemoSpellCount];
+// The spell's entry, or null for one that does not exist.
+const DemoSpell* FindDemoSpell(int cls, int number);
+// Tamsin (character 1) knows class 0 spells 1 and 4 at this strength.
+inline constexpr uint16_t kTamsinSpellStrength = 2000;
 inline constexpr int kSystemTextCount = 800;
 inline constexpr int kGameStateLibraries = 16;
 

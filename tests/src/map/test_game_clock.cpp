@@ -22,7 +22,6 @@
 #include "src/event_chains.h"
 #include "src/event_data.h"
 #include "src/script.h"
-#include "src/standins/magic.h"
 #include "src/event_triggers.h"
 #include "src/map/map_data_builder.h"
 #include "src/trigger_lists.h"
@@ -31,7 +30,7 @@
 #include "src/map/npc_slots.h"
 #include "src/party_logic.h"
 #include "src/saveload.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ void (*g_on_chain)(uint16_t mode) = nullptr;
 void map_wide_chain() {
     static const char* const kNames[] = {"Every step chain", "Every hour chain", "Every day chain"};
     const uint16_t mode = Top_event_context()->block.byte1;
-    if (Standin_i50_log_count < 128) Standin_i50_log[Standin_i50_log_count] = kNames[mode - TRIGGER_EVERY_STEP];
-    Standin_i50_log_count++;
+    g_order.push_back(kNames[mode - TRIGGER_EVERY_STEP]);
     if (g_on_chain) g_on_chain(mode);
 }
 
@@ -57,6 +55,7 @@ protected:
     static constexpr uint16_t TORCH = 1;
     static constexpr uint8_t TORCH_CHARGES = 9;
     static constexpr uint16_t LIFE = 50;
+    static constexpr uint16_t SPELL_HOURS = 10;
 
     void SetUp() override {
         PartyRecords::SetUp();
@@ -71,6 +70,7 @@ protected:
         std::memset(PartyList, 0, sizeof(uint16_t) * 7);
         join(1, member(LIFE, 1u << CONDITION_POISONED));
         set_torch(TORCH_CHARGES);
+        set_timed_spells();
         map_data_test::MapSpec map;
         map.width = map.height = 4;
         map.entries = {{{0, 1u << TRIGGER_EVERY_STEP, 0}, {0, 1u << TRIGGER_EVERY_HOUR, 1}, {0, 1u << TRIGGER_EVERY_DAY, 2}}};
@@ -84,7 +84,6 @@ protected:
         g_on_chain = nullptr;
         GameClock = GameClockState{};
         GameClock.steps_per_day = 1152;
-        Standin_i50_reset();
         Install_trigger_trace();
         Trigger_trace.hook = &note_square_event;
         restoring_saved_game = 0;
@@ -96,7 +95,6 @@ protected:
     }
     void TearDown() override {
         Install_trigger_trace();
-        Standin_i50_reset();
         Set_event_handler_override(4, nullptr);
         g_on_chain = nullptr;
         Free_trigger_lists();
@@ -109,6 +107,14 @@ protected:
         GameState.hour = hour;
         GameState.minute = minute;
         Time_step_of_day = uint16_t(hour * 48 + minute * 48 / 60);
+    }
+    // Timed spells of the party's light, of character 1 (in the party) and
+    // of character 8 (out of it).
+    static void set_timed_spells() {
+        GameState.light_duration = SPELL_HOURS;
+        GameState.light_strength = 40;
+        GameState.spell_effects[0][1] = TimedSpellEffect{SPELL_HOURS, 30};
+        GameState.spell_effects[7][2] = TimedSpellEffect{SPELL_HOURS, 9};
     }
     // Member 1's torch in body slot 4 with `charges`.
     void set_torch(uint8_t charges) {
@@ -124,19 +130,19 @@ protected:
     }
     uint16_t life() { return word(1, 202); }
     // The effects of `hours` hourly updates on the party: the torch burnt
-    // an hour each, the poison took 1-5 life points each.
+    // an hour each, every timed spell counted an hour down, the poison took
+    // 1-5 life points each.
     void expect_hours_on_party(int hours) {
         EXPECT_EQ(torch_charges(), TORCH_CHARGES - hours) << "Burn_light_items";
+        EXPECT_EQ(GameState.light_duration, SPELL_HOURS - hours) << "Update_active_spells";
+        EXPECT_EQ(GameState.spell_effects[0][1].duration, SPELL_HOURS - hours) << "Update_active_spells";
+        EXPECT_EQ(GameState.spell_effects[7][2].duration, SPELL_HOURS - hours) << "Update_active_spells";
         EXPECT_LE(life(), LIFE - hours) << "Apply_poison_damage";
         EXPECT_GE(life(), LIFE - 5 * hours) << "Apply_poison_damage";
     }
-    // The stand-ins' calls and the square events, in order.
+    // The map-wide chains and the square events, in order.
     uint32_t map_handle_ = 0;
-    std::vector<std::string> calls() const {
-        std::vector<std::string> all(Standin_i50_log, Standin_i50_log + std::min<uint16_t>(Standin_i50_log_count, 128));
-        all.insert(all.end(), g_order.begin(), g_order.end());
-        return all;
-    }
+    std::vector<std::string> calls() const { return g_order; }
 };
 
 TEST_F(Clock, StepAtMidnightRunsDayHourStepAndSquareEventsInOrder) {
@@ -151,8 +157,7 @@ TEST_F(Clock, StepAtMidnightRunsDayHourStepAndSquareEventsInOrder) {
     EXPECT_EQ(GameState.minute, 0);
     EXPECT_EQ(GameState.day, 5);
     expect_hours_on_party(1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Every day chain",
-                                                 "Every hour chain", "Every step chain",
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Every day chain", "Every hour chain", "Every step chain",
                                                  "square events"}));
 }
 
@@ -176,7 +181,7 @@ TEST_F(Clock, CalendarRollOver) {
                  {24, 40, 11, 7, 0, 0, 8, 1}, {24, 29, 13, 7, 0, 0, 8, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hour << " " << c.day << " " << c.month);
-        Standin_i50_reset();
+        g_order.clear();
         GameState.hour = c.hour;
         GameState.day = c.day;
         GameState.month = c.month;
@@ -193,10 +198,10 @@ TEST_F(Clock, CalendarRollOver) {
         EXPECT_EQ(GameState.year_count, c.year_count);
         EXPECT_EQ(calls(), (std::vector<std::string>{"Every day chain"}));
     }
-    Standin_i50_reset();
+    g_order.clear();
     GameState.hour = 23;
     Advance_calendar();
-    EXPECT_EQ(Standin_i50_log_count, 0) << "nothing below 24";
+    EXPECT_TRUE(g_order.empty()) << "nothing below 24";
 }
 
 TEST_F(Clock, SubStepsMakeStepsAndKeepTheRest) {
@@ -238,7 +243,7 @@ TEST_F(Clock, FatigueByHoursWithoutRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Standin_i50_reset();
+        g_order.clear();
         Standin_text_windows.clear();
         join(1, member(LIFE));  // not exhausted yet
         GameState.hour = c.hour_before;
@@ -297,7 +302,7 @@ TEST_F(Clock, PassHoursCountsWholeHoursOfSteps) {
     EXPECT_EQ(Last_NPC_step, Time_step_of_day);
     EXPECT_EQ(GameState.hours_without_rest, 30) << "the hour counted as rest";
     expect_hours_on_party(1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Every hour chain"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Every hour chain"}));
 }
 
 TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
@@ -311,7 +316,7 @@ TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
     expect_hours_on_party(1);
     // A step's events stop at a map change as well.
     GameState.map = 1;
-    Standin_i50_reset();
+    g_order.clear();
     at(10, 58);
     Time_step_of_day = 10 * 48 + 47;
     g_on_chain = [](uint16_t mode) {
@@ -319,9 +324,10 @@ TEST_F(Clock, PassHoursStopsWhenAnEventChangesTheMap) {
     };
     set_torch(TORCH_CHARGES);
     set_word(1, 202, LIFE);
+    set_timed_spells();
     Advance_time_step();
     expect_hours_on_party(1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Update_active_spells", "Every hour chain"}))
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Every hour chain"}))
         << "no step or square events after the map changed";
 }
 

@@ -17,7 +17,6 @@
 #include "src/map/map.h"
 #include "src/map/map_data.h"
 #include "src/event_data.h"
-#include "src/standins/magic.h"
 #include "src/map/npc_slots.h"
 #include "src/saveload.h"
 #include "src/sound.h"
@@ -136,7 +135,6 @@ protected:
         restoring_saved_game = 0;
         Saved_game_version = GAME_VERSION;
         big_figures = 0;
-        Standin_i50_reset();
         GameState.map = 2;
     }
     void TearDown() override {
@@ -162,9 +160,6 @@ protected:
         MapInfo.npc_positions_offset = s.npc_positions_offset;
     }
     uint8_t* data() { return Game_ToHostAs<uint8_t>(MEM_GetPointer(MapInfo.data_handle)); }
-    std::vector<std::string> log() const {
-        return std::vector<std::string>(Standin_i50_log, Standin_i50_log + std::min<uint16_t>(Standin_i50_log_count, 128));
-    }
 };
 
 TEST_F(NpcSetup, NewMapPlacesEachNpcFromItsPositionEntry) {
