@@ -10,7 +10,7 @@
 #include "src/gfx_put.h"
 #include "src/item_claims.h"
 #include "src/itmlogic.h"
-#include "src/standins/magic_names.h"
+#include "src/magic.h"
 #include "src/statarea.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
@@ -202,9 +202,10 @@ uint32_t Draw_item_details_window(uint32_t window, uint32_t, uint32_t) {
         if (item->spell_number) {
             ink(kSpellInk);
             TEXT_Print(map, kDetailsLabelX, 71, text(DETAILS_TEXT_SPELL));
-            TEXT_PrintFormatted(map, kDetailsValueX, 71, "%s (%d)",
-                                Game_ToHostAs<const char>(Get_spell_name(item->spell_class, item->spell_number)),
-                                int(p.charges));
+            // A spell the game does not know has no name: its charges still show.
+            const uint32_t name = Get_spell_name(item->spell_class, item->spell_number);
+            const char* spell_name = name ? Game_ToHostAs<const char>(name) : nullptr;
+            TEXT_PrintFormatted(map, kDetailsValueX, 71, "%s (%d)", spell_name ? spell_name : "", int(p.charges));
             TEXT_Print(map, kDetailsLabelX, 81, text(DETAILS_TEXT_CHARGES));
             TEXT_PrintFormatted(map, kDetailsValueX, 81, "%d / %d", int(p.recharges), int(item->max_recharges));
         }

@@ -24,7 +24,7 @@
 #include "src/party_light.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/magic.h"
+#include "src/magic.h"
 #include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/inputnr.h"

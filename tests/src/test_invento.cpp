@@ -31,7 +31,6 @@
 #include "src/prtlogic.h"
 #include "src/magic.h"
 #include "src/standins/magic.h"
-#include "src/standins/magic_names.h"
 #include "src/ui/text_window.h"
 #include "src/item_actions.h"
 #include "src/overlay.h"
@@ -132,7 +131,7 @@ const std::vector<std::pair<int, std::string>> kTexts = {
     {686, "Minus"}, {687, "None"}, {688, "Life"}, {689, "Mana"}, {690, "Trait"}, {691, "Skill"},
     {692, "Spell"}, {693, "Uses"}, {27, "Ring"}, {645, "Sneak"}, {647, "Lore"}, {637, "Might"},
     {95, "Aa"}, {96, "Bb"}, {97, "Cc"}, {98, "Dd"}, {99, "Ee"}, {100, "Ff"}, {101, "Gg"}, {102, "Hh"},
-    {103, "Ii"}, {104, "Jj"},
+    {103, "Ii"}, {104, "Jj"}, {203, "Fire"},
 };
 
 class Inventory : public menu_list::Fixture {
@@ -2114,7 +2113,6 @@ protected:
         Drag::SetUp();
         Status_line_object = 0;
         DebugSwitch = 0;
-        std::snprintf(Standin_spell_name, sizeof Standin_spell_name, "Fire");
         set_item([](ItemData& d) {
             d.type = 5;
             d.damage = 12;
@@ -2126,7 +2124,6 @@ protected:
     }
     void TearDown() override {
         DebugSwitch = 0;
-        Standin_spell_name[0] = 0;
         Drag::TearDown();
     }
 
@@ -2263,10 +2260,10 @@ TEST_F(Examine, DetailsShowPenaltiesBonusesAndTheSpell) {
         d.attribute_bonus = 0;
         d.skill = 200;  // 643 + 200 lies past the texts: no name
         d.skill_bonus = 3;
-        d.spell_class = 1;
+        d.spell_class = 0;  // spell 1 of class 0: system text 203
         d.max_recharges = 3;
     });
-    for (const Case& c : {Case{"no spell", 0, 0x01, 97, 1, 1}, Case{"spell, cursed", 2, 0x05, 117, 6, -1}}) {
+    for (const Case& c : {Case{"no spell", 0, 0x01, 97, 1, 1}, Case{"spell, cursed", 1, 0x05, 117, 6, -1}}) {
         SCOPED_TRACE(c.name);
         set_item([&](ItemData& d) { d.spell_number = c.spell; });
         const uint16_t w = open(Item_details_window_class(), ItemPacket{1, 7, 1, c.flags, kItem}, 10, 10, 100, 100);
