@@ -93,7 +93,6 @@
 #include "src/ui/inputnr.h"
 #include "src/statarea.h"
 #include "tests/support/status_area_doubles.h"
-#include "src/statarea.h"
 #include "src/party.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
@@ -1487,7 +1486,7 @@ void formation(Play& p) {
     if (!load_clearing(p) || !p.frames(10)) return;
     if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
     demo_item_menus(p);
-    if (!p.click(85 + 17 * 2 + 7, 240 - 17 + 6) ||
+    if (!p.click(85 + 17 * 2 + 7, Status_area_top - 17 + 6) ||
         !p.until("conditions", [] { return left_display_class() == Conditions_display_class(); }, 120))
         return;
     Play::Object button;

@@ -340,11 +340,13 @@ TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
     const auto r = dir.run(kProg, "formation seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("menu_draught"), "15 17 20") << r.log();
-    EXPECT_EQ(r.value("menu_scroll"), "15 17 16 19");
+    // The scroll's and the wand's spells are combat spells: cast (19) is
+    // refused outside a battle with text 186.
+    EXPECT_EQ(r.value("menu_scroll"), "15 17 16 19:186");
     EXPECT_EQ(r.value("menu_salve"), "15 17 18");
     EXPECT_EQ(r.value("menu_map_case"), "15 17 131");
     EXPECT_EQ(r.value("menu_map_case_active"), "15 17 131:132");
-    EXPECT_EQ(r.value("menu_wand"), "15 17 19");
+    EXPECT_EQ(r.value("menu_wand"), "15 17 19:186");
     EXPECT_EQ(r.value("draughts_left"), "2");
     EXPECT_EQ(r.value("special_items"), "4");
     EXPECT_EQ(r.value("special_message"), "755");

@@ -94,11 +94,12 @@ INVENTORY_REST = (276, 150)
 # The inventory stands still; a carried or dropped item changes a few
 # hundred window pixels.
 IN_THE_INVENTORY = dict(noise=0, change=50)
-# The inventory's third mode button (14 x 13 at (119, 223)), the conditions
-# display's formation button (127 x 13 at (4, 207)) and the exit button of
+# The inventory's third mode button (14 x 13 at (119, 175): the inventory
+# covers the map area above the status band), the conditions display's
+# formation button (127 x 13 at (4, 159)) and the exit button of
 # the formation window (270 x 117, centred: 50 x 11 at (155, 156)).
-MODE_3 = (126, 229)
-FORMATION_BUTTON = (67, 213)
+MODE_3 = (126, 181)
+FORMATION_BUTTON = (67, 165)
 FORMATION_EXIT = (180, 161)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
