@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
+#include "render3d/scene.h"
 #include "src/standins/view3d.h"
 #include "zk/opm.h"
 

@@ -98,7 +98,7 @@ EngineSnapshot snapshot() {
 
 alignas(8) uint8_t g_pixels[640 * 400];
 alignas(8) uint8_t g_shade_tables[64 * 256];
-alignas(8) uint8_t g_tables[4096];
+alignas(8) uint8_t g_tables[8192];  // also the 50 x 50 squares of the engine's map
 alignas(8) OPM g_opm;
 
 // Every engine record back to its start.
@@ -278,10 +278,13 @@ TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
         uint16_t height_drawn;
     };
     const Case cases[] = {{120, 600, 93, 496}, {-100, 10, -94, 16}, {0, 165, 0, 165}, {93, 496, 93, 496}};
+    int painted = 0;
     for (const Case& c : cases) {
         Engine_3D_map.camera.look_offset = c.look;
         Engine_3D_map.camera.height = c.height;
+        g_pixels[0] = 0xEE;
         ASSERT_EQ(R3D_DrawView(), 0);
+        painted += g_pixels[0] != 0xEE;  // the scene's background
         EXPECT_EQ(+Engine_3D_map.camera.look_offset, c.look_drawn) << c.look;
         EXPECT_EQ(+Engine_3D_params.cached_look_offset, uint16_t(c.look_drawn));
         EXPECT_EQ(+View_3D.horizon_row, 96 + c.look_drawn);
@@ -290,7 +293,7 @@ TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
         EXPECT_EQ(+Engine_3D_map.camera.height, c.height_drawn) << c.height;
         EXPECT_EQ(+R3D_frame.eye_height, 2 * c.height_drawn);
     }
-    EXPECT_EQ(+Standin_3d_view_calls.render_scene, 4u);
+    EXPECT_EQ(painted, 4);
     // Unchanged look offset, horizon flag clear: the horizon is not recomputed.
     View_3D.horizon_row = 5;
     ASSERT_EQ(R3D_DrawView(), 0);
@@ -309,9 +312,11 @@ TEST_F(Engine, CameraInEngineUnits) {
     };
     // 100,000 lies beyond 65,536: its high bits are kept.
     const Case cases[] = {{10, 0x8000, 21}, {40000, 0, 80001}, {100000, 0, 200003}, {0, 0xFFFF, 1}, {512, 0, 1024}};
+    size_t painted = 0;
     for (int enhanced = 0; enhanced <= 1; enhanced++) {
         Game_UseEnhanced3DEngine = enhanced;
         for (const Case& c : cases) {
+            g_pixels[0] = 0xEE;
             Engine_3D_map.camera.x = c.x;
             Engine_3D_map.camera.x_fraction = c.fraction;
             Engine_3D_map.camera.z = c.x;
@@ -319,10 +324,11 @@ TEST_F(Engine, CameraInEngineUnits) {
             ASSERT_EQ(R3D_DrawView(), 0);
             EXPECT_EQ(+R3D_frame.camera_x, c.engine) << c.x << " enhanced " << enhanced;
             EXPECT_EQ(+R3D_frame.camera_z, c.engine) << c.x << " enhanced " << enhanced;
+            painted += g_pixels[0] != 0xEE;  // only the game-resolution scene paints here
         }
     }
     EXPECT_EQ(+Standin_3d_view_calls.enhanced_scene, std::size(cases));
-    EXPECT_EQ(+Standin_3d_view_calls.render_scene, std::size(cases));
+    EXPECT_EQ(painted, std::size(cases));
 }
 
 TEST_F(Engine, DispatchChecksInOrderAndMarksTheTarget) {
