@@ -16,6 +16,9 @@
 #include "src/map/lab_data.h"
 #include "src/map/npc_3d.h"
 #include "src/standins/view3d.h"
+#include "render3d/scene_fixture.h"
+#include "src/data_fixture.h"
+#include "support/sha256.h"
 #include "zk/opm.h"
 
 namespace {
@@ -329,6 +332,14 @@ TEST_F(Engine, CameraInEngineUnits) {
     }
     EXPECT_EQ(+Standin_3d_view_calls.enhanced_scene, std::size(cases));
     EXPECT_EQ(painted, std::size(cases));
+}
+
+TEST_F(Engine, AFirstFrameFacingNorthHasItsRotationTerms) {
+    set_up();
+    Engine_3D_map.camera.angle = 0;
+    ASSERT_EQ(R3D_DrawView(), 0);
+    EXPECT_EQ(+R3D_frame.sin, 0);
+    EXPECT_EQ(+R3D_frame.cos, 16384);
 }
 
 TEST_F(Engine, DispatchChecksInOrderAndMarksTheTarget) {
@@ -1250,3 +1261,185 @@ TEST_F(FloorSquare, MissingFloorsAndNearSquaresDrawNothing) {
 }
 
 }  // namespace
+
+// ---- Scenes ------------------------------------------------------------------------
+//
+// Whole frames of the fixture lab (render3d/scene_fixture.h) loaded by
+// Load_lab_data, drawn through R3D_DrawView into an in-memory pixel map.
+
+namespace sf = scene_fixture;
+
+sf::World g_world;
+
+class Scene3D : public data_test::DataDir {
+protected:
+    void SetUp() override {
+        DataDir::SetUp();
+        ASSERT_TRUE(sf::Install(dir_, lab_writer::Build(sf::Lab()), sf::Walls(), sf::Objects(), sf::Floors()));
+        Init_animation_phases();
+        Game_UseEnhanced3DEngine = 0;
+    }
+    void TearDown() override {
+        Free_lab_data();
+        if (g_world.square_block) MEM_FreeMemory(g_world.square_block);
+        g_world.square_block = 0;
+        if (MapInfo.data_handle) MEM_KillMemory(MapInfo.data_handle);
+        MapInfo = MapInfoRecord{};
+        Engine_3D_params = {};
+        DataDir::TearDown();
+    }
+    // Loads the lab and sets the scene up; frame 0's camera placed.
+    void start(const sf::Scene& s) {
+        ASSERT_TRUE(sf::Load_lab(s.map_w, s.map_h));
+        ASSERT_EQ(sf::Set_up(g_world, s), 0);
+        sf::Place_camera(g_world, s, 0);
+    }
+    static uint8_t at(int x, int y) { return g_world.pixels[y * sf::kViewW + x]; }
+    // Writes the frame as a PGM picture into a fresh temporary directory.
+    static std::string write_picture(const std::string& name) {
+        char tmpl[] = "/tmp/kx_scene_XXXXXX";
+        if (!mkdtemp(tmpl)) return "(no directory)";
+        const std::string path = std::string(tmpl) + "/" + name + ".pgm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fprintf(f, "P5\n%d %d\n255\n", sf::kViewW, sf::kViewH);
+            std::fwrite(g_world.pixels, 1, sizeof g_world.pixels, f);
+            std::fclose(f);
+        }
+        return path;
+    }
+    // The wall faces in the draw list as {column, row, side shade} triples.
+    static std::vector<std::vector<int>> faces() {
+        std::vector<std::vector<int>> out;
+        for (int32_t k = 0; k < R3D_key_count; k++) {
+            const DrawListElement& e = *R3D_KeyElement(k);
+            if ((e.kind & R3D_KIND_MASK) == 3) out.push_back({e.column, e.row, int16_t(e.shade)});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // A map of open squares (floor 1) with the given squares set.
+    static void set_squares(const std::vector<std::vector<int>>& squares) {
+        std::vector<uint8_t>& m = g_world.squares;
+        for (size_t i = 0; i < m.size(); i += 3) {
+            m[i] = 0;
+            m[i + 1] = 1;
+            m[i + 2] = 0;
+        }
+        for (const auto& q : squares) {
+            uint8_t* p = &m[(size_t(q[1]) * g_world.map_w + size_t(q[0])) * 3];
+            p[0] = uint8_t(q[2]);
+            if (q.size() > 3) p[2] = uint8_t(q[3]);
+        }
+        std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), m.data(), m.size());
+    }
+    static void camera_at(int column, int row, int angle) {
+        Camera3D& c = Engine_3D_map.camera;
+        c.x = column * sf::kSquare + sf::kSquare / 2;
+        c.z = (g_world.map_h - 1 - row) * sf::kSquare + sf::kSquare / 2;
+        c.x_fraction = c.z_fraction = 0;
+        c.angle = uint32_t(angle) << 16;
+    }
+};
+
+// A plain scene: 40 x 40, walls 1 and 2 only, floors only, camera placed by
+// the generator; the rest as given.
+sf::Scene plain(const char* name, uint32_t seed) {
+    return sf::Scene{name, seed, 40, 40, 2, 0, 0, 0, 0, 12, 0, 0, 1, 0, 0, 0, 0, 0};
+}
+
+TEST_F(Scene3D, GoldenFrames) {
+    struct Golden {
+        sf::Scene scene;
+        const char* sha256;
+    };
+    auto with = [](sf::Scene s, auto change) {
+        change(s);
+        return s;
+    };
+    const Golden goldens[] = {
+        {plain("plain", 11), "fe95c85da555efe3346d8d83a246b9ab8167345e1189fef5069161ec6964d1e4"},
+        {with(plain("see_through", 12), [](sf::Scene& s) { s.walls = 4; }), "214e18636ac5dc9c1f5545b9eb3dff860b4fc942e3d573fe5741318f18e25a1e"},
+        {with(plain("objects", 13), [](sf::Scene& s) { s.groups = 6; s.npcs = 5; s.frames = 3; }), "5eb6d0feeb5a7e16204988753469a677357f3272e3dca439da0613e8721258d1"},
+        {with(plain("sorted_ceilings", 24), [](sf::Scene& s) { s.ceilings = 1; s.sorted = 1; s.groups = 4; }), "df2e401a871920932115935c770a23339a00f4605ff48ce7d5acf03dd9b3fbaf"},
+        {with(plain("ceilings_in_floor_pass", 24), [](sf::Scene& s) { s.ceilings = 2; s.groups = 4; }), "90e4fbf91e0ae2d71a5ca30593a949062b0e5ec06c9feaf44a202e60c0c81c98"},
+        {with(plain("looking_up", 26), [](sf::Scene& s) { s.look = 60; s.ceilings = 2; s.walls = 4; }), "9e2e764fc590c695a97250f955097808df1c1e111f3ae725d7f6b794fcddae7a"},
+        {with(plain("looking_down", 27), [](sf::Scene& s) { s.look = -80; s.ceilings = 2; s.groups = 2; }), "cc3a50e431ee84c2a24c7ddd9c75d793fcacacdb1927af591270233446379a52"},
+        {with(plain("far_colour", 16), [](sf::Scene& s) { s.far = 1; s.walls = 7; s.depth = 20; s.frames = 2; }), "8883bf38535ba6addf7a72d8d08d8e604931fea8b4e5cd84a858b1393a252ab6"},
+        {with(plain("animation", 17), [](sf::Scene& s) { s.walls = 5; s.npcs = 6; s.groups = 5; s.frames = 4; s.animate = 3; }), "49d1beb815d9cde7a7a6d1c84b1ff3e0b8258b9cbba3ed21250ef75277ce3a0f"},
+        {with(plain("many_corners", 18), [](sf::Scene& s) { s.map_w = s.map_h = 100; s.depth = 40; s.half_width = 30; s.ceilings = 2; }), "5650cc93aa9a48ff8f5d303075a743f42aa34b628f5447c25db4e96d4b1776a8"},
+        {with(plain("empty_bounds", 19), [](sf::Scene& s) { s.camera_x = -9000; s.camera_z = 5000; s.angle = 4096; }), "96fa36bd137e6df67b0bda5065937f6d1430639386850be9b89407cdde0d15c7"},
+    };
+    for (const Golden& g : goldens) {
+        start(g.scene);
+        sha256::Hasher hash;
+        for (int k = 0; k < g.scene.frames; k++) {
+            sf::Place_camera(g_world, g.scene, k);
+            ASSERT_EQ(sf::Draw(g_world), 0) << g.scene.name;
+            hash.add(g_world.pixels, sizeof g_world.pixels);
+            for (int a = 0; a < g.scene.animate; a++) Update_animation_phases();
+        }
+        const std::string got = hash.hex();
+        if (got != g.sha256)
+            ADD_FAILURE() << g.scene.name << ": " << got << ", last frame in " << write_picture(g.scene.name);
+        Free_lab_data();
+    }
+}
+
+// With identity shading a drawn pixel names its texel: sampled wall and
+// floor pixels hold the texel the double-precision projection finds there,
+// away from the edges of faces and squares. Within one texel, plus what the
+// integer stepping documents: a wall column's texture row ends two rows late
+// and a face whose right end is seen reaches its last texel one column after
+// it (2.5 pixels' worth of texture along the wall), a floor span takes u one
+// pixel late (1.5 pixels' worth). Samples lie within 8 squares and the
+// middle 240 columns, where the walk and the floor pass reach every square.
+TEST_F(Scene3D, WallAndFloorPixelsHoldTheTexelProjectedThere) {
+    const int angles[] = {0, 1000, 4396, 9000, 13000};
+    int checked = 0;
+    for (uint32_t seed : {31u, 32u, 33u}) {
+        sf::Scene s = plain("identity", seed);
+        start(s);
+        for (int angle : angles) {
+            Engine_3D_map.camera.angle = uint32_t(angle) << 16;
+            ASSERT_EQ(sf::Draw(g_world), 0);
+            int wrong = 0;
+            for (int y = 1; y < sf::kViewH - 1; y += 3)
+                for (int x = 1; x < sf::kViewW - 1; x += 3) {
+                    const int c = x - View_3D.centre_column, r = y - View_3D.horizon_row;
+                    const sf::Hit h = sf::Cast(g_world.squares, s.map_w, s.map_h, c, r);
+                    if (h.kind != 1 && h.kind != 2) continue;
+                    if (h.number != 1 && h.number != 2) continue;
+                    // Within the walk's reach (the view depth, less the squares the
+                    // floor pass leaves out at the sides).
+                    if (h.depth > 8.0 * 2 * sf::kSquare || std::abs(c) > 120) continue;
+                    // Two pixels from any edge (edges of neighbouring polygons may
+                    // take a pixel either way).
+                    sf::Hit n[4];
+                    bool inside = true;
+                    for (int d = 0; d < 8 && inside; d++) {
+                        const int k = d & 3, reach = d < 4 ? 1 : 2;
+                        const sf::Hit e = sf::Cast(g_world.squares, s.map_w, s.map_h, c + reach * ((k == 0) - (k == 1)),
+                                                   r + reach * ((k == 2) - (k == 3)));
+                        if (d < 4) n[d] = e;
+                        inside = e.kind == h.kind && e.square == h.square && e.face == h.face;
+                    }
+                    if (!inside) continue;
+                    const bool by_u = h.number == 1;
+                    const double coordinate = by_u ? h.u : h.v;
+                    const auto along = [&](const sf::Hit& a, const sf::Hit& b) {
+                        return std::fabs((by_u ? a.u - b.u : a.v - b.v) / 2);
+                    };
+                    const double per_pixel = std::max(along(n[0], n[1]), along(n[2], n[3]));
+                    const double tolerance = 1 + (h.kind == 1 ? 2.5 : 1.5) * per_pixel;
+                    const int texel = at(x, y) - (by_u ? 1 : 101);
+                    checked++;
+                    if (std::fabs(texel + 0.5 - coordinate) > tolerance + 0.5 && wrong++ < 5)
+                        ADD_FAILURE() << "seed " << seed << " angle " << angle << " pixel (" << x << ", " << y
+                                      << ") kind " << h.kind << " number " << int(h.number) << ": texel " << texel
+                                      << ", projected " << coordinate << " +- " << tolerance;
+                }
+        }
+        Free_lab_data();
+    }
+    EXPECT_GT(checked, 20000);
+}
