@@ -1443,3 +1443,171 @@ TEST_F(Scene3D, WallAndFloorPixelsHoldTheTexelProjectedThere) {
     }
     EXPECT_GT(checked, 20000);
 }
+
+// A 12 x 12 map of open squares for the walk's rules.
+sf::Scene small(uint8_t sorted = 0) {
+    sf::Scene s = plain("small", 41);
+    s.map_w = s.map_h = 12;
+    s.sorted = sorted;
+    return s;
+}
+
+TEST_F(Scene3D, WallFacesFollowTheNeighbourRules) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> squares;  // {column, row, byte 0}
+        int camera_column;
+        std::vector<std::vector<int>> faces;    // {column, row, side shade}
+    };
+    // Side shades 10 (N), 11 (W), 12 (S), 13 (E) name the faces.
+    const Case cases[] = {
+        {"a solid wall ahead shows its south face only", {{5, 5, 101}}, 5, {{5, 5, 12}}},
+        {"two solid walls: no face between them", {{4, 5, 101}, {5, 5, 101}}, 5, {{4, 5, 12}, {5, 5, 12}}},
+        {"a solid wall faces a see-through one, not the other way",
+         {{4, 5, 101}, {5, 5, 103}},
+         5,
+         {{4, 5, 12}, {4, 5, 13}, {5, 5, 10}, {5, 5, 12}, {5, 5, 13}}},
+        {"a see-through wall alone shows all four", {{5, 5, 103}}, 5, {{5, 5, 10}, {5, 5, 11}, {5, 5, 12}, {5, 5, 13}}},
+        {"no face toward the map's edge", {{10, 0, 103}, {11, 4, 103}}, 10,
+         {{10, 0, 11}, {10, 0, 12}, {10, 0, 13}, {11, 4, 10}, {11, 4, 11}, {11, 4, 12}}},
+    };
+    start(small());
+    const int16_t shades[4] = {10, 11, 12, 13};
+    std::memcpy(Engine_3D_map.side_shades, shades, sizeof shades);
+    for (const Case& c : cases) {
+        set_squares(c.squares);
+        camera_at(c.camera_column, 9, 0);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        EXPECT_EQ(faces(), c.faces) << c.what;
+    }
+}
+
+TEST_F(Scene3D, CeilingsGoIntoTheListOnlyWhenSorted) {
+    for (uint8_t sorted = 0; sorted <= 1; sorted++) {
+        start(small(sorted));
+        set_squares({{5, 5, 0, 3}, {5, 6, 0, 3}, {4, 5, 101, 3}});
+        camera_at(5, 9, 0);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        std::vector<std::vector<int>> ceilings;
+        for (int32_t k = 0; k < R3D_key_count; k++) {
+            const DrawListElement& e = *R3D_KeyElement(k);
+            if ((e.kind & R3D_KIND_MASK) == 4) ceilings.push_back({e.column, e.row, e.number, e.x1, e.z1});
+        }
+        std::sort(ceilings.begin(), ceilings.end());
+        const std::vector<std::vector<int>> expected = {{4, 5, 3, 4, 5}, {5, 5, 3, 5, 5}, {5, 6, 3, 5, 6}};
+        EXPECT_EQ(ceilings, sorted ? expected : std::vector<std::vector<int>>{}) << int(sorted);
+        Free_lab_data();
+    }
+}
+
+TEST_F(Scene3D, TooManyCornersSkipTheElementsAndEmptyBoundsKeepTheFlag) {
+    sf::Scene s = plain("corners", 51);
+    s.map_w = s.map_h = 100;
+    start(s);
+    set_squares({{50, 40, 101}});
+    camera_at(50, 50, 0);
+    struct Case {
+        uint32_t half_width, depth;
+        int32_t corners;
+        uint8_t flag;
+    };
+    // Facing north: columns 2W + 2, rows D + 2.
+    const Case cases[] = {{36, 29, 2400, 0}, {23, 46, 2400, 1}, {10, 12, 23 * 15, 0}};
+    for (const Case& c : cases) {
+        Engine_3D_params.view_half_width = c.half_width;
+        Engine_3D_params.view_depth = c.depth;
+        g_world.pixels[96 * sf::kViewW + 180] = 0;
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        EXPECT_EQ(R3D_scene.corner_count, c.corners) << c.half_width;
+        EXPECT_EQ(+R3D_scene.too_many_corners, c.flag) << c.half_width;
+        // The wall ten squares ahead: drawn unless the flag skips the elements.
+        const uint8_t centre = at(180, 96);
+        EXPECT_EQ(centre >= 1 && centre <= 65, c.flag == 0) << c.half_width << ": " << int(centre);
+    }
+    // Too many corners: floors are still probed, and the probe stays set
+    // until a frame with an element phase.
+    alignas(4) static PickProbe probe;
+    probe = PickProbe{255, 0, 180, 150, 0, 0, 0, 0};
+    ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+    Engine_3D_params.view_half_width = 23;
+    Engine_3D_params.view_depth = 46;
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    ASSERT_EQ(+R3D_scene.too_many_corners, 1);
+    EXPECT_EQ(+probe.hit_type, 5);
+    EXPECT_EQ(Engine_3D_params.pick_probe, Game_ToGame(&probe));
+    Engine_3D_params.view_half_width = 10;
+    Engine_3D_params.view_depth = 12;
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    EXPECT_EQ(Engine_3D_params.pick_probe, 0u);
+    // Bounds wholly outside the map: nothing but the background, the flag kept.
+    R3D_scene.too_many_corners = 1;
+    Engine_3D_map.camera.x = 80000;  // east of the map, facing north
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    EXPECT_EQ(R3D_scene.corner_count, 0);
+    EXPECT_EQ(+R3D_scene.too_many_corners, 1);
+    EXPECT_EQ(std::count(std::begin(g_world.pixels), std::end(g_world.pixels), 250) +
+                  std::count(std::begin(g_world.pixels), std::end(g_world.pixels), 251),
+              std::ptrdiff_t(sizeof g_world.pixels));
+}
+
+TEST_F(Scene3D, PickProbeReportsTheNearestThingDrawnOverItsPixel) {
+    alignas(4) static PickProbe probe;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> squares;
+        uint16_t x, y;
+        int marker;  // -1: the colour drawn there without the probe
+        uint8_t hit, entry, column, row;
+    };
+    const Case cases[] = {
+        {"floor only", {}, 180, 150, 255, 5, 0, 6, 7},
+        {"an object", {{5, 5, 1}}, 180, 110, 255, 1, 0, 6, 6},
+        {"a translucent wall before the object", {{5, 5, 1}, {5, 7, 104}}, 180, 110, 255, 3, 0, 6, 8},
+        {"a marker colour drawn there is not seen", {}, 180, 150, -1, 0, 0, 0, 0},
+    };
+    start(small());
+    for (const Case& c : cases) {
+        set_squares(c.squares);
+        camera_at(5, 9, 0);
+        // The frame without a probe, to see that the probe leaves it unchanged.
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        const std::vector<uint8_t> plain_frame(std::begin(g_world.pixels), std::end(g_world.pixels));
+        const uint8_t marker = uint8_t(c.marker < 0 ? at(c.x, c.y) : c.marker);
+        probe = PickProbe{marker, 0, c.x, c.y, 9, 9, 9, 9};
+        ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        EXPECT_EQ(+probe.hit_type, c.hit) << c.what;
+        EXPECT_EQ(+probe.entry, c.entry) << c.what;
+        EXPECT_EQ(+probe.column, c.column) << c.what;
+        EXPECT_EQ(+probe.row, c.row) << c.what;
+        EXPECT_EQ(Engine_3D_params.pick_probe, 0u) << c.what;
+        // The pixel gets back the last colour seen there: a colour equal to
+        // the marker is not seen, so that pixel keeps the background's.
+        std::vector<uint8_t> expected = plain_frame;
+        // (A translucent wall recolours the marker itself where its texel is 0.)
+        if (c.marker < 0) expected[size_t(c.y) * sf::kViewW + c.x] = 251;
+        if (c.hit == 3) expected[size_t(c.y) * sf::kViewW + c.x] = at(c.x, c.y);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_world.pixels)) << c.what;
+    }
+}
+
+TEST_F(Scene3D, WallShadesWrapAndTheFarColourTakesOverBeyond63) {
+    start(small());
+    set_squares({{5, 6, 101}});
+    camera_at(5, 9, 0);
+    struct Case {
+        uint8_t depth_shade;
+        int16_t side;
+        bool far;
+    };
+    // 100 + 40 = 140 has bit 7: shade 0. 100 alone lies beyond the range.
+    const Case cases[] = {{100, 40, false}, {100, 0, true}, {20, 0, false}};
+    for (const Case& c : cases) {
+        std::memset(Engine_3D_map.depth_shade_table, c.depth_shade, sizeof Engine_3D_map.depth_shade_table);
+        for (int16_t& s : Engine_3D_map.side_shades) s = c.side;
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        const uint8_t centre = at(180, 96);
+        EXPECT_EQ(centre, c.far ? 7 : centre) << int(c.depth_shade) << " " << c.side;
+        if (!c.far) EXPECT_TRUE(centre >= 1 && centre <= 65) << int(centre);
+    }
+}
