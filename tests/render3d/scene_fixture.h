@@ -134,20 +134,25 @@ inline std::map<uint16_t, Bytes> Floors() {
 
 // ---- The game directory -------------------------------------------------------
 
-// Writes the libraries into dir/XLDLIBS and mounts dir as the game
-// directory: true on success.
+// Writes the libraries into dir/XLDLIBS: true on success.
+inline bool Write_libraries(const std::string& dir, const Bytes& lab, const std::map<uint16_t, Bytes>& walls,
+                            const std::map<uint16_t, Bytes>& objects, const std::map<uint16_t, Bytes>& floors) {
+    mkdir((dir + "/XLDLIBS").c_str(), 0755);
+    const std::map<uint16_t, Bytes> none = {{1, Bytes{}}}, lab_files = {{1, lab}};
+    const std::pair<const char*, const std::map<uint16_t, Bytes>*> libs[] = {
+        {"LABDATA0", &lab_files}, {"3DWALLS0", &walls}, {"3DOBJEC0", &objects},
+        {"3DOVERL0", &none},      {"3DFLOOR0", &floors}, {"3DBCKGR0", &none}};
+    for (const auto& [name, subfiles] : libs)
+        if (!xld_writer::WriteNumbered(dir + "/XLDLIBS/" + name + ".XLD", subfiles->empty() ? none : *subfiles, 0,
+                                       nullptr))
+            return false;
+    return true;
+}
+
+// Writes the libraries and mounts dir as the game directory.
 inline bool Install(const std::string& dir, const Bytes& lab, const std::map<uint16_t, Bytes>& walls,
                     const std::map<uint16_t, Bytes>& objects, const std::map<uint16_t, Bytes>& floors) {
-    mkdir((dir + "/XLDLIBS").c_str(), 0755);
-    const std::map<uint16_t, Bytes> none = {{1, Bytes{}}};
-    const std::pair<const char*, const std::map<uint16_t, Bytes>*> libs[] = {
-        {"LABDATA0", nullptr}, {"3DWALLS0", &walls}, {"3DOBJEC0", &objects},
-        {"3DOVERL0", &none},  {"3DFLOOR0", &floors}, {"3DBCKGR0", &none}};
-    for (const auto& [name, subfiles] : libs) {
-        const std::string path = dir + "/XLDLIBS/" + name + ".XLD";
-        const std::map<uint16_t, Bytes> lab_files = {{1, lab}};
-        if (!xld_writer::WriteNumbered(path, subfiles ? *subfiles : lab_files, 0, nullptr)) return false;
-    }
+    if (!Write_libraries(dir, lab, walls, objects, floors)) return false;
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return false;
     const bool cached = vfs_init(0) == 0;
