@@ -21,6 +21,27 @@
 #include "support/sha256.h"
 #include "zk/opm.h"
 
+// Allocations counted through the linker's symbol wrapping (see
+// tests/CMakeLists.txt): the host heap, the game heap and the memory manager.
+uint64_t g_allocations = 0;
+extern "C" {
+void* __real_malloc(size_t n);
+void* __wrap_malloc(size_t n) {
+    g_allocations++;
+    return __real_malloc(n);
+}
+void* __real__Z10x86_mallocm(size_t n);
+void* __wrap__Z10x86_mallocm(size_t n) {
+    g_allocations++;
+    return __real__Z10x86_mallocm(n);
+}
+uint32_t __real__Z12MEM_Allocatejjj(uint32_t size, uint32_t user, uint32_t type);
+uint32_t __wrap__Z12MEM_Allocatejjj(uint32_t size, uint32_t user, uint32_t type) {
+    g_allocations++;
+    return __real__Z12MEM_Allocatejjj(size, user, type);
+}
+}
+
 namespace {
 
 // ---- Maths -------------------------------------------------------------------
@@ -1608,6 +1629,36 @@ TEST_F(Scene3D, WallShadesWrapAndTheFarColourTakesOverBeyond63) {
         ASSERT_EQ(sf::Draw(g_world), 0);
         const uint8_t centre = at(180, 96);
         EXPECT_EQ(centre, c.far ? 7 : centre) << int(c.depth_shade) << " " << c.side;
-        if (!c.far) EXPECT_TRUE(centre >= 1 && centre <= 65) << int(centre);
+        if (!c.far) {
+            EXPECT_TRUE(centre >= 1 && centre <= 65) << int(centre);
+        }
     }
+}
+
+TEST_F(Scene3D, NoAllocationInTwoHundredFramesAfterTheFirst) {
+    sf::Scene s = plain("allocation", 13);
+    s.groups = 6;
+    s.npcs = 5;
+    s.ceilings = 1;
+    s.sorted = 1;
+    s.walls = 5;
+    start(s);
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    alignas(4) static PickProbe probe;
+    const uint64_t before = g_allocations;
+    for (int k = 0; k < 200; k++) {
+        sf::Place_camera(g_world, s, k);
+        Engine_3D_map.camera.look_offset = int16_t(k % 50 - 25);
+        if (k % 3 == 0) {
+            probe = PickProbe{255, 0, uint16_t(k % 360), uint16_t(k % 192), 0, 0, 0, 0};
+            ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+        }
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        Update_animation_phases();
+    }
+    EXPECT_EQ(g_allocations - before, 0u);
+    // The counting works: an allocation is seen.
+    void* volatile p = std::malloc(16);
+    EXPECT_EQ(g_allocations - before, 1u);
+    std::free(p);
 }
