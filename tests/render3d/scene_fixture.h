@@ -29,6 +29,7 @@
 #include "src/animphase.h"
 #include "src/lab_writer.h"
 #include "src/map/lab_data.h"
+#include "src/map/lab_prep.h"
 #include "src/map/map.h"
 #include "src/map/npc_3d.h"
 #include "src/map/npc_slots.h"
@@ -149,10 +150,8 @@ inline bool Write_libraries(const std::string& dir, const Bytes& lab, const std:
     return true;
 }
 
-// Writes the libraries and mounts dir as the game directory.
-inline bool Install(const std::string& dir, const Bytes& lab, const std::map<uint16_t, Bytes>& walls,
-                    const std::map<uint16_t, Bytes>& objects, const std::map<uint16_t, Bytes>& floors) {
-    if (!Write_libraries(dir, lab, walls, objects, floors)) return false;
+// Mounts dir as the game directory.
+inline bool Mount(const std::string& dir) {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return false;
     const bool cached = vfs_init(0) == 0;
@@ -161,6 +160,12 @@ inline bool Install(const std::string& dir, const Bytes& lab, const std::map<uin
     Reset_file_types();
     Add_game_directory();
     return true;
+}
+
+// Writes the libraries and mounts dir as the game directory.
+inline bool Install(const std::string& dir, const Bytes& lab, const std::map<uint16_t, Bytes>& walls,
+                    const std::map<uint16_t, Bytes>& objects, const std::map<uint16_t, Bytes>& floors) {
+    return Write_libraries(dir, lab, walls, objects, floors) && Mount(dir);
 }
 
 // Loads lab 1 for a 3D map of the given size (the map header names lab 1).
@@ -265,7 +270,8 @@ inline uint16_t Set_up(World& w, const Scene& s) {
     m.upper_colour = 250;
     m.lower_colour = 251;
     m.square_size = kSquare;
-    m.wall_height = kWallHeight;
+    const uint16_t wall_height = Lab_records.header.wall_height;
+    m.wall_height = wall_height;
     m.far_colour = 7;
     m.shade_tables = Shade_tables(w);
     m.target = Game_ToGame(&w.opm);
@@ -283,7 +289,7 @@ inline uint16_t Set_up(World& w, const Scene& s) {
     uint16_t status = R3D_SetViewSize(kViewW, kViewH);
     if (!status) status = R3D_SetAspectRatio(111);
     if (!status) status = R3D_SetMapScale(9, kSquare);
-    if (!status) status = R3D_SetMap(s.map_w, s.map_h, kWallHeight);
+    if (!status) status = R3D_SetMap(s.map_w, s.map_h, wall_height);
     if (!status) status = R3D_SetShadeTables(m.shade_tables);
     if (!status) status = R3D_Init();
     if (!status) status = R3D_SetViewDepth(s.depth);

@@ -19,6 +19,8 @@
 #include "render3d/scene_fixture.h"
 #include "src/data_fixture.h"
 #include "support/sha256.h"
+#include "demo_data.h"
+#include "src/data_loaders.h"
 #include "zk/opm.h"
 
 // Allocations counted through the linker's symbol wrapping (see
@@ -1661,4 +1663,89 @@ TEST_F(Scene3D, NoAllocationInTwoHundredFramesAfterTheFirst) {
     void* volatile p = std::malloc(16);
     EXPECT_EQ(g_allocations - before, 1u);
     std::free(p);
+}
+
+// The demo's dungeon: lab 1 and map 302 as demo_gen writes them, loaded by
+// Load_lab_data, drawn from the party's square (10, 10) and after quarter
+// turns. With identity shading each sampled wall and floor pixel is a texel
+// of the generated 3DWALLS0 and 3DFLOOR0 graphic that the projection finds
+// there, within the tolerance of the texel check above. The barred pillars
+// (wall 2) are seen through and the brass sign lies on wall 1: not sampled.
+TEST_F(Scene3D, TheDemoDungeonShowsItsGeneratedTextures) {
+    demo_data::Tree tree;
+    demo_data::Build_demo_tree(&tree);
+    const std::string game = dir_ + "/game";
+    std::string error;
+    ASSERT_TRUE(demo_data::Write_tree_atomic(game, tree, &error)) << error;
+    ASSERT_TRUE(sf::Mount(game));
+    xld_writer::Library walls, floors;
+    const auto& wall_bytes = tree.files.at("XLDLIBS/3DWALLS0.XLD");
+    const auto& floor_bytes = tree.files.at("XLDLIBS/3DFLOOR0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(wall_bytes.data(), wall_bytes.size(), &walls));
+    ASSERT_TRUE(xld_writer::Parse(floor_bytes.data(), floor_bytes.size(), &floors));
+    // The map data of 302, and the lab it names.
+    Free_lab_data();
+    MapInfo = MapInfoRecord{};
+    MapInfo.data_handle = Load_subfile(FT_MAP_DATA, demo_data::kDungeonMap);
+    ASSERT_NE(MapInfo.data_handle, 0u);
+    MapInfo.is_3d = 1;
+    ASSERT_EQ(Load_lab_data(), 1);
+    const uint8_t* map = Game_ToHostAs<const uint8_t>(MEM_GetPointer(MapInfo.data_handle));
+    const int w = map[4], h = map[5];
+    ASSERT_EQ(w, demo_data::kDungeonW);
+    const uint32_t squares = MAP_HEADER_SIZE + MAP_NPC_RECORD_SIZE * ((map[0] | map[1] << 8) & MAP_FLAG_96_NPCS ? 96 : 32);
+    sf::Scene s = plain("dungeon", 1);
+    s.map_w = uint16_t(w);
+    s.map_h = uint16_t(h);
+    ASSERT_EQ(sf::Set_up(g_world, s), 0);
+    g_world.squares.assign(map + squares, map + squares + size_t(w) * h * 3);
+    std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), g_world.squares.data(), g_world.squares.size());
+    std::memset(Engine_3D_map.depth_shade_table, 0, sizeof Engine_3D_map.depth_shade_table);
+    const auto wall_texel = [&](int number, int u, int v) -> int {
+        const LabWall& r = Lab_records.walls[number - 1];
+        const xld_writer::Bytes& g = walls.subfiles.at(r.graphic - 1);
+        return g.at(size_t(u) * r.graphic_height + size_t(v));
+    };
+    const auto floor_texel = [&](int number, int u, int v) -> int {
+        const xld_writer::Bytes& g = floors.subfiles.at(Lab_records.floors[number - 1].graphic - 1);
+        return g.at(size_t(63 - v) * 64 + size_t(u));
+    };
+    int checked = 0;
+    for (int turn = 0; turn < 4; turn++) {
+        camera_at(9, 9, turn * 4096);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        int wrong = 0;
+        for (int y = 1; y < sf::kViewH - 1; y += 3)
+            for (int x = 1; x < sf::kViewW - 1; x += 3) {
+                const int c = x - View_3D.centre_column, r = y - View_3D.horizon_row;
+                const sf::Hit hit = sf::Cast(g_world.squares, w, h, c, r);
+                if ((hit.kind != 1 && hit.kind != 2) || !hit.number || (hit.kind == 1 && hit.number != 1)) continue;
+                if (hit.depth > 8.0 * 2 * sf::kSquare || std::abs(c) > 120) continue;
+                sf::Hit n[4];
+                bool inside = true;
+                for (int d = 0; d < 8 && inside; d++) {
+                    const int k = d & 3, reach = d < 4 ? 1 : 2;
+                    const sf::Hit e = sf::Cast(g_world.squares, w, h, c + reach * ((k == 0) - (k == 1)), r + reach * ((k == 2) - (k == 3)));
+                    if (d < 4) n[d] = e;
+                    inside = e.kind == hit.kind && e.square == hit.square && e.face == hit.face;
+                }
+                if (!inside) continue;
+                const double per_u = std::max(std::fabs(n[0].u - n[1].u), std::fabs(n[2].u - n[3].u)) / 2;
+                const double per_v = std::max(std::fabs(n[0].v - n[1].v), std::fabs(n[2].v - n[3].v)) / 2;
+                const double k = hit.kind == 1 ? 2.5 : 1.5;
+                const int u0 = int(std::floor(hit.u - 1 - k * per_u)), u1 = int(std::floor(hit.u + 1 + k * per_u));
+                const int v0 = int(std::floor(hit.v - 1 - k * per_v)), v1 = int(std::floor(hit.v + 1 + k * per_v));
+                if (hit.kind == 1 && u1 >= 20 && u0 <= 43 && v1 >= 26 && v0 <= 37) continue;  // the sign
+                bool found = false;
+                for (int u = std::max(u0, 0); u <= std::min(u1, 63) && !found; u++)
+                    for (int v = std::max(v0, 0); v <= std::min(v1, 63) && !found; v++)
+                        found = at(x, y) == (hit.kind == 1 ? wall_texel(hit.number, u, v) : floor_texel(hit.number, u, v));
+                checked++;
+                if (!found && wrong++ < 5)
+                    ADD_FAILURE() << "turn " << turn << " pixel (" << x << ", " << y << ") kind " << hit.kind << " number "
+                                  << int(hit.number) << ": colour " << int(at(x, y)) << ", projected (" << hit.u << ", "
+                                  << hit.v << ")";
+            }
+    }
+    EXPECT_GT(checked, 3000);
 }
