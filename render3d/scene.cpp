@@ -70,7 +70,8 @@ PickProbe* pick_probe() {
 void pick_begin() {
     g_pick = PickState{};
     PickProbe* probe = pick_probe();
-    if (!probe) return;
+    // A probe set before the view shrank names no pixel of it.
+    if (!probe || probe->x >= Engine_3D_params.view_width || probe->y >= uint32_t(View_3D.rows)) return;
     uint8_t* pixels = Game_ToHostAs<uint8_t>(Engine_3D_params.target_pixels);
     g_pick.pixel = pixels + int32_t(probe->y) * View_3D.row_length + probe->x;
     g_pick.marker = probe->marker_colour;
