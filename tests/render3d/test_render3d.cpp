@@ -1749,3 +1749,30 @@ TEST_F(Scene3D, TheDemoDungeonShowsItsGeneratedTextures) {
     }
     EXPECT_GT(checked, 3000);
 }
+
+// An animated floor shows the frame its square's phase key selects, the
+// key taken once (the low 16 bits of the square's address).
+TEST_F(Scene3D, AnimatedFloorsTakeTheFrameOfTheirSquare) {
+    start(small());
+    set_squares({});
+    std::vector<uint8_t>& m = g_world.squares;
+    for (size_t i = 0; i < m.size(); i += 3) m[i + 1] = 4;  // floor 4: 4 frames, one phase per square
+    std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), m.data(), m.size());
+    camera_at(5, 10, 0);
+    Update_animation_phases();
+    alignas(4) static PickProbe probe;
+    int checked = 0;
+    for (int y = 110; y < sf::kViewH; y += 9)
+        for (int x = 20; x < sf::kViewW; x += 23) {
+            probe = PickProbe{0, 0, uint16_t(x), uint16_t(y), 0, 0, 0, 0};
+            ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+            ASSERT_EQ(sf::Draw(g_world), 0);
+            if (probe.hit_type != 5) continue;
+            const uint32_t square = Engine_3D_map.map_squares +
+                                    (uint32_t(probe.row - 1) * g_world.map_w + uint32_t(probe.column - 1)) * 3;
+            const uint32_t frame = Get_animation_frame(0x08, 4, uint16_t(square));
+            EXPECT_EQ((at(x, y) - 220) / 4, int(frame)) << x << " " << y;
+            checked++;
+        }
+    EXPECT_GT(checked, 20);
+}
