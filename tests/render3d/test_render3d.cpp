@@ -1557,11 +1557,11 @@ TEST_F(Scene3D, TooManyCornersSkipTheElementsAndEmptyBoundsKeepTheFlag) {
     ASSERT_EQ(sf::Draw(g_world), 0);
     ASSERT_EQ(+R3D_scene.too_many_corners, 1);
     EXPECT_EQ(+probe.hit_type, 5);
-    EXPECT_EQ(Engine_3D_params.pick_probe, Game_ToGame(&probe));
+    EXPECT_EQ(+Engine_3D_params.pick_probe, Game_ToGame(&probe));
     Engine_3D_params.view_half_width = 10;
     Engine_3D_params.view_depth = 12;
     ASSERT_EQ(sf::Draw(g_world), 0);
-    EXPECT_EQ(Engine_3D_params.pick_probe, 0u);
+    EXPECT_EQ(+Engine_3D_params.pick_probe, 0u);
     // Bounds wholly outside the map: nothing but the background, the flag kept.
     R3D_scene.too_many_corners = 1;
     Engine_3D_map.camera.x = 80000;  // east of the map, facing north
@@ -1603,7 +1603,7 @@ TEST_F(Scene3D, PickProbeReportsTheNearestThingDrawnOverItsPixel) {
         EXPECT_EQ(+probe.entry, c.entry) << c.what;
         EXPECT_EQ(+probe.column, c.column) << c.what;
         EXPECT_EQ(+probe.row, c.row) << c.what;
-        EXPECT_EQ(Engine_3D_params.pick_probe, 0u) << c.what;
+        EXPECT_EQ(+Engine_3D_params.pick_probe, 0u) << c.what;
         // The pixel gets back the last colour seen there: a colour equal to
         // the marker is not seen, so that pixel keeps the background's.
         std::vector<uint8_t> expected = plain_frame;
