@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
+#include "render3d/scene.h"
 #include "src/standins/view3d.h"
 #include "zk/opm.h"
 
@@ -134,6 +135,13 @@ uint16_t R3D_Init() {
     if (status) return status;
     p.target_pixels = opm->data;
     View_3D.row_length = uint16_t(opm->bytes_per_line);
+    // The rotation terms always belong to the cached angle word, so that a
+    // first frame at that very angle (north, with a cleared block) still
+    // has them.
+    const uint16_t angle = uint16_t((p.cached_camera_angle >> 16) & 0x3FFF);
+    R3D_frame.angle = angle;
+    R3D_frame.sin = R3D_Sin(angle);
+    R3D_frame.cos = R3D_Cos(angle);
     p.ready = 1;
     p.horizon_flag = 1;
     return 0;

@@ -7,7 +7,6 @@
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
 #include "render3d/polygon.h"
-#include "src/animphase.h"
 #include "src/map/lab_data.h"
 
 FloorSquare3D R3D_floor_square;
@@ -152,15 +151,9 @@ void R3D_DrawFloorSquare() {
         }
     }
     const bool perspective = straddles || crossed || s.depth < 6 * int32_t(Engine_3D_params.square_size);
-    // The floor record's frame count and the square's phase key pick the frame.
-    const LabFloor* record =
-        Game_ToHostAs<const LabFloor>(Engine_3D_map.floors + (texture_number - 1) * uint32_t(sizeof(LabFloor)));
-    uint32_t frame = 0;
-    if (record) {
-        const uint8_t count = record->frame_count;
-        if (count >= 2 && count <= 8) frame = Get_animation_frame(s.flags, count, uint16_t(s.square & 0xFFFF));
-    }
-    const uint32_t texture = Get_3D_floor_graphic(uint16_t(texture_number), uint16_t(frame));
+    // The lookup picks the frame from the floor's frame count and flags with
+    // the square's phase key (the low 16 bits of its address).
+    const uint32_t texture = Get_3D_floor_graphic(uint16_t(texture_number), uint16_t(s.square & 0xFFFF));
     if (!texture) return;
     TextureMapping3D& t = R3D_texture_mapping;
     // Products in 64 bits, kept as the 32-bit terms the fill reads.

@@ -16,7 +16,33 @@
 #include "src/map/lab_data.h"
 #include "src/map/npc_3d.h"
 #include "src/standins/view3d.h"
+#include "render3d/scene_fixture.h"
+#include "src/data_fixture.h"
+#include "support/sha256.h"
+#include "demo_data.h"
+#include "src/data_loaders.h"
 #include "zk/opm.h"
+
+// Allocations counted through the linker's symbol wrapping (see
+// tests/CMakeLists.txt): the host heap, the game heap and the memory manager.
+uint64_t g_allocations = 0;
+extern "C" {
+void* __real_malloc(size_t n);
+void* __wrap_malloc(size_t n) {
+    g_allocations++;
+    return __real_malloc(n);
+}
+void* __real__Z10x86_mallocm(size_t n);
+void* __wrap__Z10x86_mallocm(size_t n) {
+    g_allocations++;
+    return __real__Z10x86_mallocm(n);
+}
+uint32_t __real__Z12MEM_Allocatejjj(uint32_t size, uint32_t user, uint32_t type);
+uint32_t __wrap__Z12MEM_Allocatejjj(uint32_t size, uint32_t user, uint32_t type) {
+    g_allocations++;
+    return __real__Z12MEM_Allocatejjj(size, user, type);
+}
+}
 
 namespace {
 
@@ -98,7 +124,7 @@ EngineSnapshot snapshot() {
 
 alignas(8) uint8_t g_pixels[640 * 400];
 alignas(8) uint8_t g_shade_tables[64 * 256];
-alignas(8) uint8_t g_tables[4096];
+alignas(8) uint8_t g_tables[8192];  // also the 50 x 50 squares of the engine's map
 alignas(8) OPM g_opm;
 
 // Every engine record back to its start.
@@ -278,10 +304,13 @@ TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
         uint16_t height_drawn;
     };
     const Case cases[] = {{120, 600, 93, 496}, {-100, 10, -94, 16}, {0, 165, 0, 165}, {93, 496, 93, 496}};
+    int painted = 0;
     for (const Case& c : cases) {
         Engine_3D_map.camera.look_offset = c.look;
         Engine_3D_map.camera.height = c.height;
+        g_pixels[0] = 0xEE;
         ASSERT_EQ(R3D_DrawView(), 0);
+        painted += g_pixels[0] != 0xEE;  // the scene's background
         EXPECT_EQ(+Engine_3D_map.camera.look_offset, c.look_drawn) << c.look;
         EXPECT_EQ(+Engine_3D_params.cached_look_offset, uint16_t(c.look_drawn));
         EXPECT_EQ(+View_3D.horizon_row, 96 + c.look_drawn);
@@ -290,7 +319,7 @@ TEST_F(Engine, DrawViewKeepsTheHorizonAndTheCameraHeightInside) {
         EXPECT_EQ(+Engine_3D_map.camera.height, c.height_drawn) << c.height;
         EXPECT_EQ(+R3D_frame.eye_height, 2 * c.height_drawn);
     }
-    EXPECT_EQ(+Standin_3d_view_calls.render_scene, 4u);
+    EXPECT_EQ(painted, 4);
     // Unchanged look offset, horizon flag clear: the horizon is not recomputed.
     View_3D.horizon_row = 5;
     ASSERT_EQ(R3D_DrawView(), 0);
@@ -309,9 +338,11 @@ TEST_F(Engine, CameraInEngineUnits) {
     };
     // 100,000 lies beyond 65,536: its high bits are kept.
     const Case cases[] = {{10, 0x8000, 21}, {40000, 0, 80001}, {100000, 0, 200003}, {0, 0xFFFF, 1}, {512, 0, 1024}};
+    size_t painted = 0;
     for (int enhanced = 0; enhanced <= 1; enhanced++) {
         Game_UseEnhanced3DEngine = enhanced;
         for (const Case& c : cases) {
+            g_pixels[0] = 0xEE;
             Engine_3D_map.camera.x = c.x;
             Engine_3D_map.camera.x_fraction = c.fraction;
             Engine_3D_map.camera.z = c.x;
@@ -319,10 +350,19 @@ TEST_F(Engine, CameraInEngineUnits) {
             ASSERT_EQ(R3D_DrawView(), 0);
             EXPECT_EQ(+R3D_frame.camera_x, c.engine) << c.x << " enhanced " << enhanced;
             EXPECT_EQ(+R3D_frame.camera_z, c.engine) << c.x << " enhanced " << enhanced;
+            painted += g_pixels[0] != 0xEE;  // only the game-resolution scene paints here
         }
     }
     EXPECT_EQ(+Standin_3d_view_calls.enhanced_scene, std::size(cases));
-    EXPECT_EQ(+Standin_3d_view_calls.render_scene, std::size(cases));
+    EXPECT_EQ(painted, std::size(cases));
+}
+
+TEST_F(Engine, AFirstFrameFacingNorthHasItsRotationTerms) {
+    set_up();
+    Engine_3D_map.camera.angle = 0;
+    ASSERT_EQ(R3D_DrawView(), 0);
+    EXPECT_EQ(+R3D_frame.sin, 0);
+    EXPECT_EQ(+R3D_frame.cos, 16384);
 }
 
 TEST_F(Engine, DispatchChecksInOrderAndMarksTheTarget) {
@@ -1244,3 +1284,495 @@ TEST_F(FloorSquare, MissingFloorsAndNearSquaresDrawNothing) {
 }
 
 }  // namespace
+
+// ---- Scenes ------------------------------------------------------------------------
+//
+// Whole frames of the fixture lab (render3d/scene_fixture.h) loaded by
+// Load_lab_data, drawn through R3D_DrawView into an in-memory pixel map.
+
+namespace sf = scene_fixture;
+
+sf::World g_world;
+
+class Scene3D : public data_test::DataDir {
+protected:
+    void SetUp() override {
+        DataDir::SetUp();
+        ASSERT_TRUE(sf::Install(dir_, lab_writer::Build(sf::Lab()), sf::Walls(), sf::Objects(), sf::Floors()));
+        Init_animation_phases();
+        Game_UseEnhanced3DEngine = 0;
+    }
+    void TearDown() override {
+        Free_lab_data();
+        if (g_world.square_block) MEM_FreeMemory(g_world.square_block);
+        g_world.square_block = 0;
+        if (MapInfo.data_handle) MEM_KillMemory(MapInfo.data_handle);
+        MapInfo = MapInfoRecord{};
+        Engine_3D_params = {};
+        DataDir::TearDown();
+    }
+    // Loads the lab and sets the scene up; frame 0's camera placed.
+    void start(const sf::Scene& s) {
+        ASSERT_TRUE(sf::Load_lab(s.map_w, s.map_h));
+        ASSERT_EQ(sf::Set_up(g_world, s), 0);
+        sf::Place_camera(g_world, s, 0);
+    }
+    static uint8_t at(int x, int y) { return g_world.pixels[y * sf::kViewW + x]; }
+    // Writes the frame as a PGM picture into a fresh temporary directory.
+    static std::string write_picture(const std::string& name) {
+        char tmpl[] = "/tmp/kx_scene_XXXXXX";
+        if (!mkdtemp(tmpl)) return "(no directory)";
+        const std::string path = std::string(tmpl) + "/" + name + ".pgm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fprintf(f, "P5\n%d %d\n255\n", sf::kViewW, sf::kViewH);
+            std::fwrite(g_world.pixels, 1, sizeof g_world.pixels, f);
+            std::fclose(f);
+        }
+        return path;
+    }
+    // The wall faces in the draw list as {column, row, side shade} triples.
+    static std::vector<std::vector<int>> faces() {
+        std::vector<std::vector<int>> out;
+        for (int32_t k = 0; k < R3D_key_count; k++) {
+            const DrawListElement& e = *R3D_KeyElement(k);
+            if ((e.kind & R3D_KIND_MASK) == 3) out.push_back({e.column, e.row, int16_t(e.shade)});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // A map of open squares (floor 1) with the given squares set.
+    static void set_squares(const std::vector<std::vector<int>>& squares) {
+        std::vector<uint8_t>& m = g_world.squares;
+        for (size_t i = 0; i < m.size(); i += 3) {
+            m[i] = 0;
+            m[i + 1] = 1;
+            m[i + 2] = 0;
+        }
+        for (const auto& q : squares) {
+            uint8_t* p = &m[(size_t(q[1]) * g_world.map_w + size_t(q[0])) * 3];
+            p[0] = uint8_t(q[2]);
+            if (q.size() > 3) p[2] = uint8_t(q[3]);
+        }
+        std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), m.data(), m.size());
+    }
+    static void camera_at(int column, int row, int angle) {
+        Camera3D& c = Engine_3D_map.camera;
+        c.x = column * sf::kSquare + sf::kSquare / 2;
+        c.z = (g_world.map_h - 1 - row) * sf::kSquare + sf::kSquare / 2;
+        c.x_fraction = c.z_fraction = 0;
+        c.angle = uint32_t(angle) << 16;
+    }
+};
+
+// A plain scene: 40 x 40, walls 1 and 2 only, floors only, camera placed by
+// the generator; the rest as given.
+sf::Scene plain(const char* name, uint32_t seed) {
+    return sf::Scene{name, seed, 40, 40, 2, 0, 0, 0, 0, 12, 0, 0, 1, 0, 0, 0, 0, 0};
+}
+
+TEST_F(Scene3D, GoldenFrames) {
+    struct Golden {
+        sf::Scene scene;
+        const char* sha256;
+    };
+    auto with = [](sf::Scene s, auto change) {
+        change(s);
+        return s;
+    };
+    const Golden goldens[] = {
+        {plain("plain", 11), "fe95c85da555efe3346d8d83a246b9ab8167345e1189fef5069161ec6964d1e4"},
+        {with(plain("see_through", 12), [](sf::Scene& s) { s.walls = 4; }), "214e18636ac5dc9c1f5545b9eb3dff860b4fc942e3d573fe5741318f18e25a1e"},
+        {with(plain("objects", 13), [](sf::Scene& s) { s.groups = 6; s.npcs = 5; s.frames = 3; }), "5eb6d0feeb5a7e16204988753469a677357f3272e3dca439da0613e8721258d1"},
+        {with(plain("sorted_ceilings", 24), [](sf::Scene& s) { s.ceilings = 1; s.sorted = 1; s.groups = 4; }), "df2e401a871920932115935c770a23339a00f4605ff48ce7d5acf03dd9b3fbaf"},
+        {with(plain("ceilings_in_floor_pass", 24), [](sf::Scene& s) { s.ceilings = 2; s.groups = 4; }), "90e4fbf91e0ae2d71a5ca30593a949062b0e5ec06c9feaf44a202e60c0c81c98"},
+        {with(plain("looking_up", 26), [](sf::Scene& s) { s.look = 60; s.ceilings = 2; s.walls = 4; }), "9e2e764fc590c695a97250f955097808df1c1e111f3ae725d7f6b794fcddae7a"},
+        {with(plain("looking_down", 27), [](sf::Scene& s) { s.look = -80; s.ceilings = 2; s.groups = 2; }), "cc3a50e431ee84c2a24c7ddd9c75d793fcacacdb1927af591270233446379a52"},
+        {with(plain("far_colour", 16), [](sf::Scene& s) { s.far = 1; s.walls = 7; s.depth = 20; s.frames = 2; }), "8883bf38535ba6addf7a72d8d08d8e604931fea8b4e5cd84a858b1393a252ab6"},
+        {with(plain("animation", 17), [](sf::Scene& s) { s.walls = 5; s.npcs = 6; s.groups = 5; s.frames = 4; s.animate = 3; }), "49d1beb815d9cde7a7a6d1c84b1ff3e0b8258b9cbba3ed21250ef75277ce3a0f"},
+        {with(plain("many_corners", 18), [](sf::Scene& s) { s.map_w = s.map_h = 100; s.depth = 40; s.half_width = 30; s.ceilings = 2; }), "5650cc93aa9a48ff8f5d303075a743f42aa34b628f5447c25db4e96d4b1776a8"},
+        {with(plain("empty_bounds", 19), [](sf::Scene& s) { s.camera_x = -9000; s.camera_z = 5000; s.angle = 4096; }), "96fa36bd137e6df67b0bda5065937f6d1430639386850be9b89407cdde0d15c7"},
+    };
+    for (const Golden& g : goldens) {
+        start(g.scene);
+        sha256::Hasher hash;
+        for (int k = 0; k < g.scene.frames; k++) {
+            sf::Place_camera(g_world, g.scene, k);
+            ASSERT_EQ(sf::Draw(g_world), 0) << g.scene.name;
+            hash.add(g_world.pixels, sizeof g_world.pixels);
+            for (int a = 0; a < g.scene.animate; a++) Update_animation_phases();
+        }
+        const std::string got = hash.hex();
+        if (got != g.sha256)
+            ADD_FAILURE() << g.scene.name << ": " << got << ", last frame in " << write_picture(g.scene.name);
+        Free_lab_data();
+    }
+}
+
+// With identity shading a drawn pixel names its texel: sampled wall and
+// floor pixels hold the texel the double-precision projection finds there,
+// away from the edges of faces and squares. Within one texel, plus what the
+// integer stepping documents: a wall column's texture row ends two rows late
+// and a face whose right end is seen reaches its last texel one column after
+// it (2.5 pixels' worth of texture along the wall), a floor span takes u one
+// pixel late (1.5 pixels' worth). Samples lie within 8 squares and the
+// middle 240 columns, where the walk and the floor pass reach every square.
+TEST_F(Scene3D, WallAndFloorPixelsHoldTheTexelProjectedThere) {
+    const int angles[] = {0, 1000, 4396, 9000, 13000};
+    int checked = 0;
+    for (uint32_t seed : {31u, 32u, 33u}) {
+        sf::Scene s = plain("identity", seed);
+        start(s);
+        for (int angle : angles) {
+            Engine_3D_map.camera.angle = uint32_t(angle) << 16;
+            ASSERT_EQ(sf::Draw(g_world), 0);
+            int wrong = 0;
+            for (int y = 1; y < sf::kViewH - 1; y += 3)
+                for (int x = 1; x < sf::kViewW - 1; x += 3) {
+                    const int c = x - View_3D.centre_column, r = y - View_3D.horizon_row;
+                    const sf::Hit h = sf::Cast(g_world.squares, s.map_w, s.map_h, c, r);
+                    if (h.kind != 1 && h.kind != 2) continue;
+                    if (h.number != 1 && h.number != 2) continue;
+                    // Within the walk's reach (the view depth, less the squares the
+                    // floor pass leaves out at the sides).
+                    if (h.depth > 8.0 * 2 * sf::kSquare || std::abs(c) > 120) continue;
+                    // Two pixels from any edge (edges of neighbouring polygons may
+                    // take a pixel either way).
+                    sf::Hit n[4];
+                    bool inside = true;
+                    for (int d = 0; d < 8 && inside; d++) {
+                        const int k = d & 3, reach = d < 4 ? 1 : 2;
+                        const sf::Hit e = sf::Cast(g_world.squares, s.map_w, s.map_h, c + reach * ((k == 0) - (k == 1)),
+                                                   r + reach * ((k == 2) - (k == 3)));
+                        if (d < 4) n[d] = e;
+                        inside = e.kind == h.kind && e.square == h.square && e.face == h.face;
+                    }
+                    if (!inside) continue;
+                    const bool by_u = h.number == 1;
+                    const double coordinate = by_u ? h.u : h.v;
+                    const auto along = [&](const sf::Hit& a, const sf::Hit& b) {
+                        return std::fabs((by_u ? a.u - b.u : a.v - b.v) / 2);
+                    };
+                    const double per_pixel = std::max(along(n[0], n[1]), along(n[2], n[3]));
+                    const double tolerance = 1 + (h.kind == 1 ? 2.5 : 1.5) * per_pixel;
+                    const int texel = at(x, y) - (by_u ? 1 : 101);
+                    checked++;
+                    if (std::fabs(texel + 0.5 - coordinate) > tolerance + 0.5 && wrong++ < 5)
+                        ADD_FAILURE() << "seed " << seed << " angle " << angle << " pixel (" << x << ", " << y
+                                      << ") kind " << h.kind << " number " << int(h.number) << ": texel " << texel
+                                      << ", projected " << coordinate << " +- " << tolerance;
+                }
+        }
+        Free_lab_data();
+    }
+    EXPECT_GT(checked, 20000);
+}
+
+// A 12 x 12 map of open squares for the walk's rules.
+sf::Scene small(uint8_t sorted = 0) {
+    sf::Scene s = plain("small", 41);
+    s.map_w = s.map_h = 12;
+    s.sorted = sorted;
+    return s;
+}
+
+TEST_F(Scene3D, WallFacesFollowTheNeighbourRules) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> squares;  // {column, row, byte 0}
+        int camera_column;
+        std::vector<std::vector<int>> faces;    // {column, row, side shade}
+    };
+    // Side shades 10 (N), 11 (W), 12 (S), 13 (E) name the faces.
+    const Case cases[] = {
+        {"a solid wall ahead shows its south face only", {{5, 5, 101}}, 5, {{5, 5, 12}}},
+        {"two solid walls: no face between them", {{4, 5, 101}, {5, 5, 101}}, 5, {{4, 5, 12}, {5, 5, 12}}},
+        {"a solid wall faces a see-through one, not the other way",
+         {{4, 5, 101}, {5, 5, 103}},
+         5,
+         {{4, 5, 12}, {4, 5, 13}, {5, 5, 10}, {5, 5, 12}, {5, 5, 13}}},
+        {"a see-through wall alone shows all four", {{5, 5, 103}}, 5, {{5, 5, 10}, {5, 5, 11}, {5, 5, 12}, {5, 5, 13}}},
+        {"no face toward the map's edge", {{10, 0, 103}, {11, 4, 103}}, 10,
+         {{10, 0, 11}, {10, 0, 12}, {10, 0, 13}, {11, 4, 10}, {11, 4, 11}, {11, 4, 12}}},
+    };
+    start(small());
+    const int16_t shades[4] = {10, 11, 12, 13};
+    std::memcpy(Engine_3D_map.side_shades, shades, sizeof shades);
+    for (const Case& c : cases) {
+        set_squares(c.squares);
+        camera_at(c.camera_column, 9, 0);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        EXPECT_EQ(faces(), c.faces) << c.what;
+    }
+}
+
+TEST_F(Scene3D, CeilingsGoIntoTheListOnlyWhenSorted) {
+    for (uint8_t sorted = 0; sorted <= 1; sorted++) {
+        start(small(sorted));
+        set_squares({{5, 5, 0, 3}, {5, 6, 0, 3}, {4, 5, 101, 3}});
+        camera_at(5, 9, 0);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        std::vector<std::vector<int>> ceilings;
+        for (int32_t k = 0; k < R3D_key_count; k++) {
+            const DrawListElement& e = *R3D_KeyElement(k);
+            if ((e.kind & R3D_KIND_MASK) == 4) ceilings.push_back({e.column, e.row, e.number, e.x1, e.z1});
+        }
+        std::sort(ceilings.begin(), ceilings.end());
+        const std::vector<std::vector<int>> expected = {{4, 5, 3, 4, 5}, {5, 5, 3, 5, 5}, {5, 6, 3, 5, 6}};
+        EXPECT_EQ(ceilings, sorted ? expected : std::vector<std::vector<int>>{}) << int(sorted);
+        Free_lab_data();
+    }
+}
+
+TEST_F(Scene3D, TooManyCornersSkipTheElementsAndEmptyBoundsKeepTheFlag) {
+    sf::Scene s = plain("corners", 51);
+    s.map_w = s.map_h = 100;
+    start(s);
+    set_squares({{50, 40, 101}});
+    camera_at(50, 50, 0);
+    struct Case {
+        uint32_t half_width, depth;
+        int32_t corners;
+        uint8_t flag;
+    };
+    // Facing north: columns 2W + 2, rows D + 2.
+    const Case cases[] = {{36, 29, 2400, 0}, {23, 46, 2400, 1}, {10, 12, 23 * 15, 0}};
+    for (const Case& c : cases) {
+        Engine_3D_params.view_half_width = c.half_width;
+        Engine_3D_params.view_depth = c.depth;
+        g_world.pixels[96 * sf::kViewW + 180] = 0;
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        EXPECT_EQ(R3D_scene.corner_count, c.corners) << c.half_width;
+        EXPECT_EQ(+R3D_scene.too_many_corners, c.flag) << c.half_width;
+        // The wall ten squares ahead: drawn unless the flag skips the elements.
+        const uint8_t centre = at(180, 96);
+        EXPECT_EQ(centre >= 1 && centre <= 65, c.flag == 0) << c.half_width << ": " << int(centre);
+    }
+    // Too many corners: floors are still probed, and the probe stays set
+    // until a frame with an element phase.
+    alignas(4) static PickProbe probe;
+    probe = PickProbe{255, 0, 180, 150, 0, 0, 0, 0};
+    ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+    Engine_3D_params.view_half_width = 23;
+    Engine_3D_params.view_depth = 46;
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    ASSERT_EQ(+R3D_scene.too_many_corners, 1);
+    EXPECT_EQ(+probe.hit_type, 5);
+    EXPECT_EQ(+Engine_3D_params.pick_probe, Game_ToGame(&probe));
+    Engine_3D_params.view_half_width = 10;
+    Engine_3D_params.view_depth = 12;
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    EXPECT_EQ(+Engine_3D_params.pick_probe, 0u);
+    // Bounds wholly outside the map: nothing but the background, the flag kept.
+    R3D_scene.too_many_corners = 1;
+    Engine_3D_map.camera.x = 80000;  // east of the map, facing north
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    EXPECT_EQ(R3D_scene.corner_count, 0);
+    EXPECT_EQ(+R3D_scene.too_many_corners, 1);
+    EXPECT_EQ(std::count(std::begin(g_world.pixels), std::end(g_world.pixels), 250) +
+                  std::count(std::begin(g_world.pixels), std::end(g_world.pixels), 251),
+              std::ptrdiff_t(sizeof g_world.pixels));
+}
+
+TEST_F(Scene3D, PickProbeReportsTheNearestThingDrawnOverItsPixel) {
+    alignas(4) static PickProbe probe;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> squares;
+        uint16_t x, y;
+        int marker;  // -1: the colour drawn there without the probe
+        uint8_t hit, entry, column, row;
+    };
+    const Case cases[] = {
+        {"floor only", {}, 180, 150, 255, 5, 0, 6, 7},
+        {"an object", {{5, 5, 1}}, 180, 110, 255, 1, 0, 6, 6},
+        {"a translucent wall before the object", {{5, 5, 1}, {5, 7, 104}}, 180, 110, 255, 3, 0, 6, 8},
+        {"a marker colour drawn there is not seen", {}, 180, 150, -1, 0, 0, 0, 0},
+    };
+    start(small());
+    for (const Case& c : cases) {
+        set_squares(c.squares);
+        camera_at(5, 9, 0);
+        // The frame without a probe, to see that the probe leaves it unchanged.
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        const std::vector<uint8_t> plain_frame(std::begin(g_world.pixels), std::end(g_world.pixels));
+        const uint8_t marker = uint8_t(c.marker < 0 ? at(c.x, c.y) : c.marker);
+        probe = PickProbe{marker, 0, c.x, c.y, 9, 9, 9, 9};
+        ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        EXPECT_EQ(+probe.hit_type, c.hit) << c.what;
+        EXPECT_EQ(+probe.entry, c.entry) << c.what;
+        EXPECT_EQ(+probe.column, c.column) << c.what;
+        EXPECT_EQ(+probe.row, c.row) << c.what;
+        EXPECT_EQ(+Engine_3D_params.pick_probe, 0u) << c.what;
+        // The pixel gets back the last colour seen there: a colour equal to
+        // the marker is not seen, so that pixel keeps the background's.
+        std::vector<uint8_t> expected = plain_frame;
+        // (A translucent wall recolours the marker itself where its texel is 0.)
+        if (c.marker < 0) expected[size_t(c.y) * sf::kViewW + c.x] = 251;
+        if (c.hit == 3) expected[size_t(c.y) * sf::kViewW + c.x] = at(c.x, c.y);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_world.pixels)) << c.what;
+    }
+}
+
+TEST_F(Scene3D, WallShadesWrapAndTheFarColourTakesOverBeyond63) {
+    start(small());
+    set_squares({{5, 6, 101}});
+    camera_at(5, 9, 0);
+    struct Case {
+        uint8_t depth_shade;
+        int16_t side;
+        bool far;
+    };
+    // 100 + 40 = 140 has bit 7: shade 0. 100 alone lies beyond the range.
+    const Case cases[] = {{100, 40, false}, {100, 0, true}, {20, 0, false}};
+    for (const Case& c : cases) {
+        std::memset(Engine_3D_map.depth_shade_table, c.depth_shade, sizeof Engine_3D_map.depth_shade_table);
+        for (int16_t& s : Engine_3D_map.side_shades) s = c.side;
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        const uint8_t centre = at(180, 96);
+        EXPECT_EQ(centre, c.far ? 7 : centre) << int(c.depth_shade) << " " << c.side;
+        if (!c.far) {
+            EXPECT_TRUE(centre >= 1 && centre <= 65) << int(centre);
+        }
+    }
+}
+
+TEST_F(Scene3D, NoAllocationInTwoHundredFramesAfterTheFirst) {
+    sf::Scene s = plain("allocation", 13);
+    s.groups = 6;
+    s.npcs = 5;
+    s.ceilings = 1;
+    s.sorted = 1;
+    s.walls = 5;
+    start(s);
+    ASSERT_EQ(sf::Draw(g_world), 0);
+    alignas(4) static PickProbe probe;
+    const uint64_t before = g_allocations;
+    for (int k = 0; k < 200; k++) {
+        sf::Place_camera(g_world, s, k);
+        Engine_3D_map.camera.look_offset = int16_t(k % 50 - 25);
+        if (k % 3 == 0) {
+            probe = PickProbe{255, 0, uint16_t(k % 360), uint16_t(k % 192), 0, 0, 0, 0};
+            ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+        }
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        Update_animation_phases();
+    }
+    EXPECT_EQ(g_allocations - before, 0u);
+    // The counting works: an allocation is seen.
+    void* volatile p = std::malloc(16);
+    EXPECT_EQ(g_allocations - before, 1u);
+    std::free(p);
+}
+
+// The demo's dungeon: lab 1 and map 302 as demo_gen writes them, loaded by
+// Load_lab_data, drawn from the party's square (10, 10) and after quarter
+// turns. With identity shading each sampled wall and floor pixel is a texel
+// of the generated 3DWALLS0 and 3DFLOOR0 graphic that the projection finds
+// there, within the tolerance of the texel check above. The barred pillars
+// (wall 2) are seen through and the brass sign lies on wall 1: not sampled.
+TEST_F(Scene3D, TheDemoDungeonShowsItsGeneratedTextures) {
+    demo_data::Tree tree;
+    demo_data::Build_demo_tree(&tree);
+    const std::string game = dir_ + "/game";
+    std::string error;
+    ASSERT_TRUE(demo_data::Write_tree_atomic(game, tree, &error)) << error;
+    ASSERT_TRUE(sf::Mount(game));
+    xld_writer::Library walls, floors;
+    const auto& wall_bytes = tree.files.at("XLDLIBS/3DWALLS0.XLD");
+    const auto& floor_bytes = tree.files.at("XLDLIBS/3DFLOOR0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(wall_bytes.data(), wall_bytes.size(), &walls));
+    ASSERT_TRUE(xld_writer::Parse(floor_bytes.data(), floor_bytes.size(), &floors));
+    // The map data of 302, and the lab it names.
+    Free_lab_data();
+    MapInfo = MapInfoRecord{};
+    MapInfo.data_handle = Load_subfile(FT_MAP_DATA, demo_data::kDungeonMap);
+    ASSERT_NE(MapInfo.data_handle, 0u);
+    MapInfo.is_3d = 1;
+    ASSERT_EQ(Load_lab_data(), 1);
+    const uint8_t* map = Game_ToHostAs<const uint8_t>(MEM_GetPointer(MapInfo.data_handle));
+    const int w = map[4], h = map[5];
+    ASSERT_EQ(w, demo_data::kDungeonW);
+    const uint32_t squares = MAP_HEADER_SIZE + MAP_NPC_RECORD_SIZE * ((map[0] | map[1] << 8) & MAP_FLAG_96_NPCS ? 96 : 32);
+    sf::Scene s = plain("dungeon", 1);
+    s.map_w = uint16_t(w);
+    s.map_h = uint16_t(h);
+    ASSERT_EQ(sf::Set_up(g_world, s), 0);
+    g_world.squares.assign(map + squares, map + squares + size_t(w) * h * 3);
+    std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), g_world.squares.data(), g_world.squares.size());
+    std::memset(Engine_3D_map.depth_shade_table, 0, sizeof Engine_3D_map.depth_shade_table);
+    const auto wall_texel = [&](int number, int u, int v) -> int {
+        const LabWall& r = Lab_records.walls[number - 1];
+        const xld_writer::Bytes& g = walls.subfiles.at(r.graphic - 1);
+        return g.at(size_t(u) * r.graphic_height + size_t(v));
+    };
+    const auto floor_texel = [&](int number, int u, int v) -> int {
+        const xld_writer::Bytes& g = floors.subfiles.at(Lab_records.floors[number - 1].graphic - 1);
+        return g.at(size_t(63 - v) * 64 + size_t(u));
+    };
+    int checked = 0;
+    for (int turn = 0; turn < 4; turn++) {
+        camera_at(9, 9, turn * 4096);
+        ASSERT_EQ(sf::Draw(g_world), 0);
+        int wrong = 0;
+        for (int y = 1; y < sf::kViewH - 1; y += 3)
+            for (int x = 1; x < sf::kViewW - 1; x += 3) {
+                const int c = x - View_3D.centre_column, r = y - View_3D.horizon_row;
+                const sf::Hit hit = sf::Cast(g_world.squares, w, h, c, r);
+                if ((hit.kind != 1 && hit.kind != 2) || !hit.number || (hit.kind == 1 && hit.number != 1)) continue;
+                if (hit.depth > 8.0 * 2 * sf::kSquare || std::abs(c) > 120) continue;
+                sf::Hit n[4];
+                bool inside = true;
+                for (int d = 0; d < 8 && inside; d++) {
+                    const int k = d & 3, reach = d < 4 ? 1 : 2;
+                    const sf::Hit e = sf::Cast(g_world.squares, w, h, c + reach * ((k == 0) - (k == 1)), r + reach * ((k == 2) - (k == 3)));
+                    if (d < 4) n[d] = e;
+                    inside = e.kind == hit.kind && e.square == hit.square && e.face == hit.face;
+                }
+                if (!inside) continue;
+                const double per_u = std::max(std::fabs(n[0].u - n[1].u), std::fabs(n[2].u - n[3].u)) / 2;
+                const double per_v = std::max(std::fabs(n[0].v - n[1].v), std::fabs(n[2].v - n[3].v)) / 2;
+                const double k = hit.kind == 1 ? 2.5 : 1.5;
+                const int u0 = int(std::floor(hit.u - 1 - k * per_u)), u1 = int(std::floor(hit.u + 1 + k * per_u));
+                const int v0 = int(std::floor(hit.v - 1 - k * per_v)), v1 = int(std::floor(hit.v + 1 + k * per_v));
+                if (hit.kind == 1 && u1 >= 20 && u0 <= 43 && v1 >= 26 && v0 <= 37) continue;  // the sign
+                bool found = false;
+                for (int u = std::max(u0, 0); u <= std::min(u1, 63) && !found; u++)
+                    for (int v = std::max(v0, 0); v <= std::min(v1, 63) && !found; v++)
+                        found = at(x, y) == (hit.kind == 1 ? wall_texel(hit.number, u, v) : floor_texel(hit.number, u, v));
+                checked++;
+                if (!found && wrong++ < 5)
+                    ADD_FAILURE() << "turn " << turn << " pixel (" << x << ", " << y << ") kind " << hit.kind << " number "
+                                  << int(hit.number) << ": colour " << int(at(x, y)) << ", projected (" << hit.u << ", "
+                                  << hit.v << ")";
+            }
+    }
+    EXPECT_GT(checked, 3000);
+}
+
+// An animated floor shows the frame its square's phase key selects, the
+// key taken once (the low 16 bits of the square's address).
+TEST_F(Scene3D, AnimatedFloorsTakeTheFrameOfTheirSquare) {
+    start(small());
+    set_squares({});
+    std::vector<uint8_t>& m = g_world.squares;
+    for (size_t i = 0; i < m.size(); i += 3) m[i + 1] = 4;  // floor 4: 4 frames, one phase per square
+    std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), m.data(), m.size());
+    camera_at(5, 10, 0);
+    Update_animation_phases();
+    alignas(4) static PickProbe probe;
+    int checked = 0;
+    for (int y = 110; y < sf::kViewH; y += 9)
+        for (int x = 20; x < sf::kViewW; x += 23) {
+            probe = PickProbe{0, 0, uint16_t(x), uint16_t(y), 0, 0, 0, 0};
+            ASSERT_EQ(R3D_SetPickPoint(Game_ToGame(&probe)), 0);
+            ASSERT_EQ(sf::Draw(g_world), 0);
+            if (probe.hit_type != 5) continue;
+            const uint32_t square = Engine_3D_map.map_squares +
+                                    (uint32_t(probe.row - 1) * g_world.map_w + uint32_t(probe.column - 1)) * 3;
+            const uint32_t frame = Get_animation_frame(0x08, 4, uint16_t(square));
+            EXPECT_EQ((at(x, y) - 220) / 4, int(frame)) << x << " " << y;
+            checked++;
+        }
+    EXPECT_GT(checked, 20);
+}
