@@ -256,8 +256,16 @@ class Check:
         (`after`: settle's arguments for it)."""
         self.point(at)
         pointed = self.settle("the pointer at " + what, [before])
-        self.x("xdotool", "click", "1")
+        self.left_click()
         return self.settle(what, [pointed], **after)
+
+    def left_click(self):
+        """The left button pressed and released a moment later: the game
+        tracks a click over frames, and on a loaded machine one frame can
+        take longer than xdotool's own click."""
+        self.x("xdotool", "mousedown", "1")
+        time.sleep(0.15)
+        self.x("xdotool", "mouseup", "1")
 
     def key(self, *names):
         self.x("xdotool", "key", "--delay", "120", *names)
@@ -521,7 +529,7 @@ def formation_step(c, shown):
         # The pointer's move and the click reach the game in this order, so
         # only what the click brings is waited for.
         c.point(at)
-        c.x("xdotool", "click", "1")
+        c.left_click()
         return c.settle(what, [before], **IN_THE_INVENTORY)
 
     conditions = press(MODE_3, shown, "the conditions display")
@@ -703,7 +711,8 @@ def talk_to_corwen(c, start):
     finally:
         c.x("xdotool", "keyup", "Up")
     menu = corwen_menu(c, before, "Corwen's pop-up menu")
-    greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", change=ON_THE_MAP["change"])
+    # The darkened map under the talk keeps its animated tiles and colours.
+    greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", **ON_THE_MAP)
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
         raise Failed("Talk showed no conversation")
@@ -715,7 +724,7 @@ def talk_to_corwen(c, start):
         raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
     # Talked to again and left through the end entry: the map comes back.
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
-    greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", change=ON_THE_MAP["change"])
+    greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **ON_THE_MAP)
     choices = answer_talk_text(c, greeting, "the second talk's menu")
     ended = c.click(CORWEN_END, choices, "the map after the end entry", **ON_THE_MAP)
     if differing(ended, before) > ON_THE_MAP["change"]:
@@ -792,7 +801,7 @@ def play(c, demo):
     quit_requester = c.click(GAME_QUIT, menu_again, "the quit requester")
     c.point(REQUESTER_YES)
     c.settle("the pointer on Yes", [quit_requester])
-    c.x("xdotool", "click", "1")
+    c.left_click()
     code = c.wait_game_end()
     if code not in (0, 1):  # 1: the game's own end, as the play scenarios see it
         raise Failed("KX-Main ended with code %d after Quit" % code)
