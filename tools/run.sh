@@ -10,6 +10,13 @@
 # case to activate and a wand to cast from. The third mode button below the
 # left part shows the conditions, whose Formation button opens the battle
 # formation window: a left click carries a member to another tile.
+# The status band under the map shows the status line, the message window
+# and the party's portraits with their life and spell-point bars (a saved
+# game "Wounded party" shows a poisoned member and one at 0 life points).
+# An item menu's Examine opens the examine window: name, picture, type,
+# weight, damage, protection and classes; an identified item (the wand, the
+# cursed ring of woe in backpack slot 16) has a Details button that shows its
+# bonuses, penalties and spell.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -36,8 +36,9 @@
 //            both portraits read back against FONTS0 and SMLPORT0; the
 //            frame after the talk against the one under the pop-up menu
 //   drag     items carried with the mouse in Tamsin's inventory (see the scenario)
-//   formation  SAVE.099, F1: the item menus of Tamsin's demo items; the
-//            battle formation window (see the scenario)
+//   formation  SAVE.099, F1: the item menus of Tamsin's demo items; their
+//            examine and details windows; the battle formation window (see
+//            the scenario)
 //   entries  the talk with Corwen through the standard entries: "pond"
 //            typed in the dictionary (then listed with both marks), the
 //            torch offered and taken, the join (party slot 2, his figure
@@ -69,6 +70,7 @@
 #include "src/invento.h"
 #include "src/invento_displays.h"
 #include "src/batform.h"
+#include "src/examitem.h"
 #include "src/invitems.h"
 #include "src/overlay.h"
 #include "src/ui/pointers.h"
@@ -1473,10 +1475,195 @@ bool click_tile(Play& p, int x, int y, uint8_t which = SDL_BUTTON_LEFT) {
 bool click_tile(Play& p, const Play::Object& t) { return click_tile(p, t.x + t.width / 2, t.y + t.height / 2); }
 bool carrying_member(uint16_t m) { return Drag_active && Drag_record.kind == DRAG_FORMATION_TILE && Carried_member == m; }
 
+// ---- The examine and item details windows from the item menu --------------------------------------
+
+// One printed line: its text, its place in the window and its ink.
+struct PrintedLine {
+    int x, y;
+    std::string text;
+    int ink;
+};
+
+// Whether the line stands at (x, y) of the screen as FONTS0's font 0 draws
+// it in the ink with the shadow in ink 0: every pixel the reference sets is
+// shown so, and no other pixel between its first and last glyph pixels
+// carries a colour of the ink.
+bool line_printed(const std::vector<uint8_t>& s, int x, int y, const std::string& text, int ink,
+                  const std::vector<uint8_t>& font0) {
+    text_reference::Picture pic(kx_play::W, kx_play::H, 0, 0, kx_play::W, kx_play::H);
+    text_reference::Picture glyphs = pic;
+    text_reference::ref_print(pic, 0, text_reference::NORS, x, y, text, ink, 0, 6, &font0);
+    text_reference::ref_print(glyphs, 0, text_reference::NORS, x, y, text, ink, -1, 6, &font0);
+    const uint8_t* inks = text_reference::kInks[ink];
+    int left = kx_play::W, right = -1, top = kx_play::H, bottom = -1;
+    for (int yy = std::max(0, y - 2); yy < std::min(kx_play::H, y + 12); yy++)
+        for (int xx = 0; xx < kx_play::W; xx++) {
+            const size_t i = size_t(yy) * kx_play::W + xx;
+            if (pic.px[i] && s[i] != pic.px[i]) return false;
+            if (glyphs.px[i])
+                left = std::min(left, xx), right = std::max(right, xx), top = std::min(top, yy),
+                bottom = std::max(bottom, yy);
+        }
+    for (int yy = top; yy <= bottom; yy++)
+        for (int xx = left; xx <= right; xx++) {
+            const size_t i = size_t(yy) * kx_play::W + xx;
+            if (!pic.px[i] && std::find(inks, inks + 7, s[i]) != inks + 7) return false;
+        }
+    return right >= 0;
+}
+
+// The window's lines against the reference; a line that does not stand
+// there is reported as <name>_missing (the first one).
+bool window_lines_read_back(Play& p, const std::string& name, const Play::Object& w,
+                            const std::vector<PrintedLine>& lines, const std::vector<uint8_t>& font0) {
+    const std::vector<uint8_t> s = p.screen();
+    for (const PrintedLine& l : lines)
+        if (!line_printed(s, w.x + l.x, w.y + l.y, l.text, l.ink, font0)) {
+            p.report(name + "_missing", l.text);
+            if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+            return p.check(name + " lines", false);
+        }
+    return p.check(name + " lines", true);
+}
+
+// The item name centred between rules at y 11 in ink 2: where it stands.
+int centred_name_x(Play& p, const Play::Object& w, const std::string& name, const std::vector<uint8_t>& font0) {
+    const std::vector<uint8_t> s = p.screen();
+    for (int x = w.x + 13; x < w.x + EXAMINE_WIDTH - 13; x++)
+        if (line_printed(s, x, w.y + 11, name, 2, font0)) return x - w.x;
+    return -1;
+}
+
+Play::Object only_object_of(uint32_t ui_class) {
+    const auto v = Play::objects_of_class(ui_class);
+    return v.size() == 1 ? v.front() : Play::Object{};
+}
+std::vector<Play::Object> buttons_of(const Play::Object& w) {
+    std::vector<Play::Object> out;
+    for (const Play::Object& o : Play::children_of(w.handle))
+        if (o.ui_class == Button_class()) out.push_back(o);
+    return out;
+}
+std::string geometry(const Play::Object& w) {
+    return std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.width) + "x" +
+           std::to_string(w.height);
+}
+// The window of the class that a click on the object opens. It keeps the
+// pointer within it: the pointer rests in its bottom right corner, off every
+// line and button. None when it does not open.
+Play::Object opened_by(Play& p, const Play::Object& clicked, uint32_t ui_class) {
+    if (!p.click_object(clicked) ||
+        !p.until("the window", [ui_class] { return only_object_of(ui_class).handle != 0; }, 120))
+        return {};
+    const Play::Object w = only_object_of(ui_class);
+    p.mouse_move(w.x + w.width - 3, w.y + w.height - 3);
+    return p.frames(3) ? only_object_of(ui_class) : Play::Object{};
+}
+std::vector<uint8_t> window_pixels(const std::vector<uint8_t>& s, const Play::Object& w) {
+    std::vector<uint8_t> out;
+    for (int y = w.y; y < w.y + w.height; y++)
+        out.insert(out.end(), s.begin() + y * kx_play::W + w.x, s.begin() + y * kx_play::W + w.x + w.width);
+    return out;
+}
+
+// What an examined item shows. Labels at x 83, values at x 133; the class
+// list (all but class 7) in columns of five from (83, 77).
+struct ExaminedItem {
+    const char* name;       // report key
+    int backpack_slot;
+    std::string item_name, type, weight, damage, protection;
+    int value_ink;          // 6 for a known curse
+    std::vector<PrintedLine> details;  // empty: no details button
+};
+
+std::vector<PrintedLine> examine_lines(const ExaminedItem& it) {
+    std::vector<PrintedLine> l = {{83, 23, "Type", 1},        {133, 23, it.type, 1},
+                                  {83, 33, "Weight", 1},      {133, 33, it.weight, 1},
+                                  {83, 43, "Damage", 1},      {133, 43, it.damage, it.value_ink},
+                                  {83, 53, "Protection", 1},  {133, 53, it.protection, it.value_ink},
+                                  {83, 67, "No class can use this.", it.value_ink}};
+    const char* classes[] = {"Warrior", "Ranger", "Healer", "Scholar", "Mystic", "Thief", "Bard", "Sage", "Knight"};
+    for (int k = 0; k < 9; k++) l.push_back({83 + 85 * (k / 5), 77 + 10 * (k % 5), classes[k], it.value_ink});
+    return l;
+}
+
+// Details of one identified item: penalties, the four bonuses, the spell.
+std::vector<PrintedLine> details_lines(const std::string& penalty, const std::string& life, const std::string& spell_points,
+                                       const std::string& attribute, int bonus_ink) {
+    return {{11, 11, "Penalty", 1},     {101, 11, penalty, 1},       {11, 21, "Penalty", 1}, {101, 21, "None", 1},
+            {11, 31, "Life bonus", 1},  {11, 41, "Spell bonus", 1},  {11, 51, "Attribute", 1},
+            {11, 61, "Skill", 1},       {101, 31, life, bonus_ink},  {101, 41, spell_points, bonus_ink},
+            {101, 51, attribute, bonus_ink}, {101, 61, "None", bonus_ink}};
+}
+
+// Opens the examine window of one item through its item menu's Examine
+// entry and, when it has one, the details window through its button; the
+// lines read back on the first opening; the frames of both windows (the
+// pointer off them) returned.
+bool examine_once(Play& p, const ExaminedItem& it, bool read, const std::vector<uint8_t>& font0,
+                  std::vector<uint8_t>* frames) {
+    const std::string key = std::string("examine_") + it.name;
+    if (!open_item_menu(p, it.backpack_slot, key)) return false;
+    const Play::Object w = opened_by(p, Play::popup_entry(17), Examine_window_class());
+    if (!w.handle) return false;
+    const std::vector<Play::Object> buttons = buttons_of(w);
+    if (read) {
+        p.report(key + "_window", geometry(w) + " buttons " + std::to_string(buttons.size()));
+        p.report(key + "_name_x", centred_name_x(p, w, it.item_name, font0));
+        window_lines_read_back(p, key, w, examine_lines(it), font0);
+    }
+    const std::vector<uint8_t> shown = window_pixels(p.screen(), w);
+    frames->insert(frames->end(), shown.begin(), shown.end());
+    if (buttons.size() != (it.details.empty() ? 1u : 2u)) return p.check(key + " buttons", false);
+    if (!it.details.empty()) {
+        const Play::Object d = opened_by(p, buttons.front(), Item_details_window_class());
+        if (!d.handle) return false;
+        const std::vector<Play::Object> close = buttons_of(d);
+        if (read) {
+            p.report(key + "_details", geometry(d) + " close y " + std::to_string(close.empty() ? -1 : close.front().y - d.y));
+            window_lines_read_back(p, key + "_details", d, it.details, font0);
+        }
+        const std::vector<uint8_t> details = window_pixels(p.screen(), d);
+        frames->insert(frames->end(), details.begin(), details.end());
+        if (close.size() != 1 || !p.click_object(close.front()) ||
+            !p.until("details closed", [] { return only_object_of(Item_details_window_class()).handle == 0; }, 120))
+            return false;
+    }
+    return p.click_object(buttons.back()) &&
+           p.until("examine closed", [] { return only_object_of(Examine_window_class()).handle == 0; }, 120) &&
+           p.frames(2);
+}
+
+// The greatsword (no flags: no details), the ring of woe (cursed, the curse
+// known: damage, protection, the class list and the bonuses negated in ink
+// 6) and the wand (known: its spell and charges in ink 2), each examined
+// twice from the item menu: the lines against FONTS0, the frames the same.
+void examine_items(Play& p) {
+    const std::string fonts = Play::file("XLDLIBS/FONTS0.XLD");
+    const std::string font0_file = xld_subfile(fonts, 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    std::vector<PrintedLine> wand = details_lines("None", "+0", "+0", "None", 1);
+    wand.insert(wand.end(), {{11, 71, "Spell", 2}, {101, 71, "Glow (5)", 2}, {11, 81, "Charges", 2}, {101, 81, "0 / 0", 2}});
+    const ExaminedItem items[] = {
+        {"plain", demo_data::kExaminePlainBackpackSlot, "Greatsword", "Two-handed weapon", "4000 g", "12", "0", 1, {}},
+        {"woe", demo_data::kWoeRingBackpackSlot, "Ring of woe", "Ring", "20 g", "0", "-1", 6,
+         details_lines("Lock picking -5", "-3", "+0", "Strength -4", 6)},
+        {"wand", demo_data::kWandBackpackSlot, "Wand of sparks", "Wand", "150 g", "0", "0", 1, wand},
+    };
+    for (const ExaminedItem& it : items) {
+        std::vector<uint8_t> first, second;
+        if (!examine_once(p, it, true, font0, &first) || !examine_once(p, it, false, font0, &second)) return;
+        p.check(std::string("examine_") + it.name + " frames equal", first == second);
+        p.report(std::string("examine_") + it.name + "_hash", std::to_string(Play::hash(first)));
+    }
+}
+
 //   formation  SAVE.099 loaded from the start-up menu (Tamsin, Corwen and
 //              Ilsa on tiles 1, 11 and 10), F1: the item menus of Tamsin's
 //              draught, scroll, salve, map case and wand (the draught used,
-//              the map case activated); mode 3, the formation button: the
+//              the map case activated); the examine windows (see
+//              examine_items); mode 3, the formation button: the
 //              tiles read back against SMLPORT0's portraits; Tamsin carried
 //              from tile 1 (her portrait 3 pixels right of and below the
 //              pointer), dropped on Corwen's tile 11: Corwen carried on; a
@@ -1486,6 +1673,7 @@ void formation(Play& p) {
     if (!load_clearing(p) || !p.frames(10)) return;
     if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
     demo_item_menus(p);
+    examine_items(p);
     if (!p.click(85 + 17 * 2 + 7, Status_area_top - 17 + 6) ||
         !p.until("conditions", [] { return left_display_class() == Conditions_display_class(); }, 120))
         return;

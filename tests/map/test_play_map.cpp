@@ -356,6 +356,28 @@ TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
         EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
     EXPECT_EQ(r.value("positions"), "5,11,10");
     EXPECT_EQ(r.value("new_errors"), "0");
+    // The Examine entry on the greatsword, the ring of woe (packet flags
+    // 0x05) and the wand (0x01), each twice: the windows centred over the
+    // map area, the details window 97 high without a spell (close button at
+    // y 75) and 117 with one (y 95); every line against FONTS0; the frames of
+    // the second opening equal to the first.
+    EXPECT_EQ(r.value("examine_plain_window"), "50,20 260x151 buttons 1");
+    EXPECT_EQ(r.value("examine_woe_window"), "50,20 260x151 buttons 2");
+    EXPECT_EQ(r.value("examine_wand_window"), "50,20 260x151 buttons 2");
+    EXPECT_EQ(r.value("examine_woe_details"), "70,47 220x97 close y 75");
+    EXPECT_EQ(r.value("examine_wand_details"), "70,37 220x117 close y 95");
+    for (const char* item : {"plain", "woe", "wand"}) {
+        const std::string k = std::string("examine_") + item;
+        const std::string name_x = r.value(k + "_name_x");
+        EXPECT_GT(name_x.empty() ? -1 : std::stoi(name_x), 13) << k << " name centred\n" << r.log();
+        EXPECT_TRUE(r.passed(k + " lines")) << r.value(k + "_missing") << "\n" << r.log();
+        EXPECT_TRUE(r.passed(k + " frames equal")) << k;
+        EXPECT_FALSE(r.value(k + "_hash").empty()) << k;
+    }
+    for (const char* item : {"woe", "wand"}) {
+        const std::string k = std::string("examine_") + item + "_details";
+        EXPECT_TRUE(r.passed(k + " lines")) << r.value(k + "_missing") << "\n" << r.log();
+    }
 }
 
 // The standard entries with Corwen: the word "pond" typed and answered (the

@@ -14,8 +14,10 @@ west onto the narration square, each text window seen open and closed with
 Return. The first start's map shows the leader's portrait in the status
 band. After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
-conditions display's formation button opens the battle formation window and
-its exit button closes it, and the inventory's exit button closes it; the party walks north along the
+wand's item menu opens the examine window and its Details button the
+details window, both closed with their buttons, the conditions display's
+formation button opens the battle formation window and its exit button
+closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
 map again; then south along the hedge over the animation square: its
@@ -101,6 +103,17 @@ IN_THE_INVENTORY = dict(noise=0, change=50)
 MODE_3 = (126, 181)
 FORMATION_BUTTON = (67, 165)
 FORMATION_EXIT = (180, 161)
+# The examine window from the item menu of the wand (backpack slot 15, at
+# (315, 75)): the right click on the slot, the menu's Examine entry beside
+# it, the Details button of the examine window (260 x 151, centred over the
+# map area at (50, 20): 50 x 11 at (247, 149)), the close button of the
+# details window (220 x 117 at (70, 37): 50 x 11 at (155, 132)) and the
+# examine window's (at (155, 149)).
+WAND_SLOT = (323, 85)
+WAND_EXAMINE = (309, 122)
+EXAMINE_DETAILS = (272, 154)
+DETAILS_CLOSE = (180, 137)
+EXAMINE_CLOSE = (180, 154)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -541,15 +554,38 @@ def formation_step(c, shown):
     return closed
 
 
+def examine_step(c, shown):
+    """The wand's item menu (a right click on its slot), Examine: the examine
+    window; its Details button: the details window over it; both closed with
+    their buttons, the inventory back but for the pointer."""
+    def press(at, before, what, button="1"):
+        c.point(at)
+        c.x("xdotool", "click", button)
+        return c.settle(what, [before], **IN_THE_INVENTORY)
+
+    menu = press(WAND_SLOT, shown, "the wand's item menu", "3")
+    examine = press(WAND_EXAMINE, menu, "the examine window")
+    details = press(EXAMINE_DETAILS, examine, "the details window")
+    back = press(DETAILS_CLOSE, details, "the details window closed")
+    closed = press(EXAMINE_CLOSE, back, "the examine window closed")
+    if (differing(details, examine) < 2000 or differing(back, examine) * 4 > differing(details, examine) or
+            differing(closed, shown) * 4 > differing(examine, shown)):
+        dump(c, {"before_examine": shown, "examine": examine, "details": details, "after_examine": closed})
+        raise Failed("the examine and details windows did not open and close from the wand's item menu")
+    return closed
+
+
 def inventory_step(c, on_map):
     """F1 opens the leader's inventory over the map; the torch is carried
-    from body place 4 into the backpack; the formation window opens and
+    from body place 4 into the backpack; the wand's examine and details
+    windows open and close; the formation window opens and
     closes; the exit button gives the map back
     (the map's animated tiles and the pointer aside)."""
     c.key("F1")
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
     shown = drag_step(c, shown)
+    shown = examine_step(c, shown)
     shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
     if differing(closed, on_map) * 4 > differing(shown, on_map):

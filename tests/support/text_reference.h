@@ -2,8 +2,8 @@
 // project's test font (support/font_images.h), or the glyph images of a game
 // directory's FONTS0, drawn pixel by pixel from the rules of the fonts'
 // styles, independent of the library's own code. It knows letters, digits,
-// '!', ':' and blanks, and of font 0's kerning pairs only those the tests'
-// texts hold (kPairs).
+// '!', ':', '.', '+', '-', '/', parentheses and blanks, and of font 0's
+// kerning pairs only those the tests' texts hold (kPairs).
 #pragma once
 
 #include <cstdint>
@@ -47,12 +47,15 @@ int ref_glyph(char c) {
     if (c == '0') return 62;
     if (c == ':') return 71;
     if (c == '!') return 78;
+    static const struct { char c; int g; } kSigns[] = {{'.', 70}, {'/', 79}, {'(', 80}, {')', 81}, {'+', 86}, {'-', 87}};
+    for (const auto& s : kSigns)
+        if (s.c == c) return s.g;
     return 0;
 }
 
 // Font 0's kerning pairs that the tests' texts hold: the second character
 // moves one pixel left when it follows the first.
-const char* const kPairs[] = {"Fa", "Te", "Tr", "Ty", "lo", "lu"};
+const char* const kPairs[] = {"Fa", "Te", "Tr", "Tw", "Ty", "Lo", "Pe", "la", "le", "ll", "lo", "lt", "lu"};
 bool ref_kerned(char previous, char c) {
     for (const char* p : kPairs)
         if (p[0] == previous && p[1] == c) return true;

@@ -650,13 +650,15 @@ struct Item {
     uint16_t weight, price;
     const char* names[3];  // German, English, French
     uint8_t spell_class = 0, spell_number = 0;
+    // Bonus to an attribute (index, amount) and a penalty on a skill.
+    uint8_t attribute = 0, attribute_bonus = 0, penalty_skill = 0, penalty_amount = 0;
 };
 // Item types the item menu knows besides 8 (used), 9 (learned from), 10 (used
 // on a member) and 19 (special): the rings and the wand have none of those.
 constexpr uint8_t kRingType = 14, kWandType = 17;
 // The map case's special-item number (text 753 + 2 when it is activated).
 constexpr uint8_t kSpecialItemNumber = 2;
-const Item kItems[] = {
+constexpr Item kItems[] = {
     {22, 10, 3, 1, 0, 3, 24, 0, 0, 1, 0, 500, 5, {"Fackel", "Torch", "Torche"}},
     {20, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 50, 8, {"Heilkraut", "Healing herb", "Herbe de soin"}},
     {2, 4, 3, 2, 0, 0, 0, 0, 0, 12, 0, 4000, 120, {"Zweihandschwert", "Greatsword", "Grande epee"}},
@@ -672,9 +674,17 @@ const Item kItems[] = {
     {9, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 50, 60, {"Spruchrolle", "Spell scroll", "Parchemin"}, 0, 5},
     {10, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 100, 20, {"Salbe", "Soothing salve", "Baume"}},
     {19, 0, 3, 0, 0, kSpecialItemNumber, 0, 0, 0, 0, 0, 300, 150, {"Kartenrolle", "Map case", "Etui a cartes"}},
-    {kWandType, 0, 3, 0, 0, 0, 5, 0, 0, 0, 0, 150, 200, {"Funkenstab", "Wand of sparks", "Baguette"}, 0, 1},
+    // The wand is known for what it is (packet flag 0x01): its details
+    // window shows the spell and the charges.
+    {kWandType, 0, 3, 0, 0, 0, 5, 0, 0x01, 0, 0, 150, 200, {"Funkenstab", "Wand of sparks", "Baguette"}, 0, 1},
+    // For the examine window: a ring whose curse is known (packet flags
+    // 0x05), so its values show negated: 3 life points, strength 4, a
+    // penalty of 5 on lock picking (skill 2).
+    {kRingType, 7, 3, 0, 3, 0, 0, 0, 0x05, 0, 1, 20, 70, {"Ring des Grams", "Ring of woe", "Anneau de peine"},
+     0, 0, 0, 4, 2, 5},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
+static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
 
 // ---- Animated items (dragging shows every picture) ----
 // The glimmer stone's three pictures follow the one picture of every item.
@@ -710,6 +720,10 @@ Bytes ItemList() {
         out[r + 4] = it.sex_mask;
         out[r + 5] = it.hands;
         out[r + 6] = it.lp_bonus;
+        out[r + 8] = it.attribute;
+        out[r + 9] = it.attribute_bonus;
+        out[r + 15] = it.penalty_skill;
+        out[r + 17] = it.penalty_amount;
         out[r + 12] = it.protection;
         out[r + 13] = it.damage;
         out[r + 19] = it.light;
@@ -2274,6 +2288,8 @@ void Build_demo_tree(Tree* out) {
     // the wand (backpack slots 11-15).
     tamsin.slots.insert(tamsin.slots.end(), {{20, Packet(7, 3)}, {21, Packet(8, 1)}, {22, Packet(9, 2)},
                                              {23, Packet(10, 1)}, {24, Packet(11, 1)}});
+    // For the examine window: the ring of woe (backpack slot 16).
+    tamsin.slots.push_back({9 + kWoeRingBackpackSlot, Packet(kWoeRingItem, 1)});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], 15, 6, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};

@@ -228,6 +228,12 @@ inline constexpr const char* kClearingSavedGamePath = "SAVES/SAVE.099";
 // (member 3) at 0 life points, for the status band.
 inline constexpr const char* kStatusBandSavedGamePath = "SAVES/SAVE.098";
 inline constexpr size_t kConditionsOffset = 30, kLifePointsOffset = 202;
+// For the examine window: Tamsin's backpack slot 2 holds the greatsword
+// (item 3, no packet flags), slot 15 the wand (item 11, flag 0x01: the
+// details show its spell) and slot 16 the ring of woe (item 12, packet flags
+// 0x05: cursed, the curse known).
+inline constexpr int kExaminePlainBackpackSlot = 2, kWandBackpackSlot = 15, kWoeRingBackpackSlot = 16;
+inline constexpr uint16_t kWoeRingItem = 12;
 // A change of the clearing's permanent list (a ModificationEntry of map 301).
 struct ClearingChange {
     uint8_t x, y, kind, mode;
