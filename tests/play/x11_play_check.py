@@ -560,7 +560,10 @@ def examine_step(c, shown):
     their buttons, the inventory back but for the pointer."""
     def press(at, before, what, button="1"):
         c.point(at)
-        c.x("xdotool", "click", button)
+        if button == "1":
+            c.left_click()
+        else:
+            c.x("xdotool", "click", button)
         return c.settle(what, [before], **IN_THE_INVENTORY)
 
     menu = press(WAND_SLOT, shown, "the wand's item menu", "3")
