@@ -5,6 +5,7 @@
 
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
+#include "render3d/output3d.h"
 #include "src/map/lab_data.h"
 
 DepthKey R3D_keys[R3D_MAX_ELEMENTS];
@@ -62,6 +63,9 @@ int64_t rdiv(int64_t a, int64_t q) {
 // a * b / c in 64 bits, truncating; a divisor of 0 gives 0.
 int32_t scale(int64_t a, int64_t b, int64_t c) { return c ? int32_t(a * b / c) : 0; }
 
+// A column or row of the output: v * mul / (div * z) with 64-bit products.
+int32_t project(int64_t v, int64_t mul, int64_t div, int64_t z) { return scale(v, mul, div * z); }
+
 struct End {
     int64_t x, z;
     bool outside;
@@ -69,8 +73,9 @@ struct End {
     int32_t column;
 };
 
-// Moves an end onto the edge whose bound is `bound`; q = 0 leaves it.
-void clip_to_edge(End& e, int64_t bound, int64_t dx, int64_t dz, int64_t P, uint8_t flag) {
+// Moves an end onto the edge whose bound is `bound` (game view); q = 0
+// leaves it. The end then stands in the output's bound column `column`.
+void clip_to_edge(End& e, int64_t bound, int32_t column, int64_t dx, int64_t dz, int64_t P, uint8_t flag) {
     const int64_t q = bound * dz - P * dx;
     if (q == 0) return;
     const int64_t n = e.x * P - e.z * bound;
@@ -78,7 +83,7 @@ void clip_to_edge(End& e, int64_t bound, int64_t dx, int64_t dz, int64_t P, uint
     e.z += rdiv(n * dz, q);
     R3D_work.clip |= flag;
     e.forced = true;
-    e.column = int32_t(bound);
+    e.column = column;
 }
 
 }  // namespace
@@ -86,7 +91,6 @@ void clip_to_edge(End& e, int64_t bound, int64_t dx, int64_t dz, int64_t P, uint
 int R3D_TestWall() {
     DrawListElement& E = R3D_work;
     const int64_t P = int32_t(Engine_3D_params.proj_x);
-    const int64_t V = int32_t(Engine_3D_params.proj_y);
     const int64_t L = View_3D.left, R = View_3D.right;
     const int64_t N = R3D_NEAR_PLANE;
     if (int64_t(E.x2) * E.z1 < int64_t(E.z2) * E.x1) {
@@ -111,8 +115,11 @@ int R3D_TestWall() {
     a.outside = !a_left || !a_right;
     b.outside = !b_left || !b_right;
     const int64_t dx = int64_t(E.x1) - E.x2, dz = int64_t(E.z1) - E.z2;
-    if (a.outside) clip_to_edge(a, !a_left ? L : R, dx, dz, P, !a_left ? 1 : 2);
-    if (b.outside) clip_to_edge(b, !b_right ? R : L, dx, dz, P, !b_right ? 2 : 1);
+    // Classified and clipped with the game's factor and bounds; the forced
+    // columns, the projection and the final rejection are the output's.
+    const Output3D& o = R3D_Output();
+    if (a.outside) clip_to_edge(a, !a_left ? L : R, !a_left ? o.left : o.right, dx, dz, P, !a_left ? 1 : 2);
+    if (b.outside) clip_to_edge(b, !b_right ? R : L, !b_right ? o.right : o.left, dx, dz, P, !b_right ? 2 : 1);
     // Near plane, for clipped ends only; the other end of the left one is the
     // unclipped right end, that of the right one the left end after clipping.
     if (a.outside && a.z < N && dz != 0) {
@@ -126,13 +133,13 @@ int R3D_TestWall() {
         b.forced = false;
     }
     const int64_t H = R3D_frame.camera_height, K = E.top;
-    E.sx1 = a.forced ? a.column : scale(a.x, P, a.z);
-    E.top1 = scale(V, H - K, a.z);
-    E.bottom1 = scale(V, H, a.z);
-    E.sx2 = b.forced ? b.column : scale(b.x, P, b.z);
-    E.top2 = scale(V, H - K, b.z);
-    E.bottom2 = scale(V, H, b.z);
-    if (E.sx2 < E.sx1 || E.sx2 < L || E.sx1 > R) return 0;
+    E.sx1 = a.forced ? a.column : project(a.x, o.col_mul, o.col_div, a.z);
+    E.top1 = project(H - K, o.row_mul, o.row_div, a.z);
+    E.bottom1 = project(H, o.row_mul, o.row_div, a.z);
+    E.sx2 = b.forced ? b.column : project(b.x, o.col_mul, o.col_div, b.z);
+    E.top2 = project(H - K, o.row_mul, o.row_div, b.z);
+    E.bottom2 = project(H, o.row_mul, o.row_div, b.z);
+    if (E.sx2 < E.sx1 || E.sx2 < o.left || E.sx1 > o.right) return 0;
     E.depth = E.solid ? (E.z1 > E.z2 ? E.z1 : E.z2) : int32_t((int64_t(E.z1) + E.z2) >> 1);
     E.visible = 1;
     return 1;
@@ -151,8 +158,12 @@ void R3D_AddObjectGroup(int16_t npc, uint16_t group, int32_t origin_x, int32_t o
     const int s = Engine_3D_params.map_shift;
     const int64_t sin = R3D_frame.sin, cos = R3D_frame.cos;
     const int64_t N = R3D_NEAR_PLANE;
-    const int64_t P = int32_t(Engine_3D_params.proj_x), V = int32_t(Engine_3D_params.proj_y);
+    // The side test keeps the game's factor and bound; the rows and columns
+    // are the output's.
+    const int64_t P = int32_t(Engine_3D_params.proj_x);
     const int64_t R = View_3D.right;
+    const Output3D& o = R3D_Output();
+    const int64_t cm = o.col_mul, cd = o.col_div, rm = o.row_mul, rd = o.row_div;
     const int64_t K = int32_t(Engine_3D_params.ceiling_offset);
     const int64_t H = R3D_frame.camera_height;
     for (int i = 0; i < 8; i++) {
@@ -171,27 +182,27 @@ void R3D_AddObjectGroup(int16_t npc, uint16_t group, int32_t origin_x, int32_t o
         E.x2 = int32_t(x + half);
         E.z1 = E.z2 = E.depth = int32_t(z);
         if (z * R < P * ((x < 0 ? -x : x) - half)) continue;
-        E.sx1 = int32_t((x - half) * P / z);
-        E.sx2 = int32_t((x + half) * P / z);
+        E.sx1 = int32_t((x - half) * cm / (cd * z));
+        E.sx2 = int32_t((x + half) * cm / (cd * z));
         const int64_t y0 = int64_t(entry.dy) * (1 << s);
         int32_t top, bottom;
         if (object->flags & 0x04) {
-            const int64_t b = V * (H - y0) / z;
-            int64_t e = b - V * (H - y0) / (z + hgt / 2);
+            const int64_t b = rm * (H - y0) / (rd * z);
+            int64_t e = b - rm * (H - y0) / (rd * (z + hgt / 2));
             if (e < 0) e = -e;
             if (e < 2) e = 2;
             top = int32_t(b - e);
             bottom = int32_t(b + e);
             E.bottom = E.top = int32_t(y0);
         } else {
-            top = int32_t(V * (H - y0 - hgt) / z);
-            bottom = int32_t(V * (H - y0) / z);
+            top = int32_t(rm * (H - y0 - hgt) / (rd * z));
+            bottom = int32_t(rm * (H - y0) / (rd * z));
             E.bottom = int32_t(y0);
             E.top = int32_t(y0 + hgt);
         }
         E.top1 = E.top2 = top;
         E.bottom1 = E.bottom2 = bottom;
-        if (bottom < View_3D.top) continue;
+        if (bottom < o.top) continue;
         E.number = entry.object;
         E.kind = uint8_t((E.kind & (R3D_KIND_MASK | 0x10 | 0x20 | 0x80)) | (object->flags & 0x02 ? 0x08 : 0) |
                          (object->flags & 0x80 ? 0x40 : 0));

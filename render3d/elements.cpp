@@ -3,6 +3,7 @@
 // flat scaled sprites, each through one row of the shading tables.
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
+#include "render3d/output3d.h"
 #include "render3d/polygon.h"
 #include "render3d/scene.h"
 #include "src/map/lab_data.h"
@@ -28,13 +29,12 @@ const uint8_t* shade_row(int32_t level) {
 }
 
 // The pixel of view-centred (x, y).
-uint8_t* pixel_at(int32_t x, int32_t y) {
-    const ViewGeometry3D& g = View_3D;
-    return Game_ToHostAs<uint8_t>(Engine_3D_params.target_pixels) + (g.horizon_row + y) * g.row_length +
-           (g.centre_column + x);
+uint8_t* pixel_at(const Output3D& g, int32_t x, int32_t y) {
+    return Game_ToHostAs<uint8_t>(g.pixels) + (g.horizon_row + y) * g.stride + (g.centre_column + x);
 }
 
-int16_t to16(int32_t v) { return int16_t(limit(v, -32768, 32767)); }
+// A vertex coordinate: limited to 16 bits in the game view, 32 at the output.
+int32_t vertex(const Output3D& g, int32_t v) { return g.wide ? v : int16_t(limit(v, -32768, 32767)); }
 
 // The texture row at row r of a column: 16 fraction bits, 0 at the wall's top.
 int64_t wall_row(int64_t r, int64_t w, int64_t Ec, int64_t Gc) {
@@ -54,14 +54,14 @@ int64_t wall_row(int64_t r, int64_t w, int64_t Ec, int64_t Gc) {
 }  // namespace
 
 void R3D_DrawWall(const DrawListElement& e, int32_t shade) {
-    const ViewGeometry3D& g = View_3D;
+    const Output3D& g = R3D_Output();
     if (shade > 63) {
         if (!(e.kind & 0x40)) {
             PolygonVertex* v = R3D_polygon_vertices[0];
-            v[0] = PolygonVertex{to16(e.sx1), to16(e.top1 - 1)};
-            v[1] = PolygonVertex{to16(e.sx2), to16(e.top2 - 1)};
-            v[2] = PolygonVertex{to16(e.sx2), to16(e.bottom2 + 1)};
-            v[3] = PolygonVertex{to16(e.sx1), to16(e.bottom1 + 1)};
+            v[0] = PolygonVertex{vertex(g, e.sx1), vertex(g, e.top1 - 1)};
+            v[1] = PolygonVertex{vertex(g, e.sx2), vertex(g, e.top2 - 1)};
+            v[2] = PolygonVertex{vertex(g, e.sx2), vertex(g, e.bottom2 + 1)};
+            v[3] = PolygonVertex{vertex(g, e.sx1), vertex(g, e.bottom1 + 1)};
             R3D_polygon_colour = uint8_t(Engine_3D_map.far_colour);
             R3D_FillPolygon(4);
             return;
@@ -101,9 +101,10 @@ void R3D_DrawWall(const DrawListElement& e, int32_t shade) {
 }
 
 void R3D_DrawWallColumns(const DrawListElement& e, int32_t mode) {
-    const ViewGeometry3D& g = View_3D;
-    const int64_t px = int32_t(Engine_3D_params.proj_x), py = int32_t(Engine_3D_params.proj_y);
-    if (!px || !py || e.sx2 == e.sx1) return;
+    const Output3D& g = R3D_Output();
+    // The output's projection factors as fractions px = cm / cd, py = rm / rd.
+    const int64_t cm = g.col_mul, cd = g.col_div, rm = g.row_mul, rd = g.row_div;
+    if (!cm || !rm || e.sx2 == e.sx1) return;
     const int32_t first = max32(e.sx1, e.left_bound), last = min32(e.sx2, e.right_bound);
     if (last < first) return;
     const int32_t n = last - first;
@@ -120,13 +121,13 @@ void R3D_DrawWallColumns(const DrawListElement& e, int32_t mode) {
     int64_t top_row = top_first * 65536 * 65536, bottom_row = bottom_first * 65536 * 65536;
     // Texture rows: per-column sums started at the first column.
     const WallJob& J = g_wall;
-    const int64_t w = (J.Tb * 256) / py;
-    const int64_t dE = (J.Td * 256) / px, dG = (J.Te * 256) / px;
+    const int64_t w = (J.Tb * 256 * rd) / rm;
+    const int64_t dE = (J.Td * 256 * cd) / cm, dG = (J.Te * 256 * cd) / cm;
     int64_t Ec = first * dE + J.Ta * 256, Gc = first * dG + J.Tc * 256;
     // Texture column u = W x P / Q.
-    int64_t P = px * e.x1 - int64_t(first) * e.z1;
-    int64_t Q = int64_t(first) * (int64_t(e.z2) - e.z1) - px * (int64_t(e.x2) - e.x1);
-    int64_t O = e.z1, Nq = int64_t(e.z2) - e.z1;
+    int64_t P = cm * e.x1 - int64_t(first) * cd * e.z1;
+    int64_t Q = int64_t(first) * cd * (int64_t(e.z2) - e.z1) - cm * (int64_t(e.x2) - e.x1);
+    int64_t O = e.z1 * cd, Nq = (int64_t(e.z2) - e.z1) * cd;
     if (!((e.clip & 1) || first > e.sx1 + 1)) P = 0;
     if (Q < 0) {
         P = -P;
@@ -141,21 +142,34 @@ void R3D_DrawWallColumns(const DrawListElement& e, int32_t mode) {
     int64_t S = P * J.width, R = Q ? Q : 1;
     const int64_t v_limit = (J.height << 16) - 1;
     const int32_t column_first = max32(first, g.left), column_last = min32(last, g.right);
+    if (column_last - column_first + 1 > g.columns_capacity) return;
+    // Every column's texture column, rows and texture rows first, then the pixels.
+    WallColumn* table = g.columns;
     for (int32_t c = first; c <= last; c++, top_row += top_step, bottom_row += bottom_step, Ec += dE, Gc += dG,
                  S -= J.width * O, R += Nq) {
-        if (c < column_first || c > column_last || R == 0) continue;
-        const int64_t u = limit(S / R, 0, J.width - 1) & 255;
+        if (c < column_first || c > column_last) continue;
+        WallColumn& col = table[c - column_first];
+        col.u = -1;
+        if (R == 0) continue;
         const int32_t bottom = int32_t(limit((bottom_row >> 32) + 1, INT32_MIN, g.bottom));
         const int32_t top = int32_t(limit(top_row >> 32, g.top, INT32_MAX));
         const int32_t count = bottom - top;
         if (count < 0) continue;
         const int64_t v_start = limit(wall_row(top, w, Ec, Gc), 0, v_limit);
         const int64_t v_end = limit(wall_row(int64_t(bottom) - 2, w, Ec, Gc), 0, v_limit);
-        const int64_t v_step = count ? (v_end - v_start) / count : 0;
-        const uint8_t* texels = J.graphic + u * 256;
-        uint8_t* out = pixel_at(c, top);
-        int64_t v = v_start;
-        for (int32_t k = 0; k <= count; k++, v += v_step, out += g.row_length) {
+        col.u = int32_t(limit(S / R, 0, J.width - 1) & 255);
+        col.top = int16_t(top);
+        col.count = int16_t(count);
+        col.v = int32_t(v_start);
+        col.v_step = int32_t(count ? (v_end - v_start) / count : 0);
+    }
+    for (int32_t c = column_first; c <= column_last; c++) {
+        const WallColumn& col = table[c - column_first];
+        if (col.u < 0) continue;
+        const uint8_t* texels = J.graphic + int64_t(col.u) * 256;
+        uint8_t* out = pixel_at(g, c, col.top);
+        int64_t v = col.v;
+        for (int32_t k = 0; k <= col.count; k++, v += col.v_step, out += g.stride) {
             const uint8_t t = texels[(v >> 16) & 255];
             if (mode == 1) *out = J.shade_row[t];
             else if (t) *out = J.shade_row[t];
@@ -165,7 +179,7 @@ void R3D_DrawWallColumns(const DrawListElement& e, int32_t mode) {
 }
 
 void R3D_DrawObject(const DrawListElement& e, int32_t shade) {
-    const ViewGeometry3D& g = View_3D;
+    const Output3D& g = R3D_Output();
     if (shade > 63) {
         if (!(e.kind & 0x60)) return;
         shade = 63;
@@ -180,8 +194,9 @@ void R3D_DrawObject(const DrawListElement& e, int32_t shade) {
     if (!(e.sx1 < e.sx2 && e.sx2 >= e.left_bound && e.right_bound >= e.sx1 && e.top1 < e.bottom1 &&
           e.top1 <= g.bottom && e.bottom1 >= g.top))
         return;
-    const int64_t px = int32_t(Engine_3D_params.proj_x), py = int32_t(Engine_3D_params.proj_y);
-    if (!px || !py) return;
+    // The output's projection factors as fractions px = cm / cd, py = rm / rd.
+    const int64_t cm = g.col_mul, cd = g.col_div, rm = g.row_mul, rd = g.row_div;
+    if (!cm || !rm) return;
     int32_t first = max32(e.sx1, e.left_bound);
     const int32_t last = min32(e.sx2, e.right_bound);
     const int32_t n = last - first;
@@ -193,9 +208,9 @@ void R3D_DrawObject(const DrawListElement& e, int32_t shade) {
         u = first > e.sx1 ? u_step * (int64_t(e.left_bound) - e.sx1) : 0;
     } else {
         // The camera-space point seen in column c, exactly.
-        const int64_t z = e.z1, den = px * (int64_t(e.x2) - e.x1);
+        const int64_t z = e.z1, den = cm * (int64_t(e.x2) - e.x1);
         if (den <= 0) return;
-        const auto u_at = [&](int64_t c) { return int64_t((__int128(W << 16) * (c * z - px * e.x1)) / den); };
+        const auto u_at = [&](int64_t c) { return int64_t((__int128(W << 16) * (c * z * cd - cm * e.x1)) / den); };
         u = u_at(first);
         while (u < 0 && first <= last) u = u_at(++first);
         if (first > last) return;
@@ -210,9 +225,9 @@ void R3D_DrawObject(const DrawListElement& e, int32_t shade) {
         v_step = (H << 16) / rows;
         v0 = e.top1 < g.top ? (int64_t(g.top) - e.top1) * (H << 16) / rows : 0;
     } else {
-        const int64_t z = e.z1, den = py * (int64_t(e.top) - e.bottom);
+        const int64_t z = e.z1, den = rm * (int64_t(e.top) - e.bottom);
         const int64_t y_top = int64_t(R3D_frame.camera_height) - e.top;
-        const auto v_at = [&](int64_t r) { return int64_t((__int128(H << 16) * (r * z - py * y_top)) / den); };
+        const auto v_at = [&](int64_t r) { return int64_t((__int128(H << 16) * (r * z * rd - rm * y_top)) / den); };
         v0 = v_at(row_first);
         while (v0 < 0 && row_first <= row_last) v0 = v_at(++row_first);
         if (row_first > row_last) return;
@@ -228,9 +243,9 @@ void R3D_DrawObject(const DrawListElement& e, int32_t shade) {
     for (int32_t c = first; c <= last; c++, u += u_step) {
         if (c < column_first || c > column_last) continue;
         const uint8_t* column = texels + ((limit(u, 0, u_limit) >> 16) & 255) * 256;
-        uint8_t* out = pixel_at(c, row_first);
+        uint8_t* out = pixel_at(g, c, row_first);
         int64_t v = v0;
-        for (int32_t r = row_first; r <= row_last; r++, v += v_step, out += g.row_length) {
+        for (int32_t r = row_first; r <= row_last; r++, v += v_step, out += g.stride) {
             const uint8_t t = column[(limit(v, 0, v_limit) >> 16) & 255];
             if (t) *out = shades[t];
         }

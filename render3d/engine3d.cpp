@@ -4,14 +4,56 @@
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
+#include "render3d/enhanced3d.h"
+#include "render3d/output3d.h"
+#include "render3d/polygon.h"
 #include "render3d/scene.h"
-#include "src/standins/view3d.h"
 #include "zk/opm.h"
 
 Engine3DParams Engine_3D_params{};
 Engine3DMap Engine_3D_map{};
 ViewGeometry3D View_3D{};
 Frame3D R3D_frame{};
+const Output3D* R3D_enhanced_output = nullptr;
+
+namespace {
+
+// The game view's wall columns: the widest view and the entries the
+// enhanced output's table adds beyond its stride.
+WallColumn g_game_columns[640 + 3];
+Output3D g_game_output;
+
+}  // namespace
+
+const Output3D& R3D_Output() {
+    if (R3D_enhanced_output) return *R3D_enhanced_output;
+    const ViewGeometry3D& g = View_3D;
+    Output3D& o = g_game_output;
+    o.pixels = Engine_3D_params.target_pixels;
+    o.width = int32_t(Engine_3D_params.view_width);
+    o.rows = g.rows;
+    o.stride = g.row_length;
+    o.centre_column = g.centre_column;
+    o.horizon_row = g.horizon_row;
+    o.left = g.left;
+    o.right = g.right;
+    o.top = g.top;
+    o.bottom = g.bottom;
+    o.col_mul = int32_t(Engine_3D_params.proj_x);
+    o.row_mul = int32_t(Engine_3D_params.proj_y);
+    o.col_div = o.row_div = 1;
+    o.screen_w = 360;
+    o.screen_h = 240;
+    o.wide = 0;
+    o.edge_rows = R3D_EDGE_ROWS;
+    o.left_edges = R3D_left_edges;
+    o.right_edges = R3D_right_edges;
+    o.left_records = R3D_left_records;
+    o.right_records = R3D_right_records;
+    o.columns = g_game_columns;
+    o.columns_capacity = int32_t(sizeof g_game_columns / sizeof g_game_columns[0]);
+    return o;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
+#include "render3d/output3d.h"
 #include "render3d/polygon.h"
 #include "src/map/lab_data.h"
 
@@ -17,8 +18,7 @@ TexturedVertex g_square[R3D_TEXTURED_VERTICES];
 TexturedVertex g_clipped[R3D_TEXTURED_VERTICES];
 
 // True when the span list hides the box (view-centred, clip-limited).
-bool hidden_by_spans(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-    const ViewGeometry3D& g = View_3D;
+bool hidden_by_spans(const Output3D& g, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     if (R3D_span_count <= 0) return false;
     if (x0 < g.left) x0 = g.left;
     if (x1 > g.right) x1 = g.right;
@@ -41,7 +41,9 @@ bool hidden_by_spans(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
 
 // One side clip of the closed list (n + 1 entries) into out; returns the
 // new count (closed), a vertex on the bound counting as outside.
-int32_t clip_side(const TexturedVertex* in, int32_t n, TexturedVertex* out, int32_t bound, bool keep_below) {
+// The game view keeps 16-bit vertices; the product is taken in 64 bits.
+int32_t clip_side(const TexturedVertex* in, int32_t n, TexturedVertex* out, int32_t bound, bool keep_below,
+                  bool wide) {
     int32_t m = 0;
     for (int32_t i = 0; i < n && m < R3D_TEXTURED_VERTICES - 2; i++) {
         const TexturedVertex& a = in[i];
@@ -52,9 +54,9 @@ int32_t clip_side(const TexturedVertex* in, int32_t n, TexturedVertex* out, int3
         if (ia != ib) {
             const TexturedVertex& p = a.y <= b.y ? a : b;
             const TexturedVertex& q = a.y <= b.y ? b : a;
-            const int32_t dx = q.x - p.x;
-            const int32_t y = dx ? p.y + ((q.y - p.y) * (bound - p.x)) / dx : p.y;
-            out[m++] = TexturedVertex{int16_t(bound), int16_t(y), 0, 0};
+            const int64_t dx = int64_t(q.x) - p.x;
+            const int64_t y = dx ? p.y + ((int64_t(q.y) - p.y) * (int64_t(bound) - p.x)) / dx : p.y;
+            out[m++] = wide ? TexturedVertex{bound, int32_t(y), 0, 0} : TexturedVertex{int16_t(bound), int16_t(y), 0, 0};
         }
     }
     out[m] = out[0];
@@ -65,11 +67,14 @@ int32_t clip_side(const TexturedVertex* in, int32_t n, TexturedVertex* out, int3
 
 void R3D_DrawFloorSquare() {
     const FloorSquare3D& s = R3D_floor_square;
-    const ViewGeometry3D& g = View_3D;
+    const Output3D& g = R3D_Output();
     const Frame3D& f3 = R3D_frame;
     const uint8_t* square = Game_ToHostAs<const uint8_t>(s.square);
     if (!square) return;
-    const int64_t px = int32_t(Engine_3D_params.proj_x), py = int32_t(Engine_3D_params.proj_y);
+    const int64_t py = int32_t(Engine_3D_params.proj_y);
+    const int64_t cm = g.col_mul, cd = g.col_div, rm = g.row_mul, rd = g.row_div;
+    // Vertices: 16 bits in the game view, 32 at the output resolution.
+    const auto narrow = [&](int64_t v) { return g.wide ? int32_t(v) : int32_t(int16_t(v)); };
     const int32_t h = s.height;
     uint32_t texture_number;
     int32_t near, clip_row;
@@ -79,7 +84,7 @@ void R3D_DrawFloorSquare() {
         if (h + int32_t(Engine_3D_params.ceiling_offset) == f3.eye_height)
             near = f3.ceiling_near;
         else
-            near = R3D_MulDiv(h, int32_t(py), g.top);
+            near = R3D_MulDiv(h, int32_t(py), View_3D.top);
         clip_row = g.top;
     } else {
         texture_number = square[1];
@@ -96,7 +101,7 @@ void R3D_DrawFloorSquare() {
     int32_t n = 0;
     auto project = [&](int32_t k) {
         const int64_t z = s.z[k];
-        g_square[n++] = TexturedVertex{int16_t(z ? px * s.x[k] / z : 0), int16_t(z ? py * h / z : 0), kU[k], kV[k]};
+        g_square[n++] = TexturedVertex{narrow(z ? cm * s.x[k] / (cd * z) : 0), narrow(z ? rm * h / (rd * z) : 0), kU[k], kV[k]};
     };
     if (!straddles) {
         for (int32_t k = 0; k < 4; k++) project(k);
@@ -108,7 +113,7 @@ void R3D_DrawFloorSquare() {
                 const int32_t a = s.z[k] <= s.z[l] ? k : l, b = a == k ? l : k;
                 const int64_t dz = int64_t(s.z[b]) - s.z[a];
                 const int64_t x = s.x[a] + (dz ? (int64_t(near) - s.z[a]) * (int64_t(s.x[b]) - s.x[a]) / dz : 0);
-                g_square[n++] = TexturedVertex{int16_t(near ? px * x / near : 0), int16_t(clip_row), 0, 0};
+                g_square[n++] = TexturedVertex{narrow(near ? cm * x / (cd * near) : 0), narrow(clip_row), 0, 0};
             }
         }
         if (n < 3) return;
@@ -123,12 +128,12 @@ void R3D_DrawFloorSquare() {
     }
     if (x1 < g.left || x0 > g.right || y1 < g.top || y0 > g.bottom) return;
     if (h < 0 ? y0 > f3.ceiling_limit : y1 < f3.floor_limit) return;
-    if (hidden_by_spans(x0, x1, y0, y1)) return;
+    if (hidden_by_spans(g, x0, x1, y0, y1)) return;
     const bool crossed = x0 < g.left || x1 > g.right || y0 < g.top || y1 > g.bottom;
     TexturedVertex* v = g_square;
     if (straddles || crossed) {
-        n = clip_side(g_square, n, g_clipped, g.left, false);
-        if (n >= 3) n = clip_side(g_clipped, n, g_square, g.right, true);
+        n = clip_side(g_square, n, g_clipped, g.left, false, g.wide);
+        if (n >= 3) n = clip_side(g_clipped, n, g_square, g.right, true, g.wide);
         if (n < 3) return;
     }
     // Shade by the centre's depth.

@@ -7,6 +7,7 @@
 
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
+#include "render3d/output3d.h"
 
 PolygonVertex R3D_polygon_vertices[2][R3D_POLYGON_VERTICES];
 uint8_t R3D_polygon_colour;
@@ -34,9 +35,10 @@ void rotate_and_close(int32_t n, int32_t first) {
 }
 
 // The bound's intersection, computed from the end with the smaller
-// coordinate along the bound's axis: 32-bit product, 16-bit divisor and
-// quotient, truncating.
-int16_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_along, int32_t b_other) {
+// coordinate along the bound's axis, truncating. The game view keeps the
+// 32-bit product and the 16-bit divisor and quotient; the wider output takes
+// a 64-bit product and 32-bit values, the same wherever the narrow ones hold.
+int32_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_along, int32_t b_other, bool wide) {
     if (b_along < a_along) {
         int32_t t = a_along;
         a_along = b_along;
@@ -44,6 +46,11 @@ int16_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_alon
         t = a_other;
         a_other = b_other;
         b_other = t;
+    }
+    if (wide) {
+        const int64_t divisor = int64_t(b_along) - a_along;
+        if (divisor == 0) return a_other;
+        return int32_t(a_other + (int64_t(b_other) - a_other) * (int64_t(bound) - a_along) / divisor);
     }
     const int16_t divisor = int16_t(b_along - a_along);
     if (divisor == 0) return int16_t(a_other);
@@ -54,7 +61,8 @@ int16_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_alon
 // One Sutherland-Hodgman stage from `in` (n + 1 entries, closed) to `out`;
 // returns the output count (closed), or -1 when the buffer cannot hold it.
 // axis 0 clips x, 1 clips y; keep_below keeps values below the bound.
-int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int axis, int32_t bound, bool keep_below) {
+int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int axis, int32_t bound, bool keep_below,
+                   bool wide) {
     auto inside = [&](const PolygonVertex& p) {
         const int32_t c = axis == 0 ? p.x : p.y;
         return keep_below ? c < bound : c > bound;
@@ -72,11 +80,11 @@ int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int a
             if (m >= R3D_POLYGON_VERTICES - 1) return -1;
             PolygonVertex p;
             if (axis == 0) {
-                p.x = int16_t(bound);
-                p.y = cross_at(bound, a.x, a.y, b.x, b.y);
+                p.x = wide ? bound : int16_t(bound);
+                p.y = cross_at(bound, a.x, a.y, b.x, b.y, wide);
             } else {
-                p.y = int16_t(bound);
-                p.x = cross_at(bound, a.y, a.x, b.y, b.x);
+                p.y = wide ? bound : int16_t(bound);
+                p.x = cross_at(bound, a.y, a.x, b.y, b.x, wide);
             }
             out[m++] = p;
         }
@@ -90,35 +98,36 @@ int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int a
 int32_t R3D_ClipPolygon(int32_t n) {
     PolygonVertex* a = R3D_polygon_vertices[0];
     PolygonVertex* b = R3D_polygon_vertices[1];
-    const ViewGeometry3D& g = View_3D;
-    n = clip_stage(a, n, b, 0, g.left, false);
-    if (n > 0) n = clip_stage(b, n, a, 0, g.right, true);
-    if (n > 0) n = clip_stage(a, n, b, 1, g.top, false);
-    if (n > 0) n = clip_stage(b, n, a, 1, g.bottom, true);
+    const Output3D& o = R3D_Output();
+    const bool wide = o.wide;
+    n = clip_stage(a, n, b, 0, o.left, false, wide);
+    if (n > 0) n = clip_stage(b, n, a, 0, o.right, true, wide);
+    if (n > 0) n = clip_stage(a, n, b, 1, o.top, false, wide);
+    if (n > 0) n = clip_stage(b, n, a, 1, o.bottom, true, wide);
     return n < 0 ? 0 : n;
 }
 
 void R3D_TraceEdge(int32_t* table, int32_t first_row, int32_t xa, int32_t ya, int32_t xb, int32_t yb, bool shifted) {
-    const ViewGeometry3D& g = View_3D;
-    const int64_t stride = g.row_length;
+    const Output3D& o = R3D_Output();
+    const int64_t stride = o.stride;
     const uint32_t dy = uint32_t(yb - ya);
     const uint64_t dx = uint64_t(xb < xa ? int64_t(xa) - xb : int64_t(xb) - xa);
     int64_t step = int64_t((dx << 32) / dy);
     if (xb < xa) step = -step;
     step += stride << 32;
-    const int64_t address = int64_t(Engine_3D_params.target_pixels) + (int64_t(ya) + g.horizon_row) * stride +
-                            (int64_t(xa) + g.centre_column) + (shifted ? 1 : 0);
+    const int64_t address = int64_t(o.pixels) + (int64_t(ya) + o.horizon_row) * stride +
+                            (int64_t(xa) + o.centre_column) + (shifted ? 1 : 0);
     uint64_t position = (uint64_t(address) << 32) + 0x8000u;
     for (int32_t row = ya; row <= yb; row++) {
         const int32_t index = row - first_row;
-        if (index >= 0 && index < R3D_EDGE_ROWS) table[index] = int32_t(uint32_t(position >> 32));
+        if (index >= 0 && index < o.edge_rows) table[index] = int32_t(uint32_t(position >> 32));
         position += uint64_t(step);
     }
 }
 
 void R3D_FillPolygon(int32_t n) {
     if (n < 3 || n > R3D_POLYGON_VERTICES - 1) return;
-    const ViewGeometry3D& g = View_3D;
+    const Output3D& g = R3D_Output();
     PolygonVertex* v = R3D_polygon_vertices[0];
     int32_t x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
     for (int32_t i = 1; i < n; i++) {
@@ -159,7 +168,7 @@ void R3D_FillPolygon(int32_t n) {
     const uint8_t colour = R3D_polygon_colour;
     if (y0 == y1) {
         // One row: smallest x to largest x, the largest excluded.
-        const int64_t row = int64_t(Engine_3D_params.target_pixels) + (int64_t(y0) + g.horizon_row) * g.row_length;
+        const int64_t row = int64_t(g.pixels) + (int64_t(y0) + g.horizon_row) * g.stride;
         if (x1 > x0) std::memset(Game_ToHostAs<uint8_t>(uint32_t(row + x0 + g.centre_column)), colour, size_t(x1 - x0));
         return;
     }
@@ -171,8 +180,8 @@ void R3D_FillPolygon(int32_t n) {
     const int64_t turn = int64_t(v[next].x - v[0].x) * (v[prev].y - v[0].y) -
                          int64_t(v[next].y - v[0].y) * (v[prev].x - v[0].x);
     const bool forward_right = turn >= 0;
-    int32_t* forward = forward_right ? R3D_right_edges : R3D_left_edges;
-    int32_t* backward = forward_right ? R3D_left_edges : R3D_right_edges;
+    int32_t* forward = forward_right ? g.right_edges : g.left_edges;
+    int32_t* backward = forward_right ? g.left_edges : g.right_edges;
     // Forward chain: down the list while rows do not go back up.
     int32_t i = 0, forward_last = y0;
     while (i < n && v[i + 1].y >= v[i].y) {
@@ -193,9 +202,9 @@ void R3D_FillPolygon(int32_t n) {
     // A list that is not convex leaves one chain short: rows beyond it
     // were never traced and are not filled.
     int32_t last = forward_last < backward_last ? forward_last : backward_last;
-    if (last - y0 >= R3D_EDGE_ROWS) last = y0 + R3D_EDGE_ROWS - 1;
+    if (last - y0 >= g.edge_rows) last = y0 + g.edge_rows - 1;
     for (int32_t r = 0; r <= last - y0; r++) {
-        int32_t a = R3D_left_edges[r], b = R3D_right_edges[r];
+        int32_t a = g.left_edges[r], b = g.right_edges[r];
         if (a > b) {
             const int32_t t = a;
             a = b;

@@ -1,14 +1,17 @@
 // Polygon fills of the 3D view: convex polygons in view-centred integer
 // coordinates (x from the centre column, y from the horizon row), clipped
-// to the inclusive bounds of View_3D and written into the engine's target.
+// to the inclusive bounds of the current output (render3d/output3d.h) and
+// written into its pixels.
 #pragma once
 
 #include <cstdint>
 
+// Vertices hold 32 bits; the game view's callers store 16-bit values, the
+// enhanced output's need the wider range.
 struct PolygonVertex {
-    int16_t x, y;
+    int32_t x, y;
 };
-static_assert(sizeof(PolygonVertex) == 4);
+static_assert(sizeof(PolygonVertex) == 8);
 
 constexpr int32_t R3D_POLYGON_VERTICES = 30;  // per buffer, the closing copy included
 constexpr int32_t R3D_EDGE_ROWS = 400;        // the largest view height
@@ -18,7 +21,8 @@ constexpr int32_t R3D_EDGE_ROWS = 400;        // the largest view height
 extern PolygonVertex R3D_polygon_vertices[2][R3D_POLYGON_VERTICES];
 // Colour of R3D_FillPolygon, set by the caller.
 extern uint8_t R3D_polygon_colour;
-// Byte address (game memory) of each polygon row's left and right edge pixel.
+// Byte address (game memory) of each polygon row's left and right edge pixel
+// (the game view's tables; the enhanced output brings its own).
 extern int32_t R3D_left_edges[R3D_EDGE_ROWS];
 extern int32_t R3D_right_edges[R3D_EDGE_ROWS];
 
@@ -37,10 +41,10 @@ void R3D_TraceEdge(int32_t* table, int32_t first_row, int32_t xa, int32_t ya, in
 // ---- Textured fill -----------------------------------------------------------
 
 struct TexturedVertex {
-    int16_t x, y;  // view-centred
-    int16_t u, v;  // whole texels, 0 to the texture mask
+    int32_t x, y;  // view-centred
+    int32_t u, v;  // whole texels, 0 to the texture mask
 };
-static_assert(sizeof(TexturedVertex) == 8);
+static_assert(sizeof(TexturedVertex) == 16);
 
 #pragma pack(push, 1)
 // One row of one side of a textured polygon: absolute view column and the

@@ -6,6 +6,7 @@
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
 #include "render3d/floor_square.h"
+#include "render3d/output3d.h"
 #include "src/map/lab_data.h"
 
 SceneState3D R3D_scene{};
@@ -72,8 +73,11 @@ void pick_begin() {
     PickProbe* probe = pick_probe();
     // A probe set before the view shrank names no pixel of it.
     if (!probe || probe->x >= Engine_3D_params.view_width || probe->y >= uint32_t(View_3D.rows)) return;
-    uint8_t* pixels = Game_ToHostAs<uint8_t>(Engine_3D_params.target_pixels);
-    g_pick.pixel = pixels + int32_t(probe->y) * View_3D.row_length + probe->x;
+    // The output pixel where the probe's game pixel lies.
+    const Output3D& o = R3D_Output();
+    const int32_t x = int32_t(int64_t(o.screen_w) * probe->x / 360);
+    const int32_t y = int32_t(int64_t(o.screen_h) * probe->y / 240);
+    g_pick.pixel = Game_ToHostAs<uint8_t>(o.pixels) + int64_t(y) * o.stride + x;
     g_pick.marker = probe->marker_colour;
     g_pick.remembered = *g_pick.pixel;
     *g_pick.pixel = g_pick.marker;
@@ -355,7 +359,8 @@ void R3D_RenderScene() {
     if (R3D_scene.corner_count >= 1) R3D_WalkMap();
     if (Engine_3D_map.npc_objects) R3D_AddNPCObjects();
     R3D_RunSpanPass();
-    R3D_DrawBackground();
+    const Output3D& o = R3D_Output();
+    R3D_PaintBackground(Game_ToHostAs<uint8_t>(o.pixels), o.stride, o.width, o.rows, o.horizon_row);
     if (R3D_scene.corner_count > 0) {
         pick_begin();
         floor_pass();

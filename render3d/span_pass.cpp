@@ -4,6 +4,7 @@
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
+#include "render3d/output3d.h"
 #include "src/map/npc_3d.h"
 
 Span R3D_spans[R3D_SPAN_STORAGE] = {{R3D_SPAN_MARKER, 0, 0, 0}};
@@ -56,9 +57,9 @@ void insert_span(int32_t p, int32_t first, int32_t last, int32_t top, int32_t bo
     R3D_span_count++;
 }
 
-void set_covered_rows() {
+void set_covered_rows(const Output3D& o) {
     Frame3D& f = R3D_frame;
-    int32_t ceiling = View_3D.top, floor = View_3D.bottom, previous = View_3D.left;
+    int32_t ceiling = o.top, floor = o.bottom, previous = o.left;
     for (int32_t i = 0; i < R3D_span_count; i++) {
         const Span& s = R3D_spans[i];
         if (s.first - previous > 1) {
@@ -69,7 +70,7 @@ void set_covered_rows() {
         if (s.bottom < floor) floor = s.bottom;
         previous = s.last;
     }
-    if (previous < View_3D.right) ceiling = floor = 0;
+    if (previous < o.right) ceiling = floor = 0;
     f.ceiling_limit = ceiling;
     f.floor_limit = floor;
 }
@@ -77,7 +78,9 @@ void set_covered_rows() {
 }  // namespace
 
 void R3D_RunSpanPass() {
-    const int32_t left = View_3D.left, right = View_3D.right, top_bound = View_3D.top;
+    // On the output's bounds: the elements' rows and columns are the output's.
+    const Output3D& o = R3D_Output();
+    const int32_t left = o.left, right = o.right, top_bound = o.top;
     const int32_t ceiling_offset = int32_t(Engine_3D_params.ceiling_offset);
     for (int32_t i = 0; i < R3D_key_count; i++) {
         DrawListElement& e = *R3D_KeyElement(i);
@@ -150,7 +153,7 @@ void R3D_RunSpanPass() {
             if (e.solid) insert_span(Vs, L, R3D_spans[Vs].first - 1, cover_top, cover_bottom);
         }
     }
-    set_covered_rows();
+    set_covered_rows(o);
 }
 
 void R3D_SetHorizonTerms() {

@@ -5,6 +5,7 @@
 
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
+#include "render3d/output3d.h"
 #include "render3d/polygon.h"
 
 TextureMapping3D R3D_texture_mapping;
@@ -23,7 +24,7 @@ int32_t texture_shift() {
 // One span of row `row` (absolute) between two records. Texels are indexed
 // with the texture mask, so a coordinate stepped past the texture's edge
 // wraps inside it instead of reading past the texture.
-void draw_span(int32_t row, EdgeRecord left, EdgeRecord right) {
+void draw_span(const Output3D& o, int32_t row, EdgeRecord left, EdgeRecord right) {
     if (left.x > right.x) {
         const EdgeRecord t = left;
         left = right;
@@ -32,7 +33,7 @@ void draw_span(int32_t row, EdgeRecord left, EdgeRecord right) {
     const int32_t count = right.x - left.x + 1;
     const int32_t du = int32_t((int64_t(right.u) - left.u) * 256 / count);
     const int32_t dv = int32_t((int64_t(right.v) - left.v) * 256 / count);
-    const int32_t width = int32_t(Engine_3D_params.view_width);
+    const int32_t width = o.width;
     int32_t first = left.x < 0 ? -left.x : 0;
     int32_t last = right.x >= width ? width - 1 - left.x : count - 1;
     if (first > last) return;
@@ -40,11 +41,12 @@ void draw_span(int32_t row, EdgeRecord left, EdgeRecord right) {
     const uint8_t* texels = Game_ToHostAs<const uint8_t>(R3D_texture_mapping.texture);
     const uint8_t* shade =
         Game_ToHostAs<const uint8_t>(R3D_frame.shade_tables + (R3D_texture_mapping.shade_level & 63) * 256);
-    uint8_t* out = Game_ToHostAs<uint8_t>(Engine_3D_params.target_pixels + uint32_t(row * View_3D.row_length + left.x));
+    uint8_t* out = Game_ToHostAs<uint8_t>(o.pixels + uint32_t(row * o.stride + left.x));
     const int64_t u0 = int64_t(left.u) * 256, v0 = int64_t(left.v) * 256;
-    const int64_t late = du & 0xFFFF;
+    // u takes each step's fraction one pixel late in the game view, the whole
+    // step one pixel late at the output resolution.
+    const int64_t late = o.wide ? du : du & 0xFFFF;
     for (int32_t j = first; j <= last; j++) {
-        // u takes each step's fraction one pixel late.
         const int64_t u = j == 0 ? u0 : u0 + int64_t(j) * du - late;
         const int64_t v = v0 + int64_t(j) * dv;
         const uint32_t texel = texels[((uint32_t(u >> 16) & mask) << 8) + (uint32_t(v >> 16) & mask)];
@@ -56,7 +58,7 @@ void draw_span(int32_t row, EdgeRecord left, EdgeRecord right) {
 
 EdgeRecord* R3D_TraceTexturedEdge(int32_t ya, int32_t xa, int32_t yb, int32_t xb, EdgeRecord* record,
                                   const TexturedVertex& a, const TexturedVertex& b) {
-    const ViewGeometry3D& g = View_3D;
+    const Output3D& g = R3D_Output();
     const int32_t n = yb - ya;
     int32_t position = (xa + g.centre_column) << 12;
     const int32_t step = n ? ((xb - xa) * 4096) / n : 0;
@@ -73,16 +75,18 @@ EdgeRecord* R3D_TraceTexturedEdge(int32_t ya, int32_t xa, int32_t yb, int32_t xb
         }
         return record - 1;
     }
-    const int64_t px = int32_t(Engine_3D_params.proj_x), py = int32_t(Engine_3D_params.proj_y);
-    const int64_t gu = px ? int64_t(t.Ku) * 256 / px : 0, gv = px ? int64_t(t.Kv) * 256 / px : 0;
+    // The projection factors of the output as fractions px = cm / cd and
+    // py = rm / rd (the game view's are whole: cd = rd = 1).
+    const int64_t cm = g.col_mul, cd = g.col_div, rm = g.row_mul, rd = g.row_div;
+    const int64_t gu = cm ? int64_t(t.Ku) * 256 * cd / cm : 0, gv = cm ? int64_t(t.Kv) * 256 * cd / cm : 0;
     int64_t su = 0, sv = 0, sw = 0, iu = 0, iv = 0, iw = 0;
-    if (py) {
-        su = (py * t.Lu + int64_t(ya) * t.Mu) * 256 / py;
-        sv = (py * t.Lv + int64_t(ya) * t.Mv) * 256 / py;
-        sw = int64_t(t.Det) * ya * 256 / (py * 256);
-        iu = int64_t(t.Mu) * 256 / py;
-        iv = int64_t(t.Mv) * 256 / py;
-        iw = int64_t(t.Det) * 256 / (py * 256);
+    if (rm) {
+        su = (rm * t.Lu + int64_t(ya) * t.Mu * rd) * 256 / rm;
+        sv = (rm * t.Lv + int64_t(ya) * t.Mv * rd) * 256 / rm;
+        sw = int64_t(t.Det) * ya * 256 * rd / (rm * 256);
+        iu = int64_t(t.Mu) * 256 * rd / rm;
+        iv = int64_t(t.Mv) * 256 * rd / rm;
+        iw = int64_t(t.Det) * 256 * rd / (rm * 256);
     }
     const int32_t shift = texture_shift();
     const int64_t top = (int64_t(1) << shift) * 256 - 1;
@@ -108,7 +112,7 @@ EdgeRecord* R3D_TraceTexturedEdge(int32_t ya, int32_t xa, int32_t yb, int32_t xb
 
 void R3D_FillTexturedPolygon(int32_t n, const TexturedVertex* vertices) {
     if (n < 3 || n > R3D_TEXTURED_VERTICES - 1 || !vertices) return;
-    const ViewGeometry3D& g = View_3D;
+    const Output3D& g = R3D_Output();
     int32_t x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0, top = 0;
     for (int32_t i = 1; i < n; i++) {
         const TexturedVertex& p = vertices[i];
@@ -121,17 +125,17 @@ void R3D_FillTexturedPolygon(int32_t n, const TexturedVertex* vertices) {
         if (p.y > y1) y1 = p.y;
     }
     if (x1 < g.left || x0 > g.right || y0 < g.top || y1 > g.bottom) return;
-    if (y1 - y0 >= R3D_EDGE_ROWS) return;
+    if (y1 - y0 >= g.edge_rows) return;
     for (int32_t i = 0; i < n; i++) g_vertices[i] = vertices[(top + i) % n];
     g_vertices[n] = g_vertices[0];
     const TexturedVertex* v = g_vertices;
     const int32_t row0 = y0 + g.horizon_row;
     if (y0 == y1) {
         // One row: the records' texture coordinates stay as they are.
-        EdgeRecord l = R3D_left_records[0], r = R3D_left_records[0];
+        EdgeRecord l = g.left_records[0], r = g.left_records[0];
         l.x = int16_t((x0 < g.left ? g.left : x0) + g.centre_column);
         r.x = int16_t((x1 > g.right ? g.right : x1) + g.centre_column);
-        draw_span(row0, l, r);
+        draw_span(g, row0, l, r);
         return;
     }
     int32_t next = 1, prev = n - 1;
@@ -139,8 +143,8 @@ void R3D_FillTexturedPolygon(int32_t n, const TexturedVertex* vertices) {
     while (prev > 0 && v[prev].x == v[0].x && v[prev].y == v[0].y) prev--;
     const int64_t d = int64_t(v[0].x - v[next].x) * (v[0].y - v[prev].y - 1) -
                       int64_t(v[0].x - v[prev].x) * (v[0].y - v[next].y - 1);
-    EdgeRecord* forward = d >= 0 ? R3D_right_records : R3D_left_records;
-    EdgeRecord* backward = d >= 0 ? R3D_left_records : R3D_right_records;
+    EdgeRecord* forward = d >= 0 ? g.right_records : g.left_records;
+    EdgeRecord* backward = d >= 0 ? g.left_records : g.right_records;
     int32_t i = 0, forward_last = y0;
     EdgeRecord* at = forward;
     while (i < n && v[i + 1].y >= v[i].y) {
@@ -161,5 +165,5 @@ void R3D_FillTexturedPolygon(int32_t n, const TexturedVertex* vertices) {
     }
     // A list that is not convex leaves one side short: its rows are not drawn.
     const int32_t last = forward_last < backward_last ? forward_last : backward_last;
-    for (int32_t r = 0; r <= last - y0; r++) draw_span(row0 + r, R3D_left_records[r], R3D_right_records[r]);
+    for (int32_t r = 0; r <= last - y0; r++) draw_span(g, row0 + r, g.left_records[r], g.right_records[r]);
 }

@@ -15,7 +15,6 @@
 #include "render3d/polygon.h"
 #include "src/map/lab_data.h"
 #include "src/map/npc_3d.h"
-#include "src/standins/view3d.h"
 #include "render3d/scene_fixture.h"
 #include "src/data_fixture.h"
 #include "support/sha256.h"
@@ -134,7 +133,6 @@ void reset_engine() {
     View_3D = {};
     R3D_frame = {};
     R3D_work = {};
-    Standin_3d_view_calls = {};
     Game_UseEnhanced3DEngine = 0;
     R3D_ResetDrawList();
 }
@@ -338,6 +336,13 @@ TEST_F(Engine, CameraInEngineUnits) {
     };
     // 100,000 lies beyond 65,536: its high bits are kept.
     const Case cases[] = {{10, 0x8000, 21}, {40000, 0, 80001}, {100000, 0, 200003}, {0, 0xFFFF, 1}, {512, 0, 1024}};
+    // The enhanced renderer draws into an overlay at the basic output.
+    static uint8_t* overlay = static_cast<uint8_t*>(x86_malloc(307200));
+    static uint8_t viewpart[69120];
+    Game_OverlayDraw = _overlay_info_{0, overlay, viewpart, 0, 0, 0, 0, 0, 0, 0, 0};
+    Game_AdvancedScaling = 0;
+    Render_Width = 720;
+    Render_Height = 480;
     size_t painted = 0;
     for (int enhanced = 0; enhanced <= 1; enhanced++) {
         Game_UseEnhanced3DEngine = enhanced;
@@ -350,11 +355,13 @@ TEST_F(Engine, CameraInEngineUnits) {
             ASSERT_EQ(R3D_DrawView(), 0);
             EXPECT_EQ(+R3D_frame.camera_x, c.engine) << c.x << " enhanced " << enhanced;
             EXPECT_EQ(+R3D_frame.camera_z, c.engine) << c.x << " enhanced " << enhanced;
-            painted += g_pixels[0] != 0xEE;  // only the game-resolution scene paints here
+            painted += g_pixels[0] != 0xEE;
         }
     }
-    EXPECT_EQ(+Standin_3d_view_calls.enhanced_scene, std::size(cases));
-    EXPECT_EQ(painted, std::size(cases));
+    // Both renderers paint the game's view (the enhanced one its copy).
+    EXPECT_EQ(painted, 2 * std::size(cases));
+    EXPECT_EQ(Game_OverlayDraw.state, 1);
+    Game_OverlayDraw = _overlay_info_{};
 }
 
 TEST_F(Engine, AFirstFrameFacingNorthHasItsRotationTerms) {
