@@ -3,6 +3,9 @@
 // with see-through walls and objects, view depth 40, a full draw list),
 // each frame timed on its own. Counters: median and worst milliseconds per
 // frame, and their ratio to a memset of the view timed in the same run.
+// The enhanced renderer (draw_3dscene) runs the same camera paths at the
+// advanced factor 4 (a 1440 x 768 window); its yardstick is a memcpy of
+// that output window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "platform/clib_file.h"
+#include "platform/display.h"
+#include "platform/display_flip.h"
 #include "render3d/scene_fixture.h"
 #include "zk/basemem.h"
 #include "zk/dos.h"
@@ -32,12 +37,29 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The output of the enhanced frames: factor 4, drawing buffer and viewpart
+// buffer; the window copy of the yardstick.
+constexpr int kFactor = 4, kOutW = 360 * kFactor, kOutRows = 192 * kFactor;
+uint8_t* g_overlay = nullptr;
+std::vector<uint8_t> g_viewpart(DISPLAY_ORIGINAL_HALF), g_window_copy(size_t(kOutW) * kOutRows);
+
+void use_enhanced(bool on) {
+    Game_UseEnhanced3DEngine = on ? 1 : 0;
+    Game_AdvancedScaling = 1;
+    Scaler_ScaleFactor = kFactor;
+    Render_Width = 360;
+    Render_Height = 240;
+    Game_OverlayDraw = _overlay_info_{0, g_overlay, g_viewpart.data(), 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
 // Frames at each place and angle; the counters of the run.
-void run(benchmark::State& state, const sf::Scene& scene, const std::vector<std::pair<int, int>>& places) {
-    if (sf::Set_up(g_world, scene) != 0) {
+void run(benchmark::State& state, const sf::Scene& scene, const std::vector<std::pair<int, int>>& places,
+         bool enhanced = false) {
+    if (sf::Set_up(g_world, scene) != 0 || (enhanced && !g_overlay)) {
         state.SkipWithError("engine set-up refused");
         return;
     }
+    use_enhanced(enhanced);
     if (scene.map_w == 100) {
         // Dense: see-through and translucent walls, groups of two objects.
         std::vector<uint8_t>& m = g_world.squares;
@@ -64,16 +86,21 @@ void run(benchmark::State& state, const sf::Scene& scene, const std::vector<std:
                 frames.push_back(ms_since(t0));
                 elements = std::max(elements, R3D_key_count);
                 const Clock::time_point t1 = Clock::now();
-                std::memset(g_world.pixels, a, sizeof g_world.pixels);
+                if (enhanced)
+                    std::memcpy(g_window_copy.data(), g_overlay, g_window_copy.size());
+                else
+                    std::memset(g_world.pixels, a, sizeof g_world.pixels);
                 benchmark::ClobberMemory();
                 fills.push_back(ms_since(t1));
             }
     }
+    if (enhanced && Game_OverlayDraw.out_width != kOutW) state.SkipWithError("no enhanced frame drawn");
+    use_enhanced(false);
     const double fill = median(fills);
     state.counters["median_ms"] = median(frames);
     state.counters["worst_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
-    state.counters["memset_ms"] = fill;
-    state.counters["median_per_memset"] = fill > 0 ? median(frames) / fill : 0;
+    state.counters[enhanced ? "memcpy_ms" : "memset_ms"] = fill;
+    state.counters[enhanced ? "median_per_memcpy" : "median_per_memset"] = fill > 0 ? median(frames) / fill : 0;
     state.counters["elements"] = elements;
 }
 
@@ -100,6 +127,18 @@ void BM_WorstScene(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_SeededSceneEnhancedFactor4(benchmark::State& state) {
+    const sf::Scene scene{"seeded", 13, 40, 40, 4, 6, 1, 1, 0, 12, 5, 0, 1, 0, 0, 0, 0, 0};
+    run(state, scene, open_places(scene, 6), true);
+}
+BENCHMARK(BM_SeededSceneEnhancedFactor4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WorstSceneEnhancedFactor4(benchmark::State& state) {
+    const sf::Scene scene{"worst", 13, 100, 100, 4, 6, 1, 1, 0, 40, 8, 0, 1, 0, 0, 0, 0, 0};
+    run(state, scene, {{50, 50}}, true);
+}
+BENCHMARK(BM_WorstSceneEnhancedFactor4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +147,7 @@ int main(int argc, char** argv) {
     Game_InitErrnoTable();
     if (DOS_Init() != 1 || !MEM_Init(1, Game_ToGame(&g_request))) return 1;
     ERROR_Init(nullptr);
+    g_overlay = static_cast<uint8_t*>(x86_malloc(size_t(kFactor * kFactor) * DISPLAY_ORIGINAL_HALF));
     char tmpl[] = "/tmp/kx_scenebench_XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string dir = tmpl;

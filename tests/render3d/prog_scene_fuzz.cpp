@@ -5,7 +5,10 @@
 // NPC objects, the engine's view settings and a path of extreme cameras and
 // looks. Each round writes the lab's libraries, loads it, and draws the
 // frames through R3D_DrawView with a pick probe into a view pixel map framed
-// by guard bytes. After each frame the guards are intact; after the round
+// by guard bytes. Rounds with enhanced rendering draw through draw_3dscene at
+// the basic output or an advanced factor of 1 to 6, the view being a window
+// anywhere on a 360 x 240 screen, into drawing and viewpart buffers framed by
+// guard bytes too. After each frame the guards are intact; after the round
 // the lab is freed and no 3D memory block remains.
 #include <climits>
 #include <cstring>
@@ -15,6 +18,8 @@
 
 #include "map/lab_blocks.h"
 #include "platform/clib_file.h"
+#include "platform/display.h"
+#include "platform/display_flip.h"
 #include "render3d/scene_fixture.h"
 #include "src/ui/ui_services.h"
 #include "zk/basemem.h"
@@ -37,7 +42,28 @@ sf::World g_world;
 constexpr int kGuard = 4096;
 alignas(8) uint8_t g_frame[kGuard + sf::kViewW * sf::kViewH + kGuard];
 alignas(4) PickProbe g_probe;
-uint64_t g_labs_loaded = 0, g_frames_drawn = 0;
+uint64_t g_labs_loaded = 0, g_frames_drawn = 0, g_enhanced_drawn = 0;
+
+// The enhanced output: a screen the view is a window of, the drawing buffer
+// (game heap, the largest the platform makes) and the viewpart buffer.
+alignas(8) uint8_t g_screen[kGuard + 360 * 240 + kGuard];
+alignas(8) OPM g_screen_opm;
+constexpr uint32_t kOverlayMax = 36 * DISPLAY_ORIGINAL_HALF;
+uint8_t* g_overlay = nullptr;  // guard, buffer, guard
+uint32_t g_overlay_size = 0;   // bytes of the buffer this round
+alignas(8) uint8_t g_viewpart[kGuard + DISPLAY_ORIGINAL_HALF + kGuard];
+
+bool bytes_are(const uint8_t* p, size_t n, uint8_t value) {
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != value) return false;
+    return true;
+}
+
+bool enhanced_guards_intact() {
+    return bytes_are(g_screen, kGuard, 0xA5) && bytes_are(g_screen + kGuard + 360 * 240, kGuard, 0xA5) &&
+           bytes_are(g_overlay, kGuard, 0xA5) && bytes_are(g_overlay + kGuard + g_overlay_size, kGuard, 0xA5) &&
+           bytes_are(g_viewpart, kGuard, 0xA5) && bytes_are(g_viewpart + kGuard + DISPLAY_ORIGINAL_HALF, kGuard, 0xA5);
+}
 
 // Reads the input front to back; past its end every value is 0.
 struct Reader {
@@ -71,6 +97,8 @@ void fuzz_setup() {
     UI_ResetServiceCounters();
     Init_animation_phases();
     check(sf::Install(g_dir, {}, {}, {}, {}), "cannot mount the game directory");
+    g_overlay = static_cast<uint8_t*>(x86_malloc(kGuard + kOverlayMax + kGuard));
+    check(g_overlay != nullptr, "no drawing buffer");
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -156,7 +184,27 @@ void fuzz_one(const uint8_t* data, size_t size) {
     R3D_scene = {};
     std::memset(g_frame, 0xA5, sizeof g_frame);
     const uint16_t view_w = uint16_t(50 + in.u16() % 311), view_h = uint16_t(40 + in.u16() % 153);
-    check(OPM_New(view_w, view_h, 1, Game_ToGame(&g_world.opm), Game_ToGame(g_frame + kGuard)) == 1, "no pixel map");
+    // Enhanced rounds: the output and the window's place on the screen.
+    const uint8_t mode = in.u8();
+    const bool enhanced = mode & 0x80;
+    Game_UseEnhanced3DEngine = enhanced ? 1 : 0;
+    if (enhanced) {
+        const int factor = mode % 7;  // 0 the basic output
+        Game_AdvancedScaling = factor ? 1 : 0;
+        Scaler_ScaleFactor = factor ? factor : 1;
+        Render_Width = factor ? 360 : 720;
+        Render_Height = factor ? 240 : 480;
+        g_overlay_size = factor >= 3 ? uint32_t(factor * factor) * DISPLAY_ORIGINAL_HALF : DISPLAY_OVERLAY_HALF;
+        std::memset(g_screen, 0xA5, sizeof g_screen);
+        std::memset(g_overlay, 0xA5, kGuard + kOverlayMax + kGuard);
+        std::memset(g_viewpart, 0xA5, sizeof g_viewpart);
+        Game_OverlayDraw = _overlay_info_{0, g_overlay + kGuard, g_viewpart + kGuard, 0, 0, 0, 0, 0, 0, 0, 0};
+        const int x = in.u8() % (361 - view_w), y = in.u8() % (241 - view_h);
+        check(OPM_New(360, 240, 1, Game_ToGame(&g_screen_opm), Game_ToGame(g_screen + kGuard)) == 1, "no screen");
+        OPM_CreateVirtualOPM(Game_ToGame(&g_screen_opm), Game_ToGame(&g_world.opm), x, y, view_w, view_h);
+    } else {
+        check(OPM_New(view_w, view_h, 1, Game_ToGame(&g_world.opm), Game_ToGame(g_frame + kGuard)) == 1, "no pixel map");
+    }
     sf::Fill_shade_tables(g_world);
     Engine3DMap& m = Engine_3D_map;
     m.flags = in.u8() & 1;
@@ -204,10 +252,21 @@ void fuzz_one(const uint8_t* data, size_t size) {
         check(sf::Draw(g_world) == 0, "a frame was refused");
         g_frames_drawn++;
         check(guards_intact(), "a frame wrote outside its pixel map");
+        if (enhanced) {
+            check(enhanced_guards_intact(), "an enhanced frame wrote outside its buffers");
+            const _overlay_info_& o = Game_OverlayDraw;
+            if (o.state == 1) {
+                g_enhanced_drawn++;
+                check(o.out_width > 0 && o.out_height > 0 && o.y + o.height <= DISPLAY_OVERLAY_ROWS,
+                      "an overlay record outside the viewpart rows");
+            }
+            Game_OverlayDraw.state = 0;
+        }
         check(g_probe.hit_type <= 5, "a pick result out of range");
         Update_animation_phases();
     }
     Engine_3D_params.pick_probe = 0;
+    Game_UseEnhanced3DEngine = 0;
     MEM_FreeMemory(g_world.square_block);
     g_world.square_block = 0;
     Free_lab_data();
@@ -217,8 +276,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 void fuzz_teardown() {
-    std::fprintf(stderr, "scene fuzz: %llu labs loaded, %llu frames drawn\n",
-                 static_cast<unsigned long long>(g_labs_loaded), static_cast<unsigned long long>(g_frames_drawn));
+    std::fprintf(stderr, "scene fuzz: %llu labs loaded, %llu frames drawn, %llu of them enhanced\n",
+                 static_cast<unsigned long long>(g_labs_loaded), static_cast<unsigned long long>(g_frames_drawn),
+                 static_cast<unsigned long long>(g_enhanced_drawn));
     const std::string cmd = "rm -rf '" + g_dir + "'";
     check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
 }
@@ -248,6 +308,8 @@ std::vector<std::string> fuzz_seeds() {
             add(variant & 1 ? 131 : 0, 1);
         }
         add(310, 2), add(152, 2);          // view 360 x 192
+        add(variant ? 0x80 + variant : 0, 1);  // game view; basic output; factors 2 and 3
+        if (variant) add(0, 1), add(0, 1);     // the window at (0, 0)
         add(variant & 1, 1), add(7, 1), add(96, 2);
         for (int i = 0; i < 4; i++) add(0, 2);
         for (int i = 0; i < 16; i++) add(i < 8 ? 0 : 70, 1);
