@@ -163,17 +163,26 @@ void R3D_DrawWallColumns(const DrawListElement& e, int32_t mode) {
         col.v = int32_t(v_start);
         col.v_step = int32_t(count ? (v_end - v_start) / count : 0);
     }
+    // The texture rows stay between a column's first and last, inside 32 bits.
+    const uint8_t* shades = J.shade_row;
+    const int64_t stride = g.stride;
     for (int32_t c = column_first; c <= column_last; c++) {
         const WallColumn& col = table[c - column_first];
         if (col.u < 0) continue;
         const uint8_t* texels = J.graphic + int64_t(col.u) * 256;
         uint8_t* out = pixel_at(g, c, col.top);
-        int64_t v = col.v;
-        for (int32_t k = 0; k <= col.count; k++, v += col.v_step, out += g.stride) {
-            const uint8_t t = texels[(v >> 16) & 255];
-            if (mode == 1) *out = J.shade_row[t];
-            else if (t) *out = J.shade_row[t];
-            else if (mode == 3) *out = J.colour_table[*out];
+        int32_t v = col.v;
+        const int32_t step = col.v_step;
+        if (mode == 1) {
+            for (int32_t k = 0; k <= col.count; k++, v += step, out += stride) *out = shades[texels[(v >> 16) & 255]];
+        } else if (mode == 2) {
+            for (int32_t k = 0; k <= col.count; k++, v += step, out += stride)
+                if (const uint8_t t = texels[(v >> 16) & 255]) *out = shades[t];
+        } else {
+            for (int32_t k = 0; k <= col.count; k++, v += step, out += stride) {
+                const uint8_t t = texels[(v >> 16) & 255];
+                *out = t ? shades[t] : J.colour_table[*out];
+            }
         }
     }
 }

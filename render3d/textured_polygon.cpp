@@ -46,11 +46,12 @@ void draw_span(const Output3D& o, int32_t row, EdgeRecord left, EdgeRecord right
     // u takes each step's fraction one pixel late in the game view, the whole
     // step one pixel late at the output resolution.
     const int64_t late = o.wide ? du : du & 0xFFFF;
+    int64_t u = first == 0 ? u0 : u0 + int64_t(first) * du - late, v = v0 + int64_t(first) * dv;
     for (int32_t j = first; j <= last; j++) {
-        const int64_t u = j == 0 ? u0 : u0 + int64_t(j) * du - late;
-        const int64_t v = v0 + int64_t(j) * dv;
         const uint32_t texel = texels[((uint32_t(u >> 16) & mask) << 8) + (uint32_t(v >> 16) & mask)];
         out[j] = shade[texel];
+        u += j == 0 ? du - late : du;
+        v += dv;
     }
 }
 
