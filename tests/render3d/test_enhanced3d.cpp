@@ -519,7 +519,7 @@ TEST_F(Enhanced3D, PickProbeReportsWhatTheGameResolutionRendererReports) {
                     sf::Place_camera(g_world, s, k);
                     ASSERT_EQ(sf::Draw(g_world), 0);
                     results[enhanced] = probe;
-                    EXPECT_EQ(Engine_3D_params.pick_probe, 0u);
+                    EXPECT_EQ(uint32_t(Engine_3D_params.pick_probe), 0u);
                 }
                 EXPECT_EQ(std::memcmp(&results[0].hit_type, &results[1].hit_type, 4), 0)
                     << "factor " << factor << " frame " << k << " at " << p[0] << "," << p[1] << ": "
