@@ -144,7 +144,8 @@ uint32_t Get_move_target_squares(uint32_t participant) {
         if (!o || o == &p || o->side != p.side || o->action != COMBAT_ACTION_MOVE) continue;
         uint16_t length, target;
         std::memcpy(&length, o->parameters, 2);
-        if (length == 0 || length > MAX_PATH_LENGTH) continue;
+        // A path never reaches past the parameters.
+        if (length == 0 || length >= sizeof o->parameters / 2) continue;
         std::memcpy(&target, o->parameters + 2 * length, 2);
         if (target < COMBAT_SQUARES) mask |= 1u << target;
     }

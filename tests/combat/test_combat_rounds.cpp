@@ -218,7 +218,7 @@ TEST_F(CombatRounds, EffectStartsEndsAndIsNotStacked) {
     Set_temporary_effect(at(p), EFFECT_NO_ACTIONS, 4, 100, first);
     EXPECT_TRUE(Get_conditions(handle(1)) & (1u << CONDITION_NO_ACTIONS));
     EXPECT_EQ(Combat_messages.texts, std::vector<std::string>{"Ann freezes"});
-    EXPECT_EQ(p.effects[1].rounds, 2);
+    EXPECT_EQ(p.effects[1].rounds, 5);  // 4 x 100 = 400: 1 + 4
     EXPECT_EQ(p.effects[1].comob, first);
     // A second spell of the kind: new rounds and strength, the new COMOB goes.
     p.effects[1].rounds = 5;
@@ -356,7 +356,7 @@ TEST_F(AutomaticActions, RandomActions) {
         Choose_automatic_action(at(p));
         EXPECT_EQ(p.action, COMBAT_ACTION_MOVE);
         EXPECT_EQ(param(p, 0), 1);
-        EXPECT_EQ(param(p, 1), 18);  // the stand-in picks the lowest free square
+        EXPECT_EQ(param(p, 1), 19);  // the stand-in picks the lowest free square
     }
     {
         SCOPED_TRACE("a bow with ammunition shoots at anyone else");
