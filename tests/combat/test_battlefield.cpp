@@ -133,7 +133,7 @@ TEST_F(Battlefield_, AnimationStepper) {
             shown.push_back(comob.frame);
         }
         EXPECT_EQ(shown, c.frames);
-        EXPECT_EQ(m.animation_step, 0);
+        EXPECT_EQ(+m.animation_step, 0);
         Wait_for_participant_animation(at(m));  // idle: returns at once
     }
     // A party member: nothing to start, length 1.
@@ -142,7 +142,7 @@ TEST_F(Battlefield_, AnimationStepper) {
     p.animation = NO_ANIMATION;
     p.animation_step = 5;
     Start_participant_animation(at(p), 0);
-    EXPECT_EQ(p.animation_step, 5);
+    EXPECT_EQ(+p.animation_step, 5);
     EXPECT_EQ(Get_animation_length(at(p), 0), 1);
     // A missing animation restarts the running one.
     CombatParticipant& m = monster_at(1, monster(40, 40, {{0, {1, 2, 3}}}), 1, 1);
@@ -150,13 +150,13 @@ TEST_F(Battlefield_, AnimationStepper) {
     Animate_monsters();
     m.flags |= PARTICIPANT_BACKWARD;
     Start_participant_animation(at(m), 5);
-    EXPECT_EQ(m.animation, 0);
-    EXPECT_EQ(m.animation_step, 0);
+    EXPECT_EQ(+m.animation, 0);
+    EXPECT_EQ(+m.animation_step, 0);
     EXPECT_FALSE(m.flags & PARTICIPANT_BACKWARD);
     // A monster that a show event animates is left alone.
     m.flags |= PARTICIPANT_VIEW_ANIMATES;
     Animate_monsters();
-    EXPECT_EQ(m.animation_step, 0);
+    EXPECT_EQ(+m.animation_step, 0);
 }
 
 TEST_F(Battlefield_, StepCountsAbove32CountAs32) {
@@ -225,17 +225,17 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
         EXPECT_EQ(character_word(p->character_data, kLife), c.life_after);
         EXPECT_EQ(bool(character_word(p->character_data, kConditions) & (1u << CONDITION_PARALYSED)),
                   c.paralysis_kept);
-        EXPECT_EQ(p->shown_damage, c.damage);
-        EXPECT_EQ(p->damage_time, 20);
+        EXPECT_EQ(+p->shown_damage, c.damage);
+        EXPECT_EQ(+p->damage_time, 20);
         ASSERT_GE(Standin_show_events.count, 1u);
         EXPECT_EQ(Standin_show_events.events[0].event, SHOW_HIT);
         EXPECT_EQ(Standin_show_events.events[0].value, c.damage);
         EXPECT_EQ(Combat_messages.numbers.front(), TEXT_DAMAGE);
         EXPECT_EQ(Combat_message_value, c.damage);
         EXPECT_EQ(Combat_message_target, at(*p));
-        EXPECT_EQ(Damage_action.actor_kind, c.monster ? 2 : 1);
-        EXPECT_EQ(Damage_action.actor_member, p->member);
-        EXPECT_EQ(Damage_action.action_type, c.type);
+        EXPECT_EQ(+Damage_action.actor_kind, c.monster ? 2 : 1);
+        EXPECT_EQ(+Damage_action.actor_member, +p->member);
+        EXPECT_EQ(+Damage_action.action_type, c.type);
         EXPECT_EQ(Attacks_stopped, c.killed);
         if (c.monster && c.killed) {
             EXPECT_EQ(Standin_show_events.count, 2u);
@@ -247,11 +247,11 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
             EXPECT_EQ(Loot_food, 4u);
             EXPECT_EQ(Combat_experience, 60u);
             EXPECT_TRUE(p->flags & PARTICIPANT_OFF_FIELD);
-            EXPECT_EQ(Battlefield[7].participant, 0u);
+            EXPECT_EQ(+Battlefield[7].participant, 0u);
         } else if (!c.monster) {
             // A member at 0 life points stays until the round's state update.
             EXPECT_EQ(Standin_show_events.count, 1u);
-            EXPECT_EQ(Battlefield[19].participant, at(*p));
+            EXPECT_EQ(+Battlefield[19].participant, at(*p));
         }
     }
 }
@@ -261,12 +261,12 @@ TEST_F(Battlefield_, SquareEffects) {
     uint8_t comobs[3][48] = {};
     Set_square_effect(6, 0, routine, 1, Game_ToGame(comobs[0]));
     Set_square_effect(0, 5, routine, 1, Game_ToGame(comobs[0]));
-    for (const BattleSquare& q : Battlefield) EXPECT_EQ(q.effect_routine, 0u);
+    for (const BattleSquare& q : Battlefield) EXPECT_EQ(+q.effect_routine, 0u);
     EXPECT_EQ(Has_square_effect(0, 5), 0);
     EXPECT_EQ(Has_square_effect(6, 0), 0);
     Set_square_effect(2, 1, routine, 9, Game_ToGame(comobs[0]));
     EXPECT_EQ(Has_square_effect(2, 1), 1);
-    EXPECT_EQ(Battlefield[8].effect_word, 9);
+    EXPECT_EQ(+Battlefield[8].effect_word, 9);
     // An effect set over another takes the old one's COMOB away.
     Set_square_effect(2, 1, routine, 4, Game_ToGame(comobs[1]));
     EXPECT_EQ(Standin_deleted_comobs.count, 1u);
@@ -275,7 +275,7 @@ TEST_F(Battlefield_, SquareEffects) {
     EXPECT_EQ(Standin_deleted_comobs.count, 2u);
     EXPECT_EQ(Standin_deleted_comobs.last, Game_ToGame(comobs[1]));
     EXPECT_EQ(Has_square_effect(2, 1), 0);
-    EXPECT_EQ(Battlefield[8].effect_comob, 0u);
+    EXPECT_EQ(+Battlefield[8].effect_comob, 0u);
     Clear_square_effect(2, 1);
     Clear_square_effect(9, 9);
     EXPECT_EQ(Standin_deleted_comobs.count, 2u);

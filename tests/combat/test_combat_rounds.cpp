@@ -72,7 +72,7 @@ TEST_F(CombatRounds, EntriesRunInTheOrderOfAttributeThree) {
     Execute_combat_round();
     EXPECT_EQ(Round_log, (std::vector<std::string>{"P1", "M1", "effect P2 7", "P2"}));
     // The effect ran out at the end of the round with its text.
-    EXPECT_EQ(slow.effects[EFFECT_DOUBLE_ATTACKS].rounds, 0);
+    EXPECT_EQ(+slow.effects[EFFECT_DOUBLE_ATTACKS].rounds, 0);
     EXPECT_FALSE(slow.flags & PARTICIPANT_DOUBLE_ATTACKS);
     EXPECT_EQ(Combat_messages.texts, std::vector<std::string>{"Ann is slow again"});
     EXPECT_EQ(Combat_messages.numbers.front(), TEXT_SQUARE_EFFECT);
@@ -134,7 +134,7 @@ TEST_F(CombatRounds, ForbiddenActionIsDropped) {
     CombatActionTable[COMBAT_ACTION_MOVE].handler = &log_action;
     Execute_combat_round();
     EXPECT_TRUE(Round_log.empty());
-    EXPECT_EQ(p.action, 0);
+    EXPECT_EQ(+p.action, 0);
 }
 
 TEST_F(CombatRounds, EndOfCombat) {
@@ -182,10 +182,10 @@ TEST_F(CombatRounds, AutomaticControlFollowsTheConditions) {
     Update_participant_states();
     EXPECT_TRUE(member.flags & PARTICIPANT_AUTOMATIC);
     EXPECT_TRUE(beast.flags & PARTICIPANT_AUTOMATIC);
-    EXPECT_EQ(member.action, 0);
-    EXPECT_EQ(beast.action, 0);
+    EXPECT_EQ(+member.action, 0);
+    EXPECT_EQ(+beast.action, 0);
     EXPECT_TRUE(dead.flags & PARTICIPANT_OFF_FIELD);
-    EXPECT_EQ(Battlefield[1].participant, 0u);
+    EXPECT_EQ(+Battlefield[1].participant, 0u);
     // Recovered: the monster is back under the AI, the member stays automatic.
     set_character_word(handle(1), kConditions, 0);
     set_character_word(beast.character_data, kConditions, 0);
@@ -204,8 +204,8 @@ TEST_F(CombatRounds, EffectDurations) {
     CombatParticipant& p = party_at(1, fighter(), 0, 3);
     for (const Case& c : cases) {
         Set_temporary_effect(at(p), EFFECT_DOUBLE_ATTACKS, c.strength, c.percent, 0);
-        EXPECT_EQ(p.effects[0].rounds, c.rounds) << c.strength << " at " << c.percent;
-        EXPECT_EQ(p.effects[0].strength, c.strength);
+        EXPECT_EQ(+p.effects[0].rounds, +c.rounds) << c.strength << " at " << c.percent;
+        EXPECT_EQ(+p.effects[0].strength, +c.strength);
         End_temporary_effect(at(p), EFFECT_DOUBLE_ATTACKS);
     }
 }
@@ -218,21 +218,21 @@ TEST_F(CombatRounds, EffectStartsEndsAndIsNotStacked) {
     Set_temporary_effect(at(p), EFFECT_NO_ACTIONS, 4, 100, first);
     EXPECT_TRUE(Get_conditions(handle(1)) & (1u << CONDITION_NO_ACTIONS));
     EXPECT_EQ(Combat_messages.texts, std::vector<std::string>{"Ann freezes"});
-    EXPECT_EQ(p.effects[1].rounds, 5);  // 4 x 100 = 400: 1 + 4
-    EXPECT_EQ(p.effects[1].comob, first);
+    EXPECT_EQ(+p.effects[1].rounds, 5);  // 4 x 100 = 400: 1 + 4
+    EXPECT_EQ(+p.effects[1].comob, first);
     // A second spell of the kind: new rounds and strength, the new COMOB goes.
     p.effects[1].rounds = 5;
     Set_temporary_effect(at(p), EFFECT_NO_ACTIONS, 300, 1, second);
-    EXPECT_EQ(p.effects[1].rounds, 4);
-    EXPECT_EQ(p.effects[1].strength, 300);
-    EXPECT_EQ(p.effects[1].comob, first);
+    EXPECT_EQ(+p.effects[1].rounds, 4);
+    EXPECT_EQ(+p.effects[1].strength, 300);
+    EXPECT_EQ(+p.effects[1].comob, first);
     EXPECT_EQ(Standin_deleted_comobs.count, 1u);
     EXPECT_EQ(Standin_deleted_comobs.last, second);
     EXPECT_EQ(Combat_messages.texts.size(), 1u);
     End_temporary_effect(at(p), EFFECT_NO_ACTIONS);
     EXPECT_FALSE(Get_conditions(handle(1)) & (1u << CONDITION_NO_ACTIONS));
     EXPECT_EQ(Standin_deleted_comobs.last, first);
-    EXPECT_EQ(p.effects[1].rounds, 0);
+    EXPECT_EQ(+p.effects[1].rounds, 0);
     // Slot 4 changes nothing and leaves the COMOB to the caller.
     Set_temporary_effect(at(p), 4, 10, 100, second);
     EXPECT_EQ(Standin_deleted_comobs.count, 2u);
@@ -298,7 +298,7 @@ TEST_F(AutomaticActions, RetreatFleeAndStandStill) {
         reset_combat();
         CombatParticipant& p = party_at(1, armed(c.conditions, 0), 2, c.row);
         Choose_automatic_action(at(p));
-        EXPECT_EQ(p.action, c.action);
+        EXPECT_EQ(+p.action, +c.action);
     }
 }
 
@@ -331,10 +331,10 @@ TEST_F(AutomaticActions, RetreatStepsAroundBlockedSquares) {
         }
         Choose_automatic_action(at(p));
         if (c.path.empty()) {
-            EXPECT_EQ(p.action, 0);
+            EXPECT_EQ(+p.action, 0);
             continue;
         }
-        ASSERT_EQ(p.action, COMBAT_ACTION_MOVE);
+        ASSERT_EQ(+p.action, COMBAT_ACTION_MOVE);
         ASSERT_EQ(param(p, 0), c.path.size());
         for (size_t i = 0; i < c.path.size(); i++) EXPECT_EQ(param(p, int(1 + i)), c.path[i]);
     }
@@ -354,7 +354,7 @@ TEST_F(AutomaticActions, RandomActions) {
         Standin_has_ammunition = 0;
         Game_srand(attack_first);
         Choose_automatic_action(at(p));
-        EXPECT_EQ(p.action, COMBAT_ACTION_MOVE);
+        EXPECT_EQ(+p.action, COMBAT_ACTION_MOVE);
         EXPECT_EQ(param(p, 0), 1);
         EXPECT_EQ(param(p, 1), 19);  // the stand-in picks the lowest free square
     }
@@ -366,11 +366,11 @@ TEST_F(AutomaticActions, RandomActions) {
         monster_at(1, monster(), 4, 0);
         Game_srand(attack_first);
         Choose_automatic_action(at(p));
-        EXPECT_EQ(p.action, COMBAT_ACTION_LONG);
+        EXPECT_EQ(+p.action, COMBAT_ACTION_LONG);
         EXPECT_EQ(Standin_last_pick_mask, (1u << 4) | (1u << 29));
         EXPECT_EQ(param(p, 0), 4);
         EXPECT_EQ(param(p, 1), 4);
-        EXPECT_EQ(p.side, SIDE_PARTY);
+        EXPECT_EQ(+p.side, SIDE_PARTY);
     }
     {
         SCOPED_TRACE("no weapon: a close attack with slot 0xFFFF on a neighbour of either side");
@@ -380,7 +380,7 @@ TEST_F(AutomaticActions, RandomActions) {
         monster_at(1, monster(), 0, 0);
         Game_srand(attack_first);
         Choose_automatic_action(at(p));
-        EXPECT_EQ(p.action, COMBAT_ACTION_CLOSE);
+        EXPECT_EQ(+p.action, COMBAT_ACTION_CLOSE);
         EXPECT_EQ(param(p, 0), 27);
         EXPECT_EQ(param(p, 1), 0xFFFF);
     }
@@ -393,7 +393,7 @@ TEST_F(AutomaticActions, RandomActions) {
         party_at(4, armed(0, 0), 1, 4);
         Game_srand(move_first);
         Choose_automatic_action(at(p));
-        EXPECT_EQ(p.action, COMBAT_ACTION_CLOSE);
+        EXPECT_EQ(+p.action, COMBAT_ACTION_CLOSE);
         EXPECT_EQ(param(p, 0), 18);
         EXPECT_EQ(param(p, 1), 4);
     }

@@ -70,23 +70,23 @@ TEST_F(CombatSetup, PartyStandsOnItsFormationSquares) {
             const CombatParticipant& p = Party_participants[s];
             const int square = s < c.squares.size() ? c.squares[s] : -1;
             if (square < 0) {
-                EXPECT_EQ(p.side, 0) << "slot " << s + 1;
-                EXPECT_EQ(p.tactical_icon, 0u);
+                EXPECT_EQ(+p.side, 0) << "slot " << s + 1;
+                EXPECT_EQ(+p.tactical_icon, 0u);
                 continue;
             }
-            EXPECT_EQ(p.side, SIDE_PARTY);
-            EXPECT_EQ(p.member, s + 1);
-            EXPECT_EQ(p.character_data, handle(uint16_t(s + 1)));
-            EXPECT_EQ(p.column, square % 6) << "slot " << s + 1;
-            EXPECT_EQ(p.row, square / 6) << "slot " << s + 1;
-            EXPECT_EQ(Battlefield[square].participant, at(p));
+            EXPECT_EQ(+p.side, SIDE_PARTY);
+            EXPECT_EQ(+p.member, s + 1);
+            EXPECT_EQ(+p.character_data, handle(uint16_t(s + 1)));
+            EXPECT_EQ(+p.column, square % 6) << "slot " << s + 1;
+            EXPECT_EQ(+p.row, square / 6) << "slot " << s + 1;
+            EXPECT_EQ(+Battlefield[square].participant, at(p));
             // The icon of the member's character number (10 + slot).
             EXPECT_EQ(handle_bytes(p.tactical_icon), std::string(11 + s, char(11 + s)));
         }
         // The stored bytes stay as they were.
         for (size_t s = 0; s < c.positions.size(); s++) EXPECT_EQ(GameState.formation_positions[s], c.positions[s]);
         Free_party_tactical_icons();
-        for (const CombatParticipant& p : Party_participants) EXPECT_EQ(p.tactical_icon, 0u);
+        for (const CombatParticipant& p : Party_participants) EXPECT_EQ(+p.tactical_icon, 0u);
     }
     EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{});
 }
@@ -101,8 +101,8 @@ TEST_F(CombatSetup, MissingTacticalIconStopsThePlacing) {
     const std::vector<std::string> errors = data_test::error_lines();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), combat_error("File access error.", 2292));
-    EXPECT_NE(Party_participants[0].tactical_icon, 0u);
-    EXPECT_EQ(Party_participants[2].side, 0);
+    EXPECT_NE(+Party_participants[0].tactical_icon, 0u);
+    EXPECT_EQ(+Party_participants[2].side, 0);
     Free_party_tactical_icons();
 }
 
@@ -116,22 +116,22 @@ TEST_F(CombatSetup, MonsterGroupIsReadInSquareOrder) {
     EXPECT_EQ(Monster_count, 2);
     const CombatParticipant& m1 = Monster_participants[0];
     const CombatParticipant& m2 = Monster_participants[1];
-    EXPECT_EQ(m1.side, SIDE_MONSTER);
-    EXPECT_EQ(m1.member, 1);
-    EXPECT_EQ(m1.column, 4);
-    EXPECT_EQ(m1.row, 0);
-    EXPECT_EQ(m1.display_kind, 3);
-    EXPECT_EQ(m1.strategy, 2);
-    EXPECT_EQ(m1.action_options, 7);
-    EXPECT_EQ(m2.member, 2);
-    EXPECT_EQ(m2.column, 1);
-    EXPECT_EQ(m2.row, 2);
-    EXPECT_EQ(m2.display_kind, 1);  // 0 becomes 1
-    EXPECT_EQ(m2.strategy, 5);
-    EXPECT_EQ(m2.action_options, 6);
-    EXPECT_EQ(Battlefield[4].participant, at(m1));
-    EXPECT_EQ(Battlefield[13].participant, at(m2));
-    EXPECT_EQ(Monster_participants[2].side, 0);
+    EXPECT_EQ(+m1.side, SIDE_MONSTER);
+    EXPECT_EQ(+m1.member, 1);
+    EXPECT_EQ(+m1.column, 4);
+    EXPECT_EQ(+m1.row, 0);
+    EXPECT_EQ(+m1.display_kind, 3);
+    EXPECT_EQ(+m1.strategy, 2);
+    EXPECT_EQ(+m1.action_options, 7);
+    EXPECT_EQ(+m2.member, 2);
+    EXPECT_EQ(+m2.column, 1);
+    EXPECT_EQ(+m2.row, 2);
+    EXPECT_EQ(+m2.display_kind, 1);  // 0 becomes 1
+    EXPECT_EQ(+m2.strategy, 5);
+    EXPECT_EQ(+m2.action_options, 6);
+    EXPECT_EQ(+Battlefield[4].participant, at(m1));
+    EXPECT_EQ(+Battlefield[13].participant, at(m2));
+    EXPECT_EQ(+Monster_participants[2].side, 0);
     // Private copies of the whole monster record.
     EXPECT_EQ(MEM_GetBlockSize(m1.character_data), MONSTER_DATA_SIZE);
     EXPECT_EQ(Standin_show_events.count, 2u);
@@ -145,8 +145,8 @@ TEST_F(CombatSetup, MonsterGroupIsReadInSquareOrder) {
     Exit_monster_participants();
     EXPECT_EQ(Standin_show_events.count, 6u);
     EXPECT_EQ(Standin_show_events.events[4].event, SHOW_REMOVE);
-    EXPECT_EQ(m1.character_data, 0u);
-    EXPECT_EQ(m2.character_data, 0u);
+    EXPECT_EQ(+m1.character_data, 0u);
+    EXPECT_EQ(+m2.character_data, 0u);
     EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{});
 }
 
@@ -176,8 +176,8 @@ TEST_F(CombatSetup, MonsterGroupFailures) {
         Exit_monster_participants();
     }
     // The failing monster was left without side; its copy is freed all the same.
-    EXPECT_EQ(Monster_participants[1].side, 0);
-    EXPECT_EQ(Monster_participants[1].character_data, 0u);
+    EXPECT_EQ(+Monster_participants[1].side, 0);
+    EXPECT_EQ(+Monster_participants[1].character_data, 0u);
     EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{});
 }
 
@@ -189,8 +189,8 @@ TEST_F(CombatSetup, FailedSetUpAfterABattleFreesNothingTwice) {
     ASSERT_EQ(Init_monster_group(1), 1);
     Free_party_tactical_icons();
     Exit_monster_participants();
-    EXPECT_EQ(Party_participants[0].tactical_icon, 0u);
-    EXPECT_EQ(Monster_participants[1].character_data, 0u);
+    EXPECT_EQ(+Party_participants[0].tactical_icon, 0u);
+    EXPECT_EQ(+Monster_participants[1].character_data, 0u);
     // The freed handle numbers may be handed out again: a new block under
     // one of them must survive the next battle's failed set-up.
     const uint32_t keeper = handle_with("keep");
@@ -259,23 +259,23 @@ TEST_F(CombatSetup, RemovingAParticipantTakesItOffForGood) {
     ASSERT_TRUE(Get_conditions(handle(1)) & (1u << CONDITION_SKILLS_HALVED));
     Combat_messages = {};
     Remove_participant_from_field(at(p));
-    EXPECT_EQ(Battlefield[20].participant, 0u);
-    EXPECT_EQ(p.column, OFF_FIELD);
-    EXPECT_EQ(p.row, OFF_FIELD);
+    EXPECT_EQ(+Battlefield[20].participant, 0u);
+    EXPECT_EQ(+p.column, OFF_FIELD);
+    EXPECT_EQ(+p.row, OFF_FIELD);
     EXPECT_TRUE(p.flags & PARTICIPANT_OFF_FIELD);
-    EXPECT_EQ(p.action, 0);
-    EXPECT_EQ(p.side, SIDE_PARTY);
+    EXPECT_EQ(+p.action, 0);
+    EXPECT_EQ(+p.side, SIDE_PARTY);
     // The effect ends at once, without its expiry text.
     EXPECT_FALSE(Get_conditions(handle(1)) & (1u << CONDITION_SKILLS_HALVED));
-    EXPECT_EQ(p.effects[EFFECT_SKILLS_HALVED].rounds, 0);
+    EXPECT_EQ(+p.effects[EFFECT_SKILLS_HALVED].rounds, 0);
     // Off the field already: no square is touched, the rest happens again.
     const CombatParticipant& other = monster_at(1, monster(), 2, 3);
     p.action = COMBAT_ACTION_MOVE;
     p.flags = 0;
     Remove_participant_from_field(at(p));
-    EXPECT_EQ(Battlefield[20].participant, at(other));
+    EXPECT_EQ(+Battlefield[20].participant, at(other));
     EXPECT_TRUE(p.flags & PARTICIPANT_OFF_FIELD);
-    EXPECT_EQ(p.action, 0);
+    EXPECT_EQ(+p.action, 0);
     EXPECT_TRUE(Combat_messages.numbers.empty());
 }
 
