@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -306,6 +307,10 @@ void fuzz_teardown() {
     MEM_ClearPersistentMemory();
     MEM_Exit();
     DOS_Exit();
+    vfs_set_current_dir("C:\\");
+    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
+    const std::string cmd = "rm -rf '" + g_dir + "'";
+    check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
 }
 
 std::vector<std::string> fuzz_seeds() {
