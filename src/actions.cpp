@@ -6,7 +6,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/dialogue_state.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "zk/mem.h"
 
 ActionRecord Action_stack[ACTION_STACK_DEPTH];

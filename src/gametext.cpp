@@ -8,7 +8,7 @@
 #include "platform/clib_printf.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
 #include "src/invento.h"

@@ -19,6 +19,7 @@
 #include "src/invitems_menu.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/standins/loot.h"
 #include "src/ui/colours.h"

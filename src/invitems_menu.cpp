@@ -19,7 +19,7 @@
 #include "src/party_gold.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/examitem.h"
 #include "src/standins/loot.h"
 #include "src/magic.h"

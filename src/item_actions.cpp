@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/routines.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/debug.h"
 #include "src/party_logic.h"
 #include "src/invento.h"

@@ -14,6 +14,7 @@
 #include "src/map/map.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/standins/magic.h"
 #include "src/standins/spells.h"

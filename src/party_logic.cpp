@@ -9,7 +9,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/animation.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/debug.h"
 #include "src/experience_table.h"
 #include "src/game_state.h"

@@ -2,7 +2,7 @@
 #include "src/party_members.h"
 
 #include "src/bit_arrays.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
 #include "src/dialogue_state.h"

@@ -8,7 +8,7 @@
 #include "src/game_screens.h"
 #include "src/gametext.h"
 #include "src/gfx_put.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/layers.h"

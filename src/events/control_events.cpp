@@ -11,6 +11,7 @@
 #include "src/game_state.h"
 #include "src/map/map_squares.h"
 #include "src/party_logic.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/dialogue/dialogue.h"
 #include "src/standins/loot.h"

@@ -15,7 +15,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 
 namespace {
 

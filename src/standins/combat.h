@@ -1,44 +1,11 @@
-// STAND-IN of the combat message variables, of the front of the combat
-// participant record, which the text commands read, and of the battle
-// start, until combat lands.
-// The real work replaces this file and keeps the names.
-//
-// CombatParticipant, fields read here:
-//   OFFSET SIZE MEANING
-//   0      2    side (0 empty, 1 party, 2 monster)
-//   2      2    member number
-//   4      2    flags
-//   6      2    action options
-//   8      4    character data: memory handle of the CharacterData
+// STAND-IN of the combat subsystems that come after the combat rules: the
+// battle start, the combat view (combat objects and show events), the
+// monster AI and the tactical window. The real work replaces this file and
+// keeps the names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#pragma pack(push, 1)
-struct CombatParticipant {
-    uint16_t side;
-    uint16_t member;
-    uint16_t flags;
-    uint16_t action_options;
-    uint32_t character_data;
-};
-#pragma pack(pop)
-static_assert(offsetof(CombatParticipant, character_data) == 8);
-
-// 1 while a battle runs (from the combat start to its end), else 0.
-extern uint16_t In_combat;
-// 1 while a combat round plays in the animated combat view (set when the
-// tactical window starts a round), else 0.
-extern uint16_t Combat_scene_animated;
-
-// Set by Show_combat_message before it shows a message: the acting and the
-// target participant (game addresses, 0 none), the value the text prints
-// and the acting participant's weapon item number (0 without an actor).
-extern uint32_t Acting_participant;
-extern uint32_t Combat_message_target;
-extern uint16_t Combat_message_value;
-extern uint16_t Combat_message_item;
 
 // Runs a battle of a monster group on a combat background (1-19); the NPC
 // slot (0xFFFF none) names the NPC that a victory switches off. Returns the
@@ -57,11 +24,98 @@ extern StandinCombatStarts Standin_combat_starts;
 extern uint16_t Standin_combat_outcome;
 extern void (*Standin_combat_battle)();
 
-// ---- What the inventory asks of combat when it closes during a battle ----
+// ---- The tactical window ----
 
 // Clears every member's chosen action that is no longer possible; the
 // stand-in counts the calls.
 void Validate_party_actions();
 extern uint32_t Standin_validate_party_actions;
-// Handle of the tactical window (Draw redraws it); 0 while none exists.
-extern uint16_t Tactical_window_handle;
+// Class of the tactical window; the stand-in's object only counts Draw.
+uint32_t Tactical_window_class();
+extern uint32_t Standin_tactical_window_draws;
+
+// ---- The combat view ----
+
+// The front of a combat object, up to the frame drawn:
+//   OFFSET SIZE MEANING
+//   0      2    flags
+//   2      2    owned
+//   4      2    draw mode
+//   6      2    lifetime
+//   8      3x4  X, Y, Z
+//   20     3x4  dX, dY, dZ
+//   32     2x2  hotspot X, Y
+//   36     2x2  size X, Y
+//   40     2    frame
+#pragma pack(push, 1)
+struct COMOB {
+    uint16_t flags;
+    uint16_t owned;
+    uint16_t draw_mode;
+    uint16_t lifetime;
+    int32_t position[3];
+    int32_t velocity[3];
+    uint16_t hotspot[2];
+    uint16_t size[2];
+    uint16_t frame;
+};
+#pragma pack(pop)
+static_assert(offsetof(COMOB, frame) == 40);
+
+// Shows event 0-11 for the participant and returns when it is over. The
+// stand-in notes the call (with the u16 that the argument points at for
+// event 8); event 0 gives the monster a graphics handle of 1 (none when its
+// number is in Standin_graphics_failures' bit mask) and no animation, event 1
+// takes the handle back.
+void Show_combat_event(uint32_t participant, uint16_t event, uint32_t argument);
+struct StandinShowEvent {
+    uint32_t participant;
+    uint16_t event;
+    uint32_t argument;
+    uint16_t value;  // event 8: the damage shown
+};
+constexpr int STANDIN_SHOW_EVENTS = 64;
+struct StandinShowEvents {
+    uint32_t count;  // all calls; the first 64 are kept
+    StandinShowEvent events[STANDIN_SHOW_EVENTS];
+};
+extern StandinShowEvents Standin_show_events;
+extern uint32_t Standin_graphics_failures;
+// Deletes a combat object; the stand-in notes the address.
+void Delete_COMOB(uint32_t comob);
+struct StandinDeletedComobs {
+    uint32_t count;
+    uint32_t last;
+};
+extern StandinDeletedComobs Standin_deleted_comobs;
+// Draws the combat scene; the stand-in counts.
+void Draw_combat_scene();
+extern uint32_t Standin_combat_scene_draws;
+
+// ---- The monster AI ----
+
+// The AI's choice of action for the round; the stand-in runs the test's
+// chooser (null: nothing) and counts.
+void Choose_monster_action(uint32_t participant);
+extern void (*Standin_monster_action_chooser)(uint32_t participant);
+extern uint32_t Standin_monster_action_calls;
+// A monster under condition 8 retreats; the stand-in notes the participant.
+void Choose_monster_retreat(uint32_t participant);
+struct StandinMonsterRetreats {
+    uint32_t count;
+    uint32_t last;
+};
+extern StandinMonsterRetreats Standin_monster_retreats;
+// The column left or right of `column` (the one tried first by chance)
+// whose square in `row` is in the mask, else `column`. The stand-in tries
+// the left first while Standin_sideways_left_first is set.
+uint16_t Find_sideways_column(uint16_t column, uint16_t row, uint32_t mask);
+extern uint16_t Standin_sideways_left_first;
+// A square drawn from the mask's set bits, 0xFFFF for an empty mask. The
+// stand-in takes the lowest set bit and notes the mask.
+uint16_t Pick_random_square(uint32_t mask);
+extern uint32_t Standin_last_pick_mask;
+// Non-zero when the ammunition of the weapon in the body slot is equipped;
+// the stand-in answers Standin_has_ammunition.
+uint16_t Has_ammunition(uint32_t participant, uint16_t body_slot);
+extern uint16_t Standin_has_ammunition;

@@ -2,6 +2,7 @@
 #include "src/standins/loot.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gamemem.h"
 #include "src/event_chains.h"
@@ -129,4 +130,14 @@ void Add_to_merchant_stock(uint32_t merchant_data, uint32_t packet) {
             from->quantity = uint8_t(from->quantity - n);
         }
     MEM_ReleasePointer(merchant_data);
+}
+
+StandinLootItems Standin_loot_items{};
+uint32_t Loot_gold = 0;
+uint32_t Loot_food = 0;
+
+void Add_loot_item(uint32_t packet) {
+    if (Standin_loot_items.count < 64)
+        std::memcpy(Standin_loot_items.packets[Standin_loot_items.count], Game_ToHostAs<uint8_t>(packet), 6);
+    Standin_loot_items.count++;
 }

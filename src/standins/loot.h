@@ -72,3 +72,16 @@ extern uint16_t Standin_sale_answer;
 // Puts the packet's items onto packets of the same item below 99, the rest
 // into empty packets.
 void Add_to_merchant_stock(uint32_t merchant_data, uint32_t packet);
+
+// ---- What combat asks of the loot list ----
+// Appends a copy of the 6-byte packet (game address) to the loot list; the
+// stand-in keeps the first 64 packets and counts them all.
+void Add_loot_item(uint32_t packet);
+struct StandinLootItems {
+    uint32_t count;
+    uint8_t packets[64][6];
+};
+extern StandinLootItems Standin_loot_items;
+// Gold (tenths of a coin) and food rations on the ground.
+extern uint32_t Loot_gold;
+extern uint32_t Loot_food;

@@ -27,7 +27,7 @@
 #include "src/map/npc_slots.h"
 #include "src/party.h"
 #include "src/party_logic.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "support/action_chains.h"
 #include "zk/basemem.h"
 #include "zk/error.h"

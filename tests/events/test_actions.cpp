@@ -24,7 +24,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/party_fixture.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/magic.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"

@@ -36,6 +36,7 @@
 #include "src/map/map_data_builder.h"
 #include "src/map/map_fixture.h"
 #include "src/party_logic.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/actions.h"
 #include "support/action_chains.h"

@@ -20,7 +20,7 @@
 #include <ostream>
 
 #include "party_fixture.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/debug.h"
 #include "src/actions.h"
 #include "support/action_chains.h"

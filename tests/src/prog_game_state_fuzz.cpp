@@ -39,7 +39,7 @@
 #include "src/debug.h"
 #include "src/magic.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/xld_writer.h"
 #include "zk/dos.h"
 #include "src/bit_arrays.h"

@@ -26,7 +26,7 @@
 
 #include "platform/gamemem.h"
 #include "src/backpack.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/debug.h"
 #include "src/actions.h"
 #include "src/invento.h"

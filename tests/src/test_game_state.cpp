@@ -14,6 +14,7 @@
 #include "src/itmlogic.h"
 #include "src/debug.h"
 #include "src/magic.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/standins/magic.h"
 #include "src/standins/spells.h"

@@ -7,7 +7,7 @@
 
 #include "support/dialogue_setup.h"
 #include "data_fixture.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 #include "src/data_loaders.h"
 #include "src/dialogue_state.h"
 #include "src/gametext.h"

@@ -44,6 +44,7 @@
 #include "support/action_chains.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/examitem.h"
 #include "src/standins/loot.h"

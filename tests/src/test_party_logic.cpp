@@ -13,6 +13,7 @@
 #include "game_state_fixture.h"
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"

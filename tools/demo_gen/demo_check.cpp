@@ -633,6 +633,50 @@ void CheckLabs(const Index& ix, Problems* p) {
     }
 }
 
+// The combat files: every group has a monster and names only monsters that
+// exist; every monster is a whole 1214-byte monster record with life points,
+// a display kind of 1-4 and step counts of at most 32; the party's
+// characters 1-3 have a tactical icon of one 32 x 48 frame.
+void CheckCombat(const Index& ix, Problems* p) {
+    xld_writer::Library keep;
+    for (uint16_t n = 1; n <= kMonsterCharacters; n++) {
+        const Bytes* m = Subfile(ix, "XLDLIBS/MONCHAR0.XLD", n, p, &keep);
+        if (!m) continue;
+        const std::string name = "XLDLIBS/MONCHAR0.XLD " + std::to_string(n);
+        if (m->size() != size_t(kMonsterSize)) {
+            Report(p, name, "%zu bytes, a monster has %d", m->size(), kMonsterSize);
+            continue;
+        }
+        if ((*m)[0] != 2 || Get16(*m, 202) == 0) Report(p, name, "not a living monster");
+        if ((*m)[13] < 1 || (*m)[13] > 4) Report(p, name, "display kind %u outside 1-4", (*m)[13]);
+        for (int a = 0; a < 8; a++)
+            if ((*m)[1200 + size_t(a)] > 32) Report(p, name, "animation %d has more than 32 steps", a);
+    }
+    for (uint16_t g = 1; g <= kMonsterGroups; g++) {
+        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p, &keep);
+        if (!group) continue;
+        const std::string name = "XLDLIBS/MONGRP0.XLD " + std::to_string(g);
+        if (group->size() < 36) {
+            Report(p, name, "shorter than 18 words");
+            continue;
+        }
+        int monsters = 0;
+        for (size_t i = 0; i < 18; i++)
+            if (const uint16_t c = Get16(*group, 2 * i)) {
+                monsters++;
+                if (c > kMonsterCharacters) Report(p, name, "square %zu names monster %u, which does not exist", i, c);
+            }
+        if (!monsters) Report(p, name, "holds no monster");
+    }
+    for (uint16_t n = 1; n <= kTacticalIcons; n++)
+        if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, &keep)) {
+            const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
+            if (icon->size() != 6 + size_t(kTacticalIconW) * kTacticalIconH || Get16(*icon, 0) != kTacticalIconW ||
+                Get16(*icon, 2) != kTacticalIconH)
+                Report(p, name, "not one %d x %d frame", kTacticalIconW, kTacticalIconH);
+        }
+}
+
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
@@ -755,6 +799,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
         CheckFullBodyPicture(ix, n, p);
     };
     check_party_character(1);
+    CheckCombat(ix, p);
 
     CheckEveryMap(ix, p);
 

@@ -887,6 +887,53 @@ Bytes Character(const CharacterSpec& s) {
     return r;
 }
 
+// ---- Combat ------------------------------------------------------------------
+
+// A monster group: 18 words, the monster character of each square 0-17.
+Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares) {
+    Bytes g(36, 0);
+    for (const auto& [square, character] : squares) Put16(g, size_t(2 * square), character);
+    return g;
+}
+
+// A monster character: the record, then graphics number, back-and-forth
+// mask, frame numbers [8][32] and step counts [8] of its animations (0 the
+// walk, 1 an attack that swings back).
+Bytes MonsterCharacter(const CharacterSpec& spec, uint8_t strategy, uint8_t display_kind, uint8_t graphics,
+                       uint16_t speed, uint16_t experience) {
+    Bytes r = Character(spec);
+    r[12] = strategy;
+    r[13] = display_kind;
+    Put16(r, 32, experience);
+    Put16(r, 42 + 8 * 3, speed);
+    r.resize(kMonsterSize, 0);
+    r[940] = graphics;
+    r[941] = 1u << 1;
+    const uint8_t walk[] = {1, 2, 3, 2}, attack[] = {4, 5, 6};
+    for (size_t k = 0; k < sizeof walk; k++) r[944 + k] = walk[k];
+    for (size_t k = 0; k < sizeof attack; k++) r[944 + 32 + k] = attack[k];
+    r[1200] = sizeof walk;
+    r[1201] = sizeof attack;
+    return r;
+}
+
+// A tactical icon: one 32 x 48 frame, a figure in the character's colour.
+Bytes TacticalIcon(uint8_t cloth) {
+    Bytes out;
+    Add16(out, kTacticalIconW);
+    Add16(out, kTacticalIconH);
+    out.push_back(0);
+    out.push_back(1);
+    for (int y = 0; y < kTacticalIconH; y++)
+        for (int x = 0; x < kTacticalIconW; x++) {
+            const int dx = x - kTacticalIconW / 2, dy = y - 8;
+            const bool head = dx * dx + dy * dy <= 36;
+            const bool body = y > 15 && y < 44 && dx > -8 && dx < 8;
+            out.push_back(head ? kLight + 2 : body ? cloth : 0);
+        }
+    return out;
+}
+
 // ---- Events and texts --------------------------------------------------------
 
 Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next) {
@@ -2273,6 +2320,18 @@ void Build_demo_tree(Tree* out) {
                              {kDungeonMap, TextBlock({"{BLOK000}The Cold Steps{BLOK001}The West Hall",
                                                       "The air is cold and still."})}},
                             3);
+    }
+
+    {
+        const CharacterSpec wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        const CharacterSpec bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
+                                   {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
+        t.files[x + "MONCHAR0.XLD"] = Library({MonsterCharacter(wolf, 1, 1, 1, 65, 20),
+                                               MonsterCharacter(bandit, 2, 2, 2, 40, 35)});
+        static_assert(kMonsterGroups == 3 && kDebugBattleGroup == 2 && kWolfGroup == 3);
+        t.files[x + "MONGRP0.XLD"] = Library({MonsterGroup({{8, 2}}), MonsterGroup({{7, 2}, {10, 1}}),
+                                              MonsterGroup({{1, 1}, {3, 1}, {8, 1}})});
+        t.files[x + "TACTICO0.XLD"] = Library({TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 12), TacticalIcon(kGold + 6)});
     }
 
     // The game-state libraries of a new game: exactly 16.

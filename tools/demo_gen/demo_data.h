@@ -246,6 +246,13 @@ inline constexpr ClearingChange kClearingChanges[] = {{4, 4, 1, 0, 8}, {11, 8, 8
 inline constexpr uint32_t kSavedNpcSlotsSize = 96 * 128, kSavedSoundSlotsSize = 64 * 35;
 inline constexpr int kSlabSize = 360 * 240;
 inline constexpr int kCharacterSize = 940;
+// Combat: MONGRP0 groups 1-3 (group 2 the debug key's battle, group 3 the
+// wolf pack of map 300), MONCHAR0 monsters 1 (wolf) and 2 (bandit) of 1214
+// bytes with their animation tables, TACTICO0 icons (32 x 48) of the party's
+// characters 1-3.
+inline constexpr int kMonsterGroups = 3, kDebugBattleGroup = 2, kWolfGroup = 3;
+inline constexpr int kMonsterCharacters = 2, kMonsterSize = 1214, kTacticalIcons = 3;
+inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
 inline constexpr int kPortraitSize = 34 * 37;
 // The inventory: full-body pictures of characters 1-3 (FBODPIX0) and the
 // palette every inventory screen shows (19).

@@ -1,0 +1,330 @@
+// Fuzz program of the combat rules over monster groups and monster characters
+// read from game files (tests/support/fuzz_driver.h).
+//
+// The input seeds a generator and gives the bytes of the files: MONGRP0 with
+// four groups and MONCHAR0 with four monster characters of any length (cut,
+// grown, from the input's bytes), TACTICO0 with an icon per character, and up
+// to six party records. A battle is set up from a group drawn by the
+// generator; when it stands, up to three rounds run in which the actions'
+// handlers damage, kill, start temporary effects, lay square effects and
+// animate monsters at random, under random conditions.
+//
+// After every round: every participant on the field is its square's
+// participant and every square's participant stands there, the result is
+// 0-4, animations end within 64 steps; after the battle the party's values
+// are back where the battle found them once all effects are ended, the
+// releases leave no block behind, nothing is claimed, no error was reported
+// after the set-up and the memory manager is sound.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/clib_file.h"
+#include "platform/clib_rand.h"
+#include "platform/gamemem.h"
+#include "platform/routines.h"
+#include "platform/vfs.h"
+#include "src/combat/combat.h"
+#include "src/game_state.h"
+#include "src/mainmenu.h"
+#include "src/party.h"
+#include "src/prtlogic.h"
+#include "src/standins/combat.h"
+#include "src/ui/layers.h"
+#include "src/ui/text_window.h"
+#include "src/ui/control.h"
+#include "src/ui/userface.h"
+#include "src/ui/ui_services.h"
+#include "src/xftypes.h"
+#include "src/xld.h"
+#include "src/xld_writer.h"
+#include "support/requester_doubles.h"
+#include "zk/basemem.h"
+#include "zk/dos.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+
+#include "support/fuzz_driver.h"
+
+const char kFuzzName[] = "combat";
+
+namespace {
+
+using fuzz::check;
+using Bytes = std::vector<uint8_t>;
+
+std::mt19937_64 g_rng;
+std::string g_dir;
+uint64_t g_battles = 0, g_setups = 0, g_rounds = 0, g_decided = 0;
+
+uint32_t rnd(uint32_t n) {
+    return n ? static_cast<uint32_t>(g_rng() % n) : 0;
+}
+
+void write_host(const std::string& rel, const Bytes& bytes) {
+    const std::string path = g_dir + "/" + rel;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    check(fd >= 0, "cannot write a file");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        check(n > 0, "short write");
+        done += size_t(n);
+    }
+    ::close(fd);
+}
+
+// The next n input bytes (cycling; zeros for an empty input).
+struct Feed {
+    const uint8_t* data;
+    size_t size, at = 0;
+    Bytes take(size_t n) {
+        Bytes b(n, 0);
+        for (size_t i = 0; i < n && size; i++) b[i] = data[at++ % size];
+        return b;
+    }
+};
+
+CombatParticipant* any_participant() {
+    return rnd(2) ? &Party_participants[rnd(PARTY_PARTICIPANTS)] : &Monster_participants[rnd(MONSTER_PARTICIPANTS)];
+}
+
+void square_effect(uint32_t participant, uint16_t word, uint32_t comob) {
+    if (word & 1) Damage_participant(participant, uint16_t(word >> 4));
+}
+
+void run_animation(CombatParticipant& p) {
+    Start_participant_animation(Participant_address(p), uint16_t(rnd(9)));
+    int steps = 0;
+    while (p.animation != NO_ANIMATION && steps <= 64) {
+        Advance_participant_animation(Participant_address(p));
+        steps++;
+    }
+    check(p.animation == NO_ANIMATION, "an animation did not end");
+}
+
+void random_action(uint32_t participant) {
+    CombatParticipant* other = any_participant();
+    if (other->side == SIDE_NONE) other = Participant_at(participant);
+    const uint32_t target = Participant_address(*other);
+    switch (rnd(7)) {
+    case 0: Damage_participant(target, uint16_t(rnd(4) ? rnd(40) : g_rng())); break;
+    case 1: Kill_participant(target); break;
+    case 2:
+        Set_temporary_effect(target, uint16_t(rnd(5)), uint16_t(rnd(3) ? rnd(30) : g_rng()), uint16_t(rnd(200)), 0);
+        break;
+    case 3:
+        Set_square_effect(uint16_t(rnd(7)), uint16_t(rnd(6)), rnd(4) ? Game_RoutineId(&square_effect) : 0,
+                          uint16_t(g_rng()), 0);
+        break;
+    case 4: Remove_participant_from_field(target); break;
+    case 5: run_animation(*other); break;
+    default:
+        Get_reachable_squares(target);
+        Get_move_target_squares(target);
+        Get_adjacent_enemy_squares(target);
+        break;
+    }
+}
+
+void random_choice(uint32_t participant) {
+    Participant_at(participant)->action = uint16_t(rnd(8));
+}
+
+void check_field() {
+    for (int s = 0; s < COMBAT_SQUARES; s++)
+        if (const uint32_t a = Battlefield[s].participant) {
+            const CombatParticipant& p = *Participant_at(a);
+            check(p.row * COMBAT_COLUMNS + p.column == s, "a square's participant stands elsewhere");
+        }
+    for (const CombatParticipant* group : {Party_participants, Monster_participants})
+        for (int i = 0; i < (group == Party_participants ? PARTY_PARTICIPANTS : MONSTER_PARTICIPANTS); i++) {
+            const CombatParticipant& p = group[i];
+            if (p.side == SIDE_NONE || !On_field(p)) continue;
+            check(Battlefield[p.row * COMBAT_COLUMNS + p.column].participant == Participant_address(p),
+                  "a participant on the field is not its square's");
+        }
+    check(Combat_result <= COMBAT_BROKEN_OFF, "result out of range");
+}
+
+// Attribute 0, skills 0-2 and the damage base of a record.
+std::vector<uint16_t> frenzy_values(uint32_t character) {
+    std::vector<uint16_t> v{Get_attribute_base(character, 0)};
+    for (uint16_t s = 0; s < 3; s++) v.push_back(Get_skill_base(character, s));
+    const auto* c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
+    v.push_back(c->damage);
+    return v;
+}
+
+uint32_t blocks_in_use() {
+    uint32_t n = 0;
+    for (const MemoryHandle& h : MEM_Handles) n += h.block != 0;
+    return n;
+}
+
+}  // namespace
+
+void fuzz_setup() {
+    char cwd[PATH_MAX];
+    char tmpl[] = "/tmp/kx_combatfuzz_XXXXXX";
+    check(getcwd(cwd, sizeof cwd) && mkdtemp(tmpl), "no temporary directory");
+    g_dir = tmpl;
+    mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
+    for (const char* name : {"MONGRP0.XLD", "MONCHAR0.XLD", "TACTICO0.XLD"})
+        write_host(std::string("XLDLIBS/") + name, xld_writer::Build({}));
+    check(chdir(g_dir.c_str()) == 0 && vfs_init(0) == 0 && chdir(cwd) == 0, "cache not built");
+    vfs_set_current_dir("C:\\");
+    Game_InitErrnoTable();
+    check(DOS_Init() == 1, "DOS_Init failed");
+    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 512 * 1024, 0};
+    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
+    ERROR_Init(nullptr);
+    UI_ResetServiceCounters();
+    Reset_file_types();
+    Add_game_directory();
+    Reset_object_system();
+    Select_party_member_hook = &Standin_record_selection;
+    Show_text_window_hook = &Standin_record_text_window;
+    In_combat = 1;
+}
+
+void fuzz_one(const uint8_t* data, size_t size) {
+    std::seed_seq seq(data, data + (size < 64 ? size : 64));
+    g_rng.seed(seq);
+    Game_srand(uint32_t(g_rng()));
+    Feed feed{data, size};
+
+    // The files: four groups of 0-40 bytes, four characters of 0-1300 bytes
+    // (words of the groups mostly name them), an icon per character number.
+    std::vector<Bytes> groups, characters, icons;
+    for (int g = 0; g < 4; g++) {
+        Bytes b = feed.take(rnd(41));
+        for (size_t i = 0; i + 1 < b.size(); i += 2)
+            if (rnd(3)) b[i] = uint8_t(rnd(2) ? 0 : 1 + rnd(5)), b[i + 1] = 0;
+        groups.push_back(b);
+    }
+    for (int c = 0; c < 4; c++) {
+        const uint32_t length = rnd(3) ? MONSTER_DATA_SIZE : rnd(1300);
+        Bytes b = feed.take(length);
+        if (length > 205 && rnd(2)) b[202] = uint8_t(rnd(60)), b[203] = 0, b[204] = 60, b[205] = 0;
+        characters.push_back(b);
+    }
+    for (int i = 0; i < 16; i++) icons.push_back(Bytes(1 + rnd(8), uint8_t(i)));
+    write_host("XLDLIBS/MONGRP0.XLD", xld_writer::Build(groups));
+    write_host("XLDLIBS/MONCHAR0.XLD", xld_writer::Build(characters));
+    write_host("XLDLIBS/TACTICO0.XLD", xld_writer::Build(icons));
+    MEM_ClearPersistentMemory();
+    XLD_Close();
+
+    const uint32_t baseline = blocks_in_use();
+    std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+    std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
+    const uint16_t members = uint16_t(rnd(7));
+    std::vector<std::vector<uint16_t>> before(PARTY_SLOTS + 1);
+    for (uint16_t m = 1; m <= members; m++) {
+        const uint32_t h = MEM_AllocDefault(CHARACTER_DATA_SIZE);
+        check(h != 0, "no memory for a member");
+        const Bytes b = feed.take(CHARACTER_DATA_SIZE);
+        std::memcpy(Game_ToHostAs<uint8_t>(MEM_GetPointer(h)), b.data(), CHARACTER_DATA_SIZE);
+        PartyList[m] = uint16_t(rnd(18));
+        PartyMemberHandles[m - 1].character_data = h;
+        GameState.formation_positions[m - 1] = uint8_t(rnd(4) ? rnd(12) : g_rng());
+        before[m] = frenzy_values(h);
+    }
+    PartyList[0] = uint16_t(rnd(members + 1));
+    const uint32_t with_party = blocks_in_use();
+
+    for (int a = 1; a <= COMBAT_ACTION_COUNT; a++) CombatActionTable[a].handler = rnd(4) ? &random_action : nullptr;
+    Standin_monster_action_chooser = &random_choice;
+    Standin_graphics_failures = rnd(8) == 0 ? uint32_t(g_rng()) : 0;
+    Standin_has_ammunition = uint16_t(rnd(2));
+    Standin_sideways_left_first = uint16_t(rnd(2));
+
+    Clear_combat_participants();
+    std::memset(Battlefield, 0, sizeof Battlefield);
+    Combat_result = Combat_over = 0;
+    g_battles++;
+    const bool set_up = Init_party_participants() && Init_monster_group(uint16_t(rnd(6)));
+    ERROR_ClearStack();
+    if (set_up) {
+        g_setups++;
+        for (CombatParticipant& p : Party_participants)
+            if (p.side && rnd(3) == 0) {
+                p.action = uint16_t(rnd(8));
+                Set_condition(p.character_data, uint16_t(rnd(12)));
+            }
+        Update_participant_states();
+        Combat_scene_animated = uint16_t(rnd(2));
+        Show_monsters_appearing();
+        for (int round = 0; round < 3 && !Combat_over; round++) {
+            Combat_scene_animated = 1;
+            Execute_combat_round();
+            if (Tactical_window) Delete_object(Tactical_window);
+            Tactical_window = 0;
+            check_field();
+            g_rounds++;
+        }
+        g_decided += Combat_over;
+        for (CombatParticipant& p : Party_participants)
+            if (p.side) End_all_temporary_effects(Participant_address(p));
+    }
+    for (uint16_t m = 1; m <= members; m++)
+        check(frenzy_values(PartyMemberHandles[m - 1].character_data) == before[m] || !set_up ||
+                  // Values raised past what a word holds cannot all come back.
+                  *std::max_element(before[m].begin(), before[m].end()) > 21844,
+              "a temporary effect left a member's values changed");
+    Free_party_tactical_icons();
+    Exit_monster_participants();
+    MEM_ClearPersistentMemory();
+    check(blocks_in_use() <= with_party, "the battle left blocks behind");
+    for (const MemoryHandle& h : MEM_Handles) check(h.block == 0 || h.claims == 0, "a block was left claimed");
+    for (uint16_t m = 1; m <= members; m++) MEM_KillMemory(PartyMemberHandles[m - 1].character_data);
+    std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+    std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
+    check(blocks_in_use() <= baseline, "blocks left behind");
+    const bool menu_opened = Module_depth > 0 && Module_stack[Module_depth].kind == MAIN_MENU_KIND;
+    while (Module_depth > 0) Pop_module();
+    check(MEM_CheckMemory() == 1, "memory manager chains damaged");
+    if (menu_opened) ERROR_ClearStack();
+    check(ERROR_IsStackEmpty() == 1, "an error was reported");
+    Standin_text_windows.clear();
+    Standin_text_window_calls.clear();
+}
+
+void fuzz_teardown() {
+    std::printf("battles %llu, set up %llu, rounds %llu, decided %llu\n", static_cast<unsigned long long>(g_battles),
+                static_cast<unsigned long long>(g_setups), static_cast<unsigned long long>(g_rounds),
+                static_cast<unsigned long long>(g_decided));
+    In_combat = 0;
+    MEM_ClearPersistentMemory();
+    MEM_Exit();
+    DOS_Exit();
+    vfs_set_current_dir("C:\\");
+    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
+    const std::string cmd = "rm -rf '" + g_dir + "'";
+    check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
+}
+
+std::vector<std::string> fuzz_seeds() {
+    std::vector<std::string> seeds;
+    std::string monster(MONSTER_DATA_SIZE, '\0');
+    monster[202] = 40, monster[204] = 40, monster[42 + 24] = 70, monster[13] = 2;
+    monster[1200] = 4, monster[941] = 1, monster[944] = 3, monster[945] = 4;
+    std::string member(CHARACTER_DATA_SIZE, '\0');
+    member[202] = 30, member[204] = 30, member[42 + 24] = 50, member[42] = 15, member[218] = 9;
+    for (char f : {'\0', '\1', '\x55'}) seeds.push_back(std::string(1, f) + monster + member + monster + member);
+    return seeds;
+}
+
+std::vector<std::string> fuzz_dictionary() {
+    return {std::string("\x01\x00", 2), std::string("\x02\x00", 2), std::string("\xff\xff", 2),
+            std::string("\x00\x04", 2), std::string(8, '\0')};
+}
