@@ -134,6 +134,8 @@ YES_NO_FRAME = (54, 63, 305, 128)
 NUMBER_FRAME = (84, 54, 275, 137)
 NUMBER_PAGE_UP = (210, 105)
 NUMBER_OK = (180, 123)
+# The pointer rests here on the walk to the riddle.
+RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
 # A text window's texts differ from each other's in at least this many
 # window pixels of its band.
 OTHER_TEXT = 200
@@ -760,11 +762,11 @@ def press(c, at, before, what, **after):
     """A click on `at` with the pointer moved there afresh from beside it: a
     window keeps the game's pointer within it, so the pointer seen may stand
     elsewhere than the X pointer, and a move onto the same place would bring
-    no motion."""
+    no motion. The pointer must not stand at `at` in `before`."""
     c.point((at[0] + 24, at[1] - 16))
-    beside = c.settle("the pointer beside " + what, [before], steady=0.3)
+    time.sleep(0.1)
     c.point(at)
-    pointed = c.settle("the pointer at " + what, [beside], steady=0.3)
+    pointed = c.settle("the pointer at " + what, [before], steady=0.3)
     c.left_click()
     return c.settle(what, [pointed], **after)
 
@@ -827,9 +829,9 @@ def riddle_square(c):
     window, closed with Return. Standing on, the square's chain runs again
     at the clock's next time step and, the bit set, answers with another
     text window instead of the question. Returns that shot."""
-    c.point((MAP_REST[0] + 16, MAP_REST[1]))
-    time.sleep(0.2)
-    c.point(MAP_REST)
+    # The script's text windows kept the game's pointer in their band; it
+    # rests beside the requester's first button for the walk.
+    c.point(RIDDLE_REST)
     c.x("xdotool", "keydown", "Left")
     try:
         c.settle("the party stopped by the short hedge", [], timeout=40, steady=1.0, **ON_THE_MAP)
@@ -862,7 +864,6 @@ def number_lock(c):
     text window; closed with Return, the next time step asks again; two page
     steps on the slider make 1998 and OK: the open text window, another
     text, closed with Return."""
-    c.point(MAP_REST)
     walk_off(c, "Left", lambda now: frame_shown(c, now, NUMBER_FRAME), "the number lock's requester")
     asked = c.settle("the number lock's requester", [], steady=0.4)
     shut = press(c, NUMBER_OK, asked, "the text after OK on 0", steady=0.4)
