@@ -2,13 +2,15 @@
 // party's start and across the grove, the pond and the house, with figures
 // standing among tree tops and under the arch, equals the reference
 // rendering of the generated icon data; the movement rule walks the course
-// around the start square, keeps the penned NPCs in their pens while the
-// party passes the gates, and seats figures on the clearing's bench and
-// stool.
+// around the start square and from the script square to the riddle, keeps
+// the penned NPCs in their pens while the party passes the gates, and seats
+// figures on the clearing's bench and stool.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "demo_data.h"
 #include "map/map2d_fixture.h"
@@ -143,6 +145,37 @@ TEST_F(DemoView, TheCourseLeadsToTheHedge) {
     for (int y = demo_data::kHedgeTop; y <= demo_data::kHedgeBottom; y++) EXPECT_FALSE(party.count({demo_data::kHedgeX, y})) << y;
     EXPECT_TRUE(party.count({demo_data::kChaserStartX, demo_data::kChaserStartY}));
     EXPECT_TRUE(party.count({demo_data::kWolfStartX, demo_data::kWolfStartY}));
+}
+
+// The real-window check's way to the riddle: from the script square's
+// neighbour north of it, held west, a turn on the spot and a walk along row
+// 82 that the short hedge ends under the riddle's column without a slide;
+// held north from there, a turn and three steps onto the riddle square.
+TEST_F(DemoView, TheShortHedgeLeadsToTheRiddle) {
+    load_demo_map(demo_data::kFirstMap);
+    start_view();
+    using Squares = std::vector<std::pair<int, int>>;
+    const uint16_t row = uint16_t(demo_data::kScriptSquareY - 1);
+    MovementRecord r = mover(MOVER_PARTY, uint16_t(demo_data::kScriptSquareX), row, 0, 0);
+    // The squares of the steps taken while the direction is held, up to
+    // `calls` calls of the rule or until it refuses one.
+    const auto hold = [&r](uint16_t direction, int calls) {
+        Squares visited;
+        r.direction = direction;
+        for (int i = 0; i < calls && Move_figure_2D(&r); i++) {
+            r.x = uint16_t(r.x + r.dx);
+            r.y = uint16_t(r.y + r.dy);
+            if (r.dx || r.dy) visited.push_back({r.x, r.y});
+        }
+        return visited;
+    };
+    Squares west;
+    for (int x = demo_data::kScriptSquareX - 1; x > demo_data::kRiddleHedgeX; x--) west.push_back({x, row});
+    EXPECT_EQ(hold(6, 40), west);
+    EXPECT_EQ(r.facing, 3);
+    const Squares north = {{demo_data::kRiddleX, demo_data::kRiddleY + 2}, {demo_data::kRiddleX, demo_data::kRiddleY + 1},
+                           {demo_data::kRiddleX, demo_data::kRiddleY}};
+    EXPECT_EQ(hold(0, 4), north);
 }
 
 // The NPCs of movement class 1 roam their whole pen and never leave it; no

@@ -23,7 +23,12 @@ greeting, his farewell topic from the conversation's menu and Return: the
 map again; then south along the hedge over the animation square: its
 animation plays over the still map, the screen fades to black and back;
 then to the border and west onto the script square: the scene's text
-windows answered with Return, its fades, the chain's narration, the map.
+windows answered with Return, its fades, the chain's narration, the map;
+then west until a short hedge stops the party and north onto the riddle
+square: its question in the yes/no requester answered with the first
+button, the paid text closed with Return, the square's other text once
+solved; west onto the number lock: OK on 0 gives one text, two page steps
+on the slider (1998) and OK another, closed with Return.
 The results are checked from outside: X screenshots of the window compared
 with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
 
@@ -117,6 +122,23 @@ EXAMINE_CLOSE = (180, 154)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
+# The riddle square and the number lock on map 300. The frames (game pixels:
+# the outer border's left and top, right and bottom rows) of the yes/no
+# requester (260 x 74, centred over the map area) and of the number
+# requester (200 x 92): along their long sides three rows of one colour
+# each, which the map never has. The riddle's first answer is the yes/no
+# requester's first button (REQUESTER_YES); on the number requester's slider
+# (0 to 9999) a click on the track right of the knob is a page step of 999,
+# and its OK button takes the number.
+YES_NO_FRAME = (54, 63, 305, 128)
+NUMBER_FRAME = (84, 54, 275, 137)
+NUMBER_PAGE_UP = (210, 105)
+NUMBER_OK = (180, 123)
+# The pointer rests here on the walk to the riddle.
+RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
+# A text window's texts differ from each other's in at least this many
+# window pixels of its band.
+OTHER_TEXT = 200
 
 
 class Failed(Exception):
@@ -451,16 +473,21 @@ def text_window_shown(c, shot):
     return True
 
 
-def wait_text_window(c, what, shown, timeout=30):
-    """Polls until a text window is shown (or gone); returns that shot."""
+def wait_for(c, what, test, timeout=30, dump_as="wait"):
+    """Polls until test(shot) holds; returns that shot."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         now = c.shot()
-        if text_window_shown(c, now) == shown:
+        if test(now):
             return now
         time.sleep(0.05)
-    dump(c, {"text_window_wait": now})
+    dump(c, {dump_as: now})
     raise Failed("timeout waiting for %s" % what)
+
+
+def wait_text_window(c, what, shown, timeout=30):
+    """Polls until a text window is shown (or gone); returns that shot."""
+    return wait_for(c, what, lambda now: text_window_shown(c, now) == shown, timeout, "text_window_wait")
 
 
 def narration_square(c, start):
@@ -708,6 +735,160 @@ def script_square(c):
     c.settle("the map after the script", [chain], **ON_THE_MAP)
 
 
+def frame_shown(c, shot, frame):
+    """A requester's frame (see YES_NO_FRAME): its top and bottom three rows
+    each of one colour between the corners (the pointer may cover a little)."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, y0, x1, y1 = frame
+    span = range(x0 + 8, x1 - 8)
+    for gy in (y0, y0 + 1, y0 + 2, y1 - 2, y1 - 1, y1):
+        y = gy * scale * row
+        counts = {}
+        for gx in span:
+            px = shot[y + 3 * gx * scale:y + 3 * gx * scale + 3]
+            counts[px] = counts.get(px, 0) + 1
+        if max(counts.values()) < 0.85 * len(span):
+            return False
+    return True
+
+
+def window_band(c, shot):
+    """The text window's band at the top of a shot."""
+    return shot[:3 * c.geometry[2] * (WELCOME_BAND[1] * c.geometry[2] // GAME_W)]
+
+
+def press(c, at, before, what, **after):
+    """A click on `at` with the pointer moved there afresh from beside it: a
+    window keeps the game's pointer within it, so the pointer seen may stand
+    elsewhere than the X pointer, and a move onto the same place would bring
+    no motion. The pointer must not stand at `at` in `before`."""
+    c.point((at[0] + 24, at[1] - 16))
+    time.sleep(0.1)
+    c.point(at)
+    pointed = c.settle("the pointer at " + what, [before], steady=0.3)
+    c.left_click()
+    return c.settle(what, [pointed], **after)
+
+
+def answer_text(c, shown, what, test, dump_as):
+    """Return on the text window of `shown` (it takes input only after its
+    40-tick pause and drops what came before) until test(shot) holds; returns
+    that shot."""
+    for _ in range(8):
+        time.sleep(0.8)
+        c.key("Return")
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            now = c.shot()
+            if test(now):
+                return now
+            time.sleep(0.05)
+    dump(c, {dump_as: now, dump_as + "_before": shown})
+    raise Failed("timeout waiting for %s" % what)
+
+
+def walk_off(c, key, stop, what, timeout=30):
+    """`key` held off the party's square, whose chain every time step of the
+    clock runs again until the party has left it: a text window meanwhile is
+    closed with Return and the number requester with OK, and the walk goes
+    on by a fresh press of the key; returns the first shot for which
+    stop(shot) holds."""
+    c.x("xdotool", "keydown", key)
+    try:
+        deadline = time.monotonic() + timeout
+        while True:
+            now = c.shot()
+            if stop(now):
+                return now
+            if time.monotonic() > deadline:
+                dump(c, {"walk_off": now})
+                raise Failed("timeout waiting for %s" % what)
+            if text_window_shown(c, now):
+                c.key("Return")
+            elif frame_shown(c, now, NUMBER_FRAME):
+                c.point((NUMBER_OK[0] + 24, NUMBER_OK[1] - 16))
+                time.sleep(0.1)
+                c.point(NUMBER_OK)
+                time.sleep(0.1)
+                c.left_click()
+            else:
+                time.sleep(0.05)
+                continue
+            c.x("xdotool", "keyup", key)
+            c.x("xdotool", "keydown", key)
+    finally:
+        c.x("xdotool", "keyup", key)
+
+
+def riddle_square(c):
+    """From the script square's neighbour north of it, Left held until the
+    short hedge west of it stops the party three rows south of the riddle
+    square, then Up held onto it: the yes/no requester asks the riddle. Its
+    first answer, by mouse, pays and sets the quest bit: the paid text
+    window, closed with Return. Standing on, the square's chain runs again
+    at the clock's next time step and, the bit set, answers with another
+    text window instead of the question. Returns that shot."""
+    # The script's text windows kept the game's pointer in their band; it
+    # rests beside the requester's first button for the walk.
+    c.point(RIDDLE_REST)
+    c.x("xdotool", "keydown", "Left")
+    try:
+        c.settle("the party stopped by the short hedge", [], timeout=40, steady=1.0, **ON_THE_MAP)
+    finally:
+        c.x("xdotool", "keyup", "Left")
+    c.x("xdotool", "keydown", "Up")
+    try:
+        wait_for(c, "the riddle's question", lambda now: frame_shown(c, now, YES_NO_FRAME), dump_as="riddle_wait")
+    finally:
+        c.x("xdotool", "keyup", "Up")
+    asked = c.settle("the riddle's question", [], steady=0.4)
+    paid = press(c, REQUESTER_YES, asked, "the text after the riddle's answer", steady=0.4)
+    if frame_shown(c, paid, YES_NO_FRAME) or not text_window_shown(c, paid):
+        dump(c, {"riddle": asked, "riddle_answered": paid})
+        raise Failed("the riddle's first answer brought no text window")
+
+    def solved(now):
+        if frame_shown(c, now, YES_NO_FRAME):
+            dump(c, {"riddle_paid": paid, "riddle_again": now})
+            raise Failed("the riddle asked again after its answer")
+        return text_window_shown(c, now) and differing(window_band(c, now), window_band(c, paid)) >= OTHER_TEXT
+
+    answer_text(c, paid, "the riddle square's text once solved", solved, "riddle_solved")
+    return c.settle("the riddle square's text once solved", [], steady=0.4)
+
+
+def number_lock(c):
+    """West off the riddle square (its text closed on the way) onto the number
+    lock two squares on: its number requester. OK on the first 0: the shut
+    text window; closed with Return, the next time step asks again; two page
+    steps on the slider make 1998 and OK: the open text window, another
+    text, closed with Return."""
+    walk_off(c, "Left", lambda now: frame_shown(c, now, NUMBER_FRAME), "the number lock's requester")
+    asked = c.settle("the number lock's requester", [], steady=0.4)
+    shut = press(c, NUMBER_OK, asked, "the text after OK on 0", steady=0.4)
+    if frame_shown(c, shut, NUMBER_FRAME) or not text_window_shown(c, shut):
+        dump(c, {"lock": asked, "lock_zero": shut})
+        raise Failed("OK on the number lock's requester brought no text window")
+    answer_text(c, shut, "the number lock's requester again", lambda now: frame_shown(c, now, NUMBER_FRAME),
+                "lock_again")
+    shown = c.settle("the number lock's requester again", [], steady=0.4)
+    pages = [press(c, NUMBER_PAGE_UP, shown, "a page step on the slider", steady=0.4)]
+    # The pointer stays: the second click brings the only change.
+    c.left_click()
+    pages.append(c.settle("a second page step on the slider", [pages[0]], steady=0.4))
+    if not all(frame_shown(c, page, NUMBER_FRAME) for page in pages):
+        dump(c, {"lock_page_1": pages[0], "lock_page_2": pages[1]})
+        raise Failed("the number requester closed on a page step")
+    shown = pages[1]
+    opened = press(c, NUMBER_OK, shown, "the text after OK on 1998", steady=0.4)
+    if (frame_shown(c, opened, NUMBER_FRAME) or not text_window_shown(c, opened) or
+            differing(window_band(c, opened), window_band(c, shut)) < OTHER_TEXT):
+        dump(c, {"lock_shut": shut, "lock_open": opened})
+        raise Failed("OK on 1998 brought no text window other than the one on 0")
+    answer_text(c, opened, "the open lock's text closed", lambda now: not text_window_shown(c, now), "lock_closed")
+
+
 def answer_talk_text(c, shown, what, **after):
     """Return on the conversation's text until it is gone (it takes input
     only after its 40-tick pause and drops what came before): the settled
@@ -883,6 +1064,10 @@ def play(c, demo):
     animation_square(c, east_first=False)
     # South to the border, west onto the path's end: the script's scene.
     script_square(c)
+    # West along the row, then north onto the riddle square; west on to the
+    # number lock.
+    riddle_square(c)
+    number_lock(c)
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows

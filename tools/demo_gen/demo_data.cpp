@@ -1393,6 +1393,7 @@ Bytes FirstMap() {
         if (x >= kCourseLeft && x <= kCourseRight && y >= kCourseTop && y <= kCourseBottom)
             return {0, x == kFirstMapX || y == kFirstMapY ? kIconPath : kIconGrass};
         if (x == kHedgeX && y >= kHedgeTop && y <= kHedgeBottom) return {kIconHedge, kIconGrass};
+        if (x == kRiddleHedgeX && y >= kRiddleHedgeTop && y <= kRiddleHedgeBottom) return {kIconHedge, kIconGrass};
         // Corwen stands in the gap of a short hedge: held north, the party
         // stops in front of him instead of sliding around him.
         if (y == kCorwenY && (x == kCorwenX - 1 || x == kCorwenX + 1)) return {kIconHedge, kIconGrass};

@@ -122,6 +122,10 @@ inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init en
 // (one the dialogue log holds already) with text kCorwenWelcomeBackText of
 // texts 6 instead of his first greeting.
 inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 22, kLockY = 79;
+// A short hedge across rows 81-83 west of the riddle's column: held west
+// along row 82 (from the script square's neighbour north of it), the party
+// stops at x = 24 and, held north from there, walks onto the riddle square.
+inline constexpr int kRiddleHedgeX = 23, kRiddleHedgeTop = 81, kRiddleHedgeBottom = 83;
 inline constexpr uint16_t kRiddleText = 7, kRiddlePaidText = 8, kRiddleSolvedText = 9, kRiddleWrongText = 10;
 inline constexpr uint16_t kLockShutText = 11, kLockOpenText = 12;
 inline constexpr uint16_t kRiddleGold = 100, kRiddleQuestBit = 12, kLockCode = 1998;
