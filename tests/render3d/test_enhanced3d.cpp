@@ -2,7 +2,8 @@
 // of the fixture lab at the basic output and at advanced factors, the copy
 // into the game's view, the markers, the border extension, the viewpart copy,
 // the overlay record handed on at the flip, the checks of the buffers, the
-// wide polygon fill, the pick probe and the work arrays.
+// wide polygon fill, the pick probe, the work arrays, and the demo dungeon
+// presented by the platform in a whole process.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,10 +18,9 @@
 #include "render3d/polygon.h"
 #include "render3d/scene_fixture.h"
 #include "src/data_fixture.h"
+#include "support/child_process.h"
 #include "support/sha256.h"
 #include "demo_data.h"
-#include "src/data_loaders.h"
-#include "src/map/map.h"
 #include "zk/opm.h"
 
 // Allocations counted, and x86_malloc made to fail, through the linker's
@@ -404,76 +404,21 @@ TEST_F(Windowed, BordersViewpartRowsAndTheRecordHandedOnAtTheFlip) {
     Game_OverlayDisplay.state = -1;
 }
 
-// The demo's lab 1 and map 302 drawn enhanced into a 360 x 168 window at
-// (0, 12) of a page, handed on at the flip and converted by the platform's
-// basic conversion: inside the window the picture is the drawing buffer
-// through the palette, where a window was drawn over the view afterwards and
-// outside the 3D window it is the page.
-TEST_F(Windowed, TheDemoDungeonPresentedThroughTheBasicConversion) {
+// The demo's lab 1 and map 302 drawn enhanced by a whole-process test game
+// (prog_enhanced3d_game) in a demo game directory, copied and flipped: the
+// picture the renderer presents is, inside the 3D window, the drawing buffer
+// of Game_OverlayDisplay through the palette and, outside it and where a
+// window was drawn over the view, the page.
+using EnhancedProcess = data_test::DataDir;
+TEST_F(EnhancedProcess, TheDemoDungeonPresentedThroughThePlatform) {
     demo_data::Tree tree;
     demo_data::Build_demo_tree(&tree);
     const std::string game = dir_ + "/game";
     std::string error;
     ASSERT_TRUE(demo_data::Write_tree_atomic(game, tree, &error)) << error;
-    ASSERT_TRUE(sf::Mount(game));
-    MapInfo = MapInfoRecord{};
-    MapInfo.data_handle = Load_subfile(FT_MAP_DATA, demo_data::kDungeonMap);
-    ASSERT_NE(MapInfo.data_handle, 0u);
-    MapInfo.is_3d = 1;
-    ASSERT_EQ(Load_lab_data(), 1);
-    const uint8_t* map = Game_ToHostAs<const uint8_t>(MEM_GetPointer(MapInfo.data_handle));
-    const int w = map[4], h = map[5];
-    const uint32_t squares = MAP_HEADER_SIZE + MAP_NPC_RECORD_SIZE * ((map[0] | map[1] << 8) & MAP_FLAG_96_NPCS ? 96 : 32);
-    sf::Scene s = plain("dungeon", 1);
-    s.map_w = uint16_t(w);
-    s.map_h = uint16_t(h);
-    ASSERT_EQ(sf::Set_up(g_world, s), 0);
-    g_world.squares.assign(map + squares, map + squares + size_t(w) * h * 3);
-    std::memcpy(Game_ToHost(MEM_GetPointer(g_world.square_block)), g_world.squares.data(), g_world.squares.size());
-    place(0, 12, 360, 168);
-    Camera3D& c = Engine_3D_map.camera;
-    c.x = 9 * sf::kSquare + sf::kSquare / 2;
-    c.z = (h - 1 - 9) * sf::kSquare + sf::kSquare / 2;
-    c.angle = 4096u << 16;
-    ASSERT_EQ(sf::Draw(g_world), 0);
-    ASSERT_EQ(Game_OverlayDraw.state, 1);
-    // The flip takes the record over.
-    uint8_t* const kept_overlay[2] = {Game_ScreenViewpartOverlay[0], Game_ScreenViewpartOverlay[1]};
-    uint8_t* const kept_original[2] = {Game_ScreenViewpartOriginal[0], Game_ScreenViewpartOriginal[1]};
-    static uint8_t other_copy[DISPLAY_ORIGINAL_HALF];
-    Game_ScreenViewpartOverlay[0] = buffer();
-    Game_ScreenViewpartOverlay[1] = buffer() + DISPLAY_OVERLAY_HALF;
-    Game_ScreenViewpartOriginal[0] = copy();
-    Game_ScreenViewpartOriginal[1] = other_copy;
-    Game_UseEnhanced3DEngineNewValue = 1;
-    Display_DisplayStartChanged();
-    const _overlay_info_ shown = Game_OverlayDisplay;
-    // A window drawn over part of the view.
-    for (int y = 40; y < 70; y++)
-        for (int x = 100; x < 180; x++) screen_pixels[y * 360 + x] = uint8_t(copy()[y * 360 + x] ^ 0x55);
-    uint32_t palette[256];
-    for (int i = 0; i < 256; i++) palette[i] = uint32_t(i * 0x010305) & 0xFFFFFF;
-    std::vector<uint32_t> out(720 * 480);
-    Display_ConvertBasic(screen_pixels, out.data(), palette, shown);
-    size_t wrong = 0, from_overlay = 0;
-    for (int Y = 0; Y < 480; Y++)
-        for (int X = 0; X < 720; X++) {
-            const int x = X / 2, y = Y / 2;
-            const bool in_window = y >= 12 && y < 180;
-            const uint8_t page = screen_pixels[y * 360 + x];
-            const bool overlay = in_window && page == copy()[y * 360 + x];
-            const uint32_t expected = overlay ? palette[buffer()[Y * 800 + X]] : palette[page];
-            from_overlay += overlay;
-            wrong += out[size_t(Y) * 720 + X] != expected;
-        }
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(from_overlay, size_t(720) * 336 - 160 * 60);
-    Game_ScreenViewpartOverlay[0] = kept_overlay[0];
-    Game_ScreenViewpartOverlay[1] = kept_overlay[1];
-    Game_ScreenViewpartOriginal[0] = kept_original[0];
-    Game_ScreenViewpartOriginal[1] = kept_original[1];
-    Game_OverlayDisplay = _overlay_info_{};
-    Game_OverlayDisplay.state = -1;
+    const auto r = child_process::run(std::string(KX_TEST_BIN_DIR) + "/prog_enhanced3d_game", "", "", game);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "frame 0 shown\nframe 1 shown\n") << r.err;
 }
 
 // A window whose drawing would pass the buffer's end, or whose rows would

@@ -28,6 +28,17 @@ inline State& state() {
     return s;
 }
 
+// The colour the renderer shows for an 8-bit palette entry (r, g, b): each
+// 6-bit DAC value widened as the platform widens it.
+inline uint32_t shown_colour(const uint8_t* rgb) {
+    uint32_t c = 0;
+    for (int i = 0; i < 3; i++) {
+        const uint32_t dac = rgb[i] >> 2;
+        c = (c << 8) | (((dac * 4) | (dac / 16)) & 0xFF);
+    }
+    return c;
+}
+
 // Main thread.
 inline void read_back() {
     State& s = state();

@@ -50,14 +50,7 @@ void set_palette() {
     DSA_ActivatePalette();
 }
 
-uint32_t shown_colour(uint8_t index) {
-    uint32_t rgb = 0;
-    for (int c = 0; c < 3; c++) {
-        const uint32_t dac = DSA_Palette.colours[index][c] >> 2;
-        rgb = (rgb << 8) | (((dac * 4) | (dac / 16)) & 0xFF);
-    }
-    return rgb;
-}
+uint32_t shown_colour(uint8_t index) { return presented::shown_colour(DSA_Palette.colours[index]); }
 
 bool presented(const uint8_t* page) {
     std::vector<uint32_t> expected(720 * 480);

@@ -43,14 +43,7 @@ MemoryAreaRequest request = {0xFF, BASEMEM_KIND_EXTENDED, 0, 1u << 20, 0};
 uint32_t addr(OPM& m) { return Game_ToGame(&m); }
 uint8_t* pixels() { return Game_ToHostAs<uint8_t>(screen.data); }
 
-uint32_t shown_colour(uint8_t index) {
-    uint32_t rgb = 0;
-    for (int c = 0; c < 3; c++) {
-        const uint32_t dac = DSA_Palette.colours[index][c] >> 2;
-        rgb = (rgb << 8) | (((dac * 4) | (dac / 16)) & 0xFF);
-    }
-    return rgb;
-}
+uint32_t shown_colour(uint8_t index) { return presented::shown_colour(DSA_Palette.colours[index]); }
 
 // The screen pixel map copied, flipped and read back equals the expected page.
 bool shown(const std::vector<uint8_t>& page) {
