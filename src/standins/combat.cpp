@@ -2,6 +2,7 @@
 #include "src/standins/combat.h"
 
 uint16_t In_combat = 0;
+uint32_t Combat_experience = 0;
 uint16_t Combat_scene_animated = 0;
 uint32_t Acting_participant = 0;
 uint32_t Combat_message_target = 0;

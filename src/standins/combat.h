@@ -28,6 +28,9 @@ static_assert(offsetof(CombatParticipant, character_data) == 8);
 
 // 1 while a battle runs (from the combat start to its end), else 0.
 extern uint16_t In_combat;
+// The experience the monsters killed in the running battle are worth,
+// shared out after a victory.
+extern uint32_t Combat_experience;
 // 1 while a combat round plays in the animated combat view (set when the
 // tactical window starts a round), else 0.
 extern uint16_t Combat_scene_animated;
