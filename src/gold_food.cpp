@@ -412,6 +412,7 @@ void Pick_up_gold_food(uint32_t icon, uint16_t amount) {
 }
 
 void Drop_gold_food_on_owner(uint16_t kind, uint32_t owner, uint32_t icon) {
+    if (kind >= GOLD_FOOD_KINDS) return;  // no owner to take it: the carry goes on
     const uint16_t a = Get_owner_gold_food(kind, owner);
     const uint16_t t = std::min(Carried_gold_food, Gold_food_room(a));
     if (t == 0) return;

@@ -2042,8 +2042,9 @@ std::string centre(const Play::Object& o) {
 
 void loot(Play& p) {
     const uint32_t errors = ERROR_num_errors;
-    if (!stand_before_corwen(p) ||
-        !select_square(p, "leave", GameState.x, GameState.y, demo_data::kLeaveSquareX, demo_data::kLeaveSquareY))
+    if (!stand_before_corwen(p)) return;
+    const std::vector<uint8_t> map_before = p.screen();
+    if (!select_square(p, "leave", GameState.x, GameState.y, demo_data::kLeaveSquareX, demo_data::kLeaveSquareY))
         return;
     p.report("menu_leave", shown_menu());
     const Play::Object touch = Play::popup_entry(8);
@@ -2080,6 +2081,12 @@ void loot(Play& p) {
     if (!p.click(306, 43) || !p.until("the letter put down", [] { return Drag_active == 0; }, 120)) return;
     if (!p.click(317, 179) || !answer_yes(p) || !p.until("the map after the loot", on_the_map, 600) || !p.frames(10))
         return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(30)) return;
+    const std::vector<uint8_t> map_after = p.screen();
+    int differ = 0;
+    for (size_t i = 0; i < map_after.size() && i < map_before.size(); i++) differ += map_after[i] != map_before[i];
+    p.report("map_differs", differ);
     const auto* tamsin = Game_ToHostAs<const CharacterData>(MEM_GetPointer(Member_character_data(1)));
     p.report("backpack_5_6", std::to_string(tamsin->backpack[4].item) + "," + std::to_string(tamsin->backpack[5].item));
     p.report("party_size", PartyList[2]);

@@ -446,7 +446,8 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
 // slots' pictures those of ITEMGFX and the letter framed, gold at x 16 and
 // food at x 84. The sword and the letter are carried into the leader's
 // backpack; the exit refuses while the letter lies there, then asks, and Yes
-// gives the map back with Corwen gone again. Two runs show the same window.
+// gives the map back as it was with Corwen gone again. Two runs show the
+// same window.
 TEST(PlayMap, ALeavingMembersGoodsOnTheLootScreen) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -461,6 +462,7 @@ TEST(PlayMap, ALeavingMembersGoodsOnTheLootScreen) {
     EXPECT_EQ(r.value("loot_icons"), "16,167 84,167 ");
     EXPECT_EQ(r.value("backpack_5_6"), "3,13");
     EXPECT_EQ(r.value("party_size"), "0");
+    EXPECT_EQ(r.value("map_differs"), "0") << "the map as before the menu";
     EXPECT_EQ(r.value("new_errors"), "0");
     const auto again = dir.run(kProg, "loot seed=1");
     ASSERT_TRUE(again.ok()) << again.log();
