@@ -2679,3 +2679,54 @@ TEST_F(Loot, ARightClickAfterAMemberSwitchGivesTheGoldBackToItsOwner) {
     EXPECT_EQ(Drag_active, 0);
     Close_inventory(0);
 }
+
+// A won battle: without loot the map and the share at once; with loot a
+// combat loot screen whose member has no full-body picture stops at once,
+// but the conditions 11, 9, 8, 5 and 4 of the present members still go and
+// the experience is shared once; nothing of the screen is left.
+TEST_F(Loot, ACombatLootScreenWithoutAPictureStillResumesTheMapAndSharesTheExperienceOnce) {
+    using namespace drag_test;
+    Combat_experience = 30;
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    Show_combat_loot();
+    EXPECT_EQ(loot_test::windows, std::vector<std::string>{"Share 6"}) << "five living members";
+
+    loot_test::windows.clear();
+    for (uint16_t c : {4, 5, 8, 9, 11, 3}) Set_condition(h, c);
+    PartyList[0] = 4;  // character 14 has no full-body picture
+    make_list({{1, HELM}});
+    const int handles = allocated_handles();
+    error_capture::take();
+    static ModuleRecord module;
+    module = CombatLootModule;
+    module.flags = 0;
+    Push_module(Game_ToGame(&module));
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(Inventory_shown, 0);
+    EXPECT_EQ(Left_display_handle, 0);
+    EXPECT_EQ(Loot_item_list, 0);
+    EXPECT_EQ(Get_conditions(h), 1u << 3) << "only the lasting condition stays";
+    EXPECT_EQ(loot_test::windows, std::vector<std::string>{"Share 6"});
+    EXPECT_NE(errors().find("(line 679 of file src\\invento)"), std::string::npos);
+    EXPECT_EQ(allocated_handles(), handles);
+    EXPECT_EQ(Check_object_pool(), 0);
+    Combat_experience = 0;
+}
+
+// A right click gives the items back to the packet they came from even when
+// no slot shows it (scrolled out of the seven rows): no flight, the items.
+TEST_F(Loot, ItemsGoBackToAPacketNoSlotShows) {
+    using namespace drag_test;
+    std::vector<P> packets(48, P{1, HELM});
+    packets[44] = P{5, STONE};
+    make_list(packets);
+    open_screen();
+    EXPECT_EQ(Find_item_slot(Loot_item_list, 45), 0u);
+    DragSlot = ItemPacket{3, 0, 0, 0, STONE};
+    Start_item_drag(DRAG_LOOT_ITEM, 0, 0, Game_RoutineId(&End_loot_carry));
+    Loot_carry_packet = 45;
+    Finish_drag();
+    EXPECT_EQ(loot(45), (P{8, STONE}));
+    EXPECT_EQ(Drag_active, 0);
+    Pop_module();
+}
