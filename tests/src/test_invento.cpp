@@ -2507,7 +2507,7 @@ TEST_F(Loot, TheScreenShowsTheGridAndIconsTakesPutsSwapsAndGivesBackOnARightClic
     for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
     make_list({{5, STONE}, {80, ARROWS}, {1, SHIELD}, {1, LETTER}}, 20, 3);
     open_screen();
-    EXPECT_EQ(UI_Object(Left_display_handle)->ui_class, Loot_window_class());
+    EXPECT_EQ(uint32_t(UI_Object(Left_display_handle)->ui_class), Loot_window_class());
     EXPECT_EQ(Loot_item_count, 24) << "four rows of six";
     EXPECT_EQ(UI_Object(Loot_item_list)->x, 16);
     EXPECT_EQ(UI_Object(Loot_item_list)->y, 14);
@@ -2553,7 +2553,7 @@ TEST_F(Loot, TheScreenShowsTheGridAndIconsTakesPutsSwapsAndGivesBackOnARightClic
     Take_from_loot_list(1, 3, Game_ToGame(&DragSlot));
     Carry_loot_items(loot_slot(1), 3);
     ASSERT_EQ(Open_inventory(2), 1);
-    EXPECT_EQ(UI_Object(Left_display_handle)->ui_class, Loot_window_class());
+    EXPECT_EQ(uint32_t(UI_Object(Left_display_handle)->ui_class), Loot_window_class());
     Finish_drag();
     EXPECT_EQ(loot(1), (P{3, STONE}));
     EXPECT_EQ(Drag_active, 0);
