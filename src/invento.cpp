@@ -12,6 +12,7 @@
 #include "src/game_screens.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
+#include "src/gold_food.h"
 #include "src/gfx_put.h"
 #include "src/invento_counters.h"
 #include "src/invento_displays.h"
@@ -278,9 +279,9 @@ uint32_t Init_inventory_screen(uint32_t object, uint32_t, uint32_t) {
     if (Merchant_active) {
         Add_object(self, Party_gold_counter_class(), 0, 145, 141, 70, 20);
     } else {
-        GoldFoodIconRecord gold = {GOLD_FOOD_GOLD, Inventory_member_handle};
+        GoldFoodIconInit gold = {GOLD_FOOD_GOLD, Inventory_member_handle};
         Add_object(self, Gold_food_icon_class(), Game_ToGame(&gold), 145, 141, 35, 20);
-        GoldFoodIconRecord food = {GOLD_FOOD_FOOD, Inventory_member_handle};
+        GoldFoodIconInit food = {GOLD_FOOD_FOOD, Inventory_member_handle};
         Add_object(self, Gold_food_icon_class(), Game_ToGame(&food), 180, 141, 35, 20);
     }
     ExitButtonPicture = ButtonGraphic{EXIT_PICTURE_WIDTH, EXIT_PICTURE_HEIGHT, 0, Game_ToGame(g_exit_pixels.data())};

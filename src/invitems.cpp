@@ -95,12 +95,16 @@ void End_drag() {
     DragSpriteDescription.graphics = 0;
 }
 
-void Start_item_drag(uint16_t kind, uint32_t source_slot, uint16_t source_index) {
+void Push_drag_pointer() {
+    Change_mouse_pointer(Mouse_pointer_address(POINTER_STANDARD));
+    Push_mouse_pointer(Mouse_pointer_address(POINTER_DRAG));
+}
+
+void Start_item_drag(uint16_t kind, uint32_t source_slot, uint16_t source_index, uint32_t end_function) {
     Create_drag_image(DRAG_IMAGE_WIDTH, DRAG_FRAME_HEIGHT, DRAG_MAX_FRAMES);
     Build_drag_image();
     Drag_sprite = g_image_ready ? GFX_AddOverlay(Game_ToGame(&DragSpriteDescription)) : OVERLAY_NO_SLOT;
-    Change_mouse_pointer(Mouse_pointer_address(POINTER_STANDARD));
-    Push_mouse_pointer(Mouse_pointer_address(POINTER_DRAG));
+    Push_drag_pointer();
     g_area_pushed = false;
     if (Merchant_active && Inventory_screen_handle) {
         // The object's header begins with its rectangle.
@@ -109,7 +113,7 @@ void Start_item_drag(uint16_t kind, uint32_t source_slot, uint16_t source_index)
     }
     Drag_source_member = Inventory_member;
     Drag_source_index = source_index;
-    Start_drag(kind, Game_RoutineId(&Return_dragged_item), source_slot, 0);
+    Start_drag(kind, end_function ? end_function : Game_RoutineId(&Return_dragged_item), source_slot, 0);
 }
 
 void Rebuild_drag_sprite() {

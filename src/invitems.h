@@ -78,8 +78,11 @@ void Create_drag_image(uint16_t width, uint16_t frame_height, uint16_t max_frame
 uint16_t Build_drag_image();
 // Removes the sprite, ends the UI drag mode and frees the image.
 void End_drag();
-// The pick-up sequence after a handler took items into DragSlot.
-void Start_item_drag(uint16_t kind, uint32_t source_slot, uint16_t source_index);
+// The pick-up sequence after a handler took items into DragSlot; the
+// end-of-drag routine id is Return_dragged_item's unless one is given.
+void Start_item_drag(uint16_t kind, uint32_t source_slot, uint16_t source_index, uint32_t end_function = 0);
+// The carried pointer: pointer 0 in place of the top one, pointer 21 pushed.
+void Push_drag_pointer();
 // Build_drag_image and the sprite changed to match.
 void Rebuild_drag_sprite();
 // The end sequence once DragSlot is empty.

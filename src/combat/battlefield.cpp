@@ -13,7 +13,7 @@
 #include "src/prtlogic_record.h"
 #include "src/sound.h"
 #include "src/standins/combat.h"
-#include "src/standins/loot.h"
+#include "src/loot.h"
 #include "src/statarea.h"
 #include "src/ui/popup.h"
 #include "src/ui/ui_services.h"

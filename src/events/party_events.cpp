@@ -5,11 +5,11 @@
 #include "src/event_chains.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"
+#include "src/loot.h"
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/party_members.h"
 #include "src/prtlogic_record.h"
-#include "src/standins/loot.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
 

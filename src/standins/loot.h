@@ -1,4 +1,5 @@
-// STAND-IN of the loot, merchant, chest and door services, until they land.
+// STAND-IN of the merchant, chest and door services and the place actions,
+// until they land.
 // The real work replaces the bodies and keeps the names.
 #pragma once
 
@@ -21,30 +22,6 @@ extern StandinPlaceActions Standin_place_actions;
 
 // 1 from the merchant module's Init to its Exit (the stand-in leaves it to tests).
 extern uint16_t Merchant_active;
-
-// Init record of a gold or food icon: u16 owner kind (0 a character's gold,
-// 1 its food), u32 owner's character-data handle.
-#pragma pack(push, 1)
-struct GoldFoodIconRecord {
-    uint16_t kind;
-    uint32_t owner;
-};
-#pragma pack(pop)
-static_assert(sizeof(GoldFoodIconRecord) == 6);
-constexpr uint16_t GOLD_FOOD_GOLD = 0, GOLD_FOOD_FOOD = 1;
-// The icon's class (object: header, then the init record); the stand-in
-// keeps the record and draws a sunken box.
-uint32_t Gold_food_icon_class();
-// Moves the leaving character's items, gold and food into the loot list and
-// opens the loot screen when anything is there. The stand-in notes the call
-// with the character data handle and the character's gold at the call.
-void Collect_leaving_member_goods(uint32_t character);
-struct StandinLeavingGoods {
-    uint32_t count;
-    uint32_t character;  // the handle of the last call
-    uint16_t gold;       // that character's gold at the call
-};
-extern StandinLeavingGoods Standin_leaving_goods;
 
 // ---- What selling from the item menu asks of the merchant screen ----
 // The place kind (7 or 9) and price rate in percent of the place action that
@@ -72,16 +49,3 @@ extern uint16_t Standin_sale_answer;
 // Puts the packet's items onto packets of the same item below 99, the rest
 // into empty packets.
 void Add_to_merchant_stock(uint32_t merchant_data, uint32_t packet);
-
-// ---- What combat asks of the loot list ----
-// Appends a copy of the 6-byte packet (game address) to the loot list; the
-// stand-in keeps the first 64 packets and counts them all.
-void Add_loot_item(uint32_t packet);
-struct StandinLootItems {
-    uint32_t count;
-    uint8_t packets[64][6];
-};
-extern StandinLootItems Standin_loot_items;
-// Gold (tenths of a coin) and food rations on the ground.
-extern uint32_t Loot_gold;
-extern uint32_t Loot_food;

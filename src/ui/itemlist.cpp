@@ -258,6 +258,11 @@ uint32_t Claim_slot_item(uint32_t slot) {
     return packet_address(block, list, k);
 }
 
+uint16_t Get_slot_item_number(uint32_t slot) {
+    const ItemSlot* s = slot_at(slot);
+    return s && list_of(s) ? item_index(s) : 0;
+}
+
 void Release_slot_item(uint32_t slot) {
     if (const ItemList* l = list_of(slot_at(slot))) release(l->handle);
 }

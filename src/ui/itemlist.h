@@ -125,6 +125,9 @@ void Get_slot_item(uint32_t slot, uint32_t buffer);
 // an item list fills count as well.
 uint32_t Claim_slot_item(uint32_t slot);
 void Release_slot_item(uint32_t slot);
+// Item k that the slot shows: its number plus the list's scroll position
+// (0 for an object that is no slot of a list).
+uint16_t Get_slot_item_number(uint32_t slot);
 // Address of the slot object that shows item k of the list, 0 when k is
 // scrolled out of view.
 uint32_t Find_item_slot(uint16_t list, uint16_t k);

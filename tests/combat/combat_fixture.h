@@ -11,7 +11,7 @@
 #include "src/combat/combat.h"
 #include "src/game_state.h"
 #include "src/standins/combat.h"
-#include "src/standins/loot.h"
+#include "src/loot.h"
 #include "src/standins/magic.h"
 #include "tests/src/party_records_fixture.h"
 
@@ -53,6 +53,7 @@ protected:
 
     void TearDown() override {
         reset_combat();
+        Free_loot_list();
         PartyRecords::TearDown();
     }
 
@@ -79,8 +80,9 @@ protected:
         Standin_last_pick_mask = 0;
         Standin_has_ammunition = 1;
         Standin_validate_party_actions = 0;
-        Standin_loot_items = {};
-        Loot_gold = Loot_food = 0;
+        // A fresh, empty loot list for what killed monsters leave.
+        Free_loot_list();
+        Create_loot_list();
         Combat_messages = {};
     }
 

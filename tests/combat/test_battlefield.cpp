@@ -240,9 +240,11 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
         if (c.monster && c.killed) {
             EXPECT_EQ(Standin_show_events.count, 2u);
             EXPECT_EQ(Standin_show_events.events[1].event, SHOW_DEATH);
-            EXPECT_EQ(Standin_loot_items.count, 2u);
-            EXPECT_EQ(Standin_loot_items.packets[0][4], 5);
-            EXPECT_EQ(Standin_loot_items.packets[1][4], 6);
+            ASSERT_EQ(Loot_item_count, 2u);
+            const uint8_t* loot = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(Loot_list_handle));
+            EXPECT_EQ(loot[4], 5);
+            EXPECT_EQ(loot[6 + 4], 6);
+            MEM_ReleasePointer(Loot_list_handle);
             EXPECT_EQ(Loot_gold, 35u);
             EXPECT_EQ(Loot_food, 4u);
             EXPECT_EQ(Combat_experience, 60u);

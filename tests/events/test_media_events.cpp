@@ -26,7 +26,8 @@
 #include "src/party.h"
 #include "src/party_members.h"
 #include "src/script.h"
-#include "src/standins/loot.h"
+#include "src/loot.h"
+#include "src/ui/userface.h"
 #include "src/ui/ui_services.h"
 #include "support/ui_game.h"
 #include "zk/blev.h"
@@ -240,16 +241,22 @@ protected:
         put_library("XLDLIBS/CURRENT/PRTCHAR0.XLD", records);
         mount();
         GameState.map = 5;
-        Standin_leaving_goods = {};
         Event_context_depth = 0;
+        // A full module stack refuses the loot screen's push, so the goods
+        // go back to the character at once.
+        Module_depth = UI_MODULE_LEVELS - 1;
     }
     void TearDown() override {
+        Module_depth = 0;
         for (uint16_t m = 1; m <= 6; m++) Remove_party_member(m);
         Event_context_depth = 0;
         PartyRecords::TearDown();
     }
-    // Character n: NPC-off bit number 300 + n, gold 100 + n.
-    static Record person(int n) { return member(30).u8(9, 1).u8(10, 1).u16(24, uint16_t(100 + n)).u16(28, uint16_t(300 + n)); }
+    // Character n: NPC-off bit number 300 + n, gold 100 + n, one of item 1
+    // in body slot 1.
+    static Record person(int n) {
+        return member(30).u8(9, 1).u8(10, 1).u16(24, uint16_t(100 + n)).u16(28, uint16_t(300 + n)).u8(742, 1).u16(746, 1);
+    }
     uint16_t stored_word(uint16_t n, size_t at) {
         const uint32_t h = Load_subfile(FT_PARTY_CHAR_DATA, n);
         EXPECT_NE(h, 0u);
@@ -261,7 +268,8 @@ protected:
 };
 
 // Leave modes 0-4 with word 6 a number and 0xFFFF: the record's NPC-off bit
-// number as stored in CURRENT, the belongings handed over for 0 and 2.
+// number as stored in CURRENT, the belongings handed over for 0 and 2 (the
+// worn item taken off, the gold given back).
 TEST_F(LeavingMembers, LeaveModes) {
     struct Case {
         uint8_t mode;
@@ -278,7 +286,8 @@ TEST_F(LeavingMembers, LeaveModes) {
         ASSERT_EQ(Add_party_member(2, 0xFFFF), 1);
         // Put the original number back (an earlier case may have changed it).
         set_word(2, 28, 302);
-        Standin_leaving_goods = {};
+        set_word(2, 742, 1);
+        set_word(2, 746, 1);
         const int before = allocated_handles();
         const EventContext ctx = run(block(REMOVE_MEMBER, 2, c.mode, 0, 0, 0, c.word6));
         EXPECT_EQ(ctx.flags, 0);
@@ -286,15 +295,16 @@ TEST_F(LeavingMembers, LeaveModes) {
         EXPECT_EQ(PartyList[2], 0);
         EXPECT_EQ(PartyList[1], 1);
         EXPECT_EQ(stored_word(2, 28), c.number);
-        EXPECT_EQ(Standin_leaving_goods.count, c.goods ? 1u : 0u);
-        if (c.goods) EXPECT_EQ(Standin_leaving_goods.gold, 102);
+        EXPECT_EQ(stored_word(2, 742) & 0xFF, c.goods ? 0 : 1);
+        EXPECT_EQ(stored_word(2, 24), 102);
+        EXPECT_EQ(Loot_list_handle, 0u);
         EXPECT_LE(allocated_handles(), before);
         EXPECT_EQ(claimed_handles(), 0);
         Remove_party_member(1);
     }
     // Not in the party: nothing.
     run(block(REMOVE_MEMBER, 3, 0, 0, 0, 0, 5));
-    EXPECT_EQ(Standin_leaving_goods.count, 0u);
+    EXPECT_EQ(stored_word(3, 742) & 0xFF, 1);
     EXPECT_EQ(stored_word(3, 28), 303);
     EXPECT_TRUE(error_lines().empty());
 }
@@ -309,7 +319,7 @@ TEST_F(LeavingMembers, FailedReloadReportsLine2063) {
         run(block(REMOVE_MEMBER, 2, 0, 0, 0, 0, 0xFFFF));
     }
     EXPECT_EQ(PartyList[1], 0);
-    EXPECT_EQ(Standin_leaving_goods.count, 0u);
+    EXPECT_EQ(Loot_list_handle, 0u);
     const std::vector<std::string> lines = error_lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Velmor: File access error.\n(line 2063 of file src\\events)\n");

@@ -51,6 +51,12 @@
 //            0 keeps it shut, two page steps (1998) open it; then Corwen
 //            talked to twice: his greeting, the end entry, then the
 //            greeting the log now holds answered otherwise
+//   loot     a new game, to Corwen; Touch on the hedge square west of
+//            him: he joins and leaves, and the loot screen shows his goods
+//            (the slots' pictures read back against ITEMGFX, the letter
+//            framed); the greatsword clicked and put into backpack slot 5,
+//            the exit refused while the letter lies there, the letter put
+//            into slot 6, the exit asks and Yes gives the map back
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +78,12 @@
 #include "src/batform.h"
 #include "src/examitem.h"
 #include "src/invitems.h"
+#include "src/gold_food.h"
+#include "src/loot.h"
+#include "src/loot_window.h"
+#include "src/party.h"
+#include "src/prtlogic.h"
+#include "zk/mem.h"
 #include "src/overlay.h"
 #include "src/ui/pointers.h"
 #include "src/mainmenu.h"
@@ -1099,9 +1111,9 @@ bool choose_and_read(Play& p, const std::string& name, uint16_t kind, uint16_t i
     return read && p.key(SDLK_RETURN);
 }
 
-// A new game, east to the hedge and north until Corwen stops the walk;
-// his pop-up menu open.
-bool reach_corwen(Play& p) {
+// A new game, east to the hedge and north until Corwen stops the walk, the
+// view at rest.
+bool stand_before_corwen(Play& p) {
     if (!new_game(p) || !p.frames(10)) return false;
     // East to the hedge, north until Corwen stops the walk on the square
     // south of his: the party faces him, and he faces south, so the talk
@@ -1119,6 +1131,12 @@ bool reach_corwen(Play& p) {
             return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
         }, 600) || !p.frames(5))
         return false;
+    return true;
+}
+
+// The same with his pop-up menu open.
+bool reach_corwen(Play& p) {
+    if (!stand_before_corwen(p)) return false;
     if (!select_square(p, "corwen", GameState.x, GameState.y, demo_data::kCorwenX, demo_data::kCorwenY)) return false;
     p.report("menu_corwen", shown_menu());
     return true;
@@ -1999,9 +2017,86 @@ void greeting(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- The loot screen of a leaving member ------------------------------------------------------------
+
+bool loot_screen_shown() { return Module_stack[Module_depth].kind == LOOT_MODULE_KIND && Loot_item_list != 0; }
+
+// The loot slot showing packet n: its picture from ITEMGFX (colour 0
+// transparent) at the slot's corner, and for the letter the frame in 228.
+bool slot_reads(const std::vector<uint8_t>& screen, const std::string& gfx, uint16_t n, uint16_t picture, bool framed) {
+    const int x0 = 16 + 1 + 17 * ((n - 1) % 6), y0 = 14 + 1 + 21 * ((n - 1) / 6);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            const size_t at = size_t(picture) * 256 + size_t(y * 16 + x);
+            const uint8_t c = at < gfx.size() ? uint8_t(gfx[at]) : 0;
+            if (c && screen[size_t(y0 + y) * 360 + size_t(x0 + x)] != c) return false;
+        }
+    const bool frame = screen[size_t(y0) * 360 + size_t(x0 + 8)] == LOOT_IMPORTANT_FRAME &&
+                       screen[size_t(y0 + 19) * 360 + size_t(x0)] == LOOT_IMPORTANT_FRAME;
+    return frame == framed;
+}
+
+std::string centre(const Play::Object& o) {
+    return std::to_string(o.x + o.width / 2) + "," + std::to_string(o.y + o.height / 2);
+}
+
+void loot(Play& p) {
+    const uint32_t errors = ERROR_num_errors;
+    if (!stand_before_corwen(p)) return;
+    const std::vector<uint8_t> map_before = p.screen();
+    if (!select_square(p, "leave", GameState.x, GameState.y, demo_data::kLeaveSquareX, demo_data::kLeaveSquareY))
+        return;
+    p.report("menu_leave", shown_menu());
+    const Play::Object touch = Play::popup_entry(8);
+    p.report("touch_entry", centre(touch));
+    if (!p.click_object(touch) || !p.until("the loot screen", loot_screen_shown, 600) || !p.frames(10)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(5)) return;
+    p.report("loot_count", Loot_item_count);
+    p.report("loot_gold_food", std::to_string(Loot_gold) + "," + std::to_string(Loot_food));
+    std::string icons;
+    for (const Play::Object& o : Play::objects_of_class(Gold_food_icon_class()))
+        if (o.x < 135) icons += std::to_string(o.x) + "," + std::to_string(o.y) + " ";
+    p.report("loot_icons", icons);
+    const std::vector<uint8_t> screen = p.screen();
+    const std::string gfx = Play::file("XLDLIBS/ITEMGFX");
+    // The greatsword (item 3) and the letter show picture item number less
+    // one; the glimmer stone animates through the three pictures after the
+    // last item's.
+    p.check("sword slot", slot_reads(screen, gfx, 1, 2, false));
+    const uint16_t stone = demo_data::kLetterItem;
+    p.check("stone slot", slot_reads(screen, gfx, 2, stone, false) || slot_reads(screen, gfx, 2, stone + 1, false) ||
+                              slot_reads(screen, gfx, 2, stone + 2, false));
+    p.check("letter slot", slot_reads(screen, gfx, 3, demo_data::kLetterItem - 1, true));
+    std::vector<uint8_t> window;
+    for (int y = 0; y < 192; y++) window.insert(window.end(), screen.begin() + y * 360, screen.begin() + y * 360 + 135);
+    p.report("loot_window_hash", Play::hash(window));
+    // The sword: one, taken at a click (slot 1's centre), dropped in backpack slot 5.
+    if (!p.click(17 + 8, 15 + 10) || !p.until("the sword carried", [] { return Drag_active != 0; }, 120)) return;
+    if (!p.click(289, 43) || !p.until("the sword put down", [] { return Drag_active == 0; }, 120)) return;
+    // The exit refuses while the letter lies there.
+    if (!p.click(317, 179) || !read_text_window(p, "the important item's text")) return;
+    if (!p.check("still the loot screen", loot_screen_shown())) return;
+    if (!p.click(51 + 8, 15 + 10) || !p.until("the letter carried", [] { return Drag_active != 0; }, 120)) return;
+    if (!p.click(306, 43) || !p.until("the letter put down", [] { return Drag_active == 0; }, 120)) return;
+    if (!p.click(317, 179) || !answer_yes(p) || !p.until("the map after the loot", on_the_map, 600) || !p.frames(10))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(30)) return;
+    const std::vector<uint8_t> map_after = p.screen();
+    int differ = 0;
+    for (size_t i = 0; i < map_after.size() && i < map_before.size(); i++) differ += map_after[i] != map_before[i];
+    p.report("map_differs", differ);
+    const auto* tamsin = Game_ToHostAs<const CharacterData>(MEM_GetPointer(Member_character_data(1)));
+    p.report("backpack_5_6", std::to_string(tamsin->backpack[4].item) + "," + std::to_string(tamsin->backpack[5].item));
+    p.report("party_size", PartyList[2]);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
-                          {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting}});
+                          {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
+                          {"loot", loot}});
 }

@@ -440,3 +440,31 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
 }
 
 }  // namespace
+
+// Touch on the hedge square west of Corwen: he joins and leaves with his
+// goods, and the loot screen shows them: three packets in a grid of 24, the
+// slots' pictures those of ITEMGFX and the letter framed, gold at x 16 and
+// food at x 84. The sword and the letter are carried into the leader's
+// backpack; the exit refuses while the letter lies there, then asks, and Yes
+// gives the map back as it was with Corwen gone again. Two runs show the
+// same window.
+TEST(PlayMap, ALeavingMembersGoodsOnTheLootScreen) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "loot seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    for (const char* c : {"leave first target", "leave first frame", "sword slot", "stone slot", "letter slot",
+                          "still the loot screen"})
+        EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
+    EXPECT_EQ(r.value("menu_leave"), "T14 8 - 12:603 696") << r.log();
+    EXPECT_EQ(r.value("loot_count"), "24");
+    EXPECT_EQ(r.value("loot_gold_food"), "15,6");
+    EXPECT_EQ(r.value("loot_icons"), "16,167 84,167 ");
+    EXPECT_EQ(r.value("backpack_5_6"), "3,13");
+    EXPECT_EQ(r.value("party_size"), "0");
+    EXPECT_EQ(r.value("map_differs"), "0") << "the map as before the menu";
+    EXPECT_EQ(r.value("new_errors"), "0");
+    const auto again = dir.run(kProg, "loot seed=1");
+    ASSERT_TRUE(again.ok()) << again.log();
+    EXPECT_EQ(again.value("loot_window_hash"), r.value("loot_window_hash"));
+}

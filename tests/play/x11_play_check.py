@@ -20,7 +20,8 @@ formation button opens the battle formation window and its exit button
 closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
-map again; then south along the hedge over the animation square: its
+map again; Touch on the hedge square beside him: the loot screen of his
+goods, two of them carried into the backpack, the exit button and Yes; then south along the hedge over the animation square: its
 animation plays over the still map, the screen fades to black and back;
 then to the border and west onto the script square: the scene's text
 windows answered with Return, its fades, the chain's narration, the map;
@@ -119,6 +120,16 @@ WAND_EXAMINE = (309, 122)
 EXAMINE_DETAILS = (272, 154)
 DETAILS_CLOSE = (180, 137)
 EXAMINE_CLOSE = (180, 154)
+# Map 300's leave square, the hedge square west of Corwen (the party in
+# front of him): its centre and the Touch entry of the pop-up menu opened
+# there. On the loot screen: slots 1 and 3 (16 x 20 at (17, 15) and
+# (51, 15)) and the empty backpack slots 6 and 7 (at (298, 33) and (315, 33)).
+LEAVE_SQUARE = (156, 81)
+LEAVE_TOUCH = (205, 68)
+LOOT_SLOT_1 = (25, 25, 17, 15, 33, 35)
+LOOT_SLOT_3 = (59, 25, 51, 15, 67, 35)
+BACKPACK_SLOT_6 = (306, 43, 298, 33, 314, 45)
+BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -952,6 +963,38 @@ def talk_to_corwen(c, start):
         raise Failed("the end entry left no map (%d pixels differ)" % differing(ended, before))
 
 
+def loot_step(c, before):
+    """Touch from the pop-up menu of the hedge square west of Corwen: he
+    joins and leaves with his goods, and the loot screen opens; the letter
+    and the greatsword are carried from loot slots 3 and 1 into backpack
+    slots 6 and 7; the exit button asks whether to leave the rest, and Yes
+    gives the map back."""
+    c.point(LEAVE_SQUARE)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    menu = c.settle("the leave square's pop-up menu", [before])
+    c.click(LEAVE_TOUCH, menu, "the menu closed")
+    c.point(INVENTORY_REST)
+    loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"])
+    for slot, target, what in ((LOOT_SLOT_3, BACKPACK_SLOT_6, "the letter"),
+                               (LOOT_SLOT_1, BACKPACK_SLOT_7, "the greatsword")):
+        carried = c.click(slot, shown, what + " carried", **IN_THE_INVENTORY)
+        c.click(target, carried, what + " put into the backpack", **IN_THE_INVENTORY)
+        c.point(INVENTORY_REST)
+        after = c.settle("the pointer off the lists")
+        if field_differs(c, shown, after, slot) < 20 or field_differs(c, shown, after, target) < 20:
+            dump(c, {"loot": shown, "loot_carried": carried, "after_loot_carry": after})
+            raise Failed("%s did not move from the loot window into the backpack" % what)
+        shown = after
+    requester = c.click(INVENTORY_EXIT, shown, "the question whether to leave the rest")
+    back = c.click(REQUESTER_YES, requester, "the map after the loot screen", **ON_THE_MAP)
+    if differing(back, before) * 4 > differing(loot, before):
+        dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
+        raise Failed("the map did not come back after the loot screen")
+
+
 def close_welcome(c, welcome):
     """The welcome's text window closed with Return after its pause: the
     map's settled picture, which differs from the welcome in the window's
@@ -1059,6 +1102,10 @@ def play(c, demo):
     inventory_step(c, loaded)
     # From there, beside the hedge, a talk with Corwen to the north.
     talk_to_corwen(c, loaded)
+    # Beside him, the hedge square whose Touch lets him join and leave: the
+    # loot screen of his goods.
+    c.point(MAP_REST)
+    loot_step(c, c.settle("the map after the talks", **ON_THE_MAP))
     # Then from Corwen's square straight back south along the hedge's
     # column over the animation square.
     animation_square(c, east_first=False)

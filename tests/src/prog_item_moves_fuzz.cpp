@@ -1,7 +1,10 @@
 // Fuzz program of the item moves over any item list, any ITEMGFX size and
 // any character record, as a saved game may hold them
 // (tests/support/fuzz_driver.h): takes and puts of every kind, backpack
-// merging, room, discarding, curses and item flights.
+// merging, room, discarding, curses and item flights; the loot list's takes,
+// puts and tidying, a leaving member's goods (the loot screen's push refused
+// at a full module stack, so they go back at once) and the gold and food
+// owners' amounts.
 //
 // Input: byte 0 x 8 bytes of item list, byte 1 x 64 the ITEMGFX size, byte 2
 // the debug switch (bit 0) and the combat flag (bit 1); then 940 bytes of
@@ -15,7 +18,11 @@
 // put unless the source or a stack was larger already; a take hands the
 // destination the units the slot lost; a take, an equip or a put into slot
 // 1-33 succeeds exactly when units moved; room stays at most 24 x 99;
-// nothing is left claimed and the memory manager's chains stay sound.
+// nothing is left claimed and the memory manager's chains stay sound. The
+// loot list's packets count as units too; a put into it never changes
+// another item's packet and never wraps a quantity; its count stays at most
+// 792; a leaving member keeps its gold and food; an icon's owner never rises
+// above 32767 by a drop.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +39,11 @@
 #include "src/invento.h"
 #include "src/item_actions.h"
 #include "src/item_icons.h"
+#include "src/game.h"
+#include "src/gold_food.h"
+#include "src/invitems.h"
+#include "src/loot.h"
+#include "src/ui/userface.h"
 #include "src/itmlogic.h"
 #include "src/overlay.h"
 #include "src/prtlogic.h"
@@ -80,7 +92,14 @@ std::map<uint16_t, uint32_t> units(uint32_t character) {
     for (const ItemPacket& p : c->backpack) add(p);
     add(g_loose);
     add(g_destination);
+    if (Loot_list_handle)
+        for (uint16_t n = 0; n < Loot_item_count; n++) add(Game_ToHostAs<const ItemPacket>(MEM_GetPointer(Loot_list_handle))[n]);
     return u;
+}
+
+ItemPacket loot_packet(uint16_t n) {
+    return n >= 1 && n <= Loot_item_count ? Game_ToHostAs<const ItemPacket>(MEM_GetPointer(Loot_list_handle))[n - 1]
+                                          : ItemPacket{};
 }
 
 uint32_t slot_address(uint32_t character, uint16_t slot) {
@@ -94,10 +113,10 @@ void one_operation(uint32_t character) {
     const CharacterData* c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
     uint8_t stacks_before[24];
     for (int i = 0; i < 24; i++) stacks_before[i] = c->backpack[i].quantity;
-    bool may_lose = false, may_stack_check = false;
+    bool may_lose = false, may_make = false, may_stack_check = false;
     const uint16_t slot = uint16_t(rnd(36));
     const uint16_t quantity = uint16_t(rnd(4) ? rnd(30) : g_rng());
-    switch (rnd(12)) {
+    switch (rnd(16)) {
     case 0: {
         const bool to_destination = rnd(2);
         const uint8_t held = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
@@ -163,6 +182,80 @@ void one_operation(uint32_t character) {
         Find_equipped_item_type(character, uint16_t(rnd(30)));
         break;
     }
+    case 12: {
+        if (!Loot_list_handle) {
+            check(Create_loot_list() == 1, "no loot list");
+            const uint16_t n = uint16_t(rnd(30));
+            for (uint16_t i = 0; i < n; i++) {
+                MEM_ClaimPointer(character);
+                static ItemPacket copy;
+                copy = *Game_ToHostAs<ItemPacket>(slot_address(character, uint16_t(1 + rnd(33))));
+                MEM_ReleasePointer(character);
+                Add_loot_item(Game_ToGame(&copy));
+            }
+            may_make = may_lose = true;  // copies: units made, counted from the next operation on
+        }
+        const uint16_t n = uint16_t(rnd(Loot_item_count + 3u));
+        const ItemPacket there = loot_packet(n);
+        switch (rnd(3)) {
+        case 0:
+            check(Take_from_loot_list(n, quantity, Game_ToGame(&g_destination)) == 1, "a take did not say 1");
+            check(g_destination.quantity == uint8_t(there.quantity - loot_packet(n).quantity) ||
+                      (there.quantity == 0 && g_destination.quantity == 0),
+                  "a loot take handed over other units than it removed");
+            break;
+        case 1: {
+            check(Put_into_loot_list(n, quantity, Game_ToGame(&g_loose)) == 1, "a put did not say 1");
+            const ItemPacket now = loot_packet(n);
+            if (there.quantity && there.item)
+                check(now.item == there.item && now.quantity >= there.quantity, "a put overwrote or wrapped a packet");
+            check(uint32_t(now.quantity) + g_loose.quantity == uint32_t(there.quantity) + loose_before ||
+                      n < 1 || n > Loot_item_count || !loose_before || !g_loose.item,
+                  "a loot put made or lost units");
+            break;
+        }
+        default:
+            Tidy_loot_list();
+            break;
+        }
+        check(Loot_item_count <= LOOT_MAX_PACKETS, "more than 792 loot packets");
+        if (rnd(4) == 0) {
+            Free_loot_list();
+            may_lose = true;
+        }
+        break;
+    }
+    case 13: {
+        const CharacterData* d = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
+        const uint16_t gold = d->gold, food = d->food;
+        const bool list_there = Loot_list_handle != 0;
+        const uint16_t depth = Module_depth;
+        Module_depth = UI_MODULE_LEVELS - 1;
+        Collect_leaving_member_goods(character);
+        Module_depth = depth;
+        d = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
+        check(d->gold == gold && d->food == food, "a leaving member's gold or food changed");
+        check((Loot_list_handle != 0) == list_there, "a leaving member's list was kept or a battle's freed");
+        check(Quit_flag == 0, "a leaving member ended the run");
+        may_lose = true;  // what does not fit into the backpack is lost
+        break;
+    }
+    case 14: {
+        const uint16_t kind = uint16_t(rnd(7));
+        const uint16_t before_amount = Get_owner_gold_food(kind, character);
+        Carried_gold_food = uint16_t(g_rng());
+        const uint16_t carried = Carried_gold_food;
+        Drag_active = 1;
+        Drop_gold_food_on_owner(kind, character, 0);
+        const uint16_t after_amount = Get_owner_gold_food(kind, character);
+        check(after_amount >= before_amount, "a drop took from the owner");
+        check(after_amount == before_amount || after_amount <= GOLD_FOOD_OWNER_MAX, "an owner rose above 32767");
+        check(uint32_t(after_amount - before_amount) + Carried_gold_food == carried,
+              "a drop made or lost gold or food");
+        if (Drag_active) End_item_drag();
+        Carried_gold_food = 0;
+        break;
+    }
     default: {
         MEM_ClaimPointer(character);
         static ItemPacket flying;
@@ -176,7 +269,7 @@ void one_operation(uint32_t character) {
     const auto after = units(character);
     for (const auto& [item, n] : after) {
         const auto was = before.find(item);
-        check((was != before.end() && n <= was->second) || n == 0, "units of an item were made");
+        check(may_make || (was != before.end() && n <= was->second) || n == 0, "units of an item were made");
     }
     if (!may_lose)
         for (const auto& [item, n] : before) {
@@ -235,6 +328,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
     Item_graphics_handle = handle_with(gfx.data(), uint32_t(gfx.size()));
     const uint32_t character = handle_with(whole.data(), CHARACTER_DATA_SIZE);
     for (int i = 0; i < 12; i++) one_operation(character);
+    Free_loot_list();
+    Loot_gold = Loot_food = 0;
     MEM_FreeMemory(character);
     MEM_FreeMemory(Item_list_handle);
     MEM_FreeMemory(Item_graphics_handle);

@@ -630,6 +630,11 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
+        case kLetterItem:  // a folded letter under a red seal
+            c.Box(2, 4, 12, 9, kWhite);
+            c.Frame(2, 4, 12, 9, kGrey + 3);
+            c.Box(7, 7, 3, 3, kEarth + 2);
+            break;
         default:  // ring
             for (int y = 0; y < 16; y++)
                 for (int x = 0; x < 16; x++) {
@@ -682,9 +687,12 @@ constexpr Item kItems[] = {
     // penalty of 5 on lock picking (skill 2).
     {kRingType, 7, 3, 0, 3, 0, 0, 0, 0x05, 0, 1, 20, 70, {"Ring des Grams", "Ring of woe", "Anneau de peine"},
      0, 0, 0, 4, 2, 5},
+    // Corwen's sealed letter: never to be thrown away (item flag 0x02).
+    {0, 0, 3, 0, 0, 0, 0, 0x02, 0, 0, 0, 5, 0, {"Siegelbrief", "Sealed letter", "Lettre scellee"}},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
+static_assert(kItemCount >= kLetterItem && kItems[kLetterItem - 1].item_flags == 0x02);
 
 // ---- Animated items (dragging shows every picture) ----
 // The glimmer stone's three pictures follow the one picture of every item.
@@ -1320,11 +1328,44 @@ bool AddScriptRow(Bytes& m, int y) {
     return true;
 }
 
-// The chain of map 300 a block begins, for the chain table: the script's two.
+// ---- Map 300's leave square (demo_data.h) ----------------------------------------
+
+constexpr uint8_t kRemovePartyMemberEvent = 21, kModifyJoin = 5;
+constexpr uint16_t kLeaveFirstBlock = kScriptFirstBlock + 2, kLeaveChain = kScriptChain + 1;
+
+// One chain of two blocks: Corwen joins, then leaves with his goods.
+std::vector<Bytes> LeaveBlocks() {
+    return {FullBlock(kModifyEvent, {kModifyJoin, 0, 0, 0, 0}, kCorwenCharacter, kLeaveFirstBlock + 1),
+            FullBlock(kRemovePartyMemberEvent, {uint8_t(kCorwenCharacter), 0, 0, 0, 0}, 0xFFFF, 0xFFFF)};
+}
+
+// Writes row y's event entries when the leave square is on it.
+bool AddLeaveRow(Bytes& m, int y) {
+    if (y != kLeaveSquareY) return false;
+    Add16(m, 1);
+    Add16(m, uint16_t(kLeaveSquareX)), Add16(m, 1u << 2), Add16(m, kLeaveFirstBlock);  // Touch
+    return true;
+}
+
+// The chain of map 300 a block begins, for the chain table: the script's
+// two, the leave square's.
 uint16_t ScriptChainBlock(int chain) {
     if (chain == kScriptSquareChain) return kScriptFirstBlock;
     if (chain == kScriptChain) return kScriptFirstBlock + 1;
+    if (chain == kLeaveChain) return kLeaveFirstBlock;
     return 0xFFFF;
+}
+
+// PICTURE0 14, the loot window's background (135 x 192, in the inventory's
+// palette): goods spread on a brown cloth over the grass.
+Canvas LootPicture() {
+    Canvas c(135, 192);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kGreen, 8 + (x * 7 + y * 3) % 5));
+    c.Box(8, 10, 119, 176, Ramp(kBrown, 10));
+    c.Frame(8, 10, 119, 176, Ramp(kBrown, 4));
+    for (int y = 14; y < 182; y += 8) c.Box(10, y, 115, 1, Ramp(kBrown, 13));
+    return c;
 }
 
 // PICTURE0 28: a view of the green at dusk, in map palette 1's ramps: a sky
@@ -1440,6 +1481,7 @@ Bytes FirstMap() {
         if (AddAnimRow(m, y)) continue;
         if (AddRiddleRow(m, y)) continue;
         if (AddScriptRow(m, y)) continue;
+        if (AddLeaveRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -1477,7 +1519,9 @@ Bytes FirstMap() {
     static_assert(kRiddleFirstBlock == kAnimFirstBlock + 6);
     const std::vector<Bytes> script = ScriptBlocks();
     static_assert(kScriptFirstBlock == kRiddleFirstBlock + 10);
-    Add16(m, uint16_t(kScriptFirstBlock + script.size()));
+    const std::vector<Bytes> leave = LeaveBlocks();
+    static_assert(kLeaveFirstBlock == kScriptFirstBlock + 2);
+    Add16(m, uint16_t(kLeaveFirstBlock + leave.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1497,6 +1541,7 @@ Bytes FirstMap() {
     for (const Bytes& b : anim) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : riddle) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : script) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : leave) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -2252,6 +2297,7 @@ void Build_demo_tree(Tree* out) {
         std::map<uint16_t, Bytes> pictures;
         for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);
         pictures[kScriptPicture] = Ilbm(ScriptPicture(), MapPalette(kFirstMapPalette));
+        pictures[kLootPicture] = Ilbm(LootPicture(), MapPalette(kInventoryPalette));
         t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);
     }
     {
@@ -2351,9 +2397,9 @@ void Build_demo_tree(Tree* out) {
     // For the examine window: the ring of woe (backpack slot 16).
     tamsin.slots.push_back({9 + kWoeRingBackpackSlot, Packet(kWoeRingItem, 1)});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
-    CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], 15, 6, 38, 0,
+    CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], kCorwenGold, kCorwenFood, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};
-    corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}};
+    corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}, {12, Packet(kLetterItem, 1)}};
     CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, {1u << 1}, {2000}, {}};
     ilsa.slots = {{10, Packet(2, 2)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});

@@ -138,6 +138,16 @@ inline constexpr const char* kRiddleTexts[] = {
     "The lock clicks open",
 };
 inline constexpr uint16_t kCorwenWelcomeBackText = 3;
+// Map 300's leave square: the hedge square west of Corwen, whose Touch (from
+// the pop-up menu while the party stands in front of him) runs a chain in
+// which Corwen joins (Modify, kind 5) and at once leaves again (Remove party
+// member, mode 0): the loot screen shows his goods, the greatsword, the
+// glimmer stone and the sealed letter (item kLetterItem, item flag 0x02,
+// which keeps the screen open until it is taken), with his gold and food.
+// PICTURE0 kLootPicture is the loot window's background.
+inline constexpr int kLeaveSquareX = kCorwenX - 1, kLeaveSquareY = kCorwenY;
+inline constexpr uint16_t kLetterItem = 13, kLootPicture = 14;
+inline constexpr uint16_t kCorwenGold = 15, kCorwenFood = 6;
 inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 
 // Actions answered by the global event sets: set 1 answers a new game
