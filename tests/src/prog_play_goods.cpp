@@ -8,8 +8,10 @@
 //          filled), the simple chest (the gold picture's flight read back
 //          frame by frame, the party's gold), the door and the chest (the
 //          lock screens' stand-ins called, each one's "open" text, the
-//          door and chest flags); every text window's line read back
-//          against FONTS0.
+//          door and chest flags), then Use item from the pop-up menu of
+//          the square west of the chest's neighbour with the torch: the
+//          torch gone from Tamsin's body slot 4, a herb more in backpack
+//          slot 1; every text window's line read back against FONTS0.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -19,11 +21,14 @@
 #include "src/bit_arrays.h"
 #include "src/game_state.h"
 #include "src/item_icons.h"
+#include "src/map/2d_input.h"
+#include "src/map/2d_view.h"
 #include "src/map/map.h"
 #include "src/overlay.h"
 #include "src/party.h"
 #include "src/party_gold.h"
 #include "src/prtlogic.h"
+#include "src/ui/itemsel.h"
 #include "src/ui/ui_services.h"
 #include "src/standins/doors_chests.h"
 #include "src/xld_writer.h"
@@ -200,6 +205,32 @@ void goods(Play& p) {
         return;
     p.report("chest_calls", Standin_chest_calls.count);
     p.report("chest_flag", Read_bit(1, demo_data::kChestNumber) ? 1 : 0);
+
+    // Use item on the square west of the party: the torch (the only item on
+    // Tamsin's body, so the selection's first slot) becomes a healing herb.
+    const uint8_t herbs = uint8_t(tamsin_word(Character_slot_offset(FIRST_BACKPACK_SLOT)));
+    if (!walk(p, SDLK_LEFT, demo_data::kUseSquareX + 1, -1) || !p.frames(6)) return;
+    p.report("use_from", GameState.x);
+    const int sx = (demo_data::kUseSquareX - 1 - view_origin_column) * 16 - (view_scroll_buffer.view_x & 15);
+    const int sy = (demo_data::kGoodsY - 1 - view_origin_row) * 16 - (view_scroll_buffer.view_y & 15);
+    p.mouse_move(sx + 8, sy + 8);
+    if (!p.frames(2)) return;
+    p.button(SDL_BUTTON_RIGHT, true);
+    const bool selecting =
+        p.until("square selection", [] { return Module_stack[Module_depth].step == Map2DSquareSelectModule.step; }, 60);
+    if (!selecting || !p.frames(3)) return;
+    p.button(SDL_BUTTON_RIGHT, false);
+    constexpr uint16_t kUseItemEntry = 9;
+    if (!p.until("the pop-up's Use item", [] { return Play::popup_entry(kUseItemEntry).handle != 0; }, 120) ||
+        !p.frames(2) || !p.click_object(Play::popup_entry(kUseItemEntry)))
+        return;
+    if (!p.until("the item selection", [] { return !Play::objects_of_class(Item_select_slot_class()).empty(); }, 300) ||
+        !p.frames(4) || !p.click_object(Play::objects_of_class(Item_select_slot_class()).front()))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!reads_and_closes(p, "herb", demo_data::kHerbText, font0)) return;
+    p.report("body_4", tamsin_word(Character_slot_offset(4)) & 0xFF);
+    p.report("herbs_gained", (tamsin_word(Character_slot_offset(FIRST_BACKPACK_SLOT)) & 0xFF) - (herbs & 0xFF));
     p.report("new_errors", ERROR_num_errors - errors);
 }
 

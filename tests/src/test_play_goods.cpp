@@ -15,8 +15,9 @@ const char kProg[] = "prog_play_goods";
 // fills the life points again, the simple chest's gold flies to Tamsin's
 // portrait (its picture read back in every frame) and is counted, the door
 // and the chest call their screens' stand-ins and branch to their "open"
-// texts; each text read back against FONTS0.
-TEST(PlayGoods, TrapSpringSimpleChestDoorAndChest) {
+// texts, and the torch used on the square west of them becomes a healing
+// herb; each text read back against FONTS0.
+TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     const auto r = dir.run(kProg, "goods seed=1 watchdog=6000");
@@ -44,6 +45,11 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorAndChest) {
     EXPECT_EQ(r.value("door_flag"), "1");
     EXPECT_EQ(r.value("chest_calls"), "1");
     EXPECT_EQ(r.value("chest_flag"), "1");
+    // The torch used on the square west: gone from body slot 4, a herb more.
+    EXPECT_EQ(r.value("use_from"), std::to_string(demo_data::kUseSquareX + 1));
+    EXPECT_TRUE(r.passed("herb text")) << r.log();
+    EXPECT_EQ(r.value("body_4"), "0");
+    EXPECT_EQ(r.value("herbs_gained"), "1");
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
