@@ -28,6 +28,7 @@
 #include "src/party.h"
 #include "src/party_gold.h"
 #include "src/prtlogic.h"
+#include "src/statarea.h"
 #include "src/ui/itemsel.h"
 #include "src/ui/ui_services.h"
 #include "src/standins/doors_chests.h"
@@ -193,6 +194,11 @@ void goods(Play& p) {
     UI_refresh_hook = nullptr;
     if (!walked || !p.until("standing", on_the_map, 300)) return;
     report_flight(p);
+    // The leader's portrait, where the flight ended: its centre.
+    for (const Play::Object& o : Play::objects())
+        if (o.handle == Status_member_handles[0])
+            p.report("portrait_centre", std::to_string(o.x + (o.width - 16) / 2) + "," +
+                                            std::to_string(o.y + (o.height - 16) / 2));
     p.report("chest_at", GameState.x);
     p.report("gold_after", Get_party_gold());
 

@@ -37,6 +37,7 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     EXPECT_EQ(r.value("chest_at"), std::to_string(demo_data::kSimpleChestX));
     EXPECT_EQ(std::stoi(r.value("gold_after")), std::stoi(r.value("gold_before")) + demo_data::kSimpleChestGold);
     EXPECT_GE(std::stoi(r.value("flight_frames")), 5);
+    EXPECT_EQ(r.value("flight_to"), r.value("portrait_centre")) << "to the leader's portrait";
     // Every refresh of the flight but its first shows the gold picture at
     // the overlay's place (the first refresh's page does not hold it yet).
     EXPECT_GE(std::stoi(r.value("flight_matched")), std::stoi(r.value("flight_frames")) - 1) << r.value("flight_missed");
