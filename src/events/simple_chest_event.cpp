@@ -19,6 +19,7 @@
 #include "src/ui/control.h"
 #include "src/ui/refresh.h"
 #include "zk/dsa.h"
+#include "zk/opm.h"
 
 namespace {
 
@@ -46,8 +47,14 @@ void Simple_chest_event() {
     int16_t sx = int16_t((int16_t(Screen_width) - kIcon) / 2), sy = int16_t((int16_t(Status_area_top) - kIcon) / 2);
     const bool buffered = ctx->source == EVENT_SOURCE_MAP && MapInfo.loaded && !MapInfo.is_3d;
     if (buffered) {
+        // Buffered: the view is drawn into the screen, under the flight. The
+        // view's own display maps, which the map's frame may have marked for
+        // copying before this chain ran, would be copied over the screen at
+        // the flight's first refresh and hide the icon: the screen holds
+        // their picture now, so nothing of them is due.
         view_direct_opm = DSA_Screen.map;
         Refresh_2D_map_display();
+        for (OPM& m : view_scroll_buffer.view_maps) m.flags &= ~(OPM_FLAG_CHANGED | OPM_FLAG_REPEAT);
         Convert_square_to_view_pixels(ctx->map.x, ctx->map.y, &sx, &sy);
     }
     const uint16_t active = PartyList[0];

@@ -38,9 +38,9 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     EXPECT_EQ(std::stoi(r.value("gold_after")), std::stoi(r.value("gold_before")) + demo_data::kSimpleChestGold);
     EXPECT_GE(std::stoi(r.value("flight_frames")), 5);
     EXPECT_EQ(r.value("flight_to"), r.value("portrait_centre")) << "to the leader's portrait";
-    // Every refresh of the flight but its first shows the gold picture at
-    // the overlay's place (the first refresh's page does not hold it yet).
-    EXPECT_GE(std::stoi(r.value("flight_matched")), std::stoi(r.value("flight_frames")) - 1) << r.value("flight_missed");
+    // Every refresh of the flight shows the gold picture at the overlay's
+    // place, the first one too (no copy of the map's view over it).
+    EXPECT_EQ(r.value("flight_matched"), r.value("flight_frames")) << r.value("flight_missed");
     EXPECT_EQ(r.value("door_calls"), "1");
     EXPECT_EQ(r.value("door_number"), std::to_string(demo_data::kDoorNumber));
     EXPECT_EQ(r.value("door_flag"), "1");
