@@ -716,6 +716,12 @@ TEST_F(CharacterEvents, TrapTargetsAndTheSexMask) {
     run(block(TRAP, 4, 0xFF, 0, 0, 0, 0));
     EXPECT_EQ(Standin_selection.count, 1u);
     EXPECT_EQ(PartyList[0], 2);
+    // Damage above 32767 after its variation still hurts (held to 32767,
+    // where a wrapped negative amount would take nothing): member 1 falls.
+    set(a, kLife, 50);
+    run(block(TRAP, 12, 0xFF, 2, 0, 1, 65535));
+    EXPECT_EQ(word(a, kLife), 0);
+    EXPECT_EQ(word(a, kConditions) & 1, 1);
 }
 
 // ---- Simple chest ---------------------------------------------------------------------------
