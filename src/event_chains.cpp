@@ -11,13 +11,18 @@
 #include "src/event_inspector.h"
 #include "src/events/text_event.h"
 #include "src/events/change_icon_event.h"
+#include "src/events/change_used_item_event.h"
+#include "src/events/datachange_event.h"
+#include "src/events/door_chest_events.h"
 #include "src/events/control_events.h"
 #include "src/events/map_exit_event.h"
 #include "src/events/media_events.h"
 #include "src/events/modify_event.h"
 #include "src/events/party_events.h"
 #include "src/events/query_event.h"
+#include "src/events/simple_chest_event.h"
 #include "src/events/spinner_event.h"
+#include "src/events/trap_event.h"
 #include "src/events/execute.h"
 #include "src/game.h"
 #include "src/game_errors.h"
@@ -32,17 +37,17 @@
 EventContext Event_context_stack[EVENT_CONTEXT_DEPTH];
 uint16_t Event_context_depth = 0;
 
-// Rows are filled as the handlers of the event types land.
+// One handler per event type; Action (14) and Ask surrender (28) have none.
 EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     nullptr,  // 0: illegal
     &Map_exit_event,  // 1 Map exit
-    nullptr,  // 2 Door
-    nullptr,  // 3 Chest
+    &Door_event,  // 2 Door
+    &Chest_event,  // 3 Chest
     &Text_event,  // 4 Text
     &Spinner_event,  // 5 Spinner
-    nullptr,  // 6 Trap
-    nullptr,  // 7 Change used item
-    nullptr,  // 8 Datachange
+    &Trap_event,  // 6 Trap
+    &Change_used_item_event,  // 7 Change used item
+    &Datachange_event,  // 8 Datachange
     &Change_icon_event,  // 9 Change icon
     &Encounter_event,  // 10 Encounter
     &Place_action_event,  // 11 Place action
@@ -61,7 +66,7 @@ EventHandler* const Event_handlers[EVENT_HANDLER_ROWS] = {
     &Play_animation_event,  // 24 Play animation
     &Offset_event,  // 25 Offset
     &Pause_event,  // 26 Pause
-    nullptr,  // 27 Simple chest
+    &Simple_chest_event,  // 27 Simple chest
     nullptr,  // 28 Ask surrender: never a handler
     &Do_script_event,  // 29 Do script
 };

@@ -93,8 +93,7 @@ using EventContextCheck = uint16_t(uint32_t context);
 // Handler of an event type: works on the top context.
 using EventHandler = void();
 
-// Handlers of types 1-29 (row 0 unused); empty rows are filled as the
-// handlers land. Types 14 and 28 never get one.
+// Handlers of types 1-29 (row 0 unused). Types 14 and 28 never get one.
 constexpr int EVENT_HANDLER_ROWS = 30;
 extern EventHandler* const Event_handlers[EVENT_HANDLER_ROWS];
 

@@ -11,7 +11,9 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return. The first start's map shows the leader's portrait in the status
+Return; a fifth start walking south onto row 78 and west over the trap, the
+spring, the simple chest, the door and the chest, their four text windows
+seen and closed with Return. The first start's map shows the leader's portrait in the status
 band. After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
 wand's item menu opens the examine window and its Details button the
@@ -1126,6 +1128,45 @@ def play(c, demo):
     narration_square(c, new_game(c, demo, "fourth"))
     c.end(c.game)
 
+    # A fifth: south onto row 78 and west over the squares of the party's goods.
+    goods_squares(c, new_game(c, demo, "fifth"))
+    c.end(c.game)
+
+
+def goods_squares(c, start):
+    """Down held for a square and a half of the walk (the first square is
+    taken at the press, each further one 24 ticks later) onto row 78 of the
+    course, then Left held: the trap's, the spring's, the door's and the
+    chest's text windows open one after the other west of the course (the
+    simple chest between the spring and the door flies its gold without a
+    window), each answered with Return and the walk taken up again; a window
+    of a square not yet left (the clock runs its chain again) is answered
+    too and not counted."""
+    if text_window_shown(c, start):
+        raise Failed("a text window on the map before the walk to row 78")
+    c.point(MAP_REST)
+    c.hold("Down", 0.65)
+    c.settle("the party on row 78", [start], **ON_THE_MAP)
+    seen = []
+    c.x("xdotool", "keydown", "Left")
+    try:
+        for _ in range(12):
+            if len(seen) == 4:
+                break
+            wait_text_window(c, "text window %d west along row 78" % (len(seen) + 1), True, timeout=30)
+            shown = c.settle("a text window on row 78", [], steady=0.4)
+            if not seen or differing(shown, seen[-1]) > ON_THE_MAP["change"]:
+                seen.append(shown)
+            c.x("xdotool", "keyup", "Left")
+            time.sleep(0.8)  # a text window takes input after its 40-tick pause
+            c.key("Return")
+            c.x("xdotool", "keydown", "Left")
+        if len(seen) < 4:
+            dump(c, {"goods_last": seen[-1] if seen else start})
+            raise Failed("%d text windows west along row 78, not the trap's, spring's, door's and chest's" % len(seen))
+    finally:
+        c.x("xdotool", "keyup", "Left")
+
 
 def main():
     if len(sys.argv) != 2:
@@ -1150,7 +1191,7 @@ def main():
         return 0
     except (Failed, subprocess.SubprocessError) as e:
         print("FAILED: %s" % e)
-        for name in ("first.log", "second.log", "third.log", "fourth.log"):
+        for name in ("first.log", "second.log", "third.log", "fourth.log", "fifth.log"):
             path = os.path.join(work, name)
             if os.path.exists(path):
                 print("---- " + name)

@@ -12,7 +12,13 @@
 // their real handlers (the debug switch on, so the number question asks
 // nothing), but for the question, the joining character and the clock,
 // which need a player, files or the whole map; a Query goes on with next
-// or word 8 only, a Modify with next.
+// or word 8 only, a Modify with next. Door, Chest, Trap, Change used item,
+// Datachange and Simple chest run their real handlers on a party of three
+// records made anew each round (the lock screens' stand-ins answering the
+// block's byte 5, the leader chosen and the trap's text answered without a
+// window, the debug switch off while they run, flights on a screen map);
+// they go on with next, a door or chest also with word 8, and the records
+// keep their size.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,9 +28,26 @@
 #include "src/debug.h"
 #include "src/event_triggers.h"
 #include "src/events/modify_event.h"
+#include "src/events/change_used_item_event.h"
+#include "src/events/datachange_event.h"
+#include "src/events/door_chest_events.h"
+#include "src/events/simple_chest_event.h"
+#include "src/events/trap_event.h"
 #include "src/events/query_event.h"
 #include "src/game.h"
 #include "src/game_state.h"
+#include "src/gametext.h"
+#include "src/invitems_menu.h"
+#include "src/party.h"
+#include "src/prtlogic.h"
+#include "src/combat/combat.h"
+#include "src/standins/combat.h"
+#include "src/standins/doors_chests.h"
+#include "src/ui/membrsel.h"
+#include "src/ui/refresh.h"
+#include "src/ui/text_window.h"
+#include "src/ui/ui_services.h"
+#include "zk/opm.h"
 #include "src/map/map.h"
 #include "src/map/map_data.h"
 #include "src/map/map_data_builder.h"
@@ -55,13 +78,95 @@ int allocated() {
     return n;
 }
 
-constexpr uint8_t QUERY = 12, MODIFY = 13;
+constexpr uint8_t DOOR = 2, CHEST = 3, TRAP = 6, CHANGE_USED_ITEM = 7, DATACHANGE = 8, QUERY = 12, MODIFY = 13,
+                  SIMPLE_CHEST = 27;
 constexpr uint8_t QUERY_QUESTION = 31;
 constexpr uint8_t MODIFY_JOIN = 5, MODIFY_HOUR = 18, MODIFY_DAY = 27, MODIFY_STEPS = 30;
+
+// The party's records, made anew each round from the input's first bytes.
+constexpr uint16_t kMembers = 3;
+uint32_t g_members[kMembers];
+CombatParticipant g_participants[2];
+OPM g_screen;
+
+void make_party(const std::vector<uint8_t>& input) {
+    std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+    std::memset(PartyList, 0, sizeof PartyList);
+    for (uint16_t m = 0; m < kMembers; m++) {
+        g_members[m] = MEM_AllocDefault(CHARACTER_DATA_SIZE);
+        check(g_members[m] != 0, "allocation of a member");
+        auto* r = Game_ToHostAs<CharacterData>(MEM_ClaimPointer(g_members[m]));
+        std::memset(r, 0, sizeof *r);
+        r->sex = uint8_t(input[m] % 3);
+        r->life_points = r->max_life_points = uint16_t(1 + input[3 + m] % 60);
+        r->attributes[5].value = uint16_t(input[6 + m] % 120);
+        r->conditions = uint16_t(input[9 + m] & 0x0F);
+        r->gold = uint16_t(input[m] * 100);
+        r->backpack[m].quantity = uint8_t(input[3 + m] % 4);
+        r->backpack[m].item = uint16_t(1 + m);
+        MEM_ReleasePointer(g_members[m]);
+        PartyMemberHandles[m].character_data = g_members[m];
+        PartyList[1 + m] = uint16_t(1 + m);
+    }
+    PartyList[0] = uint16_t(input[1] % 4);
+    ActiveMemberHandle = PartyList[0] ? g_members[PartyList[0] - 1] : 0;
+    Used_item_character = g_members[input[2] % kMembers];
+    Used_item_slot = uint16_t(input[4] % 36);
+    Text_character = input[5] & 1 ? g_members[1] : 0;
+    In_combat = input[6] & 1;
+    g_participants[0] = {1, 2, 0, 0, g_members[1]};
+    g_participants[1] = {2, 0, 0, 0, g_members[2]};
+    Acting_participant = Game_ToGame(&g_participants[0]);
+    Combat_message_target = input[7] & 1 ? Game_ToGame(&g_participants[1]) : 0;
+}
+
+void free_party() {
+    for (uint16_t m = 0; m < kMembers; m++) {
+        check(MEM_GetBlockSize(g_members[m]) == CHARACTER_DATA_SIZE, "a member's record keeps its size");
+        MEM_FreeMemory(g_members[m]);
+        g_members[m] = 0;
+    }
+    std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
+    std::memset(PartyList, 0, sizeof PartyList);
+    ActiveMemberHandle = Used_item_character = Text_character = 0;
+    Acting_participant = Combat_message_target = 0;
+    In_combat = 0;
+}
+
+// The leader chosen after a fall: the first present member, whether or not
+// it can lead (so no game over needs the whole game).
+uint16_t choose_first(uint32_t, uint32_t, uint16_t) { return 1; }
+void no_window(uint32_t) {}
+
+// The handlers of the party's goods; false for other types.
+bool goods_handler(EventContext* c) {
+    const EventBlock before = c->block;
+    EventHandler* handler = nullptr;
+    switch (before.type) {
+    case DOOR: handler = &Door_event; break;
+    case CHEST: handler = &Chest_event; break;
+    case TRAP: handler = &Trap_event; break;
+    case CHANGE_USED_ITEM: handler = &Change_used_item_event; break;
+    case DATACHANGE: handler = &Datachange_event; break;
+    case SIMPLE_CHEST: handler = &Simple_chest_event; break;
+    default: return false;
+    }
+    Standin_door_result = Standin_chest_result = uint16_t(before.byte5 % 6);
+    // A display refresh pauses 20 ticks for errors it has not seen, and no
+    // timer ticks here: the flights start with every error seen.
+    Error_count_seen = ERROR_num_errors;
+    DebugSwitch = 0;
+    handler();
+    DebugSwitch = 1;
+    const bool lock = before.type == DOOR || before.type == CHEST;
+    check(c->block.next == before.next || (lock && c->block.next == before.word8), "the chain goes on as the event says");
+    return true;
+}
 
 // The real Query or Modify handler where it runs on its own; false when the
 // test handler is to run instead.
 bool real_handler(EventContext* c) {
+    if (goods_handler(c)) return true;
     const EventBlock before = c->block;
     if (before.type == QUERY && before.byte1 != QUERY_QUESTION) {
         Query_event();
@@ -181,6 +286,10 @@ void fuzz_setup() {
     check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
     for (uint16_t t = 1; t <= EVENT_TYPE_MAX; t++) Set_event_handler_override(t, &fuzz_handler);
     DebugSwitch = 1;
+    Select_party_member_hook = &choose_first;
+    Show_text_window_hook = &no_window;
+    check(OPM_New(360, 240, 1, Game_ToGame(&g_screen), 0) == 1, "no screen");
+    Current_OPM = Game_ToGame(&g_screen);
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -188,9 +297,11 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const int before = allocated();
     // A heap copy of exactly the input: a read past it is a fault under ASan.
     std::vector<uint8_t> copy(data + 1, data + size);
+    make_party(copy);
     if (data[0] & 1) run_set(copy);
     else run_map(copy);
     reset_flags();
+    free_party();
     check(claimed() == 0, "no claim left");
     check(allocated() == before, "every handle given back");
     check(MEM_CheckMemory() == 1, "memory manager sound");
@@ -199,6 +310,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
 
 void fuzz_teardown() {
     std::memset(NpcSlots, 0, sizeof NpcSlots);
+    Current_OPM = 0;
+    OPM_Del(Game_ToGame(&g_screen));
     MEM_Exit();
 }
 
@@ -245,10 +358,29 @@ std::vector<std::string> fuzz_seeds() {
         values.insert(values.end(), raw, raw + sizeof e);
     }
     seeds.push_back(std::string(1, '\1') + std::string(values.begin(), values.end()));
+    // The party's goods: a door and a chest branching, a trap on everybody,
+    // data changed, a used item changed and gold from a simple chest.
+    md::Bytes goods;
+    md::put16(goods, 1);
+    md::put16(goods, 0);
+    md::put16(goods, 0);
+    const EventBlock goods_blocks[] = {
+        {DOOR, 1, 0, 0, 255, 1, 4, 6, 1},       {CHEST, 0, 0, 0, 255, 4, 5, 0xFFFF, 2},
+        {TRAP, 2, 0xFF, 1, 0, 0, 10, 0, 3},     {DATACHANGE, 20, 4, 1, 1, 0, 0, 50, 4},
+        {CHANGE_USED_ITEM, 0, 0, 0, 0, 0, 3, 0, 5}, {SIMPLE_CHEST, 1, 0, 0, 0, 0, 0, 25, 6},
+        {DATACHANGE, 2, 5, 0, 0, 0, 0, 30, 0xFFFF},
+    };
+    for (const EventBlock& e : goods_blocks) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(&e);
+        goods.insert(goods.end(), raw, raw + sizeof e);
+    }
+    seeds.push_back(std::string(1, '\1') + std::string(goods.begin(), goods.end()));
     return seeds;
 }
 
 std::vector<std::string> fuzz_dictionary() {
     return {std::string("\xFF\xFF", 2), std::string("\x19", 1), std::string("\x0E", 1), std::string("\x1C", 1),
-            std::string("\xA5", 1), std::string("\x5A", 1), std::string("\x0C", 1), std::string("\x0D", 1)};
+            std::string("\xA5", 1), std::string("\x5A", 1), std::string("\x0C", 1), std::string("\x0D", 1),
+            std::string("\x02", 1),     std::string("\x03", 1), std::string("\x06", 1), std::string("\x07", 1),
+            std::string("\x08", 1),     std::string("\x1B", 1)};
 }

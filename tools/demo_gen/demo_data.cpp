@@ -1368,6 +1368,90 @@ Canvas LootPicture() {
     return c;
 }
 
+// ---- Map 300's squares of the party's goods (demo_data.h) --------------------------
+
+constexpr uint8_t kDoorEvent = 2, kChestEvent = 3, kTrapEvent = 6, kChangeUsedItemEvent = 7, kDatachangeEvent = 8,
+                  kSimpleChestEvent = 27;
+// After the leave square's two blocks (LeaveBlocks) and its chain.
+constexpr uint16_t kGoodsFirstBlock = kLeaveFirstBlock + 2, kGoodsFirstChain = kLeaveChain + 1;
+// The first block of each square's chain, relative to kGoodsFirstBlock, in
+// the order of kGoodsSquares.
+constexpr uint16_t kGoodsChainStarts[] = {0, 5, 7, 9, 13, 17};
+constexpr int kGoodsSquares[] = {kTrapX, kSpringX, kSimpleChestX, kDoorX, kChestX, kUseSquareX};
+
+// A Datachange of the kind on every present member (target 1).
+Bytes PartyDatachange(uint8_t kind, uint8_t mode, uint16_t index, uint16_t amount, uint16_t next) {
+    Bytes b = FullBlock(kDatachangeEvent, {kind, mode, 1, 0, 0}, index, next);
+    Put16(b, 8, amount);
+    return b;
+}
+
+std::vector<Bytes> GoodsBlocks() {
+    constexpr uint8_t kAttribute = 0, kLife = 2, kFill = 1, kSet = 3, kGold = 1, kResult = 9, kTriggerValue = 14;
+    constexpr uint8_t kModifyChain = 1, kBitSet = 1;
+    const auto at = [](uint16_t i) { return uint16_t(kGoodsFirstBlock + i); };
+    const auto text = [](uint16_t n) { return EventBlock(kTextEvent, 1, uint8_t(n), 0xFFFF); };
+    // The chain of square k switched off for good (this map): it springs
+    // once, where a Normal square runs again at every time step the party
+    // stands on it.
+    const auto switch_off = [](int k, uint16_t next) {
+        return FullBlock(kModifyEvent, {kModifyChain, kBitSet, uint8_t(kGoodsFirstChain + k), 0, 0}, 0, next);
+    };
+    // Door and chest: the lock's text none (255), the failure branch to the
+    // "shut" text.
+    const auto lock = [&](uint8_t type, uint16_t number, uint16_t first) {
+        Bytes b = FullBlock(type, {0, 0, 0, 255, 0}, number, at(uint16_t(first + 1)));
+        Put16(b, 8, at(uint16_t(first + 3)));
+        return b;
+    };
+    Bytes trap = FullBlock(kTrapEvent, {12, 0xFF, 1, 0, 0}, kTrapDamage, at(2));
+    Bytes chest = FullBlock(kSimpleChestEvent, {kGold, 0, 0, 0, 0}, 0, at(8));
+    Put16(chest, 8, kSimpleChestGold);
+    Bytes change = FullBlock(kChangeUsedItemEvent, {0, 0, 0, 0, 0}, kHerbItem, at(19));
+    return {PartyDatachange(kAttribute, kSet, 5, 0, at(1)),
+            trap,
+            PartyDatachange(kAttribute, kSet, 5, kTrapAttribute, at(3)),
+            switch_off(0, at(4)),
+            text(kTrapText),
+            PartyDatachange(kLife, kFill, 0, 0, at(6)),
+            text(kSpringText),
+            chest,
+            switch_off(2, 0xFFFF),
+            lock(kDoorEvent, kDoorNumber, 9),
+            Query(kResult, 0, 0, at(11), at(12)),
+            text(kDoorOpenText),
+            text(kDoorShutText),
+            lock(kChestEvent, kChestNumber, 13),
+            Query(kResult, 0, 0, at(15), at(16)),
+            text(kChestOpenText),
+            text(kChestShutText),
+            Query(kTriggerValue, 0, kTorchItem, at(18), at(20)),
+            change,
+            Query(kResult, 0, 0, at(21), at(20)),
+            text(kNothingText),
+            text(kHerbText)};
+}
+
+// Writes row y's event entries when the goods' squares are on it: Normal,
+// the last one Use item.
+bool AddGoodsRow(Bytes& m, int y) {
+    if (y != kGoodsY) return false;
+    Add16(m, uint16_t(std::size(kGoodsSquares)));
+    for (size_t i = 0; i < std::size(kGoodsSquares); i++) {
+        const bool use_item = kGoodsSquares[i] == kUseSquareX;
+        Add16(m, uint16_t(kGoodsSquares[i])), Add16(m, use_item ? 1u << 4 : 1u << 0);
+        Add16(m, uint16_t(kGoodsFirstBlock + kGoodsChainStarts[i]));
+    }
+    return true;
+}
+
+// The chain of map 300 a block begins, for the chain table: the goods' six.
+uint16_t GoodsChainBlock(int chain) {
+    const int i = chain - kGoodsFirstChain;
+    if (i < 0 || size_t(i) >= std::size(kGoodsChainStarts)) return 0xFFFF;
+    return uint16_t(kGoodsFirstBlock + kGoodsChainStarts[i]);
+}
+
 // PICTURE0 28: a view of the green at dusk, in map palette 1's ramps: a sky
 // from yellow down to red, a dark hill, the town's roofs and a bell tower,
 // framed in stone.
@@ -1482,6 +1566,7 @@ Bytes FirstMap() {
         if (AddRiddleRow(m, y)) continue;
         if (AddScriptRow(m, y)) continue;
         if (AddLeaveRow(m, y)) continue;
+        if (AddGoodsRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -1521,7 +1606,8 @@ Bytes FirstMap() {
     static_assert(kScriptFirstBlock == kRiddleFirstBlock + 10);
     const std::vector<Bytes> leave = LeaveBlocks();
     static_assert(kLeaveFirstBlock == kScriptFirstBlock + 2);
-    Add16(m, uint16_t(kLeaveFirstBlock + leave.size()));
+    const std::vector<Bytes> goods = GoodsBlocks();
+    Add16(m, uint16_t(kGoodsFirstBlock + goods.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1542,6 +1628,7 @@ Bytes FirstMap() {
     for (const Bytes& b : riddle) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : script) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : leave) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : goods) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1563,7 +1650,8 @@ Bytes FirstMap() {
                  : c == kAnimChain ? kAnimFirstBlock
                  : c == kRiddleChain ? kRiddleFirstBlock
                  : c == kLockChain ? kLockFirstBlock
-                                   : ScriptChainBlock(c));
+                 : ScriptChainBlock(c) != 0xFFFF ? ScriptChainBlock(c)
+                                   : GoodsChainBlock(c));
     }
     return m;
 }
@@ -2071,6 +2159,8 @@ std::vector<std::string> FirstMapTexts() {
     static_assert(kRiddleText == 7 && kScriptTexts[0] == 13 && kScriptChainText == 16);
     t.insert(t.end(), std::begin(kRiddleTexts), std::end(kRiddleTexts));
     t.insert(t.end(), std::begin(kScriptWords), std::end(kScriptWords));
+    static_assert(kTrapText == 17 && kHerbText == 24);
+    t.insert(t.end(), std::begin(kGoodsTexts), std::end(kGoodsTexts));
     return t;
 }
 

@@ -137,6 +137,27 @@ inline constexpr const char* kRiddleTexts[] = {
     "The lock stays shut",
     "The lock clicks open",
 };
+// Map 300's squares of the party's goods on row 78, west of the walking
+// course, off every other scenario's route (south along x = 31 inside the
+// course to row 78, then west): the trap square (the party's attribute 5
+// made 0 so nobody avoids it, a trap on everybody of kTrapDamage, attribute
+// 5 back to kTrapAttribute, map text kTrapText; once), the spring (life
+// points filled, map text kSpringText), the simple chest (kSimpleChestGold
+// gold flown to the leader; once), the door (door kDoorNumber; kDoorOpenText when the
+// lock opened, else kDoorShutText) and the chest (chest kChestNumber;
+// kChestOpenText, else kChestShutText), and the square whose Use item
+// chain turns the torch (item 1) into a healing herb (item 2) with
+// kHerbText, any other item with kNothingText.
+inline constexpr int kGoodsY = 78;
+inline constexpr int kTrapX = 26, kSpringX = 24, kSimpleChestX = 22, kDoorX = 20, kChestX = 18, kUseSquareX = 16;
+inline constexpr uint16_t kTrapDamage = 10, kTrapAttribute = 45, kSimpleChestGold = 150;
+inline constexpr uint16_t kDoorNumber = 7, kChestNumber = 4, kTorchItem = 1, kHerbItem = 2;
+inline constexpr uint16_t kTrapText = 17, kSpringText = 18, kDoorOpenText = 19, kDoorShutText = 20,
+                          kChestOpenText = 21, kChestShutText = 22, kNothingText = 23, kHerbText = 24;
+inline constexpr const char* kGoodsTexts[] = {
+    "A snare bites your feet", "A spring eases your pain", "The door swings open", "The door stays shut",
+    "The chest opens",         "The chest stays shut",       "Nothing happens",      "The torch turns into a herb",
+};
 inline constexpr uint16_t kCorwenWelcomeBackText = 3;
 // Map 300's leave square: the hedge square west of Corwen, whose Touch (from
 // the pop-up menu while the party stands in front of him) runs a chain in
