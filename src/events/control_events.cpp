@@ -13,7 +13,7 @@
 #include "src/party_logic.h"
 #include "src/standins/combat.h"
 #include "src/dialogue/dialogue.h"
-#include "src/standins/loot.h"
+#include "src/places.h"
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
