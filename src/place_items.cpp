@@ -99,14 +99,8 @@ void Do_item_recharge() {
         item_claims::Item data(chosen.address());
         if (data) missing = int32_t(data->max_charges) - chosen.packet->charges;
     }
-    const int32_t n = place::Affordable_count(missing, PlaceParameters.price);
-    if (int16_t(n) <= 0) {
-        place::Show_system_text(PLACE_TEXT_CANNOT_AFFORD);
-        return;
-    }
-    const int32_t k = place::Request_number(place::System_text(kRechargeNumberPrompt), n);
-    if (k <= 0 || k > n) return;
-    if (!Pay_place_price(uint32_t(k) * PlaceParameters.price)) return;
+    const int32_t k = place::Buy_units(missing, place::System_text(kRechargeNumberPrompt));
+    if (!k) return;
     {
         ChosenPacket chosen(slot);
         if (!chosen) return;

@@ -123,19 +123,12 @@ void Do_skill_training() {
         place::Show_system_text(kSkillAtMaximum);
         return;
     }
-    int32_t n = gap < int32_t(t) ? gap : int32_t(t);
-    n = place::Affordable_count(n, PlaceParameters.price);
-    if (n == 0) {
-        place::Show_system_text(PLACE_TEXT_CANNOT_AFFORD);
-        return;
-    }
     int32_t k;
     {
         place::OwnPrompt prompt(kTrainerPrompt);
-        k = place::Request_number(prompt.address(), n);
+        k = place::Buy_units(gap < int32_t(t) ? gap : int32_t(t), prompt.address());
     }
-    if (k <= 0 || k > n) return;
-    if (!Pay_place_price(uint32_t(k) * PlaceParameters.price)) return;
+    if (!k) return;
     Set_skill_base(c, skill, int16_t(Get_skill_base(c, skill) + k));
     Set_training_points(c, int16_t(t - k));
     place::Show_done_text(kTrainerDone);
@@ -148,14 +141,8 @@ void Do_healing() {
     }
     const uint32_t c = served();
     const int32_t missing = int16_t(Get_max_life_points(c) - Get_life_points(c));
-    const int32_t n = place::Affordable_count(missing, PlaceParameters.price);
-    if (int16_t(n) <= 0) {
-        place::Show_system_text(PLACE_TEXT_CANNOT_AFFORD);
-        return;
-    }
-    const int32_t k = place::Request_number(place::System_text(kHealerNumberPrompt), n);
-    if (k <= 0 || k > n) return;
-    if (!Pay_place_price(uint32_t(k) * PlaceParameters.price)) return;
+    const int32_t k = place::Buy_units(missing, place::System_text(kHealerNumberPrompt));
+    if (!k) return;
     Heal_party_member(PlaceParameters.member, int16_t(k));
     place::Show_done_text(kHealerDone);
 }

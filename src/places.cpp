@@ -121,8 +121,16 @@ int32_t Affordable_count(int32_t n, uint32_t price) {
     return n >= q ? q : n;
 }
 
-int32_t Request_number(uint32_t prompt, int32_t maximum) {
-    return Place_requesters.input_number(1, 0, maximum, prompt);
+int32_t Buy_units(int32_t wanted, uint32_t prompt) {
+    const uint32_t price = PlaceParameters.price;
+    const int32_t n = Affordable_count(wanted, price);
+    if (n <= 0) {
+        Show_system_text(PLACE_TEXT_CANNOT_AFFORD);
+        return 0;
+    }
+    const int32_t k = Place_requesters.input_number(1, 0, n, prompt);
+    if (k <= 0 || k > n) return 0;
+    return Pay_place_price(uint32_t(k) * price) ? k : 0;
 }
 
 }  // namespace place
@@ -177,20 +185,13 @@ void Do_merchant() { Open_merchant(); }
 // At most what the party can pay for, what its members can still carry and
 // what a 16-bit count holds: no ration is paid for that could not be placed.
 void Do_food_sale() {
-    const uint32_t price = PlaceParameters.price;
-    int32_t maximum = price ? int32_t(uint32_t(Get_party_gold()) / price) : MEMBER_PURSE_LIMIT;
-    maximum = std::min({maximum, food_room(), kMostFood});
-    if (maximum <= 0) {
-        place::Show_system_text(PLACE_TEXT_CANNOT_AFFORD);
-        return;
-    }
+    const int32_t wanted = std::min({PlaceParameters.price ? kMostFood : MEMBER_PURSE_LIMIT, food_room(), kMostFood});
     int32_t k;
     {
         place::OwnPrompt prompt(kFoodPrompt);
-        k = place::Request_number(prompt.address(), maximum);
+        k = place::Buy_units(wanted, prompt.address());
     }
-    if (k <= 0 || k > maximum) return;
-    if (!Pay_place_price(uint32_t(k) * price)) return;
+    if (!k) return;
     Set_party_food(Get_party_food() + k);
     place::Show_done_text(kFoodDone);
 }

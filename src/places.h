@@ -169,7 +169,9 @@ void Show_system_text(uint16_t n);
 void Show_done_text(uint16_t default_text);
 // n lowered to gold / price when n is not below it; a price of 0 leaves n.
 int32_t Affordable_count(int32_t n, uint32_t price);
-// Input_number(1, 0, maximum, prompt).
-int32_t Request_number(uint32_t prompt, int32_t maximum);
+// Buying units at the price word each: the wanted count lowered to what the
+// gold pays for (system text 555 when that is not one), the number request
+// with the prompt, then the payment. The units bought, 0 for none.
+int32_t Buy_units(int32_t wanted, uint32_t prompt);
 
 }  // namespace place

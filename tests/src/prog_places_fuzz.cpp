@@ -9,6 +9,9 @@
 // from the input where it reaches and 0 beyond. The requesters' answers, the
 // spell data and the hour come from a generator seeded with the input.
 //
+// The inn's rest is taken over by an Action chain (the sleep module needs
+// the screen); Recover_party_points runs on random members instead.
+//
 // After each round: nothing is left claimed, no handle is left over, the
 // memory manager is sound, the party's gold never rose, no member's gold or
 // food rose above 32767, and the gold the party paid for rations is the
@@ -32,6 +35,7 @@
 #include "src/party.h"
 #include "src/party_gold.h"
 #include "src/places.h"
+#include "src/resting.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/ui/membrsel.h"
@@ -43,6 +47,7 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 
+#include "support/action_chains.h"
 #include "support/fuzz_driver.h"
 
 const char kFuzzName[] = "places";
@@ -139,6 +144,11 @@ void fuzz_setup() {
     ERROR_Init(nullptr);
     Place_requesters = {&input_number, &ask_yes_no, &ask_question, &select_member, &select_item, &select_from_list};
     Show_text_window_hook = &text_window;
+    // The inn's rest is taken over by an Action chain of global set 1 (the
+    // sleep module needs the screen); the points it restores are fuzzed on
+    // their own.
+    Default_event_set = action_test::Event_set({{action_test::Action_event(REST_ACTION), action_test::Execute_block(1)}});
+    check(Default_event_set != 0, "the rest's set");
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -195,6 +205,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     g_paid += paid;
 
     check(Get_party_gold() <= gold, "the party's gold rose");
+    for (int i = 0; i < 3; i++) Recover_party_points(uint16_t(rnd(8)), uint16_t(rnd(4) ? rnd(101) : g_rng()));
     if (!over_limit_before) {
         for (uint16_t m = 1; m <= 6; m++)
             if (Party_member_present(m))
@@ -225,6 +236,8 @@ void fuzz_teardown() {
                 static_cast<unsigned long long>(g_paid));
     Place_requesters = Interface_place_requesters;
     Show_text_window_hook = nullptr;
+    MEM_FreeMemory(Default_event_set);
+    Default_event_set = 0;
     MEM_Exit();
 }
 
