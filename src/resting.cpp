@@ -69,8 +69,10 @@ uint16_t Start_sleep_module(uint32_t) {
 void Recover_party_points(uint16_t member, uint16_t percentage) {
     if (!Party_member_present(member)) return;
     const uint32_t c = Member_character_data(member);
-    Heal_party_member(member,
-                      int16_t(recovery(int16_t(Get_max_life_points(c)), percentage, Get_attribute(c, kLifeAttribute))));
+    // A large maximum at a high inn percentage gains more than a 16-bit
+    // amount holds; healing stops at the maximum anyway.
+    const int32_t life = recovery(int16_t(Get_max_life_points(c)), percentage, Get_attribute(c, kLifeAttribute));
+    Heal_party_member(member, int16_t(std::min<int32_t>(life, INT16_MAX)));
     if (Get_character_spell_classes(c) == 0) return;
     const int32_t s = Get_spell_points(c);
     const int32_t gain = recovery(Get_max_spell_points(c), percentage, Get_attribute(c, kSpellAttribute));

@@ -109,6 +109,7 @@ TEST_F(Resting, RecoveryIsAShareOfTheMaximumPlusAnAttributesFifteenth) {
         {"an inn's 0 %", 0, 30, 0, 0, 0, 0, 0, 1, 0},
         {"spell points with a class", 5, 30, 16, 50, 0x01, 2, 20, 21, 13},
         {"spell points held to the maximum", 5, 30, 0, 100, 0x01, 19, 20, 30, 20},
+        {"a gain beyond 16 bits still heals", 5, 30000, 0, 255, 0, 0, 0, 30000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
