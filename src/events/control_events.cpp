@@ -14,7 +14,7 @@
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/dialogue/dialogue.h"
-#include "src/standins/loot.h"
+#include "src/places.h"
 #include "src/ui/refresh.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"

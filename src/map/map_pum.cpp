@@ -37,7 +37,7 @@
 #include "src/dialogue_state.h"
 #include "src/dialogue/dialogue.h"
 #include "src/statarea.h"
-#include "src/standins/places.h"
+#include "src/resting.h"
 
 MapPopupTargetRecord MapPopupTarget{0, 0, 0, 0xFFFF, 0, 0};
 PopupMenuEntry Map_popup_entries[MAP_POPUP_ENTRY_COUNT];

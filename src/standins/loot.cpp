@@ -7,19 +7,10 @@
 #include "platform/gamemem.h"
 #include "src/event_chains.h"
 #include "platform/gamemem.h"
+#include "src/places.h"
 #include "src/prtlogic.h"
 #include "src/itmlogic.h"
 #include "zk/mem.h"
-
-StandinPlaceActions Standin_place_actions{};
-
-void Do_place_action() {
-    Standin_place_actions.count++;
-    if (const EventContext* ctx = Top_event_context()) {
-        Standin_place_actions.block = ctx->block;
-        Standin_place_actions.flags = ctx->flags;
-    }
-}
 
 // ---- Merchant flag ----
 
@@ -39,6 +30,14 @@ ItemPacket* merchant_packets(uint32_t merchant_data) {
     return Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(merchant_data));
 }
 }  // namespace
+
+StandinMerchantOpenings Standin_merchant_openings{};
+
+void Open_merchant() {
+    Standin_merchant_openings.count++;
+    Standin_merchant_openings.merchant = PlaceParameters.merchant;
+    Standin_merchant_openings.kind = PlaceParameters.kind;
+}
 
 uint16_t Get_merchant_room(uint32_t merchant_data, uint16_t item) {
     ItemPacket* p = merchant_packets(merchant_data);

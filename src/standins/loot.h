@@ -7,17 +7,6 @@
 
 #include "src/event_data.h"
 
-// Runs the place of the top event context's block: place kind byte 1 (0-12)
-// with bytes 2-5 and words 6 and 8 as its parameters. The stand-in notes the
-// call with the block and the context's flags as the place finds them.
-void Do_place_action();
-struct StandinPlaceActions {
-    uint32_t count;
-    EventBlock block;     // the top context's block at the last call
-    uint16_t flags;       // the top context's flags at the last call
-};
-extern StandinPlaceActions Standin_place_actions;
-
 // ---- The inventory screen's neighbours (merchant screen, gold and food) ----
 
 // 1 from the merchant module's Init to its Exit (the stand-in leaves it to tests).
@@ -46,6 +35,16 @@ struct StandinSales {
 };
 extern StandinSales Standin_sales;
 extern uint16_t Standin_sale_answer;
+// Opens the merchant screen of the running place action (merchant number
+// and price word in PlaceParameters, src/places.h). The stand-in counts the
+// calls and notes the merchant number and the place kind.
+void Open_merchant();
+struct StandinMerchantOpenings {
+    uint32_t count;
+    uint16_t merchant;
+    uint16_t kind;
+};
+extern StandinMerchantOpenings Standin_merchant_openings;
 // Puts the packet's items onto packets of the same item below 99, the rest
 // into empty packets.
 void Add_to_merchant_stock(uint32_t merchant_data, uint32_t packet);

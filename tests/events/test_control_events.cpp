@@ -42,6 +42,7 @@
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
 #include "src/standins/events_squares.h"
+#include "src/places.h"
 #include "src/standins/loot.h"
 #include "src/ui/refresh.h"
 #include "src/ui/userface.h"
@@ -117,7 +118,7 @@ protected:
         Standin_combat_outcome = 1;
         Standin_combat_battle = &battle;
         g_battle_flag = nullptr;
-        Standin_place_actions = {};
+        Standin_merchant_openings = {};
         Standin_i55b_events = {};
         saved_default_set = Default_event_set;
         signal_answer = action_test::Event_set({{action_test::Action_event(57), EventBlock{NOTE_ACTION, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
@@ -291,12 +292,15 @@ TEST_F(ControlEvents, EncounterDuringABattleIsError20AndTheChainGoesOn) {
 }
 
 TEST_F(ControlEvents, PlaceActionClearsTheResultAndRunsThePlace) {
-    const EventBlock place{PLACE_ACTION, 4, 21, 22, 23, 24, 0x1234, 0x5678, 2};
+    // Kind 7, the merchant, opens its screen and pays nothing itself.
+    const EventBlock place{PLACE_ACTION, 7, 21, 22, 23, 24, 0x1234, 0x5678, 2};
     const uint32_t set = set_with({probe(1, PROBE_SET_RESULT), place, probe(0xFFFF)});
     run_set(set, 1, 12);
-    EXPECT_EQ(Standin_place_actions.count, 1u);
-    EXPECT_EQ(std::memcmp(&Standin_place_actions.block, &place, sizeof place), 0);
-    EXPECT_EQ(Standin_place_actions.flags & EVENT_FLAG_RESULT, 0);
+    EXPECT_EQ(Standin_merchant_openings.count, 1u);
+    EXPECT_EQ(Standin_merchant_openings.merchant, 0x5678);
+    const PlaceParameterRecord& p = PlaceParameters;
+    EXPECT_EQ(std::vector<uint16_t>({p.kind, p.prompt_text, p.question_text, p.done_text, p.parameter, p.price}),
+              std::vector<uint16_t>({7, 21, 22, 23, 24, 0x1234}));
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[1].block, 2);
 }

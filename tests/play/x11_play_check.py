@@ -13,7 +13,10 @@ Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
-seen and closed with Return. The first start's map shows the leader's portrait in the status
+seen and closed with Return; a sixth start walking west along the path row
+onto the inn, its question answered with the mouse, its done text and the
+night's text closed with Return, the sleep picture seen under the latter.
+The first start's map shows the leader's portrait in the status
 band. After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
 wand's item menu opens the examine window and its Details button the
@@ -132,6 +135,13 @@ LOOT_SLOT_1 = (25, 25, 17, 15, 33, 35)
 LOOT_SLOT_3 = (59, 25, 51, 15, 67, 35)
 BACKPACK_SLOT_6 = (306, 43, 298, 33, 314, 45)
 BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
+# The yes/no requester (260 x 74 at (50, 59)): its row 127 is one colour
+# from x 60 to 300, which the map's row there never is. Its first button is
+# REQUESTER_YES.
+REQUESTER_ROW = (127, 60, 300)
+# The sleep picture (PICTURE0 31, 160 x 96, centred at (100, 72)): its stone
+# frame's inner and outer bottom rows, each one colour from x 102 to 258.
+SLEEP_FRAME_ROWS = (166, 167, 102, 258)
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -549,6 +559,61 @@ def narration_square(c, start):
                 clear_since = time.monotonic()
     finally:
         c.x("xdotool", "keyup", "Left")
+
+
+def uniform_row(c, shot, y, x0, x1):
+    """The colour of game row y from x0 to x1 when at least 90 % of it is
+    that one colour, else None."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    counts = {}
+    for gx in range(x0, x1):
+        at = y * scale * row + 3 * gx * scale
+        px = shot[at:at + 3]
+        counts[px] = counts.get(px, 0) + 1
+    colour, n = max(counts.items(), key=lambda kv: kv[1])
+    return colour if n >= 0.9 * (x1 - x0) else None
+
+
+def inn_square(c, start):
+    """Left held from the start along the path row: on the inn at its western
+    end the question opens and stops the walk; its first button (Take a
+    room) clicked with the mouse; the done text closed with Return; then the
+    sleep picture over the middle of the screen under the day's text window
+    (the bottom rows of its stone frame, two colours), closed with Return:
+    the map again, where the inn soon asks again."""
+    c.point(MAP_REST)
+    c.x("xdotool", "keydown", "Left")
+    try:
+        deadline = time.monotonic() + 40
+        while uniform_row(c, c.shot(), *REQUESTER_ROW) is None:
+            if time.monotonic() > deadline:
+                dump(c, {"no_inn": c.shot()})
+                raise Failed("no question on the way west to the inn")
+            time.sleep(0.05)
+    finally:
+        c.x("xdotool", "keyup", "Left")
+    asked = c.settle("the inn's question", [], steady=0.4)
+    # The pointer rested on the first button already: off it and back.
+    c.point(INSPECTOR_REST)
+    away = c.settle("the pointer off the question", [asked])
+    done = c.click(REQUESTER_YES, away, "the inn's done text", change=200)
+    wait_text_window(c, "the inn's done text", True)
+    time.sleep(0.8)  # a text window takes input after its 40-tick pause
+    c.key("Return")
+    deadline = time.monotonic() + 30
+    while True:
+        shot = c.shot()
+        inner, outer = (uniform_row(c, shot, y, *SLEEP_FRAME_ROWS[2:]) for y in SLEEP_FRAME_ROWS[:2])
+        if text_window_shown(c, shot) and inner is not None and outer is not None and inner != outer:
+            break
+        if time.monotonic() > deadline:
+            dump(c, {"no_sleep_picture": shot, "done": done})
+            raise Failed("no sleep picture under a text window after the inn")
+        time.sleep(0.05)
+    time.sleep(0.8)
+    c.key("Return")
+    c.settle("the map after the night at the inn", [shot], change=200, **{"noise": ON_THE_MAP["noise"]})
 
 
 def field_differs(c, a, b, field):
@@ -1132,6 +1197,10 @@ def play(c, demo):
     goods_squares(c, new_game(c, demo, "fifth"))
     c.end(c.game)
 
+    # A sixth: west along the path row onto the inn, a night there.
+    inn_square(c, new_game(c, demo, "sixth"))
+    c.end(c.game)
+
 
 def goods_squares(c, start):
     """Down held for a square and a half of the walk (the first square is
@@ -1191,7 +1260,7 @@ def main():
         return 0
     except (Failed, subprocess.SubprocessError) as e:
         print("FAILED: %s" % e)
-        for name in ("first.log", "second.log", "third.log", "fourth.log", "fifth.log"):
+        for name in ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log"):
             path = os.path.join(work, name)
             if os.path.exists(path):
                 print("---- " + name)

@@ -1452,6 +1452,58 @@ uint16_t GoodsChainBlock(int chain) {
     return uint16_t(kGoodsFirstBlock + kGoodsChainStarts[i]);
 }
 
+// ---- Map 300's places (demo_data.h) ----------------------------------------------
+
+constexpr uint8_t kPlaceActionEvent = 11;
+// After the goods' 22 blocks (GoodsBlocks) and six chains.
+constexpr uint16_t kPlaceFirstBlock = kGoodsFirstBlock + 22, kPlaceFirstChain = kGoodsFirstChain + 6;
+constexpr uint16_t kPlaceCount = uint16_t(std::size(kPlaces));
+
+// One block a place, each a chain of its own.
+std::vector<Bytes> PlaceBlocks() {
+    std::vector<Bytes> out;
+    for (const DemoPlace& pl : kPlaces) {
+        Bytes b = FullBlock(kPlaceActionEvent, {pl.kind, pl.prompt, pl.question, pl.done, pl.parameter}, pl.price,
+                            0xFFFF);
+        Put16(b, 8, 0);  // no merchant
+        out.push_back(b);
+    }
+    return out;
+}
+
+// The places' event entries on their row: stepping on a square (Normal)
+// runs its place.
+void AddPlaceEntries(Bytes& m) {
+    for (uint16_t i = 0; i < kPlaceCount; i++)
+        Add16(m, uint16_t(kInnX - i)), Add16(m, 1u << 0), Add16(m, uint16_t(kPlaceFirstBlock + i));
+}
+
+// The first block of a place's chain, 0xFFFF for another chain.
+uint16_t PlaceChainBlock(int chain) {
+    if (chain >= kPlaceFirstChain && chain < kPlaceFirstChain + kPlaceCount)
+        return uint16_t(kPlaceFirstBlock + chain - kPlaceFirstChain);
+    return 0xFFFF;
+}
+
+// PICTURE0 31: night over the inn, in map palette 1's ramps: a dark sky
+// with stars and a moon, the inn's roof and a lit window, framed in stone.
+Canvas SleepPicture() {
+    Canvas c(kSleepPictureW, kSleepPictureH);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++)
+            c.Set(x, y, y < 70 ? (Noise(uint32_t(x), uint32_t(y), 31) % 53 == 0 ? Ramp(kYellow, 30) : Ramp(kWater, 2))
+                               : Ramp(kGreen, 3 + (x + y) % 3));
+    for (int y = -8; y <= 8; y++)  // the moon
+        for (int x = -8; x <= 8; x++)
+            if (x * x + y * y <= 64) c.Set(120 + x, 20 + y, Ramp(kYellow, 28));
+    c.Box(30, 50, 60, 30, Ramp(kBrown, 10));  // the inn
+    for (int r = 0; r < 16; r++) c.Box(26 + r * 2, 34 + r, 68 - r * 4, 1, Ramp(kRed, 6));
+    c.Box(52, 60, 10, 8, Ramp(kYellow, 24));
+    c.Frame(0, 0, c.w, c.h, Ramp(kStone, 6));
+    c.Frame(1, 1, c.w - 2, c.h - 2, Ramp(kStone, 24));
+    return c;
+}
+
 // PICTURE0 28: a view of the green at dusk, in map palette 1's ramps: a sky
 // from yellow down to red, a dark hill, the town's roofs and a bell tower,
 // framed in stone.
@@ -1589,10 +1641,11 @@ Bytes FirstMap() {
             Add16(m, kNarrationX), Add16(m, 1u << 0), Add16(m, kTourFirstBlock);
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
-            static_assert(kChainSquareY == kDeadSquareY);
-            Add16(m, 2);
+            static_assert(kChainSquareY == kDeadSquareY && kPlaceY == kChainSquareY);
+            Add16(m, uint16_t(2 + kPlaceCount));
             Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
             Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
+            AddPlaceEntries(m);
         } else {
             Add16(m, 0);
         }
@@ -1607,7 +1660,8 @@ Bytes FirstMap() {
     const std::vector<Bytes> leave = LeaveBlocks();
     static_assert(kLeaveFirstBlock == kScriptFirstBlock + 2);
     const std::vector<Bytes> goods = GoodsBlocks();
-    Add16(m, uint16_t(kGoodsFirstBlock + goods.size()));
+    const std::vector<Bytes> places = PlaceBlocks();
+    Add16(m, uint16_t(kPlaceFirstBlock + places.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1629,6 +1683,7 @@ Bytes FirstMap() {
     for (const Bytes& b : script) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : leave) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : goods) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : places) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1651,7 +1706,8 @@ Bytes FirstMap() {
                  : c == kRiddleChain ? kRiddleFirstBlock
                  : c == kLockChain ? kLockFirstBlock
                  : ScriptChainBlock(c) != 0xFFFF ? ScriptChainBlock(c)
-                                   : GoodsChainBlock(c));
+                 : GoodsChainBlock(c) != 0xFFFF  ? GoodsChainBlock(c)
+                                                 : PlaceChainBlock(c));
     }
     return m;
 }
@@ -2161,6 +2217,8 @@ std::vector<std::string> FirstMapTexts() {
     t.insert(t.end(), std::begin(kScriptWords), std::end(kScriptWords));
     static_assert(kTrapText == 17 && kHerbText == 24);
     t.insert(t.end(), std::begin(kGoodsTexts), std::end(kGoodsTexts));
+    static_assert(kInnQuestionText == kHerbText + 1);
+    t.insert(t.end(), std::begin(kPlaceTexts), std::end(kPlaceTexts));
     return t;
 }
 
@@ -2343,6 +2401,7 @@ std::string Script_scene() {
 }
 
 Bytes Script_picture_pixels() { return ScriptPicture().px; }
+Bytes Sleep_picture_pixels() { return SleepPicture().px; }
 
 int Font_width(int font, int glyph) {
     static const uint8_t kWidths[112] = {
@@ -2388,6 +2447,7 @@ void Build_demo_tree(Tree* out) {
         for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);
         pictures[kScriptPicture] = Ilbm(ScriptPicture(), MapPalette(kFirstMapPalette));
         pictures[kLootPicture] = Ilbm(LootPicture(), MapPalette(kInventoryPalette));
+        pictures[kSleepPicture] = Ilbm(SleepPicture(), MapPalette(kFirstMapPalette));
         t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);
     }
     {

@@ -171,6 +171,48 @@ inline constexpr uint16_t kLetterItem = 13, kLootPicture = 14;
 inline constexpr uint16_t kCorwenGold = 15, kCorwenFood = 6;
 inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 
+// Map 300's places at the western end of the path row kPlaceY (the start
+// square's), one square each from kInnX westwards (x = kInnX - index), so
+// that held west from the start the party comes to the inn first; each is
+// its own chain of one Place action event: the inn (kInnPrice a living member, full recovery,
+// asked with map text kInnQuestionText and its own two labels, done text
+// kInnDoneText), the food seller (kFoodPrice a ration, asked with system
+// text 557), the healer, the skill trainer, the condition healer, the curse
+// remover, the spell teacher (class 0), the identifier, the recharger and
+// the repairer. Every other scenario turns off the row well east of them.
+struct DemoPlace {
+    uint8_t kind, prompt, question, done, parameter;
+    uint16_t price;
+};
+inline constexpr int kPlaceY = 76, kInnX = 11;
+inline constexpr uint16_t kInnQuestionText = 25, kInnDoneText = 26, kFoodPromptText = 27, kFoodDoneText = 28;
+inline constexpr uint16_t kHealerPromptText = 29, kTrainerPromptText = 30;
+inline constexpr uint16_t kInnPrice = 20, kFoodPrice = 5;
+inline constexpr DemoPlace kPlaces[] = {
+    {6, 255, uint8_t(kInnQuestionText), uint8_t(kInnDoneText), 100, kInnPrice},
+    {8, uint8_t(kFoodPromptText), 255, uint8_t(kFoodDoneText), 0, kFoodPrice},
+    {1, 0, 255, 255, uint8_t(kHealerPromptText), 10},
+    {0, uint8_t(kTrainerPromptText), 255, 255, 0, 50},
+    {2, 255, 255, 255, 0, 200},
+    {3, 255, 255, 255, 0, 300},
+    {11, 255, 255, 255, 0, 10},
+    {4, 255, 255, 255, 0, 40},
+    {5, 255, 255, 255, 0, 5},
+    {12, 255, 255, 255, 0, 50},
+};
+inline constexpr const char* kPlaceTexts[] = {
+    "A warm bed for the night{BLOK000}Take a room{BLOK001}Walk on",
+    "Sleep well under our roof",
+    "How many rations do you want",
+    "Fresh bread for the road",
+    "Who needs my herbs",
+    "Swing the sword like this",
+};
+// PICTURE0 kSleepPicture: the night over the inn, shown while the party
+// rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
+inline constexpr uint16_t kSleepPicture = 31;
+inline constexpr int kSleepPictureW = 160, kSleepPictureH = 96;
+
 // Actions answered by the global event sets: set 1 answers a new game
 // (action 55) with the welcome, set 2 the Signal of the signal square. East
 // of the walking course, on the hedge (x = 34) beside the course's end, the
@@ -243,6 +285,7 @@ inline constexpr const char* kScriptWords[4] = {"Evening comes over the green", 
 // (kScriptPictureW x kScriptPictureH colours of map palette 1).
 std::string Script_scene();
 Bytes Script_picture_pixels();
+Bytes Sleep_picture_pixels();
 // Map 301, the clearing: a small 2D map on tile set 3 with the party's square
 // (8, 6), and the saved game on it whose permanent modification list changes
 // it (SAVES/SAVE.099).

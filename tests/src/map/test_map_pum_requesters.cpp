@@ -14,7 +14,8 @@
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
 #include "ui/widget_fixture.h"
-#include "src/standins/places.h"
+#include "src/resting.h"
+#include "src/ui/text_window.h"
 
 namespace {
 
@@ -63,15 +64,16 @@ TEST_F(MapPopupRequesters, WaitPassesTheChosenHoursAsRestAndZeroDoesNothing) {
 // The yes/no requester's first button lies around (120, 114), the second
 // around (230, 114).
 TEST_F(MapPopupRequesters, RestStartsOnlyOnYes) {
+    Show_text_window_hook = [](uint32_t) {};
     click(2, 230, 114);
     Ask_to_rest(0, 0);
-    EXPECT_EQ(Standin_i55b_events.call_count, 0u);
+    EXPECT_EQ(GameState.hour, 0);
     const uint32_t t = game.ticks();
     click(t + 2, 120, 114);
     Ask_to_rest(0, 0);
-    ASSERT_EQ(Standin_i55b_events.call_count, 1u);
-    EXPECT_STREQ(Standin_i55b_events.calls[0].what, "Start_rest");
-    EXPECT_EQ(Standin_i55b_events.calls[0].a, 0);
+    EXPECT_EQ(GameState.hour, 7) << "slept in the open until 7 o'clock";
+    EXPECT_EQ(Rest_kind, REST_IN_OPEN);
+    Show_text_window_hook = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// Resting and the places of map 300 in the whole game, run by the play
+// driver (prog_play_places.cpp) on demo directories written by demo_gen.
+#include <gtest/gtest.h>
+
+#include "support/kx_play_run.h"
+
+namespace {
+
+const char kProg[] = "prog_play_places";
+
+// A new game saved in slot 1 (scenario save), given 6 hours without rest
+// so that the pop-up menu offers Rest.
+void write_awake_game(const kx_play_run::GameDir& dir) {
+    const auto r = dir.run(kProg, "save seed=1");
+    ASSERT_TRUE(r.passed("saved")) << r.log();
+    std::string save = dir.read("SAVES/SAVE.001");
+    ASSERT_GT(save.size(), 4u);
+    const size_t hours_without_rest = 4 + size_t(uint8_t(save[0])) + 8 + 426;
+    ASSERT_GT(save.size(), hours_without_rest + 2);
+    save[hours_without_rest] = 6;
+    save[hours_without_rest + 1] = 0;
+    dir.write("SAVES/SAVE.001", save);
+}
+
+// Rest from the map pop-up menu: the sleep picture of PICTURE0 at the
+// screen's centre, map 300 (kind 1) sleeps 8 hours, the one member eats 2
+// rations, no hours without rest are left.
+TEST(PlayPlaces, RestFromThePopupMenu) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    write_awake_game(dir);
+    const auto r = dir.run(kProg, "rest seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("PICTURE0 31"));
+    EXPECT_EQ(r.value("start_hour"), "8");
+    EXPECT_EQ(r.value("awake_hours"), "6");
+    EXPECT_EQ(r.value("rest_picture_mismatches"), "0") << r.log();
+    EXPECT_EQ(r.value("end_hour"), "16");
+    EXPECT_EQ(r.value("hours_slept"), "8");
+    EXPECT_EQ(r.value("rations_eaten"), "2");
+    EXPECT_EQ(r.value("hours_without_rest"), "0");
+}
+
+// The inn square answered with its own first label: 2.0 gold for the one
+// living member, its done text, then 8 hours' sleep without rations; "Walk
+// on" when it asks again; the food seller west of it: 3 rations for 3 x 0.5.
+TEST(PlayPlaces, TheInnAndTheFoodSeller) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "inn seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("inn_at"), "11,76");
+    EXPECT_EQ(r.value("inn_paid"), "20");
+    EXPECT_EQ(r.value("inn_picture_mismatches"), "0") << r.log();
+    EXPECT_EQ(r.value("inn_hours"), "8");
+    EXPECT_EQ(r.value("inn_rations"), "0");
+    EXPECT_EQ(r.value("inn_without_rest"), "0");
+    EXPECT_EQ(r.value("food_bought"), "3");
+    EXPECT_EQ(r.value("food_paid"), "15");
+}
+
+}  // namespace
