@@ -2,6 +2,8 @@
 // condition healer (2), curse remover (3) and spell teacher (11); see places.h.
 #include <cstdint>
 
+#include <cstring>
+
 #include "platform/clib_printf.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
@@ -55,8 +57,11 @@ uint16_t list_request(uint16_t title, ListTest* test, ListDraw* draw, uint16_t c
 }
 
 uint32_t character_at(uint32_t character_field) {
-    const auto* c = static_cast<const uint32_t*>(Game_ToHostChecked(character_field, sizeof(uint32_t)));
-    return c ? *c : 0;
+    // The field lies in a packed record: read it bytewise.
+    const void* c = Game_ToHostChecked(character_field, sizeof(uint32_t));
+    uint32_t v = 0;
+    if (c) std::memcpy(&v, c, sizeof v);
+    return v;
 }
 
 void print_entry(uint32_t map, uint32_t entry, uint32_t text, uint16_t refused) {

@@ -293,7 +293,8 @@ void fuzz_setup() {
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
-    if (size < 12 || size > 1u << 18) return;
+    // The party reads the first 12 bytes after the mode byte.
+    if (size < 13 || size > 1u << 18) return;
     const int before = allocated();
     // A heap copy of exactly the input: a read past it is a fault under ASan.
     std::vector<uint8_t> copy(data + 1, data + size);
