@@ -107,6 +107,8 @@ INVENTORY_REST = (276, 150)
 # The inventory stands still; a carried or dropped item changes a few
 # hundred window pixels.
 IN_THE_INVENTORY = dict(noise=0, change=50)
+# What may still change on the loot screen while the pointer rests.
+LOOT_NOISE = 400
 # The inventory's third mode button (14 x 13 at (119, 175): the inventory
 # covers the map area above the status band), the conditions display's
 # formation button (127 x 13 at (4, 159)) and the exit button of
@@ -1050,7 +1052,9 @@ def loot_step(c, before):
         carried = c.click(slot, shown, what + " carried", **IN_THE_INVENTORY)
         c.click(target, carried, what + " put into the backpack", **IN_THE_INVENTORY)
         c.point(INVENTORY_REST)
-        after = c.settle("the pointer off the lists")
+        # The status band under the screen may still change (its line
+        # follows what the pointer passed over); the slots are compared below.
+        after = c.settle("the pointer off the lists", noise=LOOT_NOISE)
         if field_differs(c, shown, after, slot) < 20 or field_differs(c, shown, after, target) < 20:
             dump(c, {"loot": shown, "loot_carried": carried, "after_loot_carry": after})
             raise Failed("%s did not move from the loot window into the backpack" % what)
