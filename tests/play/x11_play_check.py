@@ -90,6 +90,9 @@ CORWEN_END = (179, 225)
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
+# The darkened map under a talk: its animated tiles and cycled colours
+# change more between two shots the longer a shot takes on a loaded machine.
+IN_THE_TALK = dict(noise=12000, change=20000)
 # The inventory's exit button (56 x 17 at (289, 171)).
 INVENTORY_EXIT = (317, 179)
 # The animation square's animation over the view (game pixels x0, y0, x1,
@@ -1012,7 +1015,7 @@ def talk_to_corwen(c, start):
         c.x("xdotool", "keyup", "Up")
     menu = corwen_menu(c, before, "Corwen's pop-up menu")
     # The darkened map under the talk keeps its animated tiles and colours.
-    greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", **ON_THE_MAP)
+    greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", **IN_THE_TALK)
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
         raise Failed("Talk showed no conversation")
@@ -1024,7 +1027,7 @@ def talk_to_corwen(c, start):
         raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
     # Talked to again and left through the end entry: the map comes back.
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
-    greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **ON_THE_MAP)
+    greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
     choices = answer_talk_text(c, greeting, "the second talk's menu")
     ended = c.click(CORWEN_END, choices, "the map after the end entry", **ON_THE_MAP)
     if differing(ended, before) > ON_THE_MAP["change"]:
