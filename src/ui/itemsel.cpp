@@ -97,7 +97,8 @@ uint32_t draw_window(uint32_t window, uint32_t, uint32_t) {
     if (w.init.title) {
         const uint32_t map = window + offsetof(WindowObject, drawing_map);
         Draw_pressed_box(map, 12, int16_t(h - 42), 189, 32);
-        PrintArea area{14, int16_t(h - 40), 185, 28};
+        // Print areas are screen positions; the box lies inside the window.
+        PrintArea area{int16_t(w.window.header.x + 14), int16_t(w.window.header.y + h - 40), 185, 28};
         TEXT_PushPA(Game_ToGame(&area));
         TEXT_SetDefaultInk(1);
         TEXT_DisplayProcessedText(map, w.init.title, 0);

@@ -123,7 +123,8 @@ uint32_t draw_member_window(uint32_t window, uint32_t, uint32_t) {
     if (const uint32_t title = w->init.title) {
         const uint32_t map = window + offsetof(WindowObject, drawing_map);
         Draw_pressed_box(map, 13, 55, 243, 32);
-        PrintArea area{15, 57, 239, 28};
+        // Print areas are screen positions; the box lies inside the window.
+        PrintArea area{int16_t(w->window.header.x + 15), int16_t(w->window.header.y + 57), 239, 28};
         TEXT_PushPA(Game_ToGame(&area));
         TEXT_SetDefaultInk(1);
         TEXT_DisplayProcessedText(map, title, 0);

@@ -506,6 +506,25 @@ TEST_F(MemberSelection, RefusedMemberExplainsAndAnotherIsChosen) {
 
 // A right click closes with 0xFFFF when the right-click text is 0, else
 // shows the text and the window stays.
+// The title prints inside its box in the window, wherever the window lies:
+// the box of "Who?" differs from the box of an empty title.
+TEST_F(MemberSelection, TheTitlePrintsInItsBox) {
+    static char title[] = "Who?", empty[] = "";
+    std::vector<Pixels> boxes;
+    uint32_t tick = click(20, slot_screen_x(0) + 17, kWinY + 11 + 18);
+    click(tick, slot_screen_x(0) + 17, kWinY + 11 + 18);
+    for (char* t : {empty, title}) {
+        seen.clear();
+        EXPECT_EQ(Select_party_member(Game_ToGame(t), 0, 0), 1);
+        ASSERT_FALSE(seen.empty());
+        Pixels box;
+        for (int y = kWinY + 57; y < kWinY + 57 + 28; y++)
+            for (int x = kWinX + 15; x < kWinX + 15 + 239; x++) box.push_back(at(seen.front().screen, x, y));
+        boxes.push_back(box);
+    }
+    EXPECT_NE(boxes[0], boxes[1]);
+}
+
 TEST_F(MemberSelection, RightClickClosesOrExplains) {
     struct Case {
         uint16_t text;
@@ -871,6 +890,27 @@ TEST_F(ItemSelection, ListsBodyThenBackpackAndReturnsSlotNumbers) {
         EXPECT_EQ(claimed_handles(), 0);
         game.frames(40);
     }
+}
+
+// The title prints inside its box at the window's foot, wherever the window
+// lies: the box of "Which item?" differs from the box of an empty title.
+TEST_F(ItemSelection, TheTitlePrintsInItsBox) {
+    join(1, 0, {{10, 10}});
+    static char title[] = "Which item?", empty[] = "";
+    std::vector<Pixels> boxes;
+    const uint32_t tick = click(game.ticks() + 20, 180, 100, SDL_BUTTON_RIGHT);
+    click(tick, 180, 100, SDL_BUTTON_RIGHT);
+    for (char* t : {empty, title}) {
+        seen.clear();
+        EXPECT_EQ(Select_member_item(1, Game_ToGame(t), 0), 0xFFFF);
+        ASSERT_FALSE(seen.empty());
+        const int top = kItemWinY + ITEM_SELECT_HEIGHT - 40;
+        Pixels box;
+        for (int y = top; y < top + 28; y++)
+            for (int x = kItemWinX + 14; x < kItemWinX + 14 + 185; x++) box.push_back(at(seen.front().screen, x, y));
+        boxes.push_back(box);
+    }
+    EXPECT_NE(boxes[0], boxes[1]);
 }
 
 // A right click closes without a choice; an absent member gets no window.
