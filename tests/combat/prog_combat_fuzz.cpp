@@ -53,6 +53,7 @@
 #include "zk/mem.h"
 
 #include "support/fuzz_driver.h"
+#include "support/fuzz_game_dir.h"
 
 const char kFuzzName[] = "combat";
 
@@ -70,16 +71,7 @@ uint32_t rnd(uint32_t n) {
 }
 
 void write_host(const std::string& rel, const Bytes& bytes) {
-    const std::string path = g_dir + "/" + rel;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    check(fd >= 0, "cannot write a file");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        check(n > 0, "short write");
-        done += size_t(n);
-    }
-    ::close(fd);
+    fuzz::Write_game_file(g_dir, rel, bytes);
 }
 
 // The next n input bytes (cycling; zeros for an empty input).
@@ -173,23 +165,11 @@ uint32_t blocks_in_use() {
 }  // namespace
 
 void fuzz_setup() {
-    char cwd[PATH_MAX];
-    char tmpl[] = "/tmp/kx_combatfuzz_XXXXXX";
-    check(getcwd(cwd, sizeof cwd) && mkdtemp(tmpl), "no temporary directory");
-    g_dir = tmpl;
-    mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
-    for (const char* name : {"MONGRP0.XLD", "MONCHAR0.XLD", "TACTICO0.XLD"})
-        write_host(std::string("XLDLIBS/") + name, xld_writer::Build({}));
-    check(chdir(g_dir.c_str()) == 0 && vfs_init(0) == 0 && chdir(cwd) == 0, "cache not built");
-    vfs_set_current_dir("C:\\");
-    Game_InitErrnoTable();
-    check(DOS_Init() == 1, "DOS_Init failed");
-    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 512 * 1024, 0};
-    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
-    ERROR_Init(nullptr);
-    UI_ResetServiceCounters();
-    Reset_file_types();
-    Add_game_directory();
+    g_dir = fuzz::Start_game_directory("kx_combatfuzz",
+                                       {{"XLDLIBS/MONGRP0.XLD", xld_writer::Build({})},
+                                        {"XLDLIBS/MONCHAR0.XLD", xld_writer::Build({})},
+                                        {"XLDLIBS/TACTICO0.XLD", xld_writer::Build({})}},
+                                       512 * 1024);
     Reset_object_system();
     Select_party_member_hook = &Standin_record_selection;
     Show_text_window_hook = &Standin_record_text_window;
@@ -305,12 +285,7 @@ void fuzz_teardown() {
                 static_cast<unsigned long long>(g_decided));
     In_combat = 0;
     MEM_ClearPersistentMemory();
-    MEM_Exit();
-    DOS_Exit();
-    vfs_set_current_dir("C:\\");
-    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
-    const std::string cmd = "rm -rf '" + g_dir + "'";
-    check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
+    fuzz::Stop_game_directory(g_dir);
 }
 
 std::vector<std::string> fuzz_seeds() {

@@ -742,18 +742,7 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
 
 // A text of sub-file `index` of a text library: count, lengths, the texts.
 std::string block_text(const std::string& library, size_t index, size_t n) {
-    const std::string b = xld_subfile(Play::file(library), index);
-    if (b.size() < 2) return "";
-    const size_t count = uint8_t(b[0]) | size_t(uint8_t(b[1])) << 8;
-    if (n >= count || b.size() < 2 + 2 * count) return "";
-    size_t at = 2 + 2 * count;
-    for (size_t i = 0; i <= n; i++) {
-        const size_t len = uint8_t(b[2 + 2 * i]) | size_t(uint8_t(b[3 + 2 * i])) << 8;
-        if (len == 0 || at + len > b.size()) return "";
-        if (i == n) return b.substr(at, len - 1);
-        at += len;
-    }
-    return "";
+    return block_text_of(xld_subfile(Play::file(library), index), n);
 }
 
 void actions(Play& p) {

@@ -612,19 +612,8 @@ void party(Play& p) {
 // the text reference drawn from the directory's FONTS0, a portrait against
 // its SMLPORT0 sub-file.
 
-// Text n of a text block sub-file (u16 count, u16 lengths, the texts).
-std::string block_text(const std::string& b, size_t n) {
-    if (b.size() < 2) return "";
-    const size_t count = uint8_t(b[0]) | size_t(uint8_t(b[1])) << 8;
-    if (n >= count || b.size() < 2 + 2 * count) return "";
-    size_t at = 2 + 2 * count;
-    for (size_t i = 0; i < n; i++) at += uint8_t(b[2 + 2 * i]) | size_t(uint8_t(b[3 + 2 * i])) << 8;
-    const size_t len = uint8_t(b[2 + 2 * n]) | size_t(uint8_t(b[3 + 2 * n])) << 8;
-    if (len == 0 || at + len > b.size()) return "";
-    return b.substr(at, len - 1);
-}
 std::string file_map_text(uint16_t map, size_t n) {
-    return block_text(numbered_subfile("XLDLIBS/ENGLISH/MAPTEXT0.XLD", map), n);
+    return block_text_of(numbered_subfile("XLDLIBS/ENGLISH/MAPTEXT0.XLD", map), n);
 }
 
 // Where a one-line text's print area lies in a text window: x 30 (or right

@@ -49,18 +49,8 @@ constexpr int kRestX = 340, kRestY = 180;
 
 // Text n of map 300's texts, as MAPTEXT3 holds it.
 std::string map_line(uint16_t n) {
-    const std::string b = xld_subfile(Play::file("XLDLIBS/ENGLISH/MAPTEXT3.XLD"), size_t(xld_writer::SubfileIndex(300)));
-    if (b.size() < 2) return "";
-    const size_t count = uint8_t(b[0]) | size_t(uint8_t(b[1])) << 8;
-    if (n >= count || b.size() < 2 + 2 * count) return "";
-    size_t at = 2 + 2 * count;
-    for (size_t i = 0; i <= n; i++) {
-        const size_t len = uint8_t(b[2 + 2 * i]) | size_t(uint8_t(b[3 + 2 * i])) << 8;
-        if (len == 0 || at + len > b.size()) return "";
-        if (i == n) return b.substr(at, len - 1);
-        at += len;
-    }
-    return "";
+    return block_text_of(
+        xld_subfile(Play::file("XLDLIBS/ENGLISH/MAPTEXT3.XLD"), size_t(xld_writer::SubfileIndex(300))), n);
 }
 
 // The open text window shows `line` in FONTS0's font 0, ink 1, at the print

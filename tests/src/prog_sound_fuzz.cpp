@@ -38,6 +38,7 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 #include "support/fuzz_driver.h"
+#include "support/fuzz_game_dir.h"
 
 namespace {
 
@@ -170,11 +171,6 @@ void invariants() {
     check(BASEMEM_LockedRegions - g_locks_before == locks, "locks and claims differ");
 }
 
-void write_host(const std::string& rel, const xld_writer::Bytes& bytes) {
-    std::ofstream f(g_dir + "/" + rel, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 int32_t s32(const uint8_t*& p, const uint8_t* end) {
     int32_t v = 0;
     for (int i = 0; i < 4 && p < end; i++) v |= int32_t(*p++) << (8 * i);
@@ -238,28 +234,15 @@ void one_call(uint8_t op, const uint8_t*& p, const uint8_t* end, uint32_t stored
 const char kFuzzName[] = "sound";
 
 void fuzz_setup() {
-    char cwd[PATH_MAX];
-    char tmpl[] = "/tmp/kx_soundfuzz_XXXXXX";
-    check(getcwd(cwd, sizeof cwd) && mkdtemp(tmpl), "no temporary directory");
-    g_dir = tmpl;
-    mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
-    mkdir((g_dir + "/DRIVERS").c_str(), 0755);
     std::vector<xld_writer::Bytes> samples, songs;
     for (int n = 1; n <= kSamples; n++) samples.push_back(xld_writer::Bytes(size_t(n) * 300, uint8_t(n)));
     for (int n = 1; n <= 3; n++) songs.push_back(xld_writer::Bytes(size_t(n) * 50, uint8_t(n)));
-    write_host("XLDLIBS/SAMPLES0.XLD", xld_writer::Build(samples));
-    write_host("XLDLIBS/SONGS0.XLD", xld_writer::Build(songs));
-    write_host("XLDLIBS/WAVELIB0.XLD", xld_writer::Build({xld_writer::Bytes(80, 7), xld_writer::Bytes(90, 8)}));
-    check(chdir(g_dir.c_str()) == 0 && vfs_init(0) == 0 && chdir(cwd) == 0, "cache not built");
-    vfs_set_current_dir("C:\\");
-    Game_InitErrnoTable();
-    check(DOS_Init() == 1, "DOS_Init failed");
-    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 256 * 1024, 0};
-    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
-    ERROR_Init(nullptr);
-    UI_ResetServiceCounters();
-    Reset_file_types();
-    Add_game_directory();
+    g_dir = fuzz::Start_game_directory(
+        "kx_soundfuzz",
+        {{"XLDLIBS/SAMPLES0.XLD", xld_writer::Build(samples)},
+         {"XLDLIBS/SONGS0.XLD", xld_writer::Build(songs)},
+         {"XLDLIBS/WAVELIB0.XLD", xld_writer::Build({xld_writer::Bytes(80, 7), xld_writer::Bytes(90, 8)})}},
+        256 * 1024, {"DRIVERS"});
     Sound_library = &kLibrary;
     Nosound_flag = 0;
 }
@@ -305,12 +288,7 @@ void fuzz_teardown() {
                 static_cast<unsigned long long>(g_calls), static_cast<unsigned long long>(g_started),
                 static_cast<unsigned long long>(g_restored));
     Sound_library = &Sound_library_AIL;
-    MEM_Exit();
-    DOS_Exit();
-    vfs_set_current_dir("C:\\");
-    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
-    const std::string cmd = "rm -rf '" + g_dir + "'";
-    check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
+    fuzz::Stop_game_directory(g_dir);
 }
 
 std::vector<std::string> fuzz_seeds() {

@@ -33,6 +33,7 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 #include "support/fuzz_driver.h"
+#include "support/fuzz_game_dir.h"
 
 namespace {
 
@@ -50,22 +51,7 @@ uint32_t rnd(uint32_t n) {
 }
 
 void write_host(const std::string& rel, const Bytes& bytes) {
-    std::string path = g_dir + "/" + rel;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        std::perror(path.c_str());
-        std::exit(2);
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            std::perror("write");
-            std::exit(2);
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    fuzz::Write_game_file(g_dir, rel, bytes);
 }
 
 [[noreturn]] void violation(const char* what) {
@@ -371,23 +357,10 @@ void one_round(const uint8_t* raw, size_t raw_size) {
 const char kFuzzName[] = "xld";
 
 void fuzz_setup() {
-    char cwd[PATH_MAX];
-    char tmpl[] = "/tmp/kx_xldfuzz_XXXXXX";
-    check(getcwd(cwd, sizeof cwd) && mkdtemp(tmpl), "no temporary directory");
-    g_dir = tmpl;
-    mkdir((g_dir + "/XLDLIBS").c_str(), 0755);
-    write_host("XLDLIBS/MAPDATA0.XLD", xld_writer::Build({}));
-    write_host("XLDLIBS/LABDATA0.XLD", xld_writer::Build({}));
-    check(chdir(g_dir.c_str()) == 0 && vfs_init(0) == 0 && chdir(cwd) == 0, "cache not built");
-    vfs_set_current_dir("C:\\");
-    Game_InitErrnoTable();
-    check(DOS_Init() == 1, "DOS_Init failed");
-    MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 256 * 1024, 0};
-    check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
-    ERROR_Init(nullptr);
-    UI_ResetServiceCounters();
-    Reset_file_types();
-    Add_game_directory();
+    g_dir = fuzz::Start_game_directory("kx_xldfuzz",
+                                       {{"XLDLIBS/MAPDATA0.XLD", xld_writer::Build({})},
+                                        {"XLDLIBS/LABDATA0.XLD", xld_writer::Build({})}},
+                                       256 * 1024);
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -408,12 +381,7 @@ void fuzz_teardown() {
                 static_cast<unsigned long long>(g_loads[2]), static_cast<unsigned long long>(g_loads[3]),
                 static_cast<unsigned long long>(g_loads[4]), static_cast<unsigned long long>(g_loads[5]),
                 static_cast<unsigned long long>(g_loads[6]));
-    MEM_Exit();
-    DOS_Exit();
-    vfs_set_current_dir("C:\\");
-    while (Game_CDir.first_child) vfs_delete_entry(Game_ToHostAs<_file_entry_>(Game_CDir.first_child));
-    const std::string cmd = "rm -rf '" + g_dir + "'";
-    check(std::system(cmd.c_str()) == 0, "temporary directory not removed");
+    fuzz::Stop_game_directory(g_dir);
 }
 
 std::vector<std::string> fuzz_seeds() {

@@ -44,6 +44,22 @@ inline std::string xld_subfile(const std::string& lib, size_t index) {
     return at + len <= lib.size() ? lib.substr(at, len) : "";
 }
 
+// Text n of a text block (a text library's sub-file: count, lengths, the
+// texts with their terminating zeros); empty when missing.
+inline std::string block_text_of(const std::string& b, size_t n) {
+    if (b.size() < 2) return "";
+    const size_t count = uint8_t(b[0]) | size_t(uint8_t(b[1])) << 8;
+    if (n >= count || b.size() < 2 + 2 * count) return "";
+    size_t at = 2 + 2 * count;
+    for (size_t i = 0; i <= n; i++) {
+        const size_t len = uint8_t(b[2 + 2 * i]) | size_t(uint8_t(b[3 + 2 * i])) << 8;
+        if (len == 0 || at + len > b.size()) return "";
+        if (i == n) return b.substr(at, len - 1);
+        at += len;
+    }
+    return "";
+}
+
 // The main menu module on the stack (its pop-up runs in a window module above it).
 inline bool at_main_menu() {
     for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
