@@ -53,6 +53,10 @@
 #include "src/chest.h"
 #include "src/doors.h"
 #include "src/lock.h"
+#include "src/bit_arrays.h"
+#include "src/main_program.h"
+#include "src/map/map.h"
+#include "src/xld_writer.h"
 #include "src/item_actions.h"
 #include "src/standins/loot.h"
 #include "src/ui/checked_format.h"
@@ -2957,4 +2961,291 @@ TEST_F(Locks, PickingTestsSkill3AndTheTrapTestsAttribute2) {
     Pick_lock(UI_MAX_OBJECTS + 1, 0);
     const std::string e = errors();
     EXPECT_NE(e.find("(line 1047 of file src\\door)"), std::string::npos) << e;
+}
+
+namespace lock_test {
+std::vector<uint16_t> pictures;
+// Run at every display refresh of a modal screen's loop: the script of what
+// the player does there, by frame.
+void (*frame_script)() = nullptr;
+int frames = 0;
+void script_frame() {
+    frames++;
+    if (frames > 50) {  // a screen that never ends would hang the test
+        Quit_flag = 1;
+        return;
+    }
+    if (frame_script) frame_script();
+}
+}  // namespace lock_test
+
+extern "C" {
+void __real__Z12Load_picturet(uint16_t);
+void __wrap__Z12Load_picturet(uint16_t n) {
+    lock_test::pictures.push_back(n);
+    __real__Z12Load_picturet(n);
+}
+}
+
+// The door and chest screens run their modal loops; what the player does
+// there comes from the frame script.
+class LockScreens : public Loot {
+protected:
+    void put_more() override {
+        using namespace drag_test;
+        Drag::put_more();
+        data_test::Bytes full(CHEST_DATA_SIZE, 0);
+        auto chest = [&](std::vector<P> packets, uint16_t gold, uint16_t food) {
+            data_test::Bytes b = full;
+            for (size_t i = 0; i < packets.size(); i++) {
+                b[6 * i] = uint8_t(packets[i].quantity);
+                b[6 * i + 4] = uint8_t(packets[i].item);
+            }
+            b[144] = uint8_t(gold), b[145] = uint8_t(gold >> 8);
+            b[146] = uint8_t(food), b[147] = uint8_t(food >> 8);
+            return b;
+        };
+        data_test::Bytes short_chest(100, 0);
+        short_chest[0] = 1, short_chest[4] = AXE;
+        put_library("XLDLIBS/CURRENT/CHESTDT0.XLD",
+                    {chest({{5, STONE}, {1, HELM}}, 20, 3), short_chest, chest({{120, ARROWS}}, 0, 0),
+                     chest({}, 0, 7), chest({}, 0, 0)});
+    }
+    void SetUp() override {
+        Loot::SetUp();
+        lock_test::pictures.clear();
+        lock_test::frames = 0;
+        lock_test::frame_script = nullptr;
+        UI_refresh_hook = &lock_test::script_frame;
+        Movement_module_flag = 0;
+        Clear_bit_array(1);
+        Clear_bit_array(2);
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+        Quit_flag = 0;
+        Exit_code = 0;
+    }
+    void TearDown() override {
+        UI_refresh_hook = nullptr;
+        Quit_flag = 0;
+        Exit_code = 0;
+        Event_context_depth = 0;
+        Loot::TearDown();
+    }
+    static bool on(const ModuleRecord& m) { return Module_stack[Module_depth].init == m.init; }
+    std::string chest_file() const { return read("XLDLIBS/CURRENT/CHESTDT0.XLD"); }
+    // Sub-file n's packet k of the chest library as stored.
+    drag_test::P stored(uint16_t n, uint16_t k) const {
+        xld_writer::Library l;
+        const std::string f = chest_file();
+        if (!xld_writer::Parse(reinterpret_cast<const uint8_t*>(f.data()), f.size(), &l) || l.subfiles.size() < n)
+            return drag_test::P{};
+        const data_test::Bytes& b = l.subfiles[n - 1];
+        const size_t at = 6u * (k - 1u);
+        return at + 6 <= b.size() ? drag_test::P{b[at], b[at + 4] | (b[at + 5] << 8)} : drag_test::P{};
+    }
+};
+using drag_test::P;
+
+namespace lock_test {
+uint16_t answer = 0;  // the lock result the player brings about; 0xFFFF: the exit button
+bool took = false;
+}  // namespace lock_test
+
+TEST_F(LockScreens, TheDoorOpensAtOnceOrRunsItsScreenUntilTheLockReports) {
+    struct Case {
+        const char* name;
+        uint16_t lock_value, door;
+        bool bit_set;
+        uint16_t answer;
+        uint16_t result;
+        bool screen;
+    } cases[] = {
+        {"lock 0 without a number", 0, DOOR_NO_NUMBER, false, 0, 3, false},
+        {"its bit set", 50, 7, true, 0, 3, false},
+        {"the key", 50, 7, false, LOCK_KEY, 2, true},
+        {"picked", 50, DOOR_NO_NUMBER, false, LOCK_PICKED, 2, true},
+        {"the trap", 50, 7, false, LOCK_TRAP_SPRUNG, 1, true},
+        {"the exit button", 50, 7, false, 0xFFFF, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear_bit_array(2);
+        if (c.bit_set) Modify_bit(2, c.door, 1);
+        lock_test::pictures.clear();
+        lock_test::answer = c.answer;
+        lock_test::took = false;
+        lock_test::frame_script = [] {
+            if (!on(DoorModule)) return;
+            lock_test::took = true;
+            if (lock_test::answer == 0xFFFF) Leave_door_screen(0);
+            else Door_lock_result = lock_test::answer;
+        };
+        const int handles = allocated_handles();
+        EXPECT_EQ(Open_door(c.lock_value, 3, 0, 255, 255, c.door, 1), c.result);
+        EXPECT_EQ(Door_state, c.result);
+        EXPECT_EQ(lock_test::took, c.screen);
+        EXPECT_EQ(lock_test::pictures, c.screen ? std::vector<uint16_t>{DOOR_PICTURE} : std::vector<uint16_t>{});
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Left_display_handle, 0);
+        EXPECT_EQ(allocated_handles(), handles);
+        EXPECT_EQ(Read_bit(2, 7) != 0, c.bit_set) << "the door event sets the bit, not the screen";
+    }
+
+    // The lock window: the padlock at (50, 112) under the screen root's window.
+    lock_test::frame_script = [] {
+        if (!on(DoorModule)) return;
+        const uint16_t lock = UI_Object(Left_display_handle)->child;
+        EXPECT_EQ(UI_Object(Left_display_handle)->width, 135);
+        EXPECT_EQ(UI_Object(lock)->x, 50);
+        EXPECT_EQ(UI_Object(lock)->y, 112);
+        EXPECT_EQ(UI_Object(lock)->ui_class, Lock_object_class());
+        EXPECT_EQ(ExitButtonRecord.description, EXIT_TEXT_DOOR);
+        Leave_door_screen(0);
+    };
+    EXPECT_EQ(Open_door(10, 3, 0, 255, 255, 1, 0), 0);
+
+    // The map's mouse-movement module goes first.
+    static ModuleRecord mover;
+    mover = ModuleRecord{};
+    mover.kind = 2;
+    Push_module(Game_ToGame(&mover));
+    Movement_module_flag = 1;
+    EXPECT_EQ(Open_door(0, 0, 0, 255, 255, 1, 0), 3);
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(Movement_module_flag, 0);
+
+    // A member without a full-body picture: the module pops itself in its
+    // Init and leaves nothing behind; the door stays shut.
+    PartyList[0] = 4;
+    lock_test::frame_script = nullptr;
+    const int handles = allocated_handles();
+    error_capture::take();
+    EXPECT_EQ(Open_door(10, 3, 0, 255, 255, 1, 0), 0);
+    EXPECT_NE(errors().find("(line 679 of file src\\invento)"), std::string::npos);
+    EXPECT_EQ(allocated_handles(), handles);
+    EXPECT_EQ(Check_object_pool(), 0);
+    EXPECT_EQ(Inventory_shown, 0);
+    PartyList[0] = 1;
+}
+
+TEST_F(LockScreens, ChestsOpenByFlagsBitsAndLocksAndWriteBackWhatTheyHold) {
+    using namespace drag_test;
+    struct Case {
+        const char* name;
+        uint16_t lock_value, flags, chest;
+        bool bit_set;
+        uint16_t answer;  // on the lock screen (0xFFFF the exit button)
+        uint16_t result;
+        std::vector<uint16_t> pictures;
+    } cases[] = {
+        {"lock 0", 0, 0, 1, false, 0, 3, {12}},
+        {"open at once: no lock test", 50, 1, 1, false, 0, 3, {14}},
+        {"unlocked earlier", 50, 0, 1, true, 0, 3, {12}},
+        {"lock screen left", 50, 0, 1, false, 0xFFFF, 0, {13}},
+        {"trap", 50, 0, 1, false, LOCK_TRAP_SPRUNG, 1, {13}},
+        {"key: the chest screen follows", 50, 0, 1, false, LOCK_KEY, 2, {13, 12}},
+        {"an empty chest", 0, 0, 5, false, 0, 3, {11}},
+        {"open at once and empty: closes itself", 0, 1, 5, false, 0, 4, {14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear_bit_array(1);
+        if (c.bit_set) Modify_bit(1, c.chest, 1);
+        lock_test::pictures.clear();
+        lock_test::answer = c.answer;
+        lock_test::frames = 0;
+        lock_test::frame_script = [] {
+            if (on(ChestLockModule)) {
+                if (lock_test::answer == 0xFFFF) Leave_chest_screen(0);
+                else Chest_lock_result = lock_test::answer;
+            } else if (on(ChestModule) && lock_test::frames > 3) {
+                Leave_chest_screen(0);
+            }
+        };
+        const int handles = allocated_handles();
+        EXPECT_EQ(Open_chest(c.lock_value, 3, c.flags, 255, 255, c.chest, 1), c.result);
+        EXPECT_EQ(lock_test::pictures, c.pictures);
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Chest_data_handle, 0u);
+        EXPECT_EQ(allocated_handles(), handles);
+        EXPECT_EQ(Quit_flag, 0);
+    }
+
+    // Icons: a normal chest always both, also at 0; an open-at-once chest
+    // only the food it holds.
+    for (auto [flags, chest, want] : {std::tuple{0, 5, 2}, std::tuple{1, 4, 1}, std::tuple{1, 1, 2}}) {
+        static int icons;
+        icons = -1;
+        lock_test::frame_script = [] {
+            if (!on(ChestModule)) return;
+            icons = 0;
+            for (uint16_t k = UI_Object(Left_display_handle)->child; k; k = UI_Object(k)->next)
+                icons += UI_Object(k)->ui_class == Gold_food_icon_class();
+            Leave_chest_screen(0);
+        };
+        Open_chest(0, 0, uint16_t(flags), 255, 255, uint16_t(chest), 0);
+        EXPECT_EQ(icons, want) << flags << " " << chest;
+    }
+
+    // Taking from a kept chest is written back; from a chest of flag bit 1 not.
+    for (uint16_t flags : {uint16_t(CHEST_NOT_KEPT), uint16_t(0)}) {
+        lock_test::frame_script = [] {
+            if (!on(ChestModule)) return;
+            ItemPacket taken{};
+            Take_from_chest(1, 2, Game_ToGame(&taken));
+            Leave_chest_screen(0);
+        };
+        EXPECT_EQ(Open_chest(0, 0, flags, 255, 255, 1, 0), 3);
+        EXPECT_EQ(stored(1, 1), (P{flags ? 5 : 3, STONE})) << flags;
+    }
+
+    // A stack of 120 opens as 99 with error 28 and is saved cut.
+    error_capture::take();
+    lock_test::frame_script = [] {
+        if (on(ChestModule)) Leave_chest_screen(0);
+    };
+    Open_chest(0, 0, 0, 255, 255, 3, 0);
+    EXPECT_NE(errors().find("(line 826 of file src\\chest)"), std::string::npos);
+    EXPECT_EQ(stored(3, 1), (P{99, ARROWS}));
+
+    // A sub-file of 100 bytes is read as 148 with zeros after it; its
+    // stored 100 bytes are written back in place.
+    static P seen;
+    lock_test::frame_script = [] {
+        if (!on(ChestModule)) return;
+        const auto* c = Game_ToHostAs<ChestData>(MEM_GetPointer(Chest_data_handle));
+        seen = {c->slots[0].quantity, c->slots[0].item};
+        EXPECT_EQ(MEM_GetBlockSize(Chest_data_handle), CHEST_DATA_SIZE);
+        EXPECT_EQ(c->gold, 0);
+        EXPECT_EQ(c->food, 0);
+        Leave_chest_screen(0);
+    };
+    const size_t size = chest_file().size();
+    Open_chest(0, 0, 0, 255, 255, 2, 0);
+    EXPECT_EQ(seen, (P{1, AXE}));
+    EXPECT_EQ(chest_file().size(), size);
+    EXPECT_EQ(errors().find("chest"), std::string::npos) << "(no picture library here)";
+
+    // A member whose picture fails: popped at once, the chest file untouched.
+    const std::string before = chest_file();
+    PartyList[0] = 4;
+    lock_test::frame_script = nullptr;
+    const int handles = allocated_handles();
+    Open_chest(0, 0, 0, 255, 255, 1, 0);
+    PartyList[0] = 1;
+    EXPECT_EQ(chest_file(), before);
+    EXPECT_EQ(allocated_handles(), handles);
+    EXPECT_EQ(Check_object_pool(), 0);
+    EXPECT_EQ(Quit_flag, 0);
+
+    // A chest the library does not hold: error 4 at line 771, the run ends.
+    error_capture::take();
+    EXPECT_EQ(Open_chest(0, 0, 0, 255, 255, 9, 0), 3);
+    EXPECT_NE(errors().find("(line 771 of file src\\chest)"), std::string::npos);
+    EXPECT_EQ(Quit_flag, 1);
+    EXPECT_EQ(Exit_code, 1);
+    EXPECT_EQ(Chest_data_handle, 0u);
+    EXPECT_EQ(chest_file(), before);
 }
