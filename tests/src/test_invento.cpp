@@ -3018,6 +3018,7 @@ protected:
         lock_test::frame_script = nullptr;
         UI_refresh_hook = &lock_test::script_frame;
         Movement_module_flag = 0;
+        Left_display_handle = Inventory_screen_handle = 0;  // what earlier tests left
         Clear_bit_array(1);
         Clear_bit_array(2);
         for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
