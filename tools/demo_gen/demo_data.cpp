@@ -490,14 +490,21 @@ Bytes Figure(int w, int h, uint8_t cloth) {
 
 // The NPCs' sounds: unsigned 8-bit samples at 11000 per second, made from
 // integer waves. 11 a low hum that loops, 56 a short rising whistle (an
-// alert), 151 four soft footfalls (also the wolves' growl, played faster).
-constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151;
+// alert), 151 four soft footfalls (also the wolves' growl, played faster);
+// the locks' 104 a metal click (an item dropped on a padlock) and 108 a
+// snapping noise (a trap set off).
+constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151, kLockSample = 104, kTrapSample = 108;
 Bytes Sample(uint16_t n) {
     Bytes out;
     if (n == kHumSample) {
         for (int i = 0; i < 2200; i++) {  // 20 whole periods of 110 samples
             const int k = i % 110, tri = k < 55 ? k : 110 - k;  // 0..55
             out.push_back(uint8_t(128 + (tri - 27) * 2 + ((i / 55) & 1)));
+        }
+    } else if (n == kLockSample) {
+        for (int i = 0; i < 900; i++) {
+            const int env = (900 - i) / 8;
+            out.push_back(uint8_t(128 + ((i / 6) & 1 ? env : -env)));
         }
     } else if (n == kAlertSample) {
         int phase = 0;
@@ -2600,7 +2607,8 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "NPCKL0.XLD"] =
         Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), Figure(16, 32, kGrey + 4)});
     t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)}, {kAlertSample, Sample(kAlertSample)}}, 0);
-    t.files[x + "SAMPLES1.XLD"] = NumberedLibrary({{kStepSample, Sample(kStepSample)}}, 1);
+    t.files[x + "SAMPLES1.XLD"] = NumberedLibrary(
+        {{kLockSample, Sample(kLockSample)}, {kTrapSample, Sample(kTrapSample)}, {kStepSample, Sample(kStepSample)}}, 1);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});
