@@ -1427,11 +1427,11 @@ std::vector<Bytes> GoodsBlocks() {
     const auto switch_off = [](int k, uint16_t next) {
         return FullBlock(kModifyEvent, {kModifyChain, kBitSet, uint8_t(kGoodsFirstChain + k), 0, 0}, 0, next);
     };
-    // Door and chest: no lock, the lock's text none (255), the failure
+    // Door and chest: no lock, the lock's and the open texts none (255), the failure
     // branch to the "shut" text; the chest empty, open at once and not kept
     // (byte 3 bits 0 and 1), so its screen closes on its first frame.
     const auto lock = [&](uint8_t type, uint16_t number, uint16_t first, uint8_t flags) {
-        Bytes b = FullBlock(type, {0, 0, flags, 255, 0}, number, at(uint16_t(first + 1)));
+        Bytes b = FullBlock(type, {0, 0, flags, 255, 255}, number, at(uint16_t(first + 1)));
         Put16(b, 8, at(uint16_t(first + 3)));
         return b;
     };
