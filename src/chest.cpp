@@ -73,25 +73,15 @@ ChestData* claim_chest() {
 
 void release_chest() { MEM_ReleasePointer(Chest_data_handle); }
 
-// Loads the chest's sub-file into Chest_data_handle, extended to 148 bytes
-// with zeros when it is shorter; false when it cannot be had.
+// Loads the chest's sub-file into Chest_data_handle, ready for the screen;
+// false when it cannot be had.
 bool load_chest(uint16_t chest) {
     Chest_data_handle = Load_subfile(CHEST_FILE_TYPE, chest);
     if (!Chest_data_handle) return false;
-    const uint32_t size = MEM_GetBlockSize(Chest_data_handle);
-    if (size < CHEST_DATA_SIZE) {
-        MEM_ReallocMemory(Chest_data_handle, CHEST_DATA_SIZE);
-        if (MEM_GetBlockSize(Chest_data_handle) < CHEST_DATA_SIZE) {
-            MEM_FreeMemory(Chest_data_handle);
-            Chest_data_handle = 0;
-            return false;
-        }
-        if (const uint32_t block = MEM_ClaimPointer(Chest_data_handle)) {
-            std::memset(Game_ToHostAs<uint8_t>(block) + size, 0, CHEST_DATA_SIZE - size);
-            MEM_ReleasePointer(Chest_data_handle);
-        }
-    }
-    return true;
+    if (Prepare_chest_data(Chest_data_handle)) return true;
+    MEM_FreeMemory(Chest_data_handle);
+    Chest_data_handle = 0;
+    return false;
 }
 
 uint32_t make_window_class(UiMethodEntry (&methods)[5], UiClass& cls, uint32_t init, uint32_t draw,
@@ -130,6 +120,24 @@ uint16_t Open_chest(uint16_t lock, uint16_t key, uint16_t flags, uint16_t lock_t
     }
     Build_module_screen();
     return Chest_state;
+}
+
+uint16_t Prepare_chest_data(uint32_t handle) {
+    const uint32_t size = MEM_GetBlockSize(handle);
+    if (size < CHEST_DATA_SIZE) {
+        MEM_ReallocMemory(handle, CHEST_DATA_SIZE);
+        if (MEM_GetBlockSize(handle) < CHEST_DATA_SIZE) return 0;
+    }
+    const uint32_t block = MEM_ClaimPointer(handle);
+    if (!block) return 0;
+    if (size < CHEST_DATA_SIZE) std::memset(Game_ToHostAs<uint8_t>(block) + size, 0, CHEST_DATA_SIZE - size);
+    for (ItemPacket& p : Game_ToHostAs<ChestData>(block)->slots) {
+        if (Item_packet_is_empty(Game_ToGame(&p)) || p.quantity <= MAX_STACK) continue;
+        p.quantity = MAX_STACK;
+        Push_game_error(kTooManyItems, 826, kSource);
+    }
+    MEM_ReleasePointer(handle);
+    return 1;
 }
 
 uint16_t Chest_holds_nothing() {
@@ -198,14 +206,6 @@ void Init_chest_screen(uint32_t) {
     }
     Load_picture(picture);
     g_chest_setup.picture = true;
-    if (ChestData* c = claim_chest()) {
-        for (ItemPacket& p : c->slots) {
-            if (Item_packet_is_empty(Game_ToGame(&p)) || p.quantity <= MAX_STACK) continue;
-            p.quantity = MAX_STACK;
-            Push_game_error(kTooManyItems, 826, kSource);
-        }
-        release_chest();
-    }
     Build_chest_screen(0);
     Show_chain_text(Chest_event_data.open_text);
 }

@@ -142,6 +142,10 @@ void Build_chest_screen(uint32_t module);
 void Remove_chest_screen(uint32_t module);
 void Chest_step(uint32_t module);
 void Leave_chest_screen(uint32_t button);
+// Makes a loaded chest's block ready: extended to 148 bytes with zeros when
+// shorter, stacks above 99 cut to 99 (error 28 each). 0 when the block
+// cannot be had or grown.
+uint16_t Prepare_chest_data(uint32_t handle);
 // 1 when the loaded chest holds no item, no gold and no food.
 uint16_t Chest_holds_nothing();
 
