@@ -1523,8 +1523,11 @@ constexpr uint16_t kLocksFirstBlock = kPlaceFirstBlock + kPlaceCount, kLocksFirs
 // The first block of each square's chain, relative to kLocksFirstBlock: the
 // door, the locked chest (its trap's text block follows), the crate.
 constexpr uint16_t kLocksChainStarts[] = {0, 1, 3};
-constexpr int kLocksSquareY[] = {kLockDoorY, kLockChestY, kCrateY};
-constexpr int kLocksSquareX[] = {kLockDoorX, kLockChestX, kCrateX};
+// The door's and the chest's rows; the crate's entry stands on the path row
+// with the places' (AddCrateEntry).
+constexpr int kLocksSquareY[] = {kLockDoorY, kLockChestY};
+constexpr int kLocksSquareX[] = {kLockDoorX, kLockChestX};
+static_assert(kCrateY == kPlaceY);
 
 std::vector<Bytes> LockBlocks() {
     const uint16_t trap = uint16_t(kLocksFirstBlock + 2);
@@ -1548,14 +1551,18 @@ bool AddLocksRow(Bytes& m, int y) {
     return false;
 }
 
+void AddCrateEntry(Bytes& m) {
+    Add16(m, uint16_t(kCrateX)), Add16(m, 1u << 2), Add16(m, uint16_t(kLocksFirstBlock + kLocksChainStarts[2]));
+}
+
 uint16_t LocksChainBlock(int chain) {
     if (chain >= kLocksFirstChain && size_t(chain - kLocksFirstChain) < std::size(kLocksChainStarts))
         return uint16_t(kLocksFirstBlock + kLocksChainStarts[chain - kLocksFirstChain]);
     return 0xFFFF;
 }
 
-// CHESTDT0: the locked chest (a lock pick stack, the bone charm, a herb and
-// gold), the crate (two herbs), the goods' chest (empty).
+// CHESTDT0: the locked chest (a lock pick stack, the bone charm, herbs and
+// gold), the crate (one herb), the goods' chest (empty).
 std::vector<Bytes> DemoChests() {
     const auto chest = [](std::vector<std::pair<uint16_t, uint8_t>> items, uint16_t gold, uint16_t food) {
         Bytes b(148, 0);
@@ -1569,7 +1576,7 @@ std::vector<Bytes> DemoChests() {
     };
     static_assert(kLockChest == 1 && kCrate == 2 && kChestNumber == 3);
     return {chest({{kLockPickItem, 3}, {kCharmItem, 1}, {kHerbItem, 4}}, kChestGold, 0),
-            chest({{kHerbItem, 2}}, 0, 0), chest({}, 0, 0)};
+            chest({{kHerbItem, 1}}, 0, 0), chest({}, 0, 0)};
 }
 
 // PICTURE0 11-13 and 18 (135 x 192, in the inventory's palette): a chest
@@ -1759,10 +1766,11 @@ Bytes FirstMap() {
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY && kPlaceY == kChainSquareY);
-            Add16(m, uint16_t(2 + kPlaceCount));
+            Add16(m, uint16_t(3 + kPlaceCount));
             Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
             Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
             AddPlaceEntries(m);
+            AddCrateEntry(m);
         } else {
             Add16(m, 0);
         }

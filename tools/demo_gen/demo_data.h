@@ -213,21 +213,22 @@ inline constexpr const char* kPlaceTexts[] = {
 // rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
 inline constexpr uint16_t kSleepPicture = 31;
 
-// Map 300's locks on the hedge east of the walking course, north of the
-// start (Touch from the map's pop-up menu, the party standing at
-// (kLockStandX, kLockStandY)): a locked door (lock value kLockDoorValue,
+// Map 300's locks on the hedge east of the walking course (Touch from the
+// map's pop-up menu): north of the start, the party standing at
+// (kLockStandX, kLockStandY), a locked door (lock value kLockDoorValue,
 // door kLockDoorNumber, key kKeyItem; map texts kLockDoorText on its lock
 // screen and kLockDoorOpenText once opened), a locked chest with a trap
 // (chest 1 of CHESTDT0, lock value kLockChestValue, key kKeyItem, lock text
 // kLockChestText, open text kLockChestOpenText; the trap's chain shows
-// kLockTrapText) and an open-at-once chest (chest 2, open text
-// kCrateText). Tamsin carries the key (item kKeyItem, backpack slot
+// kLockTrapText); east of the start, where the hedge stops a walk east
+// along the path row, an open-at-once chest (chest 2 holding one herb, open
+// text kCrateText), which closes itself once the herb is taken. Tamsin carries the key (item kKeyItem, backpack slot
 // kKeyBackpackSlot); the lock pick (kLockPickItem, type 21) and the bone
 // charm (kCharmItem, type 16) lie in chest 1, with kChestGold gold.
 // PICTURE0 11-13 (chest empty, filled, locked) and 18 (the door's lock)
 // are the screens' pictures; 14, the loot's, serves the open-at-once chest.
 inline constexpr int kLockDoorX = 34, kLockDoorY = 70, kLockChestX = 34, kLockChestY = 71, kCrateX = 34,
-                     kCrateY = 72, kLockStandX = 33, kLockStandY = 71;
+                     kCrateY = 76, kLockStandX = 33, kLockStandY = 71;
 inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 16;
 inline constexpr uint16_t kKeyBackpackSlot = 17;
 inline constexpr uint16_t kLockDoorNumber = 8, kLockDoorValue = 60, kLockChestValue = 30;
