@@ -299,8 +299,9 @@ void one_operation(uint32_t character) {
                         check(now.item == there.item && now.quantity >= there.quantity &&
                                   (now.quantity <= 99 || now.quantity == there.quantity),
                               "a chest put overwrote or wrapped a packet");
-                    check(uint32_t(now.quantity) + g_loose.quantity == uint32_t(there.quantity) + loose ||
-                              !loose || !g_loose.item,
+                    // An empty packet (item 0 or quantity 0) holds no units.
+                    auto held = [](const ItemPacket& q) { return q.item && q.quantity ? uint32_t(q.quantity) : 0u; };
+                    check(held(now) + g_loose.quantity == held(there) + loose || !loose || !g_loose.item,
                           "a chest put made or lost units");
                 }
             }
