@@ -10,7 +10,8 @@
 //          screen (PICTURE0 13), the key opens it and the chest screen
 //          follows (PICTURE0 12, the slots' items read back against
 //          ITEMGFX); the bone charm is carried into the backpack, the exit
-//          button leaves, and CURRENT's CHESTDT0 holds the chest without it.
+//          button leaves, and CURRENT's CHESTDT0 holds the chest without it;
+//          the game saved in slot 1 carries that chest too.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,7 @@
 #include "src/lock.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
+#include "src/ui/selwin.h"
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/ui/itemlist.h"
@@ -161,6 +163,20 @@ uint16_t stored_chest_item(uint16_t chest, uint16_t slot) {
     return at + 6 <= b.size() ? uint16_t(uint8_t(b[at + 4]) | uint8_t(b[at + 5]) << 8) : 0xFFFF;
 }
 
+// Chest slot `slot` of CHESTDT0 in saved game 1: the library record of
+// type 33, library 0 (u32 size, u16 type, u16 library, the library file).
+uint16_t saved_chest_item(uint16_t chest, uint16_t slot) {
+    const std::string save = Play::file("SAVES/SAVE.001");
+    for (size_t at = save.find("XLD0"); at != std::string::npos; at = save.find("XLD0", at + 1)) {
+        if (at < 8 || u32le(save, at - 4) != 33) continue;  // type 33, library 0
+        const std::string lib = save.substr(at, u32le(save, at - 8));
+        const std::string b = xld_subfile(lib, size_t(chest - 1));
+        const size_t p = 6u * (slot - 1u);
+        return p + 6 <= b.size() ? uint16_t(uint8_t(b[p + 4]) | uint8_t(b[p + 5]) << 8) : 0xFFFF;
+    }
+    return 0xFFFF;
+}
+
 void locks(Play& p) {
     using namespace demo_data;
     const uint32_t errors = ERROR_num_errors;
@@ -215,6 +231,14 @@ void locks(Play& p) {
     p.report("chest_bit", Read_bit(CHEST_BIT_ARRAY, kLockChest) ? 1 : 0);
     p.report("stored_slot_1", stored_chest_item(kLockChest, 1));
     p.report("stored_slot_2", stored_chest_item(kLockChest, 2));
+    // Escape, Save game, the first slot, a name: the saved game carries the chest.
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextSave, "Save game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
+        !p.click_object(Play::objects_of_class(List_entry_class()).front()) || !p.frames(5) || !p.text("locks") ||
+        !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
+        return;
+    p.report("saved_slot_1", saved_chest_item(kLockChest, 1));
+    p.report("saved_slot_2", saved_chest_item(kLockChest, 2));
     p.report("new_errors", ERROR_num_errors - errors);
     std::string seen;
     for (uint16_t i = uint16_t(errors); i < ERROR_num_errors; i++) {

@@ -15,7 +15,8 @@ const char kProg[] = "prog_play_locks";
 // on the padlock opens it and sets the door's bit. Touch on the chest opens
 // its lock screen (PICTURE0 13), the key opens it, the chest screen follows
 // (PICTURE0 12, its items' pictures); the charm taken out is gone from
-// CURRENT's CHESTDT0 once the screen is left, and the chest's bit is set.
+// CURRENT's CHESTDT0 once the screen is left and from the game saved then,
+// and the chest's bit is set.
 TEST(PlayLocks, TouchOpensTheDoorAndTheChestWithTheKeyAndTheChestIsWrittenBack) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -33,6 +34,8 @@ TEST(PlayLocks, TouchOpensTheDoorAndTheChestWithTheKeyAndTheChestIsWrittenBack) 
     EXPECT_EQ(r.value("chest_bit"), "1");
     EXPECT_EQ(r.value("stored_slot_1"), std::to_string(demo_data::kLockPickItem));
     EXPECT_EQ(r.value("stored_slot_2"), "0");
+    EXPECT_EQ(r.value("saved_slot_1"), std::to_string(demo_data::kLockPickItem)) << "the game saved";
+    EXPECT_EQ(r.value("saved_slot_2"), "0");
     EXPECT_EQ(r.value("new_errors"), "0") << r.value("errors");
 }
 
