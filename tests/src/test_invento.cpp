@@ -3500,3 +3500,44 @@ TEST_F(ChestTransfers, TakeOversRefusalsOpenAtOnceChestsTheMenuAndTheRoutines) {
     EXPECT_EQ(Module_depth, 0);
     EXPECT_EQ(Chest_state, CHEST_EMPTIED);
 }
+
+// The lock-screen text shows when a screen opens, the text after opening
+// when the lock opened; 255 shows none. Texts 0 and 1 of the running chain.
+TEST_F(LockScreens, TextsComeFromTheRunningChainsBlockAnd255ShowsNone) {
+    const std::vector<uint8_t> texts = {2, 0, 7, 0, 7, 0, 'L', 'o', 'c', 'k', 'e', 'd', 0, 'O', 'p', 'e', 'n', 'e', 'd', 0};
+    Event_context_depth = 0;
+    EventContext* ctx = Push_event_context();
+    ctx->text_handle = action_test::Memory_with(texts);
+    struct Case {
+        bool chest;
+        uint16_t lock_text, open_text, answer;
+        std::vector<std::string> windows;
+    } cases[] = {
+        {false, 0, 1, LOCK_KEY, {"Locked", "Opened"}},
+        {false, 0, 1, LOCK_TRAP_SPRUNG, {"Locked"}},
+        {false, 255, 255, LOCK_KEY, {}},
+        {true, 0, 1, LOCK_KEY, {"Locked", "Opened"}},
+        {true, 0, 1, 0xFFFF, {"Locked"}},
+        {true, 255, 255, LOCK_PICKED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chest << " " << c.lock_text << " " << c.answer);
+        Clear_bit_array(1);
+        loot_test::windows.clear();
+        lock_test::answer = c.answer;
+        lock_test::frames = 0;
+        lock_test::frame_script = [] {
+            if (on(DoorModule)) Door_lock_result = lock_test::answer;
+            if (on(ChestLockModule)) {
+                if (lock_test::answer == 0xFFFF) Leave_chest_screen(0);
+                else Chest_lock_result = lock_test::answer;
+            }
+            if (on(ChestModule)) Leave_chest_screen(0);
+        };
+        if (c.chest) Open_chest(20, 3, 0, c.lock_text, c.open_text, 1, 0);
+        else Open_door(20, 3, 0, c.lock_text, c.open_text, 7, 0);
+        EXPECT_EQ(loot_test::windows, c.windows);
+    }
+    MEM_FreeMemory(ctx->text_handle);
+    Event_context_depth = 0;
+}
