@@ -3,12 +3,13 @@
 
 #include "src/bit_arrays.h"
 #include "src/event_chains.h"
-#include "src/standins/doors_chests.h"
+#include "src/chest.h"
+#include "src/doors.h"
 
 namespace {
 
 constexpr uint16_t kChestBits = 1, kDoorBits = 2;
-constexpr uint16_t LOCK_FAILED = 1, LOCK_OPENED = 2, LOCK_OPEN = 3, CHEST_EMPTIED = 4;
+constexpr uint16_t LOCK_FAILED = DOOR_TRAP, LOCK_OPENED = DOOR_OPENED, LOCK_OPEN = DOOR_WAS_OPEN;
 constexpr uint8_t CHEST_KEEP_CHAIN = 1u << 1;  // byte 3
 
 using LockScreen = uint16_t(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);

@@ -36,7 +36,7 @@
 #include "src/prtlogic.h"
 #include "src/statarea.h"
 #include "tests/support/status_area_doubles.h"
-#include "src/standins/doors_chests.h"
+#include "support/lock_screen_doubles.h"
 #include "src/ui/membrsel.h"
 #include "src/ui/text_window.h"
 #include "support/dialogue_setup.h"
@@ -99,7 +99,7 @@ protected:
         Acting_participant = Combat_message_target = 0;
         Used_item_character = 0;
         Used_item_slot = 0;
-        Standin_door_calls = Standin_chest_calls = {};
+        Door_screen_calls = Chest_screen_calls = {};
         Recorded_messages = {};
         Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
@@ -131,7 +131,7 @@ protected:
         In_combat = 0;
         Used_item_character = 0;
         Used_item_slot = 0;
-        Standin_door_result = Standin_chest_result = 2;
+        Door_screen_result = Chest_screen_result = 2;
         Text_character = 0;
         Event_context_depth = 0;
         error_lines();
@@ -584,7 +584,7 @@ TEST_F(CharacterEvents, DoorAndChestResults) {
             Clear_bit_array(1);
             Clear_bit_array(2);
             Clear_bit_array(4);
-            (kind ? Standin_chest_result : Standin_door_result) = r;
+            (kind ? Chest_screen_result : Door_screen_result) = r;
             Event_context_depth = 0;
             EventContext* c = Push_event_context();
             c->source = EVENT_SOURCE_MAP;
@@ -601,12 +601,12 @@ TEST_F(CharacterEvents, DoorAndChestResults) {
             EXPECT_EQ(Read_bit(4, 2 * 250 + 6) != 0, want.off);
         }
     }
-    EXPECT_EQ(Standin_door_calls.count, 6u);
-    EXPECT_EQ(Standin_chest_calls.count, 6u);
+    EXPECT_EQ(Door_screen_calls.count, 6u);
+    EXPECT_EQ(Chest_screen_calls.count, 6u);
     const uint16_t args[7] = {9, 8, 4, 255, 5, 11, 1};
     for (int i = 0; i < 7; i++) {
-        EXPECT_EQ(Standin_door_calls.arguments[i], args[i]) << i;
-        EXPECT_EQ(Standin_chest_calls.arguments[i], args[i]) << i;
+        EXPECT_EQ(Door_screen_calls.arguments[i], args[i]) << i;
+        EXPECT_EQ(Chest_screen_calls.arguments[i], args[i]) << i;
     }
     Event_context_depth = 0;
 }
@@ -614,17 +614,17 @@ TEST_F(CharacterEvents, DoorAndChestResults) {
 TEST_F(CharacterEvents, DoorAndChestEdges) {
     GameState.map = 3;
     // No failure branch: the failure flag 0, and result 1 ends the chain.
-    Standin_door_result = 1;
+    Door_screen_result = 1;
     EXPECT_EQ(run(block(DOOR, 1, 0, 0, 255, 0, 4, 0xFFFF)).block.next, 0xFFFF);
-    EXPECT_EQ(Standin_door_calls.arguments[6], 0);
+    EXPECT_EQ(Door_screen_calls.arguments[6], 0);
     // A door without a number: opened, no flag.
-    Standin_door_result = 2;
+    Door_screen_result = 2;
     Clear_bit_array(2);
     EXPECT_TRUE(result(run(block(DOOR, 1, 0, 0, 255, 0, 0xFFFF, 0xFFFF))));
     for (uint32_t bit = 0; bit < 999; bit++) ASSERT_EQ(Read_bit(2, bit), 0u) << bit;
     // Chest result 4: byte 3 bit 1 keeps the map chain; an event-set chain
     // is never switched off.
-    Standin_chest_result = 4;
+    Chest_screen_result = 4;
     Clear_bit_array(4);
     auto emptied = [&](uint16_t source, uint8_t flags) {
         Event_context_depth = 0;

@@ -2053,7 +2053,7 @@ void loot(Play& p) {
     // one; the glimmer stone animates through the three pictures after the
     // last item's.
     p.check("sword slot", slot_reads(screen, gfx, 1, 2, false));
-    const uint16_t stone = demo_data::kLetterItem;
+    const uint16_t stone = demo_data::kDemoItemCount;
     p.check("stone slot", slot_reads(screen, gfx, 2, stone, false) || slot_reads(screen, gfx, 2, stone + 1, false) ||
                               slot_reads(screen, gfx, 2, stone + 2, false));
     p.check("letter slot", slot_reads(screen, gfx, 3, demo_data::kLetterItem - 1, true));

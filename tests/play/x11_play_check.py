@@ -13,7 +13,10 @@ Space; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
-seen and closed with Return; a sixth start walking west along the path row
+seen and closed with Return; a sixth start walking east against the hedge,
+Touch from the pop-up menu of the crate beside it: its text closed with
+Return, its chest screen, its one herb carried into the backpack, the
+screen closing itself; then west along the path row
 onto the inn, its question answered with the mouse, its done text and the
 night's text closed with Return, the sleep picture seen under the latter.
 The first start's map shows the leader's portrait in the status
@@ -140,6 +143,11 @@ LOOT_SLOT_1 = (25, 25, 17, 15, 33, 35)
 LOOT_SLOT_3 = (59, 25, 51, 15, 67, 35)
 BACKPACK_SLOT_6 = (306, 43, 298, 33, 314, 45)
 BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
+# Map 300's crate, the hedge square east of the party stopped by the hedge
+# on the path row: its centre and the Touch entry of its pop-up menu; on its
+# chest screen its slot 1 (as the loot screen's).
+CRATE_SQUARE = (188, 97)
+CRATE_TOUCH = (237, 84)
 # The yes/no requester (260 x 74 at (50, 59)): its row 127 is one colour
 # from x 60 to 300, which the map's row there never is. Its first button is
 # REQUESTER_YES.
@@ -1069,6 +1077,34 @@ def loot_step(c, before):
         raise Failed("the map did not come back after the loot screen")
 
 
+def crate_step(c, start):
+    """Right held against the hedge; Touch from the pop-up menu of the crate
+    on the hedge square beside the party: its text window closed with
+    Return, the chest screen, the herb of its slot 1 carried into backpack
+    slot 6, and the emptied crate's screen closes by itself: the map."""
+    c.point(MAP_REST)
+    c.hold("Right", 1.2)
+    before = c.settle("the party at the hedge", [start], **ON_THE_MAP)
+    c.point(CRATE_SQUARE)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    menu = c.settle("the crate's pop-up menu", [before])
+    c.click(CRATE_TOUCH, menu, "the menu closed")
+    wait_text_window(c, "the crate's text", True)
+    time.sleep(0.8)  # a text window takes input after its 40-tick pause
+    c.key("Return")
+    c.point(INVENTORY_REST)
+    crate = c.settle("the crate's chest screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
+    carried = c.click(LOOT_SLOT_1, crate, "the herb carried", **IN_THE_INVENTORY)
+    back = c.click(BACKPACK_SLOT_6, carried, "the map after the crate", **ON_THE_MAP)
+    if differing(back, before) * 4 > differing(crate, before):
+        dump(c, {"before_crate": before, "crate": crate, "after_crate": back})
+        raise Failed("the emptied crate's screen did not close by itself")
+    return back
+
+
 def close_welcome(c, welcome):
     """The welcome's text window closed with Return after its pause: the
     map's settled picture, which differs from the welcome in the window's
@@ -1204,8 +1240,9 @@ def play(c, demo):
     goods_squares(c, new_game(c, demo, "fifth"))
     c.end(c.game)
 
-    # A sixth: west along the path row onto the inn, a night there.
-    inn_square(c, new_game(c, demo, "sixth"))
+    # A sixth: east to the crate, then west along the path row onto the inn,
+    # a night there.
+    inn_square(c, crate_step(c, new_game(c, demo, "sixth")))
     c.end(c.game)
 
 

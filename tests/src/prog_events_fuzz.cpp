@@ -42,7 +42,7 @@
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
-#include "src/standins/doors_chests.h"
+#include "support/lock_screen_doubles.h"
 #include "src/ui/membrsel.h"
 #include "src/ui/refresh.h"
 #include "src/ui/text_window.h"
@@ -151,7 +151,7 @@ bool goods_handler(EventContext* c) {
     case SIMPLE_CHEST: handler = &Simple_chest_event; break;
     default: return false;
     }
-    Standin_door_result = Standin_chest_result = uint16_t(before.byte5 % 6);
+    Door_screen_result = Chest_screen_result = uint16_t(before.byte5 % 6);
     // A display refresh pauses 20 ticks for errors it has not seen, and no
     // timer ticks here: the flights start with every error seen.
     Error_count_seen = ERROR_num_errors;

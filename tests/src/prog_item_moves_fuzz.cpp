@@ -22,7 +22,10 @@
 // loot list's packets count as units too; a put into it never changes
 // another item's packet and never wraps a quantity; its count stays at most
 // 792; a leaving member keeps its gold and food; an icon's owner never rises
-// above 32767 by a drop.
+// above 32767 by a drop. A chest's data of any length is made 148 bytes
+// (zeros after what was read) with no stack above 99; a chest take hands
+// over what the slot lost, a chest put never changes another item's packet,
+// never wraps a quantity and makes or loses no units.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,7 @@
 
 #include "platform/gamemem.h"
 #include "src/backpack.h"
+#include "src/chest.h"
 #include "src/combat/combat.h"
 #include "src/debug.h"
 #include "src/actions.h"
@@ -116,7 +120,7 @@ void one_operation(uint32_t character) {
     bool may_lose = false, may_make = false, may_stack_check = false;
     const uint16_t slot = uint16_t(rnd(36));
     const uint16_t quantity = uint16_t(rnd(4) ? rnd(30) : g_rng());
-    switch (rnd(16)) {
+    switch (rnd(17)) {
     case 0: {
         const bool to_destination = rnd(2);
         const uint8_t held = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
@@ -254,6 +258,58 @@ void one_operation(uint32_t character) {
               "a drop made or lost gold or food");
         if (Drag_active) End_item_drag();
         Carried_gold_food = 0;
+        break;
+    }
+    case 15: {
+        // A chest's data as a saved game may hold it, of any length: made
+        // ready for the screen, then taken from and put into.
+        std::vector<uint8_t> bytes(rnd(200));
+        for (uint8_t& b : bytes) b = uint8_t(rnd(3) ? g_rng() : 0);
+        Chest_data_handle = handle_with(bytes.data(), uint32_t(bytes.size()));
+        Chest_event_data.flags = uint16_t(rnd(4));
+        if (Prepare_chest_data(Chest_data_handle)) {
+            check(MEM_GetBlockSize(Chest_data_handle) >= CHEST_DATA_SIZE, "a chest block below 148 bytes");
+            auto packet = [](uint16_t n) {
+                return n >= 1 && n <= CHEST_SLOTS
+                           ? Game_ToHostAs<const ChestData>(MEM_GetPointer(Chest_data_handle))->slots[n - 1]
+                           : ItemPacket{};
+            };
+            for (uint16_t n = 1; n <= CHEST_SLOTS; n++) {
+                const ItemPacket p = packet(n);
+                check(!p.item || !p.quantity || p.quantity <= 99, "a chest stack above 99 after loading");
+                if (6u * n <= bytes.size())
+                    check(std::memcmp(&p, bytes.data() + 6 * (n - 1), 6) == 0 || bytes[6 * (n - 1)] > 99,
+                          "loading changed a packet");
+                else if (6u * (n - 1) >= bytes.size())
+                    check(p.quantity == 0 && p.item == 0, "the extension is not zero");
+            }
+            for (int k = 0; k < 4; k++) {
+                const uint16_t n = uint16_t(rnd(CHEST_SLOTS + 2));
+                const ItemPacket there = packet(n);
+                const uint8_t loose = g_loose.quantity;
+                g_destination = ItemPacket{};
+                if (rnd(2)) {
+                    Take_from_chest(n, quantity, Game_ToGame(&g_destination));
+                    check(g_destination.quantity == uint8_t(there.quantity - packet(n).quantity),
+                          "a chest take handed over other units than it removed");
+                } else {
+                    Put_into_chest(n, quantity, Game_ToGame(&g_loose));
+                    const ItemPacket now = packet(n);
+                    if (there.quantity && there.item)
+                        check(now.item == there.item && now.quantity >= there.quantity &&
+                                  (now.quantity <= 99 || now.quantity == there.quantity),
+                              "a chest put overwrote or wrapped a packet");
+                    // An empty packet (item 0 or quantity 0) holds no units.
+                    auto held = [](const ItemPacket& q) { return q.item && q.quantity ? uint32_t(q.quantity) : 0u; };
+                    check(held(now) + g_loose.quantity == held(there) + loose || !loose || !g_loose.item,
+                          "a chest put made or lost units");
+                }
+            }
+        }
+        MEM_FreeMemory(Chest_data_handle);
+        Chest_data_handle = 0;
+        ERROR_ClearStack();
+        may_lose = may_make = true;
         break;
     }
     default: {

@@ -31,7 +31,8 @@
 #include "src/statarea.h"
 #include "src/ui/itemsel.h"
 #include "src/ui/ui_services.h"
-#include "src/standins/doors_chests.h"
+#include "src/chest.h"
+#include "src/doors.h"
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
@@ -194,12 +195,13 @@ void goods(Play& p) {
 
     if (!walk(p, SDLK_LEFT, demo_data::kDoorX, -1) || !reads_and_closes(p, "door", demo_data::kDoorOpenText, font0))
         return;
-    p.report("door_calls", Standin_door_calls.count);
-    p.report("door_number", Standin_door_calls.arguments[5]);
+    p.report("door_state", Door_state);
+    p.report("door_number", Door_event_data.door);
     p.report("door_flag", Read_bit(2, demo_data::kDoorNumber) ? 1 : 0);
     if (!walk(p, SDLK_LEFT, demo_data::kChestX, -1) || !reads_and_closes(p, "chest", demo_data::kChestOpenText, font0))
         return;
-    p.report("chest_calls", Standin_chest_calls.count);
+    p.report("chest_state", Chest_state);
+    p.report("chest_number", Chest_event_data.chest);
     p.report("chest_flag", Read_bit(1, demo_data::kChestNumber) ? 1 : 0);
 
     // Use item on the square west of the party: the torch (the only item on

@@ -50,6 +50,14 @@
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "src/examitem.h"
+#include "src/chest.h"
+#include "src/doors.h"
+#include "src/lock.h"
+#include "src/bit_arrays.h"
+#include "src/main_program.h"
+#include "src/map/map.h"
+#include "src/xld_writer.h"
+#include "src/item_actions.h"
 #include "src/standins/loot.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
@@ -2730,4 +2738,806 @@ TEST_F(Loot, ItemsGoBackToAPacketNoSlotShows) {
     EXPECT_EQ(loot(45), (P{8, STONE}));
     EXPECT_EQ(Drag_active, 0);
     Pop_module();
+}
+
+// ---- Locks, doors and chests ---------------------------------------------------------------------
+
+// The sounds, the random draws and the click tracking of this program go
+// through recorders (the linker's symbol wrapping, tests/CMakeLists.txt).
+namespace lock_test {
+struct Sound {
+    uint16_t sample, priority, volume, variation, rate;
+    bool operator==(const Sound&) const = default;
+};
+std::vector<Sound> sounds;
+uint32_t draws = 0;
+int track_answer = -1;  // -1: the real tracking
+}  // namespace lock_test
+
+extern "C" {
+void __real__Z17Play_sound_effectttttt(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
+int32_t __real__Z9Game_randv();
+uint32_t __real__Z16Track_left_clickj(uint32_t);
+void __wrap__Z17Play_sound_effectttttt(uint16_t s, uint16_t p, uint16_t v, uint16_t x, uint16_t r) {
+    lock_test::sounds.push_back({s, p, v, x, r});
+    __real__Z17Play_sound_effectttttt(s, p, v, x, r);
+}
+int32_t __wrap__Z9Game_randv() {
+    lock_test::draws++;
+    return __real__Z9Game_randv();
+}
+uint32_t __wrap__Z16Track_left_clickj(uint32_t object) {
+    return lock_test::track_answer >= 0 ? uint32_t(lock_test::track_answer) : __real__Z16Track_left_clickj(object);
+}
+}
+
+class Locks : public Loot {
+protected:
+    enum : uint16_t { KEY = drag_test::RING2, TOOL = drag_test::CROWN, CHARM = drag_test::STILL };
+    void SetUp() override {
+        Loot::SetUp();
+        lock_test::sounds.clear();
+        lock_test::draws = 0;
+        lock_test::track_answer = 1;
+        DebugSwitch = 0;
+        Door_lock_result = 0;
+        retype(TOOL, ITEM_TYPE_LOCK_TOOL, ITEM_FLAG_STACKABLE);
+        retype(CHARM, ITEM_TYPE_LOCK_ITEM, 0);
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+        ASSERT_EQ(Open_inventory(1), 1);
+        lock_ = Add_object(Root_object_handle, Lock_window_class(), 0, 0, 0, 135, 192);
+        object_ = UI_Object(lock_)->child;
+    }
+    void TearDown() override {
+        lock_test::track_answer = -1;
+        DebugSwitch = 0;
+        if (lock_) Delete_object(lock_);
+        Loot::TearDown();
+    }
+    // The item's type and flags in the loaded item list.
+    static void retype(uint16_t item, uint8_t type, uint8_t flags) {
+        ItemPacket p{1, 0, 0, 0, item};
+        auto* d = Game_ToHostAs<ItemData>(Get_item_data(Game_ToGame(&p)));
+        d->type = type;
+        d->flags = flags;
+        Release_item_data();
+    }
+    LockObject& lock() { return *Game_ToHostAs<LockObject>(Get_object_data(object_, 1, "t")); }
+    void set_lock(uint16_t value, uint16_t key, uint16_t trap) {
+        lock().lock_value = value;
+        lock().key_item = key;
+        lock().trap = trap;
+        Door_lock_result = 0;
+    }
+    // What backpack slot 1 held is dragged onto the padlock.
+    void drop(uint8_t quantity, uint16_t item) {
+        put(1, 10, quantity, item);
+        DragSlot = *packet(1, 10);
+        release(1);
+        Take_item_from_slot(PartyMemberHandles[0].character_data, 10, quantity, 0);
+        Start_item_drag(DRAG_BACKPACK_ITEM, backpack_slot(1), 10);
+        Drop_on_lock(Get_object_data(object_, 1, "t"), 0, 0);
+    }
+    uint16_t lock_ = 0, object_ = 0;
+};
+
+TEST_F(Locks, DropsOfKeysToolsAndOtherItemsFollowTheTableAndKeepOrUseTheCarriedItems) {
+    using namespace drag_test;
+    using lock_test::Sound;
+    ASSERT_NE(object_, 0);
+    EXPECT_EQ(UI_Object(object_)->x, DOOR_LOCK_X);
+    EXPECT_EQ(UI_Object(object_)->y, DOOR_LOCK_Y);
+    struct Case {
+        const char* name;
+        uint16_t lock_value;
+        uint8_t key_flags;  // of the key item
+        uint8_t quantity;
+        uint16_t item;
+        uint16_t text, result;
+        P back, carried;  // backpack slot 1 afterwards, the pointer afterwards
+    } cases[] = {
+        {"the key", 50, 0, 1, KEY, 526, 2, {1, KEY}, {}},
+        {"a key of type 21 is the key first", 50, 0, 1, KEY, 526, 2, {1, KEY}, {}},
+        {"3 used-up keys: one used, 2 back", 100, ITEM_FLAG_USED_UP, 3, KEY, 526, 2, {2, KEY}, {}},
+        {"the last used-up key", 100, ITEM_FLAG_USED_UP, 1, KEY, 526, 2, {}, {}},
+        {"one tool on 99: opened, gone", 99, 0, 1, TOOL, 527, 1, {}, {}},
+        {"5 tools on 99: opened, 4 back", 99, 0, 5, TOOL, 527, 1, {4, TOOL}, {}},
+        {"5 tools on 100: one breaks, 4 held", 100, 0, 5, TOOL, 523, 0, {}, {4, TOOL}},
+        {"type 16", 10, 0, 1, CHARM, 528, 0, {}, {1, CHARM}},
+        {"type below 16", 10, 0, 2, HELM, 529, 0, {}, {2, HELM}},
+        {"type 17 to 20 or above 21", 10, 0, 1, STONE, 529, 0, {}, {1, STONE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        retype(KEY, std::string(c.name).find("21") != std::string::npos ? ITEM_TYPE_LOCK_TOOL : 9,
+               uint8_t(c.key_flags | ITEM_FLAG_STACKABLE));
+        retype(STONE, 22, ITEM_FLAG_STACKABLE);
+        set_lock(c.lock_value, KEY, 0);
+        lock_test::sounds.clear();
+        Recorded_system_messages = {};
+        drop(c.quantity, c.item);
+        EXPECT_EQ(lock_test::sounds, (std::vector<Sound>{{104, 100, 100, 0, 0}}));
+        EXPECT_EQ(Recorded_system_messages.last, c.text);
+        EXPECT_EQ(Door_lock_result, c.result);
+        EXPECT_EQ(at(1, 10), c.back);
+        EXPECT_EQ(carried(), c.carried);
+        EXPECT_EQ(Drag_active, c.carried.quantity ? 1 : 0);
+        if (Drag_active) {
+            EXPECT_EQ(Drag_record.kind, DRAG_BACKPACK_ITEM);
+            End_item_drag();
+        }
+        DragSlot = ItemPacket{};
+        put(1, 10, 0, 0);
+    }
+
+    // Released outside the padlock: no sound, no text, the item held.
+    set_lock(50, KEY, 0);
+    lock_test::sounds.clear();
+    Recorded_system_messages = {};
+    lock_test::track_answer = 0;
+    drop(1, KEY);
+    EXPECT_TRUE(lock_test::sounds.empty());
+    EXPECT_EQ(Recorded_system_messages.count, 0u);
+    EXPECT_EQ(carried(), (P{1, KEY}));
+    EXPECT_EQ(Door_lock_result, 0);
+    End_item_drag();
+
+    // Only body and backpack items are offered the drop.
+    for (uint16_t kind = 0; kind <= 8; kind++) {
+        DragRecord r{kind, 0, 0, 0};
+        uint32_t cell = Game_ToGame(&r);
+        EXPECT_EQ(Check_lock_drop(0, Game_ToGame(&cell), 0), kind == 1 || kind == 2 ? 1u : 0u) << kind;
+    }
+}
+
+TEST_F(Locks, PickingTestsSkill3AndTheTrapTestsAttribute2) {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    struct Case {
+        const char* name;
+        bool debug;
+        uint16_t lock_value, trap, skill, attribute;
+        uint32_t seed;
+        uint16_t text, result, trap_after;
+        uint32_t draws;
+        bool sound;
+    } cases[] = {
+        {"debug opens whatever the value", true, 150, 1, 0, 0, 1, 522, 1, 1, 0, false},
+        {"100 is never picked, trap or not", false, 100, 1, 99, 0, 1, 523, 0, 1, 0, false},
+        {"skill 50 on 50: no draw", false, 50, 0, 50, 0, 1, 522, 1, 0, 0, false},
+        {"skill 0 on 50: chance 0, no draw, no trap", false, 50, 0, 0, 0, 1, 538, 0, 0, 0, false},
+        {"skill 0 with a trap: attribute 100 notices it", false, 50, 1, 0, 100, 1, 524, 0, 0, 0, false},
+        {"skill 0 with a trap: attribute 0 sets it off", false, 50, 1, 0, 0, 1, 525, 3, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugSwitch = c.debug;
+        Set_skill_base(h, LOCK_SKILL, int16_t(c.skill));
+        Set_attribute_base(h, LOCK_TRAP_ATTRIBUTE, int16_t(c.attribute));
+        set_lock(c.lock_value, KEY, c.trap);
+        lock_test::sounds.clear();
+        lock_test::draws = 0;
+        Recorded_system_messages = {};
+        Pick_lock(object_, 0);
+        EXPECT_EQ(Recorded_system_messages.last, c.text);
+        EXPECT_EQ(Door_lock_result, c.result);
+        EXPECT_EQ(lock().trap, c.trap_after);
+        EXPECT_EQ(lock_test::draws, c.draws);
+        EXPECT_EQ(lock_test::sounds.size(), c.sound ? 1u : 0u);
+        if (c.sound) EXPECT_EQ(lock_test::sounds[0], (lock_test::Sound{108, 100, 100, 0, 0}));
+    }
+    DebugSwitch = 0;
+
+    // Skill 40 on 50: chance (50 x 40) / 100 = 20, so a draw d % 100 <= 20
+    // opens; over seeds the openings match the draws one by one.
+    Set_skill_base(h, LOCK_SKILL, 40);
+    int opened = 0;
+    for (uint32_t seed = 1; seed <= 300; seed++) {
+        set_lock(50, KEY, 0);
+        Game_srand(seed);
+        const int32_t d = __real__Z9Game_randv();
+        Game_srand(seed);
+        lock_test::draws = 0;
+        Pick_lock(object_, 0);
+        ASSERT_EQ(lock_test::draws, 1u);
+        ASSERT_EQ(Door_lock_result, d % 100 <= 20 ? 1 : 0) << seed;
+        opened += Door_lock_result;
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_LT(opened, 300);
+
+    // Noticed (524), the trap is gone: the next failure is 538.
+    Set_skill_base(h, LOCK_SKILL, 0);
+    Set_attribute_base(h, LOCK_TRAP_ATTRIBUTE, 100);
+    set_lock(50, KEY, 1);
+    Pick_lock(object_, 0);
+    EXPECT_EQ(Recorded_system_messages.last, 524);
+    Set_attribute_base(h, LOCK_TRAP_ATTRIBUTE, 0);
+    Pick_lock(object_, 0);
+    EXPECT_EQ(Recorded_system_messages.last, 538);
+    EXPECT_EQ(Door_lock_result, 0);
+
+    // An illegal handle: reported with line 1047 of src\door, nothing changes.
+    error_capture::take();
+    Pick_lock(UI_MAX_OBJECTS + 1, 0);
+    const std::string e = errors();
+    EXPECT_NE(e.find("(line 1047 of file src\\door)"), std::string::npos) << e;
+}
+
+namespace lock_test {
+std::vector<uint16_t> pictures;
+// Run at every display refresh of a modal screen's loop: the script of what
+// the player does there, by frame.
+void (*frame_script)() = nullptr;
+int frames = 0;
+void script_frame() {
+    frames++;
+    if (frames > 50) {  // a screen that never ends would hang the test
+        Quit_flag = 1;
+        return;
+    }
+    if (frame_script) frame_script();
+}
+}  // namespace lock_test
+
+extern "C" {
+void __real__Z12Load_picturet(uint16_t);
+void __wrap__Z12Load_picturet(uint16_t n) {
+    lock_test::pictures.push_back(n);
+    __real__Z12Load_picturet(n);
+}
+}
+
+// The door and chest screens run their modal loops; what the player does
+// there comes from the frame script.
+class LockScreens : public Loot {
+protected:
+    void put_more() override {
+        using namespace drag_test;
+        Drag::put_more();
+        data_test::Bytes full(CHEST_DATA_SIZE, 0);
+        auto chest = [&](std::vector<P> packets, uint16_t gold, uint16_t food) {
+            data_test::Bytes b = full;
+            for (size_t i = 0; i < packets.size(); i++) {
+                b[6 * i] = uint8_t(packets[i].quantity);
+                b[6 * i + 4] = uint8_t(packets[i].item);
+            }
+            b[144] = uint8_t(gold), b[145] = uint8_t(gold >> 8);
+            b[146] = uint8_t(food), b[147] = uint8_t(food >> 8);
+            return b;
+        };
+        data_test::Bytes short_chest(100, 0);
+        short_chest[0] = 1, short_chest[4] = AXE;
+        put_library("XLDLIBS/CURRENT/CHESTDT0.XLD",
+                    {chest({{5, STONE}, {1, HELM}}, 20, 3), short_chest, chest({{120, ARROWS}}, 0, 0),
+                     chest({}, 0, 7), chest({}, 0, 0)});
+    }
+    void SetUp() override {
+        Loot::SetUp();
+        lock_test::pictures.clear();
+        lock_test::frames = 0;
+        lock_test::frame_script = nullptr;
+        UI_refresh_hook = &lock_test::script_frame;
+        Movement_module_flag = 0;
+        Left_display_handle = Inventory_screen_handle = 0;  // what earlier tests left
+        Clear_bit_array(1);
+        Clear_bit_array(2);
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+        Quit_flag = 0;
+        Exit_code = 0;
+    }
+    void TearDown() override {
+        UI_refresh_hook = nullptr;
+        Quit_flag = 0;
+        Exit_code = 0;
+        Event_context_depth = 0;
+        Loot::TearDown();
+    }
+    static bool on(const ModuleRecord& m) { return Module_stack[Module_depth].init == m.init; }
+    std::string chest_file() const { return read("XLDLIBS/CURRENT/CHESTDT0.XLD"); }
+    // Sub-file n's packet k of the chest library as stored.
+    drag_test::P stored(uint16_t n, uint16_t k) const {
+        xld_writer::Library l;
+        const std::string f = chest_file();
+        if (!xld_writer::Parse(reinterpret_cast<const uint8_t*>(f.data()), f.size(), &l) || l.subfiles.size() < n)
+            return drag_test::P{};
+        const data_test::Bytes& b = l.subfiles[n - 1];
+        const size_t at = 6u * (k - 1u);
+        return at + 6 <= b.size() ? drag_test::P{b[at], b[at + 4] | (b[at + 5] << 8)} : drag_test::P{};
+    }
+};
+using drag_test::P;
+
+namespace lock_test {
+uint16_t answer = 0;  // the lock result the player brings about; 0xFFFF: the exit button
+bool took = false;
+}  // namespace lock_test
+
+TEST_F(LockScreens, TheDoorOpensAtOnceOrRunsItsScreenUntilTheLockReports) {
+    struct Case {
+        const char* name;
+        uint16_t lock_value, door;
+        bool bit_set;
+        uint16_t answer;
+        uint16_t result;
+        bool screen;
+    } cases[] = {
+        {"lock 0 without a number", 0, DOOR_NO_NUMBER, false, 0, 3, false},
+        {"its bit set", 50, 7, true, 0, 3, false},
+        {"the key", 50, 7, false, LOCK_KEY, 2, true},
+        {"picked", 50, DOOR_NO_NUMBER, false, LOCK_PICKED, 2, true},
+        {"the trap", 50, 7, false, LOCK_TRAP_SPRUNG, 1, true},
+        {"the exit button", 50, 7, false, 0xFFFF, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear_bit_array(2);
+        if (c.bit_set) Modify_bit(2, c.door, 1);
+        lock_test::pictures.clear();
+        lock_test::answer = c.answer;
+        lock_test::took = false;
+        lock_test::frame_script = [] {
+            if (!on(DoorModule)) return;
+            lock_test::took = true;
+            if (lock_test::answer == 0xFFFF) Leave_door_screen(0);
+            else Door_lock_result = lock_test::answer;
+        };
+        const int handles = allocated_handles();
+        EXPECT_EQ(Open_door(c.lock_value, 3, 0, 255, 255, c.door, 1), c.result);
+        EXPECT_EQ(Door_state, c.result);
+        EXPECT_EQ(lock_test::took, c.screen);
+        EXPECT_EQ(lock_test::pictures, c.screen ? std::vector<uint16_t>{DOOR_PICTURE} : std::vector<uint16_t>{});
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Left_display_handle, 0);
+        EXPECT_EQ(allocated_handles(), handles);
+        EXPECT_EQ(Read_bit(2, 7) != 0, c.bit_set) << "the door event sets the bit, not the screen";
+    }
+
+    // The lock window: the padlock at (50, 112) under the screen root's window.
+    lock_test::frame_script = [] {
+        if (!on(DoorModule)) return;
+        const uint16_t lock = UI_Object(Left_display_handle)->child;
+        EXPECT_EQ(UI_Object(Left_display_handle)->width, 135);
+        EXPECT_EQ(UI_Object(lock)->x, 50);
+        EXPECT_EQ(UI_Object(lock)->y, 112);
+        EXPECT_EQ(UI_Object(lock)->ui_class, Lock_object_class());
+        EXPECT_EQ(ExitButtonRecord.description, EXIT_TEXT_DOOR);
+        Leave_door_screen(0);
+    };
+    EXPECT_EQ(Open_door(10, 3, 0, 255, 255, 1, 0), 0);
+
+    // The map's mouse-movement module goes first.
+    static ModuleRecord mover;
+    mover = ModuleRecord{};
+    mover.kind = 2;
+    Push_module(Game_ToGame(&mover));
+    Movement_module_flag = 1;
+    EXPECT_EQ(Open_door(0, 0, 0, 255, 255, 1, 0), 3);
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(Movement_module_flag, 0);
+
+    // A member without a full-body picture: the module pops itself in its
+    // Init and leaves nothing behind; the door stays shut.
+    PartyList[0] = 4;
+    lock_test::frame_script = nullptr;
+    const int handles = allocated_handles();
+    error_capture::take();
+    EXPECT_EQ(Open_door(10, 3, 0, 255, 255, 1, 0), 0);
+    EXPECT_NE(errors().find("(line 679 of file src\\invento)"), std::string::npos);
+    EXPECT_EQ(allocated_handles(), handles);
+    EXPECT_EQ(Check_object_pool(), 0);
+    EXPECT_EQ(Inventory_shown, 0);
+    PartyList[0] = 1;
+}
+
+TEST_F(LockScreens, ChestsOpenByFlagsBitsAndLocksAndWriteBackWhatTheyHold) {
+    using namespace drag_test;
+    struct Case {
+        const char* name;
+        uint16_t lock_value, flags, chest;
+        bool bit_set;
+        uint16_t answer;  // on the lock screen (0xFFFF the exit button)
+        uint16_t result;
+        std::vector<uint16_t> pictures;
+    } cases[] = {
+        {"lock 0", 0, 0, 1, false, 0, 3, {12}},
+        {"open at once: no lock test", 50, 1, 1, false, 0, 3, {14}},
+        {"unlocked earlier", 50, 0, 1, true, 0, 3, {12}},
+        {"lock screen left", 50, 0, 1, false, 0xFFFF, 0, {13}},
+        {"trap", 50, 0, 1, false, LOCK_TRAP_SPRUNG, 1, {13}},
+        {"key: the chest screen follows", 50, 0, 1, false, LOCK_KEY, 2, {13, 12}},
+        {"an empty chest", 0, 0, 5, false, 0, 3, {11}},
+        {"open at once and empty: closes itself", 0, 1, 5, false, 0, 4, {14}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear_bit_array(1);
+        if (c.bit_set) Modify_bit(1, c.chest, 1);
+        lock_test::pictures.clear();
+        lock_test::answer = c.answer;
+        lock_test::frames = 0;
+        lock_test::frame_script = [] {
+            if (on(ChestLockModule)) {
+                if (lock_test::answer == 0xFFFF) Leave_chest_screen(0);
+                else Chest_lock_result = lock_test::answer;
+            } else if (on(ChestModule) && lock_test::frames > 3) {
+                Leave_chest_screen(0);
+            }
+        };
+        const int handles = allocated_handles();
+        EXPECT_EQ(Open_chest(c.lock_value, 3, c.flags, 255, 255, c.chest, 1), c.result);
+        EXPECT_EQ(lock_test::pictures, c.pictures);
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Chest_data_handle, 0u);
+        EXPECT_EQ(allocated_handles(), handles);
+        EXPECT_EQ(Quit_flag, 0);
+    }
+
+    // Icons: a normal chest always both, also at 0; an open-at-once chest
+    // only the food it holds.
+    for (auto [flags, chest, want] : {std::tuple{0, 5, 2}, std::tuple{1, 4, 1}, std::tuple{1, 1, 2}}) {
+        static int icons;
+        icons = -1;
+        lock_test::frame_script = [] {
+            if (!on(ChestModule)) return;
+            icons = 0;
+            for (uint16_t k = UI_Object(Left_display_handle)->child; k; k = UI_Object(k)->next)
+                icons += UI_Object(k)->ui_class == Gold_food_icon_class();
+            Leave_chest_screen(0);
+        };
+        Open_chest(0, 0, uint16_t(flags), 255, 255, uint16_t(chest), 0);
+        EXPECT_EQ(icons, want) << flags << " " << chest;
+    }
+
+    // Taking from a kept chest is written back; from a chest of flag bit 1 not.
+    for (uint16_t flags : {uint16_t(CHEST_NOT_KEPT), uint16_t(0)}) {
+        lock_test::frame_script = [] {
+            if (!on(ChestModule)) return;
+            ItemPacket taken{};
+            Take_from_chest(1, 2, Game_ToGame(&taken));
+            Leave_chest_screen(0);
+        };
+        EXPECT_EQ(Open_chest(0, 0, flags, 255, 255, 1, 0), 3);
+        EXPECT_EQ(stored(1, 1), (P{flags ? 5 : 3, STONE})) << flags;
+    }
+
+    // A stack of 120 opens as 99 with error 28 and is saved cut.
+    error_capture::take();
+    lock_test::frame_script = [] {
+        if (on(ChestModule)) Leave_chest_screen(0);
+    };
+    Open_chest(0, 0, 0, 255, 255, 3, 0);
+    EXPECT_NE(errors().find("(line 826 of file src\\chest)"), std::string::npos);
+    EXPECT_EQ(stored(3, 1), (P{99, ARROWS}));
+
+    // A sub-file of 100 bytes is read as 148 with zeros after it; its
+    // stored 100 bytes are written back in place.
+    static P seen;
+    lock_test::frame_script = [] {
+        if (!on(ChestModule)) return;
+        const auto* c = Game_ToHostAs<ChestData>(MEM_GetPointer(Chest_data_handle));
+        seen = {c->slots[0].quantity, c->slots[0].item};
+        EXPECT_EQ(MEM_GetBlockSize(Chest_data_handle), CHEST_DATA_SIZE);
+        EXPECT_EQ(c->gold, 0);
+        EXPECT_EQ(c->food, 0);
+        Leave_chest_screen(0);
+    };
+    const size_t size = chest_file().size();
+    Open_chest(0, 0, 0, 255, 255, 2, 0);
+    EXPECT_EQ(seen, (P{1, AXE}));
+    EXPECT_EQ(chest_file().size(), size);
+    EXPECT_EQ(errors().find("chest"), std::string::npos) << "(no picture library here)";
+
+    // A member whose picture fails: popped at once, the chest file untouched.
+    const std::string before = chest_file();
+    PartyList[0] = 4;
+    lock_test::frame_script = nullptr;
+    const int handles = allocated_handles();
+    Open_chest(0, 0, 0, 255, 255, 1, 0);
+    PartyList[0] = 1;
+    EXPECT_EQ(chest_file(), before);
+    EXPECT_EQ(allocated_handles(), handles);
+    EXPECT_EQ(Check_object_pool(), 0);
+    EXPECT_EQ(Quit_flag, 0);
+
+    // A chest the library does not hold: error 4 at line 771, the run ends.
+    error_capture::take();
+    EXPECT_EQ(Open_chest(0, 0, 0, 255, 255, 9, 0), 3);
+    EXPECT_NE(errors().find("(line 771 of file src\\chest)"), std::string::npos);
+    EXPECT_EQ(Quit_flag, 1);
+    EXPECT_EQ(Exit_code, 1);
+    EXPECT_EQ(Chest_data_handle, 0u);
+    EXPECT_EQ(chest_file(), before);
+}
+
+class ChestTransfers : public LockScreens {
+protected:
+    void SetUp() override {
+        LockScreens::SetUp();
+        UI_refresh_hook = nullptr;
+        open(0);
+    }
+    void TearDown() override {
+        Stop_action_watch();
+        if (Drag_active) End_item_drag();
+        while (Module_depth) Pop_module();
+        LockScreens::TearDown();
+    }
+    // The chest screen of chest 1 as a module that returns at once.
+    static void open(uint16_t flags) {
+        while (Module_depth) Pop_module();
+        static ModuleRecord module;
+        module = ChestModule;
+        module.flags = 0;
+        Chest_event_data = ChestEventData{0, 0, flags, 255, 255, 1, 0};
+        Push_module(Game_ToGame(&module));
+        ASSERT_NE(Chest_data_handle, 0u);
+    }
+    static ChestData& chest() { return *Game_ToHostAs<ChestData>(MEM_GetPointer(Chest_data_handle)); }
+    static void fill(std::vector<drag_test::P> packets) {
+        std::memset(chest().slots, 0, sizeof chest().slots);
+        for (size_t i = 0; i < packets.size(); i++)
+            chest().slots[i] = ItemPacket{uint8_t(packets[i].quantity), 0, 0, 0, uint16_t(packets[i].item)};
+    }
+    static drag_test::P in(uint16_t n) {
+        const ItemPacket p = chest().slots[n - 1];
+        return {p.quantity, p.item};
+    }
+    static uint32_t slot(uint16_t n) { return Find_item_slot(Chest_item_list, n); }
+};
+
+TEST_F(ChestTransfers, ClicksTakeCarriesPutStackSwapAndGoBack) {
+    using namespace drag_test;
+    EXPECT_EQ(UI_Object(Chest_item_list)->x, 16);
+    EXPECT_EQ(UI_Object(Chest_item_list)->y, 14);
+    EXPECT_EQ(UI_Object(Chest_item_list)->width, 103);
+    EXPECT_EQ(UI_Object(Chest_item_list)->height, 86);
+    lock_test::track_answer = 1;
+    struct Click {
+        const char* name;
+        bool twice;
+        std::vector<P> chest;
+        uint16_t n;
+        std::deque<int32_t> amounts;
+        int asked;  // the maximum asked, 0 none
+        P left, carried;
+    } clicks[] = {
+        {"an empty slot", false, {{}, {1, HELM}}, 1, {}, 0, {}, {}},
+        {"a stack of 1: no question", false, {{1, HELM}}, 1, {}, 0, {}, {1, HELM}},
+        {"7 asked, 3 taken", false, {{7, STONE}}, 1, {3}, 7, {4, STONE}, {3, STONE}},
+        {"7 asked, 0 answered", false, {{7, STONE}}, 1, {0}, 7, {7, STONE}, {}},
+        {"a double click takes all", true, {{7, STONE}}, 1, {}, 0, {}, {7, STONE}},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        fill(c.chest);
+        loot_test::asked.clear();
+        loot_test::amounts = c.amounts;
+        if (c.twice) Double_click_chest_slot(slot(c.n), 0, 0);
+        else Click_chest_slot(slot(c.n), 0, 0);
+        EXPECT_EQ(loot_test::asked.empty() ? 0 : loot_test::asked[0].maximum, c.asked);
+        EXPECT_EQ(in(c.n), c.left);
+        EXPECT_EQ(carried(), c.carried);
+        if (c.carried.quantity) {
+            EXPECT_EQ(Drag_record.kind, DRAG_CHEST_ITEM);
+            EXPECT_EQ(Chest_carry_slot, c.n);
+            End_item_drag();
+        }
+        DragSlot = ItemPacket{};
+    }
+    // Nothing taken when the click is released outside.
+    fill({{1, HELM}});
+    lock_test::track_answer = 0;
+    Click_chest_slot(slot(1), 0, 0);
+    EXPECT_EQ(in(1), (P{1, HELM}));
+    EXPECT_EQ(Drag_active, 0);
+    lock_test::track_answer = 1;
+
+    struct Drop {
+        const char* name;
+        std::vector<P> chest;
+        P carry;
+        P there, still;  // slot 2 after, the pointer after
+    } drops[] = {
+        {"into an empty slot", {{1, HELM}}, {5, ARROWS}, {5, ARROWS}, {}},
+        {"5 onto 97: 99, 3 kept", {{1, HELM}, {97, ARROWS}}, {5, ARROWS}, {99, ARROWS}, {3, ARROWS}},
+        {"5 onto 99: nothing", {{1, HELM}, {99, ARROWS}}, {5, ARROWS}, {99, ARROWS}, {5, ARROWS}},
+        {"another item: swapped", {{1, HELM}, {1, SHIELD}}, {1, AXE}, {1, AXE}, {1, SHIELD}},
+        {"the same item that does not stack: swapped", {{1, HELM}, {1, AXE}}, {1, AXE}, {1, AXE}, {1, AXE}},
+    };
+    for (const Drop& d : drops) {
+        SCOPED_TRACE(d.name);
+        fill(d.chest);
+        DragSlot = ItemPacket{uint8_t(d.carry.quantity), 0, 0, 0, uint16_t(d.carry.item)};
+        Start_item_drag(DRAG_BACKPACK_ITEM, 0, 10);
+        DragRecord* r = &Drag_record;
+        uint32_t cell = Game_ToGame(r);
+        Drop_on_chest_slot(slot(2), Game_ToGame(&cell), 0);
+        EXPECT_EQ(in(2), d.there);
+        EXPECT_EQ(carried(), d.still);
+        EXPECT_EQ(Drag_active, d.still.quantity ? 1 : 0);
+        if (Drag_active) End_item_drag();
+        DragSlot = ItemPacket{};
+    }
+
+    // A swap makes the former contents a chest carry; a right click puts
+    // them back, swapping again.
+    fill({{1, HELM}, {1, SHIELD}});
+    DragSlot = ItemPacket{1, 0, 0, 0, AXE};
+    Start_item_drag(DRAG_BACKPACK_ITEM, 0, 10);
+    Put_carried_items_into_chest(slot(2), 0);
+    EXPECT_EQ(Drag_record.kind, DRAG_CHEST_ITEM);
+    EXPECT_EQ(Chest_carry_slot, 2);
+    Finish_drag();
+    EXPECT_EQ(in(2), (P{1, SHIELD}));
+    EXPECT_EQ(carried(), (P{1, AXE}));
+    End_item_drag();
+
+    // A member switch during a chest carry rebuilds the slots; the right
+    // click still finds slot 1 by its number.
+    fill({{5, STONE}});
+    Take_from_chest(1, 2, Game_ToGame(&DragSlot));
+    Carry_chest_items(slot(1), 2);
+    ASSERT_EQ(Open_inventory(2), 1);
+    EXPECT_EQ(uint32_t(UI_Object(Left_display_handle)->ui_class), Chest_window_class());
+    Finish_drag();
+    EXPECT_EQ(in(1), (P{5, STONE}));
+    EXPECT_EQ(Drag_active, 0);
+}
+
+TEST_F(ChestTransfers, TakeOversRefusalsOpenAtOnceChestsTheMenuAndTheRoutines) {
+    using namespace drag_test;
+    lock_test::track_answer = 1;
+    // Taking is action 50 by the active member; taken over, nothing moves.
+    fill({{1, HELM}, {1, SHIELD}});
+    Start_action_watch(ACTION_TAKE_FROM_CHEST, ActionAnswer::refuse);
+    Click_chest_slot(slot(1), 0, 0);
+    EXPECT_EQ(Action_watch.count, 1u);
+    EXPECT_EQ(Action_watch.last.actor_member, 1);
+    EXPECT_EQ(Action_watch.last.value, HELM);
+    EXPECT_EQ(in(1), (P{1, HELM}));
+    EXPECT_EQ(Drag_active, 0);
+    // Putting is 52: taken over, the carry stays.
+    Start_action_watch(ACTION_PUT_INTO_CHEST, ActionAnswer::refuse);
+    DragSlot = ItemPacket{2, 0, 0, 0, ARROWS};
+    Start_item_drag(DRAG_BACKPACK_ITEM, 0, 10);
+    Put_carried_items_into_chest(slot(3), 0);
+    EXPECT_EQ(in(3), P{});
+    EXPECT_EQ(carried(), (P{2, ARROWS}));
+    // A swap whose put and put-back are both taken over: error 5, the taken
+    // items back in their slot.
+    error_capture::take();
+    Put_carried_items_into_chest(slot(2), 0);
+    EXPECT_NE(errors().find("(line 1636 of file src\\chest)"), std::string::npos);
+    EXPECT_EQ(in(2), (P{1, SHIELD}));
+    EXPECT_EQ(carried(), (P{2, ARROWS}));
+    End_item_drag();
+    Stop_action_watch();
+
+    // The routines: never another item overwritten, never past 99.
+    struct Put {
+        P there, source;
+        uint16_t amount;
+        P after, rest;
+    } puts[] = {
+        {{90, ARROWS}, {20, ARROWS}, 20, {99, ARROWS}, {11, ARROWS}},
+        {{1, HELM}, {3, ARROWS}, 3, {1, HELM}, {3, ARROWS}},
+        {{}, {3, ARROWS}, 9, {3, ARROWS}, {}},
+    };
+    for (const Put& p : puts) {
+        fill({p.there});
+        ItemPacket s{uint8_t(p.source.quantity), 0, 0, 0, uint16_t(p.source.item)};
+        ChestTransfer t{Chest_data_handle, 1, p.amount, Game_ToGame(&s)};
+        ActionRecord r{};
+        r.action_data = Game_ToGame(&t);
+        EXPECT_EQ(Put_into_chest_routine(Game_ToGame(&r)), 1);
+        EXPECT_EQ(in(1), p.after);
+        EXPECT_EQ((P{s.quantity, s.quantity ? s.item : 0}), p.rest);
+    }
+    // A take copies all six bytes.
+    chest().slots[0] = ItemPacket{4, 7, 2, 0x01, STONE};
+    ItemPacket d{};
+    ChestTransfer t{Chest_data_handle, 1, 3, Game_ToGame(&d)};
+    ActionRecord r{};
+    r.action_data = Game_ToGame(&t);
+    Take_from_chest_routine(Game_ToGame(&r));
+    EXPECT_EQ(d.charges, 7);
+    EXPECT_EQ(d.recharges, 2);
+    EXPECT_EQ(d.flags, 0x01);
+    EXPECT_EQ(d.quantity, 3);
+    EXPECT_EQ(in(1), (P{1, STONE}));
+
+    // The menu: entry 1 disabled with 193 for an item of flag 0x02.
+    fill({{1, LETTER}, {10, STONE}});
+    PopupMenu* m = Game_ToHostAs<PopupMenu>(Chest_menu());
+    auto* ref = Game_ToHostAs<ItemMenuContext>(m->user_value);
+    *ref = ItemMenuContext{Chest_data_handle, 0, 1};
+    Prepare_chest_menu(Game_ToGame(m));
+    const auto* e = Game_ToHostAs<PopupMenuEntry>(m->entries);
+    EXPECT_TRUE(e[0].flags & POPUP_DISABLED);
+    EXPECT_EQ(e[0].disabled_text, 193);
+    // Throwing away 3 of 10; the second button keeps them all.
+    ref->item = 2;
+    Popup_menu_object = Game_ToHostAs<UiObject>(slot(2))->handle;
+    loot_test::amounts = {3, 3};
+    loot_test::answers = {0, 1};
+    Throw_away_chest_items(Game_ToGame(ref), 0);
+    EXPECT_EQ(in(2), (P{10, STONE}));
+    Throw_away_chest_items(Game_ToGame(ref), 0);
+    EXPECT_EQ(in(2), (P{7, STONE}));
+    ASSERT_EQ(loot_test::asked.size(), 2u);
+    EXPECT_EQ(loot_test::asked[0].maximum, 10);
+
+    // An open-at-once chest: taking is 51, nothing can be put in (516), a
+    // right click still gives the carry back; emptied and nothing carried,
+    // its step closes it with 4.
+    open(CHEST_OPEN_AT_ONCE);
+    fill({{2, STONE}});
+    chest().gold = chest().food = 0;
+    Start_action_watch(ACTION_TAKE_FROM_OPEN_CHEST);
+    Double_click_chest_slot(slot(1), 0, 0);
+    EXPECT_EQ(Action_watch.count, 1u);
+    EXPECT_EQ(carried(), (P{2, STONE}));
+    Stop_action_watch();
+    Recorded_system_messages = {};
+    DragRecord* dr = &Drag_record;
+    uint32_t cell = Game_ToGame(dr);
+    Drop_on_chest_slot(slot(2), Game_ToGame(&cell), 0);
+    EXPECT_EQ(in(2), P{});
+    EXPECT_EQ(carried(), (P{2, STONE}));
+    Chest_step(0);
+    EXPECT_EQ(Get_module_kind(0), CHEST_MODULE_KIND) << "carried: still open";
+    Finish_drag();
+    EXPECT_EQ(in(1), (P{2, STONE}));
+    Chest_step(0);
+    EXPECT_EQ(Get_module_kind(0), CHEST_MODULE_KIND);
+    Take_from_chest(1, 2, Game_ToGame(&DragSlot));
+    Carry_chest_items(slot(1), 2);
+    Put_dragged_item_into_backpack(backpack_slot(1), 0);
+    EXPECT_EQ(at(1, 10), (P{2, STONE}));
+    Chest_step(0);
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(Chest_state, CHEST_EMPTIED);
+}
+
+// The lock-screen text shows when a screen opens, the text after opening
+// when the lock opened; 255 shows none. Texts 0 and 1 of the running chain.
+TEST_F(LockScreens, TextsComeFromTheRunningChainsBlockAnd255ShowsNone) {
+    const std::vector<uint8_t> texts = {2, 0, 7, 0, 7, 0, 'L', 'o', 'c', 'k', 'e', 'd', 0, 'O', 'p', 'e', 'n', 'e', 'd', 0};
+    Event_context_depth = 0;
+    EventContext* ctx = Push_event_context();
+    ctx->text_handle = action_test::Memory_with(texts);
+    struct Case {
+        bool chest;
+        uint16_t lock_text, open_text, answer;
+        std::vector<std::string> windows;
+    } cases[] = {
+        {false, 0, 1, LOCK_KEY, {"Locked", "Opened"}},
+        {false, 0, 1, LOCK_TRAP_SPRUNG, {"Locked"}},
+        {false, 255, 255, LOCK_KEY, {}},
+        {true, 0, 1, LOCK_KEY, {"Locked", "Opened"}},
+        {true, 0, 1, 0xFFFF, {"Locked"}},
+        {true, 255, 255, LOCK_PICKED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chest << " " << c.lock_text << " " << c.answer);
+        Clear_bit_array(1);
+        loot_test::windows.clear();
+        lock_test::answer = c.answer;
+        lock_test::frames = 0;
+        lock_test::frame_script = [] {
+            if (on(DoorModule)) Door_lock_result = lock_test::answer;
+            if (on(ChestLockModule)) {
+                if (lock_test::answer == 0xFFFF) Leave_chest_screen(0);
+                else Chest_lock_result = lock_test::answer;
+            }
+            if (on(ChestModule)) Leave_chest_screen(0);
+        };
+        if (c.chest) Open_chest(20, 3, 0, c.lock_text, c.open_text, 1, 0);
+        else Open_door(20, 3, 0, c.lock_text, c.open_text, 7, 0);
+        EXPECT_EQ(loot_test::windows, c.windows);
+    }
+    MEM_FreeMemory(ctx->text_handle);
+    Event_context_depth = 0;
 }

@@ -13,9 +13,11 @@ const char kProg[] = "prog_play_goods";
 
 // The trap bites (attribute 5 made 0 for it, then given back), the spring
 // fills the life points again, the simple chest's gold flies to Tamsin's
-// portrait (its picture read back in every frame) and is counted, the door
-// and the chest call their screens' stand-ins and branch to their "open"
-// texts, and the torch used on the square west of them becomes a healing
+// portrait (its picture read back in every frame) and is counted, the
+// unlocked door lets the party through at once (result 3: no door bit set),
+// the empty open-at-once chest that is not kept closes its screen on the
+// first frame (result 4: no chest bit, its chain kept), both branch to their
+// "open" texts, and the torch used on the square west of them becomes a healing
 // herb; each text read back against FONTS0.
 TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     kx_play_run::GameDir dir;
@@ -41,11 +43,12 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     // Every refresh of the flight shows the gold picture at the overlay's
     // place, the first one too (no copy of the map's view over it).
     EXPECT_EQ(r.value("flight_matched"), r.value("flight_frames")) << r.value("flight_missed");
-    EXPECT_EQ(r.value("door_calls"), "1");
+    EXPECT_EQ(r.value("door_state"), "3");
     EXPECT_EQ(r.value("door_number"), std::to_string(demo_data::kDoorNumber));
-    EXPECT_EQ(r.value("door_flag"), "1");
-    EXPECT_EQ(r.value("chest_calls"), "1");
-    EXPECT_EQ(r.value("chest_flag"), "1");
+    EXPECT_EQ(r.value("door_flag"), "0");
+    EXPECT_EQ(r.value("chest_state"), "4");
+    EXPECT_EQ(r.value("chest_number"), std::to_string(demo_data::kChestNumber));
+    EXPECT_EQ(r.value("chest_flag"), "0");
     // The torch used on the square west: gone from body slot 4, a herb more.
     EXPECT_EQ(r.value("use_from"), std::to_string(demo_data::kUseSquareX + 1));
     EXPECT_TRUE(r.passed("herb text")) << r.log();

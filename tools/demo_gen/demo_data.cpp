@@ -490,14 +490,21 @@ Bytes Figure(int w, int h, uint8_t cloth) {
 
 // The NPCs' sounds: unsigned 8-bit samples at 11000 per second, made from
 // integer waves. 11 a low hum that loops, 56 a short rising whistle (an
-// alert), 151 four soft footfalls (also the wolves' growl, played faster).
-constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151;
+// alert), 151 four soft footfalls (also the wolves' growl, played faster);
+// the locks' 104 a metal click (an item dropped on a padlock) and 108 a
+// snapping noise (a trap set off).
+constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151, kLockSample = 104, kTrapSample = 108;
 Bytes Sample(uint16_t n) {
     Bytes out;
     if (n == kHumSample) {
         for (int i = 0; i < 2200; i++) {  // 20 whole periods of 110 samples
             const int k = i % 110, tri = k < 55 ? k : 110 - k;  // 0..55
             out.push_back(uint8_t(128 + (tri - 27) * 2 + ((i / 55) & 1)));
+        }
+    } else if (n == kLockSample) {
+        for (int i = 0; i < 900; i++) {
+            const int env = (900 - i) / 8;
+            out.push_back(uint8_t(128 + ((i / 6) & 1 ? env : -env)));
         }
     } else if (n == kAlertSample) {
         int phase = 0;
@@ -630,6 +637,22 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
+        case kKeyItem:  // a key: ring, shaft and bit
+            c.Frame(2, 2, 5, 5, kGrey + 4);
+            c.Box(7, 4, 7, 1, kGrey + 4);
+            c.Box(11, 5, 1, 3, kGrey + 4);
+            c.Box(13, 5, 1, 2, kGrey + 4);
+            break;
+        case kLockPickItem:  // two thin picks
+            for (int i = 0; i < 10; i++) c.Set(3 + i, 12 - i, kGrey + 6);
+            for (int i = 0; i < 9; i++) c.Set(5 + i, 13 - i, kGrey + 3);
+            break;
+        case kCharmItem:  // a bone on a cord
+            c.Box(5, 6, 6, 2, kLight + 2);
+            c.Box(4, 5, 2, 4, kLight + 2);
+            c.Box(10, 5, 2, 4, kLight + 2);
+            for (int i = 0; i < 5; i++) c.Set(8, i, kEarth + 5);
+            break;
         case kLetterItem:  // a folded letter under a red seal
             c.Box(2, 4, 12, 9, kWhite);
             c.Frame(2, 4, 12, 9, kGrey + 3);
@@ -689,10 +712,17 @@ constexpr Item kItems[] = {
      0, 0, 0, 4, 2, 5},
     // Corwen's sealed letter: never to be thrown away (item flag 0x02).
     {0, 0, 3, 0, 0, 0, 0, 0x02, 0, 0, 0, 5, 0, {"Siegelbrief", "Sealed letter", "Lettre scellee"}},
+    // The locks' items: the key of the door and the chest, a stack of lock
+    // picks (type 21, used up one a use) and a bone charm (type 16, which
+    // a lock refuses with its own text).
+    {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 40, 10, {"Eisenschluessel", "Iron key", "Cle de fer"}},
+    {21, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 10, 25, {"Dietrich", "Lock pick", "Crochet"}},
+    {16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 15, 5, {"Knochenamulett", "Bone charm", "Amulette d'os"}},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
 static_assert(kItemCount >= kLetterItem && kItems[kLetterItem - 1].item_flags == 0x02);
+static_assert(kItemCount == kDemoItemCount && kItems[kLockPickItem - 1].type == 21 && kItems[kCharmItem - 1].type == 16);
 
 // ---- Animated items (dragging shows every picture) ----
 // The glimmer stone's three pictures follow the one picture of every item.
@@ -1397,10 +1427,11 @@ std::vector<Bytes> GoodsBlocks() {
     const auto switch_off = [](int k, uint16_t next) {
         return FullBlock(kModifyEvent, {kModifyChain, kBitSet, uint8_t(kGoodsFirstChain + k), 0, 0}, 0, next);
     };
-    // Door and chest: the lock's text none (255), the failure branch to the
-    // "shut" text.
-    const auto lock = [&](uint8_t type, uint16_t number, uint16_t first) {
-        Bytes b = FullBlock(type, {0, 0, 0, 255, 0}, number, at(uint16_t(first + 1)));
+    // Door and chest: no lock, the lock's and the open texts none (255), the failure
+    // branch to the "shut" text; the chest empty, open at once and not kept
+    // (byte 3 bits 0 and 1), so its screen closes on its first frame.
+    const auto lock = [&](uint8_t type, uint16_t number, uint16_t first, uint8_t flags) {
+        Bytes b = FullBlock(type, {0, 0, flags, 255, 255}, number, at(uint16_t(first + 1)));
         Put16(b, 8, at(uint16_t(first + 3)));
         return b;
     };
@@ -1417,11 +1448,11 @@ std::vector<Bytes> GoodsBlocks() {
             text(kSpringText),
             chest,
             switch_off(2, 0xFFFF),
-            lock(kDoorEvent, kDoorNumber, 9),
+            lock(kDoorEvent, kDoorNumber, 9, 0),
             Query(kResult, 0, 0, at(11), at(12)),
             text(kDoorOpenText),
             text(kDoorShutText),
-            lock(kChestEvent, kChestNumber, 13),
+            lock(kChestEvent, kChestNumber, 13, 3),
             Query(kResult, 0, 0, at(15), at(16)),
             text(kChestOpenText),
             text(kChestShutText),
@@ -1483,6 +1514,98 @@ uint16_t PlaceChainBlock(int chain) {
     if (chain >= kPlaceFirstChain && chain < kPlaceFirstChain + kPlaceCount)
         return uint16_t(kPlaceFirstBlock + chain - kPlaceFirstChain);
     return 0xFFFF;
+}
+
+// ---- Map 300's locks (demo_data.h) --------------------------------------------------
+
+// After the places' blocks and chains.
+constexpr uint16_t kLocksFirstBlock = kPlaceFirstBlock + kPlaceCount, kLocksFirstChain = kPlaceFirstChain + kPlaceCount;
+// The first block of each square's chain, relative to kLocksFirstBlock: the
+// door, the locked chest (its trap's text block follows), the crate.
+constexpr uint16_t kLocksChainStarts[] = {0, 1, 3};
+// The door's and the chest's rows; the crate's entry stands on the path row
+// with the places' (AddCrateEntry).
+constexpr int kLocksSquareY[] = {kLockDoorY, kLockChestY};
+constexpr int kLocksSquareX[] = {kLockDoorX, kLockChestX};
+static_assert(kCrateY == kPlaceY);
+
+std::vector<Bytes> LockBlocks() {
+    const uint16_t trap = uint16_t(kLocksFirstBlock + 2);
+    Bytes chest = FullBlock(kChestEvent, {uint8_t(kLockChestValue), uint8_t(kKeyItem), 0, uint8_t(kLockChestText),
+                                          uint8_t(kLockChestOpenText)}, kLockChest, 0xFFFF);
+    Put16(chest, 8, trap);
+    return {FullBlock(kDoorEvent, {uint8_t(kLockDoorValue), uint8_t(kKeyItem), 0, uint8_t(kLockDoorText),
+                                   uint8_t(kLockDoorOpenText)}, kLockDoorNumber, 0xFFFF),
+            chest, EventBlock(kTextEvent, 1, uint8_t(kLockTrapText), 0xFFFF),
+            FullBlock(kChestEvent, {0, 0, 1, 255, uint8_t(kCrateText)}, kCrate, 0xFFFF)};
+}
+
+// Writes row y's event entries when a lock's square is on it (Touch).
+bool AddLocksRow(Bytes& m, int y) {
+    for (size_t i = 0; i < std::size(kLocksSquareY); i++) {
+        if (kLocksSquareY[i] != y) continue;
+        Add16(m, 1);
+        Add16(m, uint16_t(kLocksSquareX[i])), Add16(m, 1u << 2), Add16(m, uint16_t(kLocksFirstBlock + kLocksChainStarts[i]));
+        return true;
+    }
+    return false;
+}
+
+void AddCrateEntry(Bytes& m) {
+    Add16(m, uint16_t(kCrateX)), Add16(m, 1u << 2), Add16(m, uint16_t(kLocksFirstBlock + kLocksChainStarts[2]));
+}
+
+uint16_t LocksChainBlock(int chain) {
+    if (chain >= kLocksFirstChain && size_t(chain - kLocksFirstChain) < std::size(kLocksChainStarts))
+        return uint16_t(kLocksFirstBlock + kLocksChainStarts[chain - kLocksFirstChain]);
+    return 0xFFFF;
+}
+
+// CHESTDT0: the locked chest (a lock pick stack, the bone charm, herbs and
+// gold), the crate (one herb), the goods' chest (empty).
+std::vector<Bytes> DemoChests() {
+    const auto chest = [](std::vector<std::pair<uint16_t, uint8_t>> items, uint16_t gold, uint16_t food) {
+        Bytes b(148, 0);
+        for (size_t i = 0; i < items.size(); i++) {
+            b[6 * i] = items[i].second;
+            Put16(b, 6 * i + 4, items[i].first);
+        }
+        Put16(b, 144, gold);
+        Put16(b, 146, food);
+        return b;
+    };
+    static_assert(kLockChest == 1 && kCrate == 2 && kChestNumber == 3);
+    return {chest({{kLockPickItem, 3}, {kCharmItem, 1}, {kHerbItem, 4}}, kChestGold, 0),
+            chest({{kHerbItem, 1}}, 0, 0), chest({}, 0, 0)};
+}
+
+// PICTURE0 11-13 and 18 (135 x 192, in the inventory's palette): a chest
+// open and empty, open and filled, shut with its lock; a door with its lock.
+Canvas ChestPicture(int kind) {
+    Canvas c(135, 192);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kGrey, 10 + (x / 9 + y / 7) % 3));
+    if (kind == 3) {  // the door: planks, iron bands
+        c.Box(22, 20, 91, 160, Ramp(kBrown, 8));
+        for (int x = 22; x < 113; x += 13) c.Box(x, 20, 1, 160, Ramp(kBrown, 13));
+        c.Box(22, 40, 91, 4, Ramp(kGrey, 4));
+        c.Box(22, 150, 91, 4, Ramp(kGrey, 4));
+        c.Frame(22, 20, 91, 160, Ramp(kBrown, 3));
+        return c;
+    }
+    c.Box(17, 110, 101, 60, Ramp(kBrown, 7));
+    c.Frame(17, 110, 101, 60, Ramp(kBrown, 3));
+    c.Box(17, 130, 101, 3, Ramp(kGrey, 5));
+    if (kind == 2) {  // shut: the lid down
+        c.Box(17, 80, 101, 30, Ramp(kBrown, 9));
+        c.Frame(17, 80, 101, 30, Ramp(kBrown, 3));
+        return c;
+    }
+    c.Box(17, 20, 101, 14, Ramp(kBrown, 9));  // the lid thrown back
+    c.Box(21, 104, 93, 8, Ramp(kBrown, 12));
+    if (kind == 1)
+        for (int i = 0; i < 6; i++) c.Box(26 + i * 14, 100 - (i % 2) * 3, 10, 6, Ramp(kGold, 4 + i % 3));
+    return c;
 }
 
 // PICTURE0 31: night over the inn, in map palette 1's ramps: a dark sky
@@ -1619,6 +1742,7 @@ Bytes FirstMap() {
         if (AddScriptRow(m, y)) continue;
         if (AddLeaveRow(m, y)) continue;
         if (AddGoodsRow(m, y)) continue;
+        if (AddLocksRow(m, y)) continue;
         if (y == 73) {
             Add16(m, 1);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
@@ -1642,10 +1766,11 @@ Bytes FirstMap() {
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY && kPlaceY == kChainSquareY);
-            Add16(m, uint16_t(2 + kPlaceCount));
+            Add16(m, uint16_t(3 + kPlaceCount));
             Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
             Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
             AddPlaceEntries(m);
+            AddCrateEntry(m);
         } else {
             Add16(m, 0);
         }
@@ -1661,7 +1786,8 @@ Bytes FirstMap() {
     static_assert(kLeaveFirstBlock == kScriptFirstBlock + 2);
     const std::vector<Bytes> goods = GoodsBlocks();
     const std::vector<Bytes> places = PlaceBlocks();
-    Add16(m, uint16_t(kPlaceFirstBlock + places.size()));
+    const std::vector<Bytes> locks = LockBlocks();
+    Add16(m, uint16_t(kLocksFirstBlock + locks.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1684,6 +1810,7 @@ Bytes FirstMap() {
     for (const Bytes& b : leave) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : goods) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : places) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : locks) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1707,7 +1834,8 @@ Bytes FirstMap() {
                  : c == kLockChain ? kLockFirstBlock
                  : ScriptChainBlock(c) != 0xFFFF ? ScriptChainBlock(c)
                  : GoodsChainBlock(c) != 0xFFFF  ? GoodsChainBlock(c)
-                                                 : PlaceChainBlock(c));
+                 : PlaceChainBlock(c) != 0xFFFF  ? PlaceChainBlock(c)
+                                                 : LocksChainBlock(c));
     }
     return m;
 }
@@ -2219,6 +2347,8 @@ std::vector<std::string> FirstMapTexts() {
     t.insert(t.end(), std::begin(kGoodsTexts), std::end(kGoodsTexts));
     static_assert(kInnQuestionText == kHerbText + 1);
     t.insert(t.end(), std::begin(kPlaceTexts), std::end(kPlaceTexts));
+    static_assert(kLockDoorText == kInnQuestionText + std::size(kPlaceTexts));
+    t.insert(t.end(), std::begin(kLockTexts), std::end(kLockTexts));
     return t;
 }
 
@@ -2448,6 +2578,10 @@ void Build_demo_tree(Tree* out) {
         pictures[kScriptPicture] = Ilbm(ScriptPicture(), MapPalette(kFirstMapPalette));
         pictures[kLootPicture] = Ilbm(LootPicture(), MapPalette(kInventoryPalette));
         pictures[kSleepPicture] = Ilbm(SleepPicture(), MapPalette(kFirstMapPalette));
+        pictures[kChestPictureEmpty] = Ilbm(ChestPicture(0), MapPalette(kInventoryPalette));
+        pictures[kChestPictureFilled] = Ilbm(ChestPicture(1), MapPalette(kInventoryPalette));
+        pictures[kChestPictureLock] = Ilbm(ChestPicture(2), MapPalette(kInventoryPalette));
+        pictures[kDoorPicture] = Ilbm(ChestPicture(3), MapPalette(kInventoryPalette));
         t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);
     }
     {
@@ -2481,7 +2615,8 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "NPCKL0.XLD"] =
         Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), Figure(16, 32, kGrey + 4)});
     t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)}, {kAlertSample, Sample(kAlertSample)}}, 0);
-    t.files[x + "SAMPLES1.XLD"] = NumberedLibrary({{kStepSample, Sample(kStepSample)}}, 1);
+    t.files[x + "SAMPLES1.XLD"] = NumberedLibrary(
+        {{kLockSample, Sample(kLockSample)}, {kTrapSample, Sample(kTrapSample)}, {kStepSample, Sample(kStepSample)}}, 1);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});
@@ -2546,6 +2681,8 @@ void Build_demo_tree(Tree* out) {
                                              {23, Packet(10, 1)}, {24, Packet(11, 1)}});
     // For the examine window: the ring of woe (backpack slot 16).
     tamsin.slots.push_back({9 + kWoeRingBackpackSlot, Packet(kWoeRingItem, 1)});
+    // For the locks: the iron key.
+    tamsin.slots.push_back({9 + kKeyBackpackSlot, Packet(kKeyItem, 1)});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], kCorwenGold, kCorwenFood, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};
@@ -2559,7 +2696,8 @@ void Build_demo_tree(Tree* out) {
     t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});
     for (int n = 0; n <= 2; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
     t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);
-    for (int n = 0; n <= 4; n++) t.files[in + "CHESTDT" + std::to_string(n) + ".XLD"] = Library({});
+    t.files[in + "CHESTDT0.XLD"] = Library(DemoChests());
+    for (int n = 1; n <= 4; n++) t.files[in + "CHESTDT" + std::to_string(n) + ".XLD"] = Library({});
     for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
 
     t.files[kClearingSavedGamePath] = ClearingSavedGame(t);

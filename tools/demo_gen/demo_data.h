@@ -143,15 +143,16 @@ inline constexpr const char* kRiddleTexts[] = {
 // made 0 so nobody avoids it, a trap on everybody of kTrapDamage, attribute
 // 5 back to kTrapAttribute, map text kTrapText; once), the spring (life
 // points filled, map text kSpringText), the simple chest (kSimpleChestGold
-// gold flown to the leader; once), the door (door kDoorNumber; kDoorOpenText when the
-// lock opened, else kDoorShutText) and the chest (chest kChestNumber;
-// kChestOpenText, else kChestShutText), and the square whose Use item
+// gold flown to the leader; once), the door (door kDoorNumber, unlocked;
+// kDoorOpenText when the party got through, else kDoorShutText) and the chest
+// (chest kChestNumber, empty, open at once and not kept, so its screen closes
+// at once; kChestOpenText, else kChestShutText), and the square whose Use item
 // chain turns the torch (item 1) into a healing herb (item 2) with
 // kHerbText, any other item with kNothingText.
 inline constexpr int kGoodsY = 78;
 inline constexpr int kTrapX = 26, kSpringX = 24, kSimpleChestX = 22, kDoorX = 20, kChestX = 18, kUseSquareX = 16;
 inline constexpr uint16_t kTrapDamage = 10, kTrapAttribute = 45, kSimpleChestGold = 150;
-inline constexpr uint16_t kDoorNumber = 7, kChestNumber = 4, kTorchItem = 1, kHerbItem = 2;
+inline constexpr uint16_t kDoorNumber = 7, kChestNumber = 3, kTorchItem = 1, kHerbItem = 2;
 inline constexpr uint16_t kTrapText = 17, kSpringText = 18, kDoorOpenText = 19, kDoorShutText = 20,
                           kChestOpenText = 21, kChestShutText = 22, kNothingText = 23, kHerbText = 24;
 inline constexpr const char* kGoodsTexts[] = {
@@ -211,6 +212,35 @@ inline constexpr const char* kPlaceTexts[] = {
 // PICTURE0 kSleepPicture: the night over the inn, shown while the party
 // rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
 inline constexpr uint16_t kSleepPicture = 31;
+
+// Map 300's locks on the hedge east of the walking course (Touch from the
+// map's pop-up menu): north of the start, the party standing at
+// (kLockStandX, kLockStandY), a locked door (lock value kLockDoorValue,
+// door kLockDoorNumber, key kKeyItem; map texts kLockDoorText on its lock
+// screen and kLockDoorOpenText once opened), a locked chest with a trap
+// (chest 1 of CHESTDT0, lock value kLockChestValue, key kKeyItem, lock text
+// kLockChestText, open text kLockChestOpenText; the trap's chain shows
+// kLockTrapText); east of the start, where the hedge stops a walk east
+// along the path row, an open-at-once chest (chest 2 holding one herb, open
+// text kCrateText), which closes itself once the herb is taken. Tamsin carries the key (item kKeyItem, backpack slot
+// kKeyBackpackSlot); the lock pick (kLockPickItem, type 21) and the bone
+// charm (kCharmItem, type 16) lie in chest 1, with kChestGold gold.
+// PICTURE0 11-13 (chest empty, filled, locked) and 18 (the door's lock)
+// are the screens' pictures; 14, the loot's, serves the open-at-once chest.
+inline constexpr int kLockDoorX = 34, kLockDoorY = 70, kLockChestX = 34, kLockChestY = 71, kCrateX = 34,
+                     kCrateY = 76, kLockStandX = 33, kLockStandY = 71;
+inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 16;
+inline constexpr uint16_t kKeyBackpackSlot = 17;
+inline constexpr uint16_t kLockDoorNumber = 8, kLockDoorValue = 60, kLockChestValue = 30;
+inline constexpr uint16_t kLockChest = 1, kCrate = 2, kChestGold = 55;
+inline constexpr uint16_t kLockDoorText = 31, kLockDoorOpenText = 32, kLockChestText = 33, kLockChestOpenText = 34,
+                          kLockTrapText = 35, kCrateText = 36;
+inline constexpr const char* kLockTexts[] = {
+    "A heavy lock bars the door", "The door swings open",   "An iron chest with a rusty lock",
+    "The lid creaks open",        "A needle springs out",   "An old crate with a loose lid",
+};
+inline constexpr uint16_t kChestPictureEmpty = 11, kChestPictureFilled = 12, kChestPictureLock = 13,
+                          kDoorPicture = 18;
 inline constexpr int kSleepPictureW = 160, kSleepPictureH = 96;
 
 // Actions answered by the global event sets: set 1 answers a new game

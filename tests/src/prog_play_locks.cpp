@@ -1,0 +1,254 @@
+// Scenarios of map 300's locks on the play driver (support/kx_play.h);
+// test_play_locks.cpp runs them in demo directories and checks what they
+// report.
+//
+//   locks  a new game, east and north inside the course to the hedge's
+//          locks; the map pop-up menu's Touch on the door opens the door
+//          screen (its picture read back against PICTURE0 18), the key
+//          carried from Tamsin's backpack onto the padlock opens it (its
+//          text, the door's bit); Touch on the locked chest opens its lock
+//          screen (PICTURE0 13), the key opens it and the chest screen
+//          follows (PICTURE0 12, the slots' items read back against
+//          ITEMGFX); the bone charm is carried into the backpack, the exit
+//          button leaves, and CURRENT's CHESTDT0 holds the chest without it;
+//          the game saved in slot 1 carries that chest too.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gamemem.h"
+#include "src/bit_arrays.h"
+#include "src/chest.h"
+#include "src/doors.h"
+#include "src/game_state.h"
+#include "src/invento.h"
+#include "src/lock.h"
+#include "src/map/2d_input.h"
+#include "src/map/2d_view.h"
+#include "src/ui/selwin.h"
+#include "src/party.h"
+#include "src/party_logic.h"
+#include "src/ui/itemlist.h"
+#include "src/xld_writer.h"
+#include "support/kx_play.h"
+#include "support/kx_play_steps.h"
+#include "tools/demo_gen/demo_data.h"
+#include "zk/error.h"
+#include "zk/mem.h"
+
+namespace {
+
+using kx_play::Play;
+using namespace kx_play;
+
+constexpr int kRestX = 340, kRestY = 180;
+constexpr uint16_t kTouchEntry = 8;
+constexpr int kTitleBand = 12;
+
+int square_x(int x) { return (x - 1 - view_origin_column) * 16 - (view_scroll_buffer.view_x & 15); }
+int square_y(int y) { return (y - 1 - view_origin_row) * 16 - (view_scroll_buffer.view_y & 15); }
+
+// Holds the key until the party stands on column x or row y.
+bool walk(Play& p, SDL_Keycode key, int x, int y) {
+    p.key_down(key);
+    const bool there =
+        p.until("the walk", [x, y] { return (x >= 0 && GameState.x == x) || (y >= 0 && GameState.y == y); }, 2400);
+    p.key_up(key);
+    return there && p.until("standing", on_the_map, 120) && p.frames(10);
+}
+
+// The right button pressed on the party's square, moved onto the square
+// and released: the pop-up menu's Touch clicked.
+bool touch(Play& p, int x, int y) {
+    p.mouse_move(square_x(GameState.x) + 8, square_y(GameState.y) + 8);
+    if (!p.frames(2)) return false;
+    p.button(SDL_BUTTON_RIGHT, true);
+    if (!p.until("square selection", [] { return Module_stack[Module_depth].step == Map2DSquareSelectModule.step; },
+                 60) ||
+        !p.frames(3))
+        return false;
+    p.mouse_move(square_x(x) + 8, square_y(y) + 8);
+    if (!p.frames(3)) return false;
+    p.button(SDL_BUTTON_RIGHT, false);
+    return p.until("the pop-up's Touch", [] { return Play::popup_entry(kTouchEntry).handle != 0; }, 120) &&
+           p.frames(2) && p.click_object(Play::popup_entry(kTouchEntry));
+}
+
+// Picture n of PICTURE0, decoded (ByteRun1 rows); empty when unreadable.
+std::vector<uint8_t> picture(uint16_t n, int& w, int& h) {
+    const std::string b = xld_subfile(Play::file("XLDLIBS/PICTURE0.XLD"), size_t(n - 1));
+    const size_t bmhd = b.find("BMHD"), body = b.find("BODY");
+    if (bmhd == std::string::npos || body == std::string::npos || bmhd + 12 > b.size()) return {};
+    w = uint8_t(b[bmhd + 8]) << 8 | uint8_t(b[bmhd + 9]);
+    h = uint8_t(b[bmhd + 10]) << 8 | uint8_t(b[bmhd + 11]);
+    std::vector<uint8_t> px;
+    for (size_t at = body + 8; at < b.size() && px.size() < size_t(w) * h;) {
+        const int8_t c = int8_t(b[at++]);
+        if (c >= 0) {
+            for (int i = 0; i <= c && at < b.size(); i++) px.push_back(uint8_t(b[at++]));
+        } else if (c != -128 && at < b.size()) {
+            px.insert(px.end(), size_t(1 - c), uint8_t(b[at++]));
+        }
+    }
+    px.resize(size_t(w) * h);
+    return px;
+}
+
+// Pixels of the screen's left window (135 x 192) that differ from the
+// picture shown centred in it, outside the window's objects and its title band.
+int picture_mismatches(Play& p, uint16_t n) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> pic = picture(n, w, h);
+    if (pic.empty()) return -1;
+    const std::vector<uint8_t> s = p.screen();
+    const int ox = (135 - w) / 2, oy = (192 - h) / 2;
+    int bad = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int sx = ox + x, sy = oy + y;
+            bool covered = sy < kTitleBand;
+            for (const Play::Object& o : Play::children_of(Left_display_handle))
+                // (an item list's grid reaches one pixel past its width)
+                covered = covered || (sx >= o.x && sx <= o.x + o.width && sy >= o.y && sy <= o.y + o.height);
+            if (covered) continue;
+            if (s[size_t(sy) * W + sx] != pic[size_t(y) * w + x] && std::getenv("KX_LOCKS_DEBUG"))
+                std::printf("miss %d,%d\n", sx, sy);
+            bad += s[size_t(sy) * W + sx] != pic[size_t(y) * w + x];
+        }
+    return bad;
+}
+
+// The chest slot showing chest slot n holds the item's picture (ITEMGFX,
+// picture item - 1, colour 0 transparent).
+bool chest_slot_reads(Play& p, uint16_t n, uint16_t item) {
+    const uint32_t slot = Find_item_slot(Chest_item_list, n);
+    const UiObject* o = slot ? Game_ToHostAs<UiObject>(slot) : nullptr;
+    if (!o) return false;
+    const std::string gfx = Play::file("XLDLIBS/ITEMGFX");
+    const std::vector<uint8_t> s = p.screen();
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            const size_t at = size_t(item - 1) * 256 + size_t(y * 16 + x);
+            const uint8_t c = at < gfx.size() ? uint8_t(gfx[at]) : 0;
+            if (c && s[size_t(o->y + y) * W + size_t(o->x + x)] != c) return false;
+        }
+    return true;
+}
+
+// The module runs, on top or under a window.
+bool running(const ModuleRecord& m) {
+    for (uint16_t l = 1; l <= Module_depth; l++)
+        if (Module_stack[l].init == m.init) return true;
+    return false;
+}
+
+Play::Object object_at(uint32_t address) {
+    const UiObject* o = address ? Game_ToHostAs<UiObject>(address) : nullptr;
+    return o ? Play::Object{o->handle, o->parent, o->ui_class, o->x, o->y, o->width, o->height} : Play::Object{};
+}
+
+// The key carried from its backpack slot onto the padlock.
+bool key_onto_lock(Play& p) {
+    const Play::Object key = object_at(Find_item_slot(Backpack_list_handle, demo_data::kKeyBackpackSlot));
+    const std::vector<Play::Object> locks = Play::objects_of_class(Lock_object_class());
+    if (!p.check("key slot and padlock", key.handle && locks.size() == 1)) return false;
+    if (!p.click_object(key) || !p.until("the key carried", [] { return Drag_active != 0; }, 120)) return false;
+    return p.click_object(locks[0]);
+}
+
+uint16_t stored_chest_item(uint16_t chest, uint16_t slot) {
+    const std::string b = xld_subfile(Play::file("XLDLIBS/CURRENT/CHESTDT0.XLD"), size_t(chest - 1));
+    const size_t at = 6u * (slot - 1u);
+    return at + 6 <= b.size() ? uint16_t(uint8_t(b[at + 4]) | uint8_t(b[at + 5]) << 8) : 0xFFFF;
+}
+
+// Chest slot `slot` of CHESTDT0 in saved game 1: the library record of
+// type 33, library 0 (u32 size, u16 type, u16 library, the library file).
+uint16_t saved_chest_item(uint16_t chest, uint16_t slot) {
+    const std::string save = Play::file("SAVES/SAVE.001");
+    for (size_t at = save.find("XLD0"); at != std::string::npos; at = save.find("XLD0", at + 1)) {
+        if (at < 8 || u32le(save, at - 4) != 33) continue;  // type 33, library 0
+        const std::string lib = save.substr(at, u32le(save, at - 8));
+        const std::string b = xld_subfile(lib, size_t(chest - 1));
+        const size_t p = 6u * (slot - 1u);
+        return p + 6 <= b.size() ? uint16_t(uint8_t(b[p + 4]) | uint8_t(b[p + 5]) << 8) : 0xFFFF;
+    }
+    return 0xFFFF;
+}
+
+void locks(Play& p) {
+    using namespace demo_data;
+    const uint32_t errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!walk(p, SDLK_RIGHT, kLockStandX, -1) || !walk(p, SDLK_UP, -1, kLockStandY)) return;
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+
+    // The door.
+    if (!touch(p, kLockDoorX, kLockDoorY) ||
+        !p.until("the door screen", [] { return running(DoorModule); }, 600))
+        return;
+    if (!read_text_window(p, "the door's lock text") || !p.frames(6)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(4)) return;
+    p.report("door_picture_mismatches", picture_mismatches(p, kDoorPicture));
+    if (!key_onto_lock(p) || !read_text_window(p, "the door's open text") ||
+        !p.until("the map after the door", on_the_map, 600))
+        return;
+    p.report("door_bit", Read_bit(DOOR_BIT_ARRAY, kLockDoorNumber) ? 1 : 0);
+    p.report("key_kept", Drag_active == 0 && Count_backpack_item(Member_character_data(1), kKeyItem) == 1 ? 1 : 0);
+
+    // The locked chest: its lock screen, then the chest screen.
+    if (!touch(p, kLockChestX, kLockChestY) ||
+        !p.until("the chest lock screen", [] { return running(ChestLockModule); }, 600))
+        return;
+    if (!read_text_window(p, "the chest's lock text") || !p.frames(6)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(4)) return;
+    p.report("lock_picture_mismatches",
+             picture_mismatches(p, kChestPictureLock));
+    if (!key_onto_lock(p) ||
+        !p.until("the chest screen", [] { return running(ChestModule); }, 600))
+        return;
+    if (!read_text_window(p, "the chest's open text") || !p.frames(6)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(4)) return;
+    p.report("chest_bit_before_leaving", Read_bit(CHEST_BIT_ARRAY, kLockChest) ? 1 : 0);
+    p.report("chest_picture_mismatches", picture_mismatches(p, kChestPictureFilled));
+    p.check("pick slot", chest_slot_reads(p, 1, kLockPickItem));
+    p.check("charm slot", chest_slot_reads(p, 2, kCharmItem));
+    // The charm (one: no question) into the first empty backpack slot.
+    const Play::Object charm = object_at(Find_item_slot(Chest_item_list, 2));
+    if (!p.click_object(charm) || !p.until("the charm carried", [] { return Drag_active != 0; }, 120)) return;
+    const Play::Object empty = object_at(Find_item_slot(Backpack_list_handle, 5));
+    if (!p.click_object(empty) || !p.until("the charm put down", [] { return Drag_active == 0; }, 120)) return;
+    p.report("charm_in_backpack", Count_backpack_item(Member_character_data(1), kCharmItem));
+    const std::vector<Play::Object> buttons = Play::children_of(Inventory_screen_handle);
+    Play::Object exit;
+    for (const Play::Object& o : buttons)
+        if (o.x == 135 + 154 && o.y == 171) exit = o;
+    if (!p.click_object(exit) || !p.until("the map after the chest", on_the_map, 600) || !p.frames(10)) return;
+    p.report("chest_bit", Read_bit(CHEST_BIT_ARRAY, kLockChest) ? 1 : 0);
+    p.report("stored_slot_1", stored_chest_item(kLockChest, 1));
+    p.report("stored_slot_2", stored_chest_item(kLockChest, 2));
+    // Escape, Save game, the first slot, a name: the saved game carries the chest.
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextSave, "Save game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
+        !p.click_object(Play::objects_of_class(List_entry_class()).front()) || !p.frames(5) || !p.text("locks") ||
+        !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
+        return;
+    p.report("saved_slot_1", saved_chest_item(kLockChest, 1));
+    p.report("saved_slot_2", saved_chest_item(kLockChest, 2));
+    p.report("new_errors", ERROR_num_errors - errors);
+    std::string seen;
+    for (uint16_t i = uint16_t(errors); i < ERROR_num_errors; i++) {
+        const ErrorStackEntry& e = ERROR_stack[i];
+        const char* module = static_cast<const char*>(Game_ToHostChecked(e.module_name, 1));
+        seen += std::string(module ? module : "?") + ":" + std::to_string(e.data[0] | e.data[1] << 8) + " ";
+    }
+    p.report("errors", seen);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"locks", locks}}); }

@@ -1,0 +1,42 @@
+// Map 300's locked door and chest in the whole game, run by the play driver
+// (prog_play_locks.cpp) on demo directories written by demo_gen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/kx_play_run.h"
+#include "tools/demo_gen/demo_data.h"
+
+namespace {
+
+const char kProg[] = "prog_play_locks";
+
+// Touch on the door opens its screen over PICTURE0 18; Tamsin's key dropped
+// on the padlock opens it and sets the door's bit. Touch on the chest opens
+// its lock screen (PICTURE0 13), the key opens it, the chest screen follows
+// (PICTURE0 12, its items' pictures); the charm taken out is gone from
+// CURRENT's CHESTDT0 once the screen is left and from the game saved then,
+// and the chest's bit is set.
+TEST(PlayLocks, TouchOpensTheDoorAndTheChestWithTheKeyAndTheChestIsWrittenBack) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "locks seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("at"), std::to_string(demo_data::kLockStandX) + "," + std::to_string(demo_data::kLockStandY));
+    EXPECT_EQ(r.value("door_picture_mismatches"), "0");
+    EXPECT_EQ(r.value("door_bit"), "1");
+    EXPECT_EQ(r.value("key_kept"), "1");
+    EXPECT_EQ(r.value("lock_picture_mismatches"), "0");
+    EXPECT_EQ(r.value("chest_picture_mismatches"), "0") << r.log();
+    for (const char* slot : {"pick slot", "charm slot"}) EXPECT_TRUE(r.passed(slot)) << slot;
+    EXPECT_EQ(r.value("charm_in_backpack"), "1");
+    EXPECT_EQ(r.value("chest_bit_before_leaving"), "0") << "the event sets it after the screens";
+    EXPECT_EQ(r.value("chest_bit"), "1");
+    EXPECT_EQ(r.value("stored_slot_1"), std::to_string(demo_data::kLockPickItem));
+    EXPECT_EQ(r.value("stored_slot_2"), "0");
+    EXPECT_EQ(r.value("saved_slot_1"), std::to_string(demo_data::kLockPickItem)) << "the game saved";
+    EXPECT_EQ(r.value("saved_slot_2"), "0");
+    EXPECT_EQ(r.value("new_errors"), "0") << r.value("errors");
+}
+
+}  // namespace
