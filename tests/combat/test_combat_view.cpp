@@ -10,7 +10,10 @@
 #include "combat_fixture.h"
 #include "src/debug.h"
 #include "src/game_screens.h"
+#include "src/data_loaders.h"
 #include "src/ui/colours.h"
+#include "src/xftypes.h"
+#include "support/combat_view_reference.h"
 #include "zk/error.h"
 #include "zk/opm.h"
 
@@ -280,6 +283,23 @@ TEST_F(CombatView, EmptySceneIsTheBackgroundAndShortTablesDrawNothing) {
     EXPECT_EQ(pixel(70, 10), background_pixel(70, 10));
     EXPECT_EQ(pixel(30, 10), background_pixel(30, 10));
     EXPECT_EQ(ERROR_num_errors, 0);
+}
+
+// The first frame of a battle on background 2, loaded from COMBACK0 as the
+// combat start loads it: the reference is the file's sub-file alone.
+TEST_F(CombatView, FirstFrameIsTheBackgroundSubfile) {
+    Bytes back(360 * 192);
+    for (size_t i = 0; i < back.size(); i++) back[i] = uint8_t((i * 13 + i / 360) % 191 + 1);
+    put_library("XLDLIBS/COMBACK0.XLD", {Bytes(360 * 192, 5), back});
+    mount();
+    MEM_FreeMemory(Combat_background_data);
+    Combat_background_data = Load_subfile(FT_COMBAT_BACKGROUND, 2);
+    ASSERT_NE(Combat_background_data, 0u);
+    Draw_combat_scene();
+    const std::vector<uint8_t> screen(pixels(), pixels() + 360 * 240);
+    EXPECT_EQ(combat_view_reference::background_mismatches(screen, std::string(back.begin(), back.end())), 0);
+    EXPECT_GT(combat_view_reference::background_mismatches(screen, std::string(360 * 192, 5)), 0);  // not sub-file 1
+    MEM_FreeMemory(Combat_background_data);
 }
 
 }  // namespace
