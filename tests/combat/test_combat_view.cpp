@@ -14,6 +14,8 @@
 #include "src/ui/colours.h"
 #include "src/xftypes.h"
 #include "support/combat_view_reference.h"
+#include "support/font_fixture.h"
+#include "src/ui/ui_services.h"
 #include "zk/error.h"
 #include "zk/opm.h"
 
@@ -300,6 +302,38 @@ TEST_F(CombatView, FirstFrameIsTheBackgroundSubfile) {
     EXPECT_EQ(combat_view_reference::background_mismatches(screen, std::string(back.begin(), back.end())), 0);
     EXPECT_GT(combat_view_reference::background_mismatches(screen, std::string(360 * 192, 5)), 0);  // not sub-file 1
     MEM_FreeMemory(Combat_background_data);
+}
+
+// At debug level 1 the counts go into a box of colour 192 in the status
+// area's pixel map.
+class CombatViewDebug : public font_fixture::Fonts {};
+
+TEST_F(CombatViewDebug, CountsBoxInTheStatusArea) {
+    comob_test::Reset_COMOB_world();
+    const OPM saved = Status_area_OPM;
+    uint8_t* band = static_cast<uint8_t*>(x86_malloc(360 * 48));
+    std::memset(band, 7, 360 * 48);
+    ASSERT_EQ(OPM_New(360, 48, 1, Game_ToGame(&Status_area_OPM), Game_ToGame(band)), 1);
+    for (int i = 0; i < 12; i++) Add_COMOB();
+    const uint16_t level = DebugLevel;
+    for (const uint16_t l : {uint16_t(0), uint16_t(0xFFFF), uint16_t(1)}) {
+        DebugLevel = l;
+        Draw_combat_scene();
+        EXPECT_EQ(band[3 * 360 + 181] == 192, l == 1) << l;
+    }
+    DebugLevel = level;
+    const auto at = [&](int x, int y) { return band[y * 360 + x]; };
+    EXPECT_EQ(at(180, 3), 7);
+    EXPECT_EQ(at(280, 46), 192);
+    EXPECT_EQ(at(281, 46), 7);
+    EXPECT_EQ(at(280, 47), 7);
+    int ink = 0;
+    for (int y = 4; y < 22; y++)
+        for (int x = 182; x < 280; x++) ink += at(x, y) != 192;
+    EXPECT_GT(ink, 40);  // both lines printed
+    OPM_Del(Game_ToGame(&Status_area_OPM));
+    Status_area_OPM = saved;
+    x86_free(band);
 }
 
 }  // namespace
