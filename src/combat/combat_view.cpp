@@ -92,10 +92,10 @@ void Get_COMOB_rect(uint32_t comob, int32_t* left, int32_t* top, int32_t* right,
     }
     const Size s = scaled_frame_size(comob);
     const COMOB& c = *COMOB_at(comob);
-    *left = c.X - int32_t(100 * (s.w * c.Hotspot_X / 100));
-    *top = c.Y + int32_t(100 * (s.h * c.Hotspot_Y / 100));
-    *right = *left + int32_t(100 * s.w);
-    *bottom = *top - int32_t(100 * s.h);
+    *left = Scene_sub(c.X, int32_t(100 * (s.w * c.Hotspot_X / 100)));
+    *top = Scene_add(c.Y, int32_t(100 * (s.h * c.Hotspot_Y / 100)));
+    *right = Scene_add(*left, int32_t(100 * s.w));
+    *bottom = Scene_sub(*top, int32_t(100 * s.h));
 }
 
 void Get_participant_rect(uint32_t participant, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
@@ -123,9 +123,9 @@ void Get_participant_centre(uint32_t participant, int32_t* x, int32_t* y, int32_
     }
     const Size s = scaled_frame_size(p.comob);
     const COMOB& c = *COMOB_at(p.comob);
-    *x = c.X - int32_t(100 * (s.w * c.Hotspot_X / 100)) + int32_t(50 * s.w);
-    *y = c.Y + int32_t(100 * (s.h * c.Hotspot_Y / 100)) - int32_t(25 * s.h);
-    *z = c.Z - 1;
+    *x = Scene_add(Scene_sub(c.X, int32_t(100 * (s.w * c.Hotspot_X / 100))), int32_t(50 * s.w));
+    *y = Scene_sub(Scene_add(c.Y, int32_t(100 * (s.h * c.Hotspot_Y / 100))), int32_t(25 * s.h));
+    *z = Scene_sub(c.Z, 1);
 }
 
 void Draw_COMOB_plain(uint32_t map, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sw, int32_t sh,

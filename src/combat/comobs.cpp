@@ -216,9 +216,9 @@ void Update_COMOBs() {
             Delete_COMOB(comob);
             continue;
         }
-        c.X += c.dX;
-        c.Y += c.dY;
-        c.Z += c.dZ;
+        c.X = Scene_add(c.X, c.dX);
+        c.Y = Scene_add(c.Y, c.dY);
+        c.Z = Scene_add(c.Z, c.dZ);
         c.Flags |= COMOB_MOVED;
     }
     // Entries added by a handler at a higher index run in this same pass.

@@ -128,6 +128,10 @@ extern uint32_t Transparency_tables;
 extern const uint16_t Effect_graphics_numbers[EFFECT_GRAPHICS_COUNT];
 extern const uint16_t Particle_graphics_numbers[PARTICLE_GRAPHICS_COUNT];
 
+// Scene arithmetic wraps at 32 bits, as the game's registers do.
+inline int32_t Scene_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t Scene_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 // The record of a COMOB address (unchecked: Check_COMOB first).
 inline COMOB* COMOB_at(uint32_t comob) { return Game_ToHostAs<COMOB>(comob); }
 

@@ -19,17 +19,25 @@ int32_t Random_in_two_ranges(int32_t min1, int32_t max1, int32_t min2, int32_t m
     return r < 0x4000 ? Random_in_range(min1, max1) : Random_in_range(min2, max2);
 }
 
+// 32-bit arithmetic that wraps as the game's registers do.
+namespace {
+int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t difference(int32_t to, int32_t from) { return int32_t(uint32_t(to) - uint32_t(from)); }
+}  // namespace
+
 int32_t Interpolate_percent(int32_t percent, int32_t from, int32_t to) {
-    return from + int32_t(uint32_t(percent) * uint32_t(to - from)) / 100;
+    return add(from, int32_t(uint32_t(percent) * uint32_t(difference(to, from))) / 100);
 }
 
 int32_t Get_accelerated_position(int32_t from, int32_t to, int32_t total, int32_t elapsed) {
-    if (total == 0) return to;
-    const int32_t acceleration = int32_t(uint32_t(to - from) * 256u) / int32_t(uint32_t(total) * uint32_t(total));
+    // A total of 0 (or one whose square wraps to 0) has arrived.
+    const int32_t squared = int32_t(uint32_t(total) * uint32_t(total));
+    if (squared == 0) return to;
+    const int32_t acceleration = int32_t(uint32_t(difference(to, from)) * 256u) / squared;
     int32_t position = from, speed = 0;
     for (int32_t i = 0; i < elapsed; i++) {
-        position += speed / 128;
-        speed += acceleration;
+        position = add(position, speed / 128);
+        speed = add(speed, acceleration);
     }
     return position;
 }

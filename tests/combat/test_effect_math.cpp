@@ -94,6 +94,7 @@ TEST(EffectArithmetic, InterpolationAccelerationAndFlights) {
     const int32_t accelerated[][5] = {
         {0, 3200, 32, 0, 0},  {0, 3200, 32, 1, 0},     {0, 3200, 32, 2, 6},   {0, 3200, 32, 16, 744},
         {0, 3200, 32, 32, 3088}, {0, -3200, 32, 32, -3088}, {100, 3300, 32, 32, 3188}, {5, 900, 0, 7, 900},
+        {5, 900, 65536, 7, 900},  // its square wraps to 0: arrived, as for 0
     };
     for (const auto& a : accelerated)
         EXPECT_EQ(Get_accelerated_position(a[0], a[1], a[2], a[3]), a[4]) << a[1] << " after " << a[3];
