@@ -36,10 +36,14 @@ void free_handle(uint32_t& handle) {
     handle = 0;
 }
 
-// The owned handles of a COMOB go (and are forgotten, so nothing frees twice).
+// The owned handles of a COMOB go (and are forgotten, so nothing frees
+// twice). The record's fields are packed: they are copied, not referred to.
 void free_owned(COMOB& c) {
-    if (c.Owned & OWNED_GRAPHICS) free_handle(c.Graphics);
-    if (c.Owned & OWNED_COLOUR_TABLE) free_handle(c.Colour_table);
+    uint32_t graphics = c.Graphics, tables = c.Colour_table;
+    if (c.Owned & OWNED_GRAPHICS) free_handle(graphics);
+    if (c.Owned & OWNED_COLOUR_TABLE) free_handle(tables);
+    c.Graphics = graphics;
+    c.Colour_table = tables;
 }
 
 uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

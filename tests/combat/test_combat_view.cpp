@@ -215,7 +215,7 @@ TEST_F(CombatView, FixtureSceneInEveryDrawMode) {
     };
     for (const Pixel& p : expected) EXPECT_EQ(+pixel(p.x, p.y), p.value) << p.what << " at " << p.x << ", " << p.y;
     // The list is left sorted by depth (farthest first), the clip rectangle as it was.
-    for (int i = 1; i < COMOB_drawn_count; i++) EXPECT_GE(COMOB_at(COMOB_list[i - 1])->Z, COMOB_at(COMOB_list[i])->Z);
+    for (int i = 1; i < COMOB_drawn_count; i++) EXPECT_GE(+COMOB_at(COMOB_list[i - 1])->Z, +COMOB_at(COMOB_list[i])->Z);
     EXPECT_EQ(std::memcmp(&before, &Screen_OPM, sizeof before), 0);
     std::vector<std::pair<uint16_t, uint16_t>> errors;
     for (uint16_t i = 0; i < ERROR_num_errors; i++) {
@@ -230,7 +230,10 @@ TEST_F(CombatView, FixtureSceneInEveryDrawMode) {
 
 TEST_F(CombatView, MonsterFrameAtRowZeroColumnFive) {
     COMOB& c = *COMOB_at(Add_COMOB());
-    Get_square_position(5, 0, &c.X, &c.Z);
+    int32_t square_x = 0, square_z = 0;
+    Get_square_position(5, 0, &square_x, &square_z);
+    c.X = square_x;
+    c.Z = square_z;
     c.Size_X = c.Size_Y = 100;
     c.Hotspot_X = 50;
     c.Hotspot_Y = 100;

@@ -101,11 +101,11 @@ TEST_F(Comobs, PoolAndListEdges) {
              Update_COMOBs();
              COMOB_at(c)->dX = 5;
              Update_COMOBs();
-             EXPECT_EQ(COMOB_at(c)->X, 0);
+             EXPECT_EQ(+COMOB_at(c)->X, 0);
              Compact_COMOB_list();
              EXPECT_EQ(COMOB_at(c)->Flags, COMOB_IN_USE | COMOB_ACTIVE);
              Update_COMOBs();
-             EXPECT_EQ(COMOB_at(c)->X, 5);
+             EXPECT_EQ(+COMOB_at(c)->X, 5);
              EXPECT_TRUE(COMOB_at(c)->Flags & COMOB_MOVED);
          },
          1, 1, {}},
@@ -115,9 +115,9 @@ TEST_F(Comobs, PoolAndListEdges) {
              COMOB_at(a)->X = 7;
              COMOB_at(b)->Flags |= COMOB_HIDDEN;
              Delete_COMOB(a);
-             EXPECT_EQ(COMOB_at(a)->X, 7);  // the record stays as it was
+             EXPECT_EQ(+COMOB_at(a)->X, 7);  // the record stays as it was
              EXPECT_EQ(Add_COMOB(), a);
-             EXPECT_EQ(COMOB_at(a)->X, 0);
+             EXPECT_EQ(+COMOB_at(a)->X, 0);
          },
          3, 0, {}},
         {"1000 listed: error 12 while records are free, until the compaction",
@@ -140,7 +140,7 @@ TEST_F(Comobs, PoolAndListEdges) {
              r.Nr_frames = 5;
              Compact_COMOB_list();
              Update_COMOBs();
-             EXPECT_EQ(r.Y, 3);
+             EXPECT_EQ(+r.Y, 3);
              Animate_COMOBs();
              EXPECT_EQ(r.Frame, 2);
          },
@@ -151,8 +151,8 @@ TEST_F(Comobs, PoolAndListEdges) {
              COMOB_at(a)->dZ = COMOB_at(b)->dZ = -4;
              COMOB_at(b)->Flags |= COMOB_ACTIVE;  // as if it were active: still not walked
              Update_COMOBs();
-             EXPECT_EQ(COMOB_at(a)->Z, -4);
-             EXPECT_EQ(COMOB_at(b)->Z, 0);
+             EXPECT_EQ(+COMOB_at(a)->Z, -4);
+             EXPECT_EQ(+COMOB_at(b)->Z, 0);
          },
          2, 1, {}},
         {"lifetime 3 moves twice and is deleted in its third step; lifetime 0 lives",
@@ -166,10 +166,10 @@ TEST_F(Comobs, PoolAndListEdges) {
                  Update_COMOBs();
                  EXPECT_EQ(In_use(c), step < 3) << step;
              }
-             EXPECT_EQ(COMOB_at(c)->X, 20);
+             EXPECT_EQ(+COMOB_at(c)->X, 20);
              EXPECT_EQ(COMOB_at(c)->Lifetime, 0);
              for (int step = 0; step < 5; step++) Update_COMOBs();
-             EXPECT_EQ(COMOB_at(forever)->X, 8);
+             EXPECT_EQ(+COMOB_at(forever)->X, 8);
              Compact_COMOB_list();
          },
          1, 1, {}},
@@ -214,7 +214,7 @@ TEST_F(Comobs, PoolAndListEdges) {
              COMOB_at(c)->Frame = 3;
              const uint32_t d = Duplicate_COMOB(c);
              EXPECT_EQ(COMOB_at(d)->Flags, COMOB_IN_USE | COMOB_HIDDEN);
-             EXPECT_EQ(COMOB_at(d)->Colour_table_offset, 0x01020304u);
+             EXPECT_EQ(+COMOB_at(d)->Colour_table_offset, 0x01020304u);
              EXPECT_EQ(COMOB_at(d)->Frame, 3);
              for (int i = 2; i < COMOB_COUNT; i++) Add_COMOB();
              EXPECT_EQ(Duplicate_COMOB(c), 0u);
@@ -401,7 +401,7 @@ TEST_F(Comobs, OwnedHandlesOfACopyAreFreedOncePerOwner) {
             COMOB_at(source)->Graphics = kept;
             COMOB_at(source)->Colour_table = table;  // its only load
             const uint32_t copy = Duplicate_COMOB(source);
-            EXPECT_EQ(COMOB_at(copy)->Graphics, kept);
+            EXPECT_EQ(+COMOB_at(copy)->Graphics, kept);
             EXPECT_EQ(MEM_HandleRecord(kept)->loads, before + 1);
             Delete_COMOB(source_first ? source : copy);
             EXPECT_EQ(MEM_HandleRecord(kept)->loads, before);
