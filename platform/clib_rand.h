@@ -7,5 +7,11 @@
 
 // Sets the generator's seed.
 void Game_srand(uint32_t seed);
-// The next number, 0 to 32767.
-int32_t Game_rand();
+// The next number, 0 to 32767. The tag names the caller for the seam below.
+int32_t Game_rand(const char* tag = nullptr);
+
+// Test seam, null in the game: when set, every draw passes through it with
+// the caller's tag (null when none was given) and the generator's value, and
+// the caller gets what it returns. A test counts draws, logs them or feeds
+// scripted values this way.
+extern int32_t (*Game_rand_seam)(const char* tag, int32_t value);

@@ -307,6 +307,10 @@ void MEM_DefaultMover(uint32_t handle, uint32_t old_address, uint32_t new_addres
 // The handle that holds this data (allocated or persistent), counted as loaded
 // once more; 0 when none.
 uint32_t MEM_FindLoadedHandle(uint32_t user_value, uint32_t file_type);
+// Counts one load more on an allocated handle (the load count stays at 255),
+// so that one more MEM_FreeMemory is owed before the block goes: for a second
+// owner of the same block. 1, or 0 for a handle that is not allocated.
+int MEM_AddLoad(uint32_t handle);
 // Like MEM_FindLoadedHandle, but data in use is copied into a new handle.
 uint32_t MEM_CopyLoadedHandle(uint32_t user_value, uint32_t file_type);
 // 1 when the handle is the address of an entry of the handle table; else

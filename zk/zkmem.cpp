@@ -535,6 +535,13 @@ uint32_t MEM_FindLoadedHandle(uint32_t user_value, uint32_t file_type) {
     return MEM_ReviveHandle(handle) ? handle : 0;
 }
 
+int MEM_AddLoad(uint32_t handle) {
+    MemoryHandle* h = MEM_HandleRecord(handle);
+    if (!h || !(h->flags & MEM_HANDLE_ALLOCATED)) return 0;
+    if (h->loads != 255) h->loads++;
+    return 1;
+}
+
 uint32_t MEM_CopyLoadedHandle(uint32_t user_value, uint32_t file_type) {
     const uint32_t handle = MEM_SearchLoadedHandle(user_value, file_type);
     if (!handle) return 0;

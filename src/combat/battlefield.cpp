@@ -7,6 +7,7 @@
 #include "platform/routines.h"
 #include "src/actions.h"
 #include "src/combat/combat.h"
+#include "src/combat/comobs.h"
 #include "src/gametext.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
@@ -70,7 +71,7 @@ uint16_t step_count(const CombatParticipant& p, uint16_t animation) {
 }
 
 void set_comob_frame(const CombatParticipant& p, uint16_t frame) {
-    if (p.comob) Game_ToHostAs<COMOB>(p.comob)->frame = uint16_t(2 * frame);
+    if (p.comob) Game_ToHostAs<COMOB>(p.comob)->Frame = uint16_t(2 * frame);
 }
 
 char message_name[MESSAGE_NAME_SIZE];

@@ -215,6 +215,10 @@ extern uint16_t Round_entry_count;
 extern uint32_t Combat_monster_group;
 extern uint32_t Combat_background;
 extern uint32_t Combat_background_data;
+// The TRANSTB0 sub-file of each combat background 0-19 (the blend tables of
+// its palette), passed to Init_COMOBs.
+constexpr int COMBAT_BACKGROUND_COUNT = 20;
+extern const uint16_t Combat_transparency_table[COMBAT_BACKGROUND_COUNT];
 extern uint16_t Combat_result;
 // 1 while a battle runs, else 0; the party code's older name is Combat_flag.
 extern uint16_t In_combat;

@@ -29,6 +29,8 @@ uint16_t Round_entry_count = 0;
 uint32_t Combat_monster_group = 0;
 uint32_t Combat_background = 0;
 uint32_t Combat_background_data = 0;
+const uint16_t Combat_transparency_table[COMBAT_BACKGROUND_COUNT] = {1,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                                     10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 uint16_t Combat_result = 0;
 uint16_t In_combat = 0;
 uint16_t Combat_over = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/routines.h"
 #include "src/combat/combat.h"
+#include "src/combat/combat_view.h"
 #include "src/gfx_put.h"
 #include "src/party.h"
 #include "src/party_logic.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "src/combat/combat.h"
+#include "src/combat/comobs.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
-#include "src/standins/combat.h"
 
 const uint16_t Temporary_effect_start_texts[TEMPORARY_EFFECT_SLOTS] = {419, 739, 627, 422};
 const uint16_t Temporary_effect_expiry_texts[TEMPORARY_EFFECT_SLOTS] = {737, 740, 629, 738};

@@ -65,17 +65,6 @@ void Show_combat_event(uint32_t participant, uint16_t event, uint32_t argument) 
     if (event == SHOW_REMOVE) p->monster_graphics = 0;
 }
 
-StandinDeletedComobs Standin_deleted_comobs{};
-
-void Delete_COMOB(uint32_t comob) {
-    Standin_deleted_comobs.count++;
-    Standin_deleted_comobs.last = comob;
-}
-
-uint32_t Standin_combat_scene_draws = 0;
-
-void Draw_combat_scene() { Standin_combat_scene_draws++; }
-
 void (*Standin_monster_action_chooser)(uint32_t participant) = nullptr;
 uint32_t Standin_monster_action_calls = 0;
 

@@ -1,10 +1,9 @@
 // STAND-IN of the combat subsystems that come after the combat rules: the
-// battle start, the combat view (combat objects and show events), the
-// monster AI and the tactical window. The real work replaces this file and
+// battle start, the combat view's show events, the monster AI and the
+// tactical window. The real work replaces this file and
 // keeps the names.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 // Runs a battle of a monster group on a combat background (1-19); the NPC
@@ -36,32 +35,6 @@ extern uint32_t Standin_tactical_window_draws;
 
 // ---- The combat view ----
 
-// The front of a combat object, up to the frame drawn:
-//   OFFSET SIZE MEANING
-//   0      2    flags
-//   2      2    owned
-//   4      2    draw mode
-//   6      2    lifetime
-//   8      3x4  X, Y, Z
-//   20     3x4  dX, dY, dZ
-//   32     2x2  hotspot X, Y
-//   36     2x2  size X, Y
-//   40     2    frame
-#pragma pack(push, 1)
-struct COMOB {
-    uint16_t flags;
-    uint16_t owned;
-    uint16_t draw_mode;
-    uint16_t lifetime;
-    int32_t position[3];
-    int32_t velocity[3];
-    uint16_t hotspot[2];
-    uint16_t size[2];
-    uint16_t frame;
-};
-#pragma pack(pop)
-static_assert(offsetof(COMOB, frame) == 40);
-
 // Shows event 0-11 for the participant and returns when it is over. The
 // stand-in notes the call (with the u16 that the argument points at for
 // event 8); event 0 gives the monster a graphics handle of 1 (none when its
@@ -81,16 +54,6 @@ struct StandinShowEvents {
 };
 extern StandinShowEvents Standin_show_events;
 extern uint32_t Standin_graphics_failures;
-// Deletes a combat object; the stand-in notes the address.
-void Delete_COMOB(uint32_t comob);
-struct StandinDeletedComobs {
-    uint32_t count;
-    uint32_t last;
-};
-extern StandinDeletedComobs Standin_deleted_comobs;
-// Draws the combat scene; the stand-in counts.
-void Draw_combat_scene();
-extern uint32_t Standin_combat_scene_draws;
 
 // ---- The monster AI ----
 

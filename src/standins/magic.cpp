@@ -22,13 +22,6 @@ void Standin_note_spell_call(StandinSpellCalls& calls, uint16_t strength) {
 
 void Standin_party_spell_handler(uint16_t strength) { Standin_note_spell_call(Standin_party_spell_calls, strength); }
 
-StandinCombatWaits Standin_combat_waits{};
-
-void Wait_combat_ticks(uint16_t steps) {
-    Standin_combat_waits.count++;
-    Standin_combat_waits.steps += steps;
-}
-
 StandinCombatCasts Standin_combat_casts{};
 
 void Cast_combat_spell(uint32_t participant) {

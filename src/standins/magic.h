@@ -29,14 +29,6 @@ extern StandinSpellCalls Standin_party_spell_calls;
 void Standin_note_spell_call(StandinSpellCalls& calls, uint16_t strength);
 
 // ---- What combat asks of magic ----
-// Runs display frames until the number of combat-object steps is used up;
-// the stand-in notes the number and runs no frame.
-void Wait_combat_ticks(uint16_t steps);
-struct StandinCombatWaits {
-    uint32_t count;
-    uint32_t steps;  // all steps asked for
-};
-extern StandinCombatWaits Standin_combat_waits;
 // Casts the participant's stored spell request in combat; the stand-in notes
 // the participant.
 void Cast_combat_spell(uint32_t participant);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "src/combat/combat.h"
+#include "src/combat/combat_view.h"
+#include "tests/combat/comob_fixture.h"
 #include "src/game_state.h"
 #include "src/standins/combat.h"
 #include "src/loot.h"
@@ -71,8 +73,8 @@ protected:
         for (int a = 1; a <= COMBAT_ACTION_COUNT; a++) CombatActionTable[a].handler = nullptr;
         Standin_show_events = {};
         Standin_graphics_failures = 0;
-        Standin_deleted_comobs = {};
-        Standin_combat_scene_draws = Standin_tactical_window_draws = 0;
+        comob_test::Reset_COMOB_world();
+        Standin_tactical_window_draws = 0;
         Standin_monster_action_chooser = nullptr;
         Standin_monster_action_calls = 0;
         Standin_monster_retreats = {};

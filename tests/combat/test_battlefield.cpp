@@ -119,7 +119,7 @@ TEST_F(Battlefield_, AnimationStepper) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_combat();
-        COMOB comob{};
+        COMOB& comob = *COMOB_at(Add_COMOB());
         CombatParticipant& m = monster_at(1, monster(40, 40, {c.animation}), 1, 1);
         m.comob = Game_ToGame(&comob);
         m.first_frame = 9;
@@ -130,7 +130,7 @@ TEST_F(Battlefield_, AnimationStepper) {
         std::vector<uint16_t> shown;
         for (int i = 0; i < 20 && m.animation != NO_ANIMATION; i++) {
             Animate_monsters();
-            shown.push_back(comob.frame);
+            shown.push_back(comob.Frame);
         }
         EXPECT_EQ(shown, c.frames);
         EXPECT_EQ(+m.animation_step, 0);
@@ -260,27 +260,25 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
 
 TEST_F(Battlefield_, SquareEffects) {
     const uint32_t routine = Game_RoutineId(&no_effect);
-    uint8_t comobs[3][48] = {};
-    Set_square_effect(6, 0, routine, 1, Game_ToGame(comobs[0]));
-    Set_square_effect(0, 5, routine, 1, Game_ToGame(comobs[0]));
+    const uint32_t comobs[2] = {Add_COMOB(), Add_COMOB()};
+    Set_square_effect(6, 0, routine, 1, comobs[0]);
+    Set_square_effect(0, 5, routine, 1, comobs[0]);
     for (const BattleSquare& q : Battlefield) EXPECT_EQ(+q.effect_routine, 0u);
     EXPECT_EQ(Has_square_effect(0, 5), 0);
     EXPECT_EQ(Has_square_effect(6, 0), 0);
-    Set_square_effect(2, 1, routine, 9, Game_ToGame(comobs[0]));
+    Set_square_effect(2, 1, routine, 9, comobs[0]);
     EXPECT_EQ(Has_square_effect(2, 1), 1);
     EXPECT_EQ(+Battlefield[8].effect_word, 9);
     // An effect set over another takes the old one's COMOB away.
-    Set_square_effect(2, 1, routine, 4, Game_ToGame(comobs[1]));
-    EXPECT_EQ(Standin_deleted_comobs.count, 1u);
-    EXPECT_EQ(Standin_deleted_comobs.last, Game_ToGame(comobs[0]));
+    Set_square_effect(2, 1, routine, 4, comobs[1]);
+    EXPECT_FALSE(comob_test::In_use(comobs[0]));
+    EXPECT_TRUE(comob_test::In_use(comobs[1]));
     Clear_square_effect(2, 1);
-    EXPECT_EQ(Standin_deleted_comobs.count, 2u);
-    EXPECT_EQ(Standin_deleted_comobs.last, Game_ToGame(comobs[1]));
+    EXPECT_FALSE(comob_test::In_use(comobs[1]));
     EXPECT_EQ(Has_square_effect(2, 1), 0);
     EXPECT_EQ(+Battlefield[8].effect_comob, 0u);
     Clear_square_effect(2, 1);
     Clear_square_effect(9, 9);
-    EXPECT_EQ(Standin_deleted_comobs.count, 2u);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(CombatRounds, EntriesRunInTheOrderOfAttributeThree) {
     slow.flags |= PARTICIPANT_DOUBLE_ATTACKS;
     Combat_scene_animated = 1;
     Combat_messages = {};
+    const uint32_t frames = Combat_scene_frames;
 
     Execute_combat_round();
     EXPECT_EQ(Round_log, (std::vector<std::string>{"P1", "M1", "effect P2 7", "P2"}));
@@ -78,7 +79,7 @@ TEST_F(CombatRounds, EntriesRunInTheOrderOfAttributeThree) {
     EXPECT_EQ(Combat_messages.numbers.front(), TEXT_SQUARE_EFFECT);
     EXPECT_EQ(Round_entry_count, 5);
     EXPECT_EQ(Round_list[4].kind, ROUND_ENTRY_END);
-    EXPECT_EQ(Standin_combat_scene_draws, 5u);
+    EXPECT_EQ(Combat_scene_frames - frames, 5u);
     EXPECT_EQ(Combat_scene_animated, 0);
     EXPECT_EQ(Combat_over, 0);
     EXPECT_EQ(Combat_result, COMBAT_RUNNING);
@@ -100,12 +101,13 @@ TEST_F(CombatRounds, LastMonsterKilledInTheSecondEntryEndsTheRound) {
     Set_square_effect(0, 3, Game_RoutineId(&log_square_effect), 1, 0);
     Combat_experience = 0;
     set_character_word(m.character_data, 32, 25);
+    const uint32_t frames = Combat_scene_frames;
 
     Execute_combat_round();
     EXPECT_EQ(Round_log, (std::vector<std::string>{"P2"}));
     EXPECT_EQ(Combat_result, COMBAT_WON);
     EXPECT_EQ(Combat_over, 1);
-    EXPECT_EQ(Standin_combat_scene_draws, 2u);
+    EXPECT_EQ(Combat_scene_frames - frames, 2u);
     EXPECT_NE(Tactical_window, 0);
     EXPECT_TRUE(m.flags & PARTICIPANT_OFF_FIELD);
     EXPECT_EQ(Combat_experience, 25u);
@@ -213,8 +215,7 @@ TEST_F(CombatRounds, EffectDurations) {
 TEST_F(CombatRounds, EffectStartsEndsAndIsNotStacked) {
     set_text(739, "%s freezes");
     CombatParticipant& p = party_at(1, fighter(), 0, 3);
-    uint8_t comobs[2][48] = {};
-    const uint32_t first = Game_ToGame(comobs[0]), second = Game_ToGame(comobs[1]);
+    const uint32_t first = Add_COMOB(), second = Add_COMOB();
     Set_temporary_effect(at(p), EFFECT_NO_ACTIONS, 4, 100, first);
     EXPECT_TRUE(Get_conditions(handle(1)) & (1u << CONDITION_NO_ACTIONS));
     EXPECT_EQ(Combat_messages.texts, std::vector<std::string>{"Ann freezes"});
@@ -226,16 +227,17 @@ TEST_F(CombatRounds, EffectStartsEndsAndIsNotStacked) {
     EXPECT_EQ(+p.effects[1].rounds, 4);
     EXPECT_EQ(+p.effects[1].strength, 300);
     EXPECT_EQ(+p.effects[1].comob, first);
-    EXPECT_EQ(Standin_deleted_comobs.count, 1u);
-    EXPECT_EQ(Standin_deleted_comobs.last, second);
+    EXPECT_TRUE(comob_test::In_use(first));
+    EXPECT_FALSE(comob_test::In_use(second));
     EXPECT_EQ(Combat_messages.texts.size(), 1u);
     End_temporary_effect(at(p), EFFECT_NO_ACTIONS);
     EXPECT_FALSE(Get_conditions(handle(1)) & (1u << CONDITION_NO_ACTIONS));
-    EXPECT_EQ(Standin_deleted_comobs.last, first);
+    EXPECT_FALSE(comob_test::In_use(first));
     EXPECT_EQ(+p.effects[1].rounds, 0);
     // Slot 4 changes nothing and leaves the COMOB to the caller.
-    Set_temporary_effect(at(p), 4, 10, 100, second);
-    EXPECT_EQ(Standin_deleted_comobs.count, 2u);
+    const uint32_t third = Add_COMOB();
+    Set_temporary_effect(at(p), 4, 10, 100, third);
+    EXPECT_TRUE(comob_test::In_use(third));
     EXPECT_EQ(Combat_messages.texts.size(), 1u);
 }
 

@@ -870,6 +870,61 @@ TEST(DemoMap, FirstMapUsesEveryKindOfIcon) {
     EXPECT_GT(fronts, 0);
 }
 
+// The combat view's files: blend tables for every combat palette a tree
+// holds (here palette 24 of background 2, put in by the test), the check's
+// own reading of the rule, and the faults it finds.
+TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files["XLDLIBS/PALETTE0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    Bytes palette(576);
+    for (size_t i = 3; i < palette.size(); i++) palette[i] = uint8_t(i * 37 % 251);
+    const size_t index = size_t(xld_writer::SubfileIndex(demo_data::kCombatPalettes[1]));
+    if (palettes.subfiles.size() <= index) palettes.subfiles.resize(index + 1);
+    palettes.subfiles[index] = palette;
+    t.files["XLDLIBS/PALETTE0.XLD"] = xld_writer::Build(palettes.subfiles);
+    demo_data::Add_combat_view_files(t);
+
+    std::vector<Bytes> tables;
+    OnlySubfile(t, "XLDLIBS/TRANSTB0.XLD", &tables);
+    ASSERT_GE(tables.size(), 2u);
+    ASSERT_EQ(tables[1].size(), 3u * 65536);
+    EXPECT_EQ(tables[1], demo_data::Blend_tables(palette));
+    for (int k = 0; k < 3; k++)
+        for (int v = 0; v < 256; v++) {
+            EXPECT_EQ(tables[1][size_t(k * 65536 + v * 256 + 77)], demo_data::Blend_entry(palette, k, uint8_t(v), 77));
+            EXPECT_EQ(tables[1][size_t(k * 65536 + 131 * 256 + v)], demo_data::Blend_entry(palette, k, 131, uint8_t(v)));
+        }
+    std::vector<std::string> problems;
+    EXPECT_TRUE(demo_data::Check_tree(t, &problems)) << (problems.empty() ? "" : problems[0]);
+
+    const auto finds = [](Tree copy, const char* finding) {
+        std::vector<std::string> found;
+        EXPECT_FALSE(demo_data::Check_tree(copy, &found));
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const std::string& f) { return f.find(finding) != std::string::npos; }))
+            << finding;
+    };
+    Tree changed = t;
+    std::vector<Bytes> all;
+    OnlySubfile(changed, "XLDLIBS/TRANSTB0.XLD", &all);
+    all[1][size_t(65536 + 30 * 256 + 45)] ^= 1;
+    Rebuild(changed, "XLDLIBS/TRANSTB0.XLD", all);
+    finds(changed, "table 1 entry 30, 45 is not palette 24's blend");
+    all[1].resize(65536);
+    Rebuild(changed, "XLDLIBS/TRANSTB0.XLD", all);
+    finds(changed, "65536 bytes, not three blend tables");
+    changed = t;
+    OnlySubfile(changed, "XLDLIBS/COMGFX0.XLD", &all);
+    all[4].pop_back();
+    all[6][5] = 0;
+    Rebuild(changed, "XLDLIBS/COMGFX0.XLD", all);
+    finds(changed, "COMGFX0.XLD 5: frame 3 runs past the block");
+    finds(changed, "COMGFX0.XLD 7: holds no frame");
+}
+
 TEST(DemoCheck, ShortSeededFuzzRun) {
     const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);

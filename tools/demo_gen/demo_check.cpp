@@ -677,6 +677,49 @@ void CheckCombat(const Index& ix, Problems* p) {
         }
 }
 
+// The combat view's files: COMGFX0 1-11 are graphics blocks whose frames
+// all lie within them; TRANSTB0 holds, for each combat background whose
+// palette PALETTE0 holds, the three blend tables of that palette (a grid of
+// entries compared with the rule).
+void CheckCombatView(const Index& ix, Problems* p) {
+    xld_writer::Library keep;
+    for (uint16_t n = 1; n <= kCombatGraphics; n++) {
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep);
+        if (!g) continue;
+        const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
+        const unsigned frames = g->size() >= 6 ? (*g)[5] : 0;
+        if (!frames) Report(p, name, "holds no frame");
+        size_t at = 0;
+        for (unsigned f = 0; f < frames; f++) {
+            if (at + 6 > g->size() || at + 6 + size_t(Get16(*g, at)) * Get16(*g, at + 2) > g->size()) {
+                Report(p, name, "frame %u runs past the block", f);
+                break;
+            }
+            if (!Get16(*g, at) || !Get16(*g, at + 2)) Report(p, name, "frame %u is empty", f);
+            at += 6 + size_t(Get16(*g, at)) * Get16(*g, at + 2);
+        }
+    }
+    xld_writer::Library palette_keep, table_keep;
+    for (int b = 1; b <= kCombatBackgrounds; b++) {
+        const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, &palette_keep, false);
+        if (!palette) continue;
+        const Bytes* tables = Subfile(ix, "XLDLIBS/TRANSTB0.XLD", uint16_t(b), p, &table_keep);
+        if (!tables) continue;
+        const std::string name = "XLDLIBS/TRANSTB0.XLD " + std::to_string(b);
+        if (tables->size() != 3 * 65536) {
+            Report(p, name, "%zu bytes, not three blend tables", tables->size());
+            continue;
+        }
+        for (int k = 0; k < 3; k++)
+            for (int t = 0; t < 256; t += 15)
+                for (int s = 0; s < 256; s += 15)
+                    if ((*tables)[size_t(k * 65536 + t * 256 + s)] != Blend_entry(*palette, k, uint8_t(t), uint8_t(s))) {
+                        Report(p, name, "table %d entry %d, %d is not palette %u's blend", k, t, s, kCombatPalettes[b - 1]);
+                        t = s = 256;
+                    }
+    }
+}
+
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
@@ -800,6 +843,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     };
     check_party_character(1);
     CheckCombat(ix, p);
+    CheckCombatView(ix, p);
 
     CheckEveryMap(ix, p);
 

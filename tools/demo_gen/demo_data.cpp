@@ -2702,6 +2702,7 @@ void Build_demo_tree(Tree* out) {
 
     t.files[kClearingSavedGamePath] = ClearingSavedGame(t);
     AddStatusBandSavedGame(t, {Character(tamsin), Character(corwen), Character(ilsa)});
+    Add_combat_view_files(t);
 }
 
 }  // namespace demo_data

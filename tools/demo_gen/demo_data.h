@@ -367,6 +367,27 @@ inline constexpr int kPortraitSize = 34 * 37;
 inline constexpr int kFullBodyWidth = 96, kFullBodyHeight = 160;
 inline constexpr uint16_t kInventoryPalette = 19;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
+// The combat objects' shared graphics and the blend tables of the combat
+// view: COMGFX0 sub-files 1-11 (graphics blocks: frames of glows, sparks and
+// clouds in interface colours, kCombatGraphicsFrames[n - 1] frames each), and
+// TRANSTB0 sub-file b for each combat background b (1-19) whose palette
+// kCombatPalettes[b - 1] PALETTE0 holds: the three 65,536-byte blend tables
+// Blend_tables makes of that palette. Combat_graphics(n) gives sub-file n.
+inline constexpr int kCombatGraphics = 11, kCombatBackgrounds = 19;
+inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
+                                                                 39, 40, 41, 42, 43, 44, 52, 53, 54};
+inline constexpr uint8_t kCombatGraphicsFrames[kCombatGraphics] = {4, 3, 2, 3, 4, 2, 3, 4, 2, 3, 2};
+Bytes Combat_graphics(int n);
+// Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
+// nearest colour of the palette (0-191) to t and s half and half (k = 0),
+// added (1), a quarter of s over t (2). Colours past the palette's own are
+// black.
+Bytes Blend_tables(const Bytes& palette);
+// One entry of table k, worked out alone (the check's reference).
+uint8_t Blend_entry(const Bytes& palette, int k, uint8_t t, uint8_t s);
+// Adds COMGFX0 and TRANSTB0 to a tree whose PALETTE0.XLD is in place.
+void Add_combat_view_files(Tree& t);
+
 // The 56 spells that exist and their records in SPELLDAT.DAT. A combat
 // spell may be cast only in a battle (castable locations bit 5); the others
 // act on the party outside combat, on maps of environment 0 and 1.
