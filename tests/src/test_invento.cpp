@@ -2756,15 +2756,15 @@ int track_answer = -1;  // -1: the real tracking
 
 extern "C" {
 void __real__Z17Play_sound_effectttttt(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
-int32_t __real__Z9Game_randv();
+int32_t __real__Z9Game_randPKc(const char*);
 uint32_t __real__Z16Track_left_clickj(uint32_t);
 void __wrap__Z17Play_sound_effectttttt(uint16_t s, uint16_t p, uint16_t v, uint16_t x, uint16_t r) {
     lock_test::sounds.push_back({s, p, v, x, r});
     __real__Z17Play_sound_effectttttt(s, p, v, x, r);
 }
-int32_t __wrap__Z9Game_randv() {
+int32_t __wrap__Z9Game_randPKc(const char* tag) {
     lock_test::draws++;
-    return __real__Z9Game_randv();
+    return __real__Z9Game_randPKc(tag);
 }
 uint32_t __wrap__Z16Track_left_clickj(uint32_t object) {
     return lock_test::track_answer >= 0 ? uint32_t(lock_test::track_answer) : __real__Z16Track_left_clickj(object);
@@ -2934,7 +2934,7 @@ TEST_F(Locks, PickingTestsSkill3AndTheTrapTestsAttribute2) {
     for (uint32_t seed = 1; seed <= 300; seed++) {
         set_lock(50, KEY, 0);
         Game_srand(seed);
-        const int32_t d = __real__Z9Game_randv();
+        const int32_t d = __real__Z9Game_randPKc(nullptr);
         Game_srand(seed);
         lock_test::draws = 0;
         Pick_lock(object_, 0);
