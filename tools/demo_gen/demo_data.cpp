@@ -1950,8 +1950,10 @@ Bytes DungeonLab() {
     lab.groups = {figures, hall};
     lab.floors = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 512}};
     lab.objects = {{0, 1, 1, 32, 96, 96, 288}, {0x04, 2, 1, 64, 64, 256, 256}, {0x09, 3, 4, 32, 64, 128, 256}};
-    lab_writer::Wall plain{1u << 2, 1, 1, 0, 64, 64, {{1, 1, 0, 20, 26, 24, 12}}};
-    lab_writer::Wall bars{0x20, 2, 1, 0, 64, 64, {}};
+    // The map's walls and pillars stop the party and the NPCs on foot
+    // (travel mode 0: bit 11).
+    lab_writer::Wall plain{1u << 2 | 1u << 11, 1, 1, 0, 64, 64, {{1, 1, 0, 20, 26, 24, 12}}};
+    lab_writer::Wall bars{0x20 | 1u << 11, 2, 1, 0, 64, 64, {}};
     lab_writer::Wall glass{0x40, 3, 1, 70, 64, 64, {}};
     lab_writer::Wall runes{0x01, 4, 2, 0, 64, 64, {{2, 3, 1, 28, 20, 8, 16}}};
     lab.walls = {plain, bars, glass, runes};
