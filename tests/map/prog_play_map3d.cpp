@@ -6,10 +6,12 @@
 //          (10, 10) facing west): the window and the camera on the
 //          square; Up walks by whole steps of the key's speed until the
 //          wall of (7, 10) stops the party in the border band of (8, 10);
-//          facing south west into that wall it slides south; Left turns by
-//          the key's steps; a click in the window's top left corner turns a
-//          right angle; Page Up looks up twice and no further; Down walks
-//          back east; the shown frame's hash.
+//          the right button on that wall's sign rates it in reach and opens
+//          the pop-up menu beside the pointer; facing south west into the
+//          wall the party slides south; Left turns by the key's steps; a
+//          click in the window's top left corner turns a right angle; Page
+//          Up looks up twice and no further; Down walks back east; the
+//          shown frame's hash.
 #include <string>
 
 #include "render3d/engine3d.h"
@@ -17,6 +19,8 @@
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/map3d.h"
+#include "src/map/map3d_pick.h"
+#include "src/map/map_pum.h"
 #include "support/kx_play.h"
 #include "zk/error.h"
 #include "support/kx_play_steps.h"
@@ -51,6 +55,26 @@ void map3d(Play& p) {
     if (!p.hold(SDLK_UP, 60) || !p.frames(2)) return;
     p.report("after_wall", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     p.report("band_offset", camera_3d.x - 7 * 512);
+
+    // The right button on the sign ahead (the wall of (7, 10), Examine, one
+    // square away): the pick rates it in reach; the release opens the map
+    // pop-up menu at the pointer + (16, -40).
+    const int px = View_3D_window.x + 180, py = View_3D_window.y + 96;
+    p.mouse_move(px, py);
+    if (!p.frames(2)) return;
+    p.button(SDL_BUTTON_RIGHT, true);
+    if (!p.frames(4)) return;
+    p.report("pick_module", Module_stack[Module_depth].kind == 0 && Module_stack[Module_depth].flags == 5);
+    p.report("pick", std::to_string(MapPopupTarget.reach_state) + "," + std::to_string(MapPopupTarget.x) + "," +
+                         std::to_string(MapPopupTarget.y) + "," + std::to_string(MapPopupTarget.trigger_modes) + "," +
+                         std::to_string(MapPopupTarget.distance));
+    p.button(SDL_BUTTON_RIGHT, false);
+    if (!p.until("map pop-up menu", [] { return Play::popup_entry(696).handle != 0; }, 120) || !p.frames(2)) return;
+    const Play::Object entry = Play::popup_entry(696);
+    p.report("menu_offset", std::to_string(entry.x - px) + "," + std::to_string(entry.y - py));
+    if (!p.click(entry.x + entry.width / 2, entry.y + 3, SDL_BUTTON_RIGHT) ||
+        !p.until("the menu closed", [] { return Play::popup_entry(696).handle == 0 && on_the_map(); }, 120))
+        return;
 
     // Facing south west into that wall: the diagonal steps (dz = dx) try
     // (0, dz) first and slide south along it.

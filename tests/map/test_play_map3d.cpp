@@ -29,6 +29,11 @@ TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     EXPECT_EQ(r.value("after_wall"), "8,10");
     EXPECT_GE(std::stoi(r.value("band_offset")), 128);
     EXPECT_LT(std::stoi(r.value("band_offset")), 128 + 42);
+    // The sign on that wall: Examine (mask 2) one square (512) away, in reach;
+    // the pop-up menu opens beside the pointer.
+    EXPECT_EQ(r.value("pick_module"), "1");
+    EXPECT_EQ(r.value("pick"), "1,7,10,2,512");
+    EXPECT_FALSE(r.value("menu_offset").empty());
     EXPECT_GE(std::stoi(r.value("slide_x_offset")), 128);
     EXPECT_GT(std::stoi(r.value("slid_south")), 2 * std::stoi(r.value("slide_moved_west")));
     EXPECT_EQ(r.value("slide_square"), "8,10");

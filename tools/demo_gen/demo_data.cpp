@@ -2168,8 +2168,24 @@ Bytes DungeonMap() {
             m.push_back(c == ',' ? 2 : 1);
             m.push_back(0);
         }
-    for (int y = 0; y <= kDungeonH; y++) Add16(m, 0);
-    Add16(m, 0);
+    // Events: the wall west of the arrival row's hall (kDungeonSign*) is a
+    // sign to examine (chain 0, map text 2), the wall north of the arrival
+    // square a barred door to touch (kDungeonDoor*, chain 1, map text 3).
+    for (int y = 0; y <= kDungeonH; y++) {
+        if (y == kDungeonSignY) {
+            static_assert(kDungeonSignY != kDungeonDoorY);
+            Add16(m, 1);
+            Add16(m, kDungeonSignX), Add16(m, 1u << 1), Add16(m, 0);
+        } else if (y == kDungeonDoorY) {
+            Add16(m, 1);
+            Add16(m, kDungeonDoorX), Add16(m, 1u << 2), Add16(m, 1);
+        } else {
+            Add16(m, 0);
+        }
+    }
+    Add16(m, 2);
+    for (const Bytes& b : {EventBlock(kTextEvent, 1, 2, 0xFFFF), EventBlock(kTextEvent, 1, 3, 0xFFFF)})
+        m.insert(m.end(), b.begin(), b.end());
     // Positions in record order: type 0 walks the western corridor by the
     // hour, type 4 loops round the hall's pillars, the others start squares.
     for (int s = 0; s < 1152; s++) {
@@ -2194,7 +2210,7 @@ Bytes DungeonMap() {
         m.insert(m.end(), location.begin(), location.end());
     }
     for (int c = 0; c < 64; c++) m.push_back(0);
-    for (int c = 0; c < 64; c++) Add16(m, 0xFFFF);
+    for (int c = 0; c < 64; c++) Add16(m, c < 2 ? uint16_t(c) : 0xFFFF);
     return m;
 }
 
@@ -2517,7 +2533,9 @@ void Build_demo_tree(Tree* out) {
             NumberedLibrary({{kFirstMap, TextBlock(FirstMapTexts())},
                              {kClearingMap, TextBlock(kClearingTexts)},
                              {kDungeonMap, TextBlock({"{BLOK000}The Cold Steps{BLOK001}The West Hall",
-                                                      "The air is cold and still."})}},
+                                                      "The air is cold and still.",
+                                                      "The sign reads: The Cold Steps. Mind the pillars.",
+                                                      "The door is barred from the other side."})}},
                             3);
     }
 
