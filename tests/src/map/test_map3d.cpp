@@ -12,6 +12,7 @@
 
 #include "map_fixture.h"
 #include "platform/input.h"
+#include "src/ui/pointers.h"
 #include "platform/routines.h"
 #include "src/game.h"
 #include "src/game_screens.h"
@@ -470,6 +471,51 @@ TEST_F(Map3D, WindowSizesTurnsAndLooks) {
     Module_depth = depth;
     OPM_Del(Game_ToGame(&View_3D_OPM));
     OPM_Del(Game_ToGame(&Screen_OPM));
+}
+
+// Touches mark the edge areas (one-shot marker, normal pointer) and show the
+// zones' pointers; clicks on the edges turn or look at once; Page Up and
+// Page Down look; other keys go to the party's keys (none here: 0).
+TEST_F(Map3D, ViewObjectTouchesClicksAndKeys) {
+    View_3D_window = View3DWindow{0, 0, 360, 192};
+    UI_ResetServiceCounters();
+    struct Touch {
+        uint16_t x, y, marker;
+        int pointer;
+    };
+    for (const Touch& t : {Touch{5, 5, 0, 0}, Touch{180, 0, 1, 0}, Touch{355, 5, 2, 0}, Touch{5, 190, 3, 0},
+                           Touch{180, 191, 4, 0}, Touch{355, 190, 5, 0}, Touch{180, 100, EDGE_MARKER_NONE, 1},
+                           Touch{30, 100, EDGE_MARKER_NONE, 5}}) {
+        Mouse_state.x = t.x;
+        Mouse_state.y = t.y;
+        Touch_3D_view(0, 0, 0);
+        EXPECT_EQ(Edge_marker_3D, t.marker) << t.x << "," << t.y;
+        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(t.pointer)) << t.x << "," << t.y;
+    }
+    const uint16_t depth = Module_depth;
+    Module_depth = 0;
+    camera_3d = Camera3D{};
+    Mouse_state.x = 355;
+    Mouse_state.y = 190;
+    Click_3D_view(0, 0, 0);
+    EXPECT_EQ(camera_3d.angle, 8192u << 16) << "-8192 from 0";
+    Mouse_state.x = 180;
+    Mouse_state.y = 0;
+    Click_3D_view(0, 0, 0);
+    EXPECT_EQ(camera_3d.look_offset, 48);
+    Module_depth = depth;
+    static InputEvent key;
+    static uint32_t cell;
+    const auto press = [](uint16_t code) {
+        key.key = code;
+        cell = Game_ToGame(&key);
+        return Key_3D_view(0, Game_ToGame(&cell), 0);
+    };
+    EXPECT_EQ(press(276), 1u);
+    EXPECT_EQ(camera_3d.look_offset, 0);
+    EXPECT_EQ(press(275), 1u);
+    EXPECT_EQ(camera_3d.look_offset, 48);
+    EXPECT_EQ(press('x'), 0u);
 }
 
 // ---- Engine set-up ---------------------------------------------------------------------------
