@@ -33,7 +33,8 @@ TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     // the pop-up menu opens beside the pointer.
     EXPECT_EQ(r.value("pick_module"), "1");
     EXPECT_EQ(r.value("pick"), "1,7,10,2,512");
-    EXPECT_FALSE(r.value("menu_offset").empty());
+    // The menu window at the pointer + 16 across: its entries 9 further in.
+    EXPECT_EQ(r.value("menu_offset").substr(0, 3), "25,");
     EXPECT_GE(std::stoi(r.value("slide_x_offset")), 128);
     EXPECT_GT(std::stoi(r.value("slid_south")), 2 * std::stoi(r.value("slide_moved_west")));
     EXPECT_EQ(r.value("slide_square"), "8,10");
