@@ -1,6 +1,8 @@
 // Saving and loading games; see saveload.h.
 #include "src/saveload.h"
 
+#include "src/map/lab_data.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +20,6 @@
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/map_data.h"
-#include "src/standins/map3d_camera.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
 #include "src/party.h"
@@ -112,7 +113,7 @@ void write_members_back() {
 void refresh_game_state() {
     if (MapInfo.is_3d) {
         Save_automap();
-        std::memcpy(&GameState.view_3d_position, &Camera_3D, sizeof Camera_3D);
+        std::memcpy(&GameState.view_3d_position, &camera_3d, sizeof camera_3d);
     }
     GameState.npc_time_step = GameClock.npc_grace_steps;
     GameState.light_mode = MapInfo.light_mode;

@@ -16,7 +16,7 @@
 #include "src/map/map_palette.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/standins/map3d_view.h"
+#include "src/map/map3d.h"
 #include "src/statarea.h"
 #include "src/ui/colours.h"
 #include "src/ui/layers.h"

@@ -345,7 +345,3 @@ void Draw_wall_overlay(uint32_t overlay, uint32_t texture, uint32_t frame);
 // The party's 3D camera is the camera of the engine's map record.
 inline Camera3D& camera_3d = Engine_3D_map.camera;
 
-// Puts the camera on the centre of the party's square, facing its way.
-void Set_3D_camera_position();
-// The 3D map screen's per-frame drawing (begins with Animate_map_colours).
-void Update_3D_map_display();

@@ -4,6 +4,7 @@
 #include "src/game_state.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
+#include "src/map/map3d.h"
 #include "src/map/map.h"
 #include "src/map/2d_map.h"
 #include "src/event_triggers.h"

@@ -9,6 +9,7 @@
 #include "src/invento.h"
 #include "src/map/claimed_block.h"
 #include "src/map/lab_data.h"
+#include "src/map/map3d_move.h"
 #include "src/map/map.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_view.h"
@@ -118,7 +119,7 @@ void Set_party_position(uint16_t x, uint16_t y, uint16_t d) {
     GameState.x = x;
     GameState.y = y;
     GameState.view_direction = d;
-    if (MapInfo.is_3d) Set_3D_camera_position();
+    if (MapInfo.is_3d) Set_3D_camera_position(x, y);
     else Reset_2D_party_position();
 }
 

@@ -29,7 +29,8 @@
 #include "src/map/npc_slots.h"
 #include "src/map/2d_move.h"
 #include "src/map/2d_path.h"
-#include "src/standins/map3d.h"
+#include "src/map/map3d.h"
+#include "src/map/map3d_move.h"
 #include "src/statarea.h"
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
@@ -161,7 +162,7 @@ void Check_NPC_contact(uint16_t slot) {
             d = distance(double(s.figure.x) - party_pixel_x, double(s.figure.y) - party_pixel_y);
         bool touches = d <= NPC_contact_distance;
         if (touches && MapInfo.is_3d)
-            touches = Check_3D_line_of_sight(s.x, s.y, GameState.x, GameState.y, s.movement_class, slot) == 0;
+            touches = Check_3D_line_of_sight(s.x, s.y, GameState.x, GameState.y, slot, s.movement_class) == 0;
         if (touches) {
             Face_NPC(slot);
             Show_text_window(SystemTextTable[kEncounterText]);

@@ -12,8 +12,8 @@
 #include "src/game_state.h"
 #include "src/map/map.h"
 #include "src/map/npc_sight.h"
-#include "src/standins/map3d.h"
-#include "src/standins/map3d.h"
+#include "platform/routines.h"
+#include "src/map/map3d.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 
@@ -30,6 +30,10 @@ struct Frames {
     bool too_far;         // a frame turned by more than 1024
     uint16_t previous;
 } g_frames;
+
+// The map's frame hook stands in for the view here: no engine is set up.
+uint32_t g_displays = 0;
+void count_display(uint32_t) { g_displays++; }
 
 void count_frame() {
     Frames& f = g_frames;
@@ -54,6 +58,7 @@ protected:
         // The 3D map module on top without its Init: only its frame hook runs.
         Module_depth = 1;
         Module_stack[1] = Map3DModule;
+        Module_stack[1].frame = Game_RoutineId(&count_display);
         GameState.special_items = 0;
         GameState.view_direction = 0;
         UI_refresh_hook = &count_frame;
@@ -73,10 +78,10 @@ protected:
         Set_camera_3D_angle(c);
         g_frames = Frames{};
         g_frames.start = g_frames.previous = c;
-        Standin_3d_calls.display_updates = 0;
+        g_displays = 0;
         ctx_->block = EventBlock{SPINNER, byte1, 0, 0, 0, 0, 0, 0, 0xFFFF};
         Spinner_event();
-        EXPECT_EQ(Standin_3d_calls.display_updates, g_frames.count) << "one 3D view frame per refresh";
+        EXPECT_EQ(g_displays, g_frames.count) << "one 3D view frame per refresh";
         return g_frames;
     }
     EventContext* ctx_ = nullptr;

@@ -3,7 +3,8 @@
 // graphic each for 3DWALLS0, 3DOBJEC0, 3DOVERL0, 3DFLOOR0 and 3DBCKGR0 (sub-
 // files 1 to 4 of each library hold it). Each round loads the lab; an
 // accepted one has every lookup, the animated walls, the shading rebuild and
-// the colour cycling run over it; then the lab is freed. After each round no
+// the colour cycling run over it, and the 3D map's entry, sight and
+// collision tests over a small map; then the lab is freed. After each round no
 // claim is left, no block of the 3D memory types remains and the memory
 // manager is sound.
 #include <climits>
@@ -21,6 +22,9 @@
 #include "src/animphase.h"
 #include "src/lab_writer.h"
 #include "src/map/lab_data.h"
+#include "src/map/lab_prep.h"
+#include "src/map/map3d_move.h"
+#include "src/map/npc_slots.h"
 #include "src/map/map.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
@@ -94,6 +98,49 @@ void fuzz_setup() {
     Init_animation_phases();
 }
 
+// The 3D map's entry, sight and collision tests over the accepted lab on a
+// 4 x 4 map whose squares come from the input's last bytes, with two NPCs
+// whose object-group words come from it too: every wall, floor, group and
+// object number, in range or not, is read only inside the lab's tables.
+void move_over_the_lab(const uint8_t* data, size_t size) {
+    constexpr uint32_t kSquares = 4 * 4 * 3;
+    const uint32_t map = MEM_AllocDefault(10 + kSquares);
+    check(map != 0, "allocation of the squares");
+    auto* bytes = Game_ToHostAs<uint8_t>(MEM_GetPointer(map));
+    for (uint32_t i = 0; i < kSquares; i++) bytes[10 + i] = size > i ? data[size - 1 - i] : 0;
+    const MapInfoRecord saved = MapInfo;
+    MapInfo.data_handle = map;
+    MapInfo.loaded = 1;
+    MapInfo.width = MapInfo.height = 4;
+    MapInfo.squares_offset = 10;
+    const uint16_t e = Lab_records.header.scale_exponent;
+    square_size_3d = e >= 7 && e <= 10 ? uint16_t(1u << e) : 512;
+    std::memset(NpcSlots, 0, sizeof NpcSlots);
+    for (uint16_t k = 0; k < 2; k++) {
+        NpcSlot& s = NpcSlots[k];
+        s.present = 1;
+        s.graphics = size > k ? uint16_t(data[k] % (Lab_object_group_count + 3)) : 1;
+        s.pixel_x = int32_t(square_size_3d) * (k + 1) + 100;
+        s.pixel_y = int32_t(square_size_3d) * 2 - 50;
+    }
+    for (uint16_t travel = 0; travel < 3; travel++)
+        for (uint16_t y = 0; y <= 5; y++)
+            for (uint16_t x = 0; x <= 5; x++) {
+                Can_enter_3D_square(x, y, MOVER_NONE_3D, travel);
+                Check_3D_line_of_sight(1, 1, x, y, MOVER_NONE_3D, travel);
+                int32_t px, pz;
+                Convert_square_to_3D(int16_t(x), int16_t(y), &px, &pz);
+                for (uint16_t mover : {MOVER_PARTY_3D, uint16_t(0)}) {
+                    MoveRequest3D r{px, pz, int32_t(square_size_3d) / 2, -int32_t(square_size_3d) / 3, travel, mover};
+                    Check_3D_movement(&r);
+                }
+            }
+    std::memset(NpcSlots, 0, sizeof NpcSlots);
+    MapInfo = saved;
+    square_size_3d = 0;
+    MEM_KillMemory(map);
+}
+
 void fuzz_one(const uint8_t* data, size_t size) {
     // Six chunks; a missing one is empty.
     size_t at = 0;
@@ -131,6 +178,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
         }
         Update_3D_shade_after_light(uint16_t(size & 255), 7, 300);
         Update_3D_shade_tables(uint16_t(size & 255), 9);
+        move_over_the_lab(data, size);
     }
     check(claimed() == 0, "no claim left after the load");
     Free_lab_data();

@@ -215,19 +215,6 @@ std::vector<uint16_t> map_area(const std::vector<uint8_t>& screen) {
     return out;
 }
 
-// The back buffer's map area (empty when it cannot be read).
-std::vector<uint8_t> back_buffer_area() {
-    const OPM& b = Back_buffer_OPM;
-    if (b.width < kAreaW || b.height < kAreaH || b.bytes_per_line < kAreaW) return {};
-    const auto* data =
-        static_cast<const uint8_t*>(Game_ToHostChecked(b.data, uint32_t(b.bytes_per_line) * kAreaH));
-    if (!data) return {};
-    std::vector<uint8_t> out(size_t(kAreaW) * kAreaH);
-    for (int y = 0; y < kAreaH; y++)
-        for (int x = 0; x < kAreaW; x++) out[size_t(y) * kAreaW + x] = data[size_t(y) * b.bytes_per_line + x];
-    return out;
-}
-
 // Pixels of the shown map area that differ from the reference.
 int differences(const std::vector<uint16_t>& shown, const std::vector<uint8_t>& ref) {
     int n = 0;
@@ -262,19 +249,9 @@ void automap(Play& p) {
     // The pointer rests over the parchment, in the centre zone.
     p.mouse_move(320, 170);
     if (!p.frames(3)) return;
-    // The map's screen as the opening puts it back and the closing restores
-    // it: the back buffer over the map area, the shown page below it.
-    std::vector<uint8_t> before = p.screen();
-    const std::vector<uint8_t> back = back_buffer_area();
-    int stale = 0;
-    for (int y = 0; y < kAreaH; y++)
-        for (int x = 0; x < kAreaW; x++) {
-            uint8_t& b = before[size_t(y) * kx_play::W + x];
-            stale += b != back[size_t(y) * kAreaW + x];
-            b = back[size_t(y) * kAreaW + x];
-        }
-    p.report("map_area_not_back_buffer", stale);
-    p.check("back buffer read", back.size() == size_t(kAreaW) * kAreaH);
+    // The map's screen as the closing restores it: the 3D view over the map
+    // area, the status area below it.
+    const std::vector<uint8_t> before = p.screen();
 
     if (!p.key(SDLK_TAB) || !p.until("the automap", automap_open, 120) || !p.frames(2)) return;
     Reference ref;

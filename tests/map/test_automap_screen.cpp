@@ -7,7 +7,8 @@
 #include "platform/routines.h"
 #include "src/debug.h"
 #include "src/gametext.h"
-#include "src/standins/map3d.h"
+#include "src/map/map3d.h"
+#include "src/map/map3d_move.h"
 #include "src/map/modlist_fixture.h"
 #include "zk/blev.h"
 #include "src/statarea.h"
@@ -134,10 +135,10 @@ TEST_F(Screen, TabAndRightClickCloseOtherKeysPassOn) {
 TEST_F(Screen, TheThreeDMapsTabOpensTheAutomap) {
     enter_with({});
     Start_action_watch(AUTOMAP_ACTION, ActionAnswer::refuse);
-    EXPECT_EQ(Handle_3D_map_key(0, key_data('x'), 0), 0u);
+    EXPECT_EQ(Key_3D_view(0, key_data('x'), 0), 0u);
     EXPECT_EQ(Action_watch.count, 0u);
     Automap.reveal_bits = 15;
-    EXPECT_EQ(Handle_3D_map_key(0, key_data(AUTOMAP_KEY_TAB), 0), 1u);
+    EXPECT_EQ(Key_3D_view(0, key_data(AUTOMAP_KEY_TAB), 0), 1u);
     EXPECT_EQ(Action_watch.count, 1u);
     EXPECT_EQ(Automap.reveal_bits, 0);
 }

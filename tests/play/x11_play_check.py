@@ -9,7 +9,8 @@ with a typed name and Return, Quit, then a second start and Continue; a
 third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
-Space; a fourth start walking north along the path to its text square and
+Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
+stops the party; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
@@ -491,6 +492,24 @@ def inspect_chain_square(c, start):
                 clear_since = time.monotonic()
     finally:
         c.x("xdotool", "keyup", "Left")
+
+
+def dungeon_walk(c):
+    """The debug jump (Alt+F2, 302, Return) to the 3D map: its view fills the
+    map area; Up held walks the party west from (10, 10) until the wall of
+    (7, 10) stops it, and the view changed on the way."""
+    before = c.settle("the map before the jump", [], **ON_THE_MAP)
+    c.alt_key("F2")
+    asked = c.settle("the map number requester", [before], change=200)
+    c.key(*"302")
+    c.key("Return")
+    arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
+    c.x("xdotool", "keydown", "Up")
+    try:
+        time.sleep(2.0)
+    finally:
+        c.x("xdotool", "keyup", "Up")
+    c.settle("the 3D view after the walk", [arrived], noise=ON_THE_MAP["noise"], change=2000)
 
 
 def text_window_shown(c, shot):
@@ -1230,6 +1249,7 @@ def play(c, demo):
     # A third start, a new game again, for the debug mode: what it shows
     # would differ from the saved game's pictures above.
     inspect_chain_square(c, new_game(c, demo, "third"))
+    dungeon_walk(c)
     c.end(c.game)
 
     # A fourth: north along the path and west onto the narration square.

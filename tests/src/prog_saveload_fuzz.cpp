@@ -34,7 +34,6 @@
 #include "src/map/map.h"
 #include "src/map/game_clock.h"
 #include "src/map/map_data.h"
-#include "src/standins/map3d_camera.h"
 #include "src/map/modlist.h"
 #include "src/map/npc_slots.h"
 #include "src/saveload.h"

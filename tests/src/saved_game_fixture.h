@@ -17,8 +17,8 @@
 #include "src/dialogue/dialogue_log.h"
 #include "src/game.h"
 #include "src/map/automap_data.h"
+#include "src/map/lab_data.h"
 #include "src/map/map.h"
-#include "src/standins/map3d_camera.h"
 #include "src/map/modlist.h"
 #include "src/map/map_data_builder.h"
 #include "src/map/modlist_fixture.h"
@@ -92,7 +92,7 @@ protected:
         Dialogue_log = 0;
         Dialogue_log_entries = 0;
         Automap_handle = Automap_length = Automap_changed = 0;
-        Camera_3D = {};
+        camera_3d = Camera3D{};
         GameClock.npc_grace_steps = Time_step_of_day = 0;
         Time_substep_accumulator = 0;
         MapInfo = MapInfoRecord{};

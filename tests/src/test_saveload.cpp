@@ -67,7 +67,7 @@ protected:
         MapInfo.is_3d = 1;
         MapInfo.light_mode = 2;
         MapInfo.song = 17;
-        Camera_3D = Camera3DWords{{1, 2, 3}, {4, 5, 6}, 0x01020304, {7, 8}};
+        camera_3d = Camera3D{1, 0x00030002, 4, 0x00060005, 0x01020304, 7, 8};
         GameClock.npc_grace_steps = 33;
         Time_step_of_day = 640;
         Time_substep_accumulator = 0x12345678;
@@ -229,7 +229,7 @@ TEST_F(SaveLoad, ALogThatCannotBeBuiltFailsTheLoadAndKeepsTheLog) {
 
 TEST_F(SaveLoad, TwoDimensionalMapsKeepTheCameraWordsAndOnlyPresentMembersAreWrittenBack) {
     GameState.view_3d_angle = 0xAABBCCDD;
-    Camera_3D.angle = 1;
+    camera_3d.angle = 1;
     // Slot 1 empty, slot 2 holds character 1 with a changed record.
     std::swap(PartyMemberHandles[0], PartyMemberHandles[1]);
     PartyList[2] = PartyList[1];

@@ -2078,8 +2078,10 @@ Bytes DungeonLab() {
     lab.groups = {figures, hall};
     lab.floors = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 512}};
     lab.objects = {{0, 1, 1, 32, 96, 96, 288}, {0x04, 2, 1, 64, 64, 256, 256}, {0x09, 3, 4, 32, 64, 128, 256}};
-    lab_writer::Wall plain{1u << 2, 1, 1, 0, 64, 64, {{1, 1, 0, 20, 26, 24, 12}}};
-    lab_writer::Wall bars{0x20, 2, 1, 0, 64, 64, {}};
+    // The map's walls and pillars stop the party and the NPCs on foot
+    // (travel mode 0: bit 11).
+    lab_writer::Wall plain{1u << 2 | 1u << 11, 1, 1, 0, 64, 64, {{1, 1, 0, 20, 26, 24, 12}}};
+    lab_writer::Wall bars{0x20 | 1u << 11, 2, 1, 0, 64, 64, {}};
     lab_writer::Wall glass{0x40, 3, 1, 70, 64, 64, {}};
     lab_writer::Wall runes{0x01, 4, 2, 0, 64, 64, {{2, 3, 1, 28, 20, 8, 16}}};
     lab.walls = {plain, bars, glass, runes};
@@ -2294,8 +2296,24 @@ Bytes DungeonMap() {
             m.push_back(c == ',' ? 2 : 1);
             m.push_back(0);
         }
-    for (int y = 0; y <= kDungeonH; y++) Add16(m, 0);
-    Add16(m, 0);
+    // Events: the wall west of the arrival row's hall (kDungeonSign*) is a
+    // sign to examine (chain 0, map text 2), the wall north of the arrival
+    // square a barred door to touch (kDungeonDoor*, chain 1, map text 3).
+    for (int y = 0; y <= kDungeonH; y++) {
+        if (y == kDungeonSignY) {
+            static_assert(kDungeonSignY != kDungeonDoorY);
+            Add16(m, 1);
+            Add16(m, kDungeonSignX), Add16(m, 1u << 1), Add16(m, 0);
+        } else if (y == kDungeonDoorY) {
+            Add16(m, 1);
+            Add16(m, kDungeonDoorX), Add16(m, 1u << 2), Add16(m, 1);
+        } else {
+            Add16(m, 0);
+        }
+    }
+    Add16(m, 2);
+    for (const Bytes& b : {EventBlock(kTextEvent, 1, 2, 0xFFFF), EventBlock(kTextEvent, 1, 3, 0xFFFF)})
+        m.insert(m.end(), b.begin(), b.end());
     // Positions in record order: type 0 walks the western corridor by the
     // hour, type 4 loops round the hall's pillars, the others start squares.
     for (int s = 0; s < 1152; s++) {
@@ -2320,7 +2338,7 @@ Bytes DungeonMap() {
         m.insert(m.end(), location.begin(), location.end());
     }
     for (int c = 0; c < 64; c++) m.push_back(0);
-    for (int c = 0; c < 64; c++) Add16(m, 0xFFFF);
+    for (int c = 0; c < 64; c++) Add16(m, c < 2 ? uint16_t(c) : 0xFFFF);
     return m;
 }
 
@@ -2650,7 +2668,9 @@ void Build_demo_tree(Tree* out) {
             NumberedLibrary({{kFirstMap, TextBlock(FirstMapTexts())},
                              {kClearingMap, TextBlock(kClearingTexts)},
                              {kDungeonMap, TextBlock({"{BLOK000}The Cold Steps{BLOK001}The West Hall",
-                                                      "The air is cold and still."})}},
+                                                      "The air is cold and still.",
+                                                      "The sign reads: The Cold Steps. Mind the pillars.",
+                                                      "The door is barred from the other side."})}},
                             3);
     }
 

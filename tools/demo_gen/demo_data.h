@@ -36,6 +36,10 @@ inline constexpr uint16_t kFirstMapPalette = 1, kFirstMapNightPalette = 47;
 // The 3D dungeon: 12 x 12 squares, lab data 1, its automap in AUTOMAP3.XLD.
 inline constexpr uint16_t kDungeonMap = 302;
 inline constexpr int kDungeonW = 12, kDungeonH = 12;
+// Map 302's events: the sign west of the arrival row (Examine) and the
+// barred door north of the arrival square (Touch), both walls.
+inline constexpr uint16_t kDungeonSignX = 7, kDungeonSignY = 10;
+inline constexpr uint16_t kDungeonDoorX = 10, kDungeonDoorY = 9;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
 // Map 300's walking course around the start square: plain floor free of
 // NPCs and routes, ended in the east by a hedge column whose class bits

@@ -14,7 +14,9 @@
 #include "src/game_state.h"
 #include "src/map/icon_data.h"
 #include "src/map/lab_data.h"
-#include "src/standins/map3d.h"
+#include "src/map/lab_prep.h"
+#include "src/map/map3d.h"
+#include "src/map/map3d_move.h"
 #include "src/map/map.h"
 #include "src/map/map_data.h"
 #include "src/map/map_data_builder.h"
@@ -125,8 +127,9 @@ protected:
         Lab_data_handle = Lab_wall_offsets = 0;
         Lab_object_group_count = Lab_floor_count = Lab_object_count = Lab_wall_count = 0;
         camera_3d = Camera3D{};
+        square_size_3d = 0;
+        Lab_records = LabRecords{};
         shading_valid = 1;
-        Standin_3d_calls = Standin3DCalls{};
         Install_trigger_trace();
         std::memset(NPC_slots, 0, sizeof NPC_slots);
         view_scroll_x = view_scroll_y = 0;
@@ -161,6 +164,26 @@ protected:
             Lab_object_count = uint16_t(lab[at] | lab[at + 1] << 8);
             at += 2 + 16u * Lab_object_count;
             Lab_wall_count = uint16_t(lab[at] | lab[at + 1] << 8);
+            keep_lab_records(lab);
+        }
+    }
+
+    // The records Load_lab_data keeps of a checked lab: the flags of floors,
+    // objects and walls and the objects' widths.
+    static void keep_lab_records(const Bytes& lab) {
+        const auto u16 = [&lab](size_t at) { return uint16_t(lab[at] | lab[at + 1] << 8); };
+        const auto u32 = [&](size_t at) { return uint32_t(u16(at) | u16(at + 2) << 16); };
+        size_t at = 40 + 66u * Lab_object_group_count + 2;
+        for (uint16_t f = 0; f < Lab_floor_count && f < LAB_MAX_FLOORS; f++) Lab_records.floors[f].flags = u32(at + 10u * f);
+        at += 10u * Lab_floor_count + 2;
+        for (uint16_t o = 0; o < Lab_object_count && o < LAB_MAX_OBJECTS; o++) {
+            Lab_records.objects[o].flags = u32(at + 16u * o);
+            Lab_records.objects[o].width = u16(at + 16u * o + 12);
+        }
+        at += 16u * Lab_object_count + 2;
+        for (uint16_t w = 0; w < Lab_wall_count && w < LAB_MAX_WALLS; w++) {
+            Lab_records.walls[w].flags = u32(at);
+            at += 16 + 12u * u16(at + 14);
         }
     }
 

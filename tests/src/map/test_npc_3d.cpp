@@ -12,7 +12,8 @@
 #include "platform/clib_rand.h"
 #include "src/game.h"
 #include "src/map/game_clock.h"
-#include "src/standins/map3d.h"
+#include "src/map/map3d.h"
+#include "src/map/map3d_move.h"
 #include "src/map/npc_3d.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_sounds.h"
@@ -25,7 +26,9 @@ namespace {
 using map_test::Bytes;
 using Route = std::vector<std::pair<uint8_t, uint8_t>>;
 
-constexpr uint32_t kRoute = 400;  // route r lies at kRoute + 2304 r of the map data
+constexpr uint32_t kRoute = 400;
+// The fixture's wall blocks the view and movers of travel mode 0.
+constexpr uint32_t kWallFlags = 4 | 1u << 11;  // route r lies at kRoute + 2304 r of the map data
 
 class Npc3D : public map_test::AutomapMap {
 protected:
@@ -64,7 +67,7 @@ protected:
                 map[kRoute + 2304 * r + 2 * s] = routes[r][s].first;
                 map[kRoute + 2304 * r + 2 * s + 1] = routes[r][s].second;
             }
-        install(map, {}, {}, map_test::lab_data(0, {0}, 0, {{4, 0}}));
+        install(map, {}, {}, map_test::lab_data(0, {0}, 0, {{kWallFlags, 0}}));
     }
     // The sound module up on the recording sound library, after world().
     void sound_on() {
@@ -131,11 +134,13 @@ TEST_F(Npc3D, ConversionsAndTheWallTest) {
     Convert_3D_to_square(0, 0, &sx, &sy);
     EXPECT_EQ(sx, 1);
     EXPECT_EQ(sy, 10);
-    // From the middle of (2, 2) east into the wall at (4, 2): refused; north
-    // east into the wall at (4, 1) it slides north along the walls.
+    // From the middle of (2, 2) east into the wall at (4, 2): only the empty
+    // (0, dz) move passes, which leaves the NPC where it was; north east
+    // into the wall at (4, 1) it slides north along the walls.
     MoveRequest3D r{x, z, 1200, 0, 0, 0};
-    EXPECT_EQ(Check_3D_movement(&r), 0);
+    EXPECT_EQ(Check_3D_movement(&r), 1);
     EXPECT_EQ(+r.dx, 0);
+    EXPECT_EQ(+r.x, x);
     r = MoveRequest3D{x, z, 1200, 600, 0, 0};
     EXPECT_NE(Check_3D_movement(&r), 0);
     EXPECT_EQ(+r.dx, 0);

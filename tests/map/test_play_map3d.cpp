@@ -1,0 +1,53 @@
+// The 3D map module in the whole game (prog_play_map3d.cpp on a demo
+// directory): map 302 by the debug jump, walking by the key's speed, the
+// wall's border band, the slide along it, turning, the corner turn and the
+// looks; the same frame in two runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/kx_play_run.h"
+
+namespace {
+
+TEST(PlayMap3D, WalkTurnLookAndTheWall) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "map3d seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("arrival"), "10,10");
+    // The window fills the map area; the camera on the centre of (10, 10)
+    // of the 12 x 12 map with square size 512, facing west.
+    EXPECT_EQ(r.value("window"), "0,0,360,192");
+    EXPECT_EQ(r.value("module_kind"), "2");
+    EXPECT_EQ(r.value("camera"), "4864,1280,4096,165");
+    EXPECT_EQ(r.value("square_size"), "512");
+    EXPECT_GT(std::stoi(r.value("up_whole_steps")), 0) << "whole steps of 83 x 16384";
+    EXPECT_EQ(r.value("up_z_unchanged"), "1");
+    // The wall of (7, 10) stops the party in (8, 10), within one step of
+    // the border band's edge (128).
+    EXPECT_EQ(r.value("after_wall"), "8,10");
+    EXPECT_GE(std::stoi(r.value("band_offset")), 128);
+    EXPECT_LT(std::stoi(r.value("band_offset")), 128 + 42);
+    // The sign on that wall: Examine (mask 2) one square (512) away, in reach;
+    // the pop-up menu opens beside the pointer.
+    EXPECT_EQ(r.value("pick_module"), "1");
+    EXPECT_EQ(r.value("pick"), "1,7,10,2,512");
+    // The menu window at the pointer + 16 across: its entries 9 further in.
+    EXPECT_EQ(r.value("menu_offset").substr(0, 3), "25,");
+    EXPECT_GE(std::stoi(r.value("slide_x_offset")), 128);
+    EXPECT_GT(std::stoi(r.value("slid_south")), 2 * std::stoi(r.value("slide_moved_west")));
+    EXPECT_EQ(r.value("slide_square"), "8,10");
+    EXPECT_GT(std::stoi(r.value("left_turn_steps")), 0) << "turns of t x 40";
+    EXPECT_EQ(r.value("corner_turn"), "4096");
+    EXPECT_EQ(r.value("view_direction"), "3");
+    // 48, 96 drawn as 93 (the engine's limit), no further.
+    EXPECT_EQ(r.value("looks"), "48,93,93");
+    EXPECT_EQ(r.value("after_back"), "9,11");
+    EXPECT_EQ(r.value("errors"), "0");
+    const auto again = dir.run("prog_play_map3d", "map3d seed=1");
+    ASSERT_TRUE(again.ok()) << again.log();
+    EXPECT_EQ(again.value("frame_hash"), r.value("frame_hash"));
+}
+
+}  // namespace
