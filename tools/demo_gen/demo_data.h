@@ -336,6 +336,12 @@ inline constexpr int kPortraitSize = 34 * 37;
 // palette every inventory screen shows (19).
 inline constexpr int kFullBodyWidth = 96, kFullBodyHeight = 160;
 inline constexpr uint16_t kInventoryPalette = 19;
+// COMBACK0 sub-files 1-19 (360 x 192 pixels) and the palettes they are shown
+// in, background b in kCombatPalettes[b - 1]; what map 300's wolves carry.
+inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatBackgroundH = 192;
+inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
+                                                                 39, 40, 41, 42, 43, 44, 52, 53, 54};
+inline constexpr uint16_t kWolfPeltItem = 14;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
 // The 56 spells that exist and their records in SPELLDAT.DAT. A combat
 // spell may be cast only in a battle (castable locations bit 5); the others
