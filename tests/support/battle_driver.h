@@ -15,7 +15,9 @@
 #include "src/game.h"
 #include "src/loot.h"
 #include "src/standins/combat.h"
+#include "src/ui/refresh.h"
 #include "src/ui/text_window.h"
+#include "zk/error.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 
@@ -74,7 +76,8 @@ struct Driver {
     std::function<void()> turn;
     uint32_t turns = 0;
     bool inside = false;
-    // Item numbers of the loot list's packets while the loot screen showed.
+    // Item numbers of the loot list's packets at the last display refresh
+    // that saw the list (the battle's last, or the loot screen's first).
     std::vector<uint16_t> loot;
     bool loot_shown = false;
     // The texts of the text windows (the game-over text, a broken item's)
@@ -89,11 +92,14 @@ inline void run_turn() {
     Driver* d = Active_driver;
     if (!d || d->inside) return;
     d->inside = true;
-    if (Module_stack[Module_depth].kind == LOOT_MODULE_KIND && !d->loot_shown) {
-        d->loot_shown = true;
-        const auto* packets = Loot_list_handle ? Game_ToHostAs<const uint8_t>(MEM_GetPointer(Loot_list_handle)) : nullptr;
+    if (Loot_list_handle && !d->loot_shown) {
+        d->loot.clear();
+        const auto* packets = Game_ToHostAs<const uint8_t>(MEM_GetPointer(Loot_list_handle));
         for (uint16_t n = 0; packets && n < Loot_item_count; n++)
             if (packets[6 * n]) d->loot.push_back(uint16_t(packets[6 * n + 4] | packets[6 * n + 5] << 8));
+    }
+    if (Module_stack[Module_depth].kind == LOOT_MODULE_KIND && !d->loot_shown) {
+        d->loot_shown = true;
         Pop_module();
     } else if (Module_stack[Module_depth].kind == COMBAT_MODULE_KIND && In_combat && Tactical_window &&
                !Combat_scene_animated && !Combat_over) {
@@ -118,6 +124,9 @@ public:
         driver_.saved_text_hook = Show_text_window_hook;
         if (!Show_text_window_hook) Show_text_window_hook = &note_text_window;
         Active_driver = &driver_;
+        // Errors of earlier steps (a loot screen without its picture) were
+        // seen: the error pause waits on a timer that tests do not run.
+        Error_count_seen = ERROR_num_errors;
     }
     ~Battle() {
         UI_refresh_hook = driver_.saved_hook;
