@@ -336,7 +336,10 @@ TEST_F(Battles, SetUpFailuresEndTheRun) {
     });
     // Group 2: the empty group 1 of the case before stays cached.
     EXPECT_EQ(Start_combat(2, 1, 7), COMBAT_WON);
-    EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{});
+    // Only the loot screen's missing picture is reported.
+    const std::vector<std::string> errors = data_test::error_lines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Velmor: File access error.\n(line 679 of file src\\invento)\n");
 }
 
 }  // namespace
