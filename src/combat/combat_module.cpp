@@ -23,6 +23,7 @@
 #include "src/standins/combat.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
+#include "src/ui/layers.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "src/xftypes.h"
@@ -53,6 +54,7 @@ struct CombatSetup {
     bool comobs;
     bool participants;
     bool tactical_map;
+    bool layer;  // the combat screen's object layer
 };
 CombatSetup g_setup{};
 
@@ -65,7 +67,11 @@ uint16_t palette_of_background() {
     return b >= 1 && b < COMBAT_BACKGROUNDS ? Combat_palette_table[b - 1] : Combat_palette_table[0];
 }
 
+// The combat screen's objects lie on a layer of their own, so the pointer
+// reaches the tactical window past the status area's screen object.
 void open_tactical_window() {
+    if (!g_setup.layer) Push_object_layer(Game_ToGame(&Screen_OPM));
+    g_setup.layer = true;
     Tactical_window =
         Add_object(0, Tactical_window_class(), 0, TACTICAL_X, TACTICAL_Y, TACTICAL_WIDTH, TACTICAL_HEIGHT);
     Execute_method(Tactical_window, UI_DRAW, 0);
@@ -217,6 +223,11 @@ void Exit_combat(uint32_t) {
     }
     if (Combat_background_data) MEM_FreeMemory(Combat_background_data);
     Combat_background_data = 0;
+    if (g_setup.layer) {
+        if (Tactical_window) Delete_object(Tactical_window);
+        Tactical_window = 0;
+        Pop_object_layer();
+    }
     g_setup = CombatSetup{};
     In_combat = 0;
     Enable_ambient_sounds();
@@ -232,6 +243,8 @@ void Build_combat_screen(uint32_t) {
 void Remove_combat_screen(uint32_t) {
     if (Tactical_window) Delete_object(Tactical_window);
     Tactical_window = 0;
+    if (g_setup.layer) Pop_object_layer();
+    g_setup.layer = false;
     OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, 360, Screen_height, 0, 0);
     Refresh_display();
 }

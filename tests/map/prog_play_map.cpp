@@ -2049,7 +2049,7 @@ std::string centre(const Play::Object& o) {
 // The battle's screen once its tactical window is open: the background on
 // the page (outside the window) is COMBACK0's sub-file, shown in the
 // background's palette.
-void play_battle(Play& p, uint16_t) {
+void play_battle(Play& p, uint16_t npc_slot) {
     const uint16_t background = uint16_t(Combat_background);
     const std::vector<uint8_t> s = p.screen();
     const std::string art = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), size_t(background - 1));
@@ -2069,6 +2069,40 @@ void play_battle(Play& p, uint16_t) {
                                             dac_shown(uint8_t(pal[3 * c + 1])) << 8 | dac_shown(uint8_t(pal[3 * c + 2])));
     p.check("combat palette", palette_ok);
     p.report("monsters", std::to_string(Monster_count));
+    // The stand-in window's attack order (a left click), round after round.
+    const uint32_t errors = ERROR_num_errors;
+    const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
+    int rounds = 0;
+    while (In_combat && rounds < 80) {
+        const uint32_t draws = Standin_tactical_window_draws;
+        if (!p.click(180, 90)) return;
+        rounds++;
+        const auto round_over = [draws, window_up] {
+            return !In_combat || Standin_tactical_window_draws != draws || window_up();
+        };
+        if (!p.until("the round", round_over, 3000)) return;
+        // An item that breaks tells so in a text window.
+        while (window_up() && !p.failed())
+            if (!dismiss_text_window(p) || !p.until("the round", round_over, 3000)) return;
+        if (!p.frames(2)) return;
+    }
+    p.report("rounds", std::to_string(rounds));
+    p.report("result", std::to_string(Combat_result));
+    // The experience's share is told in a text window over the loot screen.
+    for (int i = 0; i < 3 && !loot_screen_shown(); i++) {
+        if (!p.until("the loot screen", [window_up] { return loot_screen_shown() || window_up(); }, 600)) return;
+        if (window_up() && !dismiss_text_window(p)) return;
+    }
+    if (!p.until("the loot screen", loot_screen_shown, 600) || !p.frames(10)) return;
+    std::string items;
+    const auto* packets = Game_ToHostAs<const ItemPacket>(MEM_GetPointer(Loot_list_handle));
+    for (uint16_t n = 1; n <= Loot_item_count; n++)
+        if (packets[n - 1].quantity) items += std::to_string(packets[n - 1].item) + "x" + std::to_string(packets[n - 1].quantity) + " ";
+    p.report("loot_items", items);
+    if (!p.click(317, 179) || !answer_yes(p) || !p.until("the map after the battle", on_the_map, 600) || !p.frames(10))
+        return;
+    p.report("npc_off", std::to_string(Read_bit(3, (uint32_t(GameState.map) - 1) * 96 + npc_slot)));
+    p.report("battle_errors", ERROR_num_errors - errors);
 }
 
 void loot(Play& p) {

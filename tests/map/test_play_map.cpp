@@ -123,7 +123,8 @@ NpcSample parse_sample(const std::string& text) {
 // routes put them for the step, the wolves (random walk) and Tobin (a
 // chaser who has seen the party) move but stay inside their pens' hedges.
 // Walking into the wolves shows text 734, and once it is read the combat
-// starts with their group (character 3) on the map's combat background 1.
+// starts with their group (character 3) on the map's combat background 1;
+// the attack order wins it and switches their slot 2 off.
 TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -171,6 +172,11 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_EQ(r.value("background_differs"), "0");
     EXPECT_TRUE(r.passed("combat palette"));
     EXPECT_EQ(r.value("monsters"), "3");
+    // The stand-in tactical window's attack order wins under the seed: the
+    // three wolves' pelts lie in the loot, and the wolves' NPC is off.
+    EXPECT_EQ(r.value("result"), "1");
+    EXPECT_NE(r.value("loot_items").find("14x1 14x1 14x1"), std::string::npos) << r.value("loot_items");
+    EXPECT_NE(r.value("npc_off"), "0");
 }
 
 // At debug level 2 the event inspector stops every block of map 300's
