@@ -36,7 +36,7 @@
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint16_t ITEM_TYPE_CLOSE_WEAPON = 5;
-constexpr uint16_t ITEM_TYPE_LONG_WEAPON = 6;
 constexpr uint16_t NO_SLOT = 0xFFFF;
 constexpr uint16_t NO_SQUARE = 0xFFFF;
 constexpr uint16_t BACK_ROW = 4;

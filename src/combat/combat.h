@@ -1,5 +1,6 @@
-// Combat: the participants and the battlefield, the rounds, the temporary
-// effects, the automatic actions and the battlefield services.
+// Combat: the battle's start, module and outcome, the participants and the
+// battlefield, the rounds, the temporary effects, the automatic actions, the
+// battlefield services and the combat actions.
 //
 // CombatParticipant (110 bytes; Party_participants[i] is party slot i + 1,
 // Monster_participants[i] monster i + 1; other code names a participant by
@@ -55,6 +56,7 @@
 
 #include "platform/gamemem.h"
 #include "src/actions.h"
+#include "src/ui/userface.h"
 
 constexpr int COMBAT_COLUMNS = 6;
 constexpr int COMBAT_ROWS = 5;
@@ -264,6 +266,39 @@ inline bool On_field(const CombatParticipant& p) {
 // Conditions of the participant's character.
 uint16_t Participant_conditions(const CombatParticipant& p);
 
+// ---- Start, module and outcome -----------------------------------------------
+
+constexpr uint16_t COMBAT_MODULE_KIND = 3;
+constexpr uint16_t COMBAT_BACKGROUNDS = 20;  // 1-19 are used
+constexpr uint16_t COMBAT_LINE_BACKGROUND = 419;
+constexpr uint16_t COMBAT_SONG = 26;
+constexpr uint16_t COMBAT_START_ACTION = 10;
+constexpr uint16_t NPC_OFF_BIT_ARRAY = 3;
+constexpr uint16_t COMBAT_FLEE_PAUSE = 4;
+constexpr uint16_t COMBAT_TICKS_PER_STEP = 3;
+constexpr uint16_t COMBAT_ACCUMULATOR_LIMIT = 32000;
+constexpr uint16_t COMBAT_MAX_STEPS_COUNTED = 15;
+
+// The night's background for backgrounds 0-19 (0: the day's stays).
+extern const uint16_t Night_background_table[COMBAT_BACKGROUNDS];
+// The palette of backgrounds 1-19 (index background - 1).
+extern const uint16_t Combat_palette_table[COMBAT_BACKGROUNDS - 1];
+extern ModuleRecord CombatModule;
+
+// The only way into a battle: group (MONGRP0 sub-file), background 0-19
+// (others give 1; at night the night's background) and the slot of the map
+// NPC that started it (0xFFFF none). Runs the battle, carries out its
+// outcome and answers Combat_result (0 when the set-up failed).
+uint16_t Start_combat(uint16_t monster_group, uint16_t background, uint16_t npc_slot);
+// The background that Start_combat uses at the given hour.
+uint16_t Combat_background_at(uint16_t background, uint16_t hour);
+// The module's hooks.
+void Init_combat(uint32_t module);
+void Exit_combat(uint32_t module);
+void Build_combat_screen(uint32_t module);
+void Remove_combat_screen(uint32_t module);
+void Run_combat_frame(uint32_t module);
+
 // ---- Set-up and release -------------------------------------------------------
 
 // Zeroes the 24 records and Monster_count: the first step of a battle's
@@ -292,7 +327,7 @@ struct CombatActionRow {
     CombatActionHandler handler;  // null: the action does nothing
 };
 // Rows by chosen action 0-6; row 0 (no action) forbids nothing and does
-// nothing. The handlers come with the combat actions.
+// nothing.
 extern CombatActionRow CombatActionTable[COMBAT_ACTION_COUNT + 1];
 
 void Execute_combat_round();
@@ -359,3 +394,53 @@ using SquareEffectRoutine = void (*)(uint32_t participant, uint16_t word, uint32
 void Set_square_effect(uint16_t column, uint16_t row, uint32_t routine, uint16_t word, uint32_t comob);
 void Clear_square_effect(uint16_t column, uint16_t row);
 uint16_t Has_square_effect(uint16_t column, uint16_t row);
+
+// ---- Combat actions -----------------------------------------------------------
+
+// System texts of the actions.
+constexpr uint16_t TEXT_MOVE_BLOCKED = 443, TEXT_MOVE = 444, TEXT_FLEE = 445, TEXT_ATTACK = 446,
+                   TEXT_CRITICAL = 449, TEXT_NO_DAMAGE = 451, TEXT_MISS = 452, TEXT_EMPTY_SQUARE = 453,
+                   TEXT_LAST_MISSILE = 454, TEXT_ATTACK_UNARMED = 455, TEXT_ITEM_BROKEN = 736,
+                   TEXT_CAST = 92, TEXT_MAGIC_ITEM = 134;
+// Show events of the actions.
+constexpr uint16_t SHOW_WALK = 3, SHOW_CLOSE_ATTACK = 4, SHOW_LONG_ATTACK = 5, SHOW_FLEE = 6, SHOW_CAST = 7;
+constexpr uint16_t ACTION_TYPE_CLOSE_ATTACK = 19, ACTION_TYPE_LONG_ATTACK = 21;
+constexpr uint16_t WEAPON_SLOT = 4, MISSILE_SLOT = 6;
+constexpr uint8_t ITEM_TYPE_CLOSE_WEAPON = 5, ITEM_TYPE_LONG_WEAPON = 6, ITEM_TYPE_MISSILE = 7;
+constexpr uint8_t PACKET_BROKEN = 0x02;
+constexpr uint8_t ITEM_USED_UP = 0x10;
+constexpr uint8_t CHARACTER_NO_CRITICAL = 0x80;
+
+// What a monster walks through (show event 3).
+#pragma pack(push, 1)
+struct MoveSteps {
+    uint16_t count;
+    uint16_t squares[MAX_PATH_LENGTH][2];  // column, row
+};
+// The square of an attack (show events 4 and 5).
+struct AttackTarget {
+    uint16_t column;
+    uint16_t row;
+    uint16_t weapon_slot;
+};
+#pragma pack(pop)
+static_assert(sizeof(MoveSteps) == 14);
+static_assert(sizeof(AttackTarget) == 6);
+
+extern ActionRecord Close_attack_template;
+extern ActionRecord Long_range_attack_template;
+
+void Move_action(uint32_t participant);
+void Close_attack_action(uint32_t participant);
+void Long_range_attack_action(uint32_t participant);
+void Flee_action(uint32_t participant);
+void Cast_spell_action(uint32_t participant);
+void Use_magic_item_action(uint32_t participant);
+// Default routines of the attack templates (record: the performed copy); 1.
+uint16_t Close_attack(uint32_t record);
+uint16_t Long_range_attack(uint32_t record);
+uint16_t Compute_attack_damage(uint32_t attacker, uint32_t target);
+// Body slots s (1-9) with bit s in slot_mask; 1 when an item broke.
+uint16_t Check_item_breakage(uint32_t character, uint16_t slot_mask, uint16_t type_mask);
+void Use_ammunition(uint32_t participant, uint16_t weapon_slot);
+void Consume_missile(uint32_t participant, uint16_t slot);

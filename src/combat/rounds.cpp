@@ -17,12 +17,12 @@
 
 CombatActionRow CombatActionTable[COMBAT_ACTION_COUNT + 1] = {
     {0x000, nullptr},  // no action
-    {0x231, nullptr},  // move
-    {0x331, nullptr},  // close-range attack
-    {0x331, nullptr},  // long-range attack
-    {0x211, nullptr},  // flee
-    {0xF31, nullptr},  // cast a spell
-    {0x500, nullptr},  // use a magic item
+    {0x231, &Move_action},
+    {0x331, &Close_attack_action},
+    {0x331, &Long_range_attack_action},
+    {0x211, &Flee_action},
+    {0xF31, &Cast_spell_action},
+    {0x500, &Use_magic_item_action},
 };
 
 namespace {

@@ -12,7 +12,6 @@
 #include "src/map/map_squares.h"
 #include "src/party_logic.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/dialogue/dialogue.h"
 #include "src/places.h"
 #include "src/ui/refresh.h"

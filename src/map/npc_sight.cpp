@@ -36,7 +36,7 @@
 #include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
-#include "src/standins/combat.h"
+#include "src/combat/combat.h"
 
 const int16_t NpcTurnTargetTable[2][3][3] = {
     {{0, 0, 0}, {3, 0, 1}, {2, 2, 2}},
@@ -154,7 +154,7 @@ uint16_t Check_NPC_sees_party(uint16_t slot) {
 void Check_NPC_contact(uint16_t slot) {
     NpcSlot& s = NpcSlots[slot];
     const uint16_t map = GameState.map;
-    if (s.kind == NPC_KIND_MONSTER && !DebugSwitch && !GameClock.npc_grace_steps && !ScriptState.script_running) {
+    if (s.kind == NPC_KIND_MONSTER && !DebugSwitch && !NPC_encounter_pause && !ScriptState.script_running) {
         uint32_t d;
         if (MapInfo.is_3d)
             d = distance(double(s.pixel_x) - Camera_3D_X(), double(s.pixel_y) - Camera_3D_Z());

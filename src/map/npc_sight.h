@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "src/map/game_clock.h"
+
 // Tables of view directions (0 north, 1 east, 2 south, 3 west), row by the
 // sign of dy (-1, 0, +1), column by the sign of dx. The first applies when
 // |dx| <= |dy|, the second otherwise.
@@ -15,6 +17,10 @@ extern const int16_t NpcTurnTargetTable[2][3][3];
 uint16_t Check_NPC_sees_party(uint16_t slot);
 // Once per update for every present slot, after the movement.
 void Check_NPC_contact(uint16_t slot);
+// Time steps during which no monster NPC starts an encounter (and chasers
+// stay put): counted down by the NPC updates as time steps pass and saved
+// with the game; a fled battle sets it to 4.
+inline uint16_t& NPC_encounter_pause = GameClock.npc_grace_steps;
 // Distance at or below which a monster group touches the party, set by the
 // map module's Init (2D: 16 pixels, 32 with big figures; 3D: square size x 3 / 2).
 extern uint16_t NPC_contact_distance;

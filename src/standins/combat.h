@@ -1,27 +1,10 @@
-// STAND-IN of the combat subsystems that come after the combat rules: the
-// battle start, the combat view's show events, the monster AI and the
-// tactical window. The real work replaces this file and
+// STAND-IN of the combat subsystems that come after the combat rules, the
+// battle's module and the combat objects: the combat view's show events, the
+// monster AI and the tactical window. The real work replaces this file and
 // keeps the names.
 #pragma once
 
 #include <cstdint>
-
-// Runs a battle of a monster group on a combat background (1-19); the NPC
-// slot (0xFFFF none) names the NPC that a victory switches off. Returns the
-// outcome: 1 no monster left on the field, 2 no party member left on the
-// field but some alive, 3 nobody of the party alive, 4 the further outcome
-// of the end-of-turn test. The stand-in notes the call, runs the test's
-// battle (which may set the game-leaving flags) and answers the set outcome.
-uint16_t Start_combat(uint16_t monster_group, uint16_t background, uint16_t npc_slot);
-struct StandinCombatStarts {
-    uint32_t count;
-    uint16_t arguments[3];
-};
-extern StandinCombatStarts Standin_combat_starts;
-// What the stand-in answers (1 at the start) and what it runs as the battle
-// (null: nothing).
-extern uint16_t Standin_combat_outcome;
-extern void (*Standin_combat_battle)();
 
 // ---- The tactical window ----
 
@@ -29,9 +12,27 @@ extern void (*Standin_combat_battle)();
 // stand-in counts the calls.
 void Validate_party_actions();
 extern uint32_t Standin_validate_party_actions;
-// Class of the tactical window; the stand-in's object only counts Draw.
+// Class of the tactical window. The stand-in's object counts Draw and knows
+// two orders, each followed by the round (Start_combat_round): a left click
+// lets every party member on the field attack the first monster square
+// (close range), a right click lets every one flee.
 uint32_t Tactical_window_class();
 extern uint32_t Standin_tactical_window_draws;
+// Two words of the window's state that a battle's start and every round's
+// start clear.
+extern uint16_t Advance_used;
+extern uint16_t Show_monster_life_points;
+// The round button: clears the two words, sets Combat_scene_animated,
+// deletes the window and runs the round (Execute_combat_round).
+void Start_combat_round();
+// The window's 211 x 175 pixel map over a 36925-byte block: 1 when made,
+// 0 when the block cannot be had. Free gives the block back (the caller ends
+// the pixel map first with OPM_Del).
+struct OPM;
+extern OPM Tactical_window_OPM;
+extern uint32_t Tactical_window_OPM_handle;
+uint16_t Create_tactical_window_OPM();
+void Free_tactical_window_OPM();
 
 // ---- The combat view ----
 
@@ -78,6 +79,26 @@ extern uint16_t Standin_sideways_left_first;
 // stand-in takes the lowest set bit and notes the mask.
 uint16_t Pick_random_square(uint32_t mask);
 extern uint32_t Standin_last_pick_mask;
+// A monster strategy: three routine ids, each 0 or a routine of the
+// signature given.
+//   OFFSET SIZE MEANING
+//   0      4    fight test (participant, strategy) -> u16
+//   4      4    choice of target (participant, strategy) -> u32
+//   8      4    on hit (attacker, target, strategy)
+#pragma pack(push, 1)
+struct MonsterStrategy {
+    uint32_t fight_test;
+    uint32_t choose_target;
+    uint32_t on_hit;
+};
+#pragma pack(pop)
+static_assert(sizeof(MonsterStrategy) == 12);
+using MonsterOnHit = void(uint32_t attacker, uint32_t target, uint32_t strategy);
+// The game address of the monster's strategy record, 0 none. The stand-in
+// answers Standin_monster_strategy for every monster.
+uint32_t Get_monster_strategy(uint32_t participant);
+extern uint32_t Standin_monster_strategy;
+
 // Non-zero when the ammunition of the weapon in the body slot is equipped;
 // the stand-in answers Standin_has_ammunition.
 uint16_t Has_ammunition(uint32_t participant, uint16_t body_slot);

@@ -70,7 +70,12 @@ protected:
         Combat_experience = 0;
         Tactical_window = 0;
         In_combat = 0;
-        for (int a = 1; a <= COMBAT_ACTION_COUNT; a++) CombatActionTable[a].handler = nullptr;
+        // The real handlers, as the program starts with them.
+        static CombatActionRow real[COMBAT_ACTION_COUNT + 1];
+        static bool kept = false;
+        if (!kept) std::memcpy(real, CombatActionTable, sizeof real);
+        kept = true;
+        std::memcpy(CombatActionTable, real, sizeof real);
         Standin_show_events = {};
         Standin_graphics_failures = 0;
         comob_test::Reset_COMOB_world();

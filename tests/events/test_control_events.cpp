@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@
 #include "src/party_logic.h"
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
+#include "src/party.h"
+#include "src/prtlogic.h"
+#include "tests/support/battle_driver.h"
 #include "src/actions.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
@@ -48,6 +52,7 @@
 #include "src/ui/userface.h"
 #include "support/event_trace.h"
 #include "support/ui_game.h"
+#include "support/comob_world_doubles.h"
 #include "zk/blev.h"
 
 namespace {
@@ -89,10 +94,23 @@ void note_action() {
     if (const ActionRecord* a = Current_action()) g_actions.push_back(*a);
 }
 
-// A battle that sets one of the game-leaving flags (0 none).
+// The battles run for real on the fixture's battle files; between rounds
+// the test's turn sets one of the game-leaving flags (0 none) and ends the
+// battle with the outcome. Noted: the battles and the group and background
+// of the last.
 uint16_t* g_battle_flag = nullptr;
+uint16_t g_outcome = 1;
+struct Battles {
+    uint32_t count;
+    uint32_t group, background;
+};
+Battles g_battles{};
 void battle() {
+    g_battles.count++;
+    g_battles.group = Combat_monster_group;
+    g_battles.background = Combat_background;
     if (g_battle_flag) *g_battle_flag = 1;
+    battle_test::end_battle(g_outcome);
 }
 
 const char kCombatRecursion[] = "Velmor: Illegal combat recursion.\n(line 1322 of file src\\events)\n";
@@ -114,10 +132,14 @@ protected:
         In_combat = 0;
         std::memset(&Dialogue, 0, sizeof Dialogue);
         std::memset(PartyList, 0, sizeof PartyList);
-        Standin_combat_starts = {};
-        Standin_combat_outcome = 1;
-        Standin_combat_battle = &battle;
+        g_battles = {};
+        g_outcome = 1;
         g_battle_flag = nullptr;
+        battle_test::put_battle_files([this](const std::string& rel, const std::vector<Bytes>& b) { put_library(rel, b); },
+                                      {8}, {battle_test::monster_bytes({})});
+        mount();
+        GameState.hour = 12;
+        battle_ = std::make_unique<battle_test::Battle>(&battle);
         Standin_merchant_openings = {};
         Standin_i55b_events = {};
         saved_default_set = Default_event_set;
@@ -129,12 +151,18 @@ protected:
         GameState.map = 5;
     }
     void TearDown() override {
+        // A lost battle leaves the main menu (not modal) on the stack.
+        while (Module_depth > 0) Pop_module();
+        battle_.reset();
+        if (member_) {
+            std::memset(PartyList, 0, sizeof PartyList);
+            PartyMemberHandles[0].character_data = 0;
+            MEM_FreeMemory(member_);
+        }
         Set_event_handler_override(PROBE, nullptr);
         Set_event_handler_override(NOTE_ACTION, nullptr);
         Default_event_set = saved_default_set;
         MEM_FreeMemory(signal_answer);
-        Standin_combat_battle = nullptr;
-        Standin_combat_outcome = 1;
         Quit_flag = Game_over_flag = Restart_flag = 0;
         In_combat = 0;
         std::memset(&Dialogue, 0, sizeof Dialogue);
@@ -144,6 +172,16 @@ protected:
 
     uint32_t saved_default_set = 0;
     uint32_t signal_answer = 0;
+    std::unique_ptr<battle_test::Battle> battle_;
+    uint32_t member_ = 0;
+
+    // One living member (character 1) to fight the battles.
+    void fighter() {
+        member_ = MEM_Allocate(CHARACTER_DATA_SIZE, 0, 0);
+        std::memset(Game_ToHostAs<uint8_t>(MEM_GetPointer(member_)), 0, CHARACTER_DATA_SIZE);
+        PartyList[0] = PartyList[1] = 1;
+        PartyMemberHandles[0].character_data = member_;
+    }
 
     // A 4 x 3 2D map with these blocks (block i the first of chain i), these
     // entries and the squares' backgrounds above.
@@ -205,18 +243,20 @@ TEST_F(ControlEvents, TableRowsNameTheHandlers) {
     EXPECT_EQ(Event_handlers[PAUSE], &Pause_event);
 }
 
-// Outcomes 1-4, each with none of the game-leaving flags and with each one
-// set by the battle: the result flag for outcomes 1 and 4, the stop flag
-// (and no result) whenever the battle left the game.
+// Outcomes 1, 2 and 4 of real battles, each with none of the game-leaving
+// flags and with each one set during the battle: the result flag for
+// outcomes 1 and 4, the stop flag (and no result) whenever the battle left
+// the game (a defeat always does: the next test).
 TEST_F(ControlEvents, EncounterOutcomesAndGameLeavingFlags) {
     uint16_t* const flags[] = {nullptr, &Quit_flag, &Game_over_flag, &Restart_flag};
     const char* names[] = {"none", "quit", "game over", "leave game"};
-    for (uint16_t outcome = 1; outcome <= 4; outcome++) {
+    fighter();
+    for (uint16_t outcome : {1, 2, 4}) {
         for (int f = 0; f < 4; f++) {
             SCOPED_TRACE(std::to_string(outcome) + " " + names[f]);
             Quit_flag = Game_over_flag = Restart_flag = 0;
             Event_context_depth = 0;
-            Standin_combat_outcome = outcome;
+            g_outcome = outcome;
             g_battle_flag = flags[f];
             EventContext* c = context_with(EVENT_SOURCE_SET, block(ENCOUNTER, 0xFFFF, 0, 0, 0, 33, 12));
             c->flags = EVENT_FLAG_RESULT;
@@ -224,18 +264,22 @@ TEST_F(ControlEvents, EncounterOutcomesAndGameLeavingFlags) {
             const uint16_t want = f ? EVENT_FLAG_STOP : (outcome == 1 || outcome == 4) ? EVENT_FLAG_RESULT : 0;
             EXPECT_EQ(c->flags, want);
             EXPECT_EQ(c->block.next, 0xFFFF);
+            // A quit ends the battle's loop with its module still on the
+            // stack (the game's own loop ends as well); the next case
+            // starts from an empty stack.
+            while (Module_depth > 0) Pop_module();
         }
     }
-    EXPECT_EQ(Standin_combat_starts.count, 16u);
-    EXPECT_EQ(Standin_combat_starts.arguments[0], 33);
-    EXPECT_EQ(Standin_combat_starts.arguments[1], 12);
-    EXPECT_EQ(Standin_combat_starts.arguments[2], 0xFFFF);
+    EXPECT_EQ(g_battles.count, 12u);
+    EXPECT_EQ(g_battles.group, 33u);
+    EXPECT_EQ(g_battles.background, 12u);
     EXPECT_TRUE(data_test::error_lines().empty());
 }
 
 // Word 8 = 0: the party's square in a map chain (not the chain's own), the
 // map's default where the square has none, 1 in any other chain.
 TEST_F(ControlEvents, EncounterBackgrounds) {
+    fighter();
     map_with({block(ENCOUNTER, 1, 0, 0, 0, 41, 0), probe(0xFFFF), block(ENCOUNTER, 1, 0, 0, 0, 42, 14)},
              {{}, {{2, 1, 0}, {4, 1, 2}}});
     struct Case {
@@ -253,19 +297,18 @@ TEST_F(ControlEvents, EncounterBackgrounds) {
         GameState.y = c.party_y;
         g_seen.clear();
         EXPECT_EQ(Trigger_map_event(c.chain_x, 1, 0xFFFF, 0, 0), 1);
-        EXPECT_EQ(Standin_combat_starts.arguments[1], c.background);
-        EXPECT_EQ(Standin_combat_starts.arguments[2], 0xFFFF);
+        EXPECT_EQ(g_battles.background, c.background);
         // Won: the chain goes on with the result set.
         ASSERT_EQ(g_seen.size(), 1u);
         EXPECT_EQ(g_seen[0].result, 1);
     }
-    EXPECT_EQ(Standin_combat_starts.arguments[0], 42);
+    EXPECT_EQ(g_battles.group, 42u);
     const uint32_t set = set_with({block(ENCOUNTER, 1, 0, 0, 0, 43, 0), probe(0xFFFF)});
-    Standin_combat_outcome = 2;
+    g_outcome = 2;
     g_seen.clear();
     run_set(set, 1, 12);
-    EXPECT_EQ(Standin_combat_starts.arguments[0], 43);
-    EXPECT_EQ(Standin_combat_starts.arguments[1], 1);
+    EXPECT_EQ(g_battles.group, 43u);
+    EXPECT_EQ(g_battles.background, 1u);
     // Fled: the chain goes on with the result clear.
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].result, 0);
@@ -273,11 +316,12 @@ TEST_F(ControlEvents, EncounterBackgrounds) {
 
 // A lost battle leaves the game: the chain stops after the Encounter.
 TEST_F(ControlEvents, EncounterThatEndsTheGameStopsTheChain) {
+    fighter();
     const uint32_t set = set_with({block(ENCOUNTER, 1, 0, 0, 0, 5, 3), probe(0xFFFF)});
-    Standin_combat_outcome = 3;
+    g_outcome = 3;
     g_battle_flag = &Game_over_flag;
     run_set(set, 1, 12);
-    EXPECT_EQ(Standin_combat_starts.count, 1u);
+    EXPECT_EQ(g_battles.count, 1u);
     EXPECT_TRUE(g_seen.empty());
 }
 
@@ -285,7 +329,7 @@ TEST_F(ControlEvents, EncounterDuringABattleIsError20AndTheChainGoesOn) {
     const uint32_t set = set_with({probe(1, PROBE_SET_RESULT), block(ENCOUNTER, 2, 0, 0, 0, 5, 3), probe(0xFFFF)});
     In_combat = 1;
     run_set(set, 1, 12);
-    EXPECT_EQ(Standin_combat_starts.count, 0u);
+    EXPECT_EQ(g_battles.count, 0u);
     EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{kCombatRecursion});
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[1].result, 0);

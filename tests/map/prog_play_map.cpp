@@ -64,6 +64,8 @@
 #include <tuple>
 #include <vector>
 
+#include "src/combat/combat.h"
+#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/debug_window.h"
 #include "src/dialogue/dialogue_log.h"
@@ -453,6 +455,10 @@ bool walk_to(Play& p, int x, int y, std::string& samples) {
     return GameState.x == x && GameState.y == y;
 }
 
+}  // namespace
+void play_battle(kx_play::Play& p, uint16_t npc_slot);
+namespace {
+
 void npcs(Play& p) {
     if (!new_game(p) || !p.frames(10)) return;
     Show_text_window_hook = &note_text;
@@ -489,7 +495,6 @@ void npcs(Play& p) {
     p.report("at_the_wolves", std::to_string(GameState.x) + "," + std::to_string(GameState.y) + " " + npc_sample());
 
     // Toward the wolves (slot 2), a square at a time, until they meet.
-    const uint32_t combats = Standin_combat_starts.count;
     bool window_first = text_window_open();
     for (int i = 0; i < 40 && !window_first; i++) {
         const NpcSlot& w = NpcSlots[2];
@@ -499,24 +504,25 @@ void npcs(Play& p) {
         const uint16_t x = GameState.x, y = GameState.y;
         p.key_down(key);
         p.until("a step or the encounter", [&] {
-            return GameState.x != x || GameState.y != y || text_window_open() || Standin_combat_starts.count != combats;
+            return GameState.x != x || GameState.y != y || text_window_open() || In_combat;
         }, 60);
         p.key_up(key);
         if (p.failed() || p.ended()) return;
-        window_first = text_window_open() && Standin_combat_starts.count == combats;
+        window_first = text_window_open() && !In_combat;
         if (!window_first && !p.frames(4)) return;
     }
     p.check("encounter text window before the combat", window_first);
     if (!window_first) return;
     p.report("texts", shown_texts.size());
     p.check("encounter text", shown_texts.size() == 1 && shown_texts[0] == SystemTextTable[734]);
-    // The window takes a click after its 40-tick pause.
-    if (!p.frames(45) || !p.click(180, 30) || !p.until("the combat", [combats] { return Standin_combat_starts.count != combats; }, 120))
+    // The window takes a click after its 40-tick pause; the battle's
+    // tactical window opens once the wolves have appeared.
+    if (!p.frames(45) || !p.click(180, 30) ||
+        !p.until("the combat", [] { return In_combat && Tactical_window; }, 300))
         return;
-    p.report("combat", std::to_string(Standin_combat_starts.arguments[0]) + "," +
-                           std::to_string(Standin_combat_starts.arguments[1]) + "," +
-                           std::to_string(Standin_combat_starts.arguments[2]));
-    p.report("wolves", std::to_string(NpcSlots[2].character));
+    p.report("combat", std::to_string(Combat_monster_group) + "," + std::to_string(Combat_background) + "," +
+                           std::to_string(NpcSlots[2].character));
+    play_battle(p, 2);
 }
 
 // ---- Event chains under the event inspector -----------------------------------------------------
@@ -2027,6 +2033,65 @@ bool slot_reads(const std::vector<uint8_t>& screen, const std::string& gfx, uint
 
 std::string centre(const Play::Object& o) {
     return std::to_string(o.x + o.width / 2) + "," + std::to_string(o.y + o.height / 2);
+}
+
+// The battle's screen once its tactical window is open: the background on
+// the page (outside the window) is COMBACK0's sub-file, shown in the
+// background's palette.
+void play_battle(Play& p, uint16_t npc_slot) {
+    const uint16_t background = uint16_t(Combat_background);
+    const std::vector<uint8_t> s = p.screen();
+    const std::string art = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), size_t(background - 1));
+    const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
+                                        size_t(xld_writer::SubfileIndex(demo_data::kCombatPalettes[background - 1])));
+    int differ = art.size() == 360u * 192u ? 0 : -1;
+    for (int y = 0; differ >= 0 && y < 192; y++)
+        for (int x = 0; x < 360; x++) {
+            const bool window = x >= 74 && x < 74 + 211 && y >= 7 && y < 7 + 175;
+            if (!window && s[size_t(y) * 360 + size_t(x)] != uint8_t(art[size_t(y) * 360 + size_t(x)])) differ++;
+        }
+    p.report("background_differs", std::to_string(differ));
+    const std::vector<uint32_t> colours = p.palette();
+    bool palette_ok = pal.size() >= 576;
+    for (int c = 1; palette_ok && c < 192; c++)
+        palette_ok = colours[size_t(c)] == (dac_shown(uint8_t(pal[3 * c])) << 16 |
+                                            dac_shown(uint8_t(pal[3 * c + 1])) << 8 | dac_shown(uint8_t(pal[3 * c + 2])));
+    p.check("combat palette", palette_ok);
+    p.report("monsters", std::to_string(Monster_count));
+    // The stand-in window's attack order (a left click), round after round.
+    const uint32_t errors = ERROR_num_errors;
+    const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
+    int rounds = 0;
+    while (In_combat && rounds < 80) {
+        const uint32_t draws = Standin_tactical_window_draws;
+        if (!p.click(180, 90)) return;
+        rounds++;
+        const auto round_over = [draws, window_up] {
+            return !In_combat || Standin_tactical_window_draws != draws || window_up();
+        };
+        if (!p.until("the round", round_over, 3000)) return;
+        // An item that breaks tells so in a text window.
+        while (window_up() && !p.failed())
+            if (!dismiss_text_window(p) || !p.until("the round", round_over, 3000)) return;
+        if (!p.frames(2)) return;
+    }
+    p.report("rounds", std::to_string(rounds));
+    p.report("result", std::to_string(Combat_result));
+    // The experience's share is told in a text window over the loot screen.
+    for (int i = 0; i < 3 && !loot_screen_shown(); i++) {
+        if (!p.until("the loot screen", [window_up] { return loot_screen_shown() || window_up(); }, 600)) return;
+        if (window_up() && !dismiss_text_window(p)) return;
+    }
+    if (!p.until("the loot screen", loot_screen_shown, 600) || !p.frames(10)) return;
+    std::string items;
+    const auto* packets = Game_ToHostAs<const ItemPacket>(MEM_GetPointer(Loot_list_handle));
+    for (uint16_t n = 1; n <= Loot_item_count; n++)
+        if (packets[n - 1].quantity) items += std::to_string(packets[n - 1].item) + "x" + std::to_string(packets[n - 1].quantity) + " ";
+    p.report("loot_items", items);
+    if (!p.click(317, 179) || !answer_yes(p) || !p.until("the map after the battle", on_the_map, 600) || !p.frames(10))
+        return;
+    p.report("npc_off", std::to_string(Read_bit(3, (uint32_t(GameState.map) - 1) * 96 + npc_slot)));
+    p.report("battle_errors", ERROR_num_errors - errors);
 }
 
 void loot(Play& p) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/xld_writer.h"
+#include "tools/demo_gen/demo_data.h"
 #include "support/automap_model.h"
 #include "support/kx_play_run.h"
 
@@ -123,8 +124,8 @@ NpcSample parse_sample(const std::string& text) {
 // routes put them for the step, the wolves (random walk) and Tobin (a
 // chaser who has seen the party) move but stay inside their pens' hedges.
 // Walking into the wolves shows text 734, and once it is read the combat
-// starts with their group (character 3), the map's combat background 1 and
-// their slot 2.
+// starts with their group (character 3) on the map's combat background 1;
+// the attack order wins it and switches their slot 2 off.
 TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -166,8 +167,18 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_EQ(r.value("frames_48"), "398 0:7 4:3");
     EXPECT_TRUE(r.passed("encounter text window before the combat"));
     EXPECT_TRUE(r.passed("encounter text"));
-    EXPECT_EQ(r.value("combat"), "3,1,2");
-    EXPECT_EQ(r.value("wolves"), "3");
+    EXPECT_EQ(r.value("combat"), "3,1,3");
+    // The battle's screen: COMBACK0's background 1 in its palette, the
+    // three wolves on the field.
+    EXPECT_EQ(r.value("background_differs"), "0");
+    EXPECT_TRUE(r.passed("combat palette"));
+    EXPECT_EQ(r.value("monsters"), "3");
+    // The stand-in tactical window's attack order wins under the seed: the
+    // three wolves' pelts lie in the loot, and the wolves' NPC is off.
+    EXPECT_EQ(r.value("result"), "1");
+    const std::string pelt = std::to_string(demo_data::kWolfPeltItem) + "x1";
+    EXPECT_NE(r.value("loot_items").find(pelt + " " + pelt + " " + pelt), std::string::npos) << r.value("loot_items");
+    EXPECT_NE(r.value("npc_off"), "0");
 }
 
 // At debug level 2 the event inspector stops every block of map 300's

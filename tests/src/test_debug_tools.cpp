@@ -609,12 +609,12 @@ TEST_F(DebugKeys, FunctionKeysActOnlyWithAltInTheDebugMode) {
     }
     EXPECT_EQ(speeds, (std::vector<uint16_t>{16, 4}));
 
-    // Alt+F8: a test combat with monster group 2.
+    // Alt+F8: a test combat with monster group 2 on background 2 (this
+    // directory has no backgrounds, so the set-up gives up at once).
+    Combat_monster_group = Combat_background = 0;
     press_alt(SDLK_F8);
-    EXPECT_EQ(Standin_combat_starts.count, 1u);
-    EXPECT_EQ(Standin_combat_starts.arguments[0], 2);
-    EXPECT_EQ(Standin_combat_starts.arguments[1], 2);
-    EXPECT_EQ(Standin_combat_starts.arguments[2], 0xFFFF);
+    EXPECT_EQ(Combat_monster_group, 2u);
+    EXPECT_EQ(Combat_background, 2u);
     trail_speed = 0;
 }
 

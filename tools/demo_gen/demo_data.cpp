@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -718,11 +719,14 @@ constexpr Item kItems[] = {
     {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 40, 10, {"Eisenschluessel", "Iron key", "Cle de fer"}},
     {21, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 10, 25, {"Dietrich", "Lock pick", "Crochet"}},
     {16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 15, 5, {"Knochenamulett", "Bone charm", "Amulette d'os"}},
+    // What each of map 300's wolves leaves after a battle.
+    {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 60, 25, {"Wolfsfell", "Wolf pelt", "Peau de loup"}},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
 static_assert(kItemCount >= kLetterItem && kItems[kLetterItem - 1].item_flags == 0x02);
 static_assert(kItemCount == kDemoItemCount && kItems[kLockPickItem - 1].type == 21 && kItems[kCharmItem - 1].type == 16);
+static_assert(kItemCount >= kWolfPeltItem && kItems[kWolfPeltItem - 1].price == 25);
 
 // ---- Animated items (dragging shows every picture) ----
 // The glimmer stone's three pictures follow the one picture of every item.
@@ -926,6 +930,32 @@ Bytes Character(const CharacterSpec& s) {
 }
 
 // ---- Combat ------------------------------------------------------------------
+
+// Combat background b's palette: a map palette shifted by the background's
+// number, and the night backgrounds (13, 17-19) darkened as the map's night.
+Bytes CombatPalette(int b) {
+    const Bytes day = MapPalette(2 + b % 9);
+    return b == 13 || b >= 17 ? NightPalette(day) : day;
+}
+
+// Combat background b (360 x 192): a sky fading down to the horizon, hills
+// whose outline depends on the number, and the ground in bands that widen
+// toward the viewer, all in the map palette's ramps.
+Bytes CombatBackground(int b) {
+    Bytes out(size_t(kCombatBackgroundW) * kCombatBackgroundH, 0);
+    const int horizon = 70 + (b * 7) % 30;
+    const int ground = b % 3 == 0 ? kStone : b % 3 == 1 ? kGreen : kBrown;
+    for (int y = 0; y < kCombatBackgroundH; y++)
+        for (int x = 0; x < kCombatBackgroundW; x++) {
+            const int hill = horizon - 12 - int(10 * std::sin((x + b * 37) / (23.0 + b)));
+            uint8_t c;
+            if (y < hill) c = Ramp(kWater, 31 - y * 20 / (hill > 0 ? hill : 1));
+            else if (y < horizon) c = Ramp(ground, 6 + (x / 9 + b) % 5);
+            else c = Ramp(ground, 10 + ((y - horizon) * (y - horizon) / 90 + x / 40) % 14);
+            out[size_t(y) * kCombatBackgroundW + x] = c;
+        }
+    return out;
+}
 
 // A monster group: 18 words, the monster character of each square 0-17.
 Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares) {
@@ -2586,6 +2616,7 @@ void Build_demo_tree(Tree* out) {
         palettes[21] = AutomapPalette(1);
         palettes[46] = AutomapPalette(2);
         palettes[kInventoryPalette] = MapPalette(kInventoryPalette);
+        for (int b = 1; b <= kCombatBackgrounds; b++) palettes[kCombatPalettes[b - 1]] = CombatPalette(b);
         t.files[x + "PALETTE0.XLD"] = NumberedLibrary(palettes, 0);
     }
     t.files[x + "SONGS0.XLD"] = NumberedLibrary({{kFirstMapSong, FirstMapTune()}}, 0);
@@ -2675,7 +2706,8 @@ void Build_demo_tree(Tree* out) {
     }
 
     {
-        const CharacterSpec wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        CharacterSpec wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
         const CharacterSpec bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
                                    {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
         t.files[x + "MONCHAR0.XLD"] = Library({MonsterCharacter(wolf, 1, 1, 1, 65, 20),
@@ -2684,6 +2716,9 @@ void Build_demo_tree(Tree* out) {
         t.files[x + "MONGRP0.XLD"] = Library({MonsterGroup({{8, 2}}), MonsterGroup({{7, 2}, {10, 1}}),
                                               MonsterGroup({{1, 1}, {3, 1}, {8, 1}})});
         t.files[x + "TACTICO0.XLD"] = Library({TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 12), TacticalIcon(kGold + 6)});
+        std::vector<Bytes> backgrounds;
+        for (int b = 1; b <= kCombatBackgrounds; b++) backgrounds.push_back(CombatBackground(b));
+        t.files[x + "COMBACK0.XLD"] = Library(backgrounds);
     }
 
     // The game-state libraries of a new game: exactly 16.

@@ -233,7 +233,7 @@ inline constexpr uint16_t kSleepPicture = 31;
 // are the screens' pictures; 14, the loot's, serves the open-at-once chest.
 inline constexpr int kLockDoorX = 34, kLockDoorY = 70, kLockChestX = 34, kLockChestY = 71, kCrateX = 34,
                      kCrateY = 76, kLockStandX = 33, kLockStandY = 71;
-inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 16;
+inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 17;
 inline constexpr uint16_t kKeyBackpackSlot = 17;
 inline constexpr uint16_t kLockDoorNumber = 8, kLockDoorValue = 60, kLockChestValue = 30;
 inline constexpr uint16_t kLockChest = 1, kCrate = 2, kChestGold = 55;
@@ -370,6 +370,12 @@ inline constexpr int kPortraitSize = 34 * 37;
 // palette every inventory screen shows (19).
 inline constexpr int kFullBodyWidth = 96, kFullBodyHeight = 160;
 inline constexpr uint16_t kInventoryPalette = 19;
+// COMBACK0 sub-files 1-19 (360 x 192 pixels) and the palettes they are shown
+// in, background b in kCombatPalettes[b - 1]; what map 300's wolves carry.
+inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatBackgroundH = 192;
+inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
+                                                                 39, 40, 41, 42, 43, 44, 52, 53, 54};
+inline constexpr uint16_t kWolfPeltItem = 17;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
 // The combat objects' shared graphics and the blend tables of the combat
 // view: COMGFX0 sub-files 1-11 (graphics blocks: frames of glows, sparks and
@@ -377,9 +383,7 @@ inline constexpr int kSpellDataSize = 7 * 30 * 5;
 // TRANSTB0 sub-file b for each combat background b (1-19) whose palette
 // kCombatPalettes[b - 1] PALETTE0 holds: the three 65,536-byte blend tables
 // Blend_tables makes of that palette. Combat_graphics(n) gives sub-file n.
-inline constexpr int kCombatGraphics = 11, kCombatBackgrounds = 19;
-inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
-                                                                 39, 40, 41, 42, 43, 44, 52, 53, 54};
+inline constexpr int kCombatGraphics = 11;
 inline constexpr uint8_t kCombatGraphicsFrames[kCombatGraphics] = {4, 3, 2, 3, 4, 2, 3, 4, 2, 3, 2};
 Bytes Combat_graphics(int n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the

@@ -31,6 +31,7 @@
 #include "tests/support/status_area_doubles.h"
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
+#include "src/combat/combat.h"
 #include "src/standins/combat.h"
 
 namespace {
@@ -421,26 +422,28 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     m.figure.x = 80;
     m.figure.y = 95 - 12;  // 12 pixels off: within the contact distance
     m.flags = NPC_FLAG_SQUARE_EVENTS;
+    // This directory holds no combat background: the battle's set-up ends
+    // at once with error 4 at line 419, after the start took group and
+    // background (0 becomes 1).
+    Combat_monster_group = Combat_background = 0;
     Move_NPCs_2D(0);
-    EXPECT_EQ(v(Standin_combat_starts.count), 1u);
-    EXPECT_EQ(v(Standin_combat_starts.arguments[0]), 42);
-    EXPECT_EQ(v(Standin_combat_starts.arguments[2]), 2);
-    EXPECT_EQ(v(Standin_combat_starts.arguments[1]), 0);
+    EXPECT_EQ(v(Combat_monster_group), 42u);
+    EXPECT_EQ(v(Combat_background), 1u);
     EXPECT_EQ(shown_text, 0x734u);
     EXPECT_EQ(v(Trigger_trace.npc_count), 0u);
     EXPECT_EQ(v(Trigger_trace.map_count), 0u);
 
     // Under grace steps (or with the debug switch) no combat, but the square
     // events and the chain still run.
-    for (uint16_t* off : {&GameClock.npc_grace_steps, &DebugSwitch}) {
-        Standin_combat_starts.count = 0;
+    for (uint16_t* off : {&NPC_encounter_pause, &DebugSwitch}) {
+        Combat_monster_group = 0;
         Standin_i55b_events = StandinI55bEvents{};
         Install_trigger_trace();
         m.contact_x = m.contact_y = 0xFFFF;
         *off = 1;
         Check_NPC_contact(2);
         *off = 0;
-        EXPECT_EQ(v(Standin_combat_starts.count), 0u);
+        EXPECT_EQ(v(Combat_monster_group), 0u);
         EXPECT_TRUE(m.flags & NPC_FLAG_NEW_SQUARE);
         ASSERT_EQ(v(Trigger_trace.map_count), 1u);
         EXPECT_EQ(Trigger_call(0, 0).d, 11);

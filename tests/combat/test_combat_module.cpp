@@ -1,0 +1,346 @@
+// The battle's start, module, clock and outcome: backgrounds by the hour,
+// the combat view's clock, headless battles to each outcome with the
+// party's orders written into the records and the stand-in round button,
+// and set-up failures that replay nothing and free nothing twice.
+#include <gtest/gtest.h>
+
+#include "combat_fixture.h"
+#include "platform/clib_rand.h"
+#include "src/bit_arrays.h"
+#include "src/game.h"
+#include "src/map/npc_sight.h"
+#include "src/ui/userface.h"
+#include "tests/support/battle_driver.h"
+#include "tests/support/comob_world_doubles.h"
+#include "zk/blev.h"
+
+namespace {
+
+using namespace combat_test;
+using battle_test::Battle;
+using Bytes = battle_test::Bytes;
+
+std::string combat_error(const std::string& text, int line) {
+    return "Velmor: " + text + "\n(line " + std::to_string(line) + " of file src\\combat\\combat)\n";
+}
+
+TEST(CombatBackground, DayNightAndRange) {
+    struct Case {
+        uint16_t background, hour, shown;
+    };
+    const Case cases[] = {
+        {0, 12, 1},  {25, 12, 1}, {20, 2, 1},  {3, 2, 17},  {3, 18, 3},  {3, 4, 3},  {3, 3, 17},
+        {12, 19, 18}, {14, 0, 13}, {15, 23, 19}, {1, 2, 1}, {19, 2, 19}, {13, 2, 13},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Combat_background_at(c.background, c.hour), c.shown) << c.background << " at " << c.hour;
+}
+
+class CombatClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Recorded_comob_world = {};
+        Combat_scene_animated = 1;
+        Combat_over = 0;
+        Combat_tick_accumulator = 0;
+        Combat_step_phase = 0;
+        Monster_count = 0;
+    }
+    void TearDown() override { Combat_scene_animated = 0; }
+};
+
+TEST_F(CombatClock, TicksStepsAndAnimation) {
+    struct Case {
+        const char* what;
+        uint32_t last, now;
+        uint16_t accumulator_before;
+        uint16_t steps, accumulator_after;
+    };
+    const Case cases[] = {
+        {"one tick adds two", 100, 101, 0, 0, 2},
+        {"seven ticks: two steps, one left", 100, 104, 2, 2, 1},
+        {"the low 16 bits wrap", 0x1FFFE, 0x20001, 0, 1, 1},
+        {"a timer behind the last counts modulo 65536", 0x2FFFF, 0x30000, 1, 1, 0},
+        {"59 ticks: 20 steps, counted up to 15", 10, 69, 0, 15, 0},
+        {"the accumulator stays below 32001", 0, 40000, 0, 15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorded_comob_world = {};
+        Combat_last_timer = c.last;
+        timer_value = c.now;
+        Combat_tick_accumulator = c.accumulator_before;
+        Run_combat_frame(0);
+        EXPECT_EQ(Combat_steps_this_frame, c.steps);
+        if (std::string(c.what).find("32001") == std::string::npos)
+            EXPECT_EQ(Combat_tick_accumulator, c.accumulator_after);
+        else
+            EXPECT_EQ(Combat_tick_accumulator, 40001 - 32000 - 3 * Recorded_comob_world.updates);
+        EXPECT_EQ(Combat_last_timer, c.now);
+        EXPECT_EQ(First_step_of_frame, Recorded_comob_world.updates ? 0 : 1);
+    }
+    // Every third step animates: 10 steps from phase 0 animate 3 times.
+    Combat_step_phase = 0;
+    Combat_tick_accumulator = 0;
+    Recorded_comob_world = {};
+    Combat_last_timer = 1000;
+    timer_value = 1029;
+    Run_combat_frame(0);
+    EXPECT_EQ(Recorded_comob_world.updates, 10u);
+    EXPECT_EQ(Recorded_comob_world.animations, 3u);
+    EXPECT_EQ(Combat_step_phase, 1);
+    // A still scene only follows the timer.
+    Combat_scene_animated = 0;
+    Combat_tick_accumulator = 2;
+    timer_value = 2000;
+    Run_combat_frame(0);
+    EXPECT_EQ(Combat_tick_accumulator, 0);
+    EXPECT_EQ(Combat_last_timer, 2000u);
+    EXPECT_EQ(Combat_steps_this_frame, 0);
+}
+
+// Member 1 (skill 0 of 100, critical skill 0, damage 50) on formation tile
+// `tile`; the group's monster on square 8 with the life given and a packet
+// of item 5 in its backpack; the monster's experience value is 40.
+class Battles : public CombatTest {
+protected:
+    void SetUp() override {
+        CombatTest::SetUp();
+        Free_loot_list();
+        GameState.map = 12;
+        GameState.hour = 12;
+        Comob_init_answer = 1;
+        Standin_monster_strategy = 0;
+        Recorded_comob_world = {};
+        Quit_flag = Restart_flag = Game_over_flag = 0;
+        Exit_reason = 0;
+        NPC_encounter_pause = 0;
+    }
+    void TearDown() override {
+        while (Module_depth > 0) Pop_module();
+        Quit_flag = Restart_flag = Game_over_flag = 0;
+        Exit_reason = 0;
+        Standin_monster_action_chooser = nullptr;
+        Standin_monster_strategy = 0;
+        Comob_init_answer = 1;
+        CombatTest::TearDown();
+    }
+
+    static Bytes monster_record(uint16_t life, uint16_t skill0 = 0, uint16_t damage = 0) {
+        Record r = monster(life);
+        r.u16(skill_at(0), skill0).u16(skill_at(2), 0).u16(kDamage, damage).u16(32, 40).u16(214, 0).u8(17, 1);
+        r.u8(736 + 6 * 10, 1).u16(736 + 6 * 10 + 4, 5);
+        return r.bytes;
+    }
+
+    void files(Bytes monster, int backgrounds = 19, int icons = 16, std::vector<int> squares = {8}) {
+        battle_test::put_battle_files([this](const std::string& rel, const std::vector<Bytes>& b) { put_library(rel, b); },
+                                      squares, {monster}, backgrounds, 2, icons);
+        mount();
+    }
+
+    void member_on(uint8_t tile, uint16_t life = 50) {
+        join(1, fighter(life).u16(skill_at(0), 100).u16(skill_at(2), 0).u16(kDamage, 50).u16(attribute_at(0), 0).u8(17, 1));
+        PartyList[0] = 1;
+        GameState.formation_positions[0] = tile;
+    }
+
+    static void order(uint16_t action, uint16_t square = 0) {
+        CombatParticipant& p = Party_participants[0];
+        p.action = action;
+        std::memcpy(p.parameters, &square, 2);
+    }
+};
+
+TEST_F(Battles, WonTheLootAndTheNpcsBit) {
+    files(monster_record(10));
+    member_on(0);
+    Battle b([] {
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_combat_round();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_EQ(b.driver().turns, 1u);
+    EXPECT_NE(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 7), 0u);
+    // The monster's packet in the loot; this directory has no full-body
+    // pictures, so the loot screen gave up at once and shared the
+    // experience (the monster's 40) all the same.
+    EXPECT_EQ(b.driver().loot, std::vector<uint16_t>{5});
+    EXPECT_EQ(Get_experience(handle(1)), 40u);
+    // The messages of the round: the unarmed attack, the damage.
+    EXPECT_EQ(Combat_messages.numbers, (std::vector<uint16_t>{TEXT_ATTACK_UNARMED, TEXT_DAMAGE}));
+    EXPECT_EQ(Standin_show_events.events[1].event, SHOW_APPEARANCE);
+    EXPECT_EQ(Standin_show_events.events[2].event, SHOW_CLOSE_ATTACK);
+    EXPECT_EQ(Standin_show_events.events[3].event, SHOW_HIT);
+    EXPECT_EQ(Standin_show_events.events[4].event, SHOW_DEATH);
+    EXPECT_EQ(In_combat, 0);
+    EXPECT_EQ(Combat_background_data, 0u);
+    EXPECT_EQ(Loot_list_handle, 0u);
+    EXPECT_EQ(Recorded_comob_world.deletes, 1u);
+    EXPECT_EQ(Recorded_comob_world.transparency_subfile, 1);
+    // Without an NPC no bit is touched.
+    Free_loot_list();
+    Clear_bit_array(NPC_OFF_BIT_ARRAY);
+    Battle again([] {
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_combat_round();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
+    for (uint32_t bit = 0; bit < 96 * 20; bit++) ASSERT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, bit), 0u) << bit;
+}
+
+TEST_F(Battles, FledFromRowFourWithThePause) {
+    files(monster_record(10));
+    member_on(6);
+    Battle b([] {
+        order(COMBAT_ACTION_FLEE);
+        Start_combat_round();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_FLED);
+    EXPECT_EQ(NPC_encounter_pause, COMBAT_FLEE_PAUSE);
+    EXPECT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 7), 0u);
+    // The flight's condition is gone again.
+    EXPECT_EQ(Get_conditions(handle(1)) & (1u << CONDITION_FLED), 0);
+    EXPECT_EQ(Combat_messages.numbers.front(), TEXT_FLEE);
+}
+
+TEST_F(Battles, FleeingFromRowThreeDoesNothing) {
+    files(monster_record(10));
+    member_on(0);
+    Battle b([] {
+        if (Party_participants[0].action == COMBAT_ACTION_FLEE) battle_test::end_battle(COMBAT_BROKEN_OFF);
+        else order(COMBAT_ACTION_FLEE), Start_combat_round();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_BROKEN_OFF);
+    EXPECT_EQ(b.driver().turns, 2u) << "the flight stayed chosen";
+    EXPECT_EQ(NPC_encounter_pause, 0);
+}
+
+namespace {
+void monster_attacks_member(uint32_t monster) {
+    CombatParticipant& m = *Participant_at(monster);
+    m.action = COMBAT_ACTION_CLOSE;
+    const uint16_t square = uint16_t(Party_participants[0].row * COMBAT_COLUMNS + Party_participants[0].column);
+    std::memcpy(m.parameters, &square, 2);
+}
+void break_off(uint32_t, uint32_t, uint32_t) { Combat_result = COMBAT_BROKEN_OFF; }
+MonsterStrategy g_breaking{0, 0, 0};
+}  // namespace
+
+TEST_F(Battles, DefeatedShowsTheGameOver) {
+    files(monster_record(10, 100, 500));
+    member_on(0, 20);
+    Standin_monster_action_chooser = &monster_attacks_member;
+    Battle b([] { Start_combat_round(); });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_DEFEATED);
+    EXPECT_EQ(Game_over_flag, 1);
+    EXPECT_EQ(In_combat, 0);
+}
+
+TEST_F(Battles, BrokenOffByTheStrategyWithoutThePause) {
+    files(monster_record(10, 100, 3));
+    member_on(0, 200);
+    Standin_monster_action_chooser = &monster_attacks_member;
+    g_breaking.on_hit = Game_RoutineId(&break_off);
+    Standin_monster_strategy = Game_ToGame(&g_breaking);
+    Battle b([] { Start_combat_round(); });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_BROKEN_OFF);
+    EXPECT_EQ(NPC_encounter_pause, 0);
+    EXPECT_EQ(b.driver().turns, 1u);
+    EXPECT_EQ(Game_over_flag, 0);
+}
+
+TEST_F(Battles, RestartSkipsTheOutcome) {
+    files(monster_record(10));
+    member_on(0);
+    Battle b([] {
+        Restart_flag = 1;
+        battle_test::end_battle(COMBAT_WON);
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 7), 0u);
+    EXPECT_FALSE(b.driver().loot_shown);
+    EXPECT_EQ(Loot_list_handle, 0u);
+}
+
+// A missing background after a won battle: result 0, error 4 at line 419,
+// nothing of the battle before replayed; the game goes on with the map.
+TEST_F(Battles, MissingBackgroundReplaysNothing) {
+    files(monster_record(10), 2);
+    member_on(0);
+    {
+        Battle b([] {
+            order(COMBAT_ACTION_CLOSE, 8);
+            Start_combat_round();
+        });
+        ASSERT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    }
+    data_test::error_lines();
+    const uint32_t experience = Get_experience(handle(1));
+    Battle b([] { battle_test::end_battle(COMBAT_WON); });
+    EXPECT_EQ(Start_combat(1, 5, 3), COMBAT_RUNNING);
+    const std::vector<std::string> errors = data_test::error_lines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), combat_error("File access error.", 419));
+    EXPECT_EQ(b.driver().turns, 0u);
+    EXPECT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 3), 0u);
+    EXPECT_EQ(Get_experience(handle(1)), experience);
+    EXPECT_EQ(Quit_flag, 0);
+    EXPECT_EQ(In_combat, 0);
+    EXPECT_EQ(Combat_background_data, 0u);
+}
+
+// The COMOB world, the party or the monsters cannot be set up: the game run
+// ends (exit code 1); what the set-up made is freed once, and a later
+// battle on good files is whole.
+TEST_F(Battles, SetUpFailuresEndTheRun) {
+    struct Case {
+        const char* what;
+        int icons;
+        std::vector<int> squares;
+        uint16_t comobs;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"COMOB world", 16, {8}, 0, {}},
+        {"party's icon", 1, {8}, 1, {combat_error("File access error.", 2292)}},
+        {"empty group", 16, {}, 1, {combat_error("Empty monster group.", 2411)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files(monster_record(10), 19, c.icons, c.squares);
+        member_on(0);
+        Comob_init_answer = c.comobs;
+        Recorded_comob_world = {};
+        data_test::error_lines();
+        Battle b([] { battle_test::end_battle(COMBAT_WON); });
+        EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_RUNNING);
+        const std::vector<std::string> errors = data_test::error_lines();
+        EXPECT_EQ(errors.empty(), c.errors.empty());
+        if (!errors.empty() && !c.errors.empty()) EXPECT_EQ(errors.back(), c.errors.back());
+        EXPECT_EQ(Quit_flag, 1);
+        EXPECT_EQ(Exit_reason, 1);
+        EXPECT_EQ(b.driver().turns, 0u);
+        EXPECT_EQ(In_combat, 0);
+        EXPECT_EQ(Combat_background_data, 0u);
+        EXPECT_EQ(Party_participants[0].tactical_icon, 0u);
+        EXPECT_EQ(Recorded_comob_world.deletes, c.comobs ? 1u : 0u);
+        Quit_flag = 0;
+        Exit_reason = 0;
+    }
+    files(monster_record(10));
+    Comob_init_answer = 1;
+    data_test::error_lines();
+    Battle b([] {
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_combat_round();
+    });
+    // Group 2: the empty group 1 of the case before stays cached.
+    EXPECT_EQ(Start_combat(2, 1, 7), COMBAT_WON);
+    // Only the loot screen's missing picture is reported.
+    const std::vector<std::string> errors = data_test::error_lines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Velmor: File access error.\n(line 679 of file src\\invento)\n");
+}
+
+}  // namespace
