@@ -17,6 +17,8 @@
 //          the demo's wall and floor textures, the presented picture against
 //          the shown page (enhanced rendering off) or inside the window
 //          against the overlay's drawing buffer (on).
+//   save   map 302, a few steps and a turn, a save into slot 1 and the load
+//          of that slot: the camera where it was.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -31,6 +33,7 @@
 #include "src/map/map3d.h"
 #include "src/map/map3d_pick.h"
 #include "src/map/map_pum.h"
+#include "src/ui/selwin.h"
 #include "platform/display_flip.h"
 #include "zk/mem.h"
 #include "support/kx_play.h"
@@ -268,6 +271,52 @@ void view(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+
+// ---- A save and its load ----------------------------------------------------
+
+std::string camera_text() {
+    return std::to_string(camera_3d.x) + "." + std::to_string(camera_3d.x_fraction) + "," +
+           std::to_string(camera_3d.z) + "." + std::to_string(camera_3d.z_fraction) + "," +
+           std::to_string(camera_3d.angle);
+}
+
+bool saved_game_list(Play& p) {
+    return p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300);
+}
+
+void save(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
+    // Off the entry's camera: a few steps west and a turn.
+    if (!p.hold(SDLK_UP, 6) || !p.hold(SDLK_LEFT, 4) || !p.frames(2)) return;
+    const std::string before = camera_text();
+    p.report("saved_camera", before);
+    p.report("saved_square", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    // The demo's saved games are 98 and 99: slot 1 is free and, once
+    // written, the first the load lists.
+    const bool slot_taken = Play::exists("SAVES/SAVE.001");
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextSave, "Save game") || !saved_game_list(p)) return;
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (slot_taken && !answer_yes(p)) return;
+    if (!p.frames(5) || !p.text("cave") || !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
+        return;
+    p.check("save.001 written", Play::exists("SAVES/SAVE.001"));
+    // Off the saved spot again before the load.
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+    if (!p.hold(SDLK_DOWN, 6) || !p.hold(SDLK_RIGHT, 4) || !p.frames(2)) return;
+    p.report("moved_on", camera_text() != before);
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextLoad, "Load game") || !saved_game_list(p)) return;
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (!p.until("the map of the loaded game", [] { return on_the_map() && MapInfo.loaded; }, 1200) || !p.frames(3))
+        return;
+    p.report("loaded_map", GameState.map);
+    p.report("loaded_is_3d", MapInfo.is_3d);
+    p.report("loaded_square", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.report("loaded_camera", camera_text());
+    p.report("errors", ERROR_num_errors);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}}); }
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}}); }

@@ -88,3 +88,22 @@ TEST(PlayMap3D, ViewPixelsHoldTheProjectedTexels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save on map 302 and the load of that slot put the camera back: its
+// position to the fraction and its angle.
+TEST(PlayMap3D, SaveAndLoadRestoreTheCamera) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "save seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("moved_on"), "1");
+    EXPECT_EQ(r.value("loaded_map"), "302");
+    EXPECT_EQ(r.value("loaded_is_3d"), "1");
+    EXPECT_EQ(r.value("loaded_square"), r.value("saved_square"));
+    EXPECT_EQ(r.value("loaded_camera"), r.value("saved_camera"));
+    EXPECT_EQ(r.value("errors"), "0");
+}
+
+}  // namespace
