@@ -12,7 +12,19 @@
 //          click in the window's top left corner turns a right angle; Page
 //          Up looks up twice and no further; Down walks back east; the
 //          shown frame's hash.
+//   view   map 302 by the debug jump, facing west at the wall three squares
+//          ahead: the drawn view against a double-precision projection of
+//          the demo's wall and floor textures, the presented picture against
+//          the shown page (enhanced rendering off) or inside the window
+//          against the overlay's drawing buffer (on).
+//   save   map 302, a few steps and a turn, a save into slot 1 and the load
+//          of that slot: the camera where it was.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "render3d/engine3d.h"
 #include "src/game_state.h"
@@ -21,7 +33,11 @@
 #include "src/map/map3d.h"
 #include "src/map/map3d_pick.h"
 #include "src/map/map_pum.h"
+#include "src/ui/selwin.h"
+#include "platform/display_flip.h"
+#include "zk/mem.h"
 #include "support/kx_play.h"
+#include "render3d/scene_fixture.h"
 #include "zk/error.h"
 #include "support/kx_play_steps.h"
 
@@ -119,6 +135,188 @@ void map3d(Play& p) {
     p.report("frame_hash", Play::hash(p.screen()));
 }
 
+
+// ---- The view against an independent projection ----------------------------
+
+// The ray caster of the 3D view's own tests (render3d/scene_fixture.h)
+// walks the map's squares in engine units; the demo's square size (512) is
+// the fixture's.
+using scene_fixture::Hit;
+Hit cast(const std::vector<uint8_t>& squares, int map_w, int map_h, int c, int r) {
+    return scene_fixture::Cast(squares, map_w, map_h, c, r);
+}
+
+void view(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
+    // The pointer below the view, off the sampled pixels.
+    p.mouse_move(350, 230);
+    if (!p.frames(3)) return;
+    // The demo lab gives wall n and floor n texture n: walls stored by
+    // columns (texel (u, v) at 64u + v), floors by runs (at 64(63 - v) + u).
+    const std::string walls = Play::file("XLDLIBS/3DWALLS0.XLD"), floors = Play::file("XLDLIBS/3DFLOOR0.XLD");
+    if (Engine_3D_params.square_size != 2 * scene_fixture::kSquare) return p.fail("not the fixture's square size");
+    std::vector<uint8_t> squares(size_t(MapInfo.width) * MapInfo.height * 3);
+    if (const uint32_t map = MapInfo.data_handle ? MEM_ClaimPointer(MapInfo.data_handle) : 0) {
+        std::memcpy(squares.data(), Game_ToHost(map + MapInfo.squares_offset), squares.size());
+        MEM_ReleasePointer(MapInfo.data_handle);
+    }
+    const uint8_t* shades = static_cast<const uint8_t*>(Game_ToHost(R3D_frame.shade_tables));
+    const std::vector<uint8_t> page = p.screen();
+    // A pixel matches when some shade level turns a texel within reach of
+    // the projected one into it; all samples of one depth (a face across
+    // the view; a wall column; a floor row) must agree on one level.
+    std::map<int, std::set<int>> levels_of_depth;
+    struct Sample {
+        int depth_key;
+        uint8_t shown, texel;  // the texel at the projected point itself
+    };
+    std::vector<Sample> samples;
+    int walls_checked = 0, floors_checked = 0, wrong = 0;
+    for (int y = 8; y < View_3D_window.height - 8; y += 7)
+        for (int x = 40; x < View_3D_window.width - 40; x += 11) {
+            const int c = x - View_3D.centre_column, r = y - View_3D.horizon_row;
+            const Hit h = cast(squares, MapInfo.width, MapInfo.height, c, r);
+            if ((h.kind != 1 || h.number != 1) && (h.kind != 2 || h.number < 1 || h.number > 3)) continue;
+            // Away from face and square edges, and off the wall's sign.
+            bool inside = true;
+            double per_u = 0, per_v = 0;
+            for (int d = 0; d < 4 && inside; d++) {
+                const int dc = d == 0 ? 2 : d == 1 ? -2 : 0, dr = d == 2 ? 2 : d == 3 ? -2 : 0;
+                const Hit e = cast(squares, MapInfo.width, MapInfo.height, c + dc, r + dr);
+                inside = e.kind == h.kind && e.square == h.square && e.face == h.face;
+                per_u = std::max(per_u, std::fabs(e.u - h.u) / 2);
+                per_v = std::max(per_v, std::fabs(e.v - h.v) / 2);
+            }
+            if (!inside || (h.kind == 1 && h.u > 18 && h.u < 46 && h.v > 24 && h.v < 40)) continue;
+            const std::string tex = xld_subfile(h.kind == 1 ? walls : floors, h.number - 1);
+            if (tex.size() < 4096) continue;
+            // One texel, plus the integer stepping the engine documents
+            // (a wall column ends late, a floor span takes u a pixel late).
+            const double reach_u = 1 + (h.kind == 1 ? 2.5 : 1.5) * per_u, reach_v = 1 + (h.kind == 1 ? 2.5 : 1.5) * per_v;
+            const uint8_t shown = page[size_t(View_3D_window.y + y) * W + View_3D_window.x + x];
+            const auto texel_at = [&](int u, int v) {
+                const int cu = u & 63, cv = v & 63;
+                return uint8_t(tex[h.kind == 1 ? cu * 64 + cv : (63 - cv) * 64 + cu]);
+            };
+            std::set<int> levels;
+            for (int u = int(std::floor(h.u - reach_u)); u <= int(h.u + reach_u); u++)
+                for (int v = int(std::floor(h.v - reach_v)); v <= int(h.v + reach_v); v++) {
+                    const uint8_t t = texel_at(u, v);
+                    for (int level = 0; level < 64; level++)
+                        if (shades && shades[level * 256 + t] == shown) levels.insert(level);
+                }
+            (h.kind == 1 ? walls_checked : floors_checked)++;
+            if (levels.empty()) {
+                if (wrong++ < 5)
+                    p.report("texel_wrong_" + std::to_string(wrong),
+                             std::to_string(x) + "," + std::to_string(y) + " kind " + std::to_string(h.kind) +
+                                 " u " + std::to_string(h.u) + " v " + std::to_string(h.v));
+                continue;
+            }
+            // A face across the view (facing west, as the camera looks)
+            // lies at one depth; other faces at one depth a column.
+            const int depth_key = h.kind == 2     ? y
+                                  : h.face == 3   ? -1 - h.square
+                                                  : 100000 + h.square * 1000 + x;
+            samples.push_back({depth_key, shown, texel_at(int(std::floor(h.u)), int(std::floor(h.v)))});
+            auto [it, fresh] = levels_of_depth.try_emplace(depth_key, levels);
+            if (!fresh) {
+                std::set<int> both;
+                for (int l : levels)
+                    if (it->second.count(l)) both.insert(l);
+                it->second = both;
+            }
+        }
+    int no_common_level = 0;
+    for (const auto& [key, levels] : levels_of_depth)
+        if (levels.empty() && no_common_level++ < 3) p.report("no_level_" + std::to_string(no_common_level), key);
+    // Most samples (all but those beside a texel edge) are that very texel
+    // in their depth's level.
+    int exact = 0;
+    for (const Sample& sm : samples)
+        for (int level : levels_of_depth[sm.depth_key])
+            if (shades[level * 256 + sm.texel] == sm.shown) {
+                exact++;
+                break;
+            }
+    p.report("exact_percent", samples.empty() ? 0 : 100 * exact / samples.size());
+    p.report("walls_checked", walls_checked);
+    p.report("floors_checked", floors_checked);
+    p.report("texels_wrong", wrong);
+    p.report("depths_without_one_level", no_common_level);
+    if (Game_UseEnhanced3DEngine == 0) {
+        p.report("presented_matches_screen", p.presented_matches_screen());
+    } else {
+        // Inside the window, where the page shows the view, the presented
+        // picture is the overlay's drawing buffer through the palette.
+        const std::vector<uint32_t> shown = p.presented();
+        const _overlay_info_ info = Game_OverlayDisplay;
+        const std::vector<uint32_t> pal = p.palette();
+        int differ = 0, compared = 0;
+        const std::vector<uint8_t> now = p.screen();
+        for (int y = info.y; shown.size() == size_t(4) * W * H && info.draw_buffer && y < info.y + info.height; y++)
+            for (int x = info.x; x < info.x + info.width; x++) {
+                if (now[size_t(y) * W + x] != info.copy_buffer[size_t(y) * W + x]) continue;
+                for (int k = 0; k < 4; k++) {
+                    const int ox = 2 * x + (k & 1), oy = 2 * y + (k >> 1);
+                    compared++;
+                    differ += shown[size_t(oy) * 2 * W + ox] !=
+                              pal[info.draw_buffer[size_t(oy) * DISPLAY_BASIC_OVERLAY_PITCH + ox]];
+                }
+            }
+        p.report("overlay_state", info.state);
+        p.report("overlay_compared", compared);
+        p.report("overlay_differ", differ);
+    }
+    p.report("errors", ERROR_num_errors);
+}
+
+
+// ---- A save and its load ----------------------------------------------------
+
+std::string camera_text() {
+    return std::to_string(camera_3d.x) + "." + std::to_string(camera_3d.x_fraction) + "," +
+           std::to_string(camera_3d.z) + "." + std::to_string(camera_3d.z_fraction) + "," +
+           std::to_string(camera_3d.angle);
+}
+
+bool saved_game_list(Play& p) {
+    return p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300);
+}
+
+void save(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
+    // Off the entry's camera: a few steps west and a turn.
+    if (!p.hold(SDLK_UP, 6) || !p.hold(SDLK_LEFT, 4) || !p.frames(2)) return;
+    const std::string before = camera_text();
+    p.report("saved_camera", before);
+    p.report("saved_square", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    // The demo's saved games are 98 and 99: slot 1 is free and, once
+    // written, the first the load lists.
+    const bool slot_taken = Play::exists("SAVES/SAVE.001");
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextSave, "Save game") || !saved_game_list(p)) return;
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (slot_taken && !answer_yes(p)) return;
+    if (!p.frames(5) || !p.text("cave") || !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
+        return;
+    p.check("save.001 written", Play::exists("SAVES/SAVE.001"));
+    // Off the saved spot again before the load.
+    if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+    if (!p.hold(SDLK_DOWN, 6) || !p.hold(SDLK_RIGHT, 4) || !p.frames(2)) return;
+    p.report("moved_on", camera_text() != before);
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextLoad, "Load game") || !saved_game_list(p)) return;
+    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (!p.until("the map of the loaded game", [] { return on_the_map() && MapInfo.loaded; }, 1200) || !p.frames(3))
+        return;
+    p.report("loaded_map", GameState.map);
+    p.report("loaded_is_3d", MapInfo.is_3d);
+    p.report("loaded_square", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.report("loaded_camera", camera_text());
+    p.report("errors", ERROR_num_errors);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"map3d", map3d}}); }
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}}); }

@@ -51,3 +51,59 @@ TEST(PlayMap3D, WalkTurnLookAndTheWall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view on map 302 against a double-precision projection of the demo's
+// wall and floor textures: every sampled pixel is a shade of a texel within
+// one texel (and the engine's documented stepping) of the projected one,
+// with one shade level for each depth. Enhanced rendering off: the window
+// shows the page; on: the presented window is the overlay's drawing buffer.
+TEST(PlayMap3D, ViewPixelsHoldTheProjectedTexels) {
+    for (const bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "enhanced" : "plain");
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        dir.write("Velmor.cfg", dir.read("Velmor.cfg") + "Display_Enhanced_3D_Rendering = " +
+                                    (enhanced ? "on" : "off") + "\n");
+        const auto r = dir.run("prog_play_map3d", "view seed=1");
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_GT(std::stoi(r.value("walls_checked")), 40);
+        EXPECT_GT(std::stoi(r.value("floors_checked")), 40);
+        EXPECT_EQ(r.value("texels_wrong"), "0") << r.log();
+        EXPECT_EQ(r.value("depths_without_one_level"), "0");
+        // The texture's noise changes every texel: within the stepping's
+        // reach about half the samples are the projected texel itself
+        // (under a quarter with the texture read transposed).
+        EXPECT_GE(std::stoi(r.value("exact_percent")), 40) << r.log();
+        EXPECT_EQ(r.value("errors"), "0");
+        if (!enhanced) {
+            EXPECT_EQ(r.value("presented_matches_screen"), "1");
+        } else {
+            EXPECT_EQ(r.value("overlay_state"), "1");
+            EXPECT_GT(std::stoi(r.value("overlay_compared")), 100000);
+            EXPECT_EQ(r.value("overlay_differ"), "0");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A save on map 302 and the load of that slot put the camera back: its
+// position to the fraction and its angle.
+TEST(PlayMap3D, SaveAndLoadRestoreTheCamera) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "save seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("moved_on"), "1");
+    EXPECT_EQ(r.value("loaded_map"), "302");
+    EXPECT_EQ(r.value("loaded_is_3d"), "1");
+    EXPECT_EQ(r.value("loaded_square"), r.value("saved_square"));
+    EXPECT_EQ(r.value("loaded_camera"), r.value("saved_camera"));
+    EXPECT_EQ(r.value("errors"), "0");
+}
+
+}  // namespace

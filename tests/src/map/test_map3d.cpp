@@ -16,6 +16,8 @@
 #include "platform/routines.h"
 #include "src/game.h"
 #include "src/game_screens.h"
+#include "src/gametext.h"
+#include "src/ui/control.h"
 #include "src/map/lab_prep.h"
 #include "src/map/map3d.h"
 #include "src/map/map3d_move.h"
@@ -657,6 +659,106 @@ TEST_F(Map3D, PickClassesByReachAndSight) {
         EXPECT_EQ(MapPopupTarget.reach_state, 0);
         EXPECT_EQ(MapPopupTarget.x, 1);
     }
+    s.present = 0;
+}
+
+
+// The status line's Set value calls (the texts' addresses, 0 cleared).
+std::vector<uint32_t> g_status_values;
+uint32_t record_status(uint32_t, uint32_t data, uint32_t) {
+    g_status_values.push_back(data);
+    return 0;
+}
+
+// While the right button is held each step shows pointer 23 for class 0 and
+// 22 for the others, and puts texts 596-599 for classes 2-5 in the status
+// line (classes 0 and 1 clear it). A release before the first step ends the
+// module with the result of its start, whatever the probe holds then.
+TEST_F(Map3D, PickStepsPointersStatusTextsAndAnEarlyRelease) {
+    world({"..........", "..........", "..........", "..........", "..#.......", "..........", "..........",
+           "..........", "..........", ".........."});
+    MapInfo.sound_square_size = kSize;
+    R3D_Exit();  // the probe is refused: its result bytes stay as set here
+    static UiMethodEntry methods[2] = {{UI_SET_VALUE, Game_RoutineId(&record_status)}, {0, 0}};
+    static UiClass status_class{0, 26, 0};
+    status_class.methods = Game_ToGame(methods);
+    Status_line_object = Add_object(0, Game_ToGame(&status_class), 0, 0, 239, 1, 1);
+    ASSERT_NE(Status_line_object, 0);
+    uint32_t saved_texts[4];
+    for (int k = 0; k < 4; k++) {
+        saved_texts[k] = SystemTextTable[596 + k];
+        SystemTextTable[596 + k] = 0x10000u + 596 + k;
+    }
+    UI_ResetServiceCounters();
+    NpcSlot& s = NpcSlots[4];
+    s.present = 1;
+    s.kind = NPC_KIND_PERSON;
+    struct Case {
+        uint16_t party_x, party_y, x, y, modes, first_block;
+        uint8_t hit_type;
+        uint16_t reach, pointer;
+        uint32_t text;
+    };
+    const Case cases[] = {
+        {2, 7, 2, 7, 0, 0, 0, 0, 23, 0},                      // nothing under the pointer
+        {2, 7, 2, 5, 1u << 2, 0, 2, 1, 22, 0},                // a touch in reach
+        {1, 1, 10, 1, 1u << 1, 0, 2, 2, 22, 0x10000u + 596},  // examine 9 squares away
+        {2, 7, 9, 7, 0, 0xFFFF, 2, 3, 22, 0x10000u + 597},    // speak too far
+        {2, 7, 2, 2, 1u << 2, 0, 2, 4, 22, 0x10000u + 598},   // touch too far
+        {3, 7, 3, 4, 1u << 2, 0, 2, 5, 22, 0x10000u + 599},   // touch behind the wall
+    };
+    const uint16_t depth = Module_depth;
+    ModuleRecord pick = Pick_module_3D;
+    pick.frame = 0;  // no drawing: the probe keeps its bytes
+    Module_stack[depth + 1] = pick;
+    Module_depth = depth + 1;
+    Mouse_state.buttons = UI_BUTTON_RIGHT_HELD;
+    for (const Case& c : cases) {
+        GameState.x = c.party_x;
+        GameState.y = c.party_y;
+        s.x = c.x;
+        s.y = c.y;
+        s.trigger_mask = c.modes;
+        s.first_block = c.first_block;
+        Pick_probe_3D = PickProbe{PICK_MARKER_COLOUR, 0, 10, 10, c.hit_type, 5, uint8_t(c.x), uint8_t(c.y)};
+        g_status_values.clear();
+        Update_3D_pick(Module_depth);
+        EXPECT_EQ(Module_depth, depth + 1) << "held: the module stays";
+        EXPECT_EQ(MapPopupTarget.reach_state, c.reach) << c.x << "," << c.y;
+        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(c.pointer)) << c.x << "," << c.y;
+        EXPECT_EQ(g_status_values, std::vector<uint32_t>{c.text}) << c.x << "," << c.y;
+    }
+    // The start rates a touch in reach and pushes pointer 22; released before
+    // the first step, the module ends and keeps that result though the probe
+    // now names nothing.
+    UI_ResetServiceCounters();
+    GameState.x = 2;
+    GameState.y = 7;
+    s.x = 2;
+    s.y = 5;
+    s.trigger_mask = 1u << 2;
+    s.first_block = 0;
+    Pick_probe_3D = PickProbe{PICK_MARKER_COLOUR, 0, 10, 10, 2, 5, 2, 5};
+    Start_3D_pick(Module_depth);
+    data_test::error_lines();  // the drawing without an engine is refused
+    Quit_flag = Exit_reason = 0;
+    EXPECT_EQ(MapPopupTarget.reach_state, 1);
+    EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(22));
+    EXPECT_EQ(UI_service_counters.pointer_depth, 1u);
+    Pick_probe_3D.hit_type = 0;
+    Mouse_state.buttons = 0;
+    g_status_values.clear();
+    Update_3D_pick(Module_depth);
+    EXPECT_EQ(Module_depth, depth);
+    EXPECT_EQ(UI_service_counters.pointer_depth, 0u) << "the end pops the pointer";
+    EXPECT_EQ(MapPopupTarget.reach_state, 1);
+    EXPECT_EQ(MapPopupTarget.x, 2);
+    EXPECT_EQ(MapPopupTarget.y, 5);
+    EXPECT_EQ(MapPopupTarget.npc_slot, 4);
+    EXPECT_TRUE(g_status_values.empty());
+    for (int k = 0; k < 4; k++) SystemTextTable[596 + k] = saved_texts[k];
+    Delete_object(Status_line_object);
+    Status_line_object = 0;
     s.present = 0;
 }
 
