@@ -279,10 +279,12 @@ void Rotate_3D_camera(int32_t turn) {
 
 namespace {
 
-void add_fixed(int32_t& whole, uint16_t& fraction, int32_t delta) {
+// Adds a 16.16 delta to a 48-bit position (whole, fraction); the camera's
+// fields are packed, so they are read and written by value.
+void add_fixed(int32_t whole, uint16_t fraction, int32_t delta, int32_t* new_whole, uint16_t* new_fraction) {
     const int64_t v = (int64_t(whole) * 65536 + fraction) + delta;
-    whole = int32_t(v >> 16);
-    fraction = uint16_t(v & 0xFFFF);
+    *new_whole = int32_t(v >> 16);
+    *new_fraction = uint16_t(v & 0xFFFF);
 }
 
 }  // namespace
@@ -297,8 +299,12 @@ void Make_3D_move(int32_t dx, int32_t dz) {
     Party_moved_flag = 1;
     if (g_party_move.dx == 0) dx = 0;
     if (g_party_move.dz == 0) dz = 0;
-    add_fixed(camera_3d.x, camera_3d.x_fraction, dx);
-    add_fixed(camera_3d.z, camera_3d.z_fraction, dz);
+    int32_t whole;
+    uint16_t fraction;
+    add_fixed(camera_3d.x, camera_3d.x_fraction, dx, &whole, &fraction);
+    camera_3d.x = whole, camera_3d.x_fraction = fraction;
+    add_fixed(camera_3d.z, camera_3d.z_fraction, dz, &whole, &fraction);
+    camera_3d.z = whole, camera_3d.z_fraction = fraction;
     uint16_t x, y;
     Convert_3D_to_square(camera_3d.x, camera_3d.z, &x, &y);
     if (x == GameState.x && y == GameState.y) return;

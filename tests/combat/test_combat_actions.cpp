@@ -186,8 +186,8 @@ TEST_F(CombatActions, MovesAndFlight) {
     m.action = COMBAT_ACTION_MOVE;
     Move_action(at(m));
     EXPECT_EQ(m.column, 1);
-    EXPECT_EQ(Battlefield[1].participant, at(m));
-    EXPECT_EQ(Battlefield[0].participant, 0u);
+    EXPECT_EQ(+Battlefield[1].participant, at(m));
+    EXPECT_EQ(+Battlefield[0].participant, 0u);
     ASSERT_GE(Standin_show_events.count, 1u);
     const StandinShowEvent& e = Standin_show_events.events[Standin_show_events.count - 1];
     EXPECT_EQ(e.event, SHOW_WALK);

@@ -323,7 +323,7 @@ TEST_F(Battles, SetUpFailuresEndTheRun) {
         EXPECT_EQ(b.driver().turns, 0u);
         EXPECT_EQ(In_combat, 0);
         EXPECT_EQ(Combat_background_data, 0u);
-        EXPECT_EQ(Party_participants[0].tactical_icon, 0u);
+        EXPECT_EQ(+Party_participants[0].tactical_icon, 0u);
         EXPECT_EQ(Recorded_comob_world.deletes, c.comobs ? 1u : 0u);
         Quit_flag = 0;
         Exit_reason = 0;

@@ -123,8 +123,8 @@ TEST_F(Map3D, ConversionsAndTheCameraOnASquare) {
     for (const Case& c : {Case{511, 19968, 1, 1}, Case{512, 0, 2, 40}, Case{0, 20479, 1, 1}}) {
         uint16_t sx, sy;
         Convert_3D_to_square(c.x, c.z, &sx, &sy);
-        EXPECT_EQ(sx, c.sx) << c.x << "," << c.z;
-        EXPECT_EQ(sy, c.sy) << c.x << "," << c.z;
+        EXPECT_EQ(sx, +c.sx) << c.x << "," << c.z;
+        EXPECT_EQ(sy, +c.sy) << c.x << "," << c.z;
     }
     // A negative position lies far outside (unsigned division).
     uint16_t sx, sy;
@@ -134,10 +134,10 @@ TEST_F(Map3D, ConversionsAndTheCameraOnASquare) {
         GameState.view_direction = d;
         camera_3d.x_fraction = 7;
         Set_3D_camera_position(3, 4);
-        EXPECT_EQ(camera_3d.angle, uint32_t((4 - d) & 3) << 28) << "direction " << d;
-        EXPECT_EQ(camera_3d.x, 2 * kSize + 256);
-        EXPECT_EQ(camera_3d.z, 256 + 36 * kSize);
-        EXPECT_EQ(camera_3d.x_fraction, 0);
+        EXPECT_EQ(+camera_3d.angle, uint32_t((4 - d) & 3) << 28) << "direction " << d;
+        EXPECT_EQ(+camera_3d.x, 2 * kSize + 256);
+        EXPECT_EQ(+camera_3d.z, 256 + 36 * kSize);
+        EXPECT_EQ(+camera_3d.x_fraction, 0);
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(Map3D, SquareEntryAndLineOfSight) {
     for (const Entry& e : {Entry{1, 1, 0, 0}, Entry{1, 1, 1, 1}, Entry{2, 1, 0, 1}, Entry{4, 1, 0, 0},
                            Entry{6, 1, 0, 0}, Entry{8, 1, 0, 1}, Entry{9, 1, 0, 1}, Entry{10, 1, 0, 1},
                            Entry{0, 1, 0, 0}, Entry{11, 1, 0, 0}, Entry{1, 11, 0, 0}, Entry{1, 0, 0, 0}})
-        EXPECT_EQ(Can_enter_3D_square(e.x, e.y, MOVER_NONE_3D, e.travel), e.can) << e.x << "," << e.y << " t" << e.travel;
+        EXPECT_EQ(Can_enter_3D_square(+e.x, +e.y, MOVER_NONE_3D, +e.travel), +e.can) << e.x << "," << e.y << " t" << e.travel;
     struct Sight {
         uint16_t x1, y1, x2, y2, blocked;
     };
@@ -181,7 +181,7 @@ TEST_F(Map3D, SquareZonesAndTheBorderBand) {
     };
     for (const Zone& c : {Zone{0, 0, 0}, Zone{127, 127, 0}, Zone{128, 0, 1}, Zone{383, 0, 1}, Zone{384, 0, 2},
                           Zone{0, 128, 3}, Zone{256, 256, 4}, Zone{511, 256, 5}, Zone{0, 384, 6}, Zone{511, 511, 8}})
-        EXPECT_EQ(Get_square_zone(c.px, c.pz), c.zone) << c.px << "," << c.pz;
+        EXPECT_EQ(Get_square_zone(+c.px, +c.pz), +c.zone) << c.px << "," << c.pz;
     square_size_3d = 128;  // a margin of 50 below 204
     EXPECT_EQ(Get_square_zone(49, 50), 3);
     EXPECT_EQ(Get_square_zone(77, 77), 4);
@@ -206,7 +206,7 @@ TEST_F(Map3D, SquareZonesAndTheBorderBand) {
         {cx, cz, 0, 10 * kSize, 0},   // off the map's edge
     };
     for (const Move& m : moves)
-        EXPECT_EQ(Test_3D_move(m.x, m.z, m.dx, m.dz, MOVER_PARTY_3D, 0), m.ok) << m.dx << "," << m.dz;
+        EXPECT_EQ(Test_3D_move(+m.x, +m.z, +m.dx, +m.dz, MOVER_PARTY_3D, 0), +m.ok) << m.dx << "," << m.dz;
     // Debug mode passes walls, not the map's edge.
     DebugSwitch = 1;
     EXPECT_EQ(Test_3D_move(cx, cz, 0, -kSize, MOVER_PARTY_3D, 0), 1u);
@@ -222,27 +222,27 @@ TEST_F(Map3D, SlidesObjectsAndNpcFootprints) {
     auto [x, z] = centre(5, 4);
     MoveRequest3D r{x, z, 300, 600, 0, MOVER_PARTY_3D};
     EXPECT_EQ(Check_3D_movement(&r), 1u);
-    EXPECT_EQ(r.dx, 300) << "north is the wall: the slide goes east";
-    EXPECT_EQ(r.dz, 0);
+    EXPECT_EQ(+r.dx, 300) << "north is the wall: the slide goes east";
+    EXPECT_EQ(+r.dz, 0);
     // Into the wall at (9, 7) diagonally from (8, 8), both axes free: the
     // larger-or-equal dz goes first, else dx.
     std::tie(x, z) = centre(8, 8);
     r = MoveRequest3D{x, z, 600, 700, 0, MOVER_PARTY_3D};
     EXPECT_EQ(Check_3D_movement(&r), 1u);
-    EXPECT_EQ(r.dx, 0);
-    EXPECT_EQ(r.dz, 700);
-    EXPECT_EQ(r.z, z + 700);
+    EXPECT_EQ(+r.dx, 0);
+    EXPECT_EQ(+r.dz, 700);
+    EXPECT_EQ(+r.z, z + 700);
     r = MoveRequest3D{x, z, 700, 700, 0, MOVER_PARTY_3D};
     Check_3D_movement(&r);
-    EXPECT_EQ(r.dz, 700);
+    EXPECT_EQ(+r.dz, 700);
     r = MoveRequest3D{x, z, 701, 700, 0, MOVER_PARTY_3D};
     Check_3D_movement(&r);
-    EXPECT_EQ(r.dx, 701);
-    EXPECT_EQ(r.dz, 0);
-    EXPECT_EQ(r.x, x + 701);
+    EXPECT_EQ(+r.dx, 701);
+    EXPECT_EQ(+r.dz, 0);
+    EXPECT_EQ(+r.x, x + 701);
     r = MoveRequest3D{x, z, 10 * kSize, 0, 0, MOVER_PARTY_3D};
     EXPECT_EQ(Check_3D_movement(&r), 1u) << "the empty (0, dz) move passes";
-    EXPECT_EQ(r.x, x);
+    EXPECT_EQ(+r.x, x);
     // The object of group 1 in (4, 4): 128 wide around the square's middle.
     const auto [ox, oz] = centre(4, 4);
     EXPECT_EQ(Test_3D_move(ox - 256 - 10, oz, 10 + 256 - 65, 0, MOVER_PARTY_3D, 0), 1u);
@@ -270,7 +270,7 @@ TEST_F(Map3D, SlidesObjectsAndNpcFootprints) {
         s.graphics = f.graphics;
         s.pixel_x = tx + f.rx;
         s.pixel_y = tz + f.rz;
-        EXPECT_EQ(Test_3D_move(tx - 100, tz, 100, 0, MOVER_PARTY_3D, 0), f.ok) << f.rx << " group " << f.graphics;
+        EXPECT_EQ(Test_3D_move(tx - 100, tz, 100, 0, MOVER_PARTY_3D, 0), +f.ok) << f.rx << " group " << f.graphics;
         EXPECT_EQ(Test_3D_move(tx - 100, tz, 100, 0, 3, 0), 1u) << "a mover skips its own slot";
     }
     // An NPC mover meets the party's footprint in its own group.
@@ -312,24 +312,24 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     keyboard_keys[75] = keyboard_keys[77] = 1;  // left and right: left
     Frame_ticks = 2;
     Do_3D_key_movement();
-    EXPECT_EQ(camera_3d.angle, 80u << 16);
+    EXPECT_EQ(+camera_3d.angle, 80u << 16);
     keyboard_keys[0x38] = 1;  // alt: sidestep left by 134 / 2 along -X
     camera_3d = start;
     Do_3D_key_movement();
-    EXPECT_EQ(int64_t(camera_3d.x) * 65536 + camera_3d.x_fraction, int64_t(start.x) * 65536 - 67 * 16384);
+    EXPECT_EQ(int64_t(+camera_3d.x) * 65536 + +camera_3d.x_fraction, int64_t(+start.x) * 65536 - 67 * 16384);
     keyboard_keys[75] = keyboard_keys[77] = keyboard_keys[0x38] = 0;
     EXPECT_EQ(Do_3D_key_movement(), 0u);
 
     // A half unit along X never moves: its whole part is dropped.
     camera_3d = start;
     for (int i = 0; i < 4; i++) Make_3D_move(32768, 0);
-    EXPECT_EQ(camera_3d.x, start.x);
-    EXPECT_EQ(camera_3d.x_fraction, 0);
+    EXPECT_EQ(+camera_3d.x, +start.x);
+    EXPECT_EQ(+camera_3d.x_fraction, 0);
     EXPECT_EQ(Party_moved_flag, 1);
     // Crossing into a new square enters it in the game state.
     Make_3D_move(0, 300 * 65536);
-    EXPECT_EQ(GameState.y, 4);
-    EXPECT_EQ(MapInfo.previous_y, 5) << "the move preparation kept the previous square";
+    EXPECT_EQ(+GameState.y, 4);
+    EXPECT_EQ(+MapInfo.previous_y, 5) << "the move preparation kept the previous square";
 
     // Mouse: the bottom-middle zone walks back from 0 at 80 % of the window
     // height to close to 150 x t at the bottom row; scale 2 for exponent 9.
@@ -345,7 +345,7 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
         Mouse_state.x = p.x;
         Mouse_state.y = p.y;
         Do_3D_mouse_movement();
-        EXPECT_EQ(moved(), p.dz) << p.x << "," << p.y;
+        EXPECT_EQ(moved(), +p.dz) << p.x << "," << p.y;
     }
 }
 
@@ -366,8 +366,8 @@ TEST(Map3DTables, MouseZonesAndEdges) {
         {140, 107, 4, 4},                   {140, 134, 7, 7},                {140, 135, 10, 10},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Get_3D_mouse_zone(c.x, c.y), c.zone) << c.x << "," << c.y;
-        EXPECT_EQ(Get_3D_mouse_edge(c.x, c.y), c.edge) << c.x << "," << c.y;
+        EXPECT_EQ(Get_3D_mouse_zone(+c.x, +c.y), +c.zone) << c.x << "," << c.y;
+        EXPECT_EQ(Get_3D_mouse_edge(+c.x, +c.y), +c.edge) << c.x << "," << c.y;
     }
     const uint16_t pointers[13] = {25, 1, 26, 5, 1, 6, 3, 17, 4, 7, 2, 8, 0};
     EXPECT_EQ(std::memcmp(Mouse_zone_pointers_3D, pointers, sizeof pointers), 0);
@@ -382,7 +382,7 @@ TEST(Map3DTables, ViewDirectionsLightAndDepthScales) {
     for (const Direction& d : {Direction{0, 0}, Direction{2048, 0}, Direction{2049, 3}, Direction{6144, 3},
                                Direction{6145, 2}, Direction{10240, 2}, Direction{10241, 1}, Direction{14336, 1},
                                Direction{14337, 0}, Direction{16383, 0}})
-        EXPECT_EQ(View_direction_of_angle(d.angle), d.direction) << d.angle;
+        EXPECT_EQ(View_direction_of_angle(+d.angle), +d.direction) << d.angle;
     EXPECT_EQ(Compute_base_light_level(96), 1000);
     EXPECT_EQ(Compute_base_light_level(1096), 0);
     EXPECT_EQ(Compute_base_light_level(1200), 0);
@@ -401,7 +401,7 @@ TEST(Map3DTables, ViewDirectionsLightAndDepthScales) {
         MapInfo.light_mode = l.mode;
         GameState.light_strength = l.strength;
         GameState.light_duration = l.strength ? 10 : 0;
-        EXPECT_EQ(Get_3D_light_level(), l.level) << "mode " << l.mode << " strength " << l.strength;
+        EXPECT_EQ(Get_3D_light_level(), +l.level) << "mode " << l.mode << " strength " << l.strength;
     }
     // From 1000 toward 250: 37 steps of 20, then 10.
     GameState.light_duration = 0;
@@ -419,7 +419,7 @@ TEST(Map3DTables, ViewDirectionsLightAndDepthScales) {
     DebugSwitch = 0;
     for (const Depth& d : {Depth{1000, 96}, Depth{1200, 1}, Depth{-5, 1096}, Depth{1095, 1}, Depth{0, 1096}}) {
         Light_level_3D = d.light;
-        EXPECT_EQ(Depth_scale_for_light(), d.scale) << d.light;
+        EXPECT_EQ(Depth_scale_for_light(), +d.scale) << d.light;
     }
     DebugSwitch = 1;
     EXPECT_EQ(Depth_scale_for_light(), 96) << "debug mode: the base light";
@@ -437,23 +437,23 @@ TEST_F(Map3D, WindowSizesTurnsAndLooks) {
     };
     // Centred in the 360 x 192 map area, above the status area.
     for (const Size& s : {Size{100, {0, 0, 360, 192}}, Size{0, {120, 64, 120, 64}}, Size{50, {60, 32, 240, 128}}}) {
-        EXPECT_EQ(Set_3D_window_size(s.option), 0) << s.option;
+        EXPECT_EQ(Set_3D_window_size(+s.option), 0) << s.option;
         EXPECT_EQ(std::memcmp(&View_3D_window, &s.window, sizeof s.window), 0) << s.option;
-        EXPECT_EQ(View_3D_OPM.width, s.window.width);
-        EXPECT_EQ(Engine_3D_map.window_height, s.window.height);
-        EXPECT_EQ(Engine_3D_params.view_width, s.window.width);
+        EXPECT_EQ(+View_3D_OPM.width, +s.window.width);
+        EXPECT_EQ(+Engine_3D_map.window_height, +s.window.height);
+        EXPECT_EQ(+Engine_3D_params.view_width, +s.window.width);
     }
     // Looking up with a 192-row window: 48, 96, no further; down likewise.
     Set_3D_window_size(100);
     camera_3d.look_offset = 0;
     for (int16_t expected : {48, 96, 96}) {
         Look_3D_up();
-        EXPECT_EQ(camera_3d.look_offset, expected);
+        EXPECT_EQ(+camera_3d.look_offset, expected);
     }
     camera_3d.look_offset = 0;
     for (int16_t expected : {-48, -96, -96}) {
         Look_3D_down();
-        EXPECT_EQ(camera_3d.look_offset, expected);
+        EXPECT_EQ(+camera_3d.look_offset, expected);
     }
     // An edge turn: 4096 in 8 steps with a frame and a refresh between.
     static int refreshes;
@@ -463,11 +463,11 @@ TEST_F(Map3D, WindowSizesTurnsAndLooks) {
     Module_depth = 0;
     camera_3d.angle = 0x3000u << 16;
     Turn_3D_view(4096);
-    EXPECT_EQ(camera_3d.angle, 0u) << "a full turn wraps";
+    EXPECT_EQ(+camera_3d.angle, 0u) << "a full turn wraps";
     EXPECT_EQ(refreshes, 7);
     refreshes = 0;
     Turn_3D_view(-8192);
-    EXPECT_EQ(camera_3d.angle, 8192u << 16);
+    EXPECT_EQ(+camera_3d.angle, 8192u << 16);
     EXPECT_EQ(refreshes, 15);
     UI_refresh_hook = nullptr;
     Module_depth = depth;
@@ -491,8 +491,8 @@ TEST_F(Map3D, ViewObjectTouchesClicksAndKeys) {
         Mouse_state.x = t.x;
         Mouse_state.y = t.y;
         Touch_3D_view(0, 0, 0);
-        EXPECT_EQ(Edge_marker_3D, t.marker) << t.x << "," << t.y;
-        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(t.pointer)) << t.x << "," << t.y;
+        EXPECT_EQ(Edge_marker_3D, +t.marker) << t.x << "," << t.y;
+        EXPECT_EQ(+UI_service_counters.shown_pointer, Mouse_pointer_address(+t.pointer)) << t.x << "," << t.y;
     }
     const uint16_t depth = Module_depth;
     Module_depth = 0;
@@ -500,11 +500,11 @@ TEST_F(Map3D, ViewObjectTouchesClicksAndKeys) {
     Mouse_state.x = 355;
     Mouse_state.y = 190;
     Click_3D_view(0, 0, 0);
-    EXPECT_EQ(camera_3d.angle, 8192u << 16) << "-8192 from 0";
+    EXPECT_EQ(+camera_3d.angle, 8192u << 16) << "-8192 from 0";
     Mouse_state.x = 180;
     Mouse_state.y = 0;
     Click_3D_view(0, 0, 0);
-    EXPECT_EQ(camera_3d.look_offset, 48);
+    EXPECT_EQ(+camera_3d.look_offset, 48);
     Module_depth = depth;
     static InputEvent key;
     static uint32_t cell;
@@ -514,9 +514,9 @@ TEST_F(Map3D, ViewObjectTouchesClicksAndKeys) {
         return Key_3D_view(0, Game_ToGame(&cell), 0);
     };
     EXPECT_EQ(press(276), 1u);
-    EXPECT_EQ(camera_3d.look_offset, 0);
+    EXPECT_EQ(+camera_3d.look_offset, 0);
     EXPECT_EQ(press(275), 1u);
-    EXPECT_EQ(camera_3d.look_offset, 48);
+    EXPECT_EQ(+camera_3d.look_offset, 48);
     EXPECT_EQ(press('x'), 0u);
 }
 
@@ -548,22 +548,22 @@ TEST_F(Map3D, EngineSetUpAndItsFailures) {
         Lab_records.header.wall_height = 512;
         MapInfo.width = c.width;
         data_test::error_lines();
-        EXPECT_EQ(Init_3D_engine_for_lab(), c.ok) << c.exponent << " " << c.width << " " << c.depth;
+        EXPECT_EQ(Init_3D_engine_for_lab(), +c.ok) << c.exponent << " " << c.width << " " << c.depth;
         const std::vector<std::string> errors = data_test::error_lines();
         if (c.ok) {
             EXPECT_TRUE(errors.empty());
-            EXPECT_EQ(std::memcmp(Engine_3D_map.side_shades, c.shades, sizeof c.shades), 0) << c.side;
-            EXPECT_EQ(Engine_3D_map.square_size, 512);
-            EXPECT_EQ(Engine_3D_map.camera.height, 165);
-            EXPECT_EQ(Engine_3D_params.ready, 1);
+            EXPECT_EQ(std::memcmp(+Engine_3D_map.side_shades, +c.shades, sizeof +c.shades), 0) << c.side;
+            EXPECT_EQ(+Engine_3D_map.square_size, 512);
+            EXPECT_EQ(+Engine_3D_map.camera.height, 165);
+            EXPECT_EQ(+Engine_3D_params.ready, 1);
         } else {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].substr(0, c.error.size()), c.error);
         }
     }
     // The 3DM table in ascending code order, ended by 0.
-    for (int i = 1; i < MAP3D_ERROR_ENTRIES; i++) EXPECT_LT(Map3D_error_table[i - 1].code, Map3D_error_table[i].code);
-    EXPECT_EQ(Map3D_error_table[MAP3D_ERROR_ENTRIES].code, 0);
+    for (int i = 1; i < MAP3D_ERROR_ENTRIES; i++) EXPECT_LT(+Map3D_error_table[i - 1].code, +Map3D_error_table[i].code);
+    EXPECT_EQ(+Map3D_error_table[MAP3D_ERROR_ENTRIES].code, 0);
     // A drawing that fails ends the run.
     R3D_Exit();
     Quit_flag = Exit_reason = 0;
@@ -616,10 +616,10 @@ TEST_F(Map3D, PickClassesByReachAndSight) {
         s.first_block = c.first_block;
         s.kind = c.kind;
         Pick_probe_3D = PickProbe{PICK_MARKER_COLOUR, 0, 10, 10, 2, 5, 1, 1};
-        EXPECT_EQ(Evaluate_3D_pick(), c.distance) << c.x << "," << c.y;
-        EXPECT_EQ(MapPopupTarget.reach_state, c.reach) << c.x << "," << c.y;
-        EXPECT_EQ(MapPopupTarget.x, c.x);
-        EXPECT_EQ(MapPopupTarget.npc_slot, c.kind == 2 ? 0xFFFF : 4);
+        EXPECT_EQ(Evaluate_3D_pick(), +c.distance) << c.x << "," << c.y;
+        EXPECT_EQ(+MapPopupTarget.reach_state, +c.reach) << c.x << "," << c.y;
+        EXPECT_EQ(+MapPopupTarget.x, +c.x);
+        EXPECT_EQ(+MapPopupTarget.npc_slot, +c.kind == 2 ? 0xFFFF : 4);
     }
     // Behind the wall at (3, 5): within the touch reach but hidden.
     s.kind = NPC_KIND_PERSON;
@@ -630,11 +630,11 @@ TEST_F(Map3D, PickClassesByReachAndSight) {
         s.x = 3;
         s.y = y;
         Evaluate_3D_pick();
-        EXPECT_EQ(MapPopupTarget.reach_state, 5) << y;
+        EXPECT_EQ(+MapPopupTarget.reach_state, 5) << y;
     }
     DebugSwitch = 1;
     Evaluate_3D_pick();
-    EXPECT_EQ(MapPopupTarget.reach_state, 1) << "debug mode sees through";
+    EXPECT_EQ(+MapPopupTarget.reach_state, 1) << "debug mode sees through";
     DebugSwitch = 0;
     // Examine reaches 8 squares (4096) but not 9 (4608).
     s.trigger_mask = 1u << 1;
@@ -643,21 +643,21 @@ TEST_F(Map3D, PickClassesByReachAndSight) {
     s.y = 1;
     s.x = 9;
     Evaluate_3D_pick();
-    EXPECT_EQ(MapPopupTarget.reach_state, 1);
+    EXPECT_EQ(+MapPopupTarget.reach_state, 1);
     s.x = 10;
     Evaluate_3D_pick();
-    EXPECT_EQ(MapPopupTarget.reach_state, 2);
+    EXPECT_EQ(+MapPopupTarget.reach_state, 2);
     DebugSwitch = 1;
     Evaluate_3D_pick();
-    EXPECT_EQ(MapPopupTarget.reach_state, 1) << "debug mode passes every distance";
+    EXPECT_EQ(+MapPopupTarget.reach_state, 1) << "debug mode passes every distance";
     DebugSwitch = 0;
     // A stale NPC number outside 1-96 names nothing.
     for (uint8_t n : {0, 97, 255}) {
         Pick_probe_3D.entry = n;
         Evaluate_3D_pick();
-        EXPECT_EQ(MapPopupTarget.npc_slot, 0xFFFF) << int(n);
-        EXPECT_EQ(MapPopupTarget.reach_state, 0);
-        EXPECT_EQ(MapPopupTarget.x, 1);
+        EXPECT_EQ(+MapPopupTarget.npc_slot, 0xFFFF) << int(n);
+        EXPECT_EQ(+MapPopupTarget.reach_state, 0);
+        EXPECT_EQ(+MapPopupTarget.x, 1);
     }
     s.present = 0;
 }
@@ -724,9 +724,9 @@ TEST_F(Map3D, PickStepsPointersStatusTextsAndAnEarlyRelease) {
         g_status_values.clear();
         Update_3D_pick(Module_depth);
         EXPECT_EQ(Module_depth, depth + 1) << "held: the module stays";
-        EXPECT_EQ(MapPopupTarget.reach_state, c.reach) << c.x << "," << c.y;
-        EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(c.pointer)) << c.x << "," << c.y;
-        EXPECT_EQ(g_status_values, std::vector<uint32_t>{c.text}) << c.x << "," << c.y;
+        EXPECT_EQ(+MapPopupTarget.reach_state, +c.reach) << c.x << "," << c.y;
+        EXPECT_EQ(+UI_service_counters.shown_pointer, Mouse_pointer_address(+c.pointer)) << c.x << "," << c.y;
+        EXPECT_EQ(g_status_values, std::vector<uint32_t>{+c.text}) << c.x << "," << c.y;
     }
     // The start rates a touch in reach and pushes pointer 22; released before
     // the first step, the module ends and keeps that result though the probe
@@ -742,19 +742,19 @@ TEST_F(Map3D, PickStepsPointersStatusTextsAndAnEarlyRelease) {
     Start_3D_pick(Module_depth);
     data_test::error_lines();  // the drawing without an engine is refused
     Quit_flag = Exit_reason = 0;
-    EXPECT_EQ(MapPopupTarget.reach_state, 1);
-    EXPECT_EQ(UI_service_counters.shown_pointer, Mouse_pointer_address(22));
-    EXPECT_EQ(UI_service_counters.pointer_depth, 1u);
+    EXPECT_EQ(+MapPopupTarget.reach_state, 1);
+    EXPECT_EQ(+UI_service_counters.shown_pointer, Mouse_pointer_address(22));
+    EXPECT_EQ(+UI_service_counters.pointer_depth, 1u);
     Pick_probe_3D.hit_type = 0;
     Mouse_state.buttons = 0;
     g_status_values.clear();
     Update_3D_pick(Module_depth);
     EXPECT_EQ(Module_depth, depth);
-    EXPECT_EQ(UI_service_counters.pointer_depth, 0u) << "the end pops the pointer";
-    EXPECT_EQ(MapPopupTarget.reach_state, 1);
-    EXPECT_EQ(MapPopupTarget.x, 2);
-    EXPECT_EQ(MapPopupTarget.y, 5);
-    EXPECT_EQ(MapPopupTarget.npc_slot, 4);
+    EXPECT_EQ(+UI_service_counters.pointer_depth, 0u) << "the end pops the pointer";
+    EXPECT_EQ(+MapPopupTarget.reach_state, 1);
+    EXPECT_EQ(+MapPopupTarget.x, 2);
+    EXPECT_EQ(+MapPopupTarget.y, 5);
+    EXPECT_EQ(+MapPopupTarget.npc_slot, 4);
     EXPECT_TRUE(g_status_values.empty());
     for (int k = 0; k < 4; k++) SystemTextTable[596 + k] = saved_texts[k];
     Delete_object(Status_line_object);

@@ -134,7 +134,7 @@ TEST_F(Squares, PlacingAndRememberingThePartyByMapKind) {
     EXPECT_EQ(GameState.x, 3);
     EXPECT_EQ(GameState.y, 2);
     EXPECT_EQ(GameState.view_direction, 1);
-    EXPECT_EQ(camera_3d.angle, 0u);  // no camera in a 2D map
+    EXPECT_EQ(+camera_3d.angle, 0u);  // no camera in a 2D map
     EXPECT_EQ(Trigger_trace.map_count, 0u);  // no events
     // No range check either.
     Set_party_position(40, 0, 2);
@@ -152,9 +152,9 @@ TEST_F(Squares, PlacingAndRememberingThePartyByMapKind) {
     square_size_3d = 512;
     Set_party_position(2, 2, 3);
     // The camera on the square's centre, facing west: a quarter turn left.
-    EXPECT_EQ(camera_3d.x, 512 + 256);
-    EXPECT_EQ(camera_3d.z, 256 + (MapInfo.height - 2) * 512);
-    EXPECT_EQ(camera_3d.angle, 1u << 28);
+    EXPECT_EQ(+camera_3d.x, 512 + 256);
+    EXPECT_EQ(+camera_3d.z, 256 + (MapInfo.height - 2) * 512);
+    EXPECT_EQ(+camera_3d.angle, 1u << 28);
     camera_3d = Camera3D{7, 0x11234, 9, 0x5678, 4096u << 16, 165, 3};
     Remember_party_position();
     EXPECT_EQ(std::memcmp(MapInfo.previous_camera, &camera_3d, 16), 0);
