@@ -51,6 +51,8 @@
 //            0 keeps it shut, two page steps (1998) open it; then Corwen
 //            talked to twice: his greeting, the end entry, then the
 //            greeting the log now holds answered otherwise
+//   battle_view  a new game, debug mode, Alt+F8: the debug battle's first
+//            view frame against COMBACK0 sub-file 2 in its palette, its hash
 //   loot     a new game, to Corwen; Touch on the hedge square west of
 //            him: he joins and leaves, and the loot screen shows his goods
 //            (the slots' pictures read back against ITEMGFX, the letter
@@ -65,6 +67,7 @@
 #include <vector>
 
 #include "src/combat/combat.h"
+#include "src/combat/combat_view.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/debug_window.h"
@@ -109,6 +112,7 @@
 #include "src/ui/inputnr.h"
 #include "src/statarea.h"
 #include "tests/support/status_area_doubles.h"
+#include "tests/support/combat_view_reference.h"
 #include "src/party.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
@@ -2094,6 +2098,30 @@ void play_battle(Play& p, uint16_t npc_slot) {
     p.report("battle_errors", ERROR_num_errors - errors);
 }
 
+// The debug battle (Alt+F8: group 2 on background 2): its first view frame,
+// rows 0-191, is COMBACK0's sub-file 2 shown in the background's palette;
+// the frame's hash lets two runs be compared.
+void battle_view(Play& p) {
+    if (!new_game(p) || !p.frames(10) || !enter_debug_mode(p) || !p.frames(5)) return;
+    // The pointer rests below the view, over the status area.
+    p.mouse_move(350, 220);
+    const uint32_t frames = Combat_scene_frames;
+    if (!p.frames(2) || !p.alt_key(SDLK_F8) ||
+        !p.until("the debug battle's view", [frames] { return In_combat && Tactical_window && Combat_scene_frames != frames; }, 300))
+        return;
+    p.report("battle", std::to_string(Combat_monster_group) + "," + std::to_string(Combat_background));
+    const std::vector<uint8_t> s = p.screen();
+    const std::string art = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), 1);
+    const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
+                                        size_t(xld_writer::SubfileIndex(demo_data::kCombatPalettes[1])));
+    p.report("view_differs", combat_view_reference::background_mismatches(s, art));
+    p.report("palette_differs", combat_view_reference::palette_mismatches(p.palette(), pal));
+    const std::vector<uint8_t> view(s.begin(), s.begin() + combat_view_reference::kWidth * combat_view_reference::kHeight);
+    p.report("view_hash", Play::hash(view));
+    p.report("palette_hash", Play::hash(p.palette()));
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/battle_view.ppm");
+}
+
 void loot(Play& p) {
     const uint32_t errors = ERROR_num_errors;
     if (!stand_before_corwen(p)) return;
@@ -2152,5 +2180,5 @@ int main(int argc, char** argv) {
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
-                          {"loot", loot}});
+                          {"loot", loot}, {"battle_view", battle_view}});
 }

@@ -479,3 +479,21 @@ TEST(PlayMap, ALeavingMembersGoodsOnTheLootScreen) {
     ASSERT_TRUE(again.ok()) << again.log();
     EXPECT_EQ(again.value("loot_window_hash"), r.value("loot_window_hash"));
 }
+
+// The debug battle from debug mode (Alt+F8: group 2 on background 2): its
+// first view frame, rows 0-191, is COMBACK0's sub-file 2 pixel for pixel,
+// shown in background 2's combat palette; a second run shows the same frame.
+TEST(PlayMap, DebugBattleFirstViewFrameIsItsBackground) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto first = dir.run(kProg, "battle_view seed=1");
+    ASSERT_TRUE(first.ok()) << first.log();
+    EXPECT_EQ(first.value("battle"), "2,2");
+    EXPECT_EQ(first.value("view_differs"), "0");
+    EXPECT_EQ(first.value("palette_differs"), "0");
+    const auto second = dir.run(kProg, "battle_view seed=1");
+    ASSERT_TRUE(second.ok()) << second.log();
+    EXPECT_FALSE(first.value("view_hash").empty());
+    EXPECT_EQ(first.value("view_hash"), second.value("view_hash"));
+    EXPECT_EQ(first.value("palette_hash"), second.value("palette_hash"));
+}
