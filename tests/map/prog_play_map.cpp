@@ -2096,6 +2096,7 @@ void play_battle(Play& p, uint16_t npc_slot) {
         return;
     p.report("npc_off", std::to_string(Read_bit(3, (uint32_t(GameState.map) - 1) * 96 + npc_slot)));
     p.report("battle_errors", ERROR_num_errors - errors);
+    p.check("no error pushed in the battle", ERROR_num_errors == errors);
 }
 
 // The debug battle (Alt+F8: group 2 on background 2): its first view frame,

@@ -125,7 +125,8 @@ NpcSample parse_sample(const std::string& text) {
 // chaser who has seen the party) move but stay inside their pens' hedges.
 // Walking into the wolves shows text 734, and once it is read the combat
 // starts with their group (character 3) on the map's combat background 1;
-// the attack order wins it and switches their slot 2 off.
+// the attack order wins it, with no error pushed, and switches their slot
+// 2 off.
 TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -179,6 +180,8 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     const std::string pelt = std::to_string(demo_data::kWolfPeltItem) + "x1";
     EXPECT_NE(r.value("loot_items").find(pelt + " " + pelt + " " + pelt), std::string::npos) << r.value("loot_items");
     EXPECT_NE(r.value("npc_off"), "0");
+    // The battle's song and hit sound are in the demo: nothing is pushed.
+    EXPECT_EQ(r.value("battle_errors"), "0");
 }
 
 // At debug level 2 the event inspector stops every block of map 300's

@@ -493,7 +493,7 @@ Bytes Figure(int w, int h, uint8_t cloth) {
 // integer waves. 11 a low hum that loops, 56 a short rising whistle (an
 // alert), 151 four soft footfalls (also the wolves' growl, played faster);
 // the locks' 104 a metal click (an item dropped on a padlock) and 108 a
-// snapping noise (a trap set off).
+// snapping noise (a trap set off); the battles' 268 a short thud (a hit).
 constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151, kLockSample = 104, kTrapSample = 108;
 Bytes Sample(uint16_t n) {
     Bytes out;
@@ -506,6 +506,12 @@ Bytes Sample(uint16_t n) {
         for (int i = 0; i < 900; i++) {
             const int env = (900 - i) / 8;
             out.push_back(uint8_t(128 + ((i / 6) & 1 ? env : -env)));
+        }
+    } else if (n == kHitSample) {
+        for (int i = 0; i < 700; i++) {
+            const int env = (700 - i) / 6;
+            const int noise = int(Noise(uint32_t(i), 0, n) % 32) - 16;
+            out.push_back(uint8_t(128 + ((i / 9) & 1 ? env : -env) / 2 + noise * env / 120));
         }
     } else if (n == kAlertSample) {
         int phase = 0;
@@ -1972,6 +1978,24 @@ Bytes FirstMapTune() {
     return xmi_fixture::xmidi({e.bytes});
 }
 
+// The battles' tune (song 26): a driving figure in A minor, strings over a
+// pounding low bass, a bar of eight eighths each, played in a loop.
+Bytes CombatTune() {
+    static const uint8_t kFigure[] = {57, 60, 64, 60, 57, 60, 65, 64, 55, 59, 62, 59, 56, 59, 64, 59};
+    static const uint8_t kRoots[] = {45, 41, 43, 40};
+    xmi_fixture::Events e;
+    e.program(0, 48).program(1, 38).controller(0, 7, 100).controller(1, 7, 110);
+    constexpr uint32_t kEighth = 26;
+    for (int bar = 0; bar < 8; bar++)
+        for (int k = 0; k < 8; k++) {
+            if (k % 2 == 0) e.note(1, kRoots[bar % 4], 100, kEighth - 4);
+            e.note(0, kFigure[(bar % 2) * 8 + k], 90, kEighth - 4);
+            e.wait(kEighth);
+        }
+    e.end();
+    return xmi_fixture::xmidi({e.bytes});
+}
+
 // The dungeon's walls: '#' a wall that blocks the view (wall 1, automap
 // kind 1), 'o' a pillar that does not (wall 2), '.' floor 1, ',' floor 2.
 const char* const kDungeonRows[kDungeonH] = {
@@ -2619,7 +2643,7 @@ void Build_demo_tree(Tree* out) {
         for (int b = 1; b <= kCombatBackgrounds; b++) palettes[kCombatPalettes[b - 1]] = CombatPalette(b);
         t.files[x + "PALETTE0.XLD"] = NumberedLibrary(palettes, 0);
     }
-    t.files[x + "SONGS0.XLD"] = NumberedLibrary({{kFirstMapSong, FirstMapTune()}}, 0);
+    t.files[x + "SONGS0.XLD"] = NumberedLibrary({{kFirstMapSong, FirstMapTune()}, {kCombatSong, CombatTune()}}, 0);
     t.files[x + "FONTS0.XLD"] = Library({font_fixture::images(0), font_fixture::images(1)});
     {
         std::map<uint16_t, Bytes> pictures;
@@ -2666,6 +2690,7 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)}, {kAlertSample, Sample(kAlertSample)}}, 0);
     t.files[x + "SAMPLES1.XLD"] = NumberedLibrary(
         {{kLockSample, Sample(kLockSample)}, {kTrapSample, Sample(kTrapSample)}, {kStepSample, Sample(kStepSample)}}, 1);
+    t.files[x + "SAMPLES2.XLD"] = NumberedLibrary({{kHitSample, Sample(kHitSample)}}, 2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});

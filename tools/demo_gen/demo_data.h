@@ -376,6 +376,8 @@ inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatB
 inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
                                                                  39, 40, 41, 42, 43, 44, 52, 53, 54};
 inline constexpr uint16_t kWolfPeltItem = 17;
+// Every battle plays song 26 and, at each hit, sample 268 (SAMPLES2).
+inline constexpr uint16_t kCombatSong = 26, kHitSample = 268;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
 // The combat objects' shared graphics and the blend tables of the combat
 // view: COMGFX0 sub-files 1-11 (graphics blocks: frames of glows, sparks and
