@@ -4,7 +4,7 @@
 //
 //   popup    map 300: a right click near the party, the highlight following
 //            the pointer to the sign, release: the menu read back; its
-//            main-menu entry; then Load game (SAVE.099, the clearing) and
+//            main-menu entry; then Load game (SAVE.098, the clearing) and
 //            Wait 2 hours from the menu there
 //   debug    debug mode (the options window's hidden word); Alt+F12 on map
 //            300: the sighting and clock windows; Alt+F2 to the 3D map 302
@@ -53,6 +53,9 @@
 //            greeting the log now holds answered otherwise
 //   battle_view  a new game, debug mode, Alt+F8: the debug battle's first
 //            view frame against COMBACK0 sub-file 2 in its palette, its hash
+//   flee     SAVE.097 (the party on the battlefield's back row), debug
+//            mode, Alt+F8: the stand-in tactical window's flee-all order
+//            (a right click) back to the map with the encounter pause set
 //   loot     a new game, to Corwen; Touch on the hedge square west of
 //            him: he joins and leaves, and the loot screen shows his goods
 //            (the slots' pictures read back against ITEMGFX, the letter
@@ -104,6 +107,7 @@
 #include "src/map/map_gadgets.h"
 #include "src/map/map_pum.h"
 #include "src/map/map_squares.h"
+#include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
 #include "src/options_window.h"
 #include "src/sound.h"
@@ -241,11 +245,11 @@ void popup(Play& p) {
     if (!p.click_object(Play::popup_entry(696)) || !p.until("main menu", menu_shown, 300)) return;
     p.report("main_menu_mode", MainMenuMode);
 
-    // Load game: the only saved game, SAVE.099 on the clearing.
+    // Load game: SAVE.098 on the clearing.
     if (!choose(p, kTextLoad, "Load game")) return;
     if (!p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
         return;
-    if (!p.click_object(Play::objects_of_class(List_entry_class()).front())) return;
+    if (!p.click_object(saved_game_entry(98))) return;
     if (!p.until("map 301", [] { return on_the_map() && GameState.map == 301; }, 1200) || !p.frames(10)) return;
 
     if (!select_square(p, "clearing", GameState.x, GameState.y, GameState.x, GameState.y)) return;
@@ -1387,13 +1391,9 @@ void drag(Play& p) {
 
 // ---- The item menu's demo items and the battle formation window ---------------------------------
 
-// SAVE.099 from the start-up menu: the clearing, map 301.
-bool load_clearing(Play& p) {
-    return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextLoad, "Load game") &&
-           p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) &&
-           p.click_object(Play::objects_of_class(List_entry_class()).front()) &&
-           p.until("map 301", [] { return on_the_map() && GameState.map == 301; }, 1200);
-}
+// SAVE.098 from the start-up menu: the clearing, map 301, with SAVE.099's
+// party and formation.
+bool load_clearing(Play& p) { return load_saved_game(p, 98, demo_data::kClearingMap); }
 
 // Member 1's backpack slot k (1-24): quantity of its packet.
 int pack_quantity(int k) {
@@ -2099,6 +2099,31 @@ void play_battle(Play& p, uint16_t npc_slot) {
     p.check("no error pushed in the battle", ERROR_num_errors == errors);
 }
 
+// SAVE.097's party, all on the back row, flees the debug battle at one
+// right click on the stand-in tactical window: the map comes back with
+// the encounter pause set.
+void flee(Play& p) {
+    if (!load_saved_game(p, demo_data::kBackRowSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    const uint32_t errors = ERROR_num_errors;
+    p.report("pause_before", NPC_encounter_pause);
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", [] { return In_combat && Tactical_window; }, 300) ||
+        !p.frames(5))
+        return;
+    std::string rows;
+    for (const CombatParticipant& m : Party_participants)
+        if (m.side == SIDE_PARTY) rows += std::to_string(m.member) + ":" + std::to_string(m.row) + " ";
+    p.report("party_rows", rows);
+    if (!p.click(180, 90, SDL_BUTTON_RIGHT) ||
+        !p.until("the map after the flight", [] { return !In_combat && on_the_map(); }, 3000) || !p.frames(2))
+        return;
+    p.report("result", Combat_result);
+    p.report("pause", NPC_encounter_pause);
+    p.report("map", GameState.map);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 // The debug battle (Alt+F8: group 2 on background 2): its first view frame,
 // rows 0-191, is COMBACK0's sub-file 2 shown in the background's palette;
 // the frame's hash lets two runs be compared.
@@ -2181,5 +2206,5 @@ int main(int argc, char** argv) {
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
-                          {"loot", loot}, {"battle_view", battle_view}});
+                          {"loot", loot}, {"battle_view", battle_view}, {"flee", flee}});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -499,4 +500,24 @@ TEST(PlayMap, DebugBattleFirstViewFrameIsItsBackground) {
     EXPECT_FALSE(first.value("view_hash").empty());
     EXPECT_EQ(first.value("view_hash"), second.value("view_hash"));
     EXPECT_EQ(first.value("palette_hash"), second.value("palette_hash"));
+}
+
+// SAVE.097 puts the whole party on the battlefield's back row (row 4; a new
+// game's Tamsin stands on row 3). In the debug battle the stand-in tactical
+// window's flee-all order (a right click) lets every member flee: the
+// battle ends fled (2) on the clearing, and the encounter pause is set
+// (4 steps, counted down by the map's time steps from there).
+TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "flee seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("pause_before"), "0");
+    EXPECT_EQ(r.value("party_rows"), "1:4 2:4 3:4 ");
+    EXPECT_EQ(r.value("result"), "2");
+    EXPECT_EQ(r.value("map"), std::to_string(demo_data::kClearingMap));
+    const int pause = std::atoi(r.value("pause").c_str());
+    EXPECT_GT(pause, 0) << r.log();
+    EXPECT_LE(pause, 4);
+    EXPECT_EQ(r.value("new_errors"), "0");
 }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -121,6 +122,28 @@ inline bool new_game(Play& p) {
     return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextNewGame, "New game") &&
            answer_yes(p) && close_welcome(p) &&
            p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200);
+}
+
+// The load window's list entry of saved game `number` (SAVES/SAVE.nnn): the
+// list shows the saved games in slot order, one entry each (handle 0 when
+// it is not listed).
+inline Play::Object saved_game_entry(uint16_t number) {
+    size_t before = 0;
+    for (uint16_t n = 1; n < number; n++) {
+        char name[20];
+        std::snprintf(name, sizeof name, "SAVES/SAVE.%03u", unsigned(n));
+        before += Play::exists(name);
+    }
+    const auto rows = Play::objects_of_class(List_entry_class());
+    return before < rows.size() ? rows[before] : Play::Object{};
+}
+
+// The start-up menu's Load game, then saved game `number`, until its map is shown.
+inline bool load_saved_game(Play& p, uint16_t number, uint16_t map) {
+    return p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextLoad, "Load game") &&
+           p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) &&
+           p.click_object(saved_game_entry(number)) &&
+           p.until("the saved game's map", [map] { return on_the_map() && GameState.map == map; }, 1200);
 }
 
 // From the map: Escape, Options, the hidden word, the window's Exit button,

@@ -2506,7 +2506,8 @@ void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries) {
 // clearing, whose permanent changes put a sign up and stamp the pond in;
 // no changes of the visit, an empty dialogue log, no NPCs or sounds, and
 // the game-state libraries as a new game has them (those of INITIAL).
-Bytes ClearingSavedGame(const Tree& t, const char* name = "Party of three") {
+Bytes ClearingSavedGame(const Tree& t, const char* name = "Party of three",
+                        const uint8_t (&formation)[3] = {1, 11, 10}) {
     GameStateBlock gs;
     memset(&gs, 0, sizeof gs);
     gs.hour = 8;
@@ -2519,9 +2520,7 @@ Bytes ClearingSavedGame(const Tree& t, const char* name = "Party of three") {
     gs.time_step = 8 * 48;
     gs.party_list[0] = 1;
     for (size_t m = 0; m < std::size(kSavedParty); m++) gs.party_list[1 + m] = kSavedParty[m];
-    gs.formation_positions[0] = 1;
-    gs.formation_positions[1] = 11;
-    gs.formation_positions[2] = 10;
+    for (int m = 0; m < 3; m++) gs.formation_positions[m] = formation[m];
 
     Bytes out;
     Add32(out, uint32_t(strlen(name)));
@@ -2781,6 +2780,7 @@ void Build_demo_tree(Tree* out) {
     for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
 
     t.files[kClearingSavedGamePath] = ClearingSavedGame(t);
+    t.files[kBackRowSavedGamePath] = ClearingSavedGame(t, "Back row", kBackRowFormation);
     AddStatusBandSavedGame(t, {Character(tamsin), Character(corwen), Character(ilsa)});
     Add_combat_view_files(t);
 }

@@ -339,6 +339,13 @@ inline constexpr const char* kClearingSavedGamePath = "SAVES/SAVE.099";
 // SAVE.098: the same party with Corwen (member 2) poisoned and Ilsa
 // (member 3) at 0 life points, for the status band.
 inline constexpr const char* kStatusBandSavedGamePath = "SAVES/SAVE.098";
+// SAVE.097, "Back row": SAVE.099's three on the clearing with Tamsin on
+// formation tile 7 instead of 1, so the whole party stands on the
+// battlefield's back row (row 4), from where it can flee; a new game's
+// member 1 (tile 1) stands on row 3.
+inline constexpr uint16_t kBackRowSavedGame = 97;
+inline constexpr const char* kBackRowSavedGamePath = "SAVES/SAVE.097";
+inline constexpr uint8_t kBackRowFormation[] = {7, 11, 10};
 inline constexpr size_t kConditionsOffset = 30, kLifePointsOffset = 202;
 // For the examine window: Tamsin's backpack slot 2 holds the greatsword
 // (item 3, no packet flags), slot 15 the wand (item 11, flag 0x01: the
