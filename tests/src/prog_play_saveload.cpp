@@ -264,7 +264,7 @@ void refused_load_in_game(Play& p) {
     if (!choose(p, kTextLoad, "Load game") ||
         !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
         return;
-    // Only the named slots are listed: SAVE.098 and SAVE.099, the last.
+    // Only the named slots are listed: SAVE.097, SAVE.098 and SAVE.099, the last.
     if (!p.click_object(Play::objects_of_class(List_entry_class()).back())) return;
     if (!read_text_window(p, "the refused saved game's text")) return;
     if (!p.until("menu after the refusal", menu_shown, 300)) return;
