@@ -5,6 +5,8 @@
 
 #include "combat_fixture.h"
 #include "platform/clib_rand.h"
+#include "src/itmlogic.h"
+#include "src/prtlogic.h"
 #include <algorithm>
 
 namespace {
@@ -153,17 +155,210 @@ TEST_F(CombatActions, DamageFormula) {
     }
 }
 
-// Breakage: slot 2 of the target with its item type mask 0x04.
-TEST_F(CombatActions, BreakageGivesTheLootOneItem) {
-    CombatParticipant& a = attacker(100, 0, 0);
-    // The target: a helmet (item 1 of the fixture's list if type 2) in slot 2.
-    CombatParticipant& m = monster_at(1, monster(40), 0, 2);
-    (void)a;
-    (void)m;
-    // Break chance 0 never breaks: no draw.
-    script({});
-    EXPECT_EQ(Check_item_breakage(m.character_data, 1u << 2, 0x04), 0);
+// The items of the missile and breakage cases: their records in the item
+// list and their names, installed for one test and taken back after it.
+enum DemoItem : uint16_t { BOW = 1, ARROW, BOLT, KNIFE, SWORD, HELMET, ARMOUR, RING, ITEM_COUNT = RING };
+class CombatItems : public CombatActions {
+protected:
+    void SetUp() override {
+        CombatActions::SetUp();
+        // type, break chance, missile kind, item flags
+        const struct { uint8_t type, chance, kind, flags; const char* name; } items[ITEM_COUNT] = {
+            {ITEM_TYPE_LONG_WEAPON, 0, 1, 0, "Bow"},           {ITEM_TYPE_MISSILE, 0, 1, 0, "Arrow"},
+            {ITEM_TYPE_MISSILE, 0, 2, 0, "Bolt"},              {ITEM_TYPE_LONG_WEAPON, 0, 0, ITEM_USED_UP, "Knife"},
+            {ITEM_TYPE_CLOSE_WEAPON, 10, 0, 0, "Sword"},       {2, 50, 0, 0, "Helmet"},
+            {1, 50, 0, 0, "Mail"},                             {8, 0, 0, 0, "Ring"},
+        };
+        std::string list(ITEM_DATA_SIZE * ITEM_COUNT, '\0'), names(ITEM_NAME_SIZE * ITEM_NAME_LANGUAGES * ITEM_COUNT, '\0');
+        for (size_t i = 0; i < ITEM_COUNT; i++) {
+            ItemData d{};
+            d.type = items[i].type;
+            d.break_chance = items[i].chance;
+            d.ammunition_kind = items[i].kind;
+            d.flags = items[i].flags;
+            std::memcpy(&list[i * ITEM_DATA_SIZE], &d, sizeof d);
+            for (size_t l = 0; l < ITEM_NAME_LANGUAGES; l++)
+                std::strcpy(&names[(i * ITEM_NAME_LANGUAGES + l) * ITEM_NAME_SIZE], items[i].name);
+        }
+        kept_list_ = Item_list_handle;
+        kept_names_ = Item_names_handle;
+        Item_list_handle = handle_with(list);
+        Item_names_handle = handle_with(names);
+        set_text(TEXT_ITEM_BROKEN, "The %s breaks.");
+    }
+    void TearDown() override {
+        MEM_FreeMemory(Item_list_handle);
+        MEM_FreeMemory(Item_names_handle);
+        Item_list_handle = kept_list_;
+        Item_names_handle = kept_names_;
+        CombatActions::TearDown();
+    }
+    // Packets: slot -> (item, quantity, packet flags).
+    struct Put {
+        uint16_t slot, item;
+        uint8_t quantity, flags;
+    };
+    static Record carrying(Record r, const std::vector<Put>& packets) {
+        for (const Put& p : packets) {
+            const size_t at = Character_slot_offset(p.slot);
+            r.u8(at, p.quantity).u8(at + 3, p.flags).u16(at + 4, p.item);
+        }
+        return r;
+    }
+    const ItemPacket& packet_of(uint32_t character, uint16_t slot) {
+        const std::string b = handle_bytes(character);
+        std::memcpy(&packet_, b.data() + Character_slot_offset(slot), sizeof packet_);
+        return packet_;
+    }
+    // The loot list as "item x quantity / flags" words.
+    static std::string loot() {
+        std::string out;
+        const auto* packets = Game_ToHostAs<const ItemPacket>(MEM_ClaimPointer(Loot_list_handle));
+        for (uint16_t n = 0; n < Loot_item_count; n++)
+            if (packets[n].quantity)
+                out += std::to_string(packets[n].item) + "x" + std::to_string(packets[n].quantity) + "/" +
+                       std::to_string(packets[n].flags) + " ";
+        MEM_ReleasePointer(Loot_list_handle);
+        return out;
+    }
+    uint32_t kept_list_ = 0, kept_names_ = 0;
+    ItemPacket packet_{};
+};
+
+// `Use_ammunition` (participant, 4): a weapon with a missile kind spends a
+// missile of its kind from slot 6, a used-up weapon without one (or with
+// slot 6 empty) spends itself; `Consume_missile` takes one from the first
+// backpack packet of the same item, and only when the backpack holds none
+// from the slot itself, with 454, the action cleared and the attacks
+// stopped (whatever the slot still holds). No case draws.
+TEST_F(CombatItems, MissileTable) {
+    constexpr uint16_t BACKPACK = FIRST_BACKPACK_SLOT;
+    struct Case {
+        const char* what;
+        uint16_t weapon_slot;
+        std::vector<Put> packets;
+        std::vector<Put> after;  // (slot, item, quantity) expected afterwards
+        bool last;               // 454, action cleared, attacks stopped
+    };
+    const Case cases[] = {
+        {"backpack first: its first packet of arrows",
+         4, {{4, BOW, 1, 0}, {6, ARROW, 5, 0}, {BACKPACK + 2, ARROW, 2, 0}, {BACKPACK + 5, ARROW, 7, 0}},
+         {{6, ARROW, 5, 0}, {BACKPACK + 2, ARROW, 1, 0}, {BACKPACK + 5, ARROW, 7, 0}}, false},
+        {"the backpack's last arrow empties its slot, not slot 6",
+         4, {{4, BOW, 1, 0}, {6, ARROW, 5, 0}, {BACKPACK, ARROW, 1, 0}}, {{6, ARROW, 5, 0}, {BACKPACK, 0, 0, 0}}, false},
+        {"none in the backpack: slot 6 loses one, with 454 however many are left",
+         4, {{4, BOW, 1, 0}, {6, ARROW, 3, 0}}, {{6, ARROW, 2, 0}}, true},
+        {"slot 6's last missile: 454", 4, {{4, BOW, 1, 0}, {6, ARROW, 1, 0}}, {{6, 0, 0, 0}}, true},
+        {"bolts of another kind: nothing spent", 4, {{4, BOW, 1, 0}, {6, BOLT, 3, 0}}, {{6, BOLT, 3, 0}}, false},
+        {"a ring in slot 6: nothing spent", 4, {{4, BOW, 1, 0}, {6, RING, 1, 0}}, {{4, BOW, 1, 0}, {6, RING, 1, 0}}, false},
+        {"slot 6 empty, the bow not used up: nothing", 4, {{4, BOW, 1, 0}}, {{4, BOW, 1, 0}}, false},
+        {"a thrown knife spends itself from the backpack first",
+         4, {{4, KNIFE, 3, 0}, {BACKPACK + 1, KNIFE, 2, 0}}, {{4, KNIFE, 3, 0}, {BACKPACK + 1, KNIFE, 1, 0}}, false},
+        {"the last knife: from the slot with 454", 4, {{4, KNIFE, 1, 0}}, {{4, 0, 0, 0}}, true},
+        {"weapon slot 0 does nothing", 0, {{4, KNIFE, 1, 0}, {6, ARROW, 1, 0}}, {{4, KNIFE, 1, 0}, {6, ARROW, 1, 0}}, false},
+        {"an empty weapon slot does nothing", 4, {{6, ARROW, 1, 0}}, {{6, ARROW, 1, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_combat();
+        CombatParticipant& a = party_at(1, carrying(fighter(), c.packets), 0, 3);
+        a.action = COMBAT_ACTION_LONG;
+        script({});
+        Use_ammunition(at(a), c.weapon_slot);
+        for (const Put& p : c.after) {
+            const ItemPacket& got = packet_of(a.character_data, p.slot);
+            EXPECT_EQ(got.quantity, p.quantity) << "slot " << p.slot;
+            if (p.quantity) EXPECT_EQ(got.item, p.item) << "slot " << p.slot;
+        }
+        EXPECT_EQ(Combat_messages.numbers, c.last ? std::vector<uint16_t>{TEXT_LAST_MISSILE} : std::vector<uint16_t>{});
+        EXPECT_EQ(a.action, c.last ? COMBAT_ACTION_NONE : COMBAT_ACTION_LONG);
+        EXPECT_EQ(Attacks_stopped, c.last ? 1 : 0);
+        EXPECT_EQ(seam_.draws, 0u);
+    }
+}
+
+// A shot spends its missile before the square is looked at: at an empty
+// square too, and the last arrow's 454 comes before the empty square's 453.
+TEST_F(CombatItems, AShotAtAnEmptySquareStillSpendsTheArrow) {
+    CombatParticipant& a = party_at(1, carrying(fighter().u8(17, 1), {{4, BOW, 1, 0}, {6, ARROW, 1, 0}}), 0, 3);
+    monster_at(1, monster(40), 0, 0);
+    aim(a, COMBAT_ACTION_LONG, 13);
+    Long_range_attack_action(at(a));
+    EXPECT_EQ(packet_of(a.character_data, 6).quantity, 0);
+    EXPECT_EQ(Combat_messages.numbers, (std::vector<uint16_t>{TEXT_LAST_MISSILE, TEXT_EMPTY_SQUARE}));
+    EXPECT_EQ(a.action, COMBAT_ACTION_NONE);
+    ASSERT_GE(Standin_show_events.count, 1u);
+    EXPECT_EQ(Standin_show_events.events[0].event, SHOW_LONG_ATTACK);
     EXPECT_EQ(seam_.draws, 0u);
+}
+
+// `Check_item_breakage` on a helmet of break chance 50 (per thousand) in
+// slot 2: tested when its type is in the mask or it is not broken yet; a
+// break shows 736 with its name in a text window, marks the packet broken,
+// gives the loot exactly one item (quantity 1) and the slot loses one.
+TEST_F(CombatItems, BreakageTable) {
+    struct Case {
+        const char* what;
+        Put helmet;
+        uint16_t slot_mask, type_mask;
+        std::vector<int32_t> draws;
+        uint16_t broke;
+        uint32_t draws_made;
+        uint8_t left;
+        std::string loot;
+    };
+    const std::string one = std::to_string(HELMET) + "x1/" + std::to_string(PACKET_BROKEN) + " ";
+    const Case cases[] = {
+        {"draw 50 of 1000 breaks it", {2, HELMET, 1, 0}, 1u << 2, 0x04, {50}, 1, 1, 0, one},
+        {"draw 1050 is 50 too", {2, HELMET, 1, 0}, 1u << 2, 0x04, {1050}, 1, 1, 0, one},
+        {"draw 51 holds", {2, HELMET, 1, 0}, 1u << 2, 0x04, {51}, 0, 1, 1, ""},
+        {"a stack of two loses one, the loot gets one", {2, HELMET, 2, 0}, 1u << 2, 0x04, {0}, 1, 1, 1, one},
+        {"slot not in the mask: no draw", {2, HELMET, 1, 0}, 1u << 5, 0x04, {}, 0, 0, 1, ""},
+        {"another type, not broken: tested", {2, HELMET, 1, 0}, 1u << 2, 0x02, {10}, 1, 1, 0, one},
+        {"another type, already broken: skipped", {2, HELMET, 1, PACKET_BROKEN}, 1u << 2, 0x02, {}, 0, 0, 1, ""},
+        {"its type, already broken: tested", {2, HELMET, 1, PACKET_BROKEN}, 1u << 2, 0x04, {10}, 1, 1, 0, one},
+        {"break chance 0 (the ring): no draw", {2, RING, 1, 0}, 1u << 2, 0x00, {}, 0, 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_combat();
+        Standin_text_windows.clear();
+        const Put put = c.helmet;
+        CombatParticipant& m = monster_at(1, carrying(monster(40), {put}), 0, 2);
+        script(c.draws);
+        EXPECT_EQ(Check_item_breakage(m.character_data, c.slot_mask, c.type_mask), c.broke);
+        EXPECT_EQ(seam_.draws, c.draws_made);
+        EXPECT_EQ(packet_of(m.character_data, 2).quantity, c.left);
+        if (c.left) EXPECT_EQ(packet_of(m.character_data, 2).flags & PACKET_BROKEN, c.broke ? PACKET_BROKEN : put.flags & PACKET_BROKEN);
+        EXPECT_EQ(loot(), c.loot);
+        EXPECT_EQ(Standin_text_windows, c.broke ? std::vector<std::string>{"The Helmet breaks."} : std::vector<std::string>{});
+    }
+}
+
+// In an attack: the attacker's sword (chance 10) breaks at the hit's first
+// breakage draw and stops the attacks (two a round, one made); the target's
+// mail (slot 5) and helmet (slot 2) draw next, then the damage's two
+// (10 whole, protection 0).
+TEST_F(CombatItems, ABrokenWeaponStopsTheAttacksAndLiesInTheLoot) {
+    CombatParticipant& a = party_at(
+        1, carrying(fighter().u16(skill_at(0), 100).u16(skill_at(2), 0).u16(kDamage, 10).u16(attribute_at(0), 0).u8(17, 2),
+                    {{4, SWORD, 1, 0}}),
+        0, 3);
+    CombatParticipant& m =
+        monster_at(1, carrying(monster(40).u16(214, 0), {{5, ARMOUR, 1, 0}, {2, HELMET, 1, 0}}), 0, 2);
+    aim(a, COMBAT_ACTION_CLOSE, 12);
+    // sword breaks (5 <= 10), mail holds (51), helmet holds (900), damage 50 % + 50
+    script({5, 51, 900, 50, 0});
+    Close_attack_action(at(a));
+    EXPECT_EQ(seam_.draws, 5u);
+    EXPECT_EQ(packet_of(a.character_data, 4).quantity, 0);
+    EXPECT_EQ(packet_of(m.character_data, 5).quantity, 1);
+    EXPECT_EQ(packet_of(m.character_data, 2).quantity, 1);
+    EXPECT_EQ(loot(), std::to_string(SWORD) + "x1/" + std::to_string(PACKET_BROKEN) + " ");
+    EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"The Sword breaks."});
+    EXPECT_EQ(std::count(Combat_messages.numbers.begin(), Combat_messages.numbers.end(), TEXT_ATTACK), 1);
+    EXPECT_EQ(Get_life_points(m.character_data), 30);
+    EXPECT_EQ(a.action, COMBAT_ACTION_NONE);
 }
 
 TEST_F(CombatActions, MovesAndFlight) {
