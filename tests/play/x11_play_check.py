@@ -10,7 +10,10 @@ third start with a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
-stops the party; a fourth start walking north along the path to its text square and
+stops the party, then Escape, Load game and SAVE.097 (the clearing, its
+party on the battlefield's back row), Alt+F8 for the debug battle and a
+right click on its tactical window: every member flees, the clearing
+again; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
@@ -64,6 +67,7 @@ GAME_W = 360  # game pixels across; the window shows each one scaled
 STARTUP_CONTINUE = (180, 60)
 STARTUP_NEW_GAME = (180, 76)
 GAME_CONTINUE = (180, 54)
+GAME_LOAD = (180, 82)
 GAME_SAVE = (180, 94)
 GAME_OPTIONS = (180, 110)
 GAME_QUIT = (180, 149)
@@ -75,6 +79,11 @@ INSPECTOR = (0, 0, 150, 200)
 INSPECTOR_REST = (330, 170)
 REQUESTER_YES = (124, 114)
 FIRST_SLOT = (49, 28)
+# The load list's second entry: with the first start's SAVE.001 it lists
+# SAVE.001, 097, 098 and 099, one 12-pixel row each from y 62.
+LOAD_BACK_ROW = (180, 81)
+# The battle's stand-in tactical window (211 x 175 at (74, 7)).
+TACTICAL_WINDOW = (180, 90)
 # The pointer rests here on the map when pictures are compared.
 MAP_REST = (124, 114)
 # The party's figure on map 300 at the start position (game pixels x0, y0,
@@ -510,6 +519,33 @@ def dungeon_walk(c):
     finally:
         c.x("xdotool", "keyup", "Up")
     c.settle("the 3D view after the walk", [arrived], noise=ON_THE_MAP["noise"], change=2000)
+
+
+def debug_battle_flight(c):
+    """Escape, Load game, SAVE.097: the clearing, its party on the
+    battlefield's back row. Alt+F8 (debug mode is on) starts the debug
+    battle, whose background replaces the map; a right click on the
+    tactical window lets every member flee: the clearing as before."""
+    before = c.shot()
+    c.key("Escape")
+    menu = c.settle("the main menu over the 3D map", [before], change=ON_THE_MAP["change"])
+    slots = c.click(GAME_LOAD, menu, "the load list")
+    c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097", **ON_THE_MAP)
+    c.point(MAP_REST)
+    clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
+    c.alt_key("F8")
+    battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
+    c.point(TACTICAL_WINDOW)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    c.point(MAP_REST)
+    after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
+    if differing(after, clearing) > ON_THE_MAP["noise"]:
+        dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
+        raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
+                     differing(after, clearing))
 
 
 def text_window_shown(c, shot):
@@ -1250,6 +1286,8 @@ def play(c, demo):
     # would differ from the saved game's pictures above.
     inspect_chain_square(c, new_game(c, demo, "third"))
     dungeon_walk(c)
+    # Debug mode stays on through a load: the debug battle on the clearing.
+    debug_battle_flight(c)
     c.end(c.game)
 
     # A fourth: north along the path and west onto the narration square.
