@@ -20,13 +20,12 @@
 //          against the overlay's drawing buffer (on).
 //   save   map 302, a few steps and a turn, a save into slot 1 and the load
 //          of that slot: the camera where it was.
-//   down   a new game, north along the path and west onto map 300's Map
-//          exit square: map 302 in 3D, the party on its arrival square
-//          facing west, the camera there.
+//   down   a new game, Up and Left held together from the start onto map
+//          300's Map exit square: map 302 in 3D, the party on its arrival
+//          square facing west, the camera there.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -372,21 +371,17 @@ void save(Play& p) {
 
 // ---- Down from map 300 --------------------------------------------------------
 
-// `key` held until `there` holds (at most 2400 ticks), then let go.
-bool walk_until(Play& p, SDL_Keycode key, const char* what, std::function<bool()> there) {
-    p.key_down(key);
-    const bool arrived = p.until(what, there, 2400);
-    p.key_up(key);
-    return arrived;
-}
-
 void down(Play& p) {
     if (!new_game(p)) return;
-    if (!walk_until(p, SDLK_UP, "the exit's row", [] { return GameState.y == demo_data::kDungeonExitY; }) ||
-        !walk_until(p, SDLK_LEFT, "map 302",
-                    [] { return GameState.map == 302 || GameState.x < demo_data::kDungeonExitX; }) ||
-        !p.until("the 3D map", on_the_map, 600) || !p.frames(5))
-        return;
+    // Up and Left together: diagonal steps north-west onto the exit square.
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_LEFT);
+    const bool moved = p.until("map 302", [] {
+        return GameState.map == 302 || GameState.y < demo_data::kDungeonExitY || GameState.x < demo_data::kDungeonExitX;
+    }, 2400);
+    p.key_up(SDLK_LEFT);
+    p.key_up(SDLK_UP);
+    if (!moved || !p.until("the 3D map", on_the_map, 600) || !p.frames(5)) return;
     p.report("map", GameState.map);
     p.report("is_3d", MapInfo.is_3d);
     p.report("module_kind", Module_stack[1].kind);
