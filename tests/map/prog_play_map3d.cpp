@@ -13,12 +13,17 @@
 //          Up looks up twice and no further; Down walks back east; the
 //          shown frame's hash.
 //   view   map 302 by the debug jump, facing west at the wall three squares
-//          ahead: the drawn view against a double-precision projection of
+//          ahead: the watcher drawn where his figure projects; the rest of
+//          the drawn view against a double-precision projection of
 //          the demo's wall and floor textures, the presented picture against
 //          the shown page (enhanced rendering off) or inside the window
 //          against the overlay's drawing buffer (on).
 //   save   map 302, a few steps and a turn, a save into slot 1 and the load
 //          of that slot: the camera where it was.
+//   down   a new game, Up and Left held together from the start onto map
+//          300's Map exit square: map 302 in 3D, the party on its arrival
+//          square facing west, the camera there.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -27,16 +32,19 @@
 #include <vector>
 
 #include "render3d/engine3d.h"
+#include "src/bit_arrays.h"
 #include "src/game_state.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/map3d.h"
 #include "src/map/map3d_pick.h"
 #include "src/map/map_pum.h"
+#include "src/map/npc_slots.h"
 #include "src/ui/selwin.h"
 #include "platform/display_flip.h"
 #include "zk/mem.h"
 #include "support/kx_play.h"
+#include "tools/demo_gen/demo_data.h"
 #include "render3d/scene_fixture.h"
 #include "zk/error.h"
 #include "support/kx_play_steps.h"
@@ -146,6 +154,44 @@ Hit cast(const std::vector<uint8_t>& squares, int map_w, int map_h, int c, int r
     return scene_fixture::Cast(squares, map_w, map_h, c, r);
 }
 
+// The page's pixels that the watcher (map 302's standing NPC) covers: where
+// the same view without him differs. Reports how many there are, their
+// columns and the column his figure's centre projects to; empty on a failed
+// step.
+std::vector<bool> watcher_pixels(Play& p, const std::vector<uint8_t>& page) {
+    const uint16_t n = demo_data::kDungeonWatcherSlot;
+    const uint32_t bit = uint32_t(GameState.map - 1) * NPC_SLOT_COUNT + n;
+    const NpcSlot& slot = NpcSlots[n];
+    // Camera space as the view's rays (scene_fixture::Cast) span it: ahead
+    // along (-sin, cos), a column c to the right along (cos, sin) per
+    // proj_x / c.
+    const double sin = R3D_frame.sin / 16384.0, cos = R3D_frame.cos / 16384.0;
+    const double scale = double(Engine_3D_params.square_size) / square_size_3d;  // engine units a map unit
+    const double figure_z = slot.pixel_y - square_size_3d / 2 + demo_data::kDungeonWatcherFigureZ;
+    const double rx = slot.pixel_x * scale - R3D_frame.camera_x, rz = figure_z * scale - R3D_frame.camera_z;
+    const double ahead = -rx * sin + rz * cos, across = rx * cos + rz * sin;
+    p.report("watcher_present", slot.present);
+    p.report("watcher_column",
+             ahead > 0 ? int(std::lround(View_3D.centre_column + Engine_3D_params.proj_x * across / ahead)) : -1);
+    Modify_bit(3, bit, 1);
+    if (!p.frames(3)) return {};
+    const std::vector<uint8_t> empty = p.screen();
+    Modify_bit(3, bit, 0);
+    if (!p.frames(3)) return {};
+    std::vector<bool> mask(page.size());
+    int count = 0, left = W, right = -1;
+    for (size_t i = 0; i < page.size() && i < empty.size(); i++)
+        if (page[i] != empty[i]) {
+            mask[i] = true;
+            count++;
+            left = std::min(left, int(i % W) - View_3D_window.x);
+            right = std::max(right, int(i % W) - View_3D_window.x);
+        }
+    p.report("watcher_pixels", count);
+    p.report("watcher_columns", std::to_string(left) + "," + std::to_string(right));
+    return mask;
+}
+
 void view(Play& p) {
     if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
     // The pointer below the view, off the sampled pixels.
@@ -162,6 +208,11 @@ void view(Play& p) {
     }
     const uint8_t* shades = static_cast<const uint8_t*>(Game_ToHost(R3D_frame.shade_tables));
     const std::vector<uint8_t> page = p.screen();
+    // The watcher down the corridor south of this one, seen through its
+    // opening: the pixels where the view without him (his NPC-off bit set)
+    // differs are his, and the projection below leaves them out.
+    const std::vector<bool> watcher = watcher_pixels(p, page);
+    if (watcher.empty()) return;
     // A pixel matches when some shade level turns a texel within reach of
     // the projected one into it; all samples of one depth (a face across
     // the view; a wall column; a floor row) must agree on one level.
@@ -188,6 +239,7 @@ void view(Play& p) {
                 per_v = std::max(per_v, std::fabs(e.v - h.v) / 2);
             }
             if (!inside || (h.kind == 1 && h.u > 18 && h.u < 46 && h.v > 24 && h.v < 40)) continue;
+            if (watcher[size_t(View_3D_window.y + y) * W + View_3D_window.x + x]) continue;
             const std::string tex = xld_subfile(h.kind == 1 ? walls : floors, h.number - 1);
             if (tex.size() < 4096) continue;
             // One texel, plus the integer stepping the engine documents
@@ -317,6 +369,31 @@ void save(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+// ---- Down from map 300 --------------------------------------------------------
+
+void down(Play& p) {
+    if (!new_game(p)) return;
+    // Up and Left together: diagonal steps north-west onto the exit square.
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_LEFT);
+    const bool moved = p.until("map 302", [] {
+        return GameState.map == 302 || GameState.y < demo_data::kDungeonExitY || GameState.x < demo_data::kDungeonExitX;
+    }, 2400);
+    p.key_up(SDLK_LEFT);
+    p.key_up(SDLK_UP);
+    if (!moved || !p.until("the 3D map", on_the_map, 600) || !p.frames(5)) return;
+    p.report("map", GameState.map);
+    p.report("is_3d", MapInfo.is_3d);
+    p.report("module_kind", Module_stack[1].kind);
+    p.report("square", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.report("view_direction", GameState.view_direction);
+    p.report("camera", std::to_string(camera_3d.x) + "," + std::to_string(camera_3d.z) + "," +
+                           std::to_string(camera_angle()));
+    p.report("errors", ERROR_num_errors);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}}); }
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}, {"down", down}});
+}

@@ -4,16 +4,44 @@
 // looks; the same frame in two runs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/kx_play_run.h"
 
 namespace {
 
+// MEM_STRESS set to `value` while it lives (the stress pass sets it for
+// the whole suite), the caller's setting back afterwards.
+class StressSetting {
+public:
+    explicit StressSetting(const char* value) {
+        const char* v = std::getenv("MEM_STRESS");
+        had_ = v != nullptr;
+        if (had_) old_ = v;
+        setenv("MEM_STRESS", value, 1);
+    }
+    ~StressSetting() {
+        if (had_) setenv("MEM_STRESS", old_.c_str(), 1);
+        else unsetenv("MEM_STRESS");
+    }
+    StressSetting(const StressSetting&) = delete;
+    StressSetting& operator=(const StressSetting&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run("prog_play_map3d", "map3d seed=1");
+    // The first run without memory stress, the second with it: the same
+    // frames whether or not every claim moves the blocks.
+    const auto r = [&] {
+        StressSetting off("0");
+        return dir.run("prog_play_map3d", "map3d seed=1");
+    }();
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("arrival"), "10,10");
     // The window fills the map area; the camera on the centre of (10, 10)
@@ -45,16 +73,22 @@ TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     EXPECT_EQ(r.value("looks"), "48,93,93");
     EXPECT_EQ(r.value("after_back"), "9,11");
     EXPECT_EQ(r.value("errors"), "0");
-    const auto again = dir.run("prog_play_map3d", "map3d seed=1");
+    const auto again = [&] {
+        StressSetting on("1");
+        return dir.run("prog_play_map3d", "map3d seed=1");
+    }();
     ASSERT_TRUE(again.ok()) << again.log();
-    EXPECT_EQ(again.value("frame_hash"), r.value("frame_hash"));
+    EXPECT_EQ(again.value("frame_hash"), r.value("frame_hash")) << "with MEM_STRESS=1";
+    EXPECT_EQ(again.value("camera"), r.value("camera"));
+    EXPECT_EQ(again.value("after_back"), r.value("after_back"));
 }
 
 }  // namespace
 
 namespace {
 
-// The view on map 302 against a double-precision projection of the demo's
+// The view on map 302: the watcher drawn where his figure projects; the
+// rest against a double-precision projection of the demo's
 // wall and floor textures: every sampled pixel is a shade of a texel within
 // one texel (and the engine's documented stepping) of the projected one,
 // with one shade level for each depth. Enhanced rendering off: the window
@@ -68,6 +102,16 @@ TEST(PlayMap3D, ViewPixelsHoldTheProjectedTexels) {
                                     (enhanced ? "on" : "off") + "\n");
         const auto r = dir.run("prog_play_map3d", "view seed=1");
         ASSERT_TRUE(r.ok()) << r.log();
+        // The watcher is drawn: a figure's worth of pixels differ from the
+        // view without him, around the column his figure projects to.
+        EXPECT_EQ(r.value("watcher_present"), "1");
+        EXPECT_GT(std::stoi(r.value("watcher_pixels")), 300);
+        const std::string columns = r.value("watcher_columns");
+        const int left = std::stoi(columns), right = std::stoi(columns.substr(columns.find(',') + 1));
+        const int centre = std::stoi(r.value("watcher_column"));
+        EXPECT_GE(right - left, 8) << columns;
+        EXPECT_LE(left, centre) << columns;
+        EXPECT_GE(right, centre) << columns;
         EXPECT_GT(std::stoi(r.value("walls_checked")), 40);
         EXPECT_GT(std::stoi(r.value("floors_checked")), 40);
         EXPECT_EQ(r.value("texels_wrong"), "0") << r.log();
@@ -103,6 +147,27 @@ TEST(PlayMap3D, SaveAndLoadRestoreTheCamera) {
     EXPECT_EQ(r.value("loaded_is_3d"), "1");
     EXPECT_EQ(r.value("loaded_square"), r.value("saved_square"));
     EXPECT_EQ(r.value("loaded_camera"), r.value("saved_camera"));
+    EXPECT_EQ(r.value("errors"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// Map 300's Map exit square takes the party down to map 302: the 3D map's
+// module on its arrival square facing west, the camera on that square's
+// centre looking west.
+TEST(PlayMap3D, TheMapExitOnMap300LeadsDownTo302) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "down seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("map"), "302");
+    EXPECT_EQ(r.value("is_3d"), "1");
+    EXPECT_EQ(r.value("module_kind"), "2");
+    EXPECT_EQ(r.value("square"), "10,10");
+    EXPECT_EQ(r.value("view_direction"), "3");
+    EXPECT_EQ(r.value("camera"), "4864,1280,4096");
     EXPECT_EQ(r.value("errors"), "0");
 }
 

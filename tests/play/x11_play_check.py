@@ -22,7 +22,9 @@ Touch from the pop-up menu of the crate beside it: its text closed with
 Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; then west along the path row
 onto the inn, its question answered with the mouse, its done text and the
-night's text closed with Return, the sleep picture seen under the latter.
+night's text closed with Return, the sleep picture seen under the latter;
+a seventh start with Up and Left held together onto the Map exit north-west
+of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
 band. After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
@@ -519,6 +521,42 @@ def dungeon_walk(c):
     finally:
         c.x("xdotool", "keyup", "Up")
     c.settle("the 3D view after the walk", [arrived], noise=ON_THE_MAP["noise"], change=2000)
+    return arrived
+
+
+def colour_share(c, shot, colours):
+    """The share of the map area's pixels (game rows 0-191, every 7th
+    pixel) whose colour is among `colours`, and the set of those colours."""
+    end = 192 * (c.geometry[2] // GAME_W) * c.geometry[2] * 3
+    seen = [shot[i:i + 3] for i in range(0, min(end, len(shot)), 21)]
+    return sum(1 for px in seen if px in colours) / max(1, len(seen)), set(seen)
+
+
+def dungeon_exit(c, start, in_3d):
+    """Up and Left held together from the start square: diagonal steps onto
+    map 300's Map exit square three squares north-west, and map 302's 3D
+    view takes the map area: its colours those of the debug jump's view of
+    it, which the 2D map's are not."""
+    colours = colour_share(c, in_3d, set())[1]
+    before = colour_share(c, start, colours)[0]
+    if before > 0.6:
+        raise Failed("the 2D map shares %.2f of its colours with the 3D view" % before)
+    c.x("xdotool", "keydown", "Up")
+    c.x("xdotool", "keydown", "Left")
+    try:
+        deadline = time.monotonic() + 30
+        while True:
+            now = c.shot()
+            share = colour_share(c, now, colours)[0]
+            if share > max(0.75, before + 0.3):
+                break
+            if time.monotonic() > deadline:
+                dump(c, {"exit_walk": now})
+                raise Failed("no 3D view after the walk onto the exit (colour share %.2f, the 2D map's %.2f)"
+                             % (share, before))
+    finally:
+        c.x("xdotool", "keyup", "Left")
+        c.x("xdotool", "keyup", "Up")
 
 
 def debug_battle_flight(c):
@@ -1285,7 +1323,7 @@ def play(c, demo):
     # A third start, a new game again, for the debug mode: what it shows
     # would differ from the saved game's pictures above.
     inspect_chain_square(c, new_game(c, demo, "third"))
-    dungeon_walk(c)
+    in_3d = dungeon_walk(c)
     # Debug mode stays on through a load: the debug battle on the clearing.
     debug_battle_flight(c)
     c.end(c.game)
@@ -1301,6 +1339,11 @@ def play(c, demo):
     # A sixth: east to the crate, then west along the path row onto the inn,
     # a night there.
     inn_square(c, crate_step(c, new_game(c, demo, "sixth")))
+    c.end(c.game)
+
+    # A seventh: Up and Left together from the start onto the Map exit down
+    # to map 302.
+    dungeon_exit(c, new_game(c, demo, "seventh"), in_3d)
     c.end(c.game)
 
 
@@ -1362,7 +1405,7 @@ def main():
         return 0
     except (Failed, subprocess.SubprocessError) as e:
         print("FAILED: %s" % e)
-        for name in ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log"):
+        for name in ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log", "seventh.log"):
             path = os.path.join(work, name)
             if os.path.exists(path):
                 print("---- " + name)

@@ -1576,6 +1576,18 @@ std::vector<Bytes> LockBlocks() {
             FullBlock(kChestEvent, {0, 0, 1, 255, uint8_t(kCrateText)}, kCrate, 0xFFFF)};
 }
 
+// The way down to the dungeon: one Map exit block (kind 0) after the locks',
+// a chain of its own.
+constexpr uint16_t kDungeonExitBlock = kLocksFirstBlock + 4;
+constexpr uint16_t kDungeonExitChain = kLocksFirstChain + std::size(kLocksChainStarts);
+Bytes DungeonExitBlock() {
+    Bytes b = EventBlock(kMapExitEvent, uint8_t(kDungeonArrivalX), 0, 0xFFFF);
+    b[2] = uint8_t(kDungeonArrivalY), b[3] = 3;  // facing west
+    Put16(b, 6, kDungeonMap);
+    Put16(b, 8, 0);
+    return b;
+}
+
 // Writes row y's event entries when a lock's square is on it (Touch).
 bool AddLocksRow(Bytes& m, int y) {
     for (size_t i = 0; i < std::size(kLocksSquareY); i++) {
@@ -1780,7 +1792,9 @@ Bytes FirstMap() {
         if (AddGoodsRow(m, y)) continue;
         if (AddLocksRow(m, y)) continue;
         if (y == 73) {
-            Add16(m, 1);
+            static_assert(kDungeonExitY == 73 && kDungeonExitX < 35);
+            Add16(m, 2);
+            Add16(m, kDungeonExitX), Add16(m, 1u << 0), Add16(m, kDungeonExitBlock);
             Add16(m, 35), Add16(m, 1u << 2), Add16(m, 0);
         } else if (y == 64) {
             Add16(m, 1);
@@ -1823,7 +1837,8 @@ Bytes FirstMap() {
     const std::vector<Bytes> goods = GoodsBlocks();
     const std::vector<Bytes> places = PlaceBlocks();
     const std::vector<Bytes> locks = LockBlocks();
-    Add16(m, uint16_t(kLocksFirstBlock + locks.size()));
+    static_assert(kDungeonExitBlock == kLocksFirstBlock + 4);
+    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1847,6 +1862,8 @@ Bytes FirstMap() {
     for (const Bytes& b : goods) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : places) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : locks) m.insert(m.end(), b.begin(), b.end());
+    const Bytes down = DungeonExitBlock();
+    m.insert(m.end(), down.begin(), down.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1871,6 +1888,7 @@ Bytes FirstMap() {
                  : ScriptChainBlock(c) != 0xFFFF ? ScriptChainBlock(c)
                  : GoodsChainBlock(c) != 0xFFFF  ? GoodsChainBlock(c)
                  : PlaceChainBlock(c) != 0xFFFF  ? PlaceChainBlock(c)
+                 : c == kDungeonExitChain        ? kDungeonExitBlock
                                                  : LocksChainBlock(c));
     }
     return m;
@@ -2113,7 +2131,8 @@ Bytes Backgrounds() {
 
 // LabData of the dungeon. Walls 1 and 2 are the map's ('#' blocks the view,
 // automap kind 1; 'o' a barred pillar); walls 3 and 4 and object group 2
-// complete the set. Group 1 (automap kind 3) is the NPCs' figure.
+// complete the set. Group 1 (automap kind 3) is the NPCs' figure, group 3
+// the watcher's.
 Bytes DungeonLab() {
     lab_writer::Lab lab;
     lab.header.background = 1;
@@ -2129,7 +2148,9 @@ Bytes DungeonLab() {
     lab_writer::Group hall;
     hall.entries[0] = {128, 384, 0, 1};
     hall.entries[1] = {256, 256, 0, 2};
-    lab.groups = {figures, hall};
+    lab_writer::Group watcher;
+    watcher.entries[0] = {256, kDungeonWatcherFigureZ, 0, 3};
+    lab.groups = {figures, hall, watcher};
     lab.floors = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 512}};
     lab.objects = {{0, 1, 1, 32, 96, 96, 288}, {0x04, 2, 1, 64, 64, 256, 256}, {0x09, 3, 4, 32, 64, 128, 256}};
     // The map's walls and pillars stop the party and the NPCs on foot
@@ -2142,7 +2163,7 @@ Bytes DungeonLab() {
     Bytes b = lab_writer::Build(lab);
     // The automap's kinds in the bytes the game leaves unread.
     lab_writer::put16(b, 40, 3);
-    const size_t walls = 40 + 66 * 2 + 2 + 10 * 3 + 2 + 16 * 3 + 2;
+    const size_t walls = 40 + 66 * lab.groups.size() + 2 + 10 * 3 + 2 + 16 * 3 + 2;
     b[walls + 7] = 1;
     return b;
 }
@@ -2332,14 +2353,16 @@ Bytes DungeonMap() {
     m[7] = 1;
     m[8] = kFirstMapPalette;
     m[9] = 5;
-    // Brannock, Ostra, then three monsters; graphics = 3D object group 1.
-    const uint8_t types[5] = {0, 4, 2, 1, 3};
-    const uint8_t kinds[5] = {1, 1, 1, 2, 2};
-    for (int i = 0; i < 5; i++) {
+    // Brannock, Ostra, then three monsters and the watcher; graphics = 3D
+    // object group 1, the watcher's 3.
+    const uint8_t types[6] = {0, 4, 2, 1, 3, 2};
+    const uint8_t kinds[6] = {1, 1, 1, 2, 2, 1};
+    static_assert(kDungeonWatcherSlot == 5);
+    for (int i = 0; i < 6; i++) {
         const size_t r = 10 + 10 * size_t(i);
         m[r] = uint8_t(i < 2 ? i + 1 : 1);
         Put16(m, r + 2, 0xFFFF);
-        Put16(m, r + 4, 1);
+        Put16(m, r + 4, i == kDungeonWatcherSlot ? 3 : 1);
         m[r + 6] = kinds[i];
         m[r + 7] = types[i];
     }
@@ -2383,6 +2406,7 @@ Bytes DungeonMap() {
     m.insert(m.end(), {6, 5});
     m.insert(m.end(), {10, 2});
     m.insert(m.end(), {2, 10});
+    m.insert(m.end(), {uint8_t(kDungeonWatcherX), uint8_t(kDungeonWatcherY)});
     // Two automap locations: the party's arrival square (10, 10) and the
     // western hall (6, 10), visited bits 1 and 2; their names are map text 0.
     Add16(m, 2);

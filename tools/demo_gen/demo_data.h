@@ -40,9 +40,25 @@ inline constexpr int kDungeonW = 12, kDungeonH = 12;
 // barred door north of the arrival square (Touch), both walls.
 inline constexpr uint16_t kDungeonSignX = 7, kDungeonSignY = 10;
 inline constexpr uint16_t kDungeonDoorX = 10, kDungeonDoorY = 9;
+// Map 300's way down to map 302: a Map exit square inside the walking
+// course, three squares north-west of the start square, so that Up and Left
+// held together from there walk onto it (no other walk crosses it); it puts
+// the party on the 3D map's arrival square facing west.
+inline constexpr int kDungeonExitX = 28, kDungeonExitY = 73;
+inline constexpr uint16_t kDungeonArrivalX = 10, kDungeonArrivalY = 10;
+// Map 302's watcher: a person standing still (NPC slot 5) at the western
+// end of the corridor south of the arrival row, in view of the arrival
+// square facing west (through the corridor's opening) and west of where the
+// walks along these rows turn back.
+// His figure (object group 3) stands kDungeonWatcherFigureZ units from his
+// square's southern edge, in the middle across, so that all of it shows
+// past the corner of the wall west of the opening.
+inline constexpr uint16_t kDungeonWatcherX = 5, kDungeonWatcherY = 11, kDungeonWatcherSlot = 5;
+inline constexpr int16_t kDungeonWatcherFigureZ = 128;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
 // Map 300's walking course around the start square: plain floor free of
-// NPCs and routes, ended in the east by a hedge column whose class bits
+// NPCs and routes (one square north-west of the start, kDungeonExit*, leads
+// down to map 302), ended in the east by a hedge column whose class bits
 // refuse every movement class; the sign stands west of the course.
 inline constexpr int kCourseLeft = 28, kCourseTop = 70, kCourseRight = 33, kCourseBottom = 80;
 inline constexpr int kHedgeX = 34, kHedgeTop = 60, kHedgeBottom = 82;
