@@ -150,10 +150,6 @@ TEST(PlayMap3D, SaveAndLoadRestoreTheCamera) {
     EXPECT_EQ(r.value("errors"), "0");
 }
 
-}  // namespace
-
-namespace {
-
 // Map 300's Map exit square takes the party down to map 302: the 3D map's
 // module on its arrival square facing west, the camera on that square's
 // centre looking west.

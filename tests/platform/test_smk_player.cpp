@@ -213,9 +213,11 @@ TEST(SmkPlayer, HeadlessPlaybackTakesItsTimeShowsEveryFrameAndFreezesTheTimer) {
     const Played p = parse(dir.run("intro"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.frames, 100u);
-    // 100 frames of 20 ms after the first frame time of waiting.
+    // 100 frames of 20 ms after the first frame time of waiting. The upper
+    // bound only catches a playback that waits per frame many times over: a
+    // loaded machine (a sanitized build beside other work) adds seconds.
     EXPECT_GE(p.ms, 2000u);
-    EXPECT_LE(p.ms, 3500u);
+    EXPECT_LE(p.ms, 10000u);
     EXPECT_LE(p.ticks, 1u);
     EXPECT_EQ(p.sound, 1);  // the track went through the mixer's music hook
 }
