@@ -127,9 +127,11 @@ void Behave_home_in(uint32_t entry) {
     if (distance < s.Min_distance) distance = s.Min_distance;
     else if (distance > s.Max_distance) distance = s.Max_distance;
     s.Distance = uint16_t(distance);
-    c.X = Scene_add(c.X, int32_t(d[0] * (D - distance) / D));
-    c.Y = Scene_add(c.Y, int32_t(d[1] * (D - distance) / D));
-    c.Z = Scene_add(c.Z, int32_t(d[2] * (D - distance) / D));
+    // Wide enough for any two scene points.
+    const auto move = [&](int64_t axis) { return int32_t(static_cast<__int128>(axis) * (D - distance) / D); };
+    c.X = Scene_add(c.X, move(d[0]));
+    c.Y = Scene_add(c.Y, move(d[1]));
+    c.Z = Scene_add(c.Z, move(d[2]));
 }
 
 void Behave_animate_frames(uint32_t entry) {

@@ -105,7 +105,7 @@ void Behave_palette_flash(uint32_t entry) {
     }
     const int32_t T = s.Duration, H = T / 2;
     if (s.Elapsed >= T) return;
-    int32_t h = H - s.Elapsed;
+    int64_t h = int64_t(H) - s.Elapsed;
     if (h < 0) {
         h = -h;
         // The hold comes once, just after the middle.
@@ -114,7 +114,7 @@ void Behave_palette_flash(uint32_t entry) {
             s.Hold = -1;
         }
     }
-    const int32_t level = int32_t(int64_t(s.Peak) * (H - h) / H);
+    const int32_t level = int32_t(s.Peak * (H - h) / H);
     if (s.Hold_left < 1) {
         s.Elapsed++;
         blend_battle_colours(s.Red, s.Green, s.Blue, level);
@@ -244,5 +244,7 @@ void Behave_flicker(uint32_t entry) {
     if (!s.Landed) return;
     if (c.Size_X > 5) c.Size_X = uint16_t(c.Size_X - 2);
     if (c.Size_Y > 5) c.Size_Y = uint16_t(c.Size_Y - 2);
-    if (s.Fade_count++ > 20) delete_own_comob(entry);
+    const int32_t faded = s.Fade_count;
+    s.Fade_count = Scene_add(faded, 1);
+    if (faded > 20) delete_own_comob(entry);
 }

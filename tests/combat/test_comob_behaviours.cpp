@@ -232,7 +232,7 @@ TEST_F(ComobBehaviours, FrameRunsAreComputedFromTheStartAndEndTheCOMOB) {
         std::vector<int> seen;
         while (In_use(c) && seen.size() < 20) {
             Update_COMOBs();
-            seen.push_back(COMOB_at(c)->Frame);
+            seen.push_back(+COMOB_at(c)->Frame);
         }
         EXPECT_EQ(seen, k.frames);
         EXPECT_FALSE(In_use(c));
@@ -252,24 +252,24 @@ TEST_F(ComobBehaviours, ShadowIsBuiltFollowsAndGoesWithItsMaster) {
     const uint32_t shadow = Add_shadow_COMOB(master);
     ASSERT_NE(shadow, 0u);
     const COMOB& s = *COMOB_at(shadow);
-    EXPECT_EQ(s.Flags, COMOB_IN_USE);
-    EXPECT_EQ(s.Owned, OWNED_SHADOW);
-    EXPECT_EQ(s.Draw_mode, 3);
+    EXPECT_EQ(+s.Flags, COMOB_IN_USE);
+    EXPECT_EQ(+s.Owned, OWNED_SHADOW);
+    EXPECT_EQ(+s.Draw_mode, 3);
     EXPECT_EQ(+s.X, 1200);
     EXPECT_EQ(+s.Y, 0);
     EXPECT_EQ(+s.Z, -300);
-    EXPECT_EQ(s.Frame, 3);
-    EXPECT_EQ(s.Size_X, 150);
-    EXPECT_EQ(s.Size_Y, 120);
-    EXPECT_EQ(s.Hotspot_X, 50);
-    EXPECT_EQ(s.Hotspot_Y, 50);
-    EXPECT_EQ(s.Colour_table, 0u);
-    EXPECT_EQ(s.Colour_table_offset, Game_ToGame(ShadingTables[0]));
-    EXPECT_EQ(s.Graphics, graphics);
+    EXPECT_EQ(+s.Frame, 3);
+    EXPECT_EQ(+s.Size_X, 150);
+    EXPECT_EQ(+s.Size_Y, 120);
+    EXPECT_EQ(+s.Hotspot_X, 50);
+    EXPECT_EQ(+s.Hotspot_Y, 50);
+    EXPECT_EQ(+s.Colour_table, 0u);
+    EXPECT_EQ(+s.Colour_table_offset, Game_ToGame(ShadingTables[0]));
+    EXPECT_EQ(+s.Graphics, graphics);
     const Behaviour& b = Behaviour_pool[0];
-    EXPECT_EQ(b.COMOB, shadow);
-    EXPECT_EQ(b.Second_COMOB, master);
-    EXPECT_EQ(b.Handler, Game_RoutineId(&Behave_shadow));
+    EXPECT_EQ(+b.COMOB, shadow);
+    EXPECT_EQ(+b.Second_COMOB, master);
+    EXPECT_EQ(+b.Handler, Game_RoutineId(&Behave_shadow));
 
     Compact_COMOB_list();
     m.dX = 100, m.dY = 300;
@@ -278,8 +278,8 @@ TEST_F(ComobBehaviours, ShadowIsBuiltFollowsAndGoesWithItsMaster) {
     Update_COMOBs();
     EXPECT_EQ(+s.X, 1300);
     EXPECT_EQ(+s.Y, 0);
-    EXPECT_EQ(s.Frame, 5);
-    EXPECT_EQ(s.Size_X, 90);
+    EXPECT_EQ(+s.Frame, 5);
+    EXPECT_EQ(+s.Size_X, 90);
 
     // The master's graphics are freed once, by the master.
     Delete_COMOB(master);
@@ -343,25 +343,25 @@ TEST_F(ComobBehaviours, EmitterShowersTwoSparklesPerFrameFromTheDraws) {
         SCOPED_TRACE(i);
         const uint32_t sparkle = COMOB_list[1 + i];
         const COMOB& s = *COMOB_at(sparkle);
-        EXPECT_EQ(s.Flags, COMOB_IN_USE);
+        EXPECT_EQ(+s.Flags, COMOB_IN_USE);
         EXPECT_EQ(+s.X, want[i].x);
         EXPECT_EQ(+s.Y, 10000);
         EXPECT_EQ(+s.Z, want[i].z);
         EXPECT_EQ(+s.dX, 0);
         EXPECT_EQ(+s.dY, want[i].dy);
-        EXPECT_EQ(s.Lifetime, want[i].lifetime);
-        EXPECT_EQ(s.Frame, want[i].frame);
-        EXPECT_EQ(s.Nr_frames, 3);
-        EXPECT_EQ(s.Draw_mode, 4);
-        EXPECT_EQ(s.Colour_table, Transparency_tables);
-        EXPECT_EQ(s.Colour_table_offset, 0x20000u);
-        EXPECT_EQ(s.Hotspot_X + s.Hotspot_Y, 100);
-        EXPECT_EQ(s.Size_X + s.Size_Y, 200);
-        EXPECT_EQ(s.Graphics, Particle_graphics[0]);
-        EXPECT_EQ(s.Owned, 0);
+        EXPECT_EQ(+s.Lifetime, want[i].lifetime);
+        EXPECT_EQ(+s.Frame, want[i].frame);
+        EXPECT_EQ(+s.Nr_frames, 3);
+        EXPECT_EQ(+s.Draw_mode, 4);
+        EXPECT_EQ(+s.Colour_table, Transparency_tables);
+        EXPECT_EQ(+s.Colour_table_offset, 0x20000u);
+        EXPECT_EQ(+s.Hotspot_X + s.Hotspot_Y, 100);
+        EXPECT_EQ(+s.Size_X + s.Size_Y, 200);
+        EXPECT_EQ(+s.Graphics, Particle_graphics[0]);
+        EXPECT_EQ(+s.Owned, 0);
         const Behaviour& b = Behaviour_pool[1 + i];
-        EXPECT_EQ(b.COMOB, sparkle);
-        EXPECT_EQ(b.Handler, Game_RoutineId(&Behave_falling_sparkle));
+        EXPECT_EQ(+b.COMOB, sparkle);
+        EXPECT_EQ(+b.Handler, Game_RoutineId(&Behave_falling_sparkle));
         EXPECT_EQ(+Behaviour_state<FallingSparkleState>(Game_ToGame(&b))->Is_child, 0);
     }
 
@@ -398,16 +398,16 @@ TEST_F(ComobBehaviours, SparklesShedOnAQuarterOfTheirDrawsAndFallToTheGround) {
     EXPECT_EQ(+s.Y, 8700);
     EXPECT_EQ(+s.Z, -400);
     EXPECT_EQ(+s.dY, -300);
-    EXPECT_EQ(s.Lifetime, 23);
-    EXPECT_EQ(s.Frame, 1);
-    EXPECT_EQ(s.Nr_frames, 2);
-    EXPECT_EQ(s.Size_X + s.Size_Y, 100);
-    EXPECT_EQ(s.Graphics, Particle_graphics[7]);
-    EXPECT_EQ(s.Draw_mode, 4);
-    EXPECT_EQ(s.Colour_table_offset, 0x20000u);
+    EXPECT_EQ(+s.Lifetime, 23);
+    EXPECT_EQ(+s.Frame, 1);
+    EXPECT_EQ(+s.Nr_frames, 2);
+    EXPECT_EQ(+s.Size_X + s.Size_Y, 100);
+    EXPECT_EQ(+s.Graphics, Particle_graphics[7]);
+    EXPECT_EQ(+s.Draw_mode, 4);
+    EXPECT_EQ(+s.Colour_table_offset, 0x20000u);
     // Entry 1 was still the second sparkle's when the shed one took entry 2.
     const uint32_t child = Game_ToGame(&Behaviour_pool[2]);
-    EXPECT_EQ(Game_ToHostAs<Behaviour>(child)->COMOB, shed);
+    EXPECT_EQ(+Game_ToHostAs<Behaviour>(child)->COMOB, shed);
     EXPECT_EQ(+Behaviour_state<FallingSparkleState>(child)->Is_child, 1);
 
     // A shed sparkle never draws; its parent draws once (3: no shed); in a
@@ -441,8 +441,8 @@ TEST_F(ComobBehaviours, FullPoolsStopTheSparklesWithoutOrphans) {
     First_step_of_frame = 1;
     Update_COMOBs();
     EXPECT_EQ(Seen_draws.log.size(), 10u);
-    EXPECT_EQ(COMOB_at(COMOB_list[1])->Frame, 0);
-    EXPECT_EQ(COMOB_at(COMOB_list[1])->Nr_frames, 0);
+    EXPECT_EQ(+COMOB_at(COMOB_list[1])->Frame, 0);
+    EXPECT_EQ(+COMOB_at(COMOB_list[1])->Nr_frames, 0);
 
     // One behaviour entry left: the first sparkle gets it, the second COMOB
     // is deleted again and nothing more is drawn.

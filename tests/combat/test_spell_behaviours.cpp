@@ -68,8 +68,8 @@ protected:
         EXPECT_EQ(+r.X, x);
         EXPECT_EQ(+r.Y, y);
         EXPECT_EQ(+r.Z, z);
-        EXPECT_EQ(r.Size_X, size_x);
-        EXPECT_EQ(r.Size_Y, size_y);
+        EXPECT_EQ(+r.Size_X, size_x);
+        EXPECT_EQ(+r.Size_Y, size_y);
     }
 };
 
@@ -263,7 +263,7 @@ TEST_F(SpellBehaviours, DriftStaysInsideTheSceneOverASeededRun) {
     EXPECT_EQ(high[0], 19200);
     EXPECT_EQ(low[1], -8000);
     EXPECT_EQ(high[2], 16000);
-    EXPECT_LE(std::abs(Behaviour_state<DriftInBoundsState>(entry)->Speed_X), 80);
+    EXPECT_LE(std::abs(+Behaviour_state<DriftInBoundsState>(entry)->Speed_X), 80);
     const COMOB& s = *COMOB_at(still);
     EXPECT_EQ(+s.X + s.Y + s.Z, 18);
 }
@@ -320,8 +320,8 @@ TEST_F(SpellBehaviours, LaggingFollowerStandsWhereItsMasterWasAnUpdateBefore) {
     std::vector<int> x, z;
     for (int i = 0; i < 4; i++) {
         Update_COMOBs();
-        x.push_back(COMOB_at(c)->X);
-        z.push_back(COMOB_at(c)->Z);
+        x.push_back(+COMOB_at(c)->X);
+        z.push_back(+COMOB_at(c)->Z);
     }
     EXPECT_EQ(x, (std::vector<int>{-50, 100, 200, 300}));
     EXPECT_EQ(z, (std::vector<int>{0, -10, -20, -30}));
