@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include "src/combat/behaviours.h"
+
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
+#include "src/ui/colours.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
 
@@ -81,6 +84,7 @@ uint16_t Init_COMOBs(uint16_t transparency_subfile) {
     std::memset(Effect_graphics, 0, sizeof Effect_graphics);
     std::memset(Particle_graphics, 0, sizeof Particle_graphics);
     Transparency_tables = 0;
+    Palette_blended_in_battle = 0;
     std::memset(&g_storage, 0, sizeof g_storage);
     std::memset(Behaviour_pool, 0, sizeof Behaviour_pool);
     for (int i = 0; i < EFFECT_GRAPHICS_COUNT; i++) {
@@ -111,6 +115,12 @@ void Delete_all_COMOBs() {
     for (uint32_t& h : Particle_graphics) free_handle(h);
     for (uint32_t& h : Effect_graphics) free_handle(h);
     free_handle(Transparency_tables);
+    // A palette behaviour's last blend outlives its COMOB: the battle's
+    // colours go back untinted with the battle.
+    if (Palette_blended_in_battle) {
+        Set_palette_blend(0, 192, 0, 0, 0, 0);
+        Palette_blended_in_battle = 0;
+    }
 }
 
 uint32_t Add_COMOB() {

@@ -8,15 +8,19 @@
 // 80 operations: COMOBs added with any fields (every draw mode, frames,
 // scales, hotspots, positions up to the 32-bit limits, owned handles with
 // their own load), deleted, copied, hidden, given behaviours whose handlers
-// add, delete and hide COMOBs, and frames drawn, updated and animated.
+// add, delete and hide COMOBs, and the game's own behaviours (the combat
+// view's and the spell effects') with state bytes from the generator, the
+// sparkles on particle graphics of the input and with the first step of a
+// frame on and off, and frames drawn, updated and animated.
 //
 // After every operation: the behaviour count matches the entries in use,
 // the list holds only pool addresses and its counts stay in order, nothing
-// is claimed; after every drawn frame nothing outside the view's 360 x 192
+// is claimed; a shadow stands on the ground under its master after each
+// update; after every drawn frame nothing outside the view's 360 x 192
 // pixels changed (guards around the screen's buffer, the rows below the
 // view) and the clip rectangle is back. At the end Delete_all_COMOBs and the
 // program's own loads leave no block allocated: every owner freed exactly
-// its load, and the memory manager is sound.
+// its load, the memory manager is sound, and no palette blend is left.
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -26,6 +30,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/combat/combat.h"
+#include "src/combat/behaviours.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
 #include "src/game_screens.h"
@@ -49,7 +54,7 @@ constexpr uint32_t kGuard = 4096;
 constexpr uint32_t kScreenBytes = 360 * 240;
 std::mt19937_64 g_rng;
 uint8_t* g_screen = nullptr;  // guard, screen, guard
-uint64_t g_inputs = 0, g_frames = 0, g_comobs = 0, g_handlers = 0;
+uint64_t g_inputs = 0, g_frames = 0, g_comobs = 0, g_handlers = 0, g_game_behaviours = 0, g_shadows = 0;
 
 uint32_t rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
 int32_t any_s32() {
@@ -112,6 +117,55 @@ void hide_and_follow(uint32_t entry) {
     b.State[31]++;
 }
 
+// The game's behaviours; those that follow a master get one.
+BehaviourHandler* const kGameBehaviours[] = {
+    &Behave_fall_and_bounce, &Behave_oscillate, &Behave_home_in, &Behave_animate_frames, &Behave_shadow,
+    &Behave_emit_falling_sparkles, &Behave_falling_sparkle, &Behave_scale_then_delete,
+    &Behave_pulse_size_then_delete, &Behave_pulse_size, &Behave_palette_flash, &Behave_palette_cycle,
+    &Behave_oscillate_then_delete, &Behave_drift_in_bounds, &Behave_follow_master, &Behave_follow_with_lag,
+    &Behave_fall_then_delete, &Behave_flicker};
+constexpr size_t kFollowers = 14;  // from Behave_follow_master on: need a master
+
+// Small values mostly (the ranges the attaching code uses), any bits sometimes.
+void fill_state(uint8_t* state) {
+    for (int i = 0; i < BEHAVIOUR_STATE_SIZE; i += 2) {
+        const uint32_t v = rnd(4) ? rnd(rnd(2) ? 12 : 1200) - (rnd(3) ? 0 : 600) : uint32_t(g_rng());
+        state[i] = uint8_t(v), state[i + 1] = uint8_t(v >> 8);
+        if (i % 4 == 2 && rnd(2)) state[i] = state[i + 1] = (state[i - 1] & 0x80) ? 0xFF : 0;  // 32-bit sign
+    }
+}
+
+void add_game_behaviour() {
+    const size_t k = rnd(sizeof kGameBehaviours / sizeof kGameBehaviours[0]);
+    uint32_t second = rnd(2) ? random_comob() : 0;
+    if (k >= kFollowers && !second) second = random_comob();
+    const uint32_t entry = Add_behaviour(random_comob(), second, Game_RoutineId(kGameBehaviours[k]));
+    if (!entry) return;
+    if (rnd(4)) fill_state(Game_ToHostAs<Behaviour>(entry)->State);
+    g_game_behaviours++;
+}
+
+// Every shadow whose master is active stands under it after an update,
+// unless a later entry of the same pass may have moved either of them.
+void check_shadows() {
+    const uint32_t shadow = Game_RoutineId(&Behave_shadow);
+    const uint32_t pool = Game_ToGame(&COMOB_pool[0]);
+    for (int i = 0; i < BEHAVIOUR_COUNT; i++) {
+        const Behaviour& b = Behaviour_pool[i];
+        if (!b.COMOB || b.Handler != shadow || b.COMOB == b.Second_COMOB) continue;
+        if (b.Second_COMOB - pool >= COMOB_COUNT * sizeof(COMOB)) continue;
+        bool touched_later = false;
+        for (int j = i + 1; j < BEHAVIOUR_COUNT && !touched_later; j++)
+            touched_later = Behaviour_pool[j].COMOB && (Behaviour_pool[j].COMOB == b.COMOB || Behaviour_pool[j].COMOB == b.Second_COMOB);
+        if (touched_later) continue;
+        const COMOB &s = *COMOB_at(b.COMOB), &m = *COMOB_at(b.Second_COMOB);
+        if (!(s.Flags & COMOB_ACTIVE) || !(m.Flags & COMOB_ACTIVE)) continue;
+        g_shadows++;
+        check(s.Y == 0 && s.X == m.X && s.Z == m.Z && s.Frame == uint16_t(m.Frame + 1) && s.Size_X == m.Size_X,
+              "a shadow not under its master");
+    }
+}
+
 void check_world() {
     uint16_t used = 0;
     for (const Behaviour& b : Behaviour_pool) used += b.COMOB != 0;
@@ -172,13 +226,19 @@ void fuzz_one(const uint8_t* data, size_t size) {
     Bytes back(360 * 192);
     for (size_t i = 0; i < back.size(); i++) back[i] = uint8_t(i % 191 + 1);
     Combat_background_data = block_with(back);
+    // The sparkles' particle graphics: loads of their own, freed with the battle.
+    Particle_graphics[0] = rnd(4) ? block_with(in.bytes(in.take(1) % 64 + 1)) : 0;
+    Particle_graphics[7] = rnd(4) ? block_with(in.bytes(in.take(1) % 64 + 1)) : 0;
+    Palette_blend = PaletteBlend{};
+    Palette_blended_in_battle = 0;
     const OPM before = Screen_OPM;
 
     const uint32_t handlers[] = {Game_RoutineId(&noop), Game_RoutineId(&delete_own), Game_RoutineId(&delete_second),
                                  Game_RoutineId(&spawn), Game_RoutineId(&hide_and_follow)};
     const uint32_t ops = 20 + rnd(61);
     for (uint32_t op = 0; op < ops; op++) {
-        switch (rnd(12)) {
+        First_step_of_frame = uint16_t(rnd(3) != 0);
+        switch (rnd(14)) {
             case 0:
             case 1: {
                 const uint32_t n = 1 + rnd(rnd(4) == 0 ? 300 : 4);
@@ -199,7 +259,19 @@ void fuzz_one(const uint8_t* data, size_t size) {
                 g_frames++;
                 check_screen(below, before);
                 break;
-            case 7: Update_COMOBs(); break;
+            case 7:
+            case 12:
+                Update_COMOBs();
+                check_shadows();
+                break;
+            case 13: {
+                const uint32_t n = 1 + rnd(rnd(4) == 0 ? 100 : 3);
+                for (uint32_t k = 0; k < n; k++) {
+                    if (rnd(5) == 0) g_shadows += Add_shadow_COMOB(random_comob()) != 0;
+                    else add_game_behaviour();
+                }
+                break;
+            }
             case 8: Animate_COMOBs(); break;
             case 9: Remove_behaviour(Game_ToGame(&Behaviour_pool[rnd(BEHAVIOUR_COUNT)])); break;
             case 10: {
@@ -215,7 +287,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
         if (ERROR_num_errors > 10) ERROR_ClearStack();
     }
 
+    const bool blended = Palette_blended_in_battle;
     Delete_all_COMOBs();
+    check(!blended || Palette_blend.percentage == 0, "the battle's end left a palette blend");
+    check(Palette_blended_in_battle == 0, "the palette mark outlived the battle");
     for (uint32_t g : g_graphics) MEM_FreeMemory(g);
     MEM_FreeMemory(g_colours);
     MEM_FreeMemory(Combat_background_data);
@@ -227,9 +302,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 void fuzz_teardown() {
-    std::printf("inputs %llu, frames %llu, COMOBs %llu, handler runs %llu\n", static_cast<unsigned long long>(g_inputs),
-                static_cast<unsigned long long>(g_frames), static_cast<unsigned long long>(g_comobs),
-                static_cast<unsigned long long>(g_handlers));
+    std::printf("inputs %llu, frames %llu, COMOBs %llu, handler runs %llu, game behaviours %llu, shadows %llu\n",
+                static_cast<unsigned long long>(g_inputs), static_cast<unsigned long long>(g_frames),
+                static_cast<unsigned long long>(g_comobs), static_cast<unsigned long long>(g_handlers),
+                static_cast<unsigned long long>(g_game_behaviours), static_cast<unsigned long long>(g_shadows));
     OPM_Del(Game_ToGame(&Screen_OPM));
     x86_free(g_screen);
     MEM_ClearPersistentMemory();
