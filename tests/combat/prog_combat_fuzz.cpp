@@ -127,10 +127,6 @@ void random_action(uint32_t participant) {
     }
 }
 
-void random_choice(uint32_t participant) {
-    Participant_at(participant)->action = uint16_t(rnd(8));
-}
-
 void check_field() {
     for (int s = 0; s < COMBAT_SQUARES; s++)
         if (const uint32_t a = Battlefield[s].participant) {
@@ -223,10 +219,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const uint32_t with_party = blocks_in_use();
 
     for (int a = 1; a <= COMBAT_ACTION_COUNT; a++) CombatActionTable[a].handler = rnd(4) ? &random_action : nullptr;
-    Standin_monster_action_chooser = &random_choice;
     Standin_graphics_failures = rnd(8) == 0 ? uint32_t(g_rng()) : 0;
-    Standin_has_ammunition = uint16_t(rnd(2));
-    Standin_sideways_left_first = uint16_t(rnd(2));
 
     Clear_combat_participants();
     std::memset(Battlefield, 0, sizeof Battlefield);

@@ -973,11 +973,12 @@ Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares) {
 // A monster character: the record, then graphics number, back-and-forth
 // mask, frame numbers [8][32] and step counts [8] of its animations (0 the
 // walk, 1 an attack that swings back).
-Bytes MonsterCharacter(const CharacterSpec& spec, uint8_t strategy, uint8_t display_kind, uint8_t graphics,
-                       uint16_t speed, uint16_t experience) {
+Bytes MonsterCharacter(const CharacterSpec& spec, uint8_t strategy, uint8_t courage, uint8_t display_kind,
+                       uint8_t graphics, uint16_t speed, uint16_t experience) {
     Bytes r = Character(spec);
     r[12] = strategy;
     r[13] = display_kind;
+    r[15] = courage;
     Put16(r, 32, experience);
     Put16(r, 42 + 8 * 3, speed);
     r.resize(kMonsterSize, 0);
@@ -2758,8 +2759,13 @@ void Build_demo_tree(Tree* out) {
         wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
         const CharacterSpec bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
                                    {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
-        t.files[x + "MONCHAR0.XLD"] = Library({MonsterCharacter(wolf, 1, 1, 1, 65, 20),
-                                               MonsterCharacter(bandit, 2, 2, 2, 40, 35)});
+        // The wolves have no natural weapons (damage 0) and never lose their
+        // courage: they stand their ground, so a new game's Tamsin alone wins
+        // the wolf pack's battle with the attack order.
+        Bytes wolf_record = MonsterCharacter(wolf, 1, 100, 1, 1, 65, 20);
+        Put16(wolf_record, 218, 0);
+        t.files[x + "MONCHAR0.XLD"] = Library({wolf_record,
+                                               MonsterCharacter(bandit, 2, 50, 2, 2, 40, 35)});
         static_assert(kMonsterGroups == 3 && kDebugBattleGroup == 2 && kWolfGroup == 3);
         t.files[x + "MONGRP0.XLD"] = Library({MonsterGroup({{8, 2}}), MonsterGroup({{7, 2}, {10, 1}}),
                                               MonsterGroup({{1, 1}, {3, 1}, {8, 1}})});
