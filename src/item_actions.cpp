@@ -172,10 +172,14 @@ uint16_t Put_item_default(uint32_t record) {
 }
 
 uint16_t Find_body_slot_for_item(uint32_t item_data) {
+    return Find_character_body_slot_for_item(Inventory_member_handle, item_data);
+}
+
+uint16_t Find_character_body_slot_for_item(uint32_t character, uint32_t item_data) {
     const auto* item = static_cast<const ItemData*>(Game_ToHostChecked(item_data, sizeof(ItemData)));
     if (!item) return NO_BODY_SLOT;
     const uint8_t place = item->body_place;
-    Character c(Inventory_member_handle);
+    Character c(character);
     if (!c) return NO_BODY_SLOT;
     auto free = [&](uint16_t s) { return Item_packet_is_empty(c.slot(s)) != 0; };
     if (place == BODY_PLACE_EITHER_HAND) {

@@ -62,6 +62,8 @@ uint16_t Put_item_default(uint32_t record);
 // The body slot 1-9 of the inventory member where the item (game address of
 // its ItemData, body place 1-10) can be equipped now, or 0xFFFF.
 uint16_t Find_body_slot_for_item(uint32_t item_data);
+// The same rules on the body slots of the given character.
+uint16_t Find_character_body_slot_for_item(uint32_t character, uint32_t item_data);
 // A body slot loses one unit whatever is asked; a backpack slot the quantity,
 // at most what it holds. An emptied packet is cleared.
 void Remove_items_from_slot(uint32_t character, uint16_t slot, uint16_t quantity);

@@ -53,7 +53,7 @@ void Choose_automatic_action(uint32_t participant) {
     if (conditions & (1u << CONDITION_RETREAT)) {
         if (p.column >= COMBAT_COLUMNS || p.row > BACK_ROW) return;
         if (p.side != SIDE_PARTY) {
-            Choose_monster_retreat(participant);
+            Retreat_monster(participant);
         } else if (p.row == BACK_ROW && !(conditions & CONDITIONS_NO_FLEEING)) {
             p.action = COMBAT_ACTION_FLEE;
         } else {
@@ -84,10 +84,10 @@ void Choose_retreat_move(uint32_t participant) {
     while (length < range && r != BACK_ROW) {
         if (free >> ((r + 1) * COMBAT_COLUMNS + c) & 1) {
             r++;
-        } else if (const uint16_t below = Find_sideways_column(c, uint16_t(r + 1), free); below != c) {
+        } else if (const uint16_t below = Step_sideways_randomly(c, uint16_t(r + 1), free); below != c) {
             c = below;
             r++;
-        } else if (const uint16_t beside = Find_sideways_column(c, r, free); beside != c) {
+        } else if (const uint16_t beside = Step_sideways_randomly(c, r, free); beside != c) {
             c = beside;
         } else {
             break;
@@ -118,7 +118,7 @@ void Choose_random_attack(uint32_t participant) {
     uint16_t action = COMBAT_ACTION_NONE, slot = NO_SLOT, square = NO_SQUARE;
     const uint16_t long_slot = Find_equipped_item_type(p.character_data, ITEM_TYPE_LONG_WEAPON);
     if (long_slot != NO_SLOT) {
-        if (!Has_ammunition(participant, long_slot)) return;
+        if (!Weapon_has_ammunition(participant, long_slot)) return;
         if (const uint32_t targets = squares_of_everyone(p, false)) {
             square = Pick_random_square(targets);
             action = COMBAT_ACTION_LONG;

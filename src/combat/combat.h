@@ -444,3 +444,7 @@ uint16_t Compute_attack_damage(uint32_t attacker, uint32_t target);
 uint16_t Check_item_breakage(uint32_t character, uint16_t slot_mask, uint16_t type_mask);
 void Use_ammunition(uint32_t participant, uint16_t weapon_slot);
 void Consume_missile(uint32_t participant, uint16_t slot);
+
+// ---- The monsters' choices ------------------------------------------------------
+
+#include "src/combat/monster_ai.h"

@@ -1,4 +1,4 @@
-// STAND-IN of the combat view, the monster AI and the tactical window; see
+// STAND-IN of the combat view and the tactical window; see
 // combat.h.
 #include "src/standins/combat.h"
 
@@ -123,48 +123,3 @@ void Show_combat_event(uint32_t participant, uint16_t event, uint32_t argument) 
     }
     if (event == SHOW_REMOVE) p->monster_graphics = 0;
 }
-
-void (*Standin_monster_action_chooser)(uint32_t participant) = nullptr;
-uint32_t Standin_monster_action_calls = 0;
-
-void Choose_monster_action(uint32_t participant) {
-    Standin_monster_action_calls++;
-    if (Standin_monster_action_chooser) Standin_monster_action_chooser(participant);
-}
-
-StandinMonsterRetreats Standin_monster_retreats{};
-
-void Choose_monster_retreat(uint32_t participant) {
-    Standin_monster_retreats.count++;
-    Standin_monster_retreats.last = participant;
-}
-
-uint16_t Standin_sideways_left_first = 1;
-
-uint16_t Find_sideways_column(uint16_t column, uint16_t row, uint32_t mask) {
-    const auto in_mask = [&](int c) {
-        return c >= 0 && c < COMBAT_COLUMNS && row < COMBAT_ROWS && (mask >> (row * COMBAT_COLUMNS + c) & 1);
-    };
-    const int first = Standin_sideways_left_first ? column - 1 : column + 1;
-    const int second = Standin_sideways_left_first ? column + 1 : column - 1;
-    if (in_mask(first)) return uint16_t(first);
-    if (in_mask(second)) return uint16_t(second);
-    return column;
-}
-
-uint32_t Standin_last_pick_mask = 0;
-
-uint16_t Pick_random_square(uint32_t mask) {
-    Standin_last_pick_mask = mask;
-    for (uint16_t s = 0; s < 32; s++)
-        if (mask >> s & 1) return s;
-    return 0xFFFF;
-}
-
-uint32_t Standin_monster_strategy = 0;
-
-uint32_t Get_monster_strategy(uint32_t) { return Standin_monster_strategy; }
-
-uint16_t Standin_has_ammunition = 1;
-
-uint16_t Has_ammunition(uint32_t, uint16_t) { return Standin_has_ammunition; }

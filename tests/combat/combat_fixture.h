@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/clib_rand.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
 #include "tests/combat/comob_fixture.h"
@@ -33,7 +35,30 @@ inline void Record_combat_message(uint16_t n, uint32_t text) {
     if (!n) Combat_messages.texts.emplace_back(text ? Game_ToHostAs<const char>(text) : "");
 }
 
+// Every draw of the game's generator with its caller's tag, in order; while
+// `script` holds values the draws answer them instead, first to last.
+struct Draw {
+    std::string tag;
+    int32_t value;
+    bool operator==(const Draw&) const = default;
+};
+struct DrawLog {
+    std::vector<Draw> log;
+    std::deque<int32_t> script;
+};
+inline DrawLog Logged_draws;
+inline int32_t log_draw(const char* tag, int32_t value) {
+    if (!Logged_draws.script.empty()) {
+        value = Logged_draws.script.front();
+        Logged_draws.script.pop_front();
+    }
+    Logged_draws.log.push_back(Draw{tag ? tag : "", value});
+    return value;
+}
+inline void Script_draws(std::initializer_list<int32_t> values) { Logged_draws.script.assign(values); }
+
 // Offsets in a character record.
+constexpr size_t kStrategy = 12, kCharacterFlags = 14, kCourage = 15;
 constexpr size_t kConditions = 30, kAttribute0 = 42, kSkill0 = 122, kLife = 202, kMaxLife = 204, kDamage = 218;
 constexpr size_t attribute_at(int a) { return kAttribute0 + 8 * size_t(a); }
 constexpr size_t skill_at(int s) { return kSkill0 + 8 * size_t(s); }
@@ -50,11 +75,13 @@ protected:
     void SetUp() override {
         PartyRecords::SetUp();
         reset_combat();
+        Game_rand_seam = &log_draw;
         Status_message_trace = &Record_combat_message;
     }
 
     void TearDown() override {
         reset_combat();
+        Game_rand_seam = nullptr;
         Free_loot_list();
         PartyRecords::TearDown();
     }
@@ -80,12 +107,7 @@ protected:
         Standin_graphics_failures = 0;
         comob_test::Reset_COMOB_world();
         Standin_tactical_window_draws = 0;
-        Standin_monster_action_chooser = nullptr;
-        Standin_monster_action_calls = 0;
-        Standin_monster_retreats = {};
-        Standin_sideways_left_first = 1;
-        Standin_last_pick_mask = 0;
-        Standin_has_ammunition = 1;
+        Logged_draws = {};
         Standin_validate_party_actions = 0;
         // A fresh, empty loot list for what killed monsters leave.
         Free_loot_list();
@@ -105,7 +127,9 @@ protected:
         Record r(MONSTER_DATA_SIZE);
         const Record base = party_test::character_record(CHARACTER_TYPE_MONSTER);
         std::memcpy(r.bytes.data(), base.bytes.data(), base.bytes.size());
+        // Courage 100: the monster keeps fighting.
         r.u16(kLife, life).u16(kMaxLife, life).u16(kConditions, 0).u16(28, 0xFFFF).u16(attribute_at(3), speed);
+        r.u8(kCourage, 100);
         for (const Animation& a : animations) {
             for (size_t k = 0; k < a.frames.size(); k++) r.u8(MONSTER_FRAMES + 32 * a.number + k, a.frames[k]);
             r.u8(MONSTER_STEP_COUNTS + a.number, uint8_t(a.frames.size()));

@@ -9,6 +9,14 @@
 // handlers damage, kill, start temporary effects, lay square effects and
 // animate monsters at random, under random conditions.
 //
+// Before every round the monsters choose once more on their own, and every
+// choice must be one the round can perform: an action 0-5, a path of 1-3
+// squares of the monster rows, a target square on the field, a spell of
+// class 0-6 and number 1-30, ability bits within 0-7. The item list (weapons,
+// ammunition of two kinds) and the spell data (class 0 aimed at one, a row,
+// all, two kinds or a friend) come from the input too, so the monsters'
+// weapon searches and spell choices run.
+//
 // After every round: every participant on the field is its square's
 // participant and every square's participant stands there, the result is
 // 0-4, animations end within 64 steps; after the battle the party's values
@@ -33,6 +41,8 @@
 #include "platform/routines.h"
 #include "platform/vfs.h"
 #include "src/combat/combat.h"
+#include "src/itmlogic.h"
+#include "src/magic.h"
 #include "src/game_state.h"
 #include "src/mainmenu.h"
 #include "src/party.h"
@@ -65,6 +75,8 @@ using Bytes = std::vector<uint8_t>;
 std::mt19937_64 g_rng;
 std::string g_dir;
 uint64_t g_battles = 0, g_setups = 0, g_rounds = 0, g_decided = 0;
+// The monsters' choices by action 0-5.
+uint64_t g_choices[COMBAT_ACTION_SPELL + 1] = {};
 
 uint32_t rnd(uint32_t n) {
     return n ? static_cast<uint32_t>(g_rng() % n) : 0;
@@ -127,10 +139,6 @@ void random_action(uint32_t participant) {
     }
 }
 
-void random_choice(uint32_t participant) {
-    Participant_at(participant)->action = uint16_t(rnd(8));
-}
-
 void check_field() {
     for (int s = 0; s < COMBAT_SQUARES; s++)
         if (const uint32_t a = Battlefield[s].participant) {
@@ -154,6 +162,53 @@ std::vector<uint16_t> frenzy_values(uint32_t character) {
     const auto* c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(character));
     v.push_back(c->damage);
     return v;
+}
+
+// Monsters step onto free squares of rows 2 and 3 at random, so that
+// they stand beside the party now and then (the test's handlers move no
+// one), and some learn spells.
+void move_monsters_forward() {
+    for (CombatParticipant& m : Monster_participants) {
+        if (m.side != SIDE_MONSTER || !On_field(m) || rnd(2)) continue;
+        const uint16_t s = uint16_t(12 + rnd(12));
+        if (Battlefield[s].participant) continue;
+        Battlefield[m.row * COMBAT_COLUMNS + m.column].participant = 0;
+        m.column = uint16_t(s % COMBAT_COLUMNS);
+        m.row = uint16_t(s / COMBAT_COLUMNS);
+        Battlefield[s].participant = Participant_address(m);
+    }
+    // Some become casters: a spell class, known spells, spell points.
+    for (CombatParticipant& m : Monster_participants) {
+        if (m.side != SIDE_MONSTER || rnd(3)) continue;
+        auto* c = Game_ToHostAs<CharacterData>(MEM_GetPointer(m.character_data));
+        if (!c || MEM_GetBlockSize(m.character_data) < CHARACTER_DATA_SIZE) continue;
+        c->spell_classes = uint8_t(1u << rnd(7));
+        for (uint32_t& known : c->known_spells) known = uint32_t(g_rng());
+        c->spell_points = uint16_t(rnd(30));
+        m.action_options |= MONSTER_MAY_CAST;
+    }
+}
+
+// What the monsters chose, as the round reads it.
+void check_monster_choices() {
+    for (uint16_t i = 0; i < Monster_count && i < MONSTER_PARTICIPANTS; i++) {
+        const CombatParticipant& m = Monster_participants[i];
+        if (m.side != SIDE_MONSTER) continue;
+        check(m.action <= COMBAT_ACTION_SPELL, "a monster chose an unknown action");
+        g_choices[m.action <= COMBAT_ACTION_SPELL ? m.action : 0]++;
+        check((m.action_options & ~7u) == 0, "a monster's ability bits grew");
+        uint16_t w[4];
+        std::memcpy(w, m.parameters, sizeof w);
+        if (m.action == COMBAT_ACTION_MOVE) {
+            check(w[0] >= 1 && w[0] <= MAX_PATH_LENGTH, "a path of no or too many steps");
+            for (uint16_t k = 1; k <= w[0] && k <= MAX_PATH_LENGTH; k++)
+                check(w[k] < 24, "a monster walks off its rows");
+        } else if (m.action == COMBAT_ACTION_CLOSE || m.action == COMBAT_ACTION_LONG) {
+            check(w[0] < COMBAT_SQUARES, "an attack on no square");
+        } else if (m.action == COMBAT_ACTION_SPELL) {
+            check(w[0] < SPELL_CLASSES && w[1] >= 1 && w[1] <= 30, "a spell that does not exist");
+        }
+    }
 }
 
 uint32_t blocks_in_use() {
@@ -195,6 +250,15 @@ void fuzz_one(const uint8_t* data, size_t size) {
         const uint32_t length = rnd(3) ? MONSTER_DATA_SIZE : rnd(1300);
         Bytes b = feed.take(length);
         if (length > 205 && rnd(2)) b[202] = uint8_t(rnd(60)), b[203] = 0, b[204] = 60, b[205] = 0;
+        // Half the monsters free of conditions and bold, so that they fight.
+        if (length > 31 && rnd(2)) b[30] = b[31] = 0, b[15] = uint8_t(100 + rnd(100));
+        // Now and then the items of the list in some slots, a few units each.
+        for (int k = rnd(2) ? int(rnd(6)) : 0; k > 0 && length >= 940; k--) {
+            const size_t at = 736 + 6 * (1 + rnd(33));
+            b[at] = uint8_t(1 + rnd(9));
+            b[at + 3] = uint8_t(rnd(4) ? 0 : 2);
+            b[at + 4] = uint8_t(1 + rnd(8)), b[at + 5] = 0;
+        }
         characters.push_back(b);
     }
     for (int i = 0; i < 16; i++) icons.push_back(Bytes(1 + rnd(8), uint8_t(i)));
@@ -204,6 +268,33 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MEM_ClearPersistentMemory();
     XLD_Close();
 
+    // Eight items: close-range weapons, long-range weapons and ammunition of
+    // kinds 0-2 (and anything else now and then), on body places 0-10.
+    Bytes items(8 * ITEM_DATA_SIZE, 0);
+    for (int i = 0; i < 8; i++) {
+        uint8_t* r = items.data() + i * ITEM_DATA_SIZE;
+        const uint8_t types[] = {5, 6, 7, 0};
+        r[1] = rnd(8) ? types[rnd(4)] : uint8_t(g_rng());
+        r[2] = uint8_t(rnd(11));
+        r[13] = uint8_t(rnd(5));
+        r[14] = uint8_t(rnd(3));
+    }
+    Bytes spells(SPELL_DATA_SIZE, 0);
+    for (int n = 1; n <= SpellClassCounts[0]; n++) {
+        uint8_t* r = spells.data() + (n - 1) * SPELL_RECORD_SIZE;
+        const uint8_t targets[] = {8, 16, 32, 0x18, 1, 0};
+        r[0] = rnd(4) ? 0x20 : uint8_t(g_rng());
+        r[1] = uint8_t(rnd(4));
+        r[3] = targets[rnd(6)];
+    }
+    const auto memory_with = [](const Bytes& b) {
+        const uint32_t h = MEM_AllocDefault(uint32_t(b.size()));
+        check(h != 0, "no memory for a table");
+        std::memcpy(Game_ToHostAs<uint8_t>(MEM_GetPointer(h)), b.data(), b.size());
+        return h;
+    };
+    Item_list_handle = memory_with(items);
+    Spell_data_handle = memory_with(spells);
     const uint32_t baseline = blocks_in_use();
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
     std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
@@ -223,10 +314,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const uint32_t with_party = blocks_in_use();
 
     for (int a = 1; a <= COMBAT_ACTION_COUNT; a++) CombatActionTable[a].handler = rnd(4) ? &random_action : nullptr;
-    Standin_monster_action_chooser = &random_choice;
     Standin_graphics_failures = rnd(8) == 0 ? uint32_t(g_rng()) : 0;
-    Standin_has_ammunition = uint16_t(rnd(2));
-    Standin_sideways_left_first = uint16_t(rnd(2));
 
     Clear_combat_participants();
     std::memset(Battlefield, 0, sizeof Battlefield);
@@ -245,6 +333,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
         Combat_scene_animated = uint16_t(rnd(2));
         Show_monsters_appearing();
         for (int round = 0; round < 3 && !Combat_over; round++) {
+            move_monsters_forward();
+            Choose_monster_actions();
+            check_monster_choices();
             Combat_scene_animated = 1;
             Execute_combat_round();
             if (Tactical_window) Delete_object(Tactical_window);
@@ -270,6 +361,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
     std::memset(PartyList, 0, sizeof(uint16_t) * (1 + PARTY_SLOTS));
     check(blocks_in_use() <= baseline, "blocks left behind");
+    MEM_KillMemory(Item_list_handle);
+    MEM_KillMemory(Spell_data_handle);
+    Item_list_handle = Spell_data_handle = 0;
     const bool menu_opened = Module_depth > 0 && Module_stack[Module_depth].kind == MAIN_MENU_KIND;
     while (Module_depth > 0) Pop_module();
     check(MEM_CheckMemory() == 1, "memory manager chains damaged");
@@ -283,6 +377,10 @@ void fuzz_teardown() {
     std::printf("battles %llu, set up %llu, rounds %llu, decided %llu\n", static_cast<unsigned long long>(g_battles),
                 static_cast<unsigned long long>(g_setups), static_cast<unsigned long long>(g_rounds),
                 static_cast<unsigned long long>(g_decided));
+    std::printf("monster choices: none %llu, move %llu, close %llu, long %llu, flee %llu, spell %llu\n",
+                static_cast<unsigned long long>(g_choices[0]), static_cast<unsigned long long>(g_choices[1]),
+                static_cast<unsigned long long>(g_choices[2]), static_cast<unsigned long long>(g_choices[3]),
+                static_cast<unsigned long long>(g_choices[4]), static_cast<unsigned long long>(g_choices[5]));
     In_combat = 0;
     MEM_ClearPersistentMemory();
     fuzz::Stop_game_directory(g_dir);

@@ -110,7 +110,6 @@ protected:
         GameState.map = 12;
         GameState.hour = 12;
         Comob_init_answer = 1;
-        Standin_monster_strategy = 0;
         Recorded_comob_world = {};
         Quit_flag = Restart_flag = Game_over_flag = 0;
         Exit_reason = 0;
@@ -120,8 +119,6 @@ protected:
         while (Module_depth > 0) Pop_module();
         Quit_flag = Restart_flag = Game_over_flag = 0;
         Exit_reason = 0;
-        Standin_monster_action_chooser = nullptr;
-        Standin_monster_strategy = 0;
         Comob_init_answer = 1;
         CombatTest::TearDown();
     }
@@ -216,21 +213,10 @@ TEST_F(Battles, FleeingFromRowThreeDoesNothing) {
     EXPECT_EQ(NPC_encounter_pause, 0);
 }
 
-namespace {
-void monster_attacks_member(uint32_t monster) {
-    CombatParticipant& m = *Participant_at(monster);
-    m.action = COMBAT_ACTION_CLOSE;
-    const uint16_t square = uint16_t(Party_participants[0].row * COMBAT_COLUMNS + Party_participants[0].column);
-    std::memcpy(m.parameters, &square, 2);
-}
-void break_off(uint32_t, uint32_t, uint32_t) { Combat_result = COMBAT_BROKEN_OFF; }
-MonsterStrategy g_breaking{0, 0, 0};
-}  // namespace
-
+// The monster beside member 1 (square 18) hits with its natural weapons.
 TEST_F(Battles, DefeatedShowsTheGameOver) {
-    files(monster_record(10, 100, 500));
+    files(monster_record(10, 100, 500), 19, 16, {13});
     member_on(0, 20);
-    Standin_monster_action_chooser = &monster_attacks_member;
     Battle b([] { Start_combat_round(); });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_DEFEATED);
     EXPECT_EQ(Game_over_flag, 1);
@@ -238,11 +224,11 @@ TEST_F(Battles, DefeatedShowsTheGameOver) {
 }
 
 TEST_F(Battles, BrokenOffByTheStrategyWithoutThePause) {
-    files(monster_record(10, 100, 3));
+    // Strategy 9 breaks the battle off at its first hit on a party of one.
+    Bytes m = monster_record(10, 100, 3);
+    m[kStrategy] = 9;
+    files(m, 19, 16, {13});
     member_on(0, 200);
-    Standin_monster_action_chooser = &monster_attacks_member;
-    g_breaking.on_hit = Game_RoutineId(&break_off);
-    Standin_monster_strategy = Game_ToGame(&g_breaking);
     Battle b([] { Start_combat_round(); });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_BROKEN_OFF);
     EXPECT_EQ(NPC_encounter_pause, 0);

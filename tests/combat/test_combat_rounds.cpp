@@ -1,5 +1,5 @@
 // Combat rounds, temporary effects and automatic actions, with test handlers
-// in the action table and the monster AI's stand-ins.
+// in the action table.
 #include <gtest/gtest.h>
 
 #include "combat_fixture.h"
@@ -36,17 +36,12 @@ void killing_attack(uint32_t participant) {
     if (const uint32_t target = Battlefield[square].participant) Kill_participant(target);
 }
 
-void choose_close_attack(uint32_t participant) {
-    Participant_at(participant)->action = COMBAT_ACTION_CLOSE;
-}
-
 class CombatRounds : public CombatTest {
 protected:
     void SetUp() override {
         CombatTest::SetUp();
         Reset_object_system();
         Round_log.clear();
-        Standin_monster_action_chooser = &choose_close_attack;
         In_combat = 1;
     }
     void TearDown() override {
@@ -59,7 +54,10 @@ TEST_F(CombatRounds, EntriesRunInTheOrderOfAttributeThree) {
     set_text(737, "%s is slow again");
     CombatParticipant& fast = party_at(1, fighter(50, 60), 0, 3);
     CombatParticipant& slow = party_at(2, fighter(50, 40), 1, 3);
-    monster_at(1, monster(40, 55), 2, 0);
+    // A monster beside P2 that may only attack at close range, with its
+    // natural weapons.
+    CombatParticipant& m = monster_at(1, monster(40, 55).u16(kDamage, 5), 2, 2);
+    m.action_options = MONSTER_MAY_CLOSE;
     fast.action = slow.action = COMBAT_ACTION_CLOSE;
     CombatActionTable[COMBAT_ACTION_CLOSE].handler = &log_action;
     Set_square_effect(1, 3, Game_RoutineId(&log_square_effect), 7, 0);
@@ -131,7 +129,6 @@ TEST_F(CombatRounds, ForbiddenActionIsDropped) {
     CombatParticipant& p = party_at(1, fighter(50, 40, 1u << CONDITION_FLED), 0, 3);
     party_at(2, fighter(), 1, 3);
     monster_at(1, monster(), 0, 0);
-    Standin_monster_action_chooser = nullptr;
     p.action = COMBAT_ACTION_MOVE;  // 0x231 holds condition 5
     CombatActionTable[COMBAT_ACTION_MOVE].handler = &log_action;
     Execute_combat_round();
@@ -267,10 +264,13 @@ TEST_F(CombatRounds, FrenzyTakesBackExactlyWhatItAdded) {
 
 class AutomaticActions : public CombatRounds {
 protected:
-    static constexpr uint16_t kBow = 1, kSword = 2;
+    static constexpr uint16_t kBow = 1, kSword = 2, kArrows = 3;
     void SetUp() override {
         CombatRounds::SetUp();
-        put_item_files(party_test::item_list({party_test::item_record().u8(1, 6), party_test::item_record().u8(1, 5)}),
+        // A bow firing ammunition of kind 1, a sword, arrows of kind 1.
+        put_item_files(party_test::item_list({party_test::item_record().u8(1, 6).u8(14, 1),
+                                              party_test::item_record().u8(1, 5),
+                                              party_test::item_record().u8(1, 7).u8(14, 1)}),
                        data_test::Bytes(2 * 60, 0));
         mount();
         ASSERT_EQ(Init_items(), 1);
@@ -322,6 +322,7 @@ TEST_F(AutomaticActions, RetreatStepsAroundBlockedSquares) {
         SCOPED_TRACE(c.name);
         reset_combat();
         CombatParticipant& p = party_at(1, armed(0x100, 0), 2, 3);
+        Script_draws({99, 99, 99, 99, 99, 99});  // every sideways step tries the left first
         uint16_t n = 1;
         for (int s : c.blocked) monster_at(n++, monster(), uint16_t(s % 6), uint16_t(s / 6));
         uint16_t m = 2;
@@ -343,34 +344,30 @@ TEST_F(AutomaticActions, RetreatStepsAroundBlockedSquares) {
 }
 
 TEST_F(AutomaticActions, RandomActions) {
-    // Seeds whose first draw mod 8 is above 3 (move first) or not (attack first).
-    uint32_t move_first = 0, attack_first = 0;
-    for (uint32_t seed = 1; !move_first || !attack_first; seed++) {
-        Game_srand(seed);
-        (Game_rand() % 8 > 3 ? move_first : attack_first) = seed;
-    }
+    // A first draw of 4 moves first, 0 attacks first.
+    const int32_t move_first = 4, attack_first = 0;
     {
         SCOPED_TRACE("a bow without ammunition: the attack chooses nothing, a move instead");
         CombatParticipant& p = party_at(1, armed(1u << CONDITION_RANDOM, kBow), 2, 3);
         monster_at(1, monster(), 0, 0);
-        Standin_has_ammunition = 0;
-        Game_srand(attack_first);
+        Script_draws({attack_first, 0});
         Choose_automatic_action(at(p));
         EXPECT_EQ(+p.action, COMBAT_ACTION_MOVE);
         EXPECT_EQ(param(p, 0), 1);
-        EXPECT_EQ(param(p, 1), 19);  // the stand-in picks the lowest free square
+        EXPECT_EQ(param(p, 1), 19);  // draw 0: the lowest free square
     }
     {
-        SCOPED_TRACE("a bow with ammunition shoots at anyone else");
+        SCOPED_TRACE("a bow with arrows shoots at anyone else");
         reset_combat();
-        CombatParticipant& p = party_at(1, armed(1u << CONDITION_RANDOM, kBow), 2, 3);
+        Record bowman = armed(1u << CONDITION_RANDOM, kBow);
+        party_test::put_packet(bowman, party_test::slot_at(6), 5, kArrows);
+        CombatParticipant& p = party_at(1, bowman, 2, 3);
         party_at(2, armed(0, 0), 5, 4);
         monster_at(1, monster(), 4, 0);
-        Game_srand(attack_first);
+        Script_draws({attack_first, 1});  // the second of squares 4 and 29
         Choose_automatic_action(at(p));
         EXPECT_EQ(+p.action, COMBAT_ACTION_LONG);
-        EXPECT_EQ(Standin_last_pick_mask, (1u << 4) | (1u << 29));
-        EXPECT_EQ(param(p, 0), 4);
+        EXPECT_EQ(param(p, 0), 29);
         EXPECT_EQ(param(p, 1), 4);
         EXPECT_EQ(+p.side, SIDE_PARTY);
     }
@@ -380,7 +377,7 @@ TEST_F(AutomaticActions, RandomActions) {
         CombatParticipant& p = party_at(1, armed(1u << CONDITION_RANDOM, 0), 2, 3);
         party_at(2, armed(0, 0), 3, 4);
         monster_at(1, monster(), 0, 0);
-        Game_srand(attack_first);
+        Script_draws({attack_first, 0});
         Choose_automatic_action(at(p));
         EXPECT_EQ(+p.action, COMBAT_ACTION_CLOSE);
         EXPECT_EQ(param(p, 0), 27);
@@ -393,7 +390,7 @@ TEST_F(AutomaticActions, RandomActions) {
         party_at(2, armed(0, 0), 0, 3);
         party_at(3, armed(0, 0), 1, 3);
         party_at(4, armed(0, 0), 1, 4);
-        Game_srand(move_first);
+        Script_draws({move_first, 0});
         Choose_automatic_action(at(p));
         EXPECT_EQ(+p.action, COMBAT_ACTION_CLOSE);
         EXPECT_EQ(param(p, 0), 18);
@@ -407,8 +404,9 @@ TEST_F(AutomaticActions, MonstersRetreatTheirOwnWay) {
     party_at(1, armed(0, 0), 0, 3);
     p.flags |= PARTICIPANT_AUTOMATIC;
     Set_automatic_actions();
-    EXPECT_EQ(Standin_monster_retreats.count, 1u);
-    EXPECT_EQ(Standin_monster_retreats.last, at(p));
+    // Up toward row 0, not back toward row 4.
+    ASSERT_EQ(+p.action, COMBAT_ACTION_MOVE);
+    EXPECT_EQ(param(p, 1), 2);
 }
 
 }  // namespace

@@ -53,6 +53,10 @@
 //            greeting the log now holds answered otherwise
 //   battle_view  a new game, debug mode, Alt+F8: the debug battle's first
 //            view frame against COMBACK0 sub-file 2 in its palette, its hash
+//   monster_choice  a new game, debug mode, Alt+F8: the debug battle's
+//            monsters choose their first round (Choose_monster_actions, the
+//            round's first step, with every draw logged); each monster's
+//            square, action, parameter words, spell squares and ability bits
 //   flee     SAVE.097 (the party on the battlefield's back row), debug
 //            mode, Alt+F8: the stand-in tactical window's flee-all order
 //            (a right click) back to the map with the encounter pause set
@@ -65,10 +69,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/clib_rand.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
 #include "src/standins/combat.h"
@@ -2148,6 +2154,44 @@ void battle_view(Play& p) {
     if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/battle_view.ppm");
 }
 
+// The debug battle's monsters choose their first round's actions with the
+// battle up, each draw logged with its caller's tag; what each record then
+// holds: square:action,word 0,word 1,spell squares,ability bits.
+std::vector<std::pair<std::string, int32_t>> g_choice_draws;
+int32_t log_choice_draw(const char* tag, int32_t value) {
+    g_choice_draws.emplace_back(tag ? tag : "", value);
+    return value;
+}
+
+void monster_choice(Play& p) {
+    if (!new_game(p) || !p.frames(10) || !enter_debug_mode(p) || !p.frames(5)) return;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", [] { return In_combat && Tactical_window; }, 300) ||
+        !p.frames(5))
+        return;
+    const CombatParticipant& tamsin = Party_participants[0];
+    p.report("tamsin", tamsin.row * COMBAT_COLUMNS + tamsin.column);
+    g_choice_draws.clear();
+    Game_rand_seam = &log_choice_draw;
+    Choose_monster_actions();
+    Game_rand_seam = nullptr;
+    std::string draws;
+    for (const auto& [tag, value] : g_choice_draws) draws += tag + ":" + std::to_string(value) + " ";
+    p.report("draws", draws);
+    std::string monsters;
+    for (uint16_t i = 0; i < Monster_count && i < MONSTER_PARTICIPANTS; i++) {
+        const CombatParticipant& m = Monster_participants[i];
+        uint16_t words[2];
+        uint32_t squares;
+        std::memcpy(words, m.parameters, sizeof words);
+        std::memcpy(&squares, m.parameters + 20, sizeof squares);
+        monsters += std::to_string(m.row * COMBAT_COLUMNS + m.column) + ":" + std::to_string(m.action) + "," +
+                    std::to_string(words[0]) + "," + std::to_string(words[1]) + "," +
+                    std::to_string(m.action == COMBAT_ACTION_SPELL ? squares : 0) + "," +
+                    std::to_string(m.action_options) + " ";
+    }
+    p.report("monsters", monsters);
+}
+
 void loot(Play& p) {
     const uint32_t errors = ERROR_num_errors;
     if (!stand_before_corwen(p)) return;
@@ -2206,5 +2250,6 @@ int main(int argc, char** argv) {
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
-                          {"loot", loot}, {"battle_view", battle_view}, {"flee", flee}});
+                          {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
+                          {"monster_choice", monster_choice}});
 }

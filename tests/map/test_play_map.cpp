@@ -521,3 +521,100 @@ TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
     EXPECT_LE(pause, 4);
     EXPECT_EQ(r.value("new_errors"), "0");
 }
+
+// The debug battle's first choice: the monsters of group 2 in record order
+// (the shaman on square 0, the poacher on 6, the bandit on 7, a wolf on 10,
+// the viper on 11) choose with the battle up, each draw logged. What each
+// record holds is derived here from the generated MONCHAR0 records and the
+// logged values alone:
+// - every ability draw v offers entry v & 15 of 1, 1, 1, 1, 1, 1, 2, 2,
+//   4 x 6, 2, 2; an entry the monster's bits lack is drawn again;
+// - no monster stands beside Tamsin (row 3), and every square below the
+//   monsters in row 1 is free: an attack by natural weapons walks one
+//   square straight down (range 1 at speed 40);
+// - the shaman (strategy 9, class 0 spells 1 and 5, no weapons, damage 0)
+//   has no target (Tamsin is the first party record): a spell draw picks
+//   spell 1 (one opponent: a draw for the square, Tamsin's) or 5 (both
+//   party rows); a weapon try finds nothing and costs both attack bits;
+// - the poacher (strategy 7, 5 monsters against 1 fighter, full life) and
+//   the viper (strategy 4) have no target: either attack bit walks toward
+//   the column of a drawn party square (the poacher's sling has no
+//   stones, so its long-range try ends in natural weapons too);
+// - the bandit (strategy 3) aims at Tamsin: close range walks down, long
+//   range takes the bow (arrows first) and shoots at her square, slot 4;
+// - the wolf (no weapons, damage 0) loses both attack bits and does nothing.
+TEST(PlayMap, DebugBattleMonstersChooseByTheirRecordsAndTheDraws) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "monster_choice seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const uint16_t tamsin = uint16_t(std::atoi(r.value("tamsin").c_str()));
+    std::vector<std::pair<std::string, int>> draws;
+    {
+        std::istringstream in(r.value("draws"));
+        for (std::string one; in >> one;) {
+            const size_t colon = one.rfind(':');
+            draws.emplace_back(one.substr(0, colon), std::atoi(one.substr(colon + 1).c_str()));
+        }
+    }
+    size_t next = 0;
+    const auto take = [&](const std::string& tag) {
+        EXPECT_LT(next, draws.size()) << tag;
+        if (next >= draws.size()) return 0;
+        EXPECT_EQ(draws[next].first, tag) << "draw " << next;
+        return draws[next++].second;
+    };
+    static const int kTable[16] = {1, 1, 1, 1, 1, 1, 2, 2, 4, 4, 4, 4, 4, 4, 2, 2};
+    const auto ability = [&](int& mask) {
+        for (int guard = 0; guard < 1000; guard++) {
+            const int b = kTable[take("Pick_monster_action") & 15];
+            if (mask & b) {
+                mask &= ~b;
+                return b;
+            }
+        }
+        return 0;
+    };
+    const auto walk_down = [&](int square) {
+        take("Pick_random_square");
+        return std::to_string(square) + ":1,1," + std::to_string(square + 6) + ",0,6";
+    };
+    std::string expected;
+    {  // the shaman
+        int mask = 7, bits = 7;
+        std::string choice;
+        while (mask && choice.empty()) {
+            if (ability(mask) != 1) {
+                bits &= 1;
+                continue;
+            }
+            const int spell = take("Pick_random_spell") % 2 == 0 ? 1 : 5;
+            if (spell == 1) take("Pick_random_opponent_square");
+            const uint32_t squares = spell == 1 ? 1u << tamsin : 0x3FFC0000u;
+            choice = "0:5,0," + std::to_string(spell) + "," + std::to_string(squares) + "," + std::to_string(bits);
+        }
+        expected += (choice.empty() ? "0:0,0,0,0," + std::to_string(bits) : choice) + " ";
+    }
+    {  // the poacher
+        int mask = 6;
+        ability(mask);
+        expected += walk_down(6) + " ";
+    }
+    {  // the bandit
+        int mask = 6;
+        expected += (ability(mask) == 2 ? "7:1,1,13,0,6" : "7:3," + std::to_string(tamsin) + ",4,0,6") + " ";
+    }
+    {  // the wolf
+        int mask = 6;
+        ability(mask);
+        ability(mask);
+        expected += "10:0,0,0,0,0 ";
+    }
+    {  // the viper
+        int mask = 6;
+        ability(mask);
+        expected += walk_down(11) + " ";
+    }
+    EXPECT_EQ(r.value("monsters"), expected);
+    EXPECT_EQ(next, draws.size()) << r.value("draws");
+}

@@ -687,6 +687,9 @@ struct Item {
     uint8_t spell_class = 0, spell_number = 0;
     // Bonus to an attribute (index, amount) and a penalty on a skill.
     uint8_t attribute = 0, attribute_bonus = 0, penalty_skill = 0, penalty_amount = 0;
+    // Of a long-range weapon the ammunition it fires (0 none needed), of
+    // ammunition its own kind; the missile's picture.
+    uint8_t ammunition_kind = 0, projectile_type = 0;
 };
 // Item types the item menu knows besides 8 (used), 9 (learned from), 10 (used
 // on a member) and 19 (special): the rings and the wand have none of those.
@@ -727,12 +730,19 @@ constexpr Item kItems[] = {
     {16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 15, 5, {"Knochenamulett", "Bone charm", "Amulette d'os"}},
     // What each of map 300's wolves leaves after a battle.
     {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 60, 25, {"Wolfsfell", "Wolf pelt", "Peau de loup"}},
+    // The monsters' missile weapons: a bow and its arrows (stackable), a
+    // sling whose stones the demo lacks.
+    {6, 4, 3, 2, 0, 0, 0, 0, 0, 4, 0, 800, 60, {"Bogen", "Bow", "Arc"}, 0, 0, 0, 0, 0, 0, kArrowKind, 1},
+    {7, 6, 3, 0, 0, 0, 0, 0x04, 0, 0, 0, 10, 1, {"Pfeil", "Arrow", "Fleche"}, 0, 0, 0, 0, 0, 0, kArrowKind, 1},
+    {6, 4, 3, 1, 0, 0, 0, 0, 0, 2, 0, 200, 15, {"Schleuder", "Sling", "Fronde"}, 0, 0, 0, 0, 0, 0, kStoneKind, 2},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
 static_assert(kItemCount >= kLetterItem && kItems[kLetterItem - 1].item_flags == 0x02);
 static_assert(kItemCount == kDemoItemCount && kItems[kLockPickItem - 1].type == 21 && kItems[kCharmItem - 1].type == 16);
 static_assert(kItemCount >= kWolfPeltItem && kItems[kWolfPeltItem - 1].price == 25);
+static_assert(kItems[kBowItem - 1].ammunition_kind == kItems[kArrowsItem - 1].ammunition_kind &&
+              kItems[kSlingItem - 1].type == 6 && kItems[kSlingItem - 1].ammunition_kind == kStoneKind);
 
 // ---- Animated items (dragging shows every picture) ----
 // The glimmer stone's three pictures follow the one picture of every item.
@@ -774,6 +784,8 @@ Bytes ItemList() {
         out[r + 17] = it.penalty_amount;
         out[r + 12] = it.protection;
         out[r + 13] = it.damage;
+        out[r + 14] = it.ammunition_kind;
+        out[r + 20] = it.projectile_type;
         out[r + 19] = it.light;
         out[r + 21] = it.spell_class;
         out[r + 22] = it.spell_number;
@@ -973,11 +985,12 @@ Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares) {
 // A monster character: the record, then graphics number, back-and-forth
 // mask, frame numbers [8][32] and step counts [8] of its animations (0 the
 // walk, 1 an attack that swings back).
-Bytes MonsterCharacter(const CharacterSpec& spec, uint8_t strategy, uint8_t display_kind, uint8_t graphics,
-                       uint16_t speed, uint16_t experience) {
+Bytes MonsterCharacter(const CharacterSpec& spec, uint8_t strategy, uint8_t courage, uint8_t display_kind,
+                       uint8_t graphics, uint16_t speed, uint16_t experience) {
     Bytes r = Character(spec);
     r[12] = strategy;
     r[13] = display_kind;
+    r[15] = courage;
     Put16(r, 32, experience);
     Put16(r, 42 + 8 * 3, speed);
     r.resize(kMonsterSize, 0);
@@ -2756,12 +2769,34 @@ void Build_demo_tree(Tree* out) {
     {
         CharacterSpec wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
         wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
-        const CharacterSpec bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
-                                   {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
-        t.files[x + "MONCHAR0.XLD"] = Library({MonsterCharacter(wolf, 1, 1, 1, 65, 20),
-                                               MonsterCharacter(bandit, 2, 2, 2, 40, 35)});
+        CharacterSpec bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
+                             {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
+        bandit.slots = {{10, Packet(kBowItem, 1)}, {11, Packet(kArrowsItem, 12)}};
+        // Spells 1 (one opponent) and 5 (all of them) of class 0.
+        const CharacterSpec shaman{2, 0, 0, 0, 0x01, 4, 0, 0, 0, 0, 0, 5, 0, 22, 30,
+                                   {"Schamane", "Shaman", "Chaman"}, {(1u << 1) | (1u << 5)}, {3000}, {}};
+        CharacterSpec poacher{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 15, 0, 26, 0, {"Wilderer", "Poacher", "Braconnier"}, {}, {}, {}};
+        poacher.slots = {{10, Packet(kSlingItem, 1)}};
+        const CharacterSpec viper{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 18, 0, {"Viper", "Viper", "Vipere"}, {}, {}, {}};
+        // The wolves have no natural weapons (damage 0) and never lose their
+        // courage: they stand their ground, so a new game's Tamsin alone wins
+        // the wolf pack's battle with the attack order.
+        Bytes wolf_record = MonsterCharacter(wolf, 1, 100, 1, 1, 65, 20);
+        Put16(wolf_record, 218, 0);
+        // The shaman without natural weapons; the others hit with them
+        // (damage 3).
+        Bytes shaman_record = MonsterCharacter(shaman, 9, 60, 2, 2, 40, 30);
+        Put16(shaman_record, 218, 0);
+        static_assert(kShamanMonster == 3 && kPoacherMonster == 4 && kViperMonster == 5);
+        t.files[x + "MONCHAR0.XLD"] = Library({wolf_record, MonsterCharacter(bandit, 3, 50, 2, 2, 40, 35),
+                                               shaman_record, MonsterCharacter(poacher, 7, 40, 2, 2, 40, 25),
+                                               MonsterCharacter(viper, 4, 80, 1, 1, 40, 20)});
         static_assert(kMonsterGroups == 3 && kDebugBattleGroup == 2 && kWolfGroup == 3);
-        t.files[x + "MONGRP0.XLD"] = Library({MonsterGroup({{8, 2}}), MonsterGroup({{7, 2}, {10, 1}}),
+        // The debug battle: the shaman (square 0), the poacher (6), the
+        // bandit (7), a wolf (10) and the viper (11).
+        t.files[x + "MONGRP0.XLD"] = Library({MonsterGroup({{8, 2}}),
+                                              MonsterGroup({{0, kShamanMonster}, {6, kPoacherMonster}, {7, 2}, {10, 1},
+                                                            {11, kViperMonster}}),
                                               MonsterGroup({{1, 1}, {3, 1}, {8, 1}})});
         t.files[x + "TACTICO0.XLD"] = Library({TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 12), TacticalIcon(kGold + 6)});
         std::vector<Bytes> backgrounds;

@@ -249,7 +249,7 @@ inline constexpr uint16_t kSleepPicture = 31;
 // are the screens' pictures; 14, the loot's, serves the open-at-once chest.
 inline constexpr int kLockDoorX = 34, kLockDoorY = 70, kLockChestX = 34, kLockChestY = 71, kCrateX = 34,
                      kCrateY = 76, kLockStandX = 33, kLockStandY = 71;
-inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 17;
+inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 20;
 inline constexpr uint16_t kKeyBackpackSlot = 17;
 inline constexpr uint16_t kLockDoorNumber = 8, kLockDoorValue = 60, kLockChestValue = 30;
 inline constexpr uint16_t kLockChest = 1, kCrate = 2, kChestGold = 55;
@@ -382,11 +382,11 @@ inline constexpr uint32_t kSavedNpcSlotsSize = 96 * 128, kSavedSoundSlotsSize = 
 inline constexpr int kSlabSize = 360 * 240;
 inline constexpr int kCharacterSize = 940;
 // Combat: MONGRP0 groups 1-3 (group 2 the debug key's battle, group 3 the
-// wolf pack of map 300), MONCHAR0 monsters 1 (wolf) and 2 (bandit) of 1214
-// bytes with their animation tables, TACTICO0 icons (32 x 48) of the party's
-// characters 1-3.
+// wolf pack of map 300), MONCHAR0 monsters 1 (wolf), 2 (bandit), 3-5 of
+// 1214 bytes with their animation tables, TACTICO0 icons (32 x 48) of the
+// party's characters 1-3.
 inline constexpr int kMonsterGroups = 3, kDebugBattleGroup = 2, kWolfGroup = 3;
-inline constexpr int kMonsterCharacters = 2, kMonsterSize = 1214, kTacticalIcons = 3;
+inline constexpr int kMonsterCharacters = 5, kMonsterSize = 1214, kTacticalIcons = 3;
 inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
 inline constexpr int kPortraitSize = 34 * 37;
 // The inventory: full-body pictures of characters 1-3 (FBODPIX0) and the
@@ -399,6 +399,17 @@ inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatB
 inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
                                                                  39, 40, 41, 42, 43, 44, 52, 53, 54};
 inline constexpr uint16_t kWolfPeltItem = 17;
+// The monsters' missile weapons: a bow firing arrows (ammunition kind 1,
+// projectile 1) and a sling firing stones (kind 2, projectile 2), of which
+// the demo has none.
+inline constexpr uint16_t kBowItem = 18, kArrowsItem = 19, kSlingItem = 20;
+inline constexpr uint8_t kArrowKind = 1, kStoneKind = 2;
+// The debug battle's monsters (MONCHAR0 3-5 beside the wolf, 1, and the
+// bandit, 2): the shaman (strategy 9, class 0 spells 1 and 5), the poacher
+// (strategy 7, a sling without stones in the pack) and the viper
+// (strategy 4); the bandit takes strategy 3 and a bow with arrows from his
+// pack, the wolves strategy 1.
+inline constexpr uint16_t kShamanMonster = 3, kPoacherMonster = 4, kViperMonster = 5;
 // Every battle plays song 26 and, at each hit, sample 268 (SAMPLES2).
 inline constexpr uint16_t kCombatSong = 26, kHitSample = 268;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
