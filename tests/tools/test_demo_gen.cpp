@@ -781,7 +781,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     ASSERT_TRUE(Walk_map_sections(m.data(), uint32_t(m.size()), &sections));
     EXPECT_EQ(sections.chain_table_offset, expected);
     EXPECT_EQ(sections.end, m.size());
-    EXPECT_TRUE(m[0] | m[1] << 8 & 0x2000);
+    EXPECT_TRUE((m[0] | m[1] << 8) & 0x2000) << "the new NPC record variant";
     std::vector<int> types;
     for (int i = 0; i < 32; i++)
         if (m[10 + 10 * i]) types.push_back(m[10 + 10 * i + 7]);
