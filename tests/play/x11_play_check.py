@@ -1238,10 +1238,15 @@ def locks_step(c, home):
     def rows_north(now):
         """How many squares north of home's row the party stands in `now`:
         the shift of the view's rows under which home's band of the party's
-        square west of its figure is found again; None under none."""
+        square west of its figure is found again (where at least 6 of its
+        rows stay in the map area: a walk a square too far is found too);
+        None under none."""
         x0, x1 = (3 * v * scale for v in west_of_party)
-        band = range(party_rows[0] * scale, party_rows[1] * scale)
-        for n in range(-(party_rows[0] // 16), (192 - party_rows[1]) // 16 + 1):
+        for n in range(-(party_rows[0] + 10) // 16, (202 - party_rows[1]) // 16 + 1):
+            band = [y for y in range(party_rows[0] * scale, party_rows[1] * scale)
+                    if 0 <= y + 16 * n * scale < 192 * scale]
+            if len(band) < 6 * scale:
+                continue
             shift = 16 * n * scale * row
             same = sum(1 for y in band
                        if home[y * row + x0:y * row + x1] == now[y * row + shift + x0:y * row + shift + x1])
