@@ -20,8 +20,13 @@ spring, the simple chest, the door and the chest, their four text windows
 seen and closed with Return; a sixth start walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text closed with
 Return, its chest screen, its one herb carried into the backpack, the
-screen closing itself; then west along the path row
-onto the inn, its question answered with the mouse, its done text and the
+screen closing itself; five squares north along the hedge, Touch on the
+locked door: its lock text closed with Return, its lock screen, the key
+carried from the backpack onto the padlock, the open text closed with
+Return, the map; the same for the locked chest up to its chest screen,
+whose exit button gives the map back; back beside the crate, then west
+along the path row onto the inn, its question answered with the mouse,
+its done text and the
 night's text closed with Return, the sleep picture seen under the latter;
 a seventh start with Up and Left held together onto the Map exit north-west
 of the start: map 302's 3D view in the colours of the debug jump's view.
@@ -1198,6 +1203,144 @@ def crate_step(c, start):
     return back
 
 
+def locks_step(c, home):
+    """From beside the crate (home: the settled map there) five squares north
+    along the hedge to the lock stand. Touch on the door north-east of it:
+    its lock text closed with Return, the door's lock screen; the key carried
+    from backpack slot 17 onto the padlock: the open text, Return, the map.
+    Touch on the chest east of it: its lock screen (another picture in the
+    lock window, the padlock's pixels at its other place, the same inventory
+    half), the key onto its padlock, the open text, Return, the chest screen
+    with its items; its exit button: the map. Then back beside the crate;
+    returns the settled map there."""
+    # From the lock stand the door is the square north-east of the party
+    # (its centre and the Touch entry of its pop-up menu) and the chest the
+    # square east, where the crate shows from the path row (CRATE_SQUARE,
+    # CRATE_TOUCH). On the lock screens the padlock (32 x 32 at (50, 112) on
+    # the door's, at (50, 50) on the chest's: its centre and top left
+    # corner; its box lets the picture show through, the padlock's own
+    # pixels are the same on both), the inventory half's backpack slot 17
+    # (16 x 20 at (281, 96)), the key's, and as fields (see field_differs)
+    # the lock window below its title and the inventory half above the
+    # status line.
+    stand_rows = 5
+    door_square, door_touch = (188, 81), (237, 68)
+    door_padlock, chest_padlock, padlock_pixels = (66, 128, 50, 112), (66, 66, 50, 50), 250
+    key_slot = (289, 106, 281, 96, 297, 116)
+    lock_window, inventory_half = (0, 0, 0, 12, 135, 192), (0, 0, 135, 0, 360, 168)
+    # The game rows of the party's square and the view's columns west of its
+    # figure: at home the path row, which a walk along the party's column
+    # shifts by 16 rows a square and leaves as it was.
+    party_rows, west_of_party = (89, 105), (0, 150)
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+
+    def rows_north(now):
+        """How many squares north of home's row the party stands in `now`:
+        the shift of the view's rows under which home's band of the party's
+        square west of its figure is found again (where at least 6 of its
+        rows stay in the map area: a walk a square too far is found too);
+        None under none."""
+        x0, x1 = (3 * v * scale for v in west_of_party)
+        for n in range(-(party_rows[0] + 10) // 16, (202 - party_rows[1]) // 16 + 1):
+            band = [y for y in range(party_rows[0] * scale, party_rows[1] * scale)
+                    if 0 <= y + 16 * n * scale < 192 * scale]
+            if len(band) < 6 * scale:
+                continue
+            shift = 16 * n * scale * row
+            same = sum(1 for y in band
+                       if home[y * row + x0:y * row + x1] == now[y * row + shift + x0:y * row + shift + x1])
+            if same >= 0.9 * len(band):
+                return n
+        return None
+
+    def walk(now, rows, what):
+        """From the settled map `now` (the pointer east of the party), Up or
+        Down held for about the walk to `rows` squares north of home (the
+        first square is taken at the press, each further one 24 ticks
+        later), then single presses until the view's rows show the party
+        there; returns the settled map."""
+        for _ in range(8):
+            at = rows_north(now)
+            if at is None:
+                dump(c, {"column_home": home, "column_walk": now})
+                raise Failed("the party left the crate's column on the way to %s" % what)
+            if at == rows:
+                return now
+            c.hold("Up" if rows > at else "Down", 0.25 + 0.4 * (abs(rows - at) - 1))
+            now = c.settle(what, [], **ON_THE_MAP)
+        dump(c, {"column_home": home, "column_walk": now})
+        raise Failed("the party stands %s squares north of the crate's row, not %d" % (rows_north(now), rows))
+
+    def touch(before, square, entry, what):
+        """The right button on a square beside the party, Touch from its
+        pop-up menu, the lock's text window closed with Return: the lock
+        screen settled with the pointer at rest."""
+        c.point(square)
+        time.sleep(0.3)
+        c.x("xdotool", "mousedown", "3")
+        time.sleep(0.3)
+        c.x("xdotool", "mouseup", "3")
+        menu = c.settle("the pop-up menu of " + what, [before])
+        c.point(entry)
+        c.settle("the pointer at Touch for " + what, [menu])
+        c.left_click()
+        wait_text_window(c, "the text of " + what, True)
+        time.sleep(0.8)  # a text window takes input after its 40-tick pause
+        c.key("Return")
+        c.point(INVENTORY_REST)
+        return c.settle(what + "'s lock screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
+
+    def open_lock(lock, padlock, what, rest, noise):
+        """The key carried from backpack slot 17 and dropped on the padlock,
+        the opened lock's text window closed with Return: the settled
+        picture after it (what may change while it stands: `noise`), the
+        pointer at `rest`."""
+        carried = c.click(key_slot, lock, "the key carried on " + what, noise=LOOT_NOISE)
+        if field_differs(c, lock, carried, key_slot) < 20:
+            dump(c, {"lock": lock, "key_carried": carried})
+            raise Failed("no key taken from backpack slot 17 on %s" % what)
+        c.point(padlock[:2])
+        pointed = c.settle("the key over the padlock of " + what, [carried])
+        c.left_click()
+        opened = wait_text_window(c, "the open text of " + what, True)
+        time.sleep(0.8)
+        c.key("Return")
+        c.point(rest)
+        return c.settle("the screen after the open text of " + what, [opened, pointed],
+                        change=ON_THE_MAP["change"], noise=noise)
+
+    def padlocks_alike(a, b):
+        """Game pixels equal in a's door padlock and b's chest padlock."""
+        def px(shot, at, x, y):
+            i = (at[3] + y) * scale * row + 3 * (at[2] + x) * scale
+            return shot[i:i + 3]
+
+        return sum(1 for y in range(32) for x in range(32) if px(a, door_padlock, x, y) == px(b, chest_padlock, x, y))
+
+    before = walk(home, stand_rows, "the party at the lock stand")
+    door = touch(before, door_square, door_touch, "the door")
+    back = open_lock(door, door_padlock, "the door", INSPECTOR_REST, ON_THE_MAP["noise"])
+    if differing(back, before) * 4 > differing(door, before):
+        dump(c, {"before_door": before, "door": door, "after_door": back})
+        raise Failed("the map did not come back after the door opened")
+    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest")
+    if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
+            field_differs(c, back, lock, inventory_half) < 5000 or padlocks_alike(door, lock) < padlock_pixels):
+        dump(c, {"door": door, "chest_lock": lock, "after_door": back})
+        raise Failed("the door's and the chest's lock screens do not show two pictures, each with its padlock, "
+                     "beside one inventory half")
+    chest = open_lock(lock, chest_padlock, "the chest", INVENTORY_REST, LOOT_NOISE)
+    if field_differs(c, lock, chest, lock_window) < 1000:
+        dump(c, {"chest_lock": lock, "chest": chest})
+        raise Failed("no chest screen after the chest's lock opened")
+    shut = c.click(INVENTORY_EXIT, chest, "the map after the chest", **ON_THE_MAP)
+    if differing(shut, before) * 4 > differing(chest, before):
+        dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
+        raise Failed("the chest screen's exit button did not give the map back")
+    return walk(shut, 0, "the party back beside the crate")
+
+
 def close_welcome(c, welcome):
     """The welcome's text window closed with Return after its pause: the
     map's settled picture, which differs from the welcome in the window's
@@ -1336,9 +1479,10 @@ def play(c, demo):
     goods_squares(c, new_game(c, demo, "fifth"))
     c.end(c.game)
 
-    # A sixth: east to the crate, then west along the path row onto the inn,
-    # a night there.
-    inn_square(c, crate_step(c, new_game(c, demo, "sixth")))
+    # A sixth: east to the crate, north to the locked door and chest and
+    # back, then west along the path row onto the inn, a night there.
+    home = crate_step(c, new_game(c, demo, "sixth"))
+    inn_square(c, locks_step(c, home))
     c.end(c.game)
 
     # A seventh: Up and Left together from the start onto the Map exit down
