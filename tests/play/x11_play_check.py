@@ -326,6 +326,10 @@ class Check:
                 return now
             last = now
             time.sleep(0.1)
+        if last is not None:
+            shots = {"timeout_last": last}
+            shots.update(("timeout_reference_%d" % i, d) for i, d in enumerate(differs_from))
+            dump(self, shots)
         raise Failed("timeout waiting for %s" % what)
 
     def samples(self, n):
