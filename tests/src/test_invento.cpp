@@ -3884,3 +3884,231 @@ TEST_F(Merchant, TheScreenLoadsWritesBackAndEndsTheRunWithoutItsStock) {
         Quit_flag = Exit_code = 0;
     }
 }
+
+// ---- The member portraits -------------------------------------------------------------------------
+
+namespace portrait_test {
+struct Talk {
+    uint16_t kind, type, number, slot;
+};
+std::vector<Talk> talks;
+}  // namespace portrait_test
+
+extern "C" void __wrap__Z14Start_dialoguetttt(uint16_t kind, uint16_t type, uint16_t number, uint16_t slot) {
+    portrait_test::talks.push_back({kind, type, number, slot});
+}
+
+class Portraits : public Merchant {
+protected:
+    void SetUp() override {
+        Merchant::SetUp();
+        for (uint16_t m = 1; m <= 6; m++) {
+            static uint16_t member;
+            member = m;
+            Status_member_handles[m - 1] = Add_object(Root_object_handle, Status_member_class(), Game_ToGame(&member),
+                                                      int16_t(4 + 28 * (m - 1)), 194, 28, 46);
+        }
+        portrait_test::talks.clear();
+        Standin_inventory_casts = {};
+        DebugSwitch = 0;
+        menu_list::status_texts.clear();
+        menu_list::status_clears = 0;
+    }
+    void TearDown() override {
+        for (uint16_t& h : Status_member_handles) {
+            if (h) Delete_object(h);
+            h = 0;
+        }
+        Carried_gold_food = 0;
+        DebugSwitch = 0;
+        Merchant::TearDown();
+    }
+    static uint16_t portrait(uint16_t m) { return Status_member_handles[m - 1]; }
+    static uint32_t portrait_address(uint16_t m) { return Get_object_data(portrait(m), 1, "t"); }
+    static uint32_t drop(uint16_t m, uint16_t method = UI_DROP) {
+        static uint32_t cell;
+        cell = Game_ToGame(&Drag_record);
+        return Execute_method(portrait(m), method, Game_ToGame(&cell));
+    }
+    static void set_conditions(uint16_t m, uint16_t c) {
+        Game_ToHostAs<CharacterData>(MEM_GetPointer(Member_character_data(m)))->conditions = c;
+    }
+    static void carry_gold(uint16_t kind, uint16_t amount) {
+        Carried_gold_food = amount;
+        Create_drag_image(40, 20, 1);
+        Push_drag_pointer();
+        Start_drag(kind, 0, 0, 0);
+    }
+    // Entries shown for member m and their refusal texts (0 enabled).
+    static menu_test::Shown menu_for(uint16_t m) {
+        const uint32_t address = Status_member_menu_address();
+        PopupMenu* menu = Game_ToHostAs<PopupMenu>(address);
+        auto* e = Game_ToHostAs<PopupMenuEntry>(menu->entries);
+        for (uint16_t i = 0; i < menu->count; i++) e[i].flags = POPUP_CLOSES, e[i].disabled_text = 0;
+        menu->user_value = m;
+        Prepare_status_member_menu(address);
+        menu_test::Shown out;
+        for (uint16_t i = 0; i < menu->count; i++)
+            if (!(e[i].flags & POPUP_HIDDEN)) out.push_back({i, (e[i].flags & POPUP_DISABLED) ? e[i].disabled_text : 0});
+        return out;
+    }
+};
+
+TEST_F(Portraits, DescriptionsFollowTheCarryAndTheMembersRoom) {
+    struct Case {
+        const char* name;
+        uint16_t member, kind;
+        bool full;
+        uint16_t gold, food;
+        std::string text;  // "" the line cleared
+    } cases[] = {
+        {"no member in slot 3", 3, 0, false, 0, 0, ""},
+        {"no carry", 1, 0, false, 0, 0, "Zero"},
+        {"an item, room", 1, DRAG_BACKPACK_ITEM, false, 0, 0, "593  "},
+        {"a chest item, full backpack", 1, DRAG_CHEST_ITEM, true, 0, 0, "596 "},
+        {"gold below 32767", 1, DRAG_GOLD, false, 32766, 0, "594 "},
+        {"gold at 32767", 1, DRAG_GOLD, false, 32767, 0, "597 "},
+        {"food at 32767", 1, DRAG_FOOD, false, 0, 32767, "598 "},
+        {"food below", 1, DRAG_FOOD, false, 0, 5, "595 "},
+        {"a formation carry clears the line", 1, DRAG_FORMATION_TILE, false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, c.full ? 1 : 0, c.full ? HELM : 0);
+        Set_owner_gold_food(GOLD_FOOD_GOLD, Member_character_data(1), c.gold);
+        Set_owner_gold_food(GOLD_FOOD_FOOD, Member_character_data(1), c.food);
+        DragSlot = ItemPacket{1, 0, 0, 0, HELM};
+        Drag_active = c.kind != 0;
+        Drag_record.kind = c.kind;
+        menu_list::status_texts.clear();
+        menu_list::status_clears = 0;
+        Execute_method(portrait(c.member), UI_DESCRIBE, 0);
+        if (c.text.empty()) {
+            EXPECT_EQ(menu_list::status_clears, 1);
+            EXPECT_TRUE(menu_list::status_texts.empty());
+        } else {
+            EXPECT_EQ(menu_list::status_texts, std::vector<std::string>{c.text});
+        }
+    }
+    Drag_active = 0;
+    DragSlot = ItemPacket{};
+    // Drop check: kinds 1-6 on a present member.
+    for (uint16_t kind = 1; kind <= 7; kind++) {
+        Drag_record.kind = kind;
+        EXPECT_EQ(drop(1, UI_DROP_CHECK), kind <= 6 ? 1u : 0u) << kind;
+        EXPECT_EQ(drop(3, UI_DROP_CHECK), 0u) << kind;
+    }
+}
+
+TEST_F(Portraits, GoldAndFoodMoveUpTo32767AndTheRestStaysCarried) {
+    struct Case {
+        const char* name;
+        uint16_t kind, holds, carried;
+        uint16_t holds_after, carried_after;
+    } cases[] = {
+        {"200 onto 32700: 67 move", DRAG_GOLD, 32700, 200, 32767, 133},
+        {"onto 40000: nothing", DRAG_GOLD, 40000, 200, 40000, 200},
+        {"food onto 32767: nothing", DRAG_FOOD, 32767, 9, 32767, 9},
+        {"all of it: the carry ends", DRAG_FOOD, 10, 9, 19, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t owner = c.kind == DRAG_GOLD ? GOLD_FOOD_GOLD : GOLD_FOOD_FOOD;
+        Set_owner_gold_food(owner, Member_character_data(2), c.holds);
+        carry_gold(c.kind, c.carried);
+        drop(2);
+        EXPECT_EQ(Get_owner_gold_food(owner, Member_character_data(2)), c.holds_after);
+        EXPECT_EQ(Carried_gold_food, c.carried_after);
+        EXPECT_EQ(Drag_active, c.carried_after ? 1 : 0);
+        if (Drag_active) End_item_drag();
+    }
+}
+
+TEST_F(Portraits, ItemsGoIntoTheBackpackAndTheLastOneOnTheMerchantScreenPopsItsArea) {
+    using drag_test::P;
+    // A full backpack takes nothing; the carry goes on.
+    for (uint16_t s = 10; s <= 33; s++) put(2, s, 1, HELM);
+    carry(DRAG_BACKPACK_ITEM, 3, STONE);
+    drop(2);
+    EXPECT_EQ(carried(), (P{3, STONE, 0}));
+    // A put that a chain takes leaves the items in the hand.
+    for (uint16_t s = 10; s <= 33; s++) put(2, s, 0, 0);
+    Start_action_watch(ACTION_PUT_ITEM, ActionAnswer::refuse);
+    drop(2);
+    Stop_action_watch();
+    EXPECT_EQ(carried(), (P{3, STONE, 0}));
+    EXPECT_EQ(Drag_active, 1);
+    // Only part fits (one free slot for three helms): the rest stays carried.
+    End_item_drag();
+    for (uint16_t s = 10; s <= 33; s++) put(2, s, s == 33 ? 0 : 1, s == 33 ? 0 : AXE);
+    carry(DRAG_BACKPACK_ITEM, 3, HELM);
+    drop(2);
+    EXPECT_EQ(at(2, 33), (P{1, HELM, 0}));
+    EXPECT_EQ(carried(), (P{2, HELM, 0}));
+    EXPECT_EQ(Drag_active, 1);
+    End_item_drag();
+    DragSlot = ItemPacket{};
+    // On the merchant screen the last item ends the carry with the area.
+    open();
+    for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+    const uint16_t areas = Mouse_area_depth;
+    carry(DRAG_LOOT_ITEM, 2, STONE);
+    EXPECT_EQ(Mouse_area_depth, areas + 1);
+    drop(1);
+    EXPECT_EQ(at(1, 10), (P{2, STONE, 0}));
+    EXPECT_EQ(Drag_active, 0);
+    EXPECT_EQ(Mouse_area_depth, areas);
+}
+
+TEST_F(Portraits, TheMenuHidesAndDisablesByTheTableAndItsEntriesAct) {
+    using Shown = menu_test::Shown;
+    PartyList[0] = 1;
+    EXPECT_EQ(menu_for(2), (Shown{{0, 0}, {2, 0}, {3, 0}})) << "no spell class; debug off";
+    EXPECT_EQ(menu_for(1), (Shown{{0, 0}})) << "active, and member 1 talks to nobody";
+    Inventory_shown = 1;
+    Inventory_member = 2;
+    EXPECT_EQ(menu_for(2), (Shown{{2, 0}})) << "its inventory open: no inventory, no talk";
+    Inventory_shown = 0;
+    In_combat = 1;
+    EXPECT_EQ(menu_for(5), (Shown{{0, 0}, {2, 0}}));
+    In_combat = 0;
+    set_conditions(5, 1u << 5);
+    EXPECT_EQ(menu_for(5), (Shown{{0, 757}, {2, 542}, {3, 0}}));
+    set_conditions(5, 0x10);
+    EXPECT_EQ(menu_for(5), (Shown{{0, 0}, {2, 542}, {3, 512}}));
+    set_conditions(5, 0);
+    DebugSwitch = 1;
+    EXPECT_EQ(menu_for(5).back(), (std::pair<uint16_t, uint16_t>{4, 0}));
+    DebugSwitch = 0;
+
+    // Talking: member 1 made active first; refused, no conversation.
+    PartyList[0] = 5;
+    Talk_to_member(2, 0);
+    EXPECT_EQ(PartyList[0], 1);
+    ASSERT_EQ(portrait_test::talks.size(), 1u);
+    EXPECT_EQ(portrait_test::talks[0].kind, 0);
+    EXPECT_EQ(portrait_test::talks[0].type, 0);
+    EXPECT_EQ(portrait_test::talks[0].number, PartyList[2]);
+    EXPECT_EQ(portrait_test::talks[0].slot, 0xFFFF);
+    PartyList[0] = 5;
+    set_conditions(1, 0x10);
+    Talk_to_member(2, 0);
+    EXPECT_EQ(portrait_test::talks.size(), 1u);
+    set_conditions(1, 0);
+    // Magic casts from no item.
+    Cast_member_spell(5, 0);
+    EXPECT_EQ(Standin_inventory_casts.count, 1u);
+    EXPECT_EQ(Standin_inventory_casts.member, 5);
+    EXPECT_EQ(Standin_inventory_casts.slot, 0xFFFF);
+    // The debug entry kills though the switch is on, and brings back to full.
+    DebugSwitch = 1;
+    const uint32_t c = Member_character_data(2);
+    Set_max_life_points_base(c, 30);
+    Set_life_points(c, 12);
+    Toggle_member_death(2, 0);
+    EXPECT_EQ(Get_life_points(c), 0);
+    EXPECT_EQ(DebugSwitch, 1);
+    Toggle_member_death(2, 0);
+    EXPECT_EQ(Get_life_points(c), Get_max_life_points(c));
+    EXPECT_GT(Get_life_points(c), 0);
+}
