@@ -20,8 +20,7 @@ spring, the simple chest, the door and the chest, their four text windows
 seen and closed with Return; a sixth start walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text closed with
 Return, its chest screen, its one herb carried into the backpack, the
-screen closing itself; Touch on the merchant's hedge square two squares
-north: his greeting closed with Return, a torch bought from the stock's
+screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
 menu (OK on the amount, Yes on the price), the done text closed with
 Return, the exit button: the map; then west along the path row
 onto the inn, its question answered with the mouse, its done text and the
@@ -163,11 +162,11 @@ BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
 # chest screen its slot 1 (as the loot screen's).
 CRATE_SQUARE = (188, 97)
 CRATE_TOUCH = (237, 84)
-# The kind-7 merchant's hedge square, two squares north of the crate, and
-# the Touch entry of its pop-up menu; on the merchant screen the stock's
-# slot 2 (the torches) and the Buy entry of its menu, opened beside it.
-MERCHANT_SQUARE = (188, 65)
-MERCHANT_TOUCH = (237, 52)
+# The kind-7 merchant's square, east of the crate beyond the hedge, and the
+# Touch entry of its pop-up menu; on the merchant screen the stock's slot 2
+# (the torches) and the Buy entry of its menu, opened beside it.
+MERCHANT_SQUARE = (204, 97)
+MERCHANT_TOUCH = (253, 84)
 STOCK_SLOT_2 = (42, 25, 34, 15, 50, 35)
 STOCK_BUY = (75, 50)
 # The yes/no requester (260 x 74 at (50, 59)): its row 127 is one colour

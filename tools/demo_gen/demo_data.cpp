@@ -1604,6 +1604,11 @@ std::vector<Bytes> MerchantBlocks() {
     return out;
 }
 
+// Merchant i's entry (0 the kind-7 one, 1 the kind-9 one): Touch.
+void AddMerchantEntry(Bytes& m, uint16_t i) {
+    Add16(m, uint16_t(kMerchantX)), Add16(m, 1u << 2), Add16(m, uint16_t(kMerchantFirstBlock + i));
+}
+
 }  // namespace
 
 std::vector<uint8_t> Merchant_stock(uint16_t n) {
@@ -1826,11 +1831,7 @@ Bytes FirstMap() {
         if (AddLeaveRow(m, y)) continue;
         if (AddGoodsRow(m, y)) continue;
         if (AddLocksRow(m, y)) continue;
-        if (y == kMerchantY || y == kBuyingMerchantY) {
-            Add16(m, 1);
-            Add16(m, uint16_t(kMerchantX)), Add16(m, 1u << 2),
-                Add16(m, uint16_t(kMerchantFirstBlock + (y == kMerchantY ? 0 : 1)));
-        } else if (y == 73) {
+        if (y == 73) {
             static_assert(kDungeonExitY == 73 && kDungeonExitX < 35);
             Add16(m, 2);
             Add16(m, kDungeonExitX), Add16(m, 1u << 0), Add16(m, kDungeonExitBlock);
@@ -1845,8 +1846,10 @@ Bytes FirstMap() {
             Add16(m, kSignalSquareX), Add16(m, 1u << 1), Add16(m, kActionsFirstBlock + 2);  // Examine: the Signal
         } else if (y == kOffsetSquareY) {
             static_assert(kTextSquareY == kOffsetSquareY && kOffsetSquareX < kTextSquareX);
-            Add16(m, 2);
+            static_assert(kBuyingMerchantY == kOffsetSquareY && kMerchantX > kOffsetSquareX && kMerchantX < kTextSquareX);
+            Add16(m, 3);
             Add16(m, kOffsetSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock);  // Speak: the Offset
+            AddMerchantEntry(m, 1);
             Add16(m, kTextSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock + 1);    // Speak: the forwarded text
         } else if (y == 60) {
             static_assert(kNarrationY == 60);  // the tour's narration square, west of the path's
@@ -1855,11 +1858,13 @@ Bytes FirstMap() {
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY && kPlaceY == kChainSquareY);
-            Add16(m, uint16_t(3 + kPlaceCount));
+            static_assert(kMerchantY == kChainSquareY);
+            Add16(m, uint16_t(4 + kPlaceCount));
             Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
             Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
             AddPlaceEntries(m);
             AddCrateEntry(m);
+            AddMerchantEntry(m, 0);
         } else {
             Add16(m, 0);
         }

@@ -233,15 +233,16 @@ inline constexpr const char* kPlaceTexts[] = {
 // rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
 inline constexpr uint16_t kSleepPicture = 31;
 
-// Map 300's merchants on the hedge east of the walking course, north of the
-// crate (Touch from the map's pop-up menu while the party stands against
-// the hedge on the path row): merchant kMerchantNumber (place kind 7, price
-// percentage 100, the greeting map text kMerchantGreetingText) at
-// (kMerchantX, kMerchantY), and merchant kBuyingMerchantNumber (kind 9,
-// which also buys kept and broken items) at (kMerchantX, kBuyingMerchantY).
+// Map 300's merchants beyond the hedge east of the walking course, behind
+// the crate and the square north of it (Touch from the map's pop-up menu
+// while the party stands against the hedge on the path row), off every
+// walk: merchant kMerchantNumber (place kind 7, price percentage 100, the
+// greeting map text kMerchantGreetingText) at (kMerchantX, kMerchantY), and
+// merchant kBuyingMerchantNumber (kind 9, which also buys kept and broken
+// items) at (kMerchantX, kBuyingMerchantY).
 // MERCHDT0 of INITIAL: merchant 1 has an unlimited stack of healing herbs
 // in slot 1 and kMerchantTorches torches in slot 2; merchant 2 one wolf pelt.
-inline constexpr int kMerchantX = 34, kMerchantY = 74, kBuyingMerchantY = 72;
+inline constexpr int kMerchantX = 35, kMerchantY = 76, kBuyingMerchantY = 75;
 inline constexpr uint16_t kMerchantNumber = 1, kBuyingMerchantNumber = 2;
 inline constexpr uint16_t kMerchantPercentage = 100, kMerchantTorches = 3;
 inline constexpr uint16_t kMerchantGreetingText = 37;
