@@ -22,7 +22,7 @@
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
-#include "src/standins/loot.h"
+#include "src/merchant.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/itemlist.h"

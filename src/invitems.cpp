@@ -9,7 +9,7 @@
 #include "src/invento.h"
 #include "src/item_claims.h"
 #include "src/memory_setup.h"
-#include "src/standins/loot.h"
+#include "src/merchant.h"
 #include "src/ui/itemlist.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"

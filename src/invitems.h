@@ -33,6 +33,7 @@
 
 #include "src/itmlogic.h"
 #include "src/overlay.h"
+#include "src/ui/control.h"
 #include "zk/opm.h"
 
 // What the mouse carries (u16 at the head of the DragRecord).
@@ -112,6 +113,21 @@ extern const BodySlotPosition BodySlotPositions[12][BODY_PLACES];
 const BodySlotPosition* Body_slot_position_row(uint16_t character);
 // The two-handed marker, 16 x 16, colour 0 transparent.
 extern const std::array<uint8_t, 256> Two_handed_marker;
+
+// What a screen's item-slot class sets beside the shared handlers of
+// src/ui/itemlist.h (Init, Update, Right click, its menu on Right click done,
+// Touched): 0 in draw, pressed, highlight or describe takes the shared
+// handler; 0 in a click or drop leaves that method out. A drop brings the
+// shared drop check (Check_item_drop).
+struct ItemSlotHandlers {
+    uint32_t draw, pressed, highlight, describe;
+    uint32_t left_click, left_double_click, drop;
+};
+constexpr size_t ITEM_SLOT_CLASS_METHODS = 14;
+// Fills the method list and the class (ItemSlot objects) on the first call
+// and gives the class's game address.
+uint32_t Build_item_slot_class(UiClass& cls, UiMethodEntry (&methods)[ITEM_SLOT_CLASS_METHODS],
+                               const ItemSlotHandlers& handlers);
 
 uint32_t Body_slot_list_class();
 uint32_t Body_slot_class();

@@ -21,7 +21,8 @@
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
 #include "src/examitem.h"
-#include "src/standins/loot.h"
+#include "src/merchant.h"
+#include "src/places.h"
 #include "src/magic.h"
 #include "src/standins/magic.h"
 #include "src/statarea.h"
@@ -155,11 +156,11 @@ void use_item(uint32_t context, uint16_t member) {
 
 // A merchant of place kind 9 also buys what kind 7 refuses: kept and broken items.
 void sell_rule(PopupMenuEntry& e, const ItemPacket& p, const ItemData& d) {
-    const bool buys_all = Merchant_place_kind == MERCHANT_KIND_BUYS_ALL;
+    const bool buys_all = PlaceParameters.kind == PLACE_MERCHANT_BUYING_ALL;
     if (!buys_all && (d.flags & ITEM_FLAG_KEEP)) disable(e, ITEM_TEXT_CANNOT_DROP);
     else if (!buys_all && packet_locked(p)) disable(e, SELL_TEXT_BROKEN);
-    else if (Get_merchant_room(Merchant_data_handle, p.item) == 0) disable(e, SELL_TEXT_NO_ROOM);
-    else if (Merchant_buying_price(Merchant_price_rate, d.price) < 2) disable(e, SELL_TEXT_TOO_CHEAP);
+    else if (Get_merchant_room(p.item) == 0) disable(e, SELL_TEXT_NO_ROOM);
+    else if (Merchant_buying_price(PlaceParameters.price, d.price) < 2) disable(e, SELL_TEXT_TOO_CHEAP);
 }
 
 }  // namespace
@@ -350,13 +351,13 @@ void Item_menu_sell(uint32_t context, uint32_t) {
     if (!s.list) return;
     ItemPacket p{};
     if (!context_packet(context, &p)) return;
-    const uint16_t room = Get_merchant_room(Merchant_data_handle, p.item);
+    const uint16_t room = uint16_t(Get_merchant_room(p.item));
     if (room == 0) return;
     uint16_t price = 0;
     {
         item_claims::Item item(Game_ToGame(&p));
         if (!item) return;
-        price = Merchant_buying_price(Merchant_price_rate, item->price);
+        price = Merchant_buying_price(PlaceParameters.price, item->price);
     }
     const uint16_t most = std::min<uint16_t>(room, p.quantity);
     const uint16_t amount = amount_asked(p, most, SELL_TEXT_AMOUNT);
@@ -364,12 +365,12 @@ void Item_menu_sell(uint32_t context, uint32_t) {
     if (!Confirm_sale(amount, price)) return;
     ItemPacket taken{};
     if (!Take_item_from_slot(Inventory_member_handle, s.number, amount, Game_ToGame(&taken))) return;
-    if (const UiObject* to = UI_Object(Merchant_list_handle))
+    if (const UiObject* to = UI_Object(Merchant_item_list))
         Draw_item_icon(Game_ToGame(&taken), int16_t(s.slot->header.x + 1), int16_t(s.slot->header.y + 1),
                        int16_t(to->x + (to->width - 16) / 2), int16_t(to->y + (to->height - 16) / 2));
-    Add_to_merchant_stock(Merchant_data_handle, Game_ToGame(&taken));
+    Add_to_merchant_stock(Game_ToGame(&taken));
     Set_party_gold(Get_party_gold() + int32_t(price) * amount);
     Execute_method(s.slot->header.parent, UI_DRAW, 0);
-    if (Merchant_list_handle) Execute_method(Merchant_list_handle, UI_DRAW, 0);
+    if (Merchant_item_list) Execute_method(Merchant_item_list, UI_DRAW, 0);
     Show_text_window(System_text_address(SELL_TEXT_SOLD));
 }

@@ -60,8 +60,8 @@ constexpr std::array<uint8_t, 256> make_marker() {
 }
 
 UiMethodEntry g_list_methods[6];
-UiMethodEntry g_body_methods[13];
-UiMethodEntry g_backpack_methods[14];
+UiMethodEntry g_body_methods[ITEM_SLOT_CLASS_METHODS];
+UiMethodEntry g_backpack_methods[ITEM_SLOT_CLASS_METHODS];
 UiClass g_list_class, g_body_class, g_backpack_class;
 
 ItemSlot* slot_at(uint32_t slot) { return Game_ToHostAs<ItemSlot>(slot); }
@@ -143,53 +143,43 @@ uint32_t Body_slot_list_class() {
     return Game_ToGame(&g_list_class);
 }
 
+uint32_t Build_item_slot_class(UiClass& cls, UiMethodEntry (&methods)[ITEM_SLOT_CLASS_METHODS],
+                               const ItemSlotHandlers& h) {
+    if (cls.methods) return Game_ToGame(&cls);
+    auto or_shared = [](uint32_t own, auto* shared) { return own ? own : Game_RoutineId(shared); };
+    size_t n = 0;
+    auto add = [&](uint16_t id, uint32_t routine) {
+        if (routine) methods[n++] = UiMethodEntry{id, routine};
+    };
+    add(UI_INIT, Game_RoutineId(&Init_item_slot));
+    add(UI_DRAW, or_shared(h.draw, &Draw_item_slot));
+    add(UI_UPDATE, Game_RoutineId(&Update_item_slot));
+    add(UI_PRESSED, or_shared(h.pressed, &Draw_item_slot_pressed));
+    add(UI_HIGHLIGHT, or_shared(h.highlight, &Draw_item_slot_highlighted));
+    add(UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_item_slot_menu));
+    add(UI_DESCRIBE, or_shared(h.describe, &Describe_item_slot));
+    add(UI_LEFT_CLICK, h.left_click);
+    add(UI_LEFT_DOUBLE_CLICK, h.left_double_click);
+    add(UI_RIGHT_CLICK, Game_RoutineId(&Item_slot_right_click));
+    add(UI_TOUCHED, Game_RoutineId(&Touch_item_slot));
+    add(UI_DROP, h.drop);
+    if (h.drop) add(UI_DROP_CHECK, Game_RoutineId(&Check_item_drop));
+    methods[n] = UiMethodEntry{0, 0};
+    cls = UiClass{0, sizeof(ItemSlot), Game_ToGame(methods)};
+    return Game_ToGame(&cls);
+}
+
 uint32_t Body_slot_class() {
-    if (!g_body_class.methods) {
-        const UiMethodEntry methods[] = {
-            {UI_INIT, Game_RoutineId(&Init_item_slot)},
-            {UI_DRAW, Game_RoutineId(&Draw_body_slot)},
-            {UI_UPDATE, Game_RoutineId(&Update_item_slot)},
-            {UI_PRESSED, Game_RoutineId(&Draw_body_slot_pressed)},
-            {UI_HIGHLIGHT, Game_RoutineId(&Draw_body_slot_highlighted)},
-            {UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_item_slot_menu)},
-            {UI_DESCRIBE, Game_RoutineId(&Describe_item_slot)},
-            {UI_LEFT_CLICK, Game_RoutineId(&Body_slot_left_click)},
-            {UI_RIGHT_CLICK, Game_RoutineId(&Item_slot_right_click)},
-            {UI_TOUCHED, Game_RoutineId(&Touch_item_slot)},
-            {UI_DROP, Game_RoutineId(&Drop_on_body)},
-            {UI_DROP_CHECK, Game_RoutineId(&Check_item_drop)},
-            {0, 0},
-        };
-        static_assert(sizeof methods == sizeof g_body_methods);
-        std::memcpy(g_body_methods, methods, sizeof methods);
-        g_body_class = UiClass{0, sizeof(ItemSlot), Game_ToGame(g_body_methods)};
-    }
-    return Game_ToGame(&g_body_class);
+    return Build_item_slot_class(g_body_class, g_body_methods,
+                                 {Game_RoutineId(&Draw_body_slot), Game_RoutineId(&Draw_body_slot_pressed),
+                                  Game_RoutineId(&Draw_body_slot_highlighted), 0,
+                                  Game_RoutineId(&Body_slot_left_click), 0, Game_RoutineId(&Drop_on_body)});
 }
 
 uint32_t Backpack_slot_class() {
-    if (!g_backpack_class.methods) {
-        const UiMethodEntry methods[] = {
-            {UI_INIT, Game_RoutineId(&Init_item_slot)},
-            {UI_DRAW, Game_RoutineId(&Draw_item_slot)},
-            {UI_UPDATE, Game_RoutineId(&Update_item_slot)},
-            {UI_PRESSED, Game_RoutineId(&Draw_item_slot_pressed)},
-            {UI_HIGHLIGHT, Game_RoutineId(&Draw_item_slot_highlighted)},
-            {UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_item_slot_menu)},
-            {UI_DESCRIBE, Game_RoutineId(&Describe_item_slot)},
-            {UI_LEFT_CLICK, Game_RoutineId(&Backpack_slot_left_click)},
-            {UI_LEFT_DOUBLE_CLICK, Game_RoutineId(&Backpack_slot_double_click)},
-            {UI_RIGHT_CLICK, Game_RoutineId(&Item_slot_right_click)},
-            {UI_TOUCHED, Game_RoutineId(&Touch_item_slot)},
-            {UI_DROP, Game_RoutineId(&Drop_on_backpack_slot)},
-            {UI_DROP_CHECK, Game_RoutineId(&Check_item_drop)},
-            {0, 0},
-        };
-        static_assert(sizeof methods == sizeof g_backpack_methods);
-        std::memcpy(g_backpack_methods, methods, sizeof methods);
-        g_backpack_class = UiClass{0, sizeof(ItemSlot), Game_ToGame(g_backpack_methods)};
-    }
-    return Game_ToGame(&g_backpack_class);
+    return Build_item_slot_class(g_backpack_class, g_backpack_methods,
+                                 {0, 0, 0, 0, Game_RoutineId(&Backpack_slot_left_click),
+                                  Game_RoutineId(&Backpack_slot_double_click), Game_RoutineId(&Drop_on_backpack_slot)});
 }
 
 // ---- Body slots ---------------------------------------------------------------------------------------

@@ -63,6 +63,9 @@ void fly_picture(const uint8_t* picture, uint16_t width, uint16_t height, int16_
 const std::array<uint8_t, GOLD_ICON_WIDTH * GOLD_ICON_HEIGHT> GoldIconPicture = make_gold();
 const std::array<uint8_t, FOOD_ICON_WIDTH * FOOD_ICON_HEIGHT> FoodIconPicture = make_food();
 
+uint32_t Item_icon_flights = 0;
+int16_t Item_icon_last_target[2] = {};
+
 void Draw_item_icon(uint32_t packet, int16_t start_x, int16_t start_y, int16_t target_x, int16_t target_y) {
     OverlayObject o{};
     {
@@ -76,6 +79,9 @@ void Draw_item_icon(uint32_t packet, int16_t start_x, int16_t start_y, int16_t t
     if (!Item_graphics_handle || end > MEM_GetBlockSize(Item_graphics_handle)) return;
     o.width = o.height = 16;
     o.graphics = Item_graphics_handle;
+    Item_icon_flights++;
+    Item_icon_last_target[0] = target_x;
+    Item_icon_last_target[1] = target_y;
     fly(o, start_x, start_y, target_x, target_y);
 }
 

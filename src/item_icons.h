@@ -20,5 +20,8 @@ extern const std::array<uint8_t, FOOD_ICON_WIDTH * FOOD_ICON_HEIGHT> FoodIconPic
 // pictures (first picture and picture count of its record) are shown in
 // turn; a flight whose pictures do not all lie in ITEMGFX is skipped.
 void Draw_item_icon(uint32_t packet, int16_t start_x, int16_t start_y, int16_t target_x, int16_t target_y);
+// What tests see of the item flights: how many began and the last one's target.
+extern uint32_t Item_icon_flights;
+extern int16_t Item_icon_last_target[2];
 void Draw_gold_icon(int16_t start_x, int16_t start_y, int16_t target_x, int16_t target_y);
 void Draw_food_icon(int16_t start_x, int16_t start_y, int16_t target_x, int16_t target_y);

@@ -35,7 +35,7 @@ constexpr uint16_t kTitleWidth = 127;
 constexpr uint16_t kEmptyLeft = 10;
 
 UiMethodEntry g_window_methods[5];
-UiMethodEntry g_slot_methods[14];
+UiMethodEntry g_slot_methods[ITEM_SLOT_CLASS_METHODS];
 UiClass g_window_class{}, g_slot_class{};
 PopupMenuEntry g_menu_entries[2];
 PopupMenu g_menu{};
@@ -138,28 +138,10 @@ uint32_t Loot_window_class() {
 }
 
 uint32_t Loot_slot_class() {
-    if (!g_slot_class.methods) {
-        const UiMethodEntry methods[] = {
-            {UI_INIT, Game_RoutineId(&Init_item_slot)},
-            {UI_DRAW, Game_RoutineId(&Draw_loot_slot)},
-            {UI_UPDATE, Game_RoutineId(&Update_item_slot)},
-            {UI_PRESSED, Game_RoutineId(&Draw_pressed_loot_slot)},
-            {UI_HIGHLIGHT, Game_RoutineId(&Draw_highlighted_loot_slot)},
-            {UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_item_slot_menu)},
-            {UI_DESCRIBE, Game_RoutineId(&Describe_item_slot)},
-            {UI_LEFT_CLICK, Game_RoutineId(&Click_loot_slot)},
-            {UI_LEFT_DOUBLE_CLICK, Game_RoutineId(&Double_click_loot_slot)},
-            {UI_RIGHT_CLICK, Game_RoutineId(&Item_slot_right_click)},
-            {UI_TOUCHED, Game_RoutineId(&Touch_item_slot)},
-            {UI_DROP, Game_RoutineId(&Drop_on_loot_slot)},
-            {UI_DROP_CHECK, Game_RoutineId(&Check_item_drop)},
-            {0, 0},
-        };
-        static_assert(sizeof methods == sizeof g_slot_methods);
-        std::memcpy(g_slot_methods, methods, sizeof methods);
-        g_slot_class = UiClass{0, sizeof(ItemSlot), Game_ToGame(g_slot_methods)};
-    }
-    return Game_ToGame(&g_slot_class);
+    return Build_item_slot_class(g_slot_class, g_slot_methods,
+                                 {Game_RoutineId(&Draw_loot_slot), Game_RoutineId(&Draw_pressed_loot_slot),
+                                  Game_RoutineId(&Draw_highlighted_loot_slot), 0, Game_RoutineId(&Click_loot_slot),
+                                  Game_RoutineId(&Double_click_loot_slot), Game_RoutineId(&Drop_on_loot_slot)});
 }
 
 uint32_t Loot_menu() {

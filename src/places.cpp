@@ -14,7 +14,7 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/resting.h"
-#include "src/standins/loot.h"
+#include "src/merchant.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/inputnr.h"

@@ -242,7 +242,7 @@ uint32_t member_update(uint32_t object, uint32_t, uint32_t) {
     return 0;
 }
 
-UiMethodEntry g_area_methods[4], g_row_methods[5], g_member_methods[6];
+UiMethodEntry g_area_methods[4], g_row_methods[5], g_member_methods[15];
 UiClass g_area_class, g_row_class, g_member_class;
 
 }  // namespace
@@ -277,7 +277,16 @@ uint32_t Status_member_class() {
         g_member_methods[2] = {UI_UPDATE, Game_RoutineId(&member_update)};
         g_member_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&member_highlight)};
         g_member_methods[4] = {UI_PRESSED, Game_RoutineId(&member_pressed)};
-        g_member_methods[5] = {0, 0};
+        g_member_methods[5] = {UI_TOUCHED, Game_RoutineId(&Touch_status_member)};
+        g_member_methods[6] = {UI_LEFT_CLICK, Game_RoutineId(&Click_status_member)};
+        g_member_methods[7] = {UI_RIGHT_CLICK, Game_RoutineId(&Track_right_click)};
+        g_member_methods[8] = {UI_LEFT_DOUBLE_CLICK, Game_RoutineId(&Double_click_status_member)};
+        g_member_methods[9] = {UI_DOUBLE_CLICK_DROP, Game_RoutineId(&Double_click_status_member)};
+        g_member_methods[10] = {UI_DESCRIBE, Game_RoutineId(&Describe_status_member)};
+        g_member_methods[11] = {UI_RIGHT_CLICK_DONE, Game_RoutineId(&Open_status_member_menu)};
+        g_member_methods[12] = {UI_DROP_CHECK, Game_RoutineId(&Check_status_member_drop)};
+        g_member_methods[13] = {UI_DROP, Game_RoutineId(&Drop_on_status_member)};
+        g_member_methods[14] = {0, 0};
         g_member_class = UiClass{0, sizeof(StatusMember), Game_ToGame(g_member_methods)};
     }
     return Game_ToGame(&g_member_class);

@@ -38,6 +38,7 @@
 #include <cstdint>
 
 #include "src/ui/control.h"
+#include "src/ui/popup.h"
 #include "src/ui/ui_services.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -211,3 +212,44 @@ struct StatusAreaCalls {
     uint32_t row_resets;    // Reset_status_member_row calls
 };
 extern StatusAreaCalls Status_area_calls;
+
+// ---- Member portrait actions (statarea_members.cpp) ------------------------------
+// A portrait makes its member active (left click), opens the inventory
+// (double click, also during a carry), opens the member menu (right click:
+// inventory 70, magic 10, make active 4, talk 5, debug 701) and takes goods
+// of drag kinds 1-6 dropped on it: items into the backpack (none on a full
+// one), gold and food up to 32767 with no flight. Describe puts a line about
+// the member, or about the carried goods, into the status line.
+
+constexpr uint16_t STATUS_MEMBER_MENU_ENTRIES = 5;
+// System texts of the descriptions.
+enum : uint16_t {
+    STATUS_TEXT_MEMBER = 0,          // name, life points, spell points
+    STATUS_TEXT_GIVE_ITEM = 593,     // item name, member name
+    STATUS_TEXT_GIVE_GOLD = 594,
+    STATUS_TEXT_GIVE_FOOD = 595,
+    STATUS_TEXT_BACKPACK_FULL = 596,
+    STATUS_TEXT_GOLD_FULL = 597,
+    STATUS_TEXT_FOOD_FULL = 598,
+};
+
+// The member menu: title the member's name, value word the member number.
+extern PopupMenu Status_member_menu;
+uint32_t Status_member_menu_address();
+
+uint32_t Touch_status_member(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Click_status_member(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Double_click_status_member(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Describe_status_member(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Open_status_member_menu(uint32_t object, uint32_t data, uint32_t entry);
+// Data: the address of a pointer to the drag record.
+uint32_t Check_status_member_drop(uint32_t object, uint32_t data, uint32_t entry);
+uint32_t Drop_on_status_member(uint32_t object, uint32_t data, uint32_t entry);
+
+void Prepare_status_member_menu(uint32_t menu);
+// The entries' functions; the first argument is the member number.
+void Open_member_inventory(uint32_t member, uint32_t entry);
+void Cast_member_spell(uint32_t member, uint32_t entry);
+void Make_member_active(uint32_t member, uint32_t entry);
+void Talk_to_member(uint32_t member, uint32_t entry);
+void Toggle_member_death(uint32_t member, uint32_t entry);

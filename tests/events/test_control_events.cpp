@@ -47,7 +47,7 @@
 #include "support/dialogue_setup.h"
 #include "src/standins/events_squares.h"
 #include "src/places.h"
-#include "src/standins/loot.h"
+#include "support/merchant_doubles.h"
 #include "src/ui/refresh.h"
 #include "src/ui/userface.h"
 #include "support/event_trace.h"
@@ -140,7 +140,7 @@ protected:
         mount();
         GameState.hour = 12;
         battle_ = std::make_unique<battle_test::Battle>(&battle);
-        Standin_merchant_openings = {};
+        Merchant_screen_calls = {};
         Standin_i55b_events = {};
         saved_default_set = Default_event_set;
         signal_answer = action_test::Event_set({{action_test::Action_event(57), EventBlock{NOTE_ACTION, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
@@ -340,8 +340,8 @@ TEST_F(ControlEvents, PlaceActionClearsTheResultAndRunsThePlace) {
     const EventBlock place{PLACE_ACTION, 7, 21, 22, 23, 24, 0x1234, 0x5678, 2};
     const uint32_t set = set_with({probe(1, PROBE_SET_RESULT), place, probe(0xFFFF)});
     run_set(set, 1, 12);
-    EXPECT_EQ(Standin_merchant_openings.count, 1u);
-    EXPECT_EQ(Standin_merchant_openings.merchant, 0x5678);
+    EXPECT_EQ(Merchant_screen_calls.count, 1u);
+    EXPECT_EQ(Merchant_screen_calls.merchant, 0x5678);
     const PlaceParameterRecord& p = PlaceParameters;
     EXPECT_EQ(std::vector<uint16_t>({p.kind, p.prompt_text, p.question_text, p.done_text, p.parameter, p.price}),
               std::vector<uint16_t>({7, 21, 22, 23, 24, 0x1234}));

@@ -20,7 +20,9 @@ spring, the simple chest, the door and the chest, their four text windows
 seen and closed with Return; a sixth start walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text closed with
 Return, its chest screen, its one herb carried into the backpack, the
-screen closing itself; five squares north along the hedge, Touch on the
+screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
+menu (OK on the amount, Yes on the price), the done text closed with
+Return, the exit button: the map; five squares north along the hedge, Touch on the
 locked door: its lock text closed with Return, its lock screen, the key
 carried from the backpack onto the padlock, the open text closed with
 Return, the map; the same for the locked chest up to its chest screen,
@@ -165,6 +167,13 @@ BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
 # chest screen its slot 1 (as the loot screen's).
 CRATE_SQUARE = (188, 97)
 CRATE_TOUCH = (237, 84)
+# The kind-7 merchant's square, east of the crate beyond the hedge, and the
+# Touch entry of its pop-up menu; on the merchant screen the stock's slot 2
+# (the torches) and the Buy entry of its menu, opened beside it.
+MERCHANT_SQUARE = (204, 97)
+MERCHANT_TOUCH = (253, 84)
+STOCK_SLOT_2 = (42, 25, 34, 15, 50, 35)
+STOCK_BUY = (75, 50)
 # The yes/no requester (260 x 74 at (50, 59)): its row 127 is one colour
 # from x 60 to 300, which the map's row there never is. Its first button is
 # REQUESTER_YES.
@@ -1179,6 +1188,44 @@ def loot_step(c, before):
         raise Failed("the map did not come back after the loot screen")
 
 
+def merchant_step(c, before):
+    """Touch from the pop-up menu of the merchant's hedge square: his
+    greeting closed with Return, the merchant screen; the torch slot's menu,
+    Buy, OK on the amount and Yes on the price: the done text closed with
+    Return; the exit button gives the map back."""
+    c.point(MERCHANT_SQUARE)
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    menu = c.settle("the merchant's pop-up menu", [before])
+    c.click(MERCHANT_TOUCH, menu, "the menu closed")
+    wait_text_window(c, "the merchant's greeting", True)
+    time.sleep(0.8)  # a text window takes input after its 40-tick pause
+    c.key("Return")
+    c.point(INVENTORY_REST)
+    screen = c.settle("the merchant screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
+    c.point(STOCK_SLOT_2[:2])
+    time.sleep(0.3)
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    stock_menu = c.settle("the stock slot's menu", [screen])
+    amount = c.click(STOCK_BUY, stock_menu, "the amount requester")
+    price = c.click(NUMBER_OK, amount, "the price question")
+    c.click(REQUESTER_YES, price, "the torch bought")
+    wait_text_window(c, "the merchant's done text", True)
+    time.sleep(0.8)
+    c.key("Return")
+    c.point(INVENTORY_REST)
+    bought = c.settle("the merchant screen after buying", [price], noise=LOOT_NOISE)
+    back = c.click(INVENTORY_EXIT, bought, "the map after the merchant", **ON_THE_MAP)
+    if differing(back, before) * 4 > differing(screen, before):
+        dump(c, {"before_merchant": before, "merchant": screen, "after_merchant": back})
+        raise Failed("the map did not come back after the merchant screen")
+    return back
+
+
 def crate_step(c, start):
     """Right held against the hedge; Touch from the pop-up menu of the crate
     on the hedge square beside the party: its text window closed with
@@ -1483,9 +1530,10 @@ def play(c, demo):
     goods_squares(c, new_game(c, demo, "fifth"))
     c.end(c.game)
 
-    # A sixth: east to the crate, north to the locked door and chest and
-    # back, then west along the path row onto the inn, a night there.
-    home = crate_step(c, new_game(c, demo, "sixth"))
+    # A sixth: east to the crate and the merchant beyond the hedge, north
+    # to the locked door and chest and back, then west along the path row
+    # onto the inn, a night there.
+    home = merchant_step(c, crate_step(c, new_game(c, demo, "sixth")))
     inn_square(c, locks_step(c, home))
     c.end(c.game)
 

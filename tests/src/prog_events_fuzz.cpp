@@ -43,6 +43,7 @@
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
 #include "support/lock_screen_doubles.h"
+#include "support/merchant_doubles.h"
 #include "src/ui/membrsel.h"
 #include "src/ui/refresh.h"
 #include "src/ui/text_window.h"

@@ -25,7 +25,11 @@
 // above 32767 by a drop. A chest's data of any length is made 148 bytes
 // (zeros after what was read) with no stack above 99; a chest take hands
 // over what the slot lost, a chest put never changes another item's packet,
-// never wraps a quantity and makes or loses no units.
+// never wraps a quantity and makes or loses no units. A merchant's stock of
+// any length is made 144 bytes the same way, bytes read kept; its room stays
+// at most 2376; adding a packet to it makes or loses no units, fills no slot
+// past 99 that was not there already, never adds to an unlimited (255) slot
+// and clears an emptied packet; a buying price is never 0.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +41,7 @@
 #include "platform/gamemem.h"
 #include "src/backpack.h"
 #include "src/chest.h"
+#include "src/merchant.h"
 #include "src/combat/combat.h"
 #include "src/debug.h"
 #include "src/actions.h"
@@ -120,7 +125,7 @@ void one_operation(uint32_t character) {
     bool may_lose = false, may_make = false, may_stack_check = false;
     const uint16_t slot = uint16_t(rnd(36));
     const uint16_t quantity = uint16_t(rnd(4) ? rnd(30) : g_rng());
-    switch (rnd(17)) {
+    switch (rnd(18)) {
     case 0: {
         const bool to_destination = rnd(2);
         const uint8_t held = slot >= 1 && slot <= 33 ? Game_ToHostAs<ItemPacket>(slot_address(character, slot))->quantity : 0;
@@ -309,6 +314,53 @@ void one_operation(uint32_t character) {
         MEM_FreeMemory(Chest_data_handle);
         Chest_data_handle = 0;
         ERROR_ClearStack();
+        may_lose = may_make = true;
+        break;
+    }
+    case 16: {
+        // A merchant's stock as a saved game may hold it, of any length.
+        std::vector<uint8_t> bytes(rnd(200));
+        for (uint8_t& b : bytes) b = uint8_t(rnd(3) ? g_rng() : 0);
+        Merchant_data_handle = handle_with(bytes.data(), uint32_t(bytes.size()));
+        if (Prepare_merchant_data(Merchant_data_handle)) {
+            check(MEM_GetBlockSize(Merchant_data_handle) >= MERCHANT_DATA_SIZE, "a stock block below 144 bytes");
+            const auto* read = Game_ToHostAs<const uint8_t>(MEM_GetPointer(Merchant_data_handle));
+            for (size_t i = 0; i < MERCHANT_DATA_SIZE; i++)
+                check(read[i] == (i < bytes.size() ? bytes[i] : 0), "loading changed the stock or its extension");
+            const ItemPacket* stock = Game_ToHostAs<const ItemPacket>(MEM_GetPointer(Merchant_data_handle));
+            std::vector<ItemPacket> before(stock, stock + MERCHANT_SLOTS);
+            ItemPacket sold = g_loose;
+            const uint32_t room = Get_merchant_room(sold.item);
+            check(room <= 2376, "merchant room above 24 x 99");
+            auto held = [](const ItemPacket& q, uint16_t item) {
+                return q.item == item && q.quantity ? uint32_t(q.quantity) : 0u;
+            };
+            const uint16_t item = sold.item;
+            uint32_t units_before = 0, units_after = 0;
+            for (const ItemPacket& q : before) units_before += held(q, item);
+            const bool had_units = sold.item && sold.quantity;
+            const uint32_t loose_before = had_units ? sold.quantity : 0;
+            Add_to_merchant_stock(Game_ToGame(&sold));
+            stock = Game_ToHostAs<const ItemPacket>(MEM_GetPointer(Merchant_data_handle));
+            for (uint16_t n = 0; n < MERCHANT_SLOTS; n++) {
+                const ItemPacket& now = stock[n];
+                const ItemPacket& was = before[n];
+                units_after += held(now, item);
+                check(now.quantity <= 99 || std::memcmp(&now, &was, sizeof now) == 0,
+                      "a sale filled a stock slot past 99");
+                if (was.quantity == 255 && was.item)
+                    check(std::memcmp(&now, &was, sizeof now) == 0, "a sale added to an unlimited slot");
+            }
+            if (had_units) {
+                check(units_after + (sold.item ? sold.quantity : 0) == units_before + loose_before,
+                      "a sale made or lost units");
+                check(sold.quantity != 0 || sold.item == 0, "an emptied packet was not cleared");
+                check(loose_before - (sold.item ? sold.quantity : 0) <= room, "a sale put more than the room");
+            }
+        }
+        check(Merchant_item_price(uint16_t(g_rng()), uint16_t(g_rng())) >= 1, "a buying price of 0");
+        MEM_FreeMemory(Merchant_data_handle);
+        Merchant_data_handle = 0;
         may_lose = may_make = true;
         break;
     }

@@ -27,6 +27,7 @@
 #include "platform/routines.h"
 #include "src/event_chains.h"
 #include "src/game_state.h"
+#include "support/merchant_doubles.h"
 #include "src/gametext.h"
 #include "src/itmlogic.h"
 #include "src/magic.h"

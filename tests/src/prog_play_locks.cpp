@@ -12,6 +12,14 @@
 //          ITEMGFX); the bone charm is carried into the backpack, the exit
 //          button leaves, and CURRENT's CHESTDT0 holds the chest without it;
 //          the game saved in slot 1 carries that chest too.
+//   merchant  a new game, east against the hedge on the path row; Touch
+//          on the kind-7 merchant's hedge square opens the merchant screen
+//          (its greeting closed), whose slots read back as the ITEMGFX
+//          pictures of the generated stock; one torch bought through the
+//          slot's menu (amount 1, the price question answered yes) flies
+//          to Tamsin's portrait, lowers the gold by its price and lands in
+//          her backpack; the exit button leaves, CURRENT's MERCHDT0 holds
+//          the lowered stock and so does the game saved in slot 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +31,12 @@
 #include "src/doors.h"
 #include "src/game_state.h"
 #include "src/invento.h"
+#include "src/item_icons.h"
+#include "src/merchant.h"
+#include "src/party_gold.h"
+#include "src/statarea.h"
+#include "src/ui/inputnr.h"
+#include "src/ui/popup.h"
 #include "src/lock.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
@@ -119,15 +133,16 @@ int picture_mismatches(Play& p, uint16_t n) {
     return bad;
 }
 
-// The chest slot showing chest slot n holds the item's picture (ITEMGFX,
-// picture item - 1, colour 0 transparent).
-bool chest_slot_reads(Play& p, uint16_t n, uint16_t item) {
-    const uint32_t slot = Find_item_slot(Chest_item_list, n);
+// The slot of the list showing its slot n holds the item's picture (ITEMGFX,
+// picture item - 1, colour 0 transparent) above the amount printed over its
+// lower rows.
+bool slot_reads(Play& p, uint16_t list, uint16_t n, uint16_t item) {
+    const uint32_t slot = Find_item_slot(list, n);
     const UiObject* o = slot ? Game_ToHostAs<UiObject>(slot) : nullptr;
     if (!o) return false;
     const std::string gfx = Play::file("XLDLIBS/ITEMGFX");
     const std::vector<uint8_t> s = p.screen();
-    for (int y = 0; y < 16; y++)
+    for (int y = 0; y < 9; y++)
         for (int x = 0; x < 16; x++) {
             const size_t at = size_t(item - 1) * 256 + size_t(y * 16 + x);
             const uint8_t c = at < gfx.size() ? uint8_t(gfx[at]) : 0;
@@ -157,24 +172,42 @@ bool key_onto_lock(Play& p) {
     return p.click_object(locks[0]);
 }
 
-uint16_t stored_chest_item(uint16_t chest, uint16_t slot) {
-    const std::string b = xld_subfile(Play::file("XLDLIBS/CURRENT/CHESTDT0.XLD"), size_t(chest - 1));
+// Byte `offset` of packet `slot` (0 quantity, 4 the item's low byte) in
+// sub-file n of a library, 0xFFFF when it has none.
+uint16_t packet_byte(const std::string& lib, uint16_t n, uint16_t slot, size_t offset) {
+    const std::string b = xld_subfile(lib, size_t(n - 1));
     const size_t at = 6u * (slot - 1u);
-    return at + 6 <= b.size() ? uint16_t(uint8_t(b[at + 4]) | uint8_t(b[at + 5]) << 8) : 0xFFFF;
+    return at + 6 <= b.size() ? uint8_t(b[at + offset]) : 0xFFFF;
 }
 
-// Chest slot `slot` of CHESTDT0 in saved game 1: the library record of
-// type 33, library 0 (u32 size, u16 type, u16 library, the library file).
-uint16_t saved_chest_item(uint16_t chest, uint16_t slot) {
+uint16_t stored_chest_item(uint16_t chest, uint16_t slot) {
+    return packet_byte(Play::file("XLDLIBS/CURRENT/CHESTDT0.XLD"), chest, slot, 4);
+}
+
+// The library of file type `type`, library 0, in saved game 1 (records of
+// u32 size, u16 type, u16 library, the library file).
+std::string saved_library(uint16_t type) {
     const std::string save = Play::file("SAVES/SAVE.001");
-    for (size_t at = save.find("XLD0"); at != std::string::npos; at = save.find("XLD0", at + 1)) {
-        if (at < 8 || u32le(save, at - 4) != 33) continue;  // type 33, library 0
-        const std::string lib = save.substr(at, u32le(save, at - 8));
-        const std::string b = xld_subfile(lib, size_t(chest - 1));
-        const size_t p = 6u * (slot - 1u);
-        return p + 6 <= b.size() ? uint16_t(uint8_t(b[p + 4]) | uint8_t(b[p + 5]) << 8) : 0xFFFF;
-    }
-    return 0xFFFF;
+    for (size_t at = save.find("XLD0"); at != std::string::npos; at = save.find("XLD0", at + 1))
+        if (at >= 8 && u32le(save, at - 4) == type) return save.substr(at, u32le(save, at - 8));
+    return {};
+}
+
+uint16_t saved_chest_item(uint16_t chest, uint16_t slot) { return packet_byte(saved_library(33), chest, slot, 4); }
+
+// Escape, Save game, the first slot, a name.
+bool save_game(Play& p, const char* name) {
+    return p.key(SDLK_ESCAPE) && p.until("main menu", menu_shown, 300) && choose(p, kTextSave, "Save game") &&
+           p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) &&
+           p.click_object(Play::objects_of_class(List_entry_class()).front()) && p.frames(5) && p.text(name) &&
+           p.key(SDLK_RETURN) && p.until("menu after the save", menu_shown, 600);
+}
+
+// The inventory's exit button.
+Play::Object exit_button() {
+    for (const Play::Object& o : Play::children_of(Inventory_screen_handle))
+        if (o.x == 135 + 154 && o.y == 171) return o;
+    return {};
 }
 
 void locks(Play& p) {
@@ -215,28 +248,21 @@ void locks(Play& p) {
     if (!p.frames(4)) return;
     p.report("chest_bit_before_leaving", Read_bit(CHEST_BIT_ARRAY, kLockChest) ? 1 : 0);
     p.report("chest_picture_mismatches", picture_mismatches(p, kChestPictureFilled));
-    p.check("pick slot", chest_slot_reads(p, 1, kLockPickItem));
-    p.check("charm slot", chest_slot_reads(p, 2, kCharmItem));
+    p.check("pick slot", slot_reads(p, Chest_item_list, 1, kLockPickItem));
+    p.check("charm slot", slot_reads(p, Chest_item_list, 2, kCharmItem));
     // The charm (one: no question) into the first empty backpack slot.
     const Play::Object charm = object_at(Find_item_slot(Chest_item_list, 2));
     if (!p.click_object(charm) || !p.until("the charm carried", [] { return Drag_active != 0; }, 120)) return;
     const Play::Object empty = object_at(Find_item_slot(Backpack_list_handle, 5));
     if (!p.click_object(empty) || !p.until("the charm put down", [] { return Drag_active == 0; }, 120)) return;
     p.report("charm_in_backpack", Count_backpack_item(Member_character_data(1), kCharmItem));
-    const std::vector<Play::Object> buttons = Play::children_of(Inventory_screen_handle);
-    Play::Object exit;
-    for (const Play::Object& o : buttons)
-        if (o.x == 135 + 154 && o.y == 171) exit = o;
-    if (!p.click_object(exit) || !p.until("the map after the chest", on_the_map, 600) || !p.frames(10)) return;
+    if (!p.click_object(exit_button()) || !p.until("the map after the chest", on_the_map, 600) || !p.frames(10))
+        return;
     p.report("chest_bit", Read_bit(CHEST_BIT_ARRAY, kLockChest) ? 1 : 0);
     p.report("stored_slot_1", stored_chest_item(kLockChest, 1));
     p.report("stored_slot_2", stored_chest_item(kLockChest, 2));
-    // Escape, Save game, the first slot, a name: the saved game carries the chest.
-    if (!p.key(SDLK_ESCAPE) || !p.until("main menu", menu_shown, 300) || !choose(p, kTextSave, "Save game") ||
-        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300) ||
-        !p.click_object(Play::objects_of_class(List_entry_class()).front()) || !p.frames(5) || !p.text("locks") ||
-        !p.key(SDLK_RETURN) || !p.until("menu after the save", menu_shown, 600))
-        return;
+    // The saved game carries the chest.
+    if (!save_game(p, "locks")) return;
     p.report("saved_slot_1", saved_chest_item(kLockChest, 1));
     p.report("saved_slot_2", saved_chest_item(kLockChest, 2));
     p.report("new_errors", ERROR_num_errors - errors);
@@ -249,6 +275,58 @@ void locks(Play& p) {
     p.report("errors", seen);
 }
 
+void merchant(Play& p) {
+    using namespace demo_data;
+    const uint32_t errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!walk(p, SDLK_RIGHT, kLockStandX, -1)) return;
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    if (!touch(p, kMerchantX, kMerchantY) ||
+        !p.until("the merchant screen", [] { return running(MerchantModule); }, 600))
+        return;
+    if (!read_text_window(p, "the merchant's greeting") || !p.frames(6)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(4)) return;
+    p.check("herb slot", slot_reads(p, Merchant_item_list, 1, kHerbItem));
+    p.check("torch slot", slot_reads(p, Merchant_item_list, 2, kTorchItem));
+    const int32_t gold = Get_party_gold();
+    const uint16_t torches = Count_backpack_item(Member_character_data(1), kTorchItem);
+    // The torch slot's menu: Buy.
+    const Play::Object torch = object_at(Find_item_slot(Merchant_item_list, 2));
+    if (!p.click_object(torch, SDL_BUTTON_RIGHT) ||
+        !p.until("the stock menu", [] { return Play::popup_entry(MERCHANT_TEXT_BUY).handle != 0; }, 120) ||
+        !p.click_object(Play::popup_entry(MERCHANT_TEXT_BUY)) ||
+        !p.until("the amount", [] { return !Play::objects_of_class(Number_window_class()).empty(); }, 300) ||
+        !p.frames(4))
+        return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Number_window_class()).front().handle))
+        if (o.ui_class == Button_class()) ok = o;
+    if (!p.click_object(ok)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!answer_yes(p)) return;
+    p.mouse_move(kRestX, kRestY);
+    // The flight ends over Tamsin's portrait before the done text.
+    if (!p.until("the torch's flight", [] { return Item_icon_flights > 0; }, 600)) return;
+    const UiObject* tamsin = UI_Object(Status_member_handles[0]);
+    p.report("flight_to_portrait", tamsin && Item_icon_last_target[0] == tamsin->x + (tamsin->width - 16) / 2 &&
+                                           Item_icon_last_target[1] == tamsin->y + (tamsin->height - 16) / 2
+                                       ? 1
+                                       : 0);
+    if (!read_text_window(p, "the merchant's done text")) return;
+    p.report("gold_paid", uint64_t(gold - Get_party_gold()));
+    p.report("torches_gained", Count_backpack_item(Member_character_data(1), kTorchItem) - torches);
+    if (!p.click_object(exit_button()) || !p.until("the map after the merchant", on_the_map, 600) || !p.frames(10))
+        return;
+    p.report("stored_torches", packet_byte(Play::file("XLDLIBS/CURRENT/MERCHDT0.XLD"), kMerchantNumber, 2, 0));
+    p.report("stored_herbs", packet_byte(Play::file("XLDLIBS/CURRENT/MERCHDT0.XLD"), kMerchantNumber, 1, 0));
+    if (!save_game(p, "merchant")) return;
+    p.report("saved_torches", packet_byte(saved_library(MERCHANT_FILE_TYPE), kMerchantNumber, 2, 0));
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"locks", locks}}); }
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"locks", locks}, {"merchant", merchant}});
+}

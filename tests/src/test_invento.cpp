@@ -58,7 +58,9 @@
 #include "src/map/map.h"
 #include "src/xld_writer.h"
 #include "src/item_actions.h"
-#include "src/standins/loot.h"
+#include "src/merchant.h"
+#include "src/places.h"
+#include "src/gametext.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/colours.h"
 #include "ui/menu_list_fixture.h"
@@ -147,6 +149,11 @@ const std::vector<std::pair<int, std::string>> kTexts = {
     // The loot screen and the gold and food icons.
     {548, "Loot"}, {549, "549"}, {550, "550"}, {551, "551"}, {552, "Share %d"}, {48, "%d.%d gold"},
     {49, "%d food"},
+    // The merchant.
+    {572, "Wares"}, {576, "576"}, {577, "577 %s %d.%d"}, {578, "578"}, {579, "579 %s %d.%d"}, {580, "580"},
+    {584, "584 %d.%d"}, {555, "555"}, {557, "557 %d.%d"},
+    // The portraits.
+    {593, "593 %s %s"}, {594, "594 %s"}, {595, "595 %s"}, {596, "596 %s"}, {597, "597 %s"}, {598, "598 %s"},
 };
 
 class Inventory : public menu_list::Fixture {
@@ -1123,6 +1130,13 @@ uint16_t yes_no(uint32_t question) {
     return a;
 }
 void text(uint32_t t) { texts.push_back(Game_ToHostAs<const char>(t)); }
+// The merchant's sale question: its text, answered by sale_answer.
+std::vector<std::string> sale_questions;
+uint16_t sale_answer = 1;
+uint16_t sale_question(uint32_t q, uint32_t, uint32_t) {
+    sale_questions.push_back(Game_ToHostAs<const char>(q));
+    return sale_answer;
+}
 
 // The member selection: the prompts and tests asked, the answers given.
 std::vector<std::string> member_prompts;
@@ -1163,20 +1177,23 @@ protected:
         Show_text_window_hook = &menu_test::text;
         examined.clear();
         Standin_inventory_casts = {};
-        Standin_sales = {};
-        Standin_sale_answer = 1;
+        saved_loot_requesters = Loot_requesters;
+        Loot_requesters.question = &menu_test::sale_question;
+        menu_test::sale_questions.clear();
+        menu_test::sale_answer = 1;
         // Spell data in which spell 0:1 may be cast anywhere and learned from level 1.
         Spell_data_handle = action_test::Memory_with(std::vector<uint8_t>(SPELL_DATA_SIZE, 0));
         set_spell_0_1(0xFF, 1);
         MapInfo.environment = 0;
-        Merchant_place_kind = 7;
-        Merchant_price_rate = 100;
+        PlaceParameters.kind = 7;
+        PlaceParameters.price = 100;
         DebugSwitch = 0;
         saved_item_set = Item_event_set_handle;
         ASSERT_EQ(Open_inventory(1), 1);
     }
     void TearDown() override {
         Item_menu_requesters = saved_requesters;
+        Loot_requesters = saved_loot_requesters;
         Show_text_window_hook = nullptr;
         Select_party_member_hook = nullptr;
         UseItemActionTemplate.actor_member = 0;
@@ -1184,7 +1201,7 @@ protected:
         Item_event_set_handle = saved_item_set;
         if (Merchant_data_handle) MEM_FreeMemory(Merchant_data_handle);
         Merchant_data_handle = 0;
-        Merchant_list_handle = 0;
+        Merchant_item_list = 0;
         MEM_FreeMemory(Spell_data_handle);
         Spell_data_handle = 0;
         DebugSwitch = 0;
@@ -1239,6 +1256,7 @@ protected:
     }
 
     ItemMenuRequesters saved_requesters{};
+    LootRequesters saved_loot_requesters{};
     uint32_t saved_item_set = 0;
 };
 
@@ -1277,7 +1295,7 @@ TEST_F(ItemMenu, EntriesAndDisabledTextsFollowTypeCombatFlagsAndSpells) {
         {"kind 9, broken", 2, 0, PACKET_FLAG_BROKEN, 0, 0, 0, 0, 0xFFFF, 0, 9, 0, {{0, 0}, {1, 0}, {7, 0}}},
         {"kind 9, kept", 2, ITEM_FLAG_KEEP, 0, 0, 0, 0, 0, 0xFFFF, 0, 9, 0, {{0, 193}, {1, 0}, {7, 0}}},
     };
-    Merchant_data_handle = action_test::Memory_with(std::vector<uint8_t>(MERCHANT_PACKETS * 6, 0));
+    Merchant_data_handle = action_test::Memory_with(std::vector<uint8_t>(MERCHANT_SLOTS * 6, 0));
     for (const Case& c : cases) {
         edit_item(CROWN, [&](ItemData& d) {
             d.type = c.type;
@@ -1295,7 +1313,7 @@ TEST_F(ItemMenu, EntriesAndDisabledTextsFollowTypeCombatFlagsAndSpells) {
         set_spell_0_1(uint8_t(c.locations), 1);
         GameState.special_items = c.special_bits;
         Merchant_active = c.merchant_kind != 0;
-        Merchant_place_kind = c.merchant_kind;
+        PlaceParameters.kind = c.merchant_kind;
         EXPECT_EQ(prepare(12), c.want) << c.what;
     }
 }
@@ -1525,10 +1543,10 @@ TEST_F(ItemMenu, ExamineAndCastHandTheSlotOn) {
 
 TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
     using namespace drag_test;
-    std::vector<uint8_t> stock(MERCHANT_PACKETS * 6, 0);
+    std::vector<uint8_t> stock(MERCHANT_SLOTS * 6, 0);
     Merchant_data_handle = action_test::Memory_with(stock);
     Merchant_active = 1;
-    Merchant_place_kind = 7;
+    PlaceParameters.kind = 7;
     // Unit prices.
     EXPECT_EQ(Merchant_buying_price(100, 30), 25);
     EXPECT_EQ(Merchant_buying_price(100, 2), 1);
@@ -1546,23 +1564,22 @@ TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
     const int32_t gold = Get_party_gold();
     menu_test::amounts = {4};
     Item_menu_sell(context_of(11), 0);
-    EXPECT_EQ(Standin_sales.last_total, 100u);
-    EXPECT_EQ(Standin_sales.whole, 10u);
-    EXPECT_EQ(Standin_sales.tenths, 0u);
+    EXPECT_EQ(Text_price, 100u) << "the {PRIC} value is the total";
+    EXPECT_EQ(menu_test::sale_questions.size(), 1u);
     EXPECT_EQ(Get_party_gold(), gold + 100);
     EXPECT_EQ(at(1, 11), (P{1, STONE, 0}));
-    EXPECT_EQ(Get_merchant_room(Merchant_data_handle, STONE), MERCHANT_PACKETS * 99 - 4);
+    EXPECT_EQ(Get_merchant_room(STONE), MERCHANT_SLOTS * 99 - 4);
     EXPECT_EQ(menu_test::texts.back(), "583");
     // A single item asks no amount; a refusal changes nothing.
-    Standin_sale_answer = 0;
+    menu_test::sale_answer = 0;
     Item_menu_sell(context_of(11), 0);
     EXPECT_EQ(menu_test::amount_maxima.size(), 1u);
-    EXPECT_EQ(Standin_sales.asked, 2u);
+    EXPECT_EQ(menu_test::sale_questions.size(), 2u);
     EXPECT_EQ(at(1, 11), (P{1, STONE, 0}));
     // A stack of 50 with room for 30 offers at most 30.
     {
         auto* p = Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(Merchant_data_handle));
-        for (uint16_t i = 0; i < MERCHANT_PACKETS; i++) p[i] = ItemPacket{99, 0, 0, 0, HELM};
+        for (uint16_t i = 0; i < MERCHANT_SLOTS; i++) p[i] = ItemPacket{99, 0, 0, 0, HELM};
         p[0] = ItemPacket{69, 0, 0, 0, STONE};
         MEM_ReleasePointer(Merchant_data_handle);
     }
@@ -3540,4 +3557,558 @@ TEST_F(LockScreens, TextsComeFromTheRunningChainsBlockAnd255ShowsNone) {
     }
     MEM_FreeMemory(ctx->text_handle);
     Event_context_depth = 0;
+}
+
+// ---- The merchant -----------------------------------------------------------------------------------
+
+using namespace drag_test;
+
+namespace merchant_test {
+std::vector<std::string> price_questions;
+uint16_t pay_answer = 1;
+uint16_t ask_yes_no(uint32_t q) {
+    price_questions.push_back(Game_ToHostAs<const char>(q));
+    return pay_answer;
+}
+}  // namespace merchant_test
+
+class Merchant : public LockScreens {
+protected:
+    void put_more() override {
+        using namespace drag_test;
+        LockScreens::put_more();
+        // Merchant 1: 150 bytes, the last 6 of them not slots; merchant 2: 100 bytes.
+        data_test::Bytes one(150, 0);
+        auto set = [&](size_t slot, uint8_t q, uint16_t item) {
+            one[6 * (slot - 1)] = q;
+            one[6 * (slot - 1) + 4] = uint8_t(item);
+        };
+        set(1, 5, STONE);
+        set(2, 1, HELM);
+        set(3, 255, ARROWS);
+        for (size_t i = 144; i < 150; i++) one[i] = 0xAB;
+        data_test::Bytes two(100, 0);
+        two[0] = 2, two[4] = AXE;
+        put_library("XLDLIBS/CURRENT/MERCHDT0.XLD", {one, two});
+    }
+    void SetUp() override {
+        LockScreens::SetUp();
+        saved_place_ = Place_requesters;
+        Place_requesters.ask_yes_no = &merchant_test::ask_yes_no;
+        merchant_test::price_questions.clear();
+        merchant_test::pay_answer = 1;
+        PlaceParameters = PlaceParameterRecord{PLACE_MERCHANT, 255, 255, 255, 0, 100, 1, 0, 0, 0};
+        // Prices: the stone 150, the helm 30, the arrows 2.
+        set_price(STONE, 150);
+        set_price(HELM, 30);
+        set_price(ARROWS, 2);
+        Set_party_gold(1000);
+        menu_list::status_texts.clear();
+    }
+    void TearDown() override {
+        if (Drag_active) End_item_drag();
+        while (Module_depth) Pop_module();
+        Place_requesters = saved_place_;
+        LockScreens::TearDown();
+    }
+    static void set_price(uint16_t item, uint16_t price) {
+        ItemPacket p{1, 0, 0, 0, item};
+        const uint32_t d = Get_item_data(Game_ToGame(&p));
+        ASSERT_NE(d, 0u);
+        Game_ToHostAs<ItemData>(d)->price = price;
+        Release_item_data();
+    }
+    // The merchant screen of merchant m as a module that returns at once.
+    static void open(uint16_t m = 1) {
+        while (Module_depth) Pop_module();
+        static ModuleRecord module;
+        module = MerchantModule;
+        module.flags = 0;
+        PlaceParameters.merchant = m;
+        Push_module(Game_ToGame(&module));
+        ASSERT_NE(Merchant_data_handle, 0u);
+    }
+    static ItemPacket* stock() { return Game_ToHostAs<ItemPacket>(MEM_GetPointer(Merchant_data_handle)); }
+    static void fill(std::vector<drag_test::P> packets) {
+        std::memset(stock(), 0, MERCHANT_DATA_SIZE);
+        for (size_t i = 0; i < packets.size(); i++)
+            stock()[i] = ItemPacket{uint8_t(packets[i].quantity), 0, 0, 0, uint16_t(packets[i].item)};
+    }
+    static drag_test::P in(uint16_t n) { return {stock()[n - 1].quantity, stock()[n - 1].item}; }
+    static uint32_t slot(uint16_t n) { return Find_item_slot(Merchant_item_list, n); }
+    // Buys from stock slot n as the menu would.
+    static void buy(uint16_t n) {
+        Popup_menu_object = Game_ToHostAs<UiObject>(slot(n))->handle;
+        static ItemMenuContext ref;
+        ref = ItemMenuContext{Merchant_data_handle, 0, n};
+        Buy_merchant_item(Game_ToGame(&ref), 0);
+    }
+    std::string merchant_file() const { return read("XLDLIBS/CURRENT/MERCHDT0.XLD"); }
+    data_test::Bytes stored_merchant(uint16_t n) const {
+        xld_writer::Library l;
+        const std::string f = merchant_file();
+        if (!xld_writer::Parse(reinterpret_cast<const uint8_t*>(f.data()), f.size(), &l) || l.subfiles.size() < n)
+            return {};
+        return l.subfiles[n - 1];
+    }
+    PlaceRequesters saved_place_{};
+};
+
+TEST_F(Merchant, PricesAndTheSaleFunctions) {
+    // Buying prices: percentage x price / 100 above a product of 199, else 1;
+    // the product in 64 bits.
+    for (auto [percentage, price, want] :
+         {std::tuple{100, 150, 150u}, {50, 150, 75u}, {150, 1, 1u}, {100, 2, 2u}, {100, 1, 1u}, {100, 200, 200u}, {199, 1, 1u},
+          {65535, 65535, 42948362u}, {0, 65535, 1u}}) {
+        EXPECT_EQ(Merchant_item_price(uint16_t(percentage), uint16_t(price)), want) << percentage << " " << price;
+    }
+    open();
+    using drag_test::P;
+    // Room: 99 per empty slot, 99 - q for the item up to 98; 255 and 99 add nothing.
+    fill({});
+    EXPECT_EQ(Get_merchant_room(STONE), 2376u);
+    fill({{98, STONE}, {99, STONE}, {255, STONE}, {5, HELM}});
+    EXPECT_EQ(Get_merchant_room(STONE), 1u + 20u * 99u);
+    // 80 into 60 in slot 3 with the first empty slot at 5: 99 and 41.
+    fill({{1, HELM}, {1, AXE}, {60, STONE}, {2, HELM}, {}, {255, STONE}});
+    ItemPacket sold{80, 0, 0, 0, STONE};
+    Add_to_merchant_stock(Game_ToGame(&sold));
+    EXPECT_EQ(in(3), (P{99, STONE}));
+    EXPECT_EQ(in(5), (P{41, STONE}));
+    EXPECT_EQ(in(6), (P{255, STONE})) << "an unlimited slot takes nothing";
+    EXPECT_TRUE(Item_packet_is_empty(Game_ToGame(&sold)));
+    EXPECT_EQ(sold.item, 0) << "an emptied packet is cleared";
+    // No slot of the item: empty slots in order, 99 each; what does not fit stays.
+    std::vector<P> full(24, P{1, HELM});
+    full[7] = full[20] = P{};
+    fill(full);
+    ItemPacket many{250, 3, 0, 0, AXE};
+    Add_to_merchant_stock(Game_ToGame(&many));
+    EXPECT_EQ(in(8), (P{99, AXE}));
+    EXPECT_EQ(in(21), (P{99, AXE}));
+    EXPECT_EQ(stock()[7].charges, 3);
+    EXPECT_EQ(many.quantity, 52);
+    // The sale question: none for a count of 0 or a unit price below 2.
+    loot_test::questions.clear();
+    loot_test::answers = {1, 0};
+    EXPECT_EQ(Confirm_sale(0, 50), 0);
+    EXPECT_EQ(Confirm_sale(5, 1), 0);
+    EXPECT_TRUE(loot_test::questions.empty());
+    EXPECT_EQ(Confirm_sale(3, 25), 1);
+    EXPECT_EQ(Text_price, 75u);
+    EXPECT_STREQ(Game_ToHostAs<const char>(loot_test::questions.back()), "584 7.5");
+    EXPECT_EQ(Confirm_sale(3, 25), 0) << "the second button";
+}
+
+TEST_F(Merchant, BuyingPaysLowersTheStockAndFillsTheBackpack) {
+    using drag_test::P;
+    open();
+    struct Case {
+        const char* name;
+        uint16_t percentage;
+        std::vector<P> stock;
+        uint16_t n;
+        int32_t gold;
+        std::deque<int32_t> amounts;
+        int32_t asked;  // the maximum asked, -1 none
+        P left;
+        int32_t gold_after;
+        P backpack;  // what reached member 1's first backpack slot
+        std::vector<std::string> windows;
+    } cases[] = {
+        {"one of a single: no question", 100, {{1, HELM}}, 1, 1000, {}, -1, {}, 970, {1, HELM}, {"576"}},
+        {"3 of 5 at 150", 100, {{5, STONE}}, 1, 1000, {3}, 5, {2, STONE}, 550, {3, STONE}, {"576"}},
+        {"at most what the gold pays", 50, {{5, STONE}}, 1, 200, {2}, 2, {3, STONE}, 50, {2, STONE}, {"576"}},
+        {"the last units empty the slot", 100, {{2, STONE}}, 1, 1000, {2}, 2, {}, 700, {2, STONE}, {"576"}},
+        {"unlimited stays 255", 100, {{255, ARROWS}}, 1, 1000, {40}, 255, {255, ARROWS}, 920, {40, ARROWS}, {"576"}},
+        {"amount 0 changes nothing", 100, {{5, STONE}}, 1, 1000, {0}, 5, {5, STONE}, 1000, {}, {}},
+        {"too little gold: refused", 100, {{1, HELM}}, 1, 20, {}, -1, {1, HELM}, 20, {}, {"555"}},
+        {"65535 x 65535 cannot be paid", 65535, {{1, HELM}}, 1, 1000, {}, -1, {1, HELM}, 1000, {}, {"555"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.percentage == 65535) set_price(HELM, 65535);
+        PlaceParameters.price = c.percentage;
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+        fill(c.stock);
+        Set_party_gold(c.gold);
+        loot_test::asked.clear();
+        loot_test::amounts = c.amounts;
+        loot_test::windows.clear();
+        buy(c.n);
+        EXPECT_EQ(loot_test::asked.empty() ? -1 : loot_test::asked[0].maximum, c.asked);
+        EXPECT_EQ(in(c.n), c.left);
+        if (c.left == P{}) EXPECT_EQ(stock()[c.n - 1].item, 0) << "cleared to zero";
+        EXPECT_EQ(Get_party_gold(), c.gold_after);
+        EXPECT_EQ(at(1, 10), (P{c.backpack.quantity, c.backpack.item, 0}));
+        EXPECT_EQ(loot_test::windows, c.windows);
+        set_price(HELM, 30);
+    }
+    EXPECT_EQ(merchant_test::price_questions.at(1), "557 45.0") << "3 x 150 asked through the place";
+
+    // The backpack's room limits the amount.
+    PlaceParameters.price = 100;
+    for (uint16_t s = 10; s <= 33; s++) put(1, s, s == 10 ? 97 : 1, s == 10 ? STONE : HELM);
+    fill({{5, STONE}});
+    Set_party_gold(1000);
+    loot_test::asked.clear();
+    loot_test::amounts = {0};
+    buy(1);
+    EXPECT_EQ(loot_test::asked.at(0).maximum, 2);
+
+    // A chain that takes the put: the stock and the gold stay as they were.
+    for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+    fill({{5, STONE}});
+    Start_action_watch(ACTION_PUT_ITEM, ActionAnswer::refuse);
+    loot_test::amounts = {2};
+    loot_test::windows.clear();
+    buy(1);
+    Stop_action_watch();
+    EXPECT_EQ(in(1), (P{5, STONE}));
+    EXPECT_EQ(Get_party_gold(), 1000);
+    EXPECT_EQ(at(1, 10), P{});
+    EXPECT_TRUE(loot_test::windows.empty());
+}
+
+TEST_F(Merchant, TheMenuAndTheDescriptionFollowGoldAndBackpack) {
+    using drag_test::P;
+    open();
+    fill({{5, STONE}});
+    static ItemMenuContext ref;
+    ref = ItemMenuContext{Merchant_data_handle, 0, 1};
+    auto prepare = [] {
+        const uint32_t m = Merchant_menu();
+        auto* e = Game_ToHostAs<PopupMenuEntry>(Game_ToHostAs<PopupMenu>(m)->entries);
+        e[0].flags = e[1].flags = POPUP_CLOSES;
+        Game_ToHostAs<PopupMenu>(m)->user_value = Game_ToGame(&ref);
+        Prepare_merchant_menu(m);
+        return std::pair<uint16_t, uint16_t>{(e[0].flags & POPUP_DISABLED) ? e[0].disabled_text : uint16_t(0),
+                                             uint16_t(e[1].flags & POPUP_DISABLED)};
+    };
+    EXPECT_EQ(prepare(), (std::pair<uint16_t, uint16_t>{0, 0}));
+    Set_party_gold(149);
+    EXPECT_EQ(prepare(), (std::pair<uint16_t, uint16_t>{578, 0}));
+    menu_list::status_texts.clear();
+    Execute_method(Game_ToHostAs<UiObject>(slot(1))->handle, UI_DESCRIBE, 0);
+    Set_party_gold(150);
+    Execute_method(Game_ToHostAs<UiObject>(slot(1))->handle, UI_DESCRIBE, 0);
+    Execute_method(Game_ToHostAs<UiObject>(slot(2))->handle, UI_DESCRIBE, 0);
+    EXPECT_EQ(menu_list::status_texts, (std::vector<std::string>{"577  15.0", "579  15.0"}))
+        << "an empty slot describes nothing";
+    for (uint16_t s = 10; s <= 33; s++) put(1, s, 1, HELM);
+    Set_party_gold(0);
+    EXPECT_EQ(prepare(), (std::pair<uint16_t, uint16_t>{580, 0})) << "a full backpack first";
+    // No left click and no drop on a stock slot.
+    const auto* cls = Game_ToHostAs<UiClass>(Merchant_slot_class());
+    for (const UiMethodEntry* m = Game_ToHostAs<UiMethodEntry>(cls->methods); m->id; m++) {
+        EXPECT_NE(m->id, UI_LEFT_CLICK);
+        EXPECT_NE(m->id, UI_DROP);
+    }
+    EXPECT_EQ(cls->size, 30);
+    EXPECT_EQ(UI_Object(Merchant_item_list)->x, 16);
+    EXPECT_EQ(UI_Object(Merchant_item_list)->y, 14);
+    EXPECT_EQ(UI_Object(Merchant_item_list)->width, 103);
+    EXPECT_EQ(UI_Object(Merchant_item_list)->height, 86);
+}
+
+TEST_F(Merchant, TheScreenLoadsWritesBackAndEndsTheRunWithoutItsStock) {
+    using drag_test::P;
+    // Opened from a place: the stock bought from is written back whole.
+    Set_party_gold(1000);
+    lock_test::frame_script = [] {
+        if (!on(MerchantModule)) return;
+        EXPECT_EQ(Merchant_active, 1);
+        EXPECT_EQ(Inventory_shown, 1);
+        if (lock_test::frames == 2) buy(1);
+        if (lock_test::frames > 3) Leave_merchant_screen(0);
+    };
+    loot_test::amounts = {2};
+    const int handles = allocated_handles();
+    Open_merchant();
+    EXPECT_EQ(Module_depth, 0);
+    EXPECT_EQ(Merchant_active, 0);
+    EXPECT_EQ(Merchant_data_handle, 0u);
+    EXPECT_EQ(allocated_handles(), handles);
+    data_test::Bytes b = stored_merchant(1);
+    ASSERT_EQ(b.size(), 150u);
+    EXPECT_EQ((P{b[0], b[4]}), (P{3, STONE}));
+    EXPECT_EQ(b[149], 0xAB) << "bytes after the slots stay";
+    EXPECT_EQ(Get_party_gold(), 700);
+    // Reopening shows the lowered stock.
+    static P seen;
+    lock_test::frames = 0;
+    lock_test::frame_script = [] {
+        if (!on(MerchantModule)) return;
+        seen = in(1);
+        Leave_merchant_screen(0);
+    };
+    Open_merchant();
+    EXPECT_EQ(seen, (P{3, STONE}));
+    // A sub-file of 100 bytes is read as 144 with zeros after it.
+    lock_test::frame_script = [] {
+        if (!on(MerchantModule)) return;
+        EXPECT_EQ(MEM_GetBlockSize(Merchant_data_handle), MERCHANT_DATA_SIZE);
+        seen = in(1);
+        EXPECT_EQ(in(24), P{});
+        Leave_merchant_screen(0);
+    };
+    PlaceParameters.merchant = 2;
+    Open_merchant();
+    EXPECT_EQ(seen, (P{2, AXE}));
+
+    // Failures: the picture (member 4 has none) and a missing merchant.
+    struct Case {
+        const char* name;
+        uint16_t member, merchant;
+        bool ends;
+    } cases[] = {{"no picture: popped, nothing written", 4, 1, false},
+                 {"no sub-file: error 4, the run ends", 1, 9, true}};
+    lock_test::frame_script = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = merchant_file();
+        error_capture::take();
+        PartyList[0] = c.member;
+        PlaceParameters.merchant = c.merchant;
+        const int h = allocated_handles();
+        Open_merchant();
+        PartyList[0] = 1;
+        EXPECT_EQ(merchant_file(), before);
+        EXPECT_EQ(allocated_handles(), h);
+        EXPECT_EQ(Check_object_pool(), 0);
+        EXPECT_EQ(Merchant_active, 0);
+        EXPECT_EQ(Module_depth, 0);
+        EXPECT_EQ(Quit_flag, c.ends ? 1 : 0);
+        EXPECT_EQ(Exit_code, c.ends ? 1 : 0);
+        EXPECT_EQ(errors().find("(line 244 of file src\\merchant)") != std::string::npos, c.ends);
+        Quit_flag = Exit_code = 0;
+    }
+}
+
+// ---- The member portraits -------------------------------------------------------------------------
+
+namespace portrait_test {
+struct Talk {
+    uint16_t kind, type, number, slot;
+};
+std::vector<Talk> talks;
+}  // namespace portrait_test
+
+extern "C" void __wrap__Z14Start_dialoguetttt(uint16_t kind, uint16_t type, uint16_t number, uint16_t slot) {
+    portrait_test::talks.push_back({kind, type, number, slot});
+}
+
+class Portraits : public Merchant {
+protected:
+    void SetUp() override {
+        Merchant::SetUp();
+        for (uint16_t m = 1; m <= 6; m++) {
+            static uint16_t member;
+            member = m;
+            Status_member_handles[m - 1] = Add_object(Root_object_handle, Status_member_class(), Game_ToGame(&member),
+                                                      int16_t(4 + 28 * (m - 1)), 194, 28, 46);
+        }
+        portrait_test::talks.clear();
+        Standin_inventory_casts = {};
+        DebugSwitch = 0;
+        menu_list::status_texts.clear();
+        menu_list::status_clears = 0;
+    }
+    void TearDown() override {
+        for (uint16_t& h : Status_member_handles) {
+            if (h) Delete_object(h);
+            h = 0;
+        }
+        Carried_gold_food = 0;
+        DebugSwitch = 0;
+        Merchant::TearDown();
+    }
+    static uint16_t portrait(uint16_t m) { return Status_member_handles[m - 1]; }
+    static uint32_t portrait_address(uint16_t m) { return Get_object_data(portrait(m), 1, "t"); }
+    static uint32_t drop(uint16_t m, uint16_t method = UI_DROP) {
+        static uint32_t cell;
+        cell = Game_ToGame(&Drag_record);
+        return Execute_method(portrait(m), method, Game_ToGame(&cell));
+    }
+    static void set_conditions(uint16_t m, uint16_t c) {
+        Game_ToHostAs<CharacterData>(MEM_GetPointer(Member_character_data(m)))->conditions = c;
+    }
+    static void carry_gold(uint16_t kind, uint16_t amount) {
+        Carried_gold_food = amount;
+        Create_drag_image(40, 20, 1);
+        Push_drag_pointer();
+        Start_drag(kind, 0, 0, 0);
+    }
+    // Entries shown for member m and their refusal texts (0 enabled).
+    static menu_test::Shown menu_for(uint16_t m) {
+        const uint32_t address = Status_member_menu_address();
+        PopupMenu* menu = Game_ToHostAs<PopupMenu>(address);
+        auto* e = Game_ToHostAs<PopupMenuEntry>(menu->entries);
+        for (uint16_t i = 0; i < menu->count; i++) e[i].flags = POPUP_CLOSES, e[i].disabled_text = 0;
+        menu->user_value = m;
+        Prepare_status_member_menu(address);
+        menu_test::Shown out;
+        for (uint16_t i = 0; i < menu->count; i++)
+            if (!(e[i].flags & POPUP_HIDDEN)) out.push_back({i, (e[i].flags & POPUP_DISABLED) ? e[i].disabled_text : 0});
+        return out;
+    }
+};
+
+TEST_F(Portraits, DescriptionsFollowTheCarryAndTheMembersRoom) {
+    struct Case {
+        const char* name;
+        uint16_t member, kind;
+        bool full;
+        uint16_t gold, food;
+        std::string text;  // "" the line cleared
+    } cases[] = {
+        {"no member in slot 3", 3, 0, false, 0, 0, ""},
+        {"no carry", 1, 0, false, 0, 0, "Zero"},
+        {"an item, room", 1, DRAG_BACKPACK_ITEM, false, 0, 0, "593  "},
+        {"a chest item, full backpack", 1, DRAG_CHEST_ITEM, true, 0, 0, "596 "},
+        {"gold below 32767", 1, DRAG_GOLD, false, 32766, 0, "594 "},
+        {"gold at 32767", 1, DRAG_GOLD, false, 32767, 0, "597 "},
+        {"food at 32767", 1, DRAG_FOOD, false, 0, 32767, "598 "},
+        {"food below", 1, DRAG_FOOD, false, 0, 5, "595 "},
+        {"a formation carry clears the line", 1, DRAG_FORMATION_TILE, false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, c.full ? 1 : 0, c.full ? HELM : 0);
+        Set_owner_gold_food(GOLD_FOOD_GOLD, Member_character_data(1), c.gold);
+        Set_owner_gold_food(GOLD_FOOD_FOOD, Member_character_data(1), c.food);
+        DragSlot = ItemPacket{1, 0, 0, 0, HELM};
+        Drag_active = c.kind != 0;
+        Drag_record.kind = c.kind;
+        menu_list::status_texts.clear();
+        menu_list::status_clears = 0;
+        Execute_method(portrait(c.member), UI_DESCRIBE, 0);
+        if (c.text.empty()) {
+            EXPECT_EQ(menu_list::status_clears, 1);
+            EXPECT_TRUE(menu_list::status_texts.empty());
+        } else {
+            EXPECT_EQ(menu_list::status_texts, std::vector<std::string>{c.text});
+        }
+    }
+    Drag_active = 0;
+    DragSlot = ItemPacket{};
+    // Drop check: kinds 1-6 on a present member.
+    for (uint16_t kind = 1; kind <= 7; kind++) {
+        Drag_record.kind = kind;
+        EXPECT_EQ(drop(1, UI_DROP_CHECK), kind <= 6 ? 1u : 0u) << kind;
+        EXPECT_EQ(drop(3, UI_DROP_CHECK), 0u) << kind;
+    }
+}
+
+TEST_F(Portraits, GoldAndFoodMoveUpTo32767AndTheRestStaysCarried) {
+    struct Case {
+        const char* name;
+        uint16_t kind, holds, carried;
+        uint16_t holds_after, carried_after;
+    } cases[] = {
+        {"200 onto 32700: 67 move", DRAG_GOLD, 32700, 200, 32767, 133},
+        {"onto 40000: nothing", DRAG_GOLD, 40000, 200, 40000, 200},
+        {"food onto 32767: nothing", DRAG_FOOD, 32767, 9, 32767, 9},
+        {"all of it: the carry ends", DRAG_FOOD, 10, 9, 19, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t owner = c.kind == DRAG_GOLD ? GOLD_FOOD_GOLD : GOLD_FOOD_FOOD;
+        Set_owner_gold_food(owner, Member_character_data(2), c.holds);
+        carry_gold(c.kind, c.carried);
+        drop(2);
+        EXPECT_EQ(Get_owner_gold_food(owner, Member_character_data(2)), c.holds_after);
+        EXPECT_EQ(Carried_gold_food, c.carried_after);
+        EXPECT_EQ(Drag_active, c.carried_after ? 1 : 0);
+        if (Drag_active) End_item_drag();
+    }
+}
+
+TEST_F(Portraits, ItemsGoIntoTheBackpackAndTheLastOneOnTheMerchantScreenPopsItsArea) {
+    using drag_test::P;
+    // A full backpack takes nothing; the carry goes on.
+    for (uint16_t s = 10; s <= 33; s++) put(2, s, 1, HELM);
+    carry(DRAG_BACKPACK_ITEM, 3, STONE);
+    drop(2);
+    EXPECT_EQ(carried(), (P{3, STONE, 0}));
+    // A put that a chain takes leaves the items in the hand.
+    for (uint16_t s = 10; s <= 33; s++) put(2, s, 0, 0);
+    Start_action_watch(ACTION_PUT_ITEM, ActionAnswer::refuse);
+    drop(2);
+    Stop_action_watch();
+    EXPECT_EQ(carried(), (P{3, STONE, 0}));
+    EXPECT_EQ(Drag_active, 1);
+    // Only part fits (one free slot for three helms): the rest stays carried.
+    End_item_drag();
+    for (uint16_t s = 10; s <= 33; s++) put(2, s, s == 33 ? 0 : 1, s == 33 ? 0 : AXE);
+    carry(DRAG_BACKPACK_ITEM, 3, HELM);
+    drop(2);
+    EXPECT_EQ(at(2, 33), (P{1, HELM, 0}));
+    EXPECT_EQ(carried(), (P{2, HELM, 0}));
+    EXPECT_EQ(Drag_active, 1);
+    End_item_drag();
+    DragSlot = ItemPacket{};
+    // On the merchant screen the last item ends the carry with the area.
+    open();
+    for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+    const uint16_t areas = Mouse_area_depth;
+    carry(DRAG_LOOT_ITEM, 2, STONE);
+    EXPECT_EQ(Mouse_area_depth, areas + 1);
+    drop(1);
+    EXPECT_EQ(at(1, 10), (P{2, STONE, 0}));
+    EXPECT_EQ(Drag_active, 0);
+    EXPECT_EQ(Mouse_area_depth, areas);
+}
+
+TEST_F(Portraits, TheMenuHidesAndDisablesByTheTableAndItsEntriesAct) {
+    using Shown = menu_test::Shown;
+    PartyList[0] = 1;
+    EXPECT_EQ(menu_for(2), (Shown{{0, 0}, {2, 0}, {3, 0}})) << "no spell class; debug off";
+    EXPECT_EQ(menu_for(1), (Shown{{0, 0}})) << "active, and member 1 talks to nobody";
+    Inventory_shown = 1;
+    Inventory_member = 2;
+    EXPECT_EQ(menu_for(2), (Shown{{2, 0}})) << "its inventory open: no inventory, no talk";
+    Inventory_shown = 0;
+    In_combat = 1;
+    EXPECT_EQ(menu_for(5), (Shown{{0, 0}, {2, 0}}));
+    In_combat = 0;
+    set_conditions(5, 1u << 5);
+    EXPECT_EQ(menu_for(5), (Shown{{0, 757}, {2, 542}, {3, 0}}));
+    set_conditions(5, 0x10);
+    EXPECT_EQ(menu_for(5), (Shown{{0, 0}, {2, 542}, {3, 512}}));
+    set_conditions(5, 0);
+    DebugSwitch = 1;
+    EXPECT_EQ(menu_for(5).back(), (std::pair<uint16_t, uint16_t>{4, 0}));
+    DebugSwitch = 0;
+
+    // Talking: member 1 made active first; refused, no conversation.
+    PartyList[0] = 5;
+    Talk_to_member(2, 0);
+    EXPECT_EQ(PartyList[0], 1);
+    ASSERT_EQ(portrait_test::talks.size(), 1u);
+    EXPECT_EQ(portrait_test::talks[0].kind, 0);
+    EXPECT_EQ(portrait_test::talks[0].type, 0);
+    EXPECT_EQ(portrait_test::talks[0].number, PartyList[2]);
+    EXPECT_EQ(portrait_test::talks[0].slot, 0xFFFF);
+    PartyList[0] = 5;
+    set_conditions(1, 0x10);
+    Talk_to_member(2, 0);
+    EXPECT_EQ(portrait_test::talks.size(), 1u);
+    set_conditions(1, 0);
+    // Magic casts from no item.
+    Cast_member_spell(5, 0);
+    EXPECT_EQ(Standin_inventory_casts.count, 1u);
+    EXPECT_EQ(Standin_inventory_casts.member, 5);
+    EXPECT_EQ(Standin_inventory_casts.slot, 0xFFFF);
+    // The debug entry kills though the switch is on, and brings back to full.
+    DebugSwitch = 1;
+    const uint32_t c = Member_character_data(2);
+    Set_max_life_points_base(c, 30);
+    Set_life_points(c, 12);
+    Toggle_member_death(2, 0);
+    EXPECT_EQ(Get_life_points(c), 0);
+    EXPECT_EQ(DebugSwitch, 1);
+    Toggle_member_death(2, 0);
+    EXPECT_EQ(Get_life_points(c), Get_max_life_points(c));
+    EXPECT_GT(Get_life_points(c), 0);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "place_fixture.h"
-#include "src/standins/loot.h"
+#include "support/merchant_doubles.h"
 #include "support/action_chains.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST_F(Places, TheBlockFillsTheParametersWithTheActiveMemberServed) {
     join_member(1, 100);
     join_member(3, 100);
     make_active(3);
-    Standin_merchant_openings = {};
+    Merchant_screen_calls = {};
     Text_subject = 0;
     place_texts({"x"});
     run(9, 0x1234, 24, 21, 22, 23, 0x5678);
@@ -29,8 +29,8 @@ TEST_F(Places, TheBlockFillsTheParametersWithTheActiveMemberServed) {
                                      p.merchant, p.texts, p.character, p.member}),
               std::vector<uint32_t>({9, 21, 22, 23, 24, 0x1234, 0x5678, texts_handle, handle(3), 3}));
     EXPECT_EQ(Text_subject, handle(3));
-    EXPECT_EQ(Standin_merchant_openings.count, 1u) << "kinds 7 and 9 open the merchant";
-    EXPECT_EQ(Standin_merchant_openings.merchant, 0x5678);
+    EXPECT_EQ(Merchant_screen_calls.count, 1u) << "kinds 7 and 9 open the merchant";
+    EXPECT_EQ(Merchant_screen_calls.merchant, 0x5678);
 }
 
 TEST_F(Places, KindsAbove12AndKind10DoNothingAndLeaveTheFlagClear) {

@@ -39,4 +39,22 @@ TEST(PlayLocks, TouchOpensTheDoorAndTheChestWithTheKeyAndTheChestIsWrittenBack) 
     EXPECT_EQ(r.value("new_errors"), "0") << r.value("errors");
 }
 
+// Touch on the kind-7 merchant's square opens the merchant screen over the
+// generated stock; one torch bought flies to Tamsin's portrait, costs its
+// price and lands in her backpack; the lowered stock is written back and saved.
+TEST(PlayLocks, TheMerchantSellsATorchAndKeepsTheLoweredStock) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "merchant seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    for (const char* slot : {"herb slot", "torch slot"}) EXPECT_TRUE(r.passed(slot)) << slot;
+    EXPECT_EQ(r.value("flight_to_portrait"), "1");
+    EXPECT_EQ(r.value("gold_paid"), "5") << "the torch's price at 100 percent";
+    EXPECT_EQ(r.value("torches_gained"), "1");
+    EXPECT_EQ(r.value("stored_torches"), std::to_string(demo_data::kMerchantTorches - 1));
+    EXPECT_EQ(r.value("stored_herbs"), "255");
+    EXPECT_EQ(r.value("saved_torches"), std::to_string(demo_data::kMerchantTorches - 1)) << "the game saved";
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -757,9 +757,9 @@ TEST(DemoMap, FirstMapHasPopupTargets) {
 }
 
 // The map's sections walk to its chain table with the sizes of the format:
-// header, 32 NPC records, 48 x 84 squares, 85 event rows (40 entries: ten
-// of them the places, three the locks, one the way down to map 302), 71
-// event blocks, the NPCs' start squares and routes, then 250 chains.
+// header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
+// of them the places, three the locks, one the way down to map 302, two the
+// merchants), 73 event blocks, the NPCs' start squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -771,7 +771,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
     const uint32_t expected =
-        10 + 320 + 48 * 84 * 3 + (85 * 2 + 40 * 6) + (2 + 71 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 73 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types

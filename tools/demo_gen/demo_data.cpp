@@ -1601,6 +1601,46 @@ Bytes DungeonExitBlock() {
     return b;
 }
 
+// ---- Map 300's merchants (demo_data.h) -------------------------------------------------
+
+// One Place action block each after the way down, each a chain of its own.
+constexpr uint16_t kMerchantFirstBlock = kDungeonExitBlock + 1, kMerchantFirstChain = kDungeonExitChain + 1;
+std::vector<Bytes> MerchantBlocks() {
+    std::vector<Bytes> out;
+    for (const auto [kind, number, greeting] :
+         {std::tuple{uint8_t(7), kMerchantNumber, uint8_t(kMerchantGreetingText)},
+          std::tuple{uint8_t(9), kBuyingMerchantNumber, uint8_t(255)}}) {
+        Bytes b = FullBlock(kPlaceActionEvent, {kind, greeting, 255, 255, 0}, kMerchantPercentage, 0xFFFF);
+        Put16(b, 8, number);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// Merchant i's entry (0 the kind-7 one, 1 the kind-9 one): Touch.
+void AddMerchantEntry(Bytes& m, uint16_t i) {
+    Add16(m, uint16_t(kMerchantX)), Add16(m, 1u << 2), Add16(m, uint16_t(kMerchantFirstBlock + i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> Merchant_stock(uint16_t n) {
+    Bytes b(144, 0);
+    const auto put = [&](int slot, uint16_t item, uint8_t quantity) {
+        b[6 * (slot - 1)] = quantity;
+        Put16(b, 6 * (slot - 1) + 4, item);
+    };
+    if (n == kMerchantNumber) {
+        put(1, kHerbItem, 255);
+        put(2, kTorchItem, uint8_t(kMerchantTorches));
+    } else if (n == kBuyingMerchantNumber) {
+        put(1, kWolfPeltItem, 1);
+    }
+    return b;
+}
+
+namespace {
+
 // Writes row y's event entries when a lock's square is on it (Touch).
 bool AddLocksRow(Bytes& m, int y) {
     for (size_t i = 0; i < std::size(kLocksSquareY); i++) {
@@ -1819,8 +1859,10 @@ Bytes FirstMap() {
             Add16(m, kSignalSquareX), Add16(m, 1u << 1), Add16(m, kActionsFirstBlock + 2);  // Examine: the Signal
         } else if (y == kOffsetSquareY) {
             static_assert(kTextSquareY == kOffsetSquareY && kOffsetSquareX < kTextSquareX);
-            Add16(m, 2);
+            static_assert(kBuyingMerchantY == kOffsetSquareY && kMerchantX > kOffsetSquareX && kMerchantX < kTextSquareX);
+            Add16(m, 3);
             Add16(m, kOffsetSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock);  // Speak: the Offset
+            AddMerchantEntry(m, 1);
             Add16(m, kTextSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock + 1);    // Speak: the forwarded text
         } else if (y == 60) {
             static_assert(kNarrationY == 60);  // the tour's narration square, west of the path's
@@ -1829,11 +1871,13 @@ Bytes FirstMap() {
             Add16(m, 31), Add16(m, 1u << 0), Add16(m, 2);
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY && kPlaceY == kChainSquareY);
-            Add16(m, uint16_t(3 + kPlaceCount));
+            static_assert(kMerchantY == kChainSquareY);
+            Add16(m, uint16_t(4 + kPlaceCount));
             Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
             Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
             AddPlaceEntries(m);
             AddCrateEntry(m);
+            AddMerchantEntry(m, 0);
         } else {
             Add16(m, 0);
         }
@@ -1851,7 +1895,8 @@ Bytes FirstMap() {
     const std::vector<Bytes> places = PlaceBlocks();
     const std::vector<Bytes> locks = LockBlocks();
     static_assert(kDungeonExitBlock == kLocksFirstBlock + 4);
-    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1));
+    const std::vector<Bytes> merchants = MerchantBlocks();
+    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size()));
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
@@ -1877,6 +1922,7 @@ Bytes FirstMap() {
     for (const Bytes& b : locks) m.insert(m.end(), b.begin(), b.end());
     const Bytes down = DungeonExitBlock();
     m.insert(m.end(), down.begin(), down.end());
+    for (const Bytes& b : merchants) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -1902,6 +1948,8 @@ Bytes FirstMap() {
                  : GoodsChainBlock(c) != 0xFFFF  ? GoodsChainBlock(c)
                  : PlaceChainBlock(c) != 0xFFFF  ? PlaceChainBlock(c)
                  : c == kDungeonExitChain        ? kDungeonExitBlock
+                 : c == kMerchantFirstChain      ? kMerchantFirstBlock
+                 : c == kMerchantFirstChain + 1  ? uint16_t(kMerchantFirstBlock + 1)
                                                  : LocksChainBlock(c));
     }
     return m;
@@ -2458,6 +2506,8 @@ std::vector<std::string> FirstMapTexts() {
     t.insert(t.end(), std::begin(kPlaceTexts), std::end(kPlaceTexts));
     static_assert(kLockDoorText == kInnQuestionText + std::size(kPlaceTexts));
     t.insert(t.end(), std::begin(kLockTexts), std::end(kLockTexts));
+    static_assert(kMerchantGreetingText == kCrateText + 1);
+    t.push_back(kMerchantGreeting);
     return t;
 }
 
@@ -2836,7 +2886,8 @@ void Build_demo_tree(Tree* out) {
     t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);
     t.files[in + "CHESTDT0.XLD"] = Library(DemoChests());
     for (int n = 1; n <= 4; n++) t.files[in + "CHESTDT" + std::to_string(n) + ".XLD"] = Library({});
-    for (int n = 0; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
+    t.files[in + "MERCHDT0.XLD"] = Library({Merchant_stock(kMerchantNumber), Merchant_stock(kBuyingMerchantNumber)});
+    for (int n = 1; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
 
     t.files[kClearingSavedGamePath] = ClearingSavedGame(t);
     t.files[kBackRowSavedGamePath] = ClearingSavedGame(t, "Back row", kBackRowFormation);

@@ -233,6 +233,23 @@ inline constexpr const char* kPlaceTexts[] = {
 // rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
 inline constexpr uint16_t kSleepPicture = 31;
 
+// Map 300's merchants beyond the hedge east of the walking course, behind
+// the crate and the square north of it (Touch from the map's pop-up menu
+// while the party stands against the hedge on the path row), off every
+// walk: merchant kMerchantNumber (place kind 7, price percentage 100, the
+// greeting map text kMerchantGreetingText) at (kMerchantX, kMerchantY), and
+// merchant kBuyingMerchantNumber (kind 9, which also buys kept and broken
+// items) at (kMerchantX, kBuyingMerchantY).
+// MERCHDT0 of INITIAL: merchant 1 has an unlimited stack of healing herbs
+// in slot 1 and kMerchantTorches torches in slot 2; merchant 2 one wolf pelt.
+inline constexpr int kMerchantX = 35, kMerchantY = 76, kBuyingMerchantY = 75;
+inline constexpr uint16_t kMerchantNumber = 1, kBuyingMerchantNumber = 2;
+inline constexpr uint16_t kMerchantPercentage = 100, kMerchantTorches = 3;
+inline constexpr uint16_t kMerchantGreetingText = 37;
+inline constexpr const char* kMerchantGreeting = "Fine wares for the road";
+// Merchant n's 24 stock packets (the MERCHDT0 sub-file, 144 bytes).
+std::vector<uint8_t> Merchant_stock(uint16_t n);
+
 // Map 300's locks on the hedge east of the walking course (Touch from the
 // map's pop-up menu): north of the start, the party standing at
 // (kLockStandX, kLockStandY), a locked door (lock value kLockDoorValue,
