@@ -30,7 +30,7 @@ constexpr int kStepSquares = 16;
 MemoryAreaRequest g_requests[2] = {{0xFF, 1, 0, 7000000, 100000}, {0xFF, 2, 0, 1000000, 100000}};
 
 bool load_map() {
-    map_data_test::MapSpec s;
+    map_data_test::MapLayout s;
     s.width = s.height = kSide;
     s.entries.resize(kSide + 1);
     for (uint16_t y = 1; y <= kSide; y++)

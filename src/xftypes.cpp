@@ -19,14 +19,14 @@ constexpr uint8_t LANG = FT_LOCATION_LANGUAGE;
 constexpr uint8_t STATE = FT_LOCATION_STATE;
 
 // What a row holds before any run-time value (routine ids, addresses) is set.
-struct RowSpec {
+struct RowLayout {
     uint8_t flags;
     uint8_t location;
     bool moves;       // has MEM_DefaultMover
     bool post_load;   // has Adjust_lab_data
 };
 
-constexpr RowSpec kRows[FILE_TYPE_COUNT] = {
+constexpr RowLayout kRows[FILE_TYPE_COUNT] = {
     /*  0 MAPDATA0.XLD */ {0, 0, true, false},
     /*  1 ICONDAT0.XLD */ {0, 0, true, false},
     /*  2 ICONGFX0.XLD */ {0, 0, true, false},

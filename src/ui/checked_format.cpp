@@ -20,26 +20,26 @@ struct Output {
 };
 
 // A number conversion at t ("%..."), or 0 characters when t holds none.
-struct NumberSpec {
+struct NumberDirective {
     size_t length;  // characters of the conversion, '%' included
     char flags[5];
     int width;
     char conversion;  // 'd', 'i' or 'u'
 };
 
-NumberSpec parse_number(const char* t) {
-    NumberSpec s{};
+NumberDirective parse_number(const char* t) {
+    NumberDirective s{};
     size_t i = 1, f = 0;
     while (t[i] == '-' || t[i] == '+' || t[i] == ' ' || t[i] == '0') {
-        if (f + 1 >= sizeof s.flags) return NumberSpec{};
+        if (f + 1 >= sizeof s.flags) return NumberDirective{};
         s.flags[f++] = t[i++];
     }
     while (t[i] >= '0' && t[i] <= '9') {
         s.width = s.width * 10 + (t[i++] - '0');
-        if (s.width > kMaxWidth) return NumberSpec{};
+        if (s.width > kMaxWidth) return NumberDirective{};
     }
     if (t[i] == 'l') i++;
-    if (t[i] != 'd' && t[i] != 'i' && t[i] != 'u') return NumberSpec{};
+    if (t[i] != 'd' && t[i] != 'i' && t[i] != 'u') return NumberDirective{};
     s.conversion = t[i];
     s.length = i + 1;
     return s;
@@ -47,7 +47,7 @@ NumberSpec parse_number(const char* t) {
 
 // The number as the game's 32-bit int or unsigned, by the program's own
 // format built from the checked pieces.
-size_t format_number(char* buffer, size_t size, const NumberSpec& s, int64_t value) {
+size_t format_number(char* buffer, size_t size, const NumberDirective& s, int64_t value) {
     char format[16];
     std::snprintf(format, sizeof format, "%%%s%d%s", s.flags, s.width, s.conversion == 'u' ? "u" : "d");
     const int n = s.conversion == 'u' ? std::snprintf(buffer, size, format, unsigned(uint32_t(value)))
@@ -79,7 +79,7 @@ size_t Format_checked_text(char* out, size_t size, const char* text, const Forma
             t++;
             continue;
         }
-        const NumberSpec s = parse_number(t);
+        const NumberDirective s = parse_number(t);
         if (s.length && next < count && !args[next].name) {
             char number[kMaxWidth + 24];
             o.put(number, format_number(number, sizeof number, s, args[next].number));

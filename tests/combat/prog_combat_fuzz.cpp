@@ -183,7 +183,11 @@ void move_monsters_forward() {
         auto* c = Game_ToHostAs<CharacterData>(MEM_GetPointer(m.character_data));
         if (!c || MEM_GetBlockSize(m.character_data) < CHARACTER_DATA_SIZE) continue;
         c->spell_classes = uint8_t(1u << rnd(7));
-        for (uint32_t& known : c->known_spells) known = uint32_t(g_rng());
+        // Written through memcpy: the character record is packed.
+        for (size_t i = 0; i < sizeof c->known_spells / 4; i++) {
+            const uint32_t known = uint32_t(g_rng());
+            std::memcpy(reinterpret_cast<uint8_t*>(c->known_spells) + 4 * i, &known, 4);
+        }
         c->spell_points = uint16_t(rnd(30));
         m.action_options |= MONSTER_MAY_CAST;
     }

@@ -324,10 +324,10 @@ TEST_F(MonsterAi, Choices) {
         EXPECT_EQ(Logged_draws.log.size(), row.draws);
         if (row.action == COMBAT_ACTION_SPELL) {
             const SpellRequestRecord r = request_of(m);
-            EXPECT_EQ(r.Caster_handle, m.character_data);
-            EXPECT_EQ(r.Caster_participant, at(m));
-            EXPECT_EQ(r.Target_squares, row.squares);
-            EXPECT_EQ(r.Target_kind, 3);
+            EXPECT_EQ(+r.Caster_handle, m.character_data);
+            EXPECT_EQ(+r.Caster_participant, at(m));
+            EXPECT_EQ(+r.Target_squares, row.squares);
+            EXPECT_EQ(+r.Target_kind, 3);
         }
     }
 }
@@ -628,11 +628,11 @@ TEST_F(MonsterAi, SeededRoundInRecordOrder) {
     EXPECT_EQ(m3.ai_target, at(p2));
     EXPECT_EQ(+m3.action, COMBAT_ACTION_SPELL);
     const SpellRequestRecord r = request_of(m3);
-    EXPECT_EQ(r.Class, 0);
-    EXPECT_EQ(r.Number, 1);
-    EXPECT_EQ(r.Target_squares, 1u << 20);
-    EXPECT_EQ(r.Source_slot, NONE);
-    EXPECT_EQ(r.Caster_member, NONE);
+    EXPECT_EQ(+r.Class, 0);
+    EXPECT_EQ(+r.Number, 1);
+    EXPECT_EQ(+r.Target_squares, 1u << 20);
+    EXPECT_EQ(+r.Source_slot, NONE);
+    EXPECT_EQ(+r.Caster_member, NONE);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ std::vector<std::string> fuzz_seeds() {
          {Action_event(3, 7, 3), Execute_block(1)},
          {Action_event(5, 7, 255, 0x01), EventBlock{4, 1, 0, 0, 0, 0, 0, 0, 0}}});
     seeds.push_back(std::string(1, '\1') + std::string(set.begin(), set.end()));
-    md::MapSpec a;
+    md::MapLayout a;
     a.width = 4;
     a.height = 3;
     constexpr uint16_t ACTION = 1u << TRIGGER_ACTION;

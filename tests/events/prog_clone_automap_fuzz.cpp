@@ -99,7 +99,7 @@ uint32_t map_in_memory(uint16_t n, const Bytes& bytes) {
 void build_maps(fuzz::Input& in, Bytes* one, Bytes* two) {
     namespace md = map_data_test;
     for (Bytes* out : {one, two}) {
-        md::MapSpec m;
+        md::MapLayout m;
         // Mostly small values, so that shifted or flipped input bytes still
         // make maps of one type and size often enough to be copied.
         const uint8_t kind = uint8_t(in.take(1)), width = uint8_t(in.take(1)), height = uint8_t(in.take(1));
@@ -276,11 +276,11 @@ std::vector<std::string> fuzz_seeds() {
     seeds.push_back(built(0, {0, 1, 1, 0, 0}, {1, 1, 1, 1, 0}, ""));
     seeds.push_back(built(0, {0, 0x83, 0x83, 0, 0}, {2, 0x84, 0x83, 0, 0xF8}, std::string("\x01\x05\x00\x07", 4)));
     // Raw maps.
-    md::MapSpec two_d;
+    md::MapLayout two_d;
     two_d.width = 6;
     two_d.height = 4;
     two_d.chains = {100, 101, 102};
-    md::MapSpec three_d = two_d;
+    md::MapLayout three_d = two_d;
     three_d.kind = 1;
     three_d.width = 8;
     three_d.height = 2;

@@ -139,13 +139,13 @@ protected:
     }
     // A 7 x 8 2D map with these blocks (block i begins chain i) and entries.
     void load_map(const std::vector<EventBlock>& blocks, std::vector<std::vector<MapEventEntry>> entries) {
-        map_data_test::MapSpec spec;
-        spec.width = 7;
-        spec.height = 8;
-        spec.block_list = blocks;
-        spec.entries = std::move(entries);
-        for (uint16_t i = 0; i < blocks.size(); i++) spec.chains.push_back(i);
-        load_event_map(map_data_test::build(spec));
+        map_data_test::MapLayout layout;
+        layout.width = 7;
+        layout.height = 8;
+        layout.block_list = blocks;
+        layout.entries = std::move(entries);
+        for (uint16_t i = 0; i < blocks.size(); i++) layout.chains.push_back(i);
+        load_event_map(map_data_test::build(layout));
         GameState.map = 5;
         g_names[MapInfo.data_handle] = "map";
     }

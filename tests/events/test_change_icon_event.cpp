@@ -42,7 +42,7 @@ struct Location {
 // first `chains` chains, an event entry on (2, 2), and location records.
 Bytes map_bytes(uint8_t kind, uint8_t width, uint8_t height, uint16_t chains = 0,
                 const std::vector<Location>& locations = {}) {
-    map_data_test::MapSpec s;
+    map_data_test::MapLayout s;
     s.kind = kind;
     s.width = width;
     s.height = height;
@@ -473,13 +473,13 @@ TEST_F(CloneAutomap, AnNpcSwitchCopiedOntoTheCurrentMapTakesTheNpcAway) {
 }
 
 TEST_F(CloneAutomap, RunsFromAChainAndTheChainGoesOnAfterARefusal) {
-    map_data_test::MapSpec spec;
-    spec.width = spec.height = 2;
-    spec.block_list = {clone_automap(3, 3), clone_automap(1, 2)};
-    spec.block_list[0].next = 1;
-    spec.block_list[1].next = 0xFFFF;
-    spec.chains = {0};
-    maps_[7] = map_data_test::build(spec);
+    map_data_test::MapLayout layout;
+    layout.width = layout.height = 2;
+    layout.block_list = {clone_automap(3, 3), clone_automap(1, 2)};
+    layout.block_list[0].next = 1;
+    layout.block_list[1].next = 0xFFFF;
+    layout.chains = {0};
+    maps_[7] = map_data_test::build(layout);
     put_library("XLDLIBS/MAPDATA0.XLD", maps_);
     mount();
     enter(8);

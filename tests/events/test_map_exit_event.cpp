@@ -127,7 +127,7 @@ protected:
     // Maps 1, 2 and 199 (2D, 30 x 20) with texts; map 1 holds `blocks`,
     // block i the first block of chain i.
     void install(const std::vector<EventBlock>& blocks = {exit_block(0, 0, 255, 1, 0)}) {
-        md::MapSpec s;
+        md::MapLayout s;
         s.flags = 0x2000;
         s.width = 30;
         s.height = 20;

@@ -124,13 +124,13 @@ protected:
     // chain i) and these rows of entries; MapInfo as map entry sets it.
     void load(const std::vector<EventBlock>& blocks, std::vector<std::vector<MapEventEntry>> rows, uint8_t width = 6,
               uint8_t height = 4) {
-        map_data_test::MapSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.block_list = blocks;
-        spec.entries = std::move(rows);
-        for (uint16_t i = 0; i < blocks.size(); i++) spec.chains.push_back(i);
-        ASSERT_NE(map_data_test::load_into_map_info(spec), 0u);
+        map_data_test::MapLayout layout;
+        layout.width = width;
+        layout.height = height;
+        layout.block_list = blocks;
+        layout.entries = std::move(rows);
+        for (uint16_t i = 0; i < blocks.size(); i++) layout.chains.push_back(i);
+        ASSERT_NE(map_data_test::load_into_map_info(layout), 0u);
         loaded_.push_back(MapInfo.data_handle);
     }
     static void npc(uint16_t slot, uint16_t block, uint16_t mask, uint16_t movement = NPC_MOVE_ROUTE) {

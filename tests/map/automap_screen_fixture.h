@@ -53,8 +53,8 @@ struct Location {
 // The map: rows of characters, '#' wall 1 without a floor, 'w' wall 2,
 // 'x' wall 3, 'g' object group 1, 'h' group 2 (all these on floor 1),
 // digits '1'-'9' floors 1-9, '.' floor 1.
-struct MapSpec {
-    explicit MapSpec(std::vector<std::string> r, uint16_t f = 0) : rows(std::move(r)), flags(f) {}
+struct MapLayout {
+    explicit MapLayout(std::vector<std::string> r, uint16_t f = 0) : rows(std::move(r)), flags(f) {}
     std::vector<std::string> rows;
     std::vector<Event> events;
     std::vector<Location> locations;
@@ -63,7 +63,7 @@ struct MapSpec {
     uint16_t flags = 0;
 };
 
-inline Bytes build_map(const MapSpec& s) {
+inline Bytes build_map(const MapLayout& s) {
     const auto w = uint8_t(s.rows[0].size()), h = uint8_t(s.rows.size());
     Bytes m(10 + 320, 0);
     m[0] = uint8_t(s.flags), m[1] = uint8_t(s.flags >> 8);
@@ -189,10 +189,10 @@ protected:
     // Writes every file and enters the map as far as the automap needs:
     // MapInfo from the section walk, the lab counts, the map text, the
     // automap bits (all squares explored unless `explored` lists them).
-    void enter(const MapSpec& spec, const Bytes& lab, const std::vector<std::string>& texts = {"no names"},
+    void enter(const MapLayout& layout, const Bytes& lab, const std::vector<std::string>& texts = {"no names"},
                const Bytes& graphics = numbered_graphics(), const Bytes& map_palette = palette(3),
                const Bytes& automap_palette = palette(40)) {
-        map_ = build_map(spec);
+        map_ = build_map(layout);
         std::vector<Bytes> palettes(46);
         palettes[0] = map_palette;
         palettes[20] = automap_palette;
@@ -208,7 +208,7 @@ protected:
         MapInfo.chain_markers_offset = s.chain_markers_offset;
         MapInfo.chain_table_offset = s.chain_table_offset;
         MapInfo.palette = 1;
-        MapInfo.no_fatigue = (spec.flags & MAP_FLAG_NO_FATIGUE) ? 1 : 0;
+        MapInfo.no_fatigue = (layout.flags & MAP_FLAG_NO_FATIGUE) ? 1 : 0;
         const Bytes t = text_block(texts);
         MapInfo.text_handle = handle_with(std::string(t.begin(), t.end()));
         loaded_.push_back(MapInfo.text_handle);

@@ -94,7 +94,7 @@ protected:
 
 TEST_F(Picture, UnexploredMapsShowTheFrameAndParchmentOfTheirNumber) {
     for (const auto& [w, h, map] : {std::tuple{40, 16, 7}, {40, 40, 302}, {12, 12, 65535}}) {
-        enter(MapSpec(std::vector<std::string>(size_t(h), std::string(size_t(w), '.'))), build_lab({}, 1, {}));
+        enter(MapLayout(std::vector<std::string>(size_t(h), std::string(size_t(w), '.'))), build_lab({}, 1, {}));
         GameState.map = uint16_t(map);
         open();
         EXPECT_EQ(tiles(), model_background(uint32_t(map), Automap.picture_width, Automap.picture_height))
@@ -110,7 +110,7 @@ TEST_F(Picture, SquaresWallsAndKinds) {
     // Walls: wall 1 blocks the view (kind 1), wall 2 does not (kind 3);
     // object group 1 kind 7; two floors. 'x' is wall 3 and 'h' group 2,
     // beyond their counts; floor 9 is beyond the floors.
-    enter(MapSpec({"##...", "##.#.", ".w.g9", "2.xh."}),
+    enter(MapLayout({"##...", "##.#.", ".w.g9", "2.xh."}),
           build_lab({7}, 2, {{SQUARE_FLAG_BLOCKS_VIEW, 1}, {0, 3}}));
     explore_all();
     open();
@@ -159,12 +159,12 @@ class Marks : public Picture {
 protected:
     void SetUp() override {
         Picture::SetUp();
-        MapSpec spec({".....", ".....", ".....", ".....", "....."});
-        spec.events = {{1, 4, 10}, {2, 4, 11}, {3, 4, 12}, {4, 4, 13}, {5, 4, 99}, {5, 5, 11}, {1, 5, 0xFFFF}};
-        spec.chains.fill(0);
-        spec.chains[0] = 10, spec.chains[1] = 11, spec.chains[2] = 12, spec.chains[3] = 13;
-        spec.markers[0] = 5, spec.markers[1] = 9, spec.markers[2] = 1, spec.markers[3] = 12;
-        enter(spec, build_lab({6}, 1, {}));
+        MapLayout layout({".....", ".....", ".....", ".....", "....."});
+        layout.events = {{1, 4, 10}, {2, 4, 11}, {3, 4, 12}, {4, 4, 13}, {5, 4, 99}, {5, 5, 11}, {1, 5, 0xFFFF}};
+        layout.chains.fill(0);
+        layout.chains[0] = 10, layout.chains[1] = 11, layout.chains[2] = 12, layout.chains[3] = 13;
+        layout.markers[0] = 5, layout.markers[1] = 9, layout.markers[2] = 1, layout.markers[3] = 12;
+        enter(layout, build_lab({6}, 1, {}));
         for (int16_t y = 1; y <= 4; y++)
             for (int16_t x = 1; x <= 5; x++) explore(x, y);
         Modify_bit(4, (kMap - 1u) * 250u + 3u, 1);
@@ -233,13 +233,13 @@ TEST_F(Marks, RevealBitsDebugSwitchAndEventInspector) {
 TEST_F(Picture, LocationsAreMarkedWhenVisitedWhetherExploredOrNot) {
     // Rebuilt with locations: (1, 4) over the event of kind 5, (2, 5)
     // unexplored, (3, 3) not visited, (9, 9) outside the map.
-    MapSpec spec({".....", ".....", ".....", ".....", "....."});
-    spec.events = {{1, 4, 10}};
-    spec.chains.fill(0);
-    spec.chains[0] = 10;
-    spec.markers[0] = 9;
-    spec.locations = {{1, 4, 0, 3}, {2, 5, 0, 4}, {3, 3, 0, 5}, {9, 9, 0, 6}};
-    enter(spec, build_lab({}, 1, {}));
+    MapLayout layout({".....", ".....", ".....", ".....", "....."});
+    layout.events = {{1, 4, 10}};
+    layout.chains.fill(0);
+    layout.chains[0] = 10;
+    layout.markers[0] = 9;
+    layout.locations = {{1, 4, 0, 3}, {2, 5, 0, 4}, {3, 3, 0, 5}, {9, 9, 0, 6}};
+    enter(layout, build_lab({}, 1, {}));
     for (int16_t y = 1; y <= 4; y++)
         for (int16_t x = 1; x <= 5; x++) explore(x, y);
     for (uint32_t bit : {3u, 4u, 6u}) Modify_bit(7, bit, 1);
@@ -257,7 +257,7 @@ TEST_F(Picture, LocationsAreMarkedWhenVisitedWhetherExploredOrNot) {
 
 TEST_F(Picture, FloorTilesAndPaletteFollowTheModel) {
     for (uint16_t flags : {uint16_t(0), MAP_FLAG_NO_FATIGUE}) {
-        enter(MapSpec({"12", ".."}, flags), build_lab({}, 3, {}));
+        enter(MapLayout({"12", ".."}, flags), build_lab({}, 3, {}));
         // Floor 1: 8 x 8 blocks of colours 10 + block number; floor 2: one
         // pixel in each block differs. Floor 3 has no texture.
         add_floor_texture(0, 0, [](int x, int y) { return uint8_t(10 + (y / 8) * 8 + x / 8); });
@@ -307,7 +307,7 @@ TEST_F(Picture, ShortOrMissingPalettesAreFileErrorsAndTheAutomapStillOpens) {
         size_t errors;
     } cases[] = {{palette(3, 191), palette(40), 1}, {palette(3), palette(40, 100), 1}, {Bytes{}, Bytes{}, 2}};
     for (const auto& c : cases) {
-        enter(MapSpec({".."}), build_lab({}, 1, {}), {"x"}, numbered_graphics(), c.map, c.automap);
+        enter(MapLayout({".."}), build_lab({}, 1, {}), {"x"}, numbered_graphics(), c.map, c.automap);
         Exit_reason = Quit_flag = 0;
         Init_automap(0);
         EXPECT_TRUE(Automap.ready);
@@ -352,9 +352,9 @@ protected:
 };
 
 TEST_F(Drawing, TilesMarkersAndTheParty) {
-    MapSpec spec({"#...", "....", "....", "...."});
-    spec.locations = {{4, 4, 0, 2}};
-    enter(spec, build_lab({}, 1, {{SQUARE_FLAG_BLOCKS_VIEW, 1}}));
+    MapLayout layout({"#...", "....", "....", "...."});
+    layout.locations = {{4, 4, 0, 2}};
+    enter(layout, build_lab({}, 1, {{SQUARE_FLAG_BLOCKS_VIEW, 1}}));
     explore_all();
     Modify_bit(7, 2, 1);
     GameState.x = 2, GameState.y = 2;

@@ -57,9 +57,9 @@ protected:
 
     // A 10 x 6 map of floors with locations, all explored, and its names.
     void enter_with(const std::vector<Location>& locations, const std::vector<std::string>& texts = {"x"}) {
-        MapSpec spec(std::vector<std::string>(6, std::string(10, '.')));
-        spec.locations = locations;
-        enter(spec, build_lab({}, 1, {}), texts);
+        MapLayout layout(std::vector<std::string>(6, std::string(10, '.')));
+        layout.locations = locations;
+        enter(layout, build_lab({}, 1, {}), texts);
         explore_all();
     }
     bool open() const { return Get_module_kind(0) == AUTOMAP_MODULE_KIND; }
@@ -144,7 +144,7 @@ TEST_F(Screen, TheThreeDMapsTabOpensTheAutomap) {
 }
 
 TEST_F(Screen, ZonesPointersAndScrolling) {
-    enter(MapSpec(std::vector<std::string>(30, std::string(60, '.'))), build_lab({}, 1, {}));
+    enter(MapLayout(std::vector<std::string>(30, std::string(60, '.'))), build_lab({}, 1, {}));
     // 68 x 40 picture: scroll x 0-184, y 0-128.
     struct Start {
         uint16_t px, py, sx, sy;
@@ -220,8 +220,8 @@ TEST_F(Screen, EachAllocationFailingInTurnLeavesTheAutomapClosedAndClean) {
 TEST_F(Screen, ShortOrMissingGraphicsEndTheGame) {
     const std::string line = "Velmor: File access error.\n(line 441 of file src\\automap)\n";
     for (uint32_t size : {AUTOMAP_GRAPHICS_SIZE - 1, 0u}) {
-        MapSpec spec({"..."});
-        enter(spec, build_lab({}, 1, {}), {"x"}, numbered_graphics(size));
+        MapLayout layout({"..."});
+        enter(layout, build_lab({}, 1, {}), {"x"}, numbered_graphics(size));
         Exit_reason = Quit_flag = 0;
         Show_automap(0);
         EXPECT_FALSE(open());

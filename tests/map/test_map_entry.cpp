@@ -98,7 +98,7 @@ protected:
     // square facing west, which shows that the chain ran. Both direct
     // (kind 1): no screen area restored.
     static Bytes first_map(uint8_t exit_to = 0) {
-        md::MapSpec s;
+        md::MapLayout s;
         s.flags = 0x2000 | 1;
         s.song = 7;
         s.width = 30;

@@ -59,7 +59,7 @@ inline void free_sample_cache() {
     }
 }
 
-struct DeviceSpec {
+struct DeviceSettings {
     int rate = 44100;
     int format = AUDIO_S16LSB;
     int channels = 2;
@@ -68,14 +68,14 @@ struct DeviceSpec {
 
 // Opens the device as the start-up does, with Sound and Music asked for and
 // the sdl_mixer music path (no MIDI host). Returns Game_Sound.
-inline bool open_device(const char* driver, const DeviceSpec& spec, const std::string& disk_file = "") {
+inline bool open_device(const char* driver, const DeviceSettings& settings, const std::string& disk_file = "") {
     setenv("SDL_AUDIODRIVER", driver, 1);
     if (!disk_file.empty()) setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
     Init_Audio();
-    Game_AudioRate = spec.rate;
-    Game_AudioFormat = spec.format;
-    Game_AudioChannels = spec.channels;
-    Game_AudioBufferSize = spec.buffer;
+    Game_AudioRate = settings.rate;
+    Game_AudioFormat = settings.format;
+    Game_AudioChannels = settings.channels;
+    Game_AudioBufferSize = settings.buffer;
     Game_MidiSubsystem = 0;
     Game_Sound = Game_Music = 1;
     Game_OpenAudio();

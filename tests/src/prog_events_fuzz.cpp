@@ -323,15 +323,15 @@ std::vector<std::string> fuzz_seeds() {
         return EventBlock{type, b1, 0, 0, 0, 0, 0, word8, next};
     };
     std::vector<std::string> seeds;
-    md::MapSpec a;
+    md::MapLayout a;
     a.width = 4;
     a.height = 3;
     a.entries = {{{2, 0xFFFF, 0}}, {{1, 0xFFFF, 1}, {0, 0xFFFF, 2}}, {{3, 0xFFFF, 3}}};
     a.block_list = {block(4, 1, 2, 1), block(25, 2, 0, 0xFFFF), block(14, 0, 0, 3), block(4, 4, 0, 0)};
     a.chains = {0, 1, 2, 3};
-    md::MapSpec b = a;
+    md::MapLayout b = a;
     b.kind = 1;
-    for (const md::MapSpec& m : {a, b}) {
+    for (const md::MapLayout& m : {a, b}) {
         const md::Bytes bytes = md::build(m);
         seeds.push_back(std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
     }

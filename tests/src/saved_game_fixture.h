@@ -110,10 +110,10 @@ protected:
     // indices 0 and 1 of MAPDATA3.XLD), 40 x 80 without NPCs: a saved game
     // names its map, and a load checks it.
     void put_start_map() {
-        map_data_test::MapSpec spec;
-        spec.width = 40;
-        spec.height = 80;
-        put_library("XLDLIBS/MAPDATA3.XLD", {map_data_test::build(spec), map_data_test::build(spec)});
+        map_data_test::MapLayout layout;
+        layout.width = 40;
+        layout.height = 80;
+        put_library("XLDLIBS/MAPDATA3.XLD", {map_data_test::build(layout), map_data_test::build(layout)});
     }
 
     static std::vector<std::string> error_lines_taken() { return data_test::error_lines(); }

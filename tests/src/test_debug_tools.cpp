@@ -435,7 +435,7 @@ protected:
     void install_maps() {
         namespace md = map_data_test;
         const auto map = [](uint8_t width, uint8_t height) {
-            md::MapSpec s;
+            md::MapLayout s;
             s.width = width;
             s.height = height;
             return md::build(s);

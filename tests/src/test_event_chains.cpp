@@ -102,8 +102,8 @@ protected:
     static std::vector<std::string> error_lines() { return data_test::error_lines(); }
 
     // Loads the map into a handle and sets MapInfo as map entry does.
-    void load_map(const map_data_test::MapSpec& spec) {
-        bytes_ = map_data_test::build(spec);
+    void load_map(const map_data_test::MapLayout& layout) {
+        bytes_ = map_data_test::build(layout);
         load_event_map(bytes_);
     }
     // A 4 x 3 2D map with these blocks, every block the first of the chain
@@ -446,12 +446,12 @@ TEST_F(Events, TriggerModeQueries) {
 }
 
 TEST_F(Events, ChainLookups) {
-    map_data_test::MapSpec spec;
-    spec.kind = 1;  // 3D: 64 chains
-    spec.width = spec.height = 2;
-    spec.block_list = {text(NOTHING, 0xFFFF), text(NOTHING, 0xFFFF)};
-    spec.chains = {0xFFFF, 1, 0, 1};
-    load_map(spec);
+    map_data_test::MapLayout layout;
+    layout.kind = 1;  // 3D: 64 chains
+    layout.width = layout.height = 2;
+    layout.block_list = {text(NOTHING, 0xFFFF), text(NOTHING, 0xFFFF)};
+    layout.chains = {0xFFFF, 1, 0, 1};
+    load_map(layout);
     EXPECT_EQ(Find_chain_of_block(1), 1) << "the first match in chain order";
     EXPECT_EQ(Find_chain_of_block(0), 2);
     EXPECT_EQ(Find_chain_of_block(0xFFFF), 0xFFFF) << "an empty chain never matches";

@@ -145,9 +145,9 @@ TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
     // On map 1 (a 2 x 2 map of MAPDATA0.XLD), which the load checks.
     GameState.map = 1;
     GameState.x = GameState.y = 1;
-    map_data_test::MapSpec spec;
-    spec.width = spec.height = 2;
-    put_library("XLDLIBS/MAPDATA0.XLD", {map_data_test::build(spec)});
+    map_data_test::MapLayout layout;
+    layout.width = layout.height = 2;
+    put_library("XLDLIBS/MAPDATA0.XLD", {map_data_test::build(layout)});
     mount();
     ASSERT_EQ(Scan_initial_game_files(), 1);
     static const char kName[] = "seven";

@@ -423,12 +423,12 @@ TEST_F(Refusals, DamagedFilesChangeNothing) {
 // before anything is applied, each with its line.
 TEST_F(Refusals, SavesPointingOutsideTheirWorldChangeNothing) {
     // Map 300 with one route NPC (new variant, movement type 0) and its route.
-    map_data_test::MapSpec spec;
-    spec.flags = 0x2000;
-    spec.width = 40;
-    spec.height = 80;
-    spec.npcs.push_back(map_data_test::Npc{5, 0, 0xFFFF, 1, 0, 0, 0, map_data_test::route(3, 4)});
-    const map_data_test::Bytes map = map_data_test::build(spec);
+    map_data_test::MapLayout layout;
+    layout.flags = 0x2000;
+    layout.width = 40;
+    layout.height = 80;
+    layout.npcs.push_back(map_data_test::Npc{5, 0, 0xFFFF, 1, 0, 0, 0, map_data_test::route(3, 4)});
+    const map_data_test::Bytes map = map_data_test::build(layout);
     MapSections sections;
     ASSERT_TRUE(Walk_map_sections(map.data(), uint32_t(map.size()), &sections));
     put_library("XLDLIBS/MAPDATA3.XLD", {map});

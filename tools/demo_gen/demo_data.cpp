@@ -881,7 +881,7 @@ Bytes SpellData() {
 
 // ---- Characters --------------------------------------------------------------
 
-struct CharacterSpec {
+struct CharacterTraits {
     uint8_t type, sex, race, cls, spell_classes, level, languages, figure, portrait;
     uint16_t event_set0, event_set1, gold, food, life, spell_points;
     const char* names[3];
@@ -900,7 +900,7 @@ Bytes Packet(int item, int quantity) {
     return p;
 }
 
-Bytes Character(const CharacterSpec& s) {
+Bytes Character(const CharacterTraits& s) {
     Bytes r(kCharacterSize, 0);
     r[0] = s.type;
     r[1] = s.sex;
@@ -985,9 +985,9 @@ Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares) {
 // A monster character: the record, then graphics number, back-and-forth
 // mask, frame numbers [8][32] and step counts [8] of its animations (0 the
 // walk, 1 an attack that swings back).
-Bytes MonsterCharacter(const CharacterSpec& spec, uint8_t strategy, uint8_t courage, uint8_t display_kind,
+Bytes MonsterCharacter(const CharacterTraits& traits, uint8_t strategy, uint8_t courage, uint8_t display_kind,
                        uint8_t graphics, uint16_t speed, uint16_t experience) {
-    Bytes r = Character(spec);
+    Bytes r = Character(traits);
     r[12] = strategy;
     r[13] = display_kind;
     r[15] = courage;
@@ -2817,17 +2817,17 @@ void Build_demo_tree(Tree* out) {
     }
 
     {
-        CharacterSpec wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
         wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
-        CharacterSpec bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
+        CharacterTraits bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
                              {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
         bandit.slots = {{10, Packet(kBowItem, 1)}, {11, Packet(kArrowsItem, 12)}};
         // Spells 1 (one opponent) and 5 (all of them) of class 0.
-        const CharacterSpec shaman{2, 0, 0, 0, 0x01, 4, 0, 0, 0, 0, 0, 5, 0, 22, 30,
+        const CharacterTraits shaman{2, 0, 0, 0, 0x01, 4, 0, 0, 0, 0, 0, 5, 0, 22, 30,
                                    {"Schamane", "Shaman", "Chaman"}, {(1u << 1) | (1u << 5)}, {3000}, {}};
-        CharacterSpec poacher{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 15, 0, 26, 0, {"Wilderer", "Poacher", "Braconnier"}, {}, {}, {}};
+        CharacterTraits poacher{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 15, 0, 26, 0, {"Wilderer", "Poacher", "Braconnier"}, {}, {}, {}};
         poacher.slots = {{10, Packet(kSlingItem, 1)}};
-        const CharacterSpec viper{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 18, 0, {"Viper", "Viper", "Vipere"}, {}, {}, {}};
+        const CharacterTraits viper{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 18, 0, {"Viper", "Viper", "Vipere"}, {}, {}, {}};
         // The wolves have no natural weapons (damage 0) and never lose their
         // courage: they stand their ground, so a new game's Tamsin alone wins
         // the wolf pack's battle with the attack order.
@@ -2856,7 +2856,7 @@ void Build_demo_tree(Tree* out) {
 
     // The game-state libraries of a new game: exactly 16.
     const std::string in = x + "INITIAL/";
-    CharacterSpec tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
+    CharacterTraits tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
                          {"Tamsin", "Tamsin", "Tamsin"}, {(1u << 1) | (1u << 4)}, {kTamsinSpellStrength}, {}};
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
     // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
@@ -2872,15 +2872,15 @@ void Build_demo_tree(Tree* out) {
     // For the locks: the iron key.
     tamsin.slots.push_back({9 + kKeyBackpackSlot, Packet(kKeyItem, 1)});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
-    CharacterSpec corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], kCorwenGold, kCorwenFood, 38, 0,
+    CharacterTraits corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], kCorwenGold, kCorwenFood, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};
     corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}, {12, Packet(kLetterItem, 1)}};
-    CharacterSpec ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, {1u << 1}, {2000}, {}};
+    CharacterTraits ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, {1u << 1}, {2000}, {}};
     ilsa.slots = {{10, Packet(2, 2)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
-    CharacterSpec brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,
+    CharacterTraits brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,
                            {"Brannock", "Brannock", "Brannock"}, {}, {}, {}};
-    CharacterSpec ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, {}, {}, {}};
+    CharacterTraits ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, {}, {}, {}};
     t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});
     for (int n = 0; n <= 2; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
     t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);

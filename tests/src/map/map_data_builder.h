@@ -29,7 +29,7 @@ struct Npc {
     Bytes position;  // its entry of the position section (2304 or 2 bytes)
 };
 
-struct MapSpec {
+struct MapLayout {
     uint16_t flags = 0;
     uint8_t kind = 0;
     uint8_t song = 0;
@@ -51,15 +51,15 @@ struct MapSpec {
 
 // A 2D map of width x height with these blocks, block i the first of chain
 // i, and these position-list entries (row by row from row 0).
-inline MapSpec chain_map(uint8_t width, uint8_t height, const std::vector<EventBlock>& blocks,
+inline MapLayout chain_map(uint8_t width, uint8_t height, const std::vector<EventBlock>& blocks,
                          std::vector<std::vector<MapEventEntry>> entries) {
-    MapSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.block_list = blocks;
-    spec.entries = std::move(entries);
-    for (uint16_t i = 0; i < blocks.size(); i++) spec.chains.push_back(i);
-    return spec;
+    MapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.block_list = blocks;
+    layout.entries = std::move(entries);
+    for (uint16_t i = 0; i < blocks.size(); i++) layout.chains.push_back(i);
+    return layout;
 }
 
 inline void put16(Bytes& b, uint16_t v) {
@@ -77,7 +77,7 @@ inline Bytes route(uint8_t x, uint8_t y) {
     return r;
 }
 
-inline Bytes build(const MapSpec& s) {
+inline Bytes build(const MapLayout& s) {
     Bytes b;
     put16(b, s.flags);
     for (uint8_t v : {s.kind, s.song, s.width, s.height, s.tile_set, uint8_t(0), s.palette, s.interval}) b.push_back(v);
@@ -150,8 +150,8 @@ inline void Set_event_map_info(uint32_t handle, const MapSections& s) {
 // The map in a new block of the default type and MapInfo as map entry's
 // section walk leaves it, loaded; the block's handle (the caller frees it),
 // 0 when the sections do not fit or there is no room.
-inline uint32_t load_into_map_info(const MapSpec& spec) {
-    const Bytes b = build(spec);
+inline uint32_t load_into_map_info(const MapLayout& layout) {
+    const Bytes b = build(layout);
     MapSections s{};
     if (!Walk_map_sections(b.data(), uint32_t(b.size()), &s)) return 0;
     const uint32_t handle = MEM_AllocDefault(uint32_t(b.size()));

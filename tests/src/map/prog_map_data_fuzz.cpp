@@ -99,7 +99,7 @@ void fuzz_teardown() {
 std::vector<std::string> fuzz_seeds() {
     namespace md = map_data_test;
     std::vector<std::string> seeds;
-    md::MapSpec a;
+    md::MapLayout a;
     a.flags = 0x2000;
     a.width = 5;
     a.height = 4;
@@ -107,13 +107,13 @@ std::vector<std::string> fuzz_seeds() {
     a.blocks = 2;
     a.npcs = {md::Npc{1, 0, 0xFFFF, 1, 1, 0, 0, md::route(3, 9)}, md::Npc{2, 0, 0xFFFF, 1, 1, 2, 0, {2, 2}},
               md::Npc{3, 0, 0xFFFF, 1, 1, 4, 0, md::route(200, 5)}};
-    md::MapSpec b;
+    md::MapLayout b;
     b.kind = 1;
     b.flags = 0x4000;
     b.width = b.height = 3;
     b.locations = 2;
     b.npcs = {md::Npc{1, 0, 0xFFFF, 1, 0, 0, 0, md::route(1, 1)}, md::Npc{2, 0, 0xFFFF, 1, 0x0C, 0, 0, {3, 3}}};
-    for (const md::MapSpec& m : {a, b, md::MapSpec{}}) {
+    for (const md::MapLayout& m : {a, b, md::MapLayout{}}) {
         const md::Bytes bytes = md::build(m);
         seeds.emplace_back(bytes.begin(), bytes.end());
     }

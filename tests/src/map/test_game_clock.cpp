@@ -71,7 +71,7 @@ protected:
         join(1, member(LIFE, 1u << CONDITION_POISONED));
         set_torch(TORCH_CHARGES);
         set_timed_spells();
-        map_data_test::MapSpec map;
+        map_data_test::MapLayout map;
         map.width = map.height = 4;
         map.entries = {{{0, 1u << TRIGGER_EVERY_STEP, 0}, {0, 1u << TRIGGER_EVERY_HOUR, 1}, {0, 1u << TRIGGER_EVERY_DAY, 2}}};
         for (uint8_t mode : {TRIGGER_EVERY_STEP, TRIGGER_EVERY_HOUR, TRIGGER_EVERY_DAY})

@@ -42,31 +42,31 @@ Npc standing(uint8_t character, uint8_t type, uint8_t x, uint8_t y) {
 // ---- Section walk ---------------------------------------------------------------
 
 TEST(MapSections, OffsetsOfEverySection) {
-    MapSpec big;
+    MapLayout big;
     big.flags = 0x4000;
-    MapSpec two;
+    MapLayout two;
     two.kind = 2;
     two.width = 4;
     two.height = 3;
     two.rows = {1, 0, 2, 0};
     two.blocks = 3;
-    MapSpec npcs;  // new variant: route, start square, looping route, a gap
+    MapLayout npcs;  // new variant: route, start square, looping route, a gap
     npcs.flags = 0x2000;
     npcs.npcs = {routed(1, 0, route(1, 1)), standing(2, 2, 1, 1), Npc{0}, routed(3, 4, route(1, 1))};
-    MapSpec old;  // old variant: bits 2-3 of byte 6 = 0 take a route
+    MapLayout old;  // old variant: bits 2-3 of byte 6 = 0 take a route
     old.npcs = {routed(1, 0, route(1, 1)), standing(2, 0, 1, 1)};
     old.npcs[1].byte6 = 2 << 2;
     old.npcs[1].byte7 = 0;  // not read in the old variant
-    MapSpec three_d;
+    MapLayout three_d;
     three_d.kind = 1;
     three_d.width = three_d.height = 2;
     three_d.locations = 3;
     struct Case {
         const char* name;
-        MapSpec spec;
+        MapLayout layout;
         uint32_t squares, npc_positions, chain_table;
     } cases[] = {
-        {"1 x 1, 32 records", MapSpec{}, 330, 339, 339},
+        {"1 x 1, 32 records", MapLayout{}, 330, 339, 339},
         {"96 records", big, 970, 979, 979},
         {"kind 2 is a 2D map", two, 330, 330 + 36 + 2 + 6 + 2 + 2 + 12 + 2 + 2 + 36, 330 + 36 + 2 + 6 + 2 + 2 + 12 + 2 + 2 + 36},
         {"types 0, 2 and 4", npcs, 330, 339, 339 + 4610},
@@ -75,16 +75,16 @@ TEST(MapSections, OffsetsOfEverySection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes m = build(c.spec);
+        const Bytes m = build(c.layout);
         MapSections s;
         ASSERT_TRUE(Walk_map_sections(m.data(), uint32_t(m.size()), &s));
         EXPECT_EQ(+s.squares_offset, c.squares);
         EXPECT_EQ(+s.npc_positions_offset, c.npc_positions);
         EXPECT_EQ(+s.chain_table_offset, c.chain_table);
         EXPECT_EQ(+s.end, m.size()) << "the chain table ends the sub-file";
-        EXPECT_EQ(+s.is_3d, c.spec.kind == 1);
+        EXPECT_EQ(+s.is_3d, c.layout.kind == 1);
         const uint8_t* automap = Get_map_automap_section(m.data(), uint32_t(m.size()));
-        if (c.spec.kind == 1) {
+        if (c.layout.kind == 1) {
             ASSERT_NE(automap, nullptr);
             EXPECT_EQ(automap - m.data(), long(s.locations_offset - 2));
             EXPECT_EQ(Game_ReadU16(automap), 3);
@@ -98,7 +98,7 @@ TEST(MapSections, OffsetsOfEverySection) {
 // A sub-file cut anywhere before the end of its chain table is refused; the
 // walk reads nothing past the cut (the copy ends there, for ASan).
 TEST(MapSections, EveryTruncationIsRefused) {
-    MapSpec s;
+    MapLayout s;
     s.kind = 1;
     s.flags = 0x2000;
     s.width = 3;
@@ -147,8 +147,8 @@ protected:
         DataDir::TearDown();
     }
     // The map data in a handle and MapInfo as map entry leaves them.
-    void load(const MapSpec& spec) {
-        const Bytes m = build(spec);
+    void load(const MapLayout& layout) {
+        const Bytes m = build(layout);
         if (MapInfo.data_handle) MEM_KillMemory(MapInfo.data_handle);
         MapInfo.data_handle = MEM_AllocDefault(uint32_t(m.size()));
         ASSERT_NE(MapInfo.data_handle, 0u);
@@ -163,7 +163,7 @@ protected:
 };
 
 TEST_F(NpcSetup, NewMapPlacesEachNpcFromItsPositionEntry) {
-    MapSpec s;
+    MapLayout s;
     s.flags = 0x2000;
     s.width = s.height = 100;
     Bytes r0 = route(3, 3);
@@ -237,7 +237,7 @@ TEST_F(NpcSetup, RecordVariantsBitByBit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MapSpec s;
+        MapLayout s;
         s.flags = c.flags;
         Npc n{5, c.byte1, 0x1234, 77, c.byte6, c.byte7, 0x0840};
         const bool route_type = (c.flags & 0x2000) ? (c.byte7 == 0 || c.byte7 == 4) : ((c.byte6 >> 2 & 3) == 0);
@@ -262,7 +262,7 @@ TEST_F(NpcSetup, RecordVariantsBitByBit) {
 // and mask from the record, forgets handles and sounds, and empties the
 // slots past the record count.
 TEST_F(NpcSetup, RestoreKeepsTheSavedSlots) {
-    MapSpec s;
+    MapLayout s;
     s.flags = 0x2000;
     s.width = s.height = 20;
     s.npcs = {routed(1, 4, route(2, 2)), standing(2, 1, 5, 5)};
@@ -303,7 +303,7 @@ TEST_F(NpcSetup, RestoreKeepsTheSavedSlots) {
 // A saved route offset that leaves no whole route inside the map data is
 // not followed.
 TEST_F(NpcSetup, RouteOffsetOutsideTheDataIsNotFollowed) {
-    MapSpec s;
+    MapLayout s;
     s.flags = 0x2000;
     s.npcs = {routed(1, 4, route(1, 1))};
     load(s);
@@ -321,7 +321,7 @@ TEST_F(NpcSetup, RouteOffsetOutsideTheDataIsNotFollowed) {
 
 // Bit (map - 1) x 96 + n of bit array 3 switches NPC n off and on, per type.
 TEST_F(NpcSetup, PresenceFollowsBitArrayThree) {
-    MapSpec s;
+    MapLayout s;
     s.flags = 0x2000;
     s.width = s.height = 10;
     Bytes r4 = route(6, 6);
