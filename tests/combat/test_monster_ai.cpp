@@ -321,12 +321,12 @@ TEST_F(MonsterAi, Choices) {
         EXPECT_EQ(+m.action, +row.action);
         for (size_t i = 0; i < row.words.size(); i++) EXPECT_EQ(param(m, int(i)), row.words[i]) << "word " << i;
         EXPECT_EQ(+m.action_options, +row.abilities);
-        EXPECT_EQ(Logged_draws.log.size(), row.draws);
+        EXPECT_EQ(Logged_draws.log.size(), +row.draws);
         if (row.action == COMBAT_ACTION_SPELL) {
             const SpellRequestRecord r = request_of(m);
-            EXPECT_EQ(+r.Caster_handle, m.character_data);
+            EXPECT_EQ(+r.Caster_handle, +m.character_data);
             EXPECT_EQ(+r.Caster_participant, at(m));
-            EXPECT_EQ(+r.Target_squares, row.squares);
+            EXPECT_EQ(+r.Target_squares, +row.squares);
             EXPECT_EQ(+r.Target_kind, 3);
         }
     }
@@ -337,19 +337,19 @@ TEST_F(MonsterAi, TargetsKeptWhileOnTheField) {
     CombatParticipant& weak = party_at(2, fighter(10), 2, 4);
     CombatParticipant& p = beast_at(1, beast(3), 3, 0);
     Choose_monster_action(at(p));
-    EXPECT_EQ(p.ai_target, at(weak));
+    EXPECT_EQ(+p.ai_target, at(weak));
     // Kept though another is weaker now.
     CombatParticipant& weaker = party_at(3, fighter(5), 4, 4);
     Choose_monster_action(at(p));
-    EXPECT_EQ(p.ai_target, at(weak));
+    EXPECT_EQ(+p.ai_target, at(weak));
     // Off the field: chosen afresh; strategy 1 chooses none.
     weak.flags |= PARTICIPANT_OFF_FIELD;
     Choose_monster_action(at(p));
-    EXPECT_EQ(p.ai_target, at(weaker));
+    EXPECT_EQ(+p.ai_target, at(weaker));
     weaker.column = OFF_FIELD;
     p.strategy = 1;
     Choose_monster_action(at(p));
-    EXPECT_EQ(p.ai_target, 0u);
+    EXPECT_EQ(+p.ai_target, 0u);
     // Equal life points: the first in square order.
     reset_combat();
     party_at(1, fighter(30), 4, 3);
@@ -396,7 +396,7 @@ TEST_F(MonsterAi, FightTests) {
         CombatParticipant& p = beast_at(1, beast().u8(kCourage, c.courage).u16(kLife, c.life).u16(kMaxLife, c.max_life), 0, 0);
         for (uint16_t n = 2; n <= c.standing; n++) beast_at(n, beast(), n, 0);
         Monster_count = c.group;
-        EXPECT_EQ(Standard_morale_test(at(p), 0), c.fights);
+        EXPECT_EQ(Standard_morale_test(at(p), 0), +c.fights);
     }
 }
 
@@ -421,7 +421,7 @@ TEST_F(MonsterAi, WeaponHasAmmunition) {
         reset_combat();
         Record r = beast();
         for (const auto& [slot, item, quantity, flags] : c.packets) r = with(r, slot, item, uint8_t(quantity), uint8_t(flags));
-        EXPECT_EQ(Weapon_has_ammunition(at(beast_at(1, r, 0, 0)), c.slot), c.has);
+        EXPECT_EQ(Weapon_has_ammunition(at(beast_at(1, r, 0, 0)), +c.slot), c.has);
     }
 }
 
@@ -463,11 +463,11 @@ TEST_F(MonsterAi, TakeWeaponFromBackpack) {
         Record r = beast(1, c.damage);
         for (const Packet& p : c.packets) r = with(r, p.slot, p.item, p.quantity, p.flags);
         CombatParticipant& p = beast_at(1, r, 0, 0, 7);
-        EXPECT_EQ(Take_weapon_from_backpack(at(p)), c.result);
+        EXPECT_EQ(Take_weapon_from_backpack(at(p)), +c.result);
         for (const Packet& a : c.after) {
             const auto [item, quantity] = packet_of(p.character_data, a.slot);
-            EXPECT_EQ(item, a.item) << "slot " << a.slot;
-            if (a.item) EXPECT_EQ(quantity, a.quantity) << "slot " << a.slot;
+            EXPECT_EQ(item, +a.item) << "slot " << a.slot;
+            if (a.item) EXPECT_EQ(quantity, +a.quantity) << "slot " << a.slot;
         }
         EXPECT_EQ(loot_items(), c.loot);
         EXPECT_EQ(+p.action_options, +c.abilities);
@@ -519,7 +519,7 @@ TEST_F(MonsterAi, StrategyNineBreaksOffWithASmallParty) {
         for (uint16_t m = 1; m <= c.members; m++) join(m, fighter(50, 40, m <= c.living ? 0 : 1));
         const CombatParticipant& a = beast_at(1, beast(9), 0, 2);
         Hit_ends_battle_when_party_is_small(at(a), 0, 0);
-        EXPECT_EQ(Combat_result, c.result);
+        EXPECT_EQ(Combat_result, +c.result);
         EXPECT_TRUE(Logged_draws.log.empty());
     }
 }
@@ -541,7 +541,7 @@ TEST_F(MonsterAi, RandomSquares) {
         SCOPED_TRACE(c.mask);
         Logged_draws = {};
         Logged_draws.script.assign(c.draws.begin(), c.draws.end());
-        EXPECT_EQ(Pick_random_square(c.mask), c.square);
+        EXPECT_EQ(Pick_random_square(c.mask), +c.square);
         EXPECT_EQ(Logged_draws.log.size(), c.draws.size());
     }
     // Opponents counted over the field; none: no draw.
@@ -585,7 +585,7 @@ TEST_F(MonsterAi, Steps) {
         SCOPED_TRACE(std::to_string(c.column) + " to " + std::to_string(c.target));
         Logged_draws = {};
         Logged_draws.script.assign(c.draws.begin(), c.draws.end());
-        EXPECT_EQ(Step_towards_column(c.column, 2, c.target, c.allowed), c.result);
+        EXPECT_EQ(Step_towards_column(c.column, 2, c.target, +c.allowed), c.result);
         EXPECT_EQ(Logged_draws.log.size(), c.draws.size());
     }
 }
@@ -621,11 +621,11 @@ TEST_F(MonsterAi, SeededRoundInRecordOrder) {
     EXPECT_EQ(+m1.action, COMBAT_ACTION_CLOSE);
     EXPECT_EQ(param(m1, 0), 18);
     EXPECT_EQ(param(m1, 1), NONE);
-    EXPECT_EQ(m2.ai_target, at(p3));
+    EXPECT_EQ(+m2.ai_target, at(p3));
     EXPECT_EQ(+m2.action, COMBAT_ACTION_LONG);
     EXPECT_EQ(param(m2, 0), 28);
     EXPECT_EQ(param(m2, 1), 4);
-    EXPECT_EQ(m3.ai_target, at(p2));
+    EXPECT_EQ(+m3.ai_target, at(p2));
     EXPECT_EQ(+m3.action, COMBAT_ACTION_SPELL);
     const SpellRequestRecord r = request_of(m3);
     EXPECT_EQ(+r.Class, 0);
