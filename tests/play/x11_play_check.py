@@ -33,7 +33,9 @@ night's text closed with Return, the sleep picture seen under the latter;
 a seventh start with Up and Left held together onto the Map exit north-west
 of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
-band. After the second start's comparison: F1 opens the leader's
+band; a right click on it opens the member menu beside the pointer, whose
+Inventory entry opens the leader's inventory, closed by its exit button.
+After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
@@ -196,6 +198,18 @@ YES_NO_FRAME = (54, 63, 305, 128)
 NUMBER_FRAME = (84, 54, 275, 137)
 NUMBER_PAGE_UP = (210, 105)
 NUMBER_OK = (180, 123)
+# The leader's portrait in the status band (member 1's strip: 28 x 46 at
+# (4, 194), the band starting at row 192). A right click there opens the
+# member menu at the pointer + (5, -40): its window's corner at (23, 172),
+# its first entry (Inventory: 12 rows from 21 below the window's top, from 9
+# right of its left edge) under MEMBER_MENU_INVENTORY. MEMBER_MENU_CORNER is
+# a field (see field_differs) of the window's top left, MEMBER_MENU_ABOVE and
+# MEMBER_MENU_LEFT the map's fields just outside it.
+LEADER_PORTRAIT = (18, 212)
+MEMBER_MENU_INVENTORY = (45, 199)
+MEMBER_MENU_CORNER = (0, 0, 23, 172, 63, 190)
+MEMBER_MENU_ABOVE = (0, 0, 23, 150, 63, 170)
+MEMBER_MENU_LEFT = (0, 0, 0, 172, 20, 190)
 # The pointer rests here on the walk to the riddle.
 RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
 # A text window's texts differ from each other's in at least this many
@@ -1435,9 +1449,41 @@ def status_band_step(c, shot):
         raise Failed("the status band shows no portrait of the leader")
 
 
+def member_menu_step(c, on_map):
+    """A right click on the leader's portrait opens the member menu at the
+    pointer + (5, -40) (its corner's field changes, the map's just above
+    and left of it stays); its Inventory entry opens the leader's inventory
+    and the inventory's exit button gives the map back (but for the map's
+    animated tiles and the pointer). Returns the settled map."""
+    c.point(LEADER_PORTRAIT)
+    pointed = c.settle("the pointer on the leader's portrait", [on_map], noise=ON_THE_MAP["noise"])
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    menu = c.settle("the member menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
+
+    def share(field):
+        x0, y0, x1, y1 = field[2:]
+        return field_differs(c, pointed, menu, field) / ((x1 - x0) * (y1 - y0))
+
+    if share(MEMBER_MENU_CORNER) < 0.5 or share(MEMBER_MENU_ABOVE) > 0.2 or share(MEMBER_MENU_LEFT) > 0.2:
+        dump(c, {"before_member_menu": pointed, "member_menu": menu})
+        raise Failed("no member menu at the pointer + (5, -40) after a right click on the leader's portrait")
+    c.click(MEMBER_MENU_INVENTORY, menu, "the inventory from the member menu", change=ON_THE_MAP["change"],
+            noise=ON_THE_MAP["noise"])
+    c.point(INVENTORY_REST)
+    shown = c.settle("the inventory from the member menu with the pointer at rest", [on_map], **ON_THE_MAP)
+    closed = c.click(INVENTORY_EXIT, shown, "the map after the member menu's inventory", **ON_THE_MAP)
+    if differing(closed, on_map) * 4 > differing(shown, on_map):
+        dump(c, {"map_before_member_menu": on_map, "member_inventory": shown, "after_member_inventory": closed})
+        raise Failed("the member menu's Inventory entry did not open an inventory whose exit button gives the map back")
+    return closed
+
+
 def play(c, demo):
     start = new_game(c, demo, "first")
     status_band_step(c, start)
+    member_menu_step(c, start)
     c.hold("Down", 1.0)
     c.hold("Right", 1.0)
     c.point(MAP_REST)
