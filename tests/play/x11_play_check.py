@@ -26,7 +26,9 @@ Return, the exit button: the map; five squares north along the hedge, Touch on t
 locked door: its lock text closed with Return, its lock screen, the key
 carried from the backpack onto the padlock, the open text closed with
 Return, the map; the same for the locked chest up to its chest screen,
-whose exit button gives the map back; back beside the crate, then west
+where the moon ring carried from the backpack and dropped on the leader's
+portrait goes into the first empty backpack slot, and whose exit button
+gives the map back; back beside the crate, then west
 along the path row onto the inn, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter;
@@ -210,6 +212,11 @@ MEMBER_MENU_INVENTORY = (45, 199)
 MEMBER_MENU_CORNER = (0, 0, 23, 172, 63, 190)
 MEMBER_MENU_ABOVE = (0, 0, 23, 150, 63, 170)
 MEMBER_MENU_LEFT = (0, 0, 0, 172, 20, 190)
+# The leader's moon ring in backpack slot 10 (16 x 20 at (298, 54)); dropped
+# on the leader's portrait it goes into the first empty backpack slot, on
+# the sixth start's chest screen slot 7 (BACKPACK_SLOT_7: the bought torch
+# took slot 5, the crate's herb slot 6).
+RING_SLOT = (306, 64, 298, 54, 314, 70)
 # The pointer rests here on the walk to the riddle.
 RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
 # A text window's texts differ from each other's in at least this many
@@ -1268,6 +1275,24 @@ def crate_step(c, start):
     return back
 
 
+def portrait_drop_step(c, shown, slot, target, what):
+    """On a screen with the leader's backpack (`shown`, the pointer at rest):
+    the item of backpack slot `slot` carried and dropped by a click on the
+    leader's portrait: the slot empties and the item shows in backpack slot
+    `target`, where the backpack puts it; returns the settled screen."""
+    carried = c.click(slot, shown, what + " carried", noise=LOOT_NOISE)
+    c.point(LEADER_PORTRAIT)
+    pointed = c.settle(what + " over the leader's portrait", [carried], noise=LOOT_NOISE)
+    c.left_click()
+    c.point(INVENTORY_REST)
+    after = c.settle(what + " dropped on the leader's portrait", [pointed], noise=LOOT_NOISE)
+    if field_differs(c, shown, after, slot) < 20 or field_differs(c, shown, after, target) < 20:
+        dump(c, {"before_portrait_drop": shown, "portrait_drop_carried": carried, "after_portrait_drop": after})
+        raise Failed("%s dropped on the leader's portrait did not move from its backpack slot into the first empty one"
+                     % what)
+    return after
+
+
 def locks_step(c, home):
     """From beside the crate (home: the settled map there) five squares north
     along the hedge to the lock stand. Touch on the door north-east of it:
@@ -1276,7 +1301,8 @@ def locks_step(c, home):
     Touch on the chest east of it: its lock screen (another picture in the
     lock window, the padlock's pixels at its other place, the same inventory
     half), the key onto its padlock, the open text, Return, the chest screen
-    with its items; its exit button: the map. Then back beside the crate;
+    with its items; the moon ring dropped from the backpack onto the
+    leader's portrait; its exit button: the map. Then back beside the crate;
     returns the settled map there."""
     # From the lock stand the door is the square north-east of the party
     # (its centre and the Touch entry of its pop-up menu) and the chest the
@@ -1399,7 +1425,8 @@ def locks_step(c, home):
     if field_differs(c, lock, chest, lock_window) < 1000:
         dump(c, {"chest_lock": lock, "chest": chest})
         raise Failed("no chest screen after the chest's lock opened")
-    shut = c.click(INVENTORY_EXIT, chest, "the map after the chest", **ON_THE_MAP)
+    dropped = portrait_drop_step(c, chest, RING_SLOT, BACKPACK_SLOT_7, "the moon ring")
+    shut = c.click(INVENTORY_EXIT, dropped, "the map after the chest", **ON_THE_MAP)
     if differing(shut, before) * 4 > differing(chest, before):
         dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
         raise Failed("the chest screen's exit button did not give the map back")
