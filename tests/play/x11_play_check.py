@@ -26,14 +26,18 @@ Return, the exit button: the map; five squares north along the hedge, Touch on t
 locked door: its lock text closed with Return, its lock screen, the key
 carried from the backpack onto the padlock, the open text closed with
 Return, the map; the same for the locked chest up to its chest screen,
-whose exit button gives the map back; back beside the crate, then west
+where the moon ring carried from the backpack and dropped on the leader's
+portrait goes into the first empty backpack slot, and whose exit button
+gives the map back; back beside the crate, then west
 along the path row onto the inn, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter;
 a seventh start with Up and Left held together onto the Map exit north-west
 of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
-band. After the second start's comparison: F1 opens the leader's
+band; a right click on it opens the member menu beside the pointer, whose
+Inventory entry opens the leader's inventory, closed by its exit button.
+After the second start's comparison: F1 opens the leader's
 inventory, the torch is dragged from body place 4 into the backpack, the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
@@ -196,6 +200,23 @@ YES_NO_FRAME = (54, 63, 305, 128)
 NUMBER_FRAME = (84, 54, 275, 137)
 NUMBER_PAGE_UP = (210, 105)
 NUMBER_OK = (180, 123)
+# The leader's portrait in the status band (member 1's strip: 28 x 46 at
+# (4, 194), the band starting at row 192). A right click there opens the
+# member menu at the pointer + (5, -40): its window's corner at (23, 172),
+# its first entry (Inventory: 12 rows from 21 below the window's top, from 9
+# right of its left edge) under MEMBER_MENU_INVENTORY. MEMBER_MENU_CORNER is
+# a field (see field_differs) of the window's top left, MEMBER_MENU_ABOVE and
+# MEMBER_MENU_LEFT the map's fields just outside it.
+LEADER_PORTRAIT = (18, 212)
+MEMBER_MENU_INVENTORY = (45, 199)
+MEMBER_MENU_CORNER = (0, 0, 23, 172, 63, 190)
+MEMBER_MENU_ABOVE = (0, 0, 23, 150, 63, 170)
+MEMBER_MENU_LEFT = (0, 0, 0, 172, 20, 190)
+# The leader's moon ring in backpack slot 10 (16 x 20 at (298, 54)); dropped
+# on the leader's portrait it goes into the first empty backpack slot, on
+# the sixth start's chest screen slot 7 (BACKPACK_SLOT_7: the bought torch
+# took slot 5, the crate's herb slot 6).
+RING_SLOT = (306, 64, 298, 54, 314, 70)
 # The pointer rests here on the walk to the riddle.
 RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
 # A text window's texts differ from each other's in at least this many
@@ -1254,6 +1275,24 @@ def crate_step(c, start):
     return back
 
 
+def portrait_drop_step(c, shown, slot, target, what):
+    """On a screen with the leader's backpack (`shown`, the pointer at rest):
+    the item of backpack slot `slot` carried and dropped by a click on the
+    leader's portrait: the slot empties and the item shows in backpack slot
+    `target`, where the backpack puts it; returns the settled screen."""
+    carried = c.click(slot, shown, what + " carried", noise=LOOT_NOISE)
+    c.point(LEADER_PORTRAIT)
+    pointed = c.settle(what + " over the leader's portrait", [carried], noise=LOOT_NOISE)
+    c.left_click()
+    c.point(INVENTORY_REST)
+    after = c.settle(what + " dropped on the leader's portrait", [pointed], noise=LOOT_NOISE)
+    if field_differs(c, shown, after, slot) < 20 or field_differs(c, shown, after, target) < 20:
+        dump(c, {"before_portrait_drop": shown, "portrait_drop_carried": carried, "after_portrait_drop": after})
+        raise Failed("%s dropped on the leader's portrait did not move from its backpack slot into the first empty one"
+                     % what)
+    return after
+
+
 def locks_step(c, home):
     """From beside the crate (home: the settled map there) five squares north
     along the hedge to the lock stand. Touch on the door north-east of it:
@@ -1262,7 +1301,8 @@ def locks_step(c, home):
     Touch on the chest east of it: its lock screen (another picture in the
     lock window, the padlock's pixels at its other place, the same inventory
     half), the key onto its padlock, the open text, Return, the chest screen
-    with its items; its exit button: the map. Then back beside the crate;
+    with its items; the moon ring dropped from the backpack onto the
+    leader's portrait; its exit button: the map. Then back beside the crate;
     returns the settled map there."""
     # From the lock stand the door is the square north-east of the party
     # (its centre and the Touch entry of its pop-up menu) and the chest the
@@ -1385,7 +1425,8 @@ def locks_step(c, home):
     if field_differs(c, lock, chest, lock_window) < 1000:
         dump(c, {"chest_lock": lock, "chest": chest})
         raise Failed("no chest screen after the chest's lock opened")
-    shut = c.click(INVENTORY_EXIT, chest, "the map after the chest", **ON_THE_MAP)
+    dropped = portrait_drop_step(c, chest, RING_SLOT, BACKPACK_SLOT_7, "the moon ring")
+    shut = c.click(INVENTORY_EXIT, dropped, "the map after the chest", **ON_THE_MAP)
     if differing(shut, before) * 4 > differing(chest, before):
         dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
         raise Failed("the chest screen's exit button did not give the map back")
@@ -1435,9 +1476,41 @@ def status_band_step(c, shot):
         raise Failed("the status band shows no portrait of the leader")
 
 
+def member_menu_step(c, on_map):
+    """A right click on the leader's portrait opens the member menu at the
+    pointer + (5, -40) (its corner's field changes, the map's just above
+    and left of it stays); its Inventory entry opens the leader's inventory
+    and the inventory's exit button gives the map back (but for the map's
+    animated tiles and the pointer). Returns the settled map."""
+    c.point(LEADER_PORTRAIT)
+    pointed = c.settle("the pointer on the leader's portrait", [on_map], noise=ON_THE_MAP["noise"])
+    c.x("xdotool", "mousedown", "3")
+    time.sleep(0.3)
+    c.x("xdotool", "mouseup", "3")
+    menu = c.settle("the member menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
+
+    def share(field):
+        x0, y0, x1, y1 = field[2:]
+        return field_differs(c, pointed, menu, field) / ((x1 - x0) * (y1 - y0))
+
+    if share(MEMBER_MENU_CORNER) < 0.5 or share(MEMBER_MENU_ABOVE) > 0.2 or share(MEMBER_MENU_LEFT) > 0.2:
+        dump(c, {"before_member_menu": pointed, "member_menu": menu})
+        raise Failed("no member menu at the pointer + (5, -40) after a right click on the leader's portrait")
+    c.click(MEMBER_MENU_INVENTORY, menu, "the inventory from the member menu", change=ON_THE_MAP["change"],
+            noise=ON_THE_MAP["noise"])
+    c.point(INVENTORY_REST)
+    shown = c.settle("the inventory from the member menu with the pointer at rest", [on_map], **ON_THE_MAP)
+    closed = c.click(INVENTORY_EXIT, shown, "the map after the member menu's inventory", **ON_THE_MAP)
+    if differing(closed, on_map) * 4 > differing(shown, on_map):
+        dump(c, {"map_before_member_menu": on_map, "member_inventory": shown, "after_member_inventory": closed})
+        raise Failed("the member menu's Inventory entry did not open an inventory whose exit button gives the map back")
+    return closed
+
+
 def play(c, demo):
     start = new_game(c, demo, "first")
     status_band_step(c, start)
+    member_menu_step(c, start)
     c.hold("Down", 1.0)
     c.hold("Right", 1.0)
     c.point(MAP_REST)
