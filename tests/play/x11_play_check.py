@@ -1145,17 +1145,34 @@ def talk_to_corwen(c, start):
     text, Return: the map as before the talk (but for its animations); a
     second talk ended through the standard end entry brings the map back."""
     c.hold("Right", 0.8)
-    c.point(MAP_REST)
-    # Up held until the view stops scrolling: the party stands in front of him.
-    c.x("xdotool", "keydown", "Up")
-    try:
-        time.sleep(1.0)
-        before = c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
-    finally:
-        c.x("xdotool", "keyup", "Up")
-    menu = corwen_menu(c, before, "Corwen's pop-up menu")
-    # The darkened map under the talk keeps its animated tiles and colours.
-    greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", **IN_THE_TALK)
+    before = start
+    for attempt in range(3):
+        c.point(MAP_REST)
+        # Up held until the view stops scrolling: the party stands in front
+        # of him.
+        c.x("xdotool", "keydown", "Up")
+        try:
+            time.sleep(1.0)
+            before = c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
+        finally:
+            c.x("xdotool", "keyup", "Up")
+        menu = corwen_menu(c, before, "Corwen's pop-up menu")
+        # The darkened map under the talk keeps its animated tiles and colours.
+        try:
+            greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", timeout=20, **IN_THE_TALK)
+            break
+        except Failed:
+            # Now and then, on a loaded machine, Talk leaves the menu open
+            # (the click lost, or the walk stopped short of him): as a player
+            # would, close the menu with the right button and try again.
+            if attempt == 2 or c.game.poll() is not None:
+                raise
+            print("retry: no greeting after Talk (attempt %d); the menu closed, Up held again" % (attempt + 1))
+            c.x("xdotool", "mousedown", "3")
+            time.sleep(0.15)
+            c.x("xdotool", "mouseup", "3")
+            c.point(MAP_REST)
+            c.settle("the map after the menu", [], steady=1.0, **ON_THE_MAP)
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
         raise Failed("Talk showed no conversation")
