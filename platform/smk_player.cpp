@@ -406,6 +406,11 @@ void SMK_DestroyTextures() {
 }
 
 void SMK_PresentFrame() {
+    // Once the process stops, the game thread frees the frame's pixels
+    // without waiting for this thread: a present still queued then shows
+    // nothing (the stop sets Thread_Exit on this thread, before any such
+    // present runs).
+    if (Thread_Exit) return;
     // A present queued by a video that has ended meanwhile finds no textures.
     SDL_Texture* tex = P.textures[P.next_texture];
     if (!tex || !P.frame_buffer) return;

@@ -381,6 +381,19 @@ class Check:
         self.left_click()
         return self.settle(what, [pointed], **after)
 
+    def right_click(self):
+        """The right button pressed and released a moment later, as
+        left_click does."""
+        self.x("xdotool", "mousedown", "3")
+        time.sleep(0.3)
+        self.x("xdotool", "mouseup", "3")
+
+    def right_click_at(self, at):
+        """Pointer onto `at`, a moment to show there, then right_click."""
+        self.point(at)
+        time.sleep(0.3)
+        self.right_click()
+
     def left_click(self):
         """The left button pressed and released a moment later: the game
         tracks a click over frames, and on a loaded machine one frame can
@@ -612,11 +625,7 @@ def debug_battle_flight(c):
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
     c.alt_key("F8")
     battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
-    c.point(TACTICAL_WINDOW)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click_at(TACTICAL_WINDOW)
     c.point(MAP_REST)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
     if differing(after, clearing) > ON_THE_MAP["noise"]:
@@ -1129,11 +1138,7 @@ def answer_talk_text(c, shown, what, **after):
 
 def corwen_menu(c, shown, what):
     """The right button on Corwen's square: his pop-up menu, settled."""
-    c.point(CORWEN)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click_at(CORWEN)
     return c.settle(what, [shown])
 
 
@@ -1168,9 +1173,7 @@ def talk_to_corwen(c, start):
             if attempt == 2 or c.game.poll() is not None:
                 raise
             print("retry: no greeting after Talk (attempt %d); the menu closed, Up held again" % (attempt + 1))
-            c.x("xdotool", "mousedown", "3")
-            time.sleep(0.15)
-            c.x("xdotool", "mouseup", "3")
+            c.right_click()
             c.point(MAP_REST)
             c.settle("the map after the menu", [], steady=1.0, **ON_THE_MAP)
     if differing(greeting, before) < ON_THE_MAP["change"]:
@@ -1198,11 +1201,7 @@ def loot_step(c, before):
     and the greatsword are carried from loot slots 3 and 1 into backpack
     slots 6 and 7; the exit button asks whether to leave the rest, and Yes
     gives the map back."""
-    c.point(LEAVE_SQUARE)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click_at(LEAVE_SQUARE)
     menu = c.settle("the leave square's pop-up menu", [before])
     c.click(LEAVE_TOUCH, menu, "the menu closed")
     c.point(INVENTORY_REST)
@@ -1231,11 +1230,7 @@ def merchant_step(c, before):
     greeting closed with Return, the merchant screen; the torch slot's menu,
     Buy, OK on the amount and Yes on the price: the done text closed with
     Return; the exit button gives the map back."""
-    c.point(MERCHANT_SQUARE)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click_at(MERCHANT_SQUARE)
     menu = c.settle("the merchant's pop-up menu", [before])
     c.click(MERCHANT_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the merchant's greeting", True)
@@ -1243,11 +1238,7 @@ def merchant_step(c, before):
     c.key("Return")
     c.point(INVENTORY_REST)
     screen = c.settle("the merchant screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
-    c.point(STOCK_SLOT_2[:2])
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click_at(STOCK_SLOT_2[:2])
     stock_menu = c.settle("the stock slot's menu", [screen])
     amount = c.click(STOCK_BUY, stock_menu, "the amount requester")
     price = c.click(NUMBER_OK, amount, "the price question")
@@ -1272,11 +1263,7 @@ def crate_step(c, start):
     c.point(MAP_REST)
     c.hold("Right", 1.2)
     before = c.settle("the party at the hedge", [start], **ON_THE_MAP)
-    c.point(CRATE_SQUARE)
-    time.sleep(0.3)
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click_at(CRATE_SQUARE)
     menu = c.settle("the crate's pop-up menu", [before])
     c.click(CRATE_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the crate's text", True)
@@ -1384,11 +1371,7 @@ def locks_step(c, home):
         """The right button on a square beside the party, Touch from its
         pop-up menu, the lock's text window closed with Return: the lock
         screen settled with the pointer at rest."""
-        c.point(square)
-        time.sleep(0.3)
-        c.x("xdotool", "mousedown", "3")
-        time.sleep(0.3)
-        c.x("xdotool", "mouseup", "3")
+        c.right_click_at(square)
         menu = c.settle("the pop-up menu of " + what, [before])
         c.point(entry)
         c.settle("the pointer at Touch for " + what, [menu])
@@ -1501,9 +1484,7 @@ def member_menu_step(c, on_map):
     animated tiles and the pointer). Returns the settled map."""
     c.point(LEADER_PORTRAIT)
     pointed = c.settle("the pointer on the leader's portrait", [on_map], noise=ON_THE_MAP["noise"])
-    c.x("xdotool", "mousedown", "3")
-    time.sleep(0.3)
-    c.x("xdotool", "mouseup", "3")
+    c.right_click()
     menu = c.settle("the member menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
 
     def share(field):
