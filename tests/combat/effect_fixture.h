@@ -40,19 +40,16 @@ inline std::string error_stack() {
     return std::string(reinterpret_cast<const char*>(ERROR_stack), ERROR_num_errors * sizeof(ErrorStackEntry));
 }
 
-// Takes every free COMOB but `left` (made active; the behaviour pool alike).
+// Takes every free COMOB but `left`; the behaviour pool alike.
+inline int comobs_in_use();
+inline int behaviours_in_use();
 inline void fill_comobs(int left) {
-    while (true) {
-        int used = 0;
-        for (const COMOB& c : COMOB_pool) used += (c.Flags & COMOB_IN_USE) != 0;
-        if (used >= COMOB_COUNT - left) break;
-        Add_COMOB();
-    }
+    for (int used = comobs_in_use(); used < COMOB_COUNT - left; used++) Add_COMOB();
 }
-inline void fill_behaviours(int left, uint32_t comob) {
-    int used = 0;
-    for (const Behaviour& b : Behaviour_pool) used += b.COMOB != 0;
-    for (; used < BEHAVIOUR_COUNT - left; used++) Add_behaviour(comob, 0, Game_RoutineId(&Behave_pulse_size));
+// The entries are held by `holder`, a COMOB of the test's own.
+inline void fill_behaviours(int left, uint32_t holder) {
+    for (int used = behaviours_in_use(); used < BEHAVIOUR_COUNT - left; used++)
+        Add_behaviour(holder, 0, Game_RoutineId(&Behave_pulse_size));
 }
 
 inline int comobs_in_use() {
