@@ -94,8 +94,8 @@ uint32_t* Create_COMOB_layers(uint32_t source, uint16_t count, uint16_t size, ui
     if (!source || !count || !size || count > EFFECT_LIST_SIZE) return nullptr;
     if (!Check_COMOB(source, 95, "src\\combat\\effect_builders")) return nullptr;
     const COMOB& s = *COMOB_at(source);
-    const int32_t step_x = int32_t(size) * s.Size_X / 100 / count;
-    const int32_t step_y = int32_t(size) * s.Size_Y / 100 / count;
+    const int32_t step_x = int32_t(uint32_t(size) * s.Size_X / 100 / count);
+    const int32_t step_y = int32_t(uint32_t(size) * s.Size_Y / 100 / count);
     int32_t left, top, right, bottom;
     Get_COMOB_rect(source, &left, &top, &right, &bottom);
     uint32_t previous = source;
@@ -111,8 +111,8 @@ uint32_t* Create_COMOB_layers(uint32_t source, uint16_t count, uint16_t size, ui
         if (k == 1) {
             c.Draw_mode = 8;
             c.Lifetime = lifetime;
-            c.X = left + (right - left) / 2;
-            c.Y = bottom + (top - bottom) / 2;
+            c.X = Scene_add(left, Scene_sub(right, left) / 2);
+            c.Y = Scene_add(bottom, Scene_sub(top, bottom) / 2);
             c.Hotspot_X = c.Hotspot_Y = 50;
         }
         if (follow) {
@@ -156,8 +156,8 @@ uint32_t* Create_COMOB_trail(uint32_t source, int32_t count, int32_t size_step) 
         c.Nr_frames = p.Nr_frames;
         c.Frame = p.Frame;
         c.Draw_mode = 8;
-        c.Size_X = uint16_t(p.Size_X + size_step);
-        c.Size_Y = uint16_t(p.Size_Y + size_step);
+        c.Size_X = uint16_t(p.Size_X + uint32_t(size_step));
+        c.Size_Y = uint16_t(p.Size_Y + uint32_t(size_step));
         if (!attach<FollowWithLagState>(copy, previous, &Behave_follow_with_lag)) {
             give_up(copy, depth);
             return nullptr;
@@ -210,12 +210,13 @@ void Add_spark_burst(int32_t x, int32_t y, int32_t z, int32_t count, int32_t spe
             return;
         }
         COMOB& c = *COMOB_at(particle);
-        c.dX = Random_in_two_ranges(-speed, -10, 10, speed);
-        c.dY = Random_in_two_ranges(-speed / 2, 5, 20, 2 * speed);
-        c.dZ = Random_in_two_ranges(-speed, -10, 10, speed);
+        const int32_t back = Scene_sub(0, speed);
+        c.dX = Random_in_two_ranges(back, -10, 10, speed);
+        c.dY = Random_in_two_ranges(back / 2, 5, 20, Scene_add(speed, speed));
+        c.dZ = Random_in_two_ranges(back, -10, 10, speed);
         c.X = x, c.Y = y, c.Z = z;
-        c.Lifetime = uint16_t(Random_in_range(lifetime_base, lifetime_base + lifetime_base / 2));
-        const uint16_t size = uint16_t(Random_in_range(size_base, size_base + size_base / 2));
+        c.Lifetime = uint16_t(Random_in_range(lifetime_base, Scene_add(lifetime_base, lifetime_base / 2)));
+        const uint16_t size = uint16_t(Random_in_range(size_base, Scene_add(size_base, size_base / 2)));
         const int32_t index = kind == 1 ? Random_in_range(0, 2) : kind == 2 ? Random_in_range(6, 7)
                                                                             : Random_in_range(0, 7);
         look(c, 8, 50, size, Particle_graphics[index & 7]);

@@ -193,10 +193,10 @@ void Behave_twinkling_mote(uint32_t entry) {
     s.Shade = Scene_add(s.Shade, s.Shade_step);
     if (s.Shade >= MOTE_SHADE_COUNT - 1) {
         s.Shade = MOTE_SHADE_COUNT - 1;
-        s.Shade_step = -s.Shade_step;
+        s.Shade_step = Scene_sub(0, s.Shade_step);
     } else if (s.Shade <= 0) {
         s.Shade = 0;
-        s.Shade_step = -s.Shade_step;
+        s.Shade_step = Scene_sub(0, s.Shade_step);
     }
     if (COMOB_at(own)->Y < 1) {
         Delete_COMOB(own);

@@ -21,6 +21,9 @@ constexpr uint16_t kMonsterSide = 2;
 uint16_t Particle_width, Particle_height;
 
 int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+// A signed division as the processor's, which a rectangle wider than the
+// 32-bit range could otherwise turn into a division by 0 or an overflow.
+int32_t wrap_div(int32_t a, int32_t b) { return b == 0 ? 0 : int32_t(int64_t(a) / b); }
 
 }  // namespace
 
@@ -57,16 +60,16 @@ uint16_t Split_sprite_into_particles(uint32_t participant, int32_t step_x, int32
     const int32_t pw = Particle_width ? Particle_width : 1, ph = Particle_height ? Particle_height : 1;
     const uint16_t size_x = uint16_t(75 * (sx - step_x + pw) / pw);
     const uint16_t size_y = uint16_t(75 * (sy - step_y + ph) / ph);
-    const int32_t across = (right - left) / columns;
-    const int32_t down = (bottom - top) / rows;
+    const int32_t across = Scene_sub(right, left) / columns;
+    const int32_t down = Scene_sub(bottom, top) / rows;
 
     const uint8_t* frame = static_cast<const uint8_t*>(Game_ToHost(pixels));
     const int32_t cell = sx * sy;
     uint16_t count = 0;
     int32_t scene_y = top;
-    for (int32_t y = 0; y < h - sy; y += sy, scene_y += down) {
+    for (int32_t y = 0; y < h - sy; y += sy, scene_y = Scene_add(scene_y, down)) {
         int32_t scene_x = left;
-        for (int32_t x = 0; x < w - sx; x += sx, scene_x += across) {
+        for (int32_t x = 0; x < w - sx; x += sx, scene_x = Scene_add(scene_x, across)) {
             uint32_t sum[3] = {0, 0, 0};
             for (int32_t j = 0; j < sy; j++)
                 for (int32_t i = 0; i < sx; i++) {
@@ -115,8 +118,8 @@ uint16_t Test_COMOB_pixel_at_point(uint32_t comob, int32_t x, int32_t y) {
     Get_COMOB_rect(comob, &left, &top, &right, &bottom);
     uint16_t hit = 0;
     if (left < x && x < right && bottom < y && y < top) {
-        const int32_t column = wrap_mul(x - left, w) / (right - left);
-        const int32_t row = wrap_mul(y - top, h) / (bottom - top);
+        const int32_t column = wrap_div(wrap_mul(Scene_sub(x, left), w), Scene_sub(right, left));
+        const int32_t row = wrap_div(wrap_mul(Scene_sub(y, top), h), Scene_sub(bottom, top));
         // Wrapped products of huge rectangles could leave the frame.
         if (column >= 0 && column < w && row >= 0 && row < h)
             hit = static_cast<const uint8_t*>(Game_ToHost(pixels))[row * w + column] != 0;

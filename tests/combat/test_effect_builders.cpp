@@ -65,10 +65,10 @@ TEST_F(Builders, EffectObjectTakesTheLowestCreationBit) {
         const uint32_t c = Add_effect_COMOB(10, 20, 30, 7, 80, Particle_graphics[2], flags);
         ASSERT_NE(c, 0u);
         const COMOB& r = *COMOB_at(c);
-        EXPECT_EQ(r.Draw_mode, mode) << "flags " << flags;
-        EXPECT_EQ(std::make_tuple(r.X, r.Y, r.Z, +r.Lifetime, +r.Size_X, +r.Size_Y, +r.Hotspot_X, +r.Hotspot_Y),
+        EXPECT_EQ(+r.Draw_mode, mode) << "flags " << flags;
+        EXPECT_EQ(std::make_tuple(+r.X, +r.Y, +r.Z, +r.Lifetime, +r.Size_X, +r.Size_Y, +r.Hotspot_X, +r.Hotspot_Y),
                   std::make_tuple(10, 20, 30, 7, 80, 80, 50, 50));
-        EXPECT_EQ(std::make_tuple(r.Graphics, +r.Nr_frames, +r.Frame, +r.Owned),
+        EXPECT_EQ(std::make_tuple(+r.Graphics, +r.Nr_frames, +r.Frame, +r.Owned),
                   std::make_tuple(Particle_graphics[2], 3, 0, 0));
     }
 }
@@ -94,15 +94,15 @@ TEST_F(Builders, LayersGrowBehindTheSourceCentredOnIt) {
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(k);
         const COMOB& c = *COMOB_at(list[k]);
-        EXPECT_EQ(std::make_tuple(+c.Size_X, +c.Size_Y, c.Z), std::make_tuple(110 + 10 * k, 110 + 10 * k, 301 + k));
-        EXPECT_EQ(std::make_tuple(c.X, c.Y, +c.Hotspot_X, +c.Hotspot_Y), std::make_tuple(1500, 500, 50, 50));
-        EXPECT_EQ(std::make_tuple(+c.Draw_mode, +c.Lifetime, c.dX), std::make_tuple(8, 9, 7));
+        EXPECT_EQ(std::make_tuple(+c.Size_X, +c.Size_Y, +c.Z), std::make_tuple(110 + 10 * k, 110 + 10 * k, 301 + k));
+        EXPECT_EQ(std::make_tuple(+c.X, +c.Y, +c.Hotspot_X, +c.Hotspot_Y), std::make_tuple(1500, 500, 50, 50));
+        EXPECT_EQ(std::make_tuple(+c.Draw_mode, +c.Lifetime, +c.dX), std::make_tuple(8, 9, 7));
         const auto b = behaviours_of(list[k]);
         ASSERT_EQ(b.size(), 1u);
         EXPECT_TRUE(runs(b[0], &Behave_follow_master));
         EXPECT_EQ(b[0]->Second_COMOB, source);
         const FollowMasterState& f = state_of<FollowMasterState>(b[0]);
-        EXPECT_EQ(std::make_tuple(f.Follow, f.Offset_X, f.Offset_Y, f.Offset_Z, f.Size_offset_X, f.Size_offset_Y),
+        EXPECT_EQ(std::make_tuple(+f.Follow, +f.Offset_X, +f.Offset_Y, +f.Offset_Z, +f.Size_offset_X, +f.Size_offset_Y),
                   std::make_tuple(0x1Fu, 500, 500, 1 + k, 10u + 10 * k, 10u + 10 * k));
     }
     // Without follow bits no behaviour; 16 fill the whole list.
@@ -130,9 +130,9 @@ TEST_F(Builders, TrailOfTwentyMakesFifteenEachFollowingTheOneAhead) {
         SCOPED_TRACE(i);
         const COMOB& c = *COMOB_at(list[i]);
         z += i + 1;
-        EXPECT_EQ(std::make_tuple(c.X, c.Y, c.Z, c.dX), std::make_tuple(100, 200, z, 5));
+        EXPECT_EQ(std::make_tuple(+c.X, +c.Y, +c.Z, +c.dX), std::make_tuple(100, 200, z, 5));
         EXPECT_EQ(std::make_tuple(+c.Size_X, +c.Size_Y), std::make_tuple(95 - 5 * i, 75 - 5 * i));
-        EXPECT_EQ(std::make_tuple(+c.Hotspot_X, +c.Hotspot_Y, c.Graphics, +c.Nr_frames, +c.Frame, +c.Draw_mode),
+        EXPECT_EQ(std::make_tuple(+c.Hotspot_X, +c.Hotspot_Y, +c.Graphics, +c.Nr_frames, +c.Frame, +c.Draw_mode),
                   std::make_tuple(30, 70, Particle_graphics[1], 2, 1, 8));
         const auto b = behaviours_of(list[i]);
         ASSERT_EQ(b.size(), 1u);
@@ -168,14 +168,14 @@ TEST_F(Builders, SparksDrawTheirVelocitySizeAndGravityInOrder) {
         const uint32_t spark = Game_ToGame(&COMOB_pool[i]);
         const COMOB& c = COMOB_pool[i];
         const Expect& e = expect[k++];
-        EXPECT_EQ(std::make_tuple(c.dX, c.dY, c.dZ, +c.Size_X, +c.Size_Y), std::make_tuple(e.dx, e.dy, e.dz, e.size, e.size));
-        EXPECT_EQ(std::make_tuple(c.X, c.Y, c.Z, +c.Draw_mode, +c.Lifetime, +c.Nr_frames, c.Graphics),
+        EXPECT_EQ(std::make_tuple(+c.dX, +c.dY, +c.dZ, +c.Size_X, +c.Size_Y), std::make_tuple(e.dx, e.dy, e.dz, e.size, e.size));
+        EXPECT_EQ(std::make_tuple(+c.X, +c.Y, +c.Z, +c.Draw_mode, +c.Lifetime, +c.Nr_frames, +c.Graphics),
                   std::make_tuple(1, 2, 3, 7, 0, 0, Particle_graphics[3]));
         const auto b = behaviours_of(spark);
         ASSERT_EQ(b.size(), 2u);
         ASSERT_TRUE(runs(b[0], &Behave_fall_and_bounce));
         const FallAndBounceState& f = state_of<FallAndBounceState>(b[0]);
-        EXPECT_EQ(std::make_tuple(f.Gravity, +f.Bounce, +f.Drag), std::make_tuple(e.gravity, 240, 120));
+        EXPECT_EQ(std::make_tuple(+f.Gravity, +f.Bounce, +f.Drag), std::make_tuple(e.gravity, 240, 120));
         ASSERT_TRUE(runs(b[1], &Behave_animate_frames));
         const AnimateFramesState& a = state_of<AnimateFramesState>(b[1]);
         EXPECT_EQ(std::make_tuple(+a.Cycle_frames, +a.Cycles, +a.Duration), std::make_tuple(4, 1, 20));
@@ -192,14 +192,14 @@ TEST_F(Builders, SparkBurstNeverMakesASlowParticle) {
     for (const COMOB& c : COMOB_pool) {
         if (!(c.Flags & COMOB_IN_USE)) continue;
         made++;
-        EXPECT_FALSE(c.dX > -10 && c.dX < 10) << c.dX;
-        EXPECT_FALSE(c.dZ > -10 && c.dZ < 10) << c.dZ;
-        EXPECT_TRUE((c.dY >= -75 && c.dY <= 5) || (c.dY >= 20 && c.dY <= 300)) << c.dY;
+        EXPECT_FALSE(+c.dX > -10 && +c.dX < 10) << +c.dX;
+        EXPECT_FALSE(+c.dZ > -10 && +c.dZ < 10) << +c.dZ;
+        EXPECT_TRUE((+c.dY >= -75 && +c.dY <= 5) || (+c.dY >= 20 && +c.dY <= 300)) << +c.dY;
         rising += c.dY >= 20;
         EXPECT_TRUE(c.Lifetime >= 30 && c.Lifetime <= 45);
         EXPECT_TRUE(c.Size_X >= 50 && c.Size_X <= 75 && c.Size_Y == c.Size_X);
         EXPECT_EQ(+c.Draw_mode, 8);
-        EXPECT_LT(c.Frame, c.Nr_frames);
+        EXPECT_LT(+c.Frame, +c.Nr_frames);
     }
     EXPECT_EQ(made, count);
     EXPECT_GT(rising, count / 4);
@@ -218,13 +218,13 @@ TEST_F(Builders, SparkBurstNeverMakesASlowParticle) {
         Seen_draws.script = {0, 0, 20000, 0, 0, 0, 0, 1, index_draw, 100, 4};
         Add_spark_burst(9, 8, 7, 1, 100, 20, 40, kind);
         const COMOB& c = COMOB_pool[0];
-        EXPECT_EQ(std::make_tuple(c.dX, c.dY, c.dZ, +c.Lifetime, +c.Size_X), std::make_tuple(-100, 20, -100, 20, 41));
-        EXPECT_EQ(c.Graphics, Particle_graphics[index]) << "kind " << kind;
-        EXPECT_EQ(c.Frame, 100 % (index + 1));
+        EXPECT_EQ(std::make_tuple(+c.dX, +c.dY, +c.dZ, +c.Lifetime, +c.Size_X), std::make_tuple(-100, 20, -100, 20, 41));
+        EXPECT_EQ(+c.Graphics, Particle_graphics[index]) << "kind " << kind;
+        EXPECT_EQ(+c.Frame, 100 % (index + 1));
         const auto b = behaviours_of(Game_ToGame(&COMOB_pool[0]));
         ASSERT_EQ(b.size(), 1u);
         const FallAndBounceState& f = state_of<FallAndBounceState>(b[0]);
-        EXPECT_EQ(std::make_tuple(f.Gravity, +f.Bounce, +f.Drag), std::make_tuple(14, 60, 0));
+        EXPECT_EQ(std::make_tuple(+f.Gravity, +f.Bounce, +f.Drag), std::make_tuple(14, 60, 0));
     }
 }
 
@@ -233,10 +233,10 @@ TEST_F(Builders, LoadedAndSharedLooks) {
     const int handles = allocated_handles();
     EXPECT_EQ(Add_ground_effect(300, 400, 150, 20), 1);
     const COMOB& g = COMOB_pool[0];
-    EXPECT_EQ(std::make_tuple(g.X, g.Y, g.Z, +g.Draw_mode, +g.Hotspot_X, +g.Hotspot_Y, +g.Size_X, +g.Size_Y),
+    EXPECT_EQ(std::make_tuple(+g.X, +g.Y, +g.Z, +g.Draw_mode, +g.Hotspot_X, +g.Hotspot_Y, +g.Size_X, +g.Size_Y),
               std::make_tuple(300, 0, 400, 7, 50, 100, 150, 150));
-    EXPECT_EQ(g.Owned & OWNED_GRAPHICS, OWNED_GRAPHICS);
-    EXPECT_EQ(GFX_GetFrameCount(g.Graphics), 3u);
+    EXPECT_EQ(+g.Owned & OWNED_GRAPHICS, OWNED_GRAPHICS);
+    EXPECT_EQ(GFX_GetFrameCount(+g.Graphics), 3u);
     auto b = behaviours_of(Game_ToGame(&COMOB_pool[0]));
     ASSERT_EQ(b.size(), 1u);
     const AnimateFramesState& a = state_of<AnimateFramesState>(b[0]);
@@ -246,14 +246,14 @@ TEST_F(Builders, LoadedAndSharedLooks) {
     const uint32_t burst = Add_burst_COMOB(1, 2, 3, 200);
     ASSERT_NE(burst, 0u);
     const COMOB& u = *COMOB_at(burst);
-    EXPECT_EQ(std::make_tuple(u.X, u.Y, u.Z, +u.Draw_mode, +u.Hotspot_X, +u.Hotspot_Y, +u.Size_X, +u.Nr_frames),
+    EXPECT_EQ(std::make_tuple(+u.X, +u.Y, +u.Z, +u.Draw_mode, +u.Hotspot_X, +u.Hotspot_Y, +u.Size_X, +u.Nr_frames),
               std::make_tuple(1, 2, 3, 7, 50, 85, 200, 5));
-    EXPECT_EQ(u.Owned & OWNED_GRAPHICS, OWNED_GRAPHICS);
+    EXPECT_EQ(+u.Owned & OWNED_GRAPHICS, OWNED_GRAPHICS);
     b = behaviours_of(burst);
     ASSERT_EQ(b.size(), 1u);
     ASSERT_TRUE(runs(b[0], &Behave_scale_then_delete));
     const ScaleThenDeleteState& s = state_of<ScaleThenDeleteState>(b[0]);
-    EXPECT_EQ(std::make_tuple(s.Step_X, s.Step_Y, s.End_X, s.End_Y), std::make_tuple(-200, -200, 50, 50));
+    EXPECT_EQ(std::make_tuple(+s.Step_X, +s.Step_Y, +s.End_X, +s.End_Y), std::make_tuple(-200, -200, 50, 50));
     EXPECT_EQ(allocated_handles(), handles + 2);
     Delete_COMOB(burst);
     Delete_COMOB(Game_ToGame(&COMOB_pool[0]));
@@ -261,19 +261,19 @@ TEST_F(Builders, LoadedAndSharedLooks) {
 
     const uint32_t hidden = Add_hidden_COMOB();
     const COMOB& h = *COMOB_at(hidden);
-    EXPECT_EQ(std::make_tuple(h.X, h.Y, h.Z, +h.Size_X, +h.Size_Y, h.Graphics, +h.Nr_frames, +h.Hotspot_X),
+    EXPECT_EQ(std::make_tuple(+h.X, +h.Y, +h.Z, +h.Size_X, +h.Size_Y, +h.Graphics, +h.Nr_frames, +h.Hotspot_X),
               std::make_tuple(0, 0, 0, 100, 100, Particle_graphics[0], 1, 50));
     EXPECT_TRUE(h.Flags & COMOB_HIDDEN);
 
     const uint32_t glow = Add_pulsing_glow(4, 5, 6);
     const COMOB& w = *COMOB_at(glow);
-    EXPECT_EQ(std::make_tuple(w.X, w.Y, w.Z, +w.Size_X, +w.Draw_mode, w.Graphics, +w.Lifetime),
+    EXPECT_EQ(std::make_tuple(+w.X, +w.Y, +w.Z, +w.Size_X, +w.Draw_mode, +w.Graphics, +w.Lifetime),
               std::make_tuple(4, 5, 6, 10, 0, Effect_graphics[0], 0));
     b = behaviours_of(glow);
     ASSERT_EQ(b.size(), 1u);
     ASSERT_TRUE(runs(b[0], &Behave_pulse_size_then_delete));
     const PulseSizeThenDeleteState& p = state_of<PulseSizeThenDeleteState>(b[0]);
-    EXPECT_EQ(std::make_tuple(p.Grow_X, p.Grow_Y, p.Max_X, p.Max_Y, p.Shrink_X, p.Shrink_Y, p.Min_X, p.Min_Y),
+    EXPECT_EQ(std::make_tuple(+p.Grow_X, +p.Grow_Y, +p.Max_X, +p.Max_Y, +p.Shrink_X, +p.Shrink_Y, +p.Min_X, +p.Min_Y),
               std::make_tuple(500, 500, 100, 100, 1500, 1500, 2, 2));
     EXPECT_EQ(ERROR_num_errors, 0);
 }

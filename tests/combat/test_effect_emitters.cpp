@@ -104,16 +104,16 @@ TEST_F(Emitters, RainDropsFlyToTheGroundInsideTheField) {
             EXPECT_EQ(Seen_draws.log[d].first, "Behave_rain_down");
         for (const COMOB& c : COMOB_pool) {
             if (!(c.Flags & COMOB_IN_USE) || (c.Flags & COMOB_ACTIVE) || &c == COMOB_at(carrier)) continue;
-            ASSERT_TRUE(c.X >= -19200 && c.X <= 19200 && c.Z >= -16000 && c.Z <= 16000) << c.X << " " << c.Z;
+            ASSERT_TRUE(c.X >= -19200 && c.X <= 19200 && c.Z >= -16000 && c.Z <= 16000) << +c.X << " " << +c.Z;
             ASSERT_TRUE(c.Y >= 15950 && c.Y <= 16050);
             // The flight ends one step short of a target on the ground.
             const int64_t n = c.Lifetime;
             const int64_t x = c.X + c.dX * n, y = c.Y + c.dY * n, z = c.Z + c.dZ * n;
             EXPECT_TRUE(x >= -19200 - 250 && x <= 19200 + 250 && z >= -16000 - 250 && z <= 16000 + 250);
             EXPECT_LE(std::abs(y), 250) << y;
-            EXPECT_EQ(std::make_tuple(+c.Size_X, +c.Draw_mode, +c.Nr_frames, c.Graphics),
+            EXPECT_EQ(std::make_tuple(+c.Size_X, +c.Draw_mode, +c.Nr_frames, +c.Graphics),
                       std::make_tuple(75, 8, 0, Particle_graphics[0]));
-            EXPECT_LT(c.Frame, frames);
+            EXPECT_LT(+c.Frame, frames);
         }
         Compact_COMOB_list();
     }
@@ -128,9 +128,9 @@ TEST_F(Emitters, RainDropWithoutAFlightEndsAndAFullPoolKeepsTheDebt) {
     update(true);
     const COMOB& drop = COMOB_pool[1];
     ASSERT_TRUE(drop.Flags & COMOB_IN_USE);
-    EXPECT_EQ(std::make_tuple(drop.X, drop.Y, drop.Z, +drop.Lifetime, drop.dX, drop.dY, drop.dZ),
+    EXPECT_EQ(std::make_tuple(+drop.X, +drop.Y, +drop.Z, +drop.Lifetime, +drop.dX, +drop.dY, +drop.dZ),
               std::make_tuple(0, 0, 0, 1, 0, 0, 0));
-    EXPECT_EQ(drop.Frame, 5 % GFX_GetFrameCount(Particle_graphics[0]));
+    EXPECT_EQ(+drop.Frame, 5 % GFX_GetFrameCount(Particle_graphics[0]));
     Compact_COMOB_list();
     update(false);
     EXPECT_FALSE(drop.Flags & COMOB_IN_USE);
@@ -153,7 +153,7 @@ TEST_F(Emitters, SparksAtTheFlaggedUpdateGroundEffectsAtEvery) {
     ASSERT_EQ(comobs_in_use(), 4);
     for (int i = 1; i <= 3; i++) {
         const COMOB& s = COMOB_pool[i];
-        EXPECT_EQ(std::make_tuple(s.X, s.Y, s.Z, s.Graphics), std::make_tuple(1010, 20, 3030, Particle_graphics[6]));
+        EXPECT_EQ(std::make_tuple(+s.X, +s.Y, +s.Z, +s.Graphics), std::make_tuple(1010, 20, 3030, Particle_graphics[6]));
     }
 
     comob_test::Reset_COMOB_world();
@@ -165,7 +165,7 @@ TEST_F(Emitters, SparksAtTheFlaggedUpdateGroundEffectsAtEvery) {
     ASSERT_EQ(comobs_in_use(), 4);
     for (int i = 1; i <= 3; i++) {
         const COMOB& g = COMOB_pool[i];
-        EXPECT_EQ(std::make_tuple(g.X, g.Y, g.Z, +g.Size_X, +g.Hotspot_Y), std::make_tuple(1010, 0, 3030, 120, 100));
+        EXPECT_EQ(std::make_tuple(+g.X, +g.Y, +g.Z, +g.Size_X, +g.Hotspot_Y), std::make_tuple(1010, 0, 3030, 120, 100));
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(Emitters, AfterimageReplacesTheCarrierOnceItsLifetimeFallsBelowTheTrigger
     EXPECT_EQ(COMOB_at(carrier)->Lifetime, 1);
     EXPECT_EQ(Behaviour_state<LeaveAfterimagesState>(entry)->Done, -1);
     const COMOB& copy = COMOB_pool[1];
-    EXPECT_EQ(std::make_tuple(copy.X, copy.Y, copy.Z, +copy.Size_X, +copy.Size_Y, +copy.Draw_mode, copy.Graphics,
+    EXPECT_EQ(std::make_tuple(+copy.X, +copy.Y, +copy.Z, +copy.Size_X, +copy.Size_Y, +copy.Draw_mode, +copy.Graphics,
                               +copy.Nr_frames, +copy.Lifetime, +copy.Owned),
               std::make_tuple(100, 200, 300, 80, 60, 7, look, 5, 0, 0));
     Compact_COMOB_list();
@@ -247,14 +247,14 @@ TEST_F(Emitters, MoteEmitterDrawsInOrderAndBuildsTheShadesEachBattle) {
     update(true);
     ASSERT_EQ(Seen_draws.log.size(), 8u);
     const COMOB& m = COMOB_pool[1];
-    EXPECT_EQ(std::make_tuple(m.X, m.Y, m.Z, m.dY, +m.Lifetime, +m.Size_X, +m.Draw_mode, m.Graphics, +m.Nr_frames),
+    EXPECT_EQ(std::make_tuple(+m.X, +m.Y, +m.Z, +m.dY, +m.Lifetime, +m.Size_X, +m.Draw_mode, +m.Graphics, +m.Nr_frames),
               std::make_tuple(1000, 2000, 3000, -150, 47, 40, 8, Particle_graphics[0], 2));
     const Behaviour* twinkle = nullptr;
     for (const Behaviour& b : Behaviour_pool)
         if (b.COMOB == Game_ToGame(&COMOB_pool[1])) twinkle = &b;
     ASSERT_NE(twinkle, nullptr);
     const auto& t = *reinterpret_cast<const TwinklingMoteState*>(twinkle->State);
-    EXPECT_EQ(std::make_tuple(t.Is_child, t.Shade, t.Shade_step), std::make_tuple(0, 7, -4));
+    EXPECT_EQ(std::make_tuple(+t.Is_child, +t.Shade, +t.Shade_step), std::make_tuple(0, 7, -4));
 
     // The next battle has its own palette: its first mote emitter rebuilds.
     std::swap(Current_palette.colours[1], Current_palette.colours[2]);
@@ -282,7 +282,7 @@ TEST_F(Emitters, ShedMoteDrawsInOrder) {
     update(true);
     ASSERT_EQ(Seen_draws.log.size(), 11u);
     const COMOB& s = COMOB_pool[1];
-    EXPECT_EQ(std::make_tuple(s.X, s.Y, s.Z, s.dY, +s.Lifetime, +s.Size_X, s.Graphics, +s.Draw_mode, +s.Colour),
+    EXPECT_EQ(std::make_tuple(+s.X, +s.Y, +s.Z, +s.dY, +s.Lifetime, +s.Size_X, +s.Graphics, +s.Draw_mode, +s.Colour),
               std::make_tuple(0, 50000 - 300, 0, -270, 25, 40, Particle_graphics[2], 1, 109));
     // Catch-up updates and children shed nothing.
     Seen_draws.script = {};
@@ -297,7 +297,7 @@ TEST_F(Emitters, SquashAndBounce) {
     Log_draws();
     update(false);  // Y 100 - 440, then dY -450 and the landing
     const auto& s = *Behaviour_state<SquashAndBounceState>(Game_ToGame(&Behaviour_pool[0]));
-    EXPECT_EQ(std::make_tuple(+s.Phase, s.Squash_step, s.Squashed_size, +s.Rest_size, s.Saved_dY),
+    EXPECT_EQ(std::make_tuple(+s.Phase, +s.Squash_step, +s.Squashed_size, +s.Rest_size, +s.Saved_dY),
               std::make_tuple(1, 10, 70, 100, -450));
     EXPECT_EQ(comobs_in_use(), 1 + 2 + 1);  // two sparks and a ground effect
     std::vector<int> sizes;
@@ -309,7 +309,7 @@ TEST_F(Emitters, SquashAndBounce) {
     // The update that would show 90 reaches the rest size and rebounds.
     EXPECT_EQ(sizes, (std::vector<int>{100, 90, 80, 70, 80, 96, 96}));
     const COMOB& b = *COMOB_at(ball);
-    EXPECT_EQ(std::make_tuple(+s.Phase, b.dY, b.dX, +b.Size_X), std::make_tuple(0, 225 - 10, 225 * 5 / 50, 96));
+    EXPECT_EQ(std::make_tuple(+s.Phase, +b.dY, +b.dX, +b.Size_X), std::make_tuple(0, 225 - 10, 225 * 5 / 50, 96));
 
     // Below 10 % the squash has no step: it springs back at once.
     comob_test::Reset_COMOB_world();

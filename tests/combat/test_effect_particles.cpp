@@ -78,17 +78,17 @@ TEST_F(Particles, NinetyBySixtyGrowsToFourPixelCellsAndAveragesColours) {
     for (int k = 0; k < made; k++) {
         const COMOB& c = *COMOB_at(list[k]);
         const int column = c.X / 409, row = (6000 - c.Y) / 400;
-        ASSERT_EQ(c.X, column * 409) << k;
-        ASSERT_EQ(c.Y, 6000 - row * 400) << k;
+        ASSERT_EQ(+c.X, column * 409) << k;
+        ASSERT_EQ(+c.Y, 6000 - row * 400) << k;
         EXPECT_TRUE(column < 22 && column != 4 && row < 14 && row != 2) << column << "," << row;
         EXPECT_EQ(+c.Colour, column == 2 ? 4 : 1);
-        EXPECT_EQ(c.Z, cz);
+        EXPECT_EQ(+c.Z, cz);
         EXPECT_EQ(+c.Draw_mode, 1);
-        EXPECT_EQ(c.Graphics, Particle_graphics[2]);
+        EXPECT_EQ(+c.Graphics, Particle_graphics[2]);
         // 75 x (4 - 3 + 5) / 5.
         EXPECT_EQ(+c.Size_X, 90);
         EXPECT_EQ(+c.Size_Y, 90);
-        EXPECT_EQ(+c.Hotspot_X + c.Hotspot_Y, 100);
+        EXPECT_EQ(c.Hotspot_X + c.Hotspot_Y, 100);
         EXPECT_EQ(c.Lifetime + c.Nr_frames + c.Frame + c.Owned, 0);
     }
     EXPECT_EQ(ERROR_num_errors, 0);
