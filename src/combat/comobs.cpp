@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "src/combat/behaviours.h"
+#include "src/combat/effect_emitters.h"
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
@@ -85,6 +86,7 @@ uint16_t Init_COMOBs(uint16_t transparency_subfile) {
     std::memset(Particle_graphics, 0, sizeof Particle_graphics);
     Transparency_tables = 0;
     Palette_blended_in_battle = 0;
+    Mote_shades_built = 0;
     std::memset(&g_storage, 0, sizeof g_storage);
     std::memset(Behaviour_pool, 0, sizeof Behaviour_pool);
     for (int i = 0; i < EFFECT_GRAPHICS_COUNT; i++) {

@@ -11,11 +11,16 @@
 // add, delete and hide COMOBs, and the game's own behaviours (the combat
 // view's and the spell effects') with state bytes from the generator, the
 // sparkles on particle graphics of the input and with the first step of a
-// frame on and off, and frames drawn, updated and animated.
+// frame on and off, and frames drawn, updated and animated; the effect
+// builders with any arguments (layers and trails of any COMOB, sparks,
+// bursts, ground effects and bursts whose sub-files cannot be loaded,
+// carriers, glows), the emitters among the game's behaviours, a monster
+// broken into particles, pixel tests at any point and the largest frame.
 //
 // After every operation: the behaviour count matches the entries in use,
 // the list holds only pool addresses and its counts stay in order, nothing
-// is claimed; a shadow stands on the ground under its master after each
+// is claimed; the builders that take no COMOB leave the error stack as it
+// was; a split makes at most its maximum less one particles; a shadow stands on the ground under its master after each
 // update; after every drawn frame nothing outside the view's 360 x 192
 // pixels changed (guards around the screen's buffer, the rows below the
 // view) and the clip rectangle is back. At the end Delete_all_COMOBs and the
@@ -33,7 +38,10 @@
 #include "src/combat/behaviours.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
+#include "src/combat/effect_builders.h"
+#include "src/combat/effect_emitters.h"
 #include "src/game_screens.h"
+#include "src/gfx_put.h"
 #include "src/ui/colours.h"
 #include "zk/basemem.h"
 #include "zk/error.h"
@@ -55,6 +63,7 @@ constexpr uint32_t kScreenBytes = 360 * 240;
 std::mt19937_64 g_rng;
 uint8_t* g_screen = nullptr;  // guard, screen, guard
 uint64_t g_inputs = 0, g_frames = 0, g_comobs = 0, g_handlers = 0, g_game_behaviours = 0, g_shadows = 0;
+uint64_t g_builders = 0, g_particles = 0, g_pixel_hits = 0;
 
 uint32_t rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
 int32_t any_s32() {
@@ -119,12 +128,15 @@ void hide_and_follow(uint32_t entry) {
 
 // The game's behaviours; those that follow a master get one.
 BehaviourHandler* const kGameBehaviours[] = {
+    &Behave_rain_down, &Behave_emit_sparks, &Behave_emit_ground_effects, &Behave_leave_afterimages,
+    &Behave_emit_drifting_motes, &Behave_twinkling_mote, &Behave_squash_and_bounce,
     &Behave_fall_and_bounce, &Behave_oscillate, &Behave_home_in, &Behave_animate_frames, &Behave_shadow,
     &Behave_emit_falling_sparkles, &Behave_falling_sparkle, &Behave_scale_then_delete,
     &Behave_pulse_size_then_delete, &Behave_pulse_size, &Behave_palette_flash, &Behave_palette_cycle,
     &Behave_oscillate_then_delete, &Behave_drift_in_bounds, &Behave_follow_master, &Behave_follow_with_lag,
     &Behave_fall_then_delete, &Behave_flicker};
-constexpr size_t kFollowers = 14;  // from Behave_follow_master on: need a master
+constexpr size_t kFollowers = 21;  // from Behave_follow_master on: need a master
+constexpr size_t kAfterimages = 3;
 
 // Small values mostly (the ranges the attaching code uses), any bits sometimes.
 void fill_state(uint8_t* state) {
@@ -142,6 +154,8 @@ void add_game_behaviour() {
     const uint32_t entry = Add_behaviour(random_comob(), second, Game_RoutineId(kGameBehaviours[k]));
     if (!entry) return;
     if (rnd(4)) fill_state(Game_ToHostAs<Behaviour>(entry)->State);
+    // The copy's graphics are a handle the attaching code holds.
+    if (k == kAfterimages) Behaviour_state<LeaveAfterimagesState>(entry)->Copy_graphics = rnd(4) ? g_graphics[rnd(3)] : 0;
     g_game_behaviours++;
 }
 
@@ -163,6 +177,59 @@ void check_shadows() {
         g_shadows++;
         check(s.Y == 0 && s.X == m.X && s.Z == m.Z && s.Frame == uint16_t(m.Frame + 1) && s.Size_X == m.Size_X,
               "a shadow not under its master");
+    }
+}
+
+// A monster standing for any COMOB.
+CombatParticipant g_monster;
+uint32_t g_particle_list[600];
+
+void run_builder() {
+    g_builders++;
+    const uint16_t depth = ERROR_num_errors;
+    const auto same_stack = [&] { check(ERROR_num_errors == depth || depth >= ERROR_MAX_ENTRIES - 1, "a builder left an error entry"); };
+    const int32_t x = any_s32(), y = any_s32(), z = any_s32();
+    switch (rnd(12)) {
+        case 0:
+            Add_effect_COMOB(x, y, z, uint16_t(rnd(200)), uint16_t(rnd(300)), rnd(4) ? g_graphics[rnd(3)] : 0, uint32_t(g_rng()));
+            same_stack();
+            break;
+        case 1: Create_COMOB_layers(random_comob(), uint16_t(rnd(18)), uint16_t(rnd(300)), uint16_t(rnd(100)), uint16_t(rnd(64))); break;
+        case 2: Create_COMOB_trail(random_comob(), int32_t(rnd(40)) - 4, int32_t(rnd(41)) - 20); break;
+        case 3: Add_spark(x, y, z, rnd(4) ? g_graphics[rnd(3)] : 0, int32_t(rnd(rnd(4) ? 5 : 300))); break;
+        case 4: Add_spark_burst(x, y, z, int32_t(rnd(rnd(4) ? 5 : 300)), any_s32(), any_s32(), any_s32(), int32_t(rnd(5))); break;
+        case 5: Add_ground_effect(x, z, int32_t(rnd(300)), int32_t(rnd(40))); same_stack(); break;
+        case 6: Add_burst_COMOB(x, y, z, int32_t(rnd(400))); same_stack(); break;
+        case 7: Add_hidden_COMOB(); same_stack(); break;
+        case 8: Add_pulsing_glow(x, y, z); same_stack(); break;
+        case 9: {
+            std::memset(&g_monster, 0, sizeof g_monster);
+            g_monster.side = uint16_t(rnd(4) ? 2 : rnd(3));
+            g_monster.comob = random_comob();
+            const int32_t max = int32_t(rnd(rnd(4) ? 601 : 20));
+            const uint16_t made = Split_sprite_into_particles(Game_ToGame(&g_monster), int32_t(rnd(6)) - 1, int32_t(rnd(6)) - 1, g_particle_list, max);
+            check(made == 0 || made + 1 <= max, "more particles than the maximum allows");
+            for (uint16_t i = 0; i < made; i++)
+                check(Check_COMOB(g_particle_list[i], 1, "fuzz") && COMOB_at(g_particle_list[i])->Draw_mode == 1, "a particle that is no one-colour COMOB");
+            g_particles += made;
+            break;
+        }
+        case 10: {
+            // Mostly inside the rectangle, where the pixels are read.
+            const uint32_t c = random_comob();
+            int32_t l, t, r, b;
+            Get_COMOB_rect(c, &l, &t, &r, &b);
+            const int64_t width = int64_t(r) - l + 1, height = int64_t(t) - b + 1;
+            const int32_t px = rnd(4) && width > 0 ? int32_t(l + int64_t(g_rng() % uint64_t(width))) : x;
+            const int32_t py = rnd(4) && height > 0 ? int32_t(b + int64_t(g_rng() % uint64_t(height))) : y;
+            g_pixel_hits += Test_COMOB_pixel_at_point(c, px, py);
+            break;
+        }
+        default: {
+            uint16_t w, h;
+            Get_COMOB_max_frame_size(random_comob(), &w, &h);
+            break;
+        }
     }
 }
 
@@ -198,6 +265,13 @@ void fuzz_setup() {
     MemoryAreaRequest request{0xFF, BASEMEM_KIND_EXTENDED, 0, 2u << 20, 0};
     check(MEM_Init(1, Game_ToGame(&request)) == 1, "MEM_Init failed");
     ERROR_Init(nullptr);
+    // Colours without a zero component, so that particles are made.
+    for (int i = 0; i < 256; i++) {
+        Current_palette.colours[i][0] = uint8_t(i | 1);
+        Current_palette.colours[i][1] = uint8_t(255 - i) | 1;
+        Current_palette.colours[i][2] = uint8_t(i * 7) | 1;
+    }
+    GFX_BuildColourTable(Game_ToGame(&Current_palette), 0, 256);
     g_screen = static_cast<uint8_t*>(x86_malloc(kScreenBytes + 2 * kGuard));
     check(g_screen != nullptr, "no screen");
     check(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), Game_ToGame(g_screen + kGuard)) == 1, "no screen map");
@@ -229,6 +303,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
     // The sparkles' particle graphics: loads of their own, freed with the battle.
     Particle_graphics[0] = rnd(4) ? block_with(in.bytes(in.take(1) % 64 + 1)) : 0;
     Particle_graphics[7] = rnd(4) ? block_with(in.bytes(in.take(1) % 64 + 1)) : 0;
+    Effect_graphics[0] = rnd(4) ? block_with(in.bytes(in.take(1) % 64 + 1)) : 0;
+    Mote_shades_built = 0;
     Palette_blend = PaletteBlend{};
     Palette_blended_in_battle = 0;
     const OPM before = Screen_OPM;
@@ -238,7 +314,13 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const uint32_t ops = 20 + rnd(61);
     for (uint32_t op = 0; op < ops; op++) {
         First_step_of_frame = uint16_t(rnd(3) != 0);
-        switch (rnd(14)) {
+        switch (rnd(16)) {
+            case 14:
+            case 15: {
+                const uint32_t n = 1 + rnd(rnd(4) == 0 ? 30 : 3);
+                for (uint32_t k = 0; k < n; k++) run_builder();
+                break;
+            }
             case 0:
             case 1: {
                 const uint32_t n = 1 + rnd(rnd(4) == 0 ? 300 : 4);
@@ -302,10 +384,13 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 void fuzz_teardown() {
-    std::printf("inputs %llu, frames %llu, COMOBs %llu, handler runs %llu, game behaviours %llu, shadows %llu\n",
+    std::printf("inputs %llu, frames %llu, COMOBs %llu, handler runs %llu, game behaviours %llu, shadows %llu, "
+                "builders %llu, particles %llu, pixel hits %llu\n",
                 static_cast<unsigned long long>(g_inputs), static_cast<unsigned long long>(g_frames),
                 static_cast<unsigned long long>(g_comobs), static_cast<unsigned long long>(g_handlers),
-                static_cast<unsigned long long>(g_game_behaviours), static_cast<unsigned long long>(g_shadows));
+                static_cast<unsigned long long>(g_game_behaviours), static_cast<unsigned long long>(g_shadows),
+                static_cast<unsigned long long>(g_builders), static_cast<unsigned long long>(g_particles),
+                static_cast<unsigned long long>(g_pixel_hits));
     OPM_Del(Game_ToGame(&Screen_OPM));
     x86_free(g_screen);
     MEM_ClearPersistentMemory();

@@ -919,11 +919,23 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     finds(changed, "65536 bytes, not three blend tables");
     changed = t;
     OnlySubfile(changed, "XLDLIBS/COMGFX0.XLD", &all);
+    // The builders' own ground effect and burst, nothing between.
+    ASSERT_EQ(all.size(), 54u);
+    EXPECT_EQ(all[36][5], demo_data::kGroundEffectFrames);
+    EXPECT_EQ(all[53][5], demo_data::kBurstFrames);
+    EXPECT_TRUE(all[11].empty() && all[35].empty() && all[52].empty());
     all[4].pop_back();
     all[6][5] = 0;
+    all[36][5] = 0;
+    all[53].resize(all[53].size() - 1);
     Rebuild(changed, "XLDLIBS/COMGFX0.XLD", all);
     finds(changed, "COMGFX0.XLD 5: frame 3 runs past the block");
     finds(changed, "COMGFX0.XLD 7: holds no frame");
+    finds(changed, "COMGFX0.XLD 37: holds no frame");
+    finds(changed, "COMGFX0.XLD 54: frame 2 runs past the block");
+    all[53].clear();
+    Rebuild(changed, "XLDLIBS/COMGFX0.XLD", all);
+    finds(changed, "sub-file 54 missing or empty");
 }
 
 TEST(DemoCheck, ShortSeededFuzzRun) {

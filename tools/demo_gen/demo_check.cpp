@@ -677,13 +677,13 @@ void CheckCombat(const Index& ix, Problems* p) {
         }
 }
 
-// The combat view's files: COMGFX0 1-11 are graphics blocks whose frames
+// The combat view's files: COMGFX0 1-11, 37 and 54 are graphics blocks whose frames
 // all lie within them; TRANSTB0 holds, for each combat background whose
 // palette PALETTE0 holds, the three blend tables of that palette (a grid of
 // entries compared with the rule).
 void CheckCombatView(const Index& ix, Problems* p) {
     xld_writer::Library keep;
-    for (uint16_t n = 1; n <= kCombatGraphics; n++) {
+    for (const uint16_t n : kCombatGraphicsFiles) {
         const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);

@@ -25,7 +25,9 @@ constexpr uint8_t kRamps[3][2] = {{208, 8}, {216, 8}, {224, 16}};
 // from its rim to its middle in one ramp, with sparks cut out every fifth
 // pixel for the odd sub-files.
 Bytes Combat_graphics(int n) {
-    const int frames = kCombatGraphicsFrames[n - 1];
+    const int frames = n == kGroundEffectGraphics ? kGroundEffectFrames
+                       : n == kBurstGraphics      ? kBurstFrames
+                                                  : kCombatGraphicsFrames[n - 1];
     const auto& ramp = kRamps[n % 3];
     Bytes out;
     for (int f = 0; f < frames; f++) {
@@ -97,8 +99,8 @@ uint8_t Blend_entry(const Bytes& palette, int k, uint8_t t, uint8_t s) {
 
 void Add_combat_view_files(Tree& t) {
     const std::string x = "XLDLIBS/";
-    std::vector<Bytes> graphics;
-    for (int n = 1; n <= kCombatGraphics; n++) graphics.push_back(Combat_graphics(n));
+    std::vector<Bytes> graphics(kBurstGraphics);
+    for (const uint16_t n : kCombatGraphicsFiles) graphics[n - 1u] = Combat_graphics(n);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);
 
     // Every combat palette the tree holds, whoever put it there.

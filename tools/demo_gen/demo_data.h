@@ -431,13 +431,21 @@ inline constexpr uint16_t kShamanMonster = 3, kPoacherMonster = 4, kViperMonster
 inline constexpr uint16_t kCombatSong = 26, kHitSample = 268;
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
 // The combat objects' shared graphics and the blend tables of the combat
-// view: COMGFX0 sub-files 1-11 (graphics blocks: frames of glows, sparks and
+// view: COMGFX0 sub-files 1-11, 37 and 54 (graphics blocks: frames of glows, sparks and
 // clouds in interface colours, kCombatGraphicsFrames[n - 1] frames each), and
 // TRANSTB0 sub-file b for each combat background b (1-19) whose palette
 // kCombatPalettes[b - 1] PALETTE0 holds: the three 65,536-byte blend tables
 // Blend_tables makes of that palette. Combat_graphics(n) gives sub-file n.
+// The effect builders load two more of their own: the ground effect (37,
+// kGroundEffectFrames frames) and the shrinking burst (54, kBurstFrames);
+// the sub-files between are empty.
 inline constexpr int kCombatGraphics = 11;
 inline constexpr uint8_t kCombatGraphicsFrames[kCombatGraphics] = {4, 3, 2, 3, 4, 2, 3, 4, 2, 3, 2};
+inline constexpr uint16_t kGroundEffectGraphics = 37, kBurstGraphics = 54;
+inline constexpr uint8_t kGroundEffectFrames = 5, kBurstFrames = 3;
+// Every COMGFX0 sub-file that holds graphics, in order.
+inline constexpr uint16_t kCombatGraphicsFiles[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, kGroundEffectGraphics,
+                                                    kBurstGraphics};
 Bytes Combat_graphics(int n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
