@@ -24,10 +24,6 @@ constexpr int kShedSparkleGraphics = 7;
 constexpr uint16_t kSparkleDrawMode = 4;
 constexpr uint32_t kSparkleBlendTable = 0x20000;
 
-// a x b / c in the game's 32-bit registers (the product wraps, the
-// division truncates toward zero).
-int32_t scale_32(int32_t a, int32_t b, int32_t c) { return int32_t(uint32_t(a) * uint32_t(b)) / c; }
-
 int32_t draw(const char* tag) { return Game_rand(tag); }
 
 // On the ground under the master, at its size, in the shadow frame that
@@ -77,23 +73,26 @@ void Add_to_COMOB_property(COMOB& c, uint16_t property, int32_t delta) {
     }
 }
 
+void Fall_step(COMOB& c, uint16_t drag, int16_t gravity) {
+    const int32_t kept = 1000 - int32_t(drag);
+    c.dX = Scale_32(c.dX, kept, 1000);
+    c.dY = Scale_32(c.dY, kept, 1000);
+    c.dZ = Scale_32(c.dZ, kept, 1000);
+    c.dY = Scene_sub(c.dY, gravity);
+    c.X = Scene_add(c.X, c.dX);
+    c.Y = Scene_add(c.Y, c.dY);
+    c.Z = Scene_add(c.Z, c.dZ);
+}
+
 void Behave_fall_and_bounce(uint32_t entry) {
     const Behaviour& b = *Game_ToHostAs<Behaviour>(entry);
     if (!Check_COMOB(b.COMOB, 82, kSource)) return;
     const FallAndBounceState s = *Behaviour_state<FallAndBounceState>(entry);
     COMOB& c = *COMOB_at(b.COMOB);
-    const int32_t kept = 1000 - int32_t(s.Drag);
-    c.dX = scale_32(c.dX, kept, 1000);
-    c.dY = scale_32(c.dY, kept, 1000);
-    c.dZ = scale_32(c.dZ, kept, 1000);
-    c.dY = Scene_sub(c.dY, s.Gravity);
-    // A second move on top of the update's own.
-    c.X = Scene_add(c.X, c.dX);
-    c.Y = Scene_add(c.Y, c.dY);
-    c.Z = Scene_add(c.Z, c.dZ);
+    Fall_step(c, s.Drag, s.Gravity);
     if (s.Gravity && c.Y < 1) {
         c.Y = 0;
-        c.dY = -scale_32(c.dY, s.Bounce, 100);
+        c.dY = -Scale_32(c.dY, s.Bounce, 100);
     }
 }
 

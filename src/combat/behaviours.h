@@ -49,6 +49,16 @@
 #include "src/combat/comobs.h"
 
 #pragma pack(push, 1)
+
+// a x b / c in the game's 32-bit registers (the product wraps, the
+// division truncates toward zero).
+inline int32_t Scale_32(int32_t a, int32_t b, int32_t c) { return int32_t(uint32_t(a) * uint32_t(b)) / c; }
+
+// One step of a falling object's own flight, on top of the update's move:
+// the speeds damped by (1000 - drag) / 1000, gravity taken from dY, then the
+// position moved by the speeds once more.
+void Fall_step(COMOB& c, uint16_t drag, int16_t gravity);
+
 struct FallAndBounceState {
     int16_t Gravity;
     uint16_t Bounce;

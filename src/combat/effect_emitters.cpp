@@ -25,7 +25,6 @@ constexpr int kSparkLook = 6;  // Particle_graphics index of emitted sparks
 
 const Behaviour& entry_of(uint32_t entry) { return *Game_ToHostAs<Behaviour>(entry); }
 int32_t draw(const char* tag) { return Game_rand(tag); }
-int32_t scale_32(int32_t a, int32_t b, int32_t c) { return int32_t(uint32_t(a) * uint32_t(b)) / c; }
 
 // Frame `r` modulo the frame count, 0 for a block without frames.
 uint16_t frame_of(int32_t r, uint32_t graphics) {
@@ -238,14 +237,7 @@ void Behave_squash_and_bounce(uint32_t entry) {
     COMOB& c = *COMOB_at(own);
     switch (s.Phase) {
     case 0: {
-        const int32_t kept = 1000 - int32_t(s.Drag);
-        c.dX = scale_32(c.dX, kept, 1000);
-        c.dY = scale_32(c.dY, kept, 1000);
-        c.dZ = scale_32(c.dZ, kept, 1000);
-        c.dY = Scene_sub(c.dY, s.Gravity);
-        c.X = Scene_add(c.X, c.dX);
-        c.Y = Scene_add(c.Y, c.dY);
-        c.Z = Scene_add(c.Z, c.dZ);
+        Fall_step(c, s.Drag, s.Gravity);
         if (!s.Gravity || c.Y > 0) return;
         Add_spark(c.X, 0, c.Z, Particle_graphics[kSparkLook], 2);
         Add_ground_effect(c.X, c.Z, 150, 20);
@@ -276,7 +268,7 @@ void Behave_squash_and_bounce(uint32_t entry) {
         c.dX = s.Saved_dX, c.dY = s.Saved_dY, c.dZ = s.Saved_dZ;
         c.Size_Y = s.Rest_size;
         c.Y = 0;
-        c.dY = -scale_32(c.dY, s.Bounce, 100);
+        c.dY = -Scale_32(c.dY, s.Bounce, 100);
         c.dX = Scene_add(c.dX, int32_t(int64_t(c.dY) * Random_in_range(-25, 25) / 50));
         c.dZ = Scene_add(c.dZ, int32_t(int64_t(Random_in_range(-25, 25)) * c.dY / 50));
         c.Size_X = uint16_t(c.Size_X - 4);
