@@ -1,5 +1,6 @@
 // The check of a game directory (see demo_data.h). It reads every file the
 // way the game does and reports what the game would refuse or misread.
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -633,9 +634,82 @@ void CheckLabs(const Index& ix, Problems* p) {
     }
 }
 
+// A graphics block's frames, each within the block and not empty; its
+// frame count (0 after a finding).
+size_t CheckGraphicsBlock(const std::string& name, const Bytes& g, Problems* p) {
+    const unsigned frames = g.size() >= 6 ? g[5] : 0;
+    if (!frames) Report(p, name, "holds no frame");
+    size_t at = 0;
+    for (unsigned f = 0; f < frames; f++) {
+        if (at + 6 > g.size() || at + 6 + size_t(Get16(g, at)) * Get16(g, at + 2) > g.size()) {
+            Report(p, name, "frame %u runs past the block", f);
+            return 0;
+        }
+        if (!Get16(g, at) || !Get16(g, at + 2)) Report(p, name, "frame %u is empty", f);
+        at += 6 + size_t(Get16(g, at)) * Get16(g, at + 2);
+    }
+    return frames;
+}
+
+// Graphics that are blended with the screen hold only colours of the
+// combat palette's own (0-191): the blend tables know no others.
+void CheckMapColours(const std::string& name, const Bytes& g, Problems* p) {
+    std::vector<Picture> frames;
+    if (!Read_graphics_block(g, &frames)) return;
+    for (size_t f = 0; f < frames.size(); f++)
+        for (const uint8_t c : frames[f].px)
+            if (c >= 192) {
+                Report(p, name, "frame %zu holds colour %u, beyond the combat palette", f, c);
+                return;
+            }
+}
+
+// One tactical icon: one 32 x 48 frame.
+void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p, xld_writer::Library* keep) {
+    if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, keep)) {
+        const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
+        if (icon->size() != 6 + size_t(kTacticalIconW) * kTacticalIconH || Get16(*icon, 0) != kTacticalIconW ||
+            Get16(*icon, 2) != kTacticalIconH)
+            Report(p, name, "not one %d x %d frame", kTacticalIconW, kTacticalIconH);
+    }
+}
+
+// What the combat view reads of a monster (the bytes after the 940 of its
+// record): its graphics in MONGFX0 as pairs of picture and shadow, enough
+// pictures for every entry of its frame lists in use, a length of at most
+// 32 each, sizes and a height that keep it in the view, and its icon in
+// TACTICO0 at graphics number + 12.
+void CheckMonsterDisplay(const Index& ix, const std::string& name, const Bytes& m, Problems* p) {
+    xld_writer::Library keep;
+    const uint8_t graphics = m[940];
+    for (int a = 0; a < 8; a++)
+        if (m[1200 + size_t(a)] > 32) Report(p, name, "animation %d has more than 32 steps", a);
+    const int16_t y_level = int16_t(Get16(m, 1208));
+    if (y_level < -60 || y_level > 20) Report(p, name, "Y level %d outside -60 to 20", y_level);
+    for (const size_t at : {size_t(1210), size_t(1212)})
+        if (Get16(m, at) < 10 || Get16(m, at) > 400) Report(p, name, "size %u%% outside 10-400", Get16(m, at));
+    if (!graphics) {
+        Report(p, name, "names no monster graphics");
+        return;
+    }
+    CheckTacticalIcon(ix, uint16_t(graphics + kMonsterIconOffset), p, &keep);
+    const Bytes* g = Subfile(ix, "XLDLIBS/MONGFX0.XLD", graphics, p, &keep);
+    if (!g) return;
+    const std::string gname = "XLDLIBS/MONGFX0.XLD " + std::to_string(graphics);
+    const size_t frames = CheckGraphicsBlock(gname, *g, p);
+    if (!frames) return;
+    if (frames % 2) Report(p, gname, "%zu frames, not pairs of picture and shadow", frames);
+    CheckMapColours(gname, *g, p);
+    for (int a = 0; a < 8; a++)
+        for (size_t k = 0; k < std::min<size_t>(m[1200 + size_t(a)], 32); k++)
+            if (2u * m[944 + 32 * size_t(a) + k] + 1 >= frames)
+                Report(p, name, "animation %d entry %zu shows picture %u of %zu", a, k, m[944 + 32 * size_t(a) + k],
+                       frames / 2);
+}
+
 // The combat files: every group has a monster and names only monsters that
 // exist; every monster is a whole 1214-byte monster record with life points,
-// a display kind of 1-4 and step counts of at most 32; the party's
+// a display kind of 1-4 and what the combat view shows of it; the party's
 // characters 1-3 have a tactical icon of one 32 x 48 frame.
 void CheckCombat(const Index& ix, Problems* p) {
     xld_writer::Library keep;
@@ -649,8 +723,7 @@ void CheckCombat(const Index& ix, Problems* p) {
         }
         if ((*m)[0] != 2 || Get16(*m, 202) == 0) Report(p, name, "not a living monster");
         if ((*m)[13] < 1 || (*m)[13] > 4) Report(p, name, "display kind %u outside 1-4", (*m)[13]);
-        for (int a = 0; a < 8; a++)
-            if ((*m)[1200 + size_t(a)] > 32) Report(p, name, "animation %d has more than 32 steps", a);
+        CheckMonsterDisplay(ix, name, *m, p);
     }
     for (uint16_t g = 1; g <= kMonsterGroups; g++) {
         const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p, &keep);
@@ -668,36 +741,26 @@ void CheckCombat(const Index& ix, Problems* p) {
             }
         if (!monsters) Report(p, name, "holds no monster");
     }
-    for (uint16_t n = 1; n <= kTacticalIcons; n++)
-        if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, &keep)) {
-            const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
-            if (icon->size() != 6 + size_t(kTacticalIconW) * kTacticalIconH || Get16(*icon, 0) != kTacticalIconW ||
-                Get16(*icon, 2) != kTacticalIconH)
-                Report(p, name, "not one %d x %d frame", kTacticalIconW, kTacticalIconH);
-        }
+    for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p, &keep);
 }
 
-// The combat view's files: COMGFX0 1-11, 37 and 54 are graphics blocks whose frames
-// all lie within them; TRANSTB0 holds, for each combat background whose
-// palette PALETTE0 holds, the three blend tables of that palette (a grid of
-// entries compared with the rule).
+// The combat view's files: every COMGFX0 sub-file the view and the shows
+// load (kCombatGraphicsFiles) is a graphics block whose frames all lie
+// within it, the dissolving body has one frame per rise step and the
+// blended show graphics keep to the combat palette; TRANSTB0 holds, for
+// each combat background whose palette PALETTE0 holds, the three blend
+// tables of that palette (a grid of entries compared with the rule).
 void CheckCombatView(const Index& ix, Problems* p) {
     xld_writer::Library keep;
     for (const uint16_t n : kCombatGraphicsFiles) {
         const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
-        const unsigned frames = g->size() >= 6 ? (*g)[5] : 0;
-        if (!frames) Report(p, name, "holds no frame");
-        size_t at = 0;
-        for (unsigned f = 0; f < frames; f++) {
-            if (at + 6 > g->size() || at + 6 + size_t(Get16(*g, at)) * Get16(*g, at + 2) > g->size()) {
-                Report(p, name, "frame %u runs past the block", f);
-                break;
-            }
-            if (!Get16(*g, at) || !Get16(*g, at + 2)) Report(p, name, "frame %u is empty", f);
-            at += 6 + size_t(Get16(*g, at)) * Get16(*g, at + 2);
-        }
+        const size_t frames = CheckGraphicsBlock(name, *g, p);
+        if (n == kDissolveGraphics && frames && frames != size_t(kDissolveFrames))
+            Report(p, name, "%zu frames, the dissolving body has %d", frames, kDissolveFrames);
+        if (frames && (n == kSpellMissileGraphics || n == kResistanceGraphics || n == kDissolveGraphics))
+            CheckMapColours(name, *g, p);
     }
     // Every battle plays its song and, at each hit, its sample.
     if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, &keep))
@@ -814,6 +877,15 @@ bool Check_tree(const Tree& tree, Problems* p) {
             const uint32_t last = Get16(*list, 40 * i + 34) + uint32_t((*list)[40 * i + 29] ? (*list)[40 * i + 29] : 1);
             if (last > gfx->size() / 256) Report(p, "XLDLIBS/ITEMGFX", "item %u shows missing pictures", i + 1);
         }
+    // What flies from a long-range weapon: a projectile type of the
+    // missile table, and ammunition of a class.
+    for (uint32_t i = 0; i < items; i++) {
+        const uint8_t* r = list->data() + 40 * i;
+        if (r[20] >= kProjectileTypes)
+            Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u flies projectile type %u, beyond %d", i + 1, r[20],
+                   kProjectileTypes - 1);
+        if (r[1] == 7 && !r[14]) Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u is ammunition of no class", i + 1);
+    }
     const Bytes* spells = ix.File("XLDLIBS/SPELLDAT.DAT");
     if (!spells || spells->size() < size_t(kSpellDataSize)) Report(p, "XLDLIBS/SPELLDAT.DAT", "missing or shorter than 1,050 bytes");
     else Check_spell_locations(*spells, p);

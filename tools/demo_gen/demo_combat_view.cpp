@@ -21,10 +21,11 @@ constexpr uint8_t kRamps[3][2] = {{208, 8}, {216, 8}, {224, 16}};
 
 }  // namespace
 
-// Frame f of graphics n: a disc whose radius grows with the frame, shaded
+// Frame f of graphics 1-11, 37 and 54: a disc whose radius grows with the frame, shaded
 // from its rim to its middle in one ramp, with sparks cut out every fifth
 // pixel for the odd sub-files.
 Bytes Combat_graphics(int n) {
+    if (n > kCombatGraphics && n != kGroundEffectGraphics && n != kBurstGraphics) return Combat_show_graphics(n);
     const int frames = n == kGroundEffectGraphics ? kGroundEffectFrames
                        : n == kBurstGraphics      ? kBurstFrames
                                                   : kCombatGraphicsFrames[n - 1];
@@ -99,7 +100,7 @@ uint8_t Blend_entry(const Bytes& palette, int k, uint8_t t, uint8_t s) {
 
 void Add_combat_view_files(Tree& t) {
     const std::string x = "XLDLIBS/";
-    std::vector<Bytes> graphics(kBurstGraphics);
+    std::vector<Bytes> graphics(kLastCombatGraphics);
     for (const uint16_t n : kCombatGraphicsFiles) graphics[n - 1u] = Combat_graphics(n);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);
 

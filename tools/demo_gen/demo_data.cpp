@@ -982,25 +982,28 @@ Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares) {
     return g;
 }
 
-// A monster character: the record, then graphics number, back-and-forth
-// mask, frame numbers [8][32] and step counts [8] of its animations (0 the
-// walk, 1 an attack that swings back).
-Bytes MonsterCharacter(const CharacterTraits& traits, uint8_t strategy, uint8_t courage, uint8_t display_kind,
-                       uint8_t graphics, uint16_t speed, uint16_t experience) {
+// A monster character: the record, then what the combat view shows of it
+// (kMonsterDisplays[monster - 1]).
+Bytes MonsterCharacter(const CharacterTraits& traits, int monster, uint8_t strategy, uint8_t courage, uint16_t speed,
+                       uint16_t experience) {
+    const DemoMonsterDisplay& d = kMonsterDisplays[monster - 1];
     Bytes r = Character(traits);
     r[12] = strategy;
-    r[13] = display_kind;
+    r[13] = d.display_kind;
+    r[14] = d.flags;
     r[15] = courage;
     Put16(r, 32, experience);
     Put16(r, 42 + 8 * 3, speed);
     r.resize(kMonsterSize, 0);
-    r[940] = graphics;
-    r[941] = 1u << 1;
-    const uint8_t walk[] = {1, 2, 3, 2}, attack[] = {4, 5, 6};
-    for (size_t k = 0; k < sizeof walk; k++) r[944 + k] = walk[k];
-    for (size_t k = 0; k < sizeof attack; k++) r[944 + 32 + k] = attack[k];
-    r[1200] = sizeof walk;
-    r[1201] = sizeof attack;
+    r[940] = d.graphics;
+    r[941] = d.ping_pong;
+    for (size_t a = 0; a < 8; a++) {
+        for (size_t k = 0; k < 4; k++) r[944 + 32 * a + k] = d.lists[a][k];
+        r[1200 + a] = d.lengths[a];
+    }
+    Put16(r, 1208, uint16_t(d.y_level));
+    Put16(r, 1210, d.size_x);
+    Put16(r, 1212, d.size_y);
     return r;
 }
 
@@ -2831,16 +2834,27 @@ void Build_demo_tree(Tree* out) {
         // The wolves have no natural weapons (damage 0) and never lose their
         // courage: they stand their ground, so a new game's Tamsin alone wins
         // the wolf pack's battle with the attack order.
-        Bytes wolf_record = MonsterCharacter(wolf, 1, 100, 1, 1, 65, 20);
+        Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
         Put16(wolf_record, 218, 0);
         // The shaman without natural weapons; the others hit with them
         // (damage 3).
-        Bytes shaman_record = MonsterCharacter(shaman, 9, 60, 2, 2, 40, 30);
+        Bytes shaman_record = MonsterCharacter(shaman, kShamanMonster, 9, 60, 40, 30);
         Put16(shaman_record, 218, 0);
         static_assert(kShamanMonster == 3 && kPoacherMonster == 4 && kViperMonster == 5);
-        t.files[x + "MONCHAR0.XLD"] = Library({wolf_record, MonsterCharacter(bandit, 3, 50, 2, 2, 40, 35),
-                                               shaman_record, MonsterCharacter(poacher, 7, 40, 2, 2, 40, 25),
-                                               MonsterCharacter(viper, 4, 80, 1, 1, 40, 20)});
+        t.files[x + "MONCHAR0.XLD"] =
+            Library({wolf_record, MonsterCharacter(bandit, 2, 3, 50, 40, 35), shaman_record,
+                     MonsterCharacter(poacher, kPoacherMonster, 7, 40, 40, 25),
+                     MonsterCharacter(viper, kViperMonster, 4, 80, 40, 20)});
+        std::vector<Bytes> monster_graphics, icons = {TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 11),
+                                                       TacticalIcon(kGold + 6)};
+        for (const DemoMonsterDisplay& d : kMonsterDisplays) {
+            if (monster_graphics.size() < d.graphics) monster_graphics.resize(d.graphics);
+            monster_graphics[d.graphics - 1u] = Monster_graphics(d.graphics);
+            const size_t icon = size_t(d.graphics + kMonsterIconOffset);
+            if (icons.size() < icon) icons.resize(icon);
+            icons[icon - 1] = Monster_icon(d.graphics);
+        }
+        t.files[x + "MONGFX0.XLD"] = Library(monster_graphics);
         static_assert(kMonsterGroups == 3 && kDebugBattleGroup == 2 && kWolfGroup == 3);
         // The debug battle: the shaman (square 0), the poacher (6), the
         // bandit (7), a wolf (10) and the viper (11).
@@ -2848,7 +2862,7 @@ void Build_demo_tree(Tree* out) {
                                               MonsterGroup({{0, kShamanMonster}, {6, kPoacherMonster}, {7, 2}, {10, 1},
                                                             {11, kViperMonster}}),
                                               MonsterGroup({{1, 1}, {3, 1}, {8, 1}})});
-        t.files[x + "TACTICO0.XLD"] = Library({TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 12), TacticalIcon(kGold + 6)});
+        t.files[x + "TACTICO0.XLD"] = Library(icons);
         std::vector<Bytes> backgrounds;
         for (int b = 1; b <= kCombatBackgrounds; b++) backgrounds.push_back(CombatBackground(b));
         t.files[x + "COMBACK0.XLD"] = Library(backgrounds);

@@ -405,6 +405,53 @@ inline constexpr int kCharacterSize = 940;
 inline constexpr int kMonsterGroups = 3, kDebugBattleGroup = 2, kWolfGroup = 3;
 inline constexpr int kMonsterCharacters = 5, kMonsterSize = 1214, kTacticalIcons = 3;
 inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
+// What the combat view shows of each monster: the bytes after the 940 of
+// its character record (graphics number, ping-pong mask, frame lists 0-7 of
+// 32 pictures, their lengths, Y level, sizes in percent), its display kind
+// (byte 13: 1 plain, 2 hovering, 3 bobbing, 4 swaying) and its character
+// flags (byte 14; 0x04: the body dissolves at death). MONGFX0 sub-file
+// `graphics` holds kMonsterPictures pictures, frame 2k picture k and frame
+// 2k + 1 its shadow; TACTICO0 sub-file graphics + kMonsterIconOffset its
+// icon (sub-files 1-3 are the party characters' icons). Pictures: 0 the
+// stance, 1 and 2 the steps, 3 and 4 the swing and the blow, 5 the shot, 6
+// the cast, 7 the flinch, 8 the collapse, 9 the body on the ground.
+struct DemoMonsterDisplay {
+    uint8_t graphics, display_kind, flags, ping_pong;
+    int16_t y_level;
+    uint16_t size_x, size_y;
+    uint8_t lengths[8];
+    uint8_t lists[8][4];  // the first entries of each list, the rest 0
+};
+inline constexpr int kMonsterPictures = 10, kMonsterIconOffset = 12;
+inline constexpr uint8_t kDissolvingFlag = 0x04;
+// The walk 0, 1, 0, 2; the blow 0, 3, 4 back and forth; the shot 0, 3, 5;
+// the cast 0, 6, 6; the flinch 0, 7; the death 7, 8, 9 (the body last);
+// the rise 9, 8, 0 from the ground. The wolf walks back and forth (0, 1,
+// 2); the shaman, who hovers, dissolves and has neither death nor rise,
+// floats above the ground; the bandit stands plain, the poacher bobs and
+// the viper sways, so that the debug battle shows all four kinds.
+inline constexpr DemoMonsterDisplay kMonsterDisplays[kMonsterCharacters] = {
+    {1, 1, 0, 0x03, 0, 110, 90, {3, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    {2, 1, 0, 0x02, 0, 100, 105, {4, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    {3, 2, kDissolvingFlag, 0x02, -20, 95, 120, {4, 3, 3, 3, 2, 0, 0, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}}},
+    {4, 3, 0, 0x02, 0, 100, 100, {4, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    {5, 4, 0, 0x02, 0, 120, 85, {4, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+};
+// A graphics block (COMGFX0, MONGFX0): frames one after another, each u16
+// width, u16 height, a byte, a byte (the first frame's: the number of
+// frames), then width x height palette indices, 0 transparent.
+struct Picture {
+    int w = 0, h = 0;
+    Bytes px;
+};
+Bytes Graphics_block(const std::vector<Picture>& frames);
+// Its frames, or false when a header or pixels run past the block or it
+// holds none.
+bool Read_graphics_block(const Bytes& block, std::vector<Picture>* frames);
+// MONGFX0 sub-file g and TACTICO0 sub-file g + kMonsterIconOffset of the
+// monster whose graphics number is g (1-5).
+Bytes Monster_graphics(int g);
+Bytes Monster_icon(int g);
 inline constexpr int kPortraitSize = 34 * 37;
 // The inventory: full-body pictures of characters 1-3 (FBODPIX0) and the
 // palette every inventory screen shows (19).
@@ -443,9 +490,28 @@ inline constexpr int kCombatGraphics = 11;
 inline constexpr uint8_t kCombatGraphicsFrames[kCombatGraphics] = {4, 3, 2, 3, 4, 2, 3, 4, 2, 3, 2};
 inline constexpr uint16_t kGroundEffectGraphics = 37, kBurstGraphics = 54;
 inline constexpr uint8_t kGroundEffectFrames = 5, kBurstFrames = 3;
+// The combat shows' own graphics: the spell missile (18), the resistance
+// flash (30), the dissolving body (43, kDissolveFrames frames, drawn at
+// twice a monster's size standing on its bottom row), the hit splashes on
+// a monster (46) and on a party member (47), the close attack (48), and
+// the missiles of the projectile types 0-9: kProjectiles[t] holds type t's
+// pictures for right and away, left and away, right and towards, left and
+// towards (away: into the scene, up the screen), each pointing that way.
+inline constexpr uint16_t kSpellMissileGraphics = 18, kResistanceGraphics = 30, kDissolveGraphics = 43;
+inline constexpr uint16_t kMonsterHitGraphics = 46, kPartyHitGraphics = 47, kCloseAttackGraphics = 48;
+inline constexpr int kDissolveFrames = 15, kProjectileTypes = 10;
+inline constexpr uint16_t kProjectiles[kProjectileTypes][4] = {
+    {51, 76, 75, 52}, {49, 78, 77, 50}, {53, 53, 53, 53}, {58, 74, 73, 59}, {60, 81, 80, 61},
+    {79, 62, 79, 62}, {63, 63, 63, 63}, {64, 64, 64, 64}, {69, 83, 82, 70}, {71, 85, 84, 72},
+};
+// Sub-file n of them (n one of the numbers above).
+Bytes Combat_show_graphics(int n);
 // Every COMGFX0 sub-file that holds graphics, in order.
-inline constexpr uint16_t kCombatGraphicsFiles[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, kGroundEffectGraphics,
-                                                    kBurstGraphics};
+inline constexpr uint16_t kCombatGraphicsFiles[] = {
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, kSpellMissileGraphics, kResistanceGraphics, kGroundEffectGraphics,
+    kDissolveGraphics, kMonsterHitGraphics, kPartyHitGraphics, kCloseAttackGraphics, 49, 50, 51, 52, 53,
+    kBurstGraphics, 58, 59, 60, 61, 62, 63, 64, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
+inline constexpr uint16_t kLastCombatGraphics = 85;
 Bytes Combat_graphics(int n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
