@@ -976,7 +976,8 @@ TEST(DemoCombatArt, DebugBattleShowsEveryDisplayKindAndEachAnimationCase) {
         std::vector<demo_data::Picture> frames;
         ASSERT_TRUE(demo_data::Read_graphics_block(graphics[g - 1u], &frames));
         ASSERT_EQ(frames.size(), 2u * demo_data::kMonsterPictures);
-        for (size_t k = 0; k < frames.size(); k += 2) EXPECT_EQ(frames[k + 1].w, frames[k].w) << "the shadow of " << k / 2;
+        for (size_t k = 0; k < frames.size(); k += 2)
+            EXPECT_EQ(frames[k + 1].w, frames[k].w) << "the shadow of picture " << k / 2;
         for (int a = 0; a < 8; a++) {
             const uint8_t length = m[1200 + size_t(a)];
             if (length >= 3 && (m[941] >> a & 1)) ping_pong++;

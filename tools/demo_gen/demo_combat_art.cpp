@@ -229,7 +229,8 @@ Canvas Fallen(const Canvas& up, bool flat) {
 
 Canvas MonsterPicture(int g, int picture) {
     // The animals sink and lie down in their own ways; people topple.
-    if (picture >= 8 && (g == 1 || g == 5)) return g == 1 ? Wolf(kPoses[0], picture - 7) : Viper(kPoses[7], picture - 7);
+    if (picture >= 8 && g == 1) return Wolf(kPoses[0], picture - 7);
+    if (picture >= 8 && g == 5) return Viper(kPoses[7], picture - 7);
     if (picture == 8) return Fallen(Upright(g, 7), false);
     if (picture == 9) return Fallen(Upright(g, 0), true);
     return Upright(g, picture);
@@ -304,7 +305,8 @@ Picture Missile(int type, int ux, int uy, int f) {
             stroke(-6, -3, 0, 1, Ramp(kGreen, f ? 26 : 20));
             break;
         case 9:  // an ice shard: a long narrow wedge
-            for (int a = -6; a <= 6; a++) stroke(a, a, -(6 - a) / 4, 0, Ramp(kWater, 22)), stroke(a, a, (6 - a) / 4, 0, Ramp(kWater, 22));
+            for (int a = -6; a <= 6; a++)
+                for (const int side : {-1, 1}) stroke(a, a, side * (6 - a) / 4, 0, Ramp(kWater, 22));
             stroke(-6, 6, 0, 0, Ramp(kWater, f ? 31 : 27));
             break;
         case 2:  // a stone, its light side turning
@@ -397,10 +399,11 @@ Picture ShowFrame(int n, int f) {
         }
         default: {  // kCloseAttackGraphics: a slash sweeping down across
             Canvas c(25, 25);
-            for (int d = 2 * f; d <= 2 * f + 5; d++)
-                c.Line(12 + kCos[(d + 10) % 16] * 10 / 256, 12 + Sin16((d + 10) % 16) * 10 / 256,
-                       12 + kCos[(d + 11) % 16] * 10 / 256, 12 + Sin16((d + 11) % 16) * 10 / 256, d == 2 * f + 5 ? 1 : 0,
-                       Ramp(kStone, 18 + 2 * (d - 2 * f)));
+            for (int d = 2 * f; d <= 2 * f + 5; d++) {
+                const int a = (d + 10) % 16, b = (d + 11) % 16;
+                c.Line(12 + kCos[a] * 10 / 256, 12 + Sin16(a) * 10 / 256, 12 + kCos[b] * 10 / 256,
+                       12 + Sin16(b) * 10 / 256, d == 2 * f + 5 ? 1 : 0, Ramp(kStone, 18 + 2 * (d - 2 * f)));
+            }
             return Take(c);
         }
     }
@@ -463,10 +466,6 @@ Bytes Monster_icon(int g) {
     out.insert(out.end(), icon.px.begin(), icon.px.end());
     return out;
 }
-
-}  // namespace demo_data
-
-namespace demo_data {
 
 Bytes Combat_show_graphics(int n) {
     std::vector<Picture> frames;

@@ -400,8 +400,8 @@ inline constexpr int kSlabSize = 360 * 240;
 inline constexpr int kCharacterSize = 940;
 // Combat: MONGRP0 groups 1-3 (group 2 the debug key's battle, group 3 the
 // wolf pack of map 300), MONCHAR0 monsters 1 (wolf), 2 (bandit), 3-5 of
-// 1214 bytes with their animation tables, TACTICO0 icons (32 x 48) of the
-// party's characters 1-3.
+// 1214 bytes with their combat display (kMonsterDisplays), TACTICO0 icons
+// (32 x 48) of the party's characters 1-3 and of the monsters.
 inline constexpr int kMonsterGroups = 3, kDebugBattleGroup = 2, kWolfGroup = 3;
 inline constexpr int kMonsterCharacters = 5, kMonsterSize = 1214, kTacticalIcons = 3;
 inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
@@ -431,11 +431,17 @@ inline constexpr uint8_t kDissolvingFlag = 0x04;
 // floats above the ground; the bandit stands plain, the poacher bobs and
 // the viper sways, so that the debug battle shows all four kinds.
 inline constexpr DemoMonsterDisplay kMonsterDisplays[kMonsterCharacters] = {
-    {1, 1, 0, 0x03, 0, 110, 90, {3, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
-    {2, 1, 0, 0x02, 0, 100, 105, {4, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
-    {3, 2, kDissolvingFlag, 0x02, -20, 95, 120, {4, 3, 3, 3, 2, 0, 0, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}}},
-    {4, 3, 0, 0x02, 0, 100, 100, {4, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
-    {5, 4, 0, 0x02, 0, 120, 85, {4, 3, 3, 3, 2, 3, 3, 0}, {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    // graphics, display kind, flags, ping-pong mask, Y level, sizes, lengths, lists
+    {1, 1, 0, 0x03, 0, 110, 90, {3, 3, 3, 3, 2, 3, 3, 0},
+     {{0, 1, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    {2, 1, 0, 0x02, 0, 100, 105, {4, 3, 3, 3, 2, 3, 3, 0},
+     {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    {3, 2, kDissolvingFlag, 0x02, -20, 95, 120, {4, 3, 3, 3, 2, 0, 0, 0},
+     {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}}},
+    {4, 3, 0, 0x02, 0, 100, 100, {4, 3, 3, 3, 2, 3, 3, 0},
+     {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
+    {5, 4, 0, 0x02, 0, 120, 85, {4, 3, 3, 3, 2, 3, 3, 0},
+     {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
 };
 // A graphics block (COMGFX0, MONGFX0): frames one after another, each u16
 // width, u16 height, a byte, a byte (the first frame's: the number of
