@@ -11,7 +11,11 @@
 #include "combat_fixture.h"
 #include "platform/routines.h"
 #include "src/combat/tactical_window.h"
+#include "src/debug.h"
 #include "src/game_screens.h"
+#include "src/magic.h"
+#include "src/party.h"
+#include "src/prtlogic.h"
 #include "src/gfx_put.h"
 #include "src/ui/buttons.h"
 #include "src/ui/colours.h"
@@ -243,6 +247,13 @@ protected:
         return true;
     }
 
+    // A monster record named Wolf with 40 life points.
+    static Record wolf_record() {
+        Record r = monster();
+        for (uint32_t l = 0; l < CHARACTER_NAME_LANGUAGES; l++) r.text(CHARACTER_NAME_OFFSET + 16 * l, "Wolf");
+        return r;
+    }
+
     uint32_t fonts_[2] = {0, 0};
     uint8_t saved_shading_[SHADING_TABLE_COUNT][256];
 };
@@ -357,6 +368,133 @@ TEST_F(TacticalWindow, NothingIsDrawnWhileTheViewIsAnimated) {
     Execute_method(icon, UI_HIGHLIGHT, 0);
     EXPECT_EQ(Icon_look, ICON_LOOK_HIGHLIGHTED);
     EXPECT_EQ(Icon_look_square, 25);
+}
+
+// ---- Input -----------------------------------------------------------------------------
+
+TEST_F(TacticalWindow, DescriptionsByFlagsAndChosenAction) {
+    CombatParticipant& ann = party_at(1, fighter(), 1, 4);
+    monster_at(1, wolf_record(), 1, 3);
+    set_text(SPELL_NAME_TEXT_BASE + 1, "Spark");
+    open();
+    struct Case {
+        const char* what;
+        uint16_t column, row, action, spell_class, life_flag, debug;
+        const char* text;  // nullptr: the line emptied
+    };
+    const Case cases[] = {
+        {"a monster's bare name", 1, 3, 0, 0, 0, 0, "Wolf"},
+        {"with the life-point flag", 1, 3, 0, 0, 1, 0, "Wolf (40 / 40)"},
+        {"with the debug switch", 1, 3, 0, 0, 0, 1, "Wolf (40 / 40)"},
+        {"a member with an attack", 1, 4, COMBAT_ACTION_CLOSE, 0, 0, 0, "Ann (50 / 50)"},
+        {"a member casting", 1, 4, COMBAT_ACTION_SPELL, 0, 0, 0, "Ann (50 / 50) : Spark"},
+        {"a spell without a name", 1, 4, COMBAT_ACTION_SPELL, 4, 0, 0, "Ann (50 / 50) : "},
+        {"an empty square", 3, 3, 0, 0, 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ann.action = c.action;
+        SpellRequestRecord request{};
+        request.Class = c.spell_class;
+        request.Number = 1;
+        std::memcpy(ann.parameters, &request, sizeof request);
+        Show_monster_life_points = c.life_flag;
+        DebugSwitch = c.debug;
+        Status_text = "-";
+        Execute_method(icon_of(c.column, c.row), UI_DESCRIBE, 0);
+        EXPECT_EQ(Status_emptied, c.text == nullptr);
+        if (c.text) EXPECT_EQ(Status_text, c.text);
+    }
+    DebugSwitch = 0;
+}
+
+TEST_F(TacticalWindow, DescribingAMemberMarksItsChosenActionOnce) {
+    CombatParticipant& ann = party_at(1, fighter(), 1, 4);
+    open();
+    ann.action = COMBAT_ACTION_MOVE;
+    const uint16_t path[3] = {2, 19, 13};  // two squares: the destination is 13
+    std::memcpy(ann.parameters, path, sizeof path);
+    Execute_method(icon_of(1, 4), UI_DESCRIBE, 0);
+    EXPECT_TRUE(marked(13, MARK_COLOUR));
+    EXPECT_FALSE(marked(19, MARK_COLOUR));
+    EXPECT_EQ(Tactical_draw_callback, 0u);
+    // The next redraw takes the mark away; during a selection none is drawn.
+    Redraw_tactical_window();
+    EXPECT_FALSE(marked(13, MARK_COLOUR));
+    Square_selection_active = 1;
+    Execute_method(icon_of(1, 4), UI_DESCRIBE, 0);
+    EXPECT_FALSE(marked(13, MARK_COLOUR));
+    Square_selection_active = 0;
+}
+
+TEST_F(TacticalWindow, KeysDoubleClicksAndClicksOutsideSelection) {
+    party_at(1, fighter(), 1, 4);
+    party_at(2, fighter(), 4, 3);
+    monster_at(1, wolf_record(), 1, 3);
+    open();
+    const auto key = [](uint32_t code) {
+        static InputEvent event;
+        static uint32_t cell;
+        event = InputEvent{};
+        event.key = code;
+        cell = Game_ToGame(&event);
+        return Execute_method(Tactical_window, UI_KEY, Game_ToGame(&cell));
+    };
+    EXPECT_EQ(key(BLEV_KEY_ESC), 1u);
+    EXPECT_EQ(Main_menu_modes, std::vector<uint16_t>{1});
+    EXPECT_EQ(key(MEMBER_INVENTORY_KEY_FIRST + 1), 1u);  // F2: member 2's inventory
+    EXPECT_EQ(Inventories_opened, std::vector<uint16_t>{2});
+    EXPECT_EQ(key('x'), 0u);
+    EXPECT_EQ(Main_menu_modes.size(), 1u);
+    // A double click opens the member's inventory, not a monster's or an
+    // empty square's.
+    Inventories_opened.clear();
+    for (const auto& [c, r] : {std::pair{4, 3}, std::pair{1, 3}, std::pair{0, 0}})
+        Execute_method(icon_of(c, r), UI_LEFT_DOUBLE_CLICK, 0);
+    EXPECT_EQ(Inventories_opened, std::vector<uint16_t>{2});
+    // Left clicks do nothing outside a selection.
+    Execute_method(icon_of(1, 4), UI_LEFT_CLICK, 0);
+    EXPECT_EQ(Tracked_clicks, 0u);
+    EXPECT_EQ(Selected_square, NO_SQUARE);
+}
+
+// The participant menu's stand-in: a close attack on the adjacent monster,
+// else the flight; nothing for a monster's or an empty square.
+TEST_F(TacticalWindow, RightClickDoneGivesTheMenusOrder) {
+    CombatParticipant& ann = party_at(1, fighter(), 1, 4);
+    CombatParticipant& bob = party_at(2, fighter(), 4, 4);
+    CombatParticipant& wolf = monster_at(1, wolf_record(), 2, 3);
+    open();
+    for (const auto& [c, r] : {std::pair{1, 4}, std::pair{4, 4}, std::pair{2, 3}, std::pair{0, 0}})
+        Execute_method(icon_of(c, r), UI_RIGHT_CLICK_DONE, 0);
+    EXPECT_EQ(ann.action, COMBAT_ACTION_CLOSE);
+    EXPECT_EQ(param(ann, 0), 20);
+    EXPECT_EQ(param(ann, 1), WEAPON_SLOT);
+    EXPECT_EQ(bob.action, COMBAT_ACTION_FLEE);
+    EXPECT_EQ(wolf.action, COMBAT_ACTION_NONE);
+}
+
+TEST_F(TacticalWindow, TouchHighlightsOnlySelectableSquaresDuringSelection) {
+    party_at(1, fighter(), 1, 4);
+    monster_at(1, wolf_record(), 2, 3);
+    open();
+    // Outside a selection an occupied square is active, an empty one passive.
+    Execute_method(icon_of(2, 3), UI_TOUCHED, 0);
+    EXPECT_EQ(Highlighted_object, icon_of(2, 3));
+    EXPECT_EQ(Status_text, "Wolf");
+    Execute_method(icon_of(5, 0), UI_TOUCHED, 0);
+    EXPECT_EQ(Highlighted_object, 0);
+    // During one only squares of the mask, empty or not.
+    Square_selection_active = 1;
+    Selectable_squares = 1u << 5;
+    Execute_method(icon_of(2, 3), UI_TOUCHED, 0);
+    EXPECT_EQ(Highlighted_object, 0);
+    Execute_method(icon_of(5, 0), UI_TOUCHED, 0);
+    EXPECT_EQ(Highlighted_object, icon_of(5, 0));
+    EXPECT_EQ(Icon_look, ICON_LOOK_HIGHLIGHTED);
+    EXPECT_EQ(Icon_look_square, 5);
+    EXPECT_TRUE(Status_emptied);
+    Square_selection_active = 0;
 }
 
 }  // namespace
