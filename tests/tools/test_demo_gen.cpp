@@ -996,9 +996,9 @@ TEST(DemoCombatArt, DebugBattleShowsEveryDisplayKindAndEachAnimationCase) {
             EXPECT_LE(m[13], 2);
         }
         rest_pictures.insert(frames[2u * m[944]].px);
-        // The icon: one 32 x 48 frame at graphics number + 12.
+        // The icon: the 32 x 48 pixels alone at graphics number + 12.
         ASSERT_GE(icons.size(), size_t(g + demo_data::kMonsterIconOffset));
-        EXPECT_EQ(icons[g + demo_data::kMonsterIconOffset - 1u].size(), 6u + 32 * 48);
+        EXPECT_EQ(icons[g + demo_data::kMonsterIconOffset - 1u].size(), 32u * 48);
     }
     EXPECT_GE(ping_pong, 1);
     EXPECT_GE(without_death_and_rise, 1);

@@ -668,9 +668,8 @@ void CheckMapColours(const std::string& name, const Bytes& g, Problems* p) {
 void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p, xld_writer::Library* keep) {
     if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, keep)) {
         const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
-        if (icon->size() != 6 + size_t(kTacticalIconW) * kTacticalIconH || Get16(*icon, 0) != kTacticalIconW ||
-            Get16(*icon, 2) != kTacticalIconH)
-            Report(p, name, "not one %d x %d frame", kTacticalIconW, kTacticalIconH);
+        if (icon->size() != size_t(kTacticalIconW) * kTacticalIconH)
+            Report(p, name, "not %d x %d pixels", kTacticalIconW, kTacticalIconH);
     }
 }
 

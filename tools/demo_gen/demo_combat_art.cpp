@@ -458,13 +458,11 @@ Bytes Monster_icon(int g) {
     int num = room_w, den = c.w;
     if (c.h * num / den > room_h) num = room_h, den = c.h;
     const int sw = c.w * num / den, sh = c.h * num / den;
-    Bytes out{uint8_t(kTacticalIconW), 0, uint8_t(kTacticalIconH), 0, 0, 1};
     Canvas icon(kTacticalIconW, kTacticalIconH);
     const int left = (kTacticalIconW - sw) / 2, top = kTacticalIconH - 2 - sh;
     for (int y = 0; y < sh; y++)
         for (int x = 0; x < sw; x++) icon.Set(left + x, top + y, c.At(x * den / num, y * den / num));
-    out.insert(out.end(), icon.px.begin(), icon.px.end());
-    return out;
+    return Bytes(icon.px.begin(), icon.px.end());
 }
 
 Bytes Combat_show_graphics(int n) {
