@@ -1007,7 +1007,7 @@ TEST(DemoCombatArt, DebugBattleShowsEveryDisplayKindAndEachAnimationCase) {
     EXPECT_GE(dissolving, 1);
     EXPECT_EQ(rest_pictures.size(), monsters.size()) << "each monster looks its own";
     // The party's icons stay at their character numbers.
-    for (int c = 1; c <= demo_data::kTacticalIcons; c++) EXPECT_EQ(icons[size_t(c - 1)].size(), 6u + 32 * 48);
+    for (int c = 1; c <= demo_data::kTacticalIcons; c++) EXPECT_EQ(icons[size_t(c - 1)].size(), 32u * 48);
 }
 
 TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
