@@ -22,6 +22,7 @@
 #include "src/sound.h"
 #include "src/combat/comobs.h"
 #include "src/combat/combat_view.h"
+#include "src/combat/tactical_window.h"
 #include "src/standins/combat.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
@@ -43,8 +44,6 @@ ModuleRecord CombatModule;
 namespace {
 
 constexpr uint16_t FT_COMBAT_BACKGROUNDS = 39;
-constexpr int16_t TACTICAL_X = 74, TACTICAL_Y = 7;
-constexpr uint16_t TACTICAL_WIDTH = 211, TACTICAL_HEIGHT = 175;
 constexpr uint16_t NIGHT_BEFORE = 4, NIGHT_AFTER = 18;
 
 // What this battle's Init made, so that its Exit gives back exactly that,
@@ -71,9 +70,7 @@ uint16_t palette_of_background() {
 void open_tactical_window() {
     if (!g_setup.layer) Push_object_layer(Game_ToGame(&Screen_OPM));
     g_setup.layer = true;
-    Tactical_window =
-        Add_object(0, Tactical_window_class(), 0, TACTICAL_X, TACTICAL_Y, TACTICAL_WIDTH, TACTICAL_HEIGHT);
-    Execute_method(Tactical_window, UI_DRAW, 0);
+    Open_tactical_window();
 }
 
 // A set-up step that leaves no way on: the battle and the game run end.
@@ -188,10 +185,12 @@ void Init_combat(uint32_t) {
     Update_participant_states();
     for (int s = 0; s < COMBAT_SQUARES; s++)
         if (Battlefield[s].participant) Participant_at(Battlefield[s].participant)->action = COMBAT_ACTION_NONE;
-    if (!Create_tactical_window_OPM()) {
+    const uint32_t background_block = MEM_Allocate(TACTICAL_BACKGROUND_BYTES, 0, 0);
+    if (!background_block) {
         give_up_the_game();
         return;
     }
+    Create_tactical_window_background(background_block);
     g_setup.tactical_map = true;
     Combat_last_timer = timer_value;
     Start_song(COMBAT_SONG);
@@ -217,8 +216,8 @@ void Exit_combat(uint32_t) {
         Exit_monster_participants();
     }
     if (g_setup.tactical_map) {
-        OPM_Del(Game_ToGame(&Tactical_window_OPM));
-        Free_tactical_window_OPM();
+        OPM_Del(Game_ToGame(&Tactical_window_background));
+        Free_tactical_window_background();
     }
     if (Combat_background_data) MEM_FreeMemory(Combat_background_data);
     Combat_background_data = 0;

@@ -6,6 +6,7 @@
 #include "platform/routines.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
+#include "src/combat/tactical_window.h"
 #include "src/gfx_put.h"
 #include "src/party.h"
 #include "src/party_logic.h"
@@ -28,8 +29,6 @@ CombatActionRow CombatActionTable[COMBAT_ACTION_COUNT + 1] = {
 namespace {
 
 constexpr int FINAL_FRAMES = 10;
-constexpr int16_t TACTICAL_X = 74, TACTICAL_Y = 7;
-constexpr uint16_t TACTICAL_WIDTH = 211, TACTICAL_HEIGHT = 175;
 
 void run_participant_entry(uint32_t participant) {
     CombatParticipant& p = *Participant_at(participant);
@@ -73,7 +72,8 @@ void Execute_combat_round() {
     }
     for (int f = 0; f < FINAL_FRAMES; f++) Update_display();
     Combat_scene_animated = 0;
-    Tactical_window = Add_object(0, Tactical_window_class(), 0, TACTICAL_X, TACTICAL_Y, TACTICAL_WIDTH, TACTICAL_HEIGHT);
+    Tactical_window = Add_object(0, Tactical_window_class(), 0, TACTICAL_WINDOW_X, TACTICAL_WINDOW_Y,
+                                 TACTICAL_WINDOW_WIDTH, TACTICAL_WINDOW_HEIGHT);
     Validate_party_actions();
     Execute_method(Tactical_window, UI_DRAW, 0);
     Clear_message();

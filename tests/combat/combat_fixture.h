@@ -106,7 +106,6 @@ protected:
         Standin_show_events = {};
         Standin_graphics_failures = 0;
         comob_test::Reset_COMOB_world();
-        Standin_tactical_window_draws = 0;
         Logged_draws = {};
         Standin_validate_party_actions = 0;
         // A fresh, empty loot list for what killed monsters leave.

@@ -58,8 +58,8 @@
 //            round's first step, with every draw logged); each monster's
 //            square, action, parameter words, spell squares and ability bits
 //   flee     SAVE.097 (the party on the battlefield's back row), debug
-//            mode, Alt+F8: the stand-in tactical window's flee-all order
-//            (a right click) back to the map with the encounter pause set
+//            mode, Alt+F8: each member's square right-clicked (the flight)
+//            and the round button: back to the map with the pause set
 //   loot     a new game, to Corwen; Touch on the hedge square west of
 //            him: he joins and leaves, and the loot screen shows his goods
 //            (the slots' pictures read back against ITEMGFX, the letter
@@ -77,6 +77,7 @@
 #include "platform/clib_rand.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
+#include "src/combat/tactical_window.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/debug_window.h"
@@ -2045,6 +2046,21 @@ std::string centre(const Play::Object& o) {
     return std::to_string(o.x + o.width / 2) + "," + std::to_string(o.y + o.height / 2);
 }
 
+// The tactical window waits for the player's orders.
+bool planning() { return In_combat && Tactical_window && !Combat_scene_animated && !Combat_over; }
+
+// A click on the middle of the tactical window's square (column, row).
+bool click_square(Play& p, int column, int row, uint8_t which = SDL_BUTTON_LEFT) {
+    return p.click(TACTICAL_GRID_X + TACTICAL_SQUARE_WIDTH * column + TACTICAL_SQUARE_WIDTH / 2,
+                   TACTICAL_GRID_Y + TACTICAL_SQUARE_HEIGHT * row + TACTICAL_SQUARE_HEIGHT / 2, which);
+}
+
+// The round button starts the round: the window is gone once it runs.
+bool click_round_button(Play& p) {
+    return p.click(TACTICAL_WINDOW_X + ROUND_BUTTON_X + ROUND_BUTTON_WIDTH / 2,
+                   TACTICAL_WINDOW_Y + ROUND_BUTTON_Y + ROUND_BUTTON_HEIGHT / 2);
+}
+
 // The battle's screen once its tactical window is open: the background on
 // the page (outside the window) is COMBACK0's sub-file, shown in the
 // background's palette.
@@ -2068,17 +2084,20 @@ void play_battle(Play& p, uint16_t npc_slot) {
                                             dac_shown(uint8_t(pal[3 * c + 1])) << 8 | dac_shown(uint8_t(pal[3 * c + 2])));
     p.check("combat palette", palette_ok);
     p.report("monsters", std::to_string(Monster_count));
-    // The stand-in window's attack order (a left click), round after round.
+    // Round after round: a right click on each member's square that has a
+    // monster beside it (the participant menu's stand-in gives it a close
+    // attack there), then the round button.
     const uint32_t errors = ERROR_num_errors;
     const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
     int rounds = 0;
     while (In_combat && rounds < 80) {
-        const uint32_t draws = Standin_tactical_window_draws;
-        if (!p.click(180, 90)) return;
+        for (const CombatParticipant& m : Party_participants)
+            if (m.side == SIDE_PARTY && On_field(m) && Get_adjacent_enemy_squares(Participant_address(m)) &&
+                !click_square(p, m.column, m.row, SDL_BUTTON_RIGHT))
+                return;
+        if (!click_round_button(p)) return;
         rounds++;
-        const auto round_over = [draws, window_up] {
-            return !In_combat || Standin_tactical_window_draws != draws || window_up();
-        };
+        const auto round_over = [window_up] { return !In_combat || planning() || window_up(); };
         if (!p.until("the round", round_over, 3000)) return;
         // An item that breaks tells so in a text window.
         while (window_up() && !p.failed())
@@ -2105,9 +2124,9 @@ void play_battle(Play& p, uint16_t npc_slot) {
     p.check("no error pushed in the battle", ERROR_num_errors == errors);
 }
 
-// SAVE.097's party, all on the back row, flees the debug battle at one
-// right click on the stand-in tactical window: the map comes back with
-// the encounter pause set.
+// SAVE.097's party, all on the back row, flees the debug battle: each
+// member's square right-clicked, then the round button; the map comes back
+// with the encounter pause set.
 void flee(Play& p) {
     if (!load_saved_game(p, demo_data::kBackRowSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
         !enter_debug_mode(p) || !p.frames(5))
@@ -2121,7 +2140,16 @@ void flee(Play& p) {
     for (const CombatParticipant& m : Party_participants)
         if (m.side == SIDE_PARTY) rows += std::to_string(m.member) + ":" + std::to_string(m.row) + " ";
     p.report("party_rows", rows);
-    if (!p.click(180, 90, SDL_BUTTON_RIGHT) ||
+    // Each member's square right-clicked (the participant menu's stand-in
+    // gives the flight to a member with no monster beside it), then the
+    // round button.
+    for (const CombatParticipant& m : Party_participants)
+        if (m.side == SIDE_PARTY && On_field(m) && !click_square(p, m.column, m.row, SDL_BUTTON_RIGHT)) return;
+    std::string actions;
+    for (const CombatParticipant& m : Party_participants)
+        if (m.side == SIDE_PARTY) actions += std::to_string(m.member) + ":" + std::to_string(m.action) + " ";
+    p.report("actions", actions);
+    if (!click_round_button(p) ||
         !p.until("the map after the flight", [] { return !In_combat && on_the_map(); }, 3000) || !p.frames(2))
         return;
     p.report("result", Combat_result);

@@ -2,8 +2,8 @@
 // MONCHAR0, TACTICO0) and a driver that acts between the rounds, where the
 // player would use the tactical window: each turn of the combat module's
 // loop with the tactical window open runs the test's turn, which writes
-// orders into the participants' records and presses the stand-in round
-// button (Start_combat_round), or ends the battle itself.
+// orders into the participants' records and presses the round button
+// (Start_combat_round), or ends the battle itself.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/combat/combat.h"
+#include "src/combat/tactical_window.h"
 #include "src/game.h"
 #include "src/loot.h"
 #include "src/standins/combat.h"
