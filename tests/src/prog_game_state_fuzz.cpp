@@ -21,7 +21,8 @@
 // is left claimed; Init_magic accepted exactly the spell data of 770 bytes
 // or more, every query answered the file's byte or the neutral value, the
 // spell list held each known spell with a handler once with its status and
-// casts by the rules and nothing past its count,
+// casts by the rules and nothing past its count, the target choice outside
+// combat wrote the fields its target type calls for,
 // strengths stayed within 0-10000, a timed-effect call wrote only inside the
 // 37 records and Exit_magic gave every handle back.
 #include <cstdio>
@@ -41,6 +42,9 @@
 #include "src/debug.h"
 #include "src/magic.h"
 #include "src/spell_list_window.h"
+#include "src/magic_targets.h"
+#include "src/party.h"
+#include "src/ui/membrsel.h"
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
 #include "src/xld_writer.h"
@@ -77,7 +81,7 @@ using fuzz::check;
 constexpr uint32_t kSpacer = 64;
 constexpr uint8_t kSpacerByte = 0xD5;
 std::mt19937_64 g_rng;
-uint64_t g_checks = 0, g_flag_calls = 0, g_keys = 0, g_spell_files = 0, g_spell_accepted = 0, g_spell_lists = 0, g_spell_entries = 0, g_effect_calls = 0;
+uint64_t g_checks = 0, g_flag_calls = 0, g_keys = 0, g_spell_files = 0, g_spell_accepted = 0, g_spell_lists = 0, g_spell_entries = 0, g_target_choices = 0, g_effect_calls = 0;
 std::string g_dir;
 
 uint32_t rnd(uint32_t n) {
@@ -273,6 +277,49 @@ void spell_list(uint32_t caster, const std::vector<uint8_t>& file) {
     }
 }
 
+// The member requester's answers in the target choice: a member 1-6, 0 or
+// 0xFFFF (none), as the requester gives them.
+uint16_t g_member_answer = 0;
+uint16_t answer_member(uint32_t, uint32_t, uint16_t) { return g_member_answer; }
+
+// The target choice outside combat of every spell, by whatever target type
+// the data give: the member requester answers at random; with no member in
+// the party the item requester finds nobody. The fields follow the type.
+void target_choice() {
+    uint16_t party[PARTY_SLOTS + 1];
+    std::memcpy(party, PartyList, sizeof party);
+    std::memset(PartyList, 0, sizeof party);
+    auto* const saved_hook = Select_party_member_hook;
+    Select_party_member_hook = &answer_member;
+    for (uint16_t c = 0; c < SPELL_CLASSES; c++)
+        for (uint16_t n = 1; n <= SpellClassCounts[c]; n++) {
+            const uint16_t answers[] = {0, 0xFFFF, uint16_t(1 + rnd(6))};
+            g_member_answer = answers[rnd(3)];
+            const bool member = g_member_answer >= 1 && g_member_answer <= 6;
+            SpellRequest = SpellRequestRecord{};
+            SpellRequest.Class = c;
+            SpellRequest.Number = n;
+            const uint16_t type = Get_spell_targets(c, n);
+            const uint16_t result = Select_spell_target();
+            g_target_choices++;
+            check(SpellRequest.Target_slot == 0xFFFF && SpellRequest.Target_squares == 0, "targets outside combat");
+            uint16_t members = 0, expected = 1;
+            if (type == 1) {
+                expected = member;
+                members = member ? uint16_t(1u << g_member_answer) : 0;
+            } else if (type == 4) {
+                members = 0x7E;
+            } else if (type == 64 || type == 128) {
+                expected = 0;
+            }
+            check(result == expected, "target choice result");
+            check(SpellRequest.Target_members == members, "target members");
+        }
+    Select_party_member_hook = saved_hook;
+    std::memcpy(PartyList, party, sizeof party);
+    SpellRequest = SpellRequestRecord{};
+}
+
 // Magic's start on the rest of the input as SPELLDAT.DAT, the queries on
 // every class and number around the table, and the changes of a character.
 void spell_data(const Reader& in) {
@@ -314,6 +361,7 @@ void spell_data(const Reader& in) {
                 check(!change || (strength >= 0 && strength <= MAX_SPELL_STRENGTH), "strength range");
             }
         spell_list(caster, file);
+        if (!In_combat) target_choice();
         MEM_KillMemory(caster);
         DebugSwitch = In_combat = 0;
     }
@@ -404,10 +452,11 @@ void fuzz_one(const uint8_t* data, size_t size) {
 void fuzz_teardown() {
     std::printf("library checks %llu, flag calls %llu, keys %llu\n", static_cast<unsigned long long>(g_checks),
                 static_cast<unsigned long long>(g_flag_calls), static_cast<unsigned long long>(g_keys));
-    std::printf("spell data files %llu (accepted %llu), spell lists %llu (%llu entries), timed-effect calls %llu\n",
+    std::printf("spell data files %llu (accepted %llu), spell lists %llu (%llu entries), target choices %llu, timed-effect calls %llu\n",
                 static_cast<unsigned long long>(g_spell_files), static_cast<unsigned long long>(g_spell_accepted),
                 static_cast<unsigned long long>(g_spell_lists),
-                static_cast<unsigned long long>(g_spell_entries), static_cast<unsigned long long>(g_effect_calls));
+                static_cast<unsigned long long>(g_spell_entries),
+                static_cast<unsigned long long>(g_target_choices), static_cast<unsigned long long>(g_effect_calls));
     End_test_dialogue();
     MEM_Exit();
     DOS_Exit();
