@@ -174,6 +174,26 @@ TEST_F(SpellList, SizeByTheNumberOfSpellsAndRightClickChoosesNothing) {
     }
 }
 
+// Eleven spells: with the bar dragged to its end the last line shows the
+// eleventh spell, and a click on it chooses that one.
+TEST_F(SpellList, ScrolledLinesShowTheLaterSpells) {
+    std::vector<std::pair<uint16_t, uint16_t>> known;
+    for (size_t i = 0; i < 11; i++) known.push_back({kClass0[i], 5000});
+    make_caster(known, 20);
+    const int wx = (360 - 230) / 2, wy = (240 - 156) / 2;
+    const uint32_t t = game.ticks();
+    game.move(t + 4, wx + 212, wy + 12 + 5);
+    game.press(t + 6);
+    game.move(t + 8, wx + 212, wy + 12 + 125);
+    game.release(t + 10);
+    game.move(t + 14, wx + 13 + 20, wy + line_y(9) + 5);
+    game.press(t + 16);
+    game.release(t + 18);
+    EXPECT_EQ(Choose_spell_from_list(caster), 1);
+    EXPECT_EQ(SpellRequest.Class, 0);
+    EXPECT_EQ(SpellRequest.Number, kClass0[10]);
+}
+
 // A caster who knows nothing of his classes gets no window.
 TEST_F(SpellList, NoKnownSpellNoWindow) {
     make_caster({}, 20);
