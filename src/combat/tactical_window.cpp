@@ -243,7 +243,10 @@ void Redraw_tactical_window() {
     each_occupied_square([](CombatParticipant& p, int16_t x, int16_t y) {
         if (p.shown_damage && p.damage_time) draw_damage(p, x, y);
     });
-    Execute_method(Round_button_handle, UI_DRAW, 0);
+    // The handle outlives the window (the combat's end deletes it): only the
+    // open window's own button is drawn.
+    const UiObject* button = UI_Object(Round_button_handle);
+    if (button && Tactical_window && button->parent == Tactical_window) Execute_method(Round_button_handle, UI_DRAW, 0);
 }
 
 void Start_combat_round() {

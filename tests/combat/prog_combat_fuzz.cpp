@@ -3,11 +3,11 @@
 //
 // The input seeds a generator and gives the bytes of the files: MONGRP0 with
 // four groups and MONCHAR0 with four monster characters of any length (cut,
-// grown, from the input's bytes), TACTICO0 with an icon per character, and up
-// to six party records. A battle is set up from a group drawn by the
-// generator; when it stands, up to three rounds run in which the actions'
-// handlers damage, kill, start temporary effects, lay square effects and
-// animate monsters at random, under random conditions.
+// grown, from the input's bytes), TACTICO0 with an icon per character (32 x 48
+// pixels or cut short), and up to six party records. A battle is set up from
+// a group drawn by the generator; when it stands, up to three rounds run in
+// which the actions' handlers damage, kill, start temporary effects, lay
+// square effects and animate monsters at random, under random conditions.
 //
 // Before every round the monsters choose once more on their own, and every
 // choice must be one the round can perform: an action 0-5, a path of 1-3
@@ -17,7 +17,8 @@
 // all, two kinds or a friend) come from the input too, so the monsters'
 // weapon searches and spell choices run.
 //
-// After every round: every participant on the field is its square's
+// After every round the tactical window, redrawn in a random look, draws
+// nothing outside its rectangle; every participant on the field is its square's
 // participant and every square's participant stands there, the result is
 // 0-4, animations end within 64 steps; after the battle the party's values
 // are back where the battle found them once all effects are ended, the
@@ -41,6 +42,8 @@
 #include "platform/routines.h"
 #include "platform/vfs.h"
 #include "src/combat/combat.h"
+#include "src/combat/tactical_window.h"
+#include "src/game_screens.h"
 #include "src/itmlogic.h"
 #include "src/magic.h"
 #include "src/game_state.h"
@@ -221,6 +224,28 @@ uint32_t blocks_in_use() {
     return n;
 }
 
+// The tactical window redrawn in a random look over a screen of one colour
+// draws nothing outside its rectangle, whatever the icons hold.
+void check_window_redraw() {
+    static uint8_t screen[360 * 240];
+    std::memset(screen, 0xEE, sizeof screen);
+    check(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), Game_ToGame(screen)) == 1, "no screen map");
+    const uint32_t current = Current_OPM;
+    Current_OPM = Game_ToGame(&Screen_OPM);
+    Icon_look = uint16_t(rnd(3));
+    Icon_look_square = uint16_t(rnd(32));
+    Redraw_tactical_window();
+    Icon_look = ICON_LOOK_NORMAL;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 360; x++)
+            if (x < TACTICAL_WINDOW_X || x >= TACTICAL_WINDOW_X + TACTICAL_WINDOW_WIDTH || y < TACTICAL_WINDOW_Y ||
+                y >= TACTICAL_WINDOW_Y + TACTICAL_WINDOW_HEIGHT)
+                check(screen[y * 360 + x] == 0xEE, "the tactical window drew outside itself");
+    Current_OPM = current;
+    OPM_Del(Game_ToGame(&Screen_OPM));
+    std::memset(&Screen_OPM, 0, sizeof Screen_OPM);
+}
+
 }  // namespace
 
 void fuzz_setup() {
@@ -265,7 +290,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
         }
         characters.push_back(b);
     }
-    for (int i = 0; i < 16; i++) icons.push_back(Bytes(1 + rnd(8), uint8_t(i)));
+    // Icons of the tactical window's size or cut short.
+    for (int i = 0; i < 16; i++) icons.push_back(Bytes(rnd(2) ? 32 * 48 : 1 + rnd(8), uint8_t(i)));
     write_host("XLDLIBS/MONGRP0.XLD", xld_writer::Build(groups));
     write_host("XLDLIBS/MONCHAR0.XLD", xld_writer::Build(characters));
     write_host("XLDLIBS/TACTICO0.XLD", xld_writer::Build(icons));
@@ -342,6 +368,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
             check_monster_choices();
             Combat_scene_animated = 1;
             Execute_combat_round();
+            if (Tactical_window) check_window_redraw();
             if (Tactical_window) Delete_object(Tactical_window);
             Tactical_window = 0;
             check_field();

@@ -4,6 +4,7 @@
 // and square selection with its blinking marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/routines.h"
 #include "src/combat/tactical_window.h"
 #include "src/debug.h"
+#include "src/game.h"
 #include "src/game_screens.h"
 #include "src/magic.h"
 #include "src/party.h"
@@ -495,6 +497,139 @@ TEST_F(TacticalWindow, TouchHighlightsOnlySelectableSquaresDuringSelection) {
     EXPECT_EQ(Icon_look_square, 5);
     EXPECT_TRUE(Status_emptied);
     Square_selection_active = 0;
+}
+
+// ---- Square selection -------------------------------------------------------------------
+
+// Methods sent to icons from the selection's display refreshes, one per
+// refresh; a selection still running after 40 refreshes is given up.
+struct ScriptedClick {
+    uint16_t icon, method;
+};
+std::vector<ScriptedClick> Click_script;
+int Refreshes_in_selection = 0;
+void run_click_script() {
+    if (!Square_selection_active) return;
+    if (++Refreshes_in_selection > 40) Quit_flag = 1;
+    if (Click_script.empty()) return;
+    const ScriptedClick c = Click_script.front();
+    Click_script.erase(Click_script.begin());
+    Execute_method(c.icon, c.method, 0);
+}
+
+class SquareSelection : public TacticalWindow {
+protected:
+    void SetUp() override {
+        TacticalWindow::SetUp();
+        saved_hook_ = UI_refresh_hook;
+        UI_refresh_hook = &run_click_script;
+        Click_script.clear();
+        Refreshes_in_selection = 0;
+    }
+    void TearDown() override {
+        UI_refresh_hook = saved_hook_;
+        EXPECT_EQ(Quit_flag, 0);
+        Quit_flag = 0;
+        TacticalWindow::TearDown();
+    }
+    void (*saved_hook_)() = nullptr;
+};
+
+TEST_F(SquareSelection, ClickOnASelectableSquareOrCancel) {
+    party_at(1, fighter(), 1, 4);
+    monster_at(1, wolf_record(), 2, 3);
+    open();
+    const uint32_t mark = Game_RoutineId(&Mark_selectable_squares);
+    // A click on a square outside the mask is ignored; one inside selects it.
+    Click_script = {{icon_of(0, 0), UI_LEFT_CLICK}, {icon_of(2, 3), UI_LEFT_CLICK}};
+    EXPECT_EQ(Select_combat_square(133, mark, 1u << 20, 1u << 7), 20);
+    EXPECT_EQ(Tracked_clicks, 1u);
+    EXPECT_GE(Refreshes_in_selection, 2);
+    EXPECT_NE(std::find(Combat_messages.numbers.begin(), Combat_messages.numbers.end(), 133),
+              Combat_messages.numbers.end());
+    EXPECT_EQ(Square_selection_active, 0);
+    EXPECT_EQ(Tactical_draw_callback, 0u);
+    EXPECT_EQ(Selectable_squares, 0u);
+    EXPECT_EQ(Secondary_squares, 0u);
+    // A click whose button is released elsewhere selects nothing; a right
+    // click ends the selection with none.
+    Track_answer = 0;
+    Refreshes_in_selection = 0;
+    Click_script = {{icon_of(2, 3), UI_LEFT_CLICK}, {icon_of(0, 0), UI_RIGHT_CLICK}};
+    EXPECT_EQ(Select_combat_square(133, mark, 1u << 20, 0), NO_SQUARE);
+    EXPECT_EQ(Square_selection_active, 0);
+    EXPECT_EQ(Party_participants[0].action, COMBAT_ACTION_NONE);
+}
+
+TEST_F(SquareSelection, MarksBlinkOnTickBitFour) {
+    party_at(1, fighter(), 1, 4);
+    open();
+    Selectable_squares = 1u << 3 | 1u << 25;
+    Secondary_squares = 1u << 8;
+    struct Case {
+        uint32_t tick;
+        bool on;
+    };
+    const Case ticks[] = {{0, false}, {15, false}, {16, true}, {31, true}, {32, false}, {0x1234F, false}, {0x12350, true}};
+    for (const Case& t : ticks) {
+        SCOPED_TRACE(t.tick);
+        timer_value = t.tick;
+        Tactical_draw_callback = Game_RoutineId(&Mark_selectable_squares);
+        Redraw_tactical_window();
+        EXPECT_EQ(marked(3, MARK_COLOUR), t.on);
+        EXPECT_EQ(marked(25, MARK_COLOUR), t.on);
+        EXPECT_FALSE(marked(8, MARK_COLOUR));
+        // The move marks: free destinations on, taken ones (208) off.
+        Tactical_draw_callback = Game_RoutineId(&Mark_move_squares);
+        Redraw_tactical_window();
+        EXPECT_EQ(marked(3, MARK_COLOUR), t.on);
+        EXPECT_EQ(marked(8, TAKEN_DESTINATION_COLOUR), !t.on);
+        // The row marks: one box round each row that holds a square.
+        Tactical_draw_callback = Game_RoutineId(&Mark_selectable_squares_alt);
+        Redraw_tactical_window();
+        for (int row = 0; row < 5; row++) {
+            bool outline = true;
+            for (int x = 82; x < 82 + 192; x++)
+                outline = outline && screen()[(32 + 24 * row) * W + x] == MARK_COLOUR;
+            EXPECT_EQ(outline, t.on && (row == 0 || row == 4)) << row;
+        }
+        EXPECT_FALSE(marked(3, MARK_COLOUR));  // no box round the single square
+    }
+    Tactical_draw_callback = 0;
+}
+
+// The chosen spell's squares by the request's target kind, against who
+// stands there: Ann casts, the wolf is on 20, 3 is empty.
+TEST_F(SquareSelection, ChosenSpellMarksByTargetKind) {
+    CombatParticipant& ann = party_at(1, fighter(), 1, 4);
+    monster_at(1, wolf_record(), 2, 3);
+    open();
+    struct Case {
+        uint16_t kind;
+        bool ann, wolf, empty;
+    };
+    const Case cases[] = {{1, true, true, false}, {2, true, false, false}, {3, false, true, false},
+                          {4, true, true, true},  {0, false, false, false}, {5, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (uint16_t action : {COMBAT_ACTION_SPELL, COMBAT_ACTION_ITEM}) {
+            ann.action = action;
+            SpellRequestRecord request{};
+            request.Target_squares = 1u << 25 | 1u << 20 | 1u << 3;
+            request.Target_kind = c.kind;
+            std::memcpy(ann.parameters, &request, sizeof request);
+            Shown_action_participant = at(ann);
+            Tactical_draw_callback = Game_RoutineId(&Show_chosen_action);
+            Redraw_tactical_window();
+            Tactical_draw_callback = 0;
+            // Ann's own icon covers its box but for the bottom line.
+            bool ann_bottom = true;
+            for (int x = 114; x < 146; x++) ann_bottom = ann_bottom && screen()[(32 + 96 + 23) * W + x] == MARK_COLOUR;
+            EXPECT_EQ(ann_bottom, c.ann);
+            EXPECT_EQ(screen()[(32 + 72 + 23) * W + 82 + 64 + 10] == MARK_COLOUR, c.wolf);
+            EXPECT_EQ(marked(3, MARK_COLOUR), c.empty);
+        }
+    }
 }
 
 }  // namespace

@@ -52,7 +52,8 @@
 //            talked to twice: his greeting, the end entry, then the
 //            greeting the log now holds answered otherwise
 //   battle_view  a new game, debug mode, Alt+F8: the debug battle's first
-//            view frame against COMBACK0 sub-file 2 in its palette, its hash
+//            view frame outside the tactical window against COMBACK0
+//            sub-file 2 in its palette, its hash
 //   monster_choice  a new game, debug mode, Alt+F8: the debug battle's
 //            monsters choose their first round (Choose_monster_actions, the
 //            round's first step, with every draw logged); each monster's
@@ -2084,17 +2085,22 @@ void play_battle(Play& p, uint16_t npc_slot) {
                                             dac_shown(uint8_t(pal[3 * c + 1])) << 8 | dac_shown(uint8_t(pal[3 * c + 2])));
     p.check("combat palette", palette_ok);
     p.report("monsters", std::to_string(Monster_count));
-    // Round after round: a right click on each member's square that has a
-    // monster beside it (the participant menu's stand-in gives it a close
-    // attack there), then the round button.
+    // Round after round every member on the field is given a close attack
+    // on the first monster square (written into the records, as the
+    // participant menu, still to come, would), then the round button.
     const uint32_t errors = ERROR_num_errors;
     const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
     int rounds = 0;
     while (In_combat && rounds < 80) {
-        for (const CombatParticipant& m : Party_participants)
-            if (m.side == SIDE_PARTY && On_field(m) && Get_adjacent_enemy_squares(Participant_address(m)) &&
-                !click_square(p, m.column, m.row, SDL_BUTTON_RIGHT))
-                return;
+        uint16_t target = 0xFFFF;
+        for (uint16_t s = 0; s < COMBAT_SQUARES && target == 0xFFFF; s++)
+            if (Battlefield[s].participant && Participant_at(Battlefield[s].participant)->side == SIDE_MONSTER) target = s;
+        for (CombatParticipant& m : Party_participants)
+            if (m.side == SIDE_PARTY && On_field(m) && target != 0xFFFF) {
+                const uint16_t words[2] = {target, WEAPON_SLOT};
+                std::memcpy(m.parameters, words, sizeof words);
+                m.action = COMBAT_ACTION_CLOSE;
+            }
         if (!click_round_button(p)) return;
         rounds++;
         const auto round_over = [window_up] { return !In_combat || planning() || window_up(); };
@@ -2124,6 +2130,40 @@ void play_battle(Play& p, uint16_t npc_slot) {
     p.check("no error pushed in the battle", ERROR_num_errors == errors);
 }
 
+// The tactical window's squares show each member's TACTICO0 icon (the
+// sub-file of its character number) at (82 + 32c, 8 + 24r) of the page:
+// every pixel the icon does not leave transparent, unless the icon of the
+// square below covers it.
+void tactical_icons_shown(Play& p) {
+    const std::vector<uint8_t> page = p.screen();
+    const std::string library = Play::file("XLDLIBS/TACTICO0.XLD");
+    std::string icon_of[COMBAT_SQUARES];
+    for (uint16_t slot = 1; slot <= PARTY_PARTICIPANTS; slot++) {
+        const CombatParticipant& m = Party_participants[slot - 1];
+        if (m.side == SIDE_PARTY && On_field(m) && PartyList[slot])
+            icon_of[m.row * COMBAT_COLUMNS + m.column] = xld_subfile(library, size_t(PartyList[slot] - 1));
+    }
+    int icons = 0, compared = 0, differ = 0;
+    for (int s = 0; s < COMBAT_SQUARES; s++) {
+        const std::string& icon = icon_of[s];
+        if (icon.size() != 32u * 48u) continue;
+        icons++;
+        const int c = s % COMBAT_COLUMNS, r = s / COMBAT_COLUMNS;
+        const std::string* below = r + 1 < COMBAT_ROWS ? &icon_of[s + COMBAT_COLUMNS] : nullptr;
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 32; x++) {
+                const uint8_t want = uint8_t(icon[size_t(y * 32 + x)]);
+                const bool covered = below && below->size() == 32u * 48u && y >= 24 && (*below)[size_t((y - 24) * 32 + x)];
+                if (!want || covered) continue;
+                compared++;
+                differ += page[size_t(8 + 24 * r + y) * 360 + size_t(82 + 32 * c + x)] != want;
+            }
+    }
+    p.report("icons", icons);
+    p.report("icon_pixels", compared);
+    p.report("icon_pixels_differ", differ);
+}
+
 // SAVE.097's party, all on the back row, flees the debug battle: each
 // member's square right-clicked, then the round button; the map comes back
 // with the encounter pause set.
@@ -2140,6 +2180,7 @@ void flee(Play& p) {
     for (const CombatParticipant& m : Party_participants)
         if (m.side == SIDE_PARTY) rows += std::to_string(m.member) + ":" + std::to_string(m.row) + " ";
     p.report("party_rows", rows);
+    tactical_icons_shown(p);
     // Each member's square right-clicked (the participant menu's stand-in
     // gives the flight to a member with no monster beside it), then the
     // round button.
@@ -2150,7 +2191,10 @@ void flee(Play& p) {
         if (m.side == SIDE_PARTY) actions += std::to_string(m.member) + ":" + std::to_string(m.action) + " ";
     p.report("actions", actions);
     if (!click_round_button(p) ||
-        !p.until("the map after the flight", [] { return !In_combat && on_the_map(); }, 3000) || !p.frames(2))
+        !p.until("the round", [] { return Combat_scene_animated || !In_combat; }, 60))
+        return;
+    p.report("round_started", 1);
+    if (!p.until("the map after the flight", [] { return !In_combat && on_the_map(); }, 3000) || !p.frames(2))
         return;
     p.report("result", Combat_result);
     p.report("pause", NPC_encounter_pause);
@@ -2174,7 +2218,12 @@ void battle_view(Play& p) {
     const std::string art = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), 1);
     const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
                                         size_t(xld_writer::SubfileIndex(demo_data::kCombatPalettes[1])));
-    p.report("view_differs", combat_view_reference::background_mismatches(s, art));
+    // The tactical window lies over the view: compared outside it.
+    std::vector<uint8_t> outside = s;
+    for (int y = TACTICAL_WINDOW_Y; y < TACTICAL_WINDOW_Y + TACTICAL_WINDOW_HEIGHT; y++)
+        for (int x = TACTICAL_WINDOW_X; x < TACTICAL_WINDOW_X + TACTICAL_WINDOW_WIDTH; x++)
+            if (size_t(y) * 360 + size_t(x) < art.size()) outside[size_t(y) * 360 + size_t(x)] = uint8_t(art[size_t(y) * 360 + size_t(x)]);
+    p.report("view_differs", combat_view_reference::background_mismatches(outside, art));
     p.report("palette_differs", combat_view_reference::palette_mismatches(p.palette(), pal));
     const std::vector<uint8_t> view(s.begin(), s.begin() + combat_view_reference::kWidth * combat_view_reference::kHeight);
     p.report("view_hash", Play::hash(view));

@@ -175,7 +175,7 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_EQ(r.value("background_differs"), "0");
     EXPECT_TRUE(r.passed("combat palette"));
     EXPECT_EQ(r.value("monsters"), "3");
-    // The stand-in tactical window's attack order wins under the seed: the
+    // Close attacks on the first monster square, round after round, win under the seed: the
     // three wolves' pelts lie in the loot, and the wolves' NPC is off.
     EXPECT_EQ(r.value("result"), "1");
     const std::string pelt = std::to_string(demo_data::kWolfPeltItem) + "x1";
@@ -485,8 +485,9 @@ TEST(PlayMap, ALeavingMembersGoodsOnTheLootScreen) {
 }
 
 // The debug battle from debug mode (Alt+F8: group 2 on background 2): its
-// first view frame, rows 0-191, is COMBACK0's sub-file 2 pixel for pixel,
-// shown in background 2's combat palette; a second run shows the same frame.
+// first view frame, rows 0-191 outside the tactical window, is COMBACK0's
+// sub-file 2 pixel for pixel, shown in background 2's combat palette; a
+// second run shows the same frame.
 TEST(PlayMap, DebugBattleFirstViewFrameIsItsBackground) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -503,8 +504,9 @@ TEST(PlayMap, DebugBattleFirstViewFrameIsItsBackground) {
 }
 
 // SAVE.097 puts the whole party on the battlefield's back row (row 4; a new
-// game's Tamsin stands on row 3). In the debug battle the stand-in tactical
-// window's flee-all order (a right click) lets every member flee: the
+// game's Tamsin stands on row 3). In the debug battle's tactical window a
+// right click on each member's square (the participant menu's stand-in
+// gives the flight) and the round button let every member flee: the
 // battle ends fled (2) on the clearing, and the encounter pause is set
 // (4 steps, counted down by the map's time steps from there).
 TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
@@ -514,6 +516,13 @@ TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("pause_before"), "0");
     EXPECT_EQ(r.value("party_rows"), "1:4 2:4 3:4 ");
+    // The window shows the three members' icons; their right clicks give
+    // each the flight (4), and the round button starts the round.
+    EXPECT_EQ(r.value("icons"), "3");
+    EXPECT_GT(std::atoi(r.value("icon_pixels").c_str()), 3 * 200);
+    EXPECT_EQ(r.value("icon_pixels_differ"), "0");
+    EXPECT_EQ(r.value("actions"), "1:4 2:4 3:4 ");
+    EXPECT_EQ(r.value("round_started"), "1");
     EXPECT_EQ(r.value("result"), "2");
     EXPECT_EQ(r.value("map"), std::to_string(demo_data::kClearingMap));
     const int pause = std::atoi(r.value("pause").c_str());

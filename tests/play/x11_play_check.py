@@ -11,8 +11,9 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
 stops the party, then Escape, Load game and SAVE.097 (the clearing, its
-party on the battlefield's back row), Alt+F8 for the debug battle and a
-right click on its tactical window: every member flees, the clearing
+party on the battlefield's back row), Alt+F8 for the debug battle, a
+right click on each square of its tactical window's back row (the flight)
+and its round button: every member flees, the clearing
 again; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
@@ -95,8 +96,11 @@ FIRST_SLOT = (49, 28)
 # The load list's second entry: with the first start's SAVE.001 it lists
 # SAVE.001, 097, 098 and 099, one 12-pixel row each from y 62.
 LOAD_BACK_ROW = (180, 81)
-# The battle's stand-in tactical window (211 x 175 at (74, 7)).
-TACTICAL_WINDOW = (180, 90)
+# The battle's tactical window (211 x 175 at (74, 7)): the middles of the
+# back row's six squares (82 + 32c, 128, 32 x 24) and its round button
+# (138, 155, 80 x 13).
+BACK_ROW_SQUARES = [(98 + 32 * c, 140) for c in range(6)]
+ROUND_BUTTON = (178, 161)
 # The pointer rests here on the map when pictures are compared.
 MAP_REST = (124, 114)
 # The party's figure on map 300 at the start position (game pixels x0, y0,
@@ -614,8 +618,10 @@ def dungeon_exit(c, start, in_3d):
 def debug_battle_flight(c):
     """Escape, Load game, SAVE.097: the clearing, its party on the
     battlefield's back row. Alt+F8 (debug mode is on) starts the debug
-    battle, whose background replaces the map; a right click on the
-    tactical window lets every member flee: the clearing as before."""
+    battle, whose background replaces the map; a right click on each
+    square of the tactical window's back row gives the member there the
+    flight (its action icon shows), and the round button lets them flee:
+    the clearing as before."""
     before = c.shot()
     c.key("Escape")
     menu = c.settle("the main menu over the 3D map", [before], change=ON_THE_MAP["change"])
@@ -625,7 +631,12 @@ def debug_battle_flight(c):
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
     c.alt_key("F8")
     battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
-    c.right_click_at(TACTICAL_WINDOW)
+    for square in BACK_ROW_SQUARES:
+        c.right_click_at(square)
+    chosen = c.settle("the flight chosen on the back row", [battle])
+    c.point(ROUND_BUTTON)
+    c.settle("the pointer on the round button", [chosen])
+    c.left_click()
     c.point(MAP_REST)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
     if differing(after, clearing) > ON_THE_MAP["noise"]:

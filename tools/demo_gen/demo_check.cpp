@@ -671,9 +671,8 @@ void CheckCombat(const Index& ix, Problems* p) {
     for (uint16_t n = 1; n <= kTacticalIcons; n++)
         if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, &keep)) {
             const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
-            if (icon->size() != 6 + size_t(kTacticalIconW) * kTacticalIconH || Get16(*icon, 0) != kTacticalIconW ||
-                Get16(*icon, 2) != kTacticalIconH)
-                Report(p, name, "not one %d x %d frame", kTacticalIconW, kTacticalIconH);
+            if (icon->size() != size_t(kTacticalIconW) * kTacticalIconH)
+                Report(p, name, "not %d x %d pixels", kTacticalIconW, kTacticalIconH);
         }
 }
 

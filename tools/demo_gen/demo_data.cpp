@@ -1004,13 +1004,10 @@ Bytes MonsterCharacter(const CharacterTraits& traits, uint8_t strategy, uint8_t 
     return r;
 }
 
-// A tactical icon: one 32 x 48 frame, a figure in the character's colour.
+// A tactical icon: the 32 x 48 pixels alone (the tactical window draws the
+// block as it is), a figure in the character's colour.
 Bytes TacticalIcon(uint8_t cloth) {
     Bytes out;
-    Add16(out, kTacticalIconW);
-    Add16(out, kTacticalIconH);
-    out.push_back(0);
-    out.push_back(1);
     for (int y = 0; y < kTacticalIconH; y++)
         for (int x = 0; x < kTacticalIconW; x++) {
             const int dx = x - kTacticalIconW / 2, dy = y - 8;
