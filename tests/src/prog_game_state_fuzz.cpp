@@ -2,8 +2,8 @@
 // check of a saved game-state library against INITIAL's recorded header, the
 // flag arrays with any type, bit number and mode, and the member keys with
 // any party list, conditions and key code; magic's start over any
-// SPELLDAT.DAT with every spell query and change, and the timed spell
-// effects over any records a saved game brings.
+// SPELLDAT.DAT with every spell query and change and the spell list window's
+// list, and the timed spell effects over any records a saved game brings.
 //
 // Input: byte 0 the number of table entries (0-16), then per entry u16 type,
 // u16 library, u16 count and 100 u32 lengths while the input lasts; then
@@ -19,7 +19,10 @@
 // most the byte of its bit and only after a legal call, Read_bit gave 0 or a
 // single bit, the keys returned 1 exactly for their twelve codes, and nothing
 // is left claimed; Init_magic accepted exactly the spell data of 770 bytes
-// or more, every query answered the file's byte or the neutral value,
+// or more, every query answered the file's byte or the neutral value, the
+// spell list held each known spell with a handler once with its status and
+// casts by the rules and nothing past its count, the target choice outside
+// combat wrote the fields its target type calls for,
 // strengths stayed within 0-10000, a timed-effect call wrote only inside the
 // 37 records and Exit_magic gave every handle back.
 #include <cstdio>
@@ -38,6 +41,10 @@
 #include "platform/vfs.h"
 #include "src/debug.h"
 #include "src/magic.h"
+#include "src/spell_list_window.h"
+#include "src/magic_targets.h"
+#include "src/party.h"
+#include "src/ui/membrsel.h"
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
 #include "src/xld_writer.h"
@@ -74,7 +81,7 @@ using fuzz::check;
 constexpr uint32_t kSpacer = 64;
 constexpr uint8_t kSpacerByte = 0xD5;
 std::mt19937_64 g_rng;
-uint64_t g_checks = 0, g_flag_calls = 0, g_keys = 0, g_spell_files = 0, g_spell_accepted = 0, g_effect_calls = 0;
+uint64_t g_checks = 0, g_flag_calls = 0, g_keys = 0, g_spell_files = 0, g_spell_accepted = 0, g_spell_lists = 0, g_spell_entries = 0, g_target_choices = 0, g_effect_calls = 0;
 std::string g_dir;
 
 uint32_t rnd(uint32_t n) {
@@ -225,6 +232,7 @@ uint32_t any_caster() {
     c->life_points = uint16_t(g_rng());
     c->max_life_points = uint16_t(g_rng());
     c->spell_points = uint16_t(rnd(2) ? rnd(40) : g_rng());
+    c->spell_classes = uint8_t(g_rng());
     c->attributes[4].value = uint16_t(rnd(2) ? rnd(200) : g_rng());
     c->attributes[7].value = uint16_t(rnd(2) ? rnd(200) : g_rng());
     for (int i = 0; i < SPELL_CLASS_COUNT; i++) c->known_spells[i] = uint32_t(g_rng());  // packed: no references
@@ -232,6 +240,84 @@ uint32_t any_caster() {
         c->spell_strengths[i] = uint16_t(rnd(2) ? rnd(10001) : g_rng());
     MEM_ReleasePointer(h);
     return h;
+}
+
+// The spell list of the caster as the spell list window shows it: only
+// known spells of his classes that have a handler, each at most once, with
+// a status and casts by the rules, whatever the data and the character hold.
+void spell_list(uint32_t caster, const std::vector<uint8_t>& file) {
+    static SpellListEntry entries[SPELL_LIST_MOST_ENTRIES + 1];
+    std::memset(entries, 0xA5, sizeof entries);
+    const uint16_t count = Build_spell_list(caster, entries);
+    g_spell_lists++;
+    g_spell_entries += count;
+    check(count <= SPELL_LIST_MOST_ENTRIES, "more entries than spells");
+    const uint8_t* past = reinterpret_cast<const uint8_t*>(entries + count);
+    for (size_t i = 0; i < sizeof entries - count * sizeof *entries; i++) check(past[i] == 0xA5, "written past the list");
+    const uint16_t points = Get_spell_points(caster), location = Get_cast_location();
+    uint32_t seen[SPELL_CLASSES] = {};
+    for (uint16_t i = 0; i < count; i++) {
+        const SpellListEntry& e = entries[i];
+        check(e.spell_class < SPELL_CLASSES && Is_spell_implemented(e.spell_class, e.number), "a spell without handler");
+        check(Character_has_spell_class(caster, e.spell_class) && Character_knows_spell(caster, e.spell_class, e.number),
+              "a spell the caster does not know");
+        check(!(seen[e.spell_class] >> e.number & 1), "a spell listed twice");
+        seen[e.spell_class] |= 1u << e.number;
+        check(e.strength_percent >= 1 && e.strength_percent <= 327, "strength percent");
+        const uint8_t locations = file[(e.spell_class * MAX_SPELL_NUMBER + e.number - 1u) * SPELL_RECORD_SIZE];
+        check((e.status == SPELL_LIST_NOT_HERE) == !(locations >> location & 1), "not here by another rule");
+        const uint16_t cost = Get_spell_cost(e.spell_class, e.number);
+        switch (e.status) {
+        case SPELL_LIST_CASTABLE: check(e.casts == (cost ? points / cost : 1), "casts"); break;
+        case SPELL_LIST_LIFE_POINTS: check(e.casts == 1, "casts with life points"); break;
+        case SPELL_LIST_NOT_HERE:
+        case SPELL_LIST_CANNOT_PAY: check(e.casts == 0, "casts of a spell that cannot be cast"); break;
+        default: check(false, "status");
+        }
+    }
+}
+
+// The member requester's answers in the target choice: a member 1-6, 0 or
+// 0xFFFF (none), as the requester gives them.
+uint16_t g_member_answer = 0;
+uint16_t answer_member(uint32_t, uint32_t, uint16_t) { return g_member_answer; }
+
+// The target choice outside combat of every spell, by whatever target type
+// the data give: the member requester answers at random; with no member in
+// the party the item requester finds nobody. The fields follow the type.
+void target_choice() {
+    uint16_t party[PARTY_SLOTS + 1];
+    std::memcpy(party, PartyList, sizeof party);
+    std::memset(PartyList, 0, sizeof party);
+    auto* const saved_hook = Select_party_member_hook;
+    Select_party_member_hook = &answer_member;
+    for (uint16_t c = 0; c < SPELL_CLASSES; c++)
+        for (uint16_t n = 1; n <= SpellClassCounts[c]; n++) {
+            const uint16_t answers[] = {0, 0xFFFF, uint16_t(1 + rnd(6))};
+            g_member_answer = answers[rnd(3)];
+            const bool member = g_member_answer >= 1 && g_member_answer <= 6;
+            SpellRequest = SpellRequestRecord{};
+            SpellRequest.Class = c;
+            SpellRequest.Number = n;
+            const uint16_t type = Get_spell_targets(c, n);
+            const uint16_t result = Select_spell_target();
+            g_target_choices++;
+            check(SpellRequest.Target_slot == 0xFFFF && SpellRequest.Target_squares == 0, "targets outside combat");
+            uint16_t members = 0, expected = 1;
+            if (type == 1) {
+                expected = member;
+                members = member ? uint16_t(1u << g_member_answer) : 0;
+            } else if (type == 4) {
+                members = 0x7E;
+            } else if (type == 64 || type == 128) {
+                expected = 0;
+            }
+            check(result == expected, "target choice result");
+            check(SpellRequest.Target_members == members, "target members");
+        }
+    Select_party_member_hook = saved_hook;
+    std::memcpy(PartyList, party, sizeof party);
+    SpellRequest = SpellRequestRecord{};
 }
 
 // Magic's start on the rest of the input as SPELLDAT.DAT, the queries on
@@ -274,6 +360,8 @@ void spell_data(const Reader& in) {
                 check(exists || strength == 0, "strength of a spell that does not exist");
                 check(!change || (strength >= 0 && strength <= MAX_SPELL_STRENGTH), "strength range");
             }
+        spell_list(caster, file);
+        if (!In_combat) target_choice();
         MEM_KillMemory(caster);
         DebugSwitch = In_combat = 0;
     }
@@ -364,9 +452,11 @@ void fuzz_one(const uint8_t* data, size_t size) {
 void fuzz_teardown() {
     std::printf("library checks %llu, flag calls %llu, keys %llu\n", static_cast<unsigned long long>(g_checks),
                 static_cast<unsigned long long>(g_flag_calls), static_cast<unsigned long long>(g_keys));
-    std::printf("spell data files %llu (accepted %llu), timed-effect calls %llu\n",
+    std::printf("spell data files %llu (accepted %llu), spell lists %llu (%llu entries), target choices %llu, timed-effect calls %llu\n",
                 static_cast<unsigned long long>(g_spell_files), static_cast<unsigned long long>(g_spell_accepted),
-                static_cast<unsigned long long>(g_effect_calls));
+                static_cast<unsigned long long>(g_spell_lists),
+                static_cast<unsigned long long>(g_spell_entries),
+                static_cast<unsigned long long>(g_target_choices), static_cast<unsigned long long>(g_effect_calls));
     End_test_dialogue();
     MEM_Exit();
     DOS_Exit();
