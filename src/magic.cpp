@@ -12,11 +12,11 @@
 #include "src/game_errors.h"
 #include "src/gametext.h"
 #include "src/map/map.h"
+#include "src/party_spells.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/combat/combat.h"
 #include "src/standins/combat.h"
-#include "src/standins/magic.h"
 #include "src/standins/spells.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
@@ -32,24 +32,25 @@ namespace {
 const char kSource[] = "src\\magic";
 
 // ---- The handler table ----------------------------------------------------------
-// Party: the spells that act outside combat; combat: the combat spell
-// handlers. Each row is labelled by spell number and as long as its class's
-// count.
-SpellHandler* const P = &Standin_party_spell_handler;
+// The spells that act on the party by name (party_spells.h); C: the combat
+// spell handlers. Each row is labelled by spell number and as long as its
+// class's count.
 SpellHandler* const C = &Standin_combat_spell_handler;
 
 SpellHandler* const kRow0[] = {
     /*  1 */ C, /*  2 */ nullptr, /*  3 */ nullptr, /*  4 */ C, /*  5 */ C, /*  6 */ C, /*  7 */ C,
-    /*  8 */ C, /*  9 */ P, /* 10 */ C, /* 11 */ C, /* 12 */ C, /* 13 */ C, /* 14 */ C,
-    /* 15 */ C, /* 16 */ nullptr, /* 17 */ P, /* 18 */ P, /* 19 */ P, /* 20 */ C, /* 21 */ P,
+    /*  8 */ C, /*  9 */ &Spell_heal_small, /* 10 */ C, /* 11 */ C, /* 12 */ C, /* 13 */ C, /* 14 */ C,
+    /* 15 */ C, /* 16 */ nullptr, /* 17 */ &Spell_cure_condition_6, /* 18 */ &Spell_cure_condition_7,
+    /* 19 */ &Spell_cure_condition_1, /* 20 */ C, /* 21 */ &Spell_light,
 };
 SpellHandler* const kRow1[] = {
-    /*  1 */ P, /*  2 */ P, /*  3 */ P, /*  4 */ C, /*  5 */ P, /*  6 */ C,
-    /*  7 */ nullptr, /*  8 */ nullptr, /*  9 */ C, /* 10 */ C, /* 11 */ P,
+    /*  1 */ &Spell_restore, /*  2 */ &Spell_reveal_map, /*  3 */ &Spell_restore, /*  4 */ C,
+    /*  5 */ &Spell_heal_large, /*  6 */ C, /*  7 */ nullptr, /*  8 */ nullptr, /*  9 */ C, /* 10 */ C,
+    /* 11 */ &Spell_rest,
 };
 SpellHandler* const kRow2[] = {
     /*  1 */ C, /*  2 */ C, /*  3 */ C, /*  4 */ C, /*  5 */ C,
-    /*  6 */ C, /*  7 */ P, /*  8 */ C, /*  9 */ C, /* 10 */ C,
+    /*  6 */ C, /*  7 */ &Spell_heal_medium, /*  8 */ C, /*  9 */ C, /* 10 */ C,
 };
 SpellHandler* const kRow3[] = {
     /*  1 */ C, /*  2 */ C, /*  3 */ C, /*  4 */ C, /*  5 */ C, /*  6 */ C, /*  7 */ C, /*  8 */ C,

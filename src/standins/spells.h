@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "src/standins/magic.h"
-
 // Stands in the handler table for every combat spell; notes the call with
-// the spell of the request.
+// the spell of the request and the strength.
 void Standin_combat_spell_handler(uint16_t strength);
+struct StandinSpellCalls {
+    uint32_t count;
+    uint16_t spell_class, spell, strength;
+};
 extern StandinSpellCalls Standin_combat_spell_calls;

@@ -2,8 +2,9 @@
 // check of a saved game-state library against INITIAL's recorded header, the
 // flag arrays with any type, bit number and mode, and the member keys with
 // any party list, conditions and key code; magic's start over any
-// SPELLDAT.DAT with every spell query and change and the spell list window's
-// list, and the timed spell effects over any records a saved game brings.
+// SPELLDAT.DAT with every spell query and change, a cast's payment and the
+// spell list window's list, and the timed spell effects over any records a
+// saved game brings.
 //
 // Input: byte 0 the number of table entries (0-16), then per entry u16 type,
 // u16 library, u16 count and 100 u32 lengths while the input lasts; then
@@ -45,6 +46,7 @@
 #include "src/magic_targets.h"
 #include "src/party.h"
 #include "src/ui/membrsel.h"
+#include "src/magic_casting.h"
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
 #include "src/xld_writer.h"
@@ -360,6 +362,17 @@ void spell_data(const Reader& in) {
                 check(exists || strength == 0, "strength of a spell that does not exist");
                 check(!change || (strength >= 0 && strength <= MAX_SPELL_STRENGTH), "strength range");
             }
+        // A cast paid from the caster's own points: never more life or
+        // spell points than before, a strength of at least 1.
+        SpellRequest = SpellRequestRecord{};
+        SpellRequest.Class = uint16_t(rnd(9));
+        SpellRequest.Number = uint16_t(rnd(33));
+        SpellRequest.Source_slot = 0xFFFF;
+        SpellRequest.Caster_handle = caster;
+        const uint16_t life = Get_life_points(caster), points = Get_spell_points(caster);
+        check(Pay_for_spell() >= 1, "a cast of strength 0");
+        check(Get_life_points(caster) <= life && Get_spell_points(caster) <= points, "a payment raised the points");
+        SpellRequest = SpellRequestRecord{};
         spell_list(caster, file);
         if (!In_combat) target_choice();
         MEM_KillMemory(caster);

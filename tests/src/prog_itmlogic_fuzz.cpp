@@ -1,6 +1,7 @@
 // Fuzz program of the item and character readers (tests/support/fuzz_driver.h):
 // item lookups over any item list and name file, and every character
-// accessor over any record, whose item slots name any item number.
+// accessor over any record, whose item slots name any item number, and one
+// use of a spell item's charge from any slot.
 //
 // Input: byte 0 x 4 bytes of item list, byte 1 x 4 bytes of item names,
 // byte 2 the text language (bits 0-1), the debug switch (bit 2) and a record
@@ -12,7 +13,8 @@
 // ASan, poisoned while the readers run). After each round: every record
 // address handed out lies inside the item list, every name is a prefix of its
 // field, results stay in their ranges, the record's bytes change only where a
-// setter wrote, the spacers are intact and nothing is left claimed.
+// setter wrote, a charge's use changed only its slot's packet, never raising
+// its quantity or charges, the spacers are intact and nothing is left claimed.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "src/debug.h"
 #include "src/invento.h"
 #include "src/itmlogic.h"
+#include "src/magic_casting.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"
 #include "src/party_logic.h"
@@ -54,6 +57,7 @@ constexpr uint8_t kSpacerByte = 0xD5;
 std::mt19937_64 g_rng;
 uint64_t g_lookups = 0;
 uint64_t g_records = 0;
+uint64_t g_charges = 0;
 
 uint32_t rnd(uint32_t n) {
     return n ? static_cast<uint32_t>(g_rng() % n) : 0;
@@ -222,6 +226,31 @@ void character_accessors(const Block& record) {
     g_records++;
 }
 
+// One use of the charge of any slot (0-34) of the record: only that slot's
+// packet changes, its quantity and charges never rise, and an emptied packet
+// is cleared.
+void item_charge(const Block& record) {
+    const uint32_t h = record.handle;
+    if (!h) return;
+    const uint16_t slot = uint16_t(rnd(35));
+    std::vector<uint8_t> before(record.size);
+    std::memcpy(before.data(), Game_ToHost(MEM_GetPointer(h)), record.size);
+    Use_item_charge(h, slot);
+    const uint8_t* after = Game_ToHostAs<const uint8_t>(MEM_GetPointer(h));
+    const bool whole = record.size >= CHARACTER_DATA_SIZE;
+    const uint32_t from = slot >= 1 && slot <= 33 && whole ? 736 + 6u * slot : record.size;
+    for (uint32_t i = 0; i < record.size; i++)
+        check(after[i] == before[i] || (i >= from && i < from + 6), "a charge's use wrote outside its packet");
+    if (from < record.size) {
+        check(after[from] <= before[from], "a charge's use raised the quantity");
+        const bool emptied = after[from] == 0 && before[from] != 0;
+        check(emptied || after[from + 1] <= before[from + 1], "a charge's use raised the charges");
+        if (emptied)
+            for (uint32_t i = from; i < from + 6; i++) check(after[i] == 0, "an emptied packet kept bytes");
+    }
+    g_charges++;
+}
+
 }  // namespace
 
 void fuzz_setup() {
@@ -261,6 +290,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     poison(character);
     item_lookups(list, names);
     character_accessors(character);
+    item_charge(character);
     for (const MemoryHandle& m : MEM_Handles)
         check(m.block == 0 || m.claims == 0 || &m == MEM_HandleRecord(list.spacer) ||
                   &m == MEM_HandleRecord(names.spacer) || &m == MEM_HandleRecord(character.spacer),
@@ -274,8 +304,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 void fuzz_teardown() {
-    std::printf("item lookups %llu, character records %llu\n", static_cast<unsigned long long>(g_lookups),
-                static_cast<unsigned long long>(g_records));
+    std::printf("item lookups %llu, character records %llu, charges used %llu\n",
+                static_cast<unsigned long long>(g_lookups), static_cast<unsigned long long>(g_records),
+                static_cast<unsigned long long>(g_charges));
     DebugSwitch = 0;
     MEM_Exit();
 }

@@ -27,6 +27,9 @@
 #include "src/setup_ini.h"
 #include "src/game_state.h"
 #include "src/magic.h"
+#include "src/magic_casting.h"
+#include "src/events/text_event.h"
+#include "src/itmlogic.h"
 #include "src/dialogue/dialogue_log.h"
 #include "src/prtlogic.h"
 #include "src/game_state_files.h"
@@ -417,6 +420,24 @@ protected:
         EXPECT_EQ(handle_bytes(h), std::string(want.begin(), want.end())) << what;
         MEM_KillMemory(h);
     }
+    // The game's services started on the demo directory as a game's start
+    // starts them, ready for a new game or a saved one, and ended again.
+    void Start_game_services() {
+        Current_language = LANGUAGE_ENGLISH;
+        ASSERT_EQ(Init_system_texts(), 1);
+        ASSERT_EQ(Init_game_state(), 1);
+        ASSERT_EQ(Scan_initial_game_files(), 1);
+        Permanent_modification_list = Visit_modification_list = 0;
+        Dialogue_log = 0;  // none of this memory manager's
+    }
+    void End_game_services() {
+        Free_party_data();
+        Free_modification_list(Permanent_modification_list);
+        Free_modification_list(Visit_modification_list);
+        Permanent_modification_list = Visit_modification_list = 0;
+        Exit_game_state();
+        Exit_system_texts();
+    }
     Tree tree_;
 };
 
@@ -655,12 +676,7 @@ TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
 // A new game on the demo directory: Tamsin's spells are answered from the
 // generated spell data and system texts.
 TEST_F(DemoOnGameServices, ANewGameAnswersTamsinsSpellQueries) {
-    Current_language = LANGUAGE_ENGLISH;
-    ASSERT_EQ(Init_system_texts(), 1);
-    ASSERT_EQ(Init_game_state(), 1);
-    ASSERT_EQ(Scan_initial_game_files(), 1);
-    Permanent_modification_list = Visit_modification_list = 0;
-    Dialogue_log = 0;  // none of this memory manager's
+    ASSERT_NO_FATAL_FAILURE(Start_game_services());
     ASSERT_EQ(Start_game(0, 0), 1) << ::testing::PrintToString(data_test::error_lines());
     const uint32_t tamsin = PartyMemberHandles[0].character_data;
     ASSERT_NE(tamsin, 0u);
@@ -692,14 +708,72 @@ TEST_F(DemoOnGameServices, ANewGameAnswersTamsinsSpellQueries) {
     EXPECT_EQ(Get_spell_strength(tamsin, 0, 9), 204);
     EXPECT_TRUE(data_test::error_lines().empty());
 
-    Free_party_data();
-    Free_modification_list(Permanent_modification_list);
-    Free_modification_list(Visit_modification_list);
-    Permanent_modification_list = Visit_modification_list = 0;
-    Exit_game_state();
-    Exit_system_texts();
+    End_game_services();
     EXPECT_EQ(Magic_event_set_handle | Magic_event_texts_handle | Spell_data_handle, 0u);
     Dialogue_log = 0;  // the new game's log goes with the memory manager
+    expect_clean();
+}
+
+// SAVE.099's Ilsa carries the charged wand and the stack of scrolls; event
+// set 3's Action chain takes a cast of the warded spell: its text shows, the
+// cast pays nothing and no handler runs, while the wand's cast is paid.
+TEST_F(DemoOnGameServices, IlsasSpellItemsAndTheWardedCast) {
+    ASSERT_NO_FATAL_FAILURE(Start_game_services());
+    ASSERT_EQ(Load_saved_game(demo_data::kClearingSavedGame, 0), 1);
+    restoring_saved_game = 0;
+    ASSERT_EQ(Load_party_data(), 1);
+    const uint32_t ilsa = PartyMemberHandles[2].character_data;
+    ASSERT_NE(ilsa, 0u);
+    const auto packet = [&](uint16_t slot) {
+        ItemPacket p;
+        std::memcpy(&p, handle_bytes(ilsa).data() + 736 + 6 * slot, sizeof p);
+        return p;
+    };
+    const auto item = [&](const ItemPacket& p) {
+        const uint32_t d = Get_item_data(Game_ToGame(&p));
+        const ItemData copy = d ? *Game_ToHostAs<const ItemData>(d) : ItemData{};
+        if (d) Release_item_data();
+        return copy;
+    };
+    const ItemPacket wand = packet(11), scrolls = packet(12);
+    EXPECT_EQ(wand.item, demo_data::kMendingWandItem);
+    EXPECT_EQ(wand.charges, demo_data::kMendingWandCharges);
+    EXPECT_EQ(scrolls.item, demo_data::kLightScrollItem);
+    EXPECT_EQ(scrolls.quantity, demo_data::kLightScrolls);
+    EXPECT_EQ(item(wand).spell_class * 100 + item(wand).spell_number, 207);
+    EXPECT_EQ(item(scrolls).flags & ITEM_FLAG_STACKABLE, ITEM_FLAG_STACKABLE);
+    EXPECT_EQ(item(scrolls).spell_class * 100 + item(scrolls).spell_number, 21);
+
+    static std::vector<uint16_t> texts;
+    texts.clear();
+    const TextEventWindows saved = Text_event_windows;
+    Text_event_windows.block_text = [](uint32_t, uint16_t n) { texts.push_back(n); };
+    Set_spell_points(ilsa, 16);
+    Set_condition(ilsa, 6);
+    const auto cast = [&](uint16_t spell_class, uint16_t spell, uint16_t source) {
+        SpellRequest = SpellRequestRecord{};
+        SpellRequest.Class = spell_class;
+        SpellRequest.Number = spell;
+        SpellRequest.Source_slot = source;
+        SpellRequest.Target_slot = 0xFFFF;
+        SpellRequest.Caster_member = 3;
+        SpellRequest.Caster_handle = ilsa;
+        SpellRequest.Target_members = 1u << 3;
+        return Perform_action(Fill_inventory_cast_template(3, spell_class, spell));
+    };
+    EXPECT_EQ(cast(demo_data::kWardedSpellClass, demo_data::kWardedSpellNumber, 0xFFFF), 0);
+    EXPECT_EQ(texts, std::vector<uint16_t>{1});
+    EXPECT_EQ(Get_spell_points(ilsa), 16) << "not paid";
+    EXPECT_EQ(Get_conditions(ilsa) & (1u << 6), 1u << 6) << "no handler ran";
+    EXPECT_EQ(cast(2, 7, 11), 1);
+    EXPECT_EQ(packet(11).charges, demo_data::kMendingWandCharges - 1);
+    EXPECT_EQ(texts.size(), 1u);
+    Text_event_windows = saved;
+    SpellRequest = SpellRequestRecord{};
+
+    for (uint16_t m = 0; m <= 6; m++) PartyList[m] = 0;
+    End_game_services();
+    Dialogue_log = 0;
     expect_clean();
 }
 
@@ -719,6 +793,7 @@ TEST_F(DemoOnGameServices, NpcSoundSamplesLoad) {
     }
     EXPECT_EQ(sets, (std::set<uint16_t>{0, 1, 2, 4}));
     EXPECT_EQ(samples, (std::set<uint16_t>{11, 56, 151}));
+    samples.insert(demo_data::kPartySpellSample);
     for (const uint16_t n : samples) {
         const Bytes& want = Sub("XLDLIBS/SAMPLES0.XLD", n);
         EXPECT_GT(want.size(), 1000u) << n;

@@ -765,6 +765,9 @@ void CheckCombatView(const Index& ix, Problems* p) {
     if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, &keep))
         if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, "XLDLIBS/SONGS0.XLD", "song %u is no XMIDI file", kCombatSong);
     Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kHitSample, p, &keep);
+    // The party spells' sound and the spell missiles'.
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p, &keep);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p, &keep);
     xld_writer::Library palette_keep, table_keep;
     for (int b = 1; b <= kCombatBackgrounds; b++) {
         const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, &palette_keep, false);

@@ -493,7 +493,9 @@ Bytes Figure(int w, int h, uint8_t cloth) {
 // integer waves. 11 a low hum that loops, 56 a short rising whistle (an
 // alert), 151 four soft footfalls (also the wolves' growl, played faster);
 // the locks' 104 a metal click (an item dropped on a padlock) and 108 a
-// snapping noise (a trap set off); the battles' 268 a short thud (a hit).
+// snapping noise (a trap set off); the battles' 268 a short thud (a hit);
+// the party spells' 38 a two-tone chime, the spell missiles' 201 bursts of
+// noise.
 constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151, kLockSample = 104, kTrapSample = 108;
 Bytes Sample(uint16_t n) {
     Bytes out;
@@ -512,6 +514,13 @@ Bytes Sample(uint16_t n) {
             const int env = (700 - i) / 6;
             const int noise = int(Noise(uint32_t(i), 0, n) % 32) - 16;
             out.push_back(uint8_t(128 + ((i / 9) & 1 ? env : -env) / 2 + noise * env / 120));
+        }
+    } else if (n == kPartySpellSample) {
+        int phase = 0;
+        for (int i = 0; i < 2400; i++) {
+            phase += 70 + (i < 1200 ? 0 : 35);  // two rising tones, a fifth apart
+            const int env = i < 100 ? i / 3 : (2400 - i) / 70;
+            out.push_back(uint8_t(128 + ((phase >> 8) & 1 ? env : -env)));
         }
     } else if (n == kAlertSample) {
         int phase = 0;
@@ -644,6 +653,12 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
+        case kMendingWandItem:
+            MenuItemPicture(11, c);
+            break;
+        case kLightScrollItem:
+            MenuItemPicture(8, c);
+            break;
         case kKeyItem:  // a key: ring, shaft and bit
             c.Frame(2, 2, 5, 5, kGrey + 4);
             c.Box(7, 4, 7, 1, kGrey + 4);
@@ -735,12 +750,19 @@ constexpr Item kItems[] = {
     {6, 4, 3, 2, 0, 0, 0, 0, 0, 4, 0, 800, 60, {"Bogen", "Bow", "Arc"}, 0, 0, 0, 0, 0, 0, kArrowKind, 1},
     {7, 6, 3, 0, 0, 0, 0, 0x04, 0, 0, 0, 10, 1, {"Pfeil", "Arrow", "Fleche"}, 0, 0, 0, 0, 0, 0, kArrowKind, 1},
     {6, 4, 3, 1, 0, 0, 0, 0, 0, 2, 0, 200, 15, {"Schleuder", "Sling", "Fronde"}, 0, 0, 0, 0, 0, 0, kStoneKind, 2},
+    // Ilsa's spell items: a wand that keeps its place at 0 charges and a
+    // stack of scrolls, each cast taking one scroll away.
+    {kWandType, 0, 3, 0, 0, 0, kMendingWandCharges, 0, 0x01, 0, 0, 150, 180,
+     {"Heilstab", "Wand of mending", "Baguette de soin"}, 2, 7},
+    {0, 0, 3, 0, 0, 0, 1, 0x04, 0x01, 0, 0, 20, 40, {"Lichtrolle", "Scroll of light", "Parchemin de lumiere"}, 0, 21},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
 static_assert(kItemCount >= kLetterItem && kItems[kLetterItem - 1].item_flags == 0x02);
 static_assert(kItemCount == kDemoItemCount && kItems[kLockPickItem - 1].type == 21 && kItems[kCharmItem - 1].type == 16);
 static_assert(kItemCount >= kWolfPeltItem && kItems[kWolfPeltItem - 1].price == 25);
+static_assert(kItems[kMendingWandItem - 1].spell_class == 2 && kItems[kMendingWandItem - 1].spell_number == 7 &&
+              kItems[kLightScrollItem - 1].item_flags == 0x04 && kItems[kLightScrollItem - 1].spell_number == 21);
 static_assert(kItems[kBowItem - 1].ammunition_kind == kItems[kArrowsItem - 1].ammunition_kind &&
               kItems[kSlingItem - 1].type == 6 && kItems[kSlingItem - 1].ammunition_kind == kStoneKind);
 
@@ -1036,7 +1058,7 @@ constexpr uint8_t kTextEvent = 4, kSignalEvent = 15, kAskSurrenderEvent = 28;
 
 // ---- Answered actions ----------------------------------------------------------
 
-constexpr uint8_t kActionEvent = 14, kOffsetEvent = 25;
+constexpr uint8_t kActionEvent = 14, kOffsetEvent = 25, kExecuteEvent = 20;
 constexpr uint8_t kNewGameAction = 55, kSignalAction = 57;
 
 // A block with bytes 1 to 5 and word 6 (word 8 unused).
@@ -1048,20 +1070,37 @@ Bytes FullBlock(uint8_t type, std::initializer_list<uint8_t> bytes, uint16_t wor
     return b;
 }
 
-// Global set 1 or 2: chain 0 a Text event of text 0, chain 1 an Action
-// chain answering `action` (value `value`, sub-value `sub_value`; 32000
-// and 255 any) with a message window of text 1.
-Bytes AnsweringEventSet(uint8_t action, uint16_t value, uint8_t sub_value) {
+// A global set: chain 0 a Text event of text 0, chain 1 the Action event
+// (`action`, value `value`, sub-value `sub_value`; 32000 and 255 any)
+// followed by `answer`, blocks 2 on, each leading to the next.
+Bytes ActionChainSet(uint8_t action, uint16_t value, uint8_t sub_value, std::vector<Bytes> answer) {
     Bytes out;
     Add16(out, 2);
     Add16(out, 0);
     Add16(out, 0);
     Add16(out, 1);
-    for (const Bytes& b : {EventBlock(kTextEvent, 1, 0, 0xFFFF),
-                           FullBlock(kActionEvent, {action, 0xFF, sub_value}, value, 2),
-                           EventBlock(kTextEvent, 1, 1, 0xFFFF)})
-        out.insert(out.end(), b.begin(), b.end());
+    std::vector<Bytes> blocks = {EventBlock(kTextEvent, 1, 0, 0xFFFF),
+                                 FullBlock(kActionEvent, {action, 0xFF, sub_value}, value, 2)};
+    for (size_t i = 0; i < answer.size(); i++) {
+        Put16(answer[i], 10, uint16_t(i + 1 < answer.size() ? 3 + i : 0xFFFF));
+        blocks.push_back(answer[i]);
+    }
+    for (const Bytes& b : blocks) out.insert(out.end(), b.begin(), b.end());
     return out;
+}
+
+// Global set 1 or 2: the Action chain answers with a message window of
+// text 1.
+Bytes AnsweringEventSet(uint8_t action, uint16_t value, uint8_t sub_value) {
+    return ActionChainSet(action, value, sub_value, {EventBlock(kTextEvent, 1, 1, 0xFFFF)});
+}
+
+// Global set 3: the Action chain takes a cast of the warded spell: a
+// message window of text 1, then an Execute event (mode 1) that refuses
+// the cast.
+Bytes WardingEventSet() {
+    return ActionChainSet(kCastAction, kWardedSpellClass, kWardedSpellNumber,
+                          {EventBlock(kTextEvent, 1, 1, 0), EventBlock(kExecuteEvent, 1, 0, 0)});
 }
 
 // An event set of `chains` chains, each a single Text event (message window)
@@ -1094,7 +1133,7 @@ const std::vector<std::string> kEventTexts[6] = {
     {},
     {"The air smells of rain and woodsmoke."},
     {"The item glows faintly for a moment."},
-    {"A tingle of magic runs through your fingers."},
+    {"A tingle of magic runs through your fingers.", kWardedSpellText},
     {"Tamsin hums an old marching song."},
     {"Tamsin checks the straps of her pack."},
 };
@@ -1206,7 +1245,6 @@ Bytes CorwenGreetingSet() {
 }
 // ---- Corwen answers the standard entries (demo_data.h) -----------------------------
 
-constexpr uint8_t kExecuteEvent = 20;
 constexpr uint8_t kWordAction = 0, kItemAction = 1, kJoinAction = 4, kLeaveAction = 5, kEndAction = 7;
 
 // Chains of set 7 answering the word "pond" (his topics become his own
@@ -2748,6 +2786,7 @@ void Build_demo_tree(Tree* out) {
         for (int s = 1; s <= 5; s++) sets.push_back(EventSet(int(kEventTexts[s].size())));
         sets[0] = AnsweringEventSet(kNewGameAction, 32000, 255);
         sets[1] = AnsweringEventSet(kSignalAction, kSignalNumber, 0);
+        sets[2] = WardingEventSet();
         static_assert(kCorwenSets[0] == 6 && kCorwenSets[1] == 7);
         sets.push_back(CorwenGreetingSet());
         sets.push_back(CorwenAnswerSet());
@@ -2773,10 +2812,14 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "PARTGR0.XLD"] = NumberedLibrary(big_figures, 0);
     t.files[x + "NPCKL0.XLD"] =
         Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), Figure(16, 32, kGrey + 4)});
-    t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)}, {kAlertSample, Sample(kAlertSample)}}, 0);
+    t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)},
+                                                   {kAlertSample, Sample(kAlertSample)},
+                                                   {kPartySpellSample, Sample(kPartySpellSample)}},
+                                                  0);
     t.files[x + "SAMPLES1.XLD"] = NumberedLibrary(
         {{kLockSample, Sample(kLockSample)}, {kTrapSample, Sample(kTrapSample)}, {kStepSample, Sample(kStepSample)}}, 1);
-    t.files[x + "SAMPLES2.XLD"] = NumberedLibrary({{kHitSample, Sample(kHitSample)}}, 2);
+    t.files[x + "SAMPLES2.XLD"] =
+        NumberedLibrary({{kHitSample, Sample(kHitSample)}, {kSpellEffectSample, Sample(kSpellEffectSample)}}, 2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});
@@ -2887,7 +2930,7 @@ void Build_demo_tree(Tree* out) {
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};
     corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}, {12, Packet(kLetterItem, 1)}};
     CharacterTraits ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, {1u << 1}, {2000}, {}};
-    ilsa.slots = {{10, Packet(2, 2)}};
+    ilsa.slots = {{10, Packet(2, 2)}, {11, Packet(kMendingWandItem, 1)}, {12, Packet(kLightScrollItem, kLightScrolls)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
     CharacterTraits brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,
                            {"Brannock", "Brannock", "Brannock"}, {}, {}, {}};

@@ -266,7 +266,7 @@ std::vector<uint8_t> Merchant_stock(uint16_t n);
 // are the screens' pictures; 14, the loot's, serves the open-at-once chest.
 inline constexpr int kLockDoorX = 34, kLockDoorY = 70, kLockChestX = 34, kLockChestY = 71, kCrateX = 34,
                      kCrateY = 76, kLockStandX = 33, kLockStandY = 71;
-inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 20;
+inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 22;
 inline constexpr uint16_t kKeyBackpackSlot = 17;
 inline constexpr uint16_t kLockDoorNumber = 8, kLockDoorValue = 60, kLockChestValue = 30;
 inline constexpr uint16_t kLockChest = 1, kCrate = 2, kChestGold = 55;
@@ -482,6 +482,21 @@ inline constexpr uint8_t kArrowKind = 1, kStoneKind = 2;
 inline constexpr uint16_t kShamanMonster = 3, kPoacherMonster = 4, kViperMonster = 5;
 // Every battle plays song 26 and, at each hit, sample 268 (SAMPLES2).
 inline constexpr uint16_t kCombatSong = 26, kHitSample = 268;
+// Ilsa (character 3, in SAVE.099's party) carries a wand of mending (item
+// kMendingWandItem, spell 2:7 with kMendingWandCharges charges, backpack
+// slot 2) and a stack of kLightScrolls scrolls of light (item
+// kLightScrollItem, stackable, spell 0:21, one charge each, backpack slot 3).
+// The party spells play sample kPartySpellSample (SAMPLES0), the spell
+// effects' missiles kSpellEffectSample (SAMPLES2). Global event set 3 (kept
+// loaded by magic) holds, after its text chain, an Action chain that takes
+// every cast (action 45) of spell kWardedSpellClass:kWardedSpellNumber: it
+// shows text 1 of event texts 3 (kWardedSpellText) and refuses the cast, so
+// that spell is never paid and its handler never runs.
+inline constexpr uint16_t kMendingWandItem = 21, kLightScrollItem = 22;
+inline constexpr uint8_t kMendingWandCharges = 4, kLightScrolls = 3;
+inline constexpr uint16_t kPartySpellSample = 38, kSpellEffectSample = 201;
+inline constexpr uint8_t kCastAction = 45, kWardedSpellClass = 0, kWardedSpellNumber = 17;
+inline constexpr const char* kWardedSpellText = "The old wards of this land swallow the spell.";
 inline constexpr int kSpellDataSize = 7 * 30 * 5;
 // The combat objects' shared graphics and the blend tables of the combat
 // view: COMGFX0 sub-files 1-11, 37 and 54 (graphics blocks: frames of glows, sparks and
