@@ -3,7 +3,9 @@
 // (as drawing the scene does) and then runs the update steps of a script
 // (one a frame when it runs out), the first of them with the frame-start
 // flag, animating the COMOBs after every third step, as the combat screen
-// does. A watcher sees every frame before its steps.
+// does. A watcher sees every frame before its steps. Errors reported in a
+// frame are the tests' to check: the display's pause on a new error (which
+// waits on the real timer) is skipped.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "src/combat/combat.h"
 #include "src/combat/comobs.h"
 #include "src/game_errors.h"
+#include "src/ui/refresh.h"
 #include "src/ui/userface.h"
 #include "tests/combat/combat_fixture.h"
 #include "zk/error.h"
@@ -40,6 +43,7 @@ inline void Scripted_combat_frame(uint32_t) {
         if (++Steps % 3 == 0) Animate_COMOBs();
         Combat_steps_this_frame++;
     }
+    Error_count_seen = ERROR_num_errors;
 }
 
 // The game errors on the stack, oldest first: code and line.
