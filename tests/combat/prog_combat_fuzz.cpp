@@ -24,6 +24,13 @@
 // are back where the battle found them once all effects are ended, the
 // releases leave no block behind, nothing is claimed, no error was reported
 // after the set-up and the memory manager is sound.
+//
+// After the rounds participants shoot missiles at any square (off the field
+// too) from any body slot: the weapons and ammunition of the input's item
+// list (projectile types above 9 now and then) in the fuzzed slots, and
+// pictures from a COMGFX0 of the input's bytes. Each flight leaves no COMOB
+// and no claim behind, and reports of its own nothing but error 11 at line
+// 1608; its picture's load is given back (the blocks check).
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -44,6 +51,9 @@
 #include "src/combat/combat.h"
 #include "src/combat/tactical_window.h"
 #include "src/game_screens.h"
+#include "src/combat/comobs.h"
+#include "src/combat/comshow.h"
+#include "src/game_errors.h"
 #include "src/itmlogic.h"
 #include "src/magic.h"
 #include "src/game_state.h"
@@ -52,6 +62,7 @@
 #include "src/prtlogic.h"
 #include "src/standins/combat.h"
 #include "src/ui/layers.h"
+#include "src/ui/refresh.h"
 #include "src/ui/text_window.h"
 #include "src/ui/control.h"
 #include "src/ui/userface.h"
@@ -77,7 +88,7 @@ using Bytes = std::vector<uint8_t>;
 
 std::mt19937_64 g_rng;
 std::string g_dir;
-uint64_t g_battles = 0, g_setups = 0, g_rounds = 0, g_decided = 0;
+uint64_t g_battles = 0, g_setups = 0, g_rounds = 0, g_decided = 0, g_missiles = 0, g_bad_projectiles = 0;
 // The monsters' choices by action 0-5.
 uint64_t g_choices[COMBAT_ACTION_SPELL + 1] = {};
 
@@ -218,6 +229,67 @@ void check_monster_choices() {
     }
 }
 
+// The module name of the game's own error entries.
+uint32_t g_game_module = 0;
+
+int comobs_in_use() {
+    int n = 0;
+    for (const COMOB& c : COMOB_pool) n += (c.Flags & COMOB_IN_USE) != 0;
+    return n;
+}
+
+// Shots after the rounds: every monster on the field stands as a COMOB (a
+// small picture), so that the flights need no error.
+void shoot_missiles(uint32_t picture) {
+    std::memset(COMOB_pool, 0, sizeof COMOB_pool);
+    std::memset(Behaviour_pool, 0, sizeof Behaviour_pool);
+    COMOB_list_count = COMOB_drawn_count = Behaviour_count = 0;
+    for (CombatParticipant& m : Monster_participants) {
+        if (m.side != SIDE_MONSTER || !On_field(m)) continue;
+        m.comob = Add_COMOB();
+        COMOB& c = *COMOB_at(m.comob);
+        c.X = int32_t(rnd(400001)) - 200000, c.Y = int32_t(rnd(40001)), c.Z = int32_t(rnd(400001)) - 200000;
+        c.Size_X = c.Size_Y = uint16_t(rnd(300));
+        c.Hotspot_X = c.Hotspot_Y = 50;
+        c.Graphics = picture;
+    }
+    for (uint32_t k = rnd(5); k > 0; k--) {
+        CombatParticipant* a = any_participant();
+        if (a->side == SIDE_NONE) continue;
+        ERROR_ClearStack();
+        // The display's pause on a new error waits on the timer, which does
+        // not run here.
+        Error_count_seen = 0xFFFF;
+        const uint16_t slot = uint16_t(rnd(4) ? 1 + rnd(9) : rnd(12));
+        // Mostly an item of the list in the weapon's slot and in slot 6.
+        if (rnd(4) && slot >= 1 && slot <= 9 && MEM_GetBlockSize(a->character_data) >= CHARACTER_DATA_SIZE) {
+            auto* c = Game_ToHostAs<uint8_t>(MEM_GetPointer(a->character_data));
+            for (const uint16_t s : {slot, uint16_t(6)}) {
+                uint8_t* packet = c + Character_slot_offset(s);
+                packet[0] = uint8_t(rnd(3)), packet[4] = uint8_t(rnd(9)), packet[5] = 0;
+            }
+        }
+        const int comobs = comobs_in_use();
+        Show_missile(Participant_address(*a), uint16_t(rnd(8)), uint16_t(rnd(7)), slot);
+        g_missiles++;
+        check(comobs_in_use() == comobs, "a missile outlived its flight");
+        for (const MemoryHandle& h : MEM_Handles) check(h.block == 0 || h.claims == 0, "a missile left a claim");
+        for (uint16_t i = 0; i < ERROR_num_errors; i++) {
+            const auto* r = reinterpret_cast<const GameErrorRecord*>(ERROR_stack[i].data);
+            // What the missile code reports itself: error 11 only.
+            if (ERROR_stack[i].module_name != g_game_module || r->file_name != Game_ToGame(Comshow_source_name))
+                continue;
+            check(r->code == GAME_ERR_ILLEGAL_PROJECTILE && r->line == COMSHOW_LINE_PROJECTILE,
+                  "a missile reported an error of its own");
+            g_bad_projectiles++;
+        }
+    }
+    ERROR_ClearStack();
+    for (CombatParticipant& m : Monster_participants) m.comob = 0;
+    std::memset(COMOB_pool, 0, sizeof COMOB_pool);
+    COMOB_list_count = COMOB_drawn_count = 0;
+}
+
 uint32_t blocks_in_use() {
     uint32_t n = 0;
     for (const MemoryHandle& h : MEM_Handles) n += h.block != 0;
@@ -252,12 +324,16 @@ void fuzz_setup() {
     g_dir = fuzz::Start_game_directory("kx_combatfuzz",
                                        {{"XLDLIBS/MONGRP0.XLD", xld_writer::Build({})},
                                         {"XLDLIBS/MONCHAR0.XLD", xld_writer::Build({})},
-                                        {"XLDLIBS/TACTICO0.XLD", xld_writer::Build({})}},
+                                        {"XLDLIBS/TACTICO0.XLD", xld_writer::Build({})},
+                                        {"XLDLIBS/COMGFX0.XLD", xld_writer::Build({})}},
                                        512 * 1024);
     Reset_object_system();
     Select_party_member_hook = &Standin_record_selection;
     Show_text_window_hook = &Standin_record_text_window;
     In_combat = 1;
+    Push_game_error(GAME_ERR_ILLEGAL_PROJECTILE, 0, "");
+    g_game_module = ERROR_stack[0].module_name;
+    ERROR_ClearStack();
 }
 
 void fuzz_one(const uint8_t* data, size_t size) {
@@ -295,6 +371,14 @@ void fuzz_one(const uint8_t* data, size_t size) {
     write_host("XLDLIBS/MONGRP0.XLD", xld_writer::Build(groups));
     write_host("XLDLIBS/MONCHAR0.XLD", xld_writer::Build(characters));
     write_host("XLDLIBS/TACTICO0.XLD", xld_writer::Build(icons));
+    // The missiles' pictures (49-85): graphics blocks of the input's bytes,
+    // a frame header first now and then; some sub-files empty or missing.
+    std::vector<Bytes> pictures(rnd(8) ? 85 : 49 + rnd(36));
+    for (Bytes& p : pictures) {
+        p = feed.take(rnd(4) ? rnd(40) : 0);
+        if (p.size() >= 6 && rnd(2)) p[0] = uint8_t(rnd(6)), p[1] = 0, p[2] = uint8_t(rnd(6)), p[3] = 0, p[5] = uint8_t(rnd(4));
+    }
+    write_host("XLDLIBS/COMGFX0.XLD", xld_writer::Build(pictures));
     MEM_ClearPersistentMemory();
     XLD_Close();
 
@@ -308,6 +392,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
         r[2] = uint8_t(rnd(11));
         r[13] = uint8_t(rnd(5));
         r[14] = uint8_t(rnd(3));
+        r[20] = uint8_t(rnd(8) ? rnd(10) : g_rng());
     }
     Bytes spells(SPELL_DATA_SIZE, 0);
     for (int n = 1; n <= SpellClassCounts[0]; n++) {
@@ -375,6 +460,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
             g_rounds++;
         }
         g_decided += Combat_over;
+        const Bytes frame = {2, 0, 2, 0, 0, 1, 1, 2, 3, 4};
+        const uint32_t picture = memory_with(frame);
+        shoot_missiles(picture);
+        MEM_FreeMemory(picture);
         for (CombatParticipant& p : Party_participants)
             if (p.side) End_all_temporary_effects(Participant_address(p));
     }
@@ -405,9 +494,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
 }
 
 void fuzz_teardown() {
-    std::printf("battles %llu, set up %llu, rounds %llu, decided %llu\n", static_cast<unsigned long long>(g_battles),
-                static_cast<unsigned long long>(g_setups), static_cast<unsigned long long>(g_rounds),
-                static_cast<unsigned long long>(g_decided));
+    std::printf("battles %llu, set up %llu, rounds %llu, decided %llu, missiles %llu (illegal projectiles %llu)\n",
+                static_cast<unsigned long long>(g_battles), static_cast<unsigned long long>(g_setups),
+                static_cast<unsigned long long>(g_rounds), static_cast<unsigned long long>(g_decided),
+                static_cast<unsigned long long>(g_missiles), static_cast<unsigned long long>(g_bad_projectiles));
     std::printf("monster choices: none %llu, move %llu, close %llu, long %llu, flee %llu, spell %llu\n",
                 static_cast<unsigned long long>(g_choices[0]), static_cast<unsigned long long>(g_choices[1]),
                 static_cast<unsigned long long>(g_choices[2]), static_cast<unsigned long long>(g_choices[3]),
