@@ -6,8 +6,10 @@
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
 #include "src/combat/combat.h"
+#include "src/combat/effect_builders.h"
 #include "src/gfx_put.h"
 #include "src/ui/colours.h"
+#include "zk/error.h"
 
 uint16_t Palette_blended_in_battle = 0;
 
@@ -186,11 +188,19 @@ void Behave_emit_falling_sparkles(uint32_t entry) {
     if (!Check_COMOB(emitter, 185, kSource)) return;
     // Only in the first update of a combat frame, not in catch-up updates.
     if (!First_step_of_frame) return;
+    // A shower at the real pace outruns the pools; like every effect it
+    // then gives up quietly, so the error stack (and the pause each new
+    // error costs the screen) is spared a report per update.
+    const uint16_t depth = ERROR_num_errors;
     for (int n = 0; n < 2; n++) {
         const uint32_t sparkle = Add_COMOB();
-        if (!sparkle) return;
+        if (!sparkle) {
+            Drop_errors_since(depth);
+            return;
+        }
         if (!Add_behaviour(sparkle, 0, Game_RoutineId(&Behave_falling_sparkle))) {
             Delete_COMOB(sparkle);
+            Drop_errors_since(depth);
             return;
         }
         const COMOB& e = *COMOB_at(emitter);
@@ -214,8 +224,12 @@ void Behave_falling_sparkle(uint32_t entry) {
     }
     if (Behaviour_state<FallingSparkleState>(entry)->Is_child || !First_step_of_frame) return;
     if (draw("Behave_falling_sparkle") % 4 != 0) return;
+    const uint16_t depth = ERROR_num_errors;
     const uint32_t shed = Add_COMOB();
-    if (!shed) return;
+    if (!shed) {
+        Drop_errors_since(depth);
+        return;
+    }
     const COMOB& c = *COMOB_at(own);
     COMOB& s = *COMOB_at(shed);
     s.X = Scene_add(c.X, draw("Behave_falling_sparkle") % 1000 - 500);
@@ -227,6 +241,7 @@ void Behave_falling_sparkle(uint32_t entry) {
     const uint32_t child = Add_behaviour(shed, 0, Game_RoutineId(&Behave_falling_sparkle));
     if (!child) {
         Delete_COMOB(shed);
+        Drop_errors_since(depth);
         return;
     }
     Behaviour_state<FallingSparkleState>(child)->Is_child = 1;

@@ -374,6 +374,30 @@ TEST_F(ComobBehaviours, EmitterShowersTwoSparklesPerFrameFromTheDraws) {
     EXPECT_EQ(COMOB_list_count, 3);
 }
 
+// At the real pace (every update the first of its frame) a shower outruns
+// the pools within a few seconds; the emitter and the sparkles then give up
+// without a report, as every effect does, so no error is left on the stack.
+TEST_F(ComobBehaviours, SparkleShowerAtFullPoolsLeavesNoError) {
+    Particle_graphics[0] = graphics_of(3);
+    Particle_graphics[7] = graphics_of(2);
+    Transparency_tables = handle_with(std::string(16, '\0'));
+    const uint32_t emitter = Active_COMOB(0, 3000, 0);
+    Attach(emitter, 0, &Behave_emit_falling_sparkles);
+    Game_srand(1);
+    First_step_of_frame = 1;
+    for (int update = 0; update < 400; update++) {
+        Update_COMOBs();
+        Compact_COMOB_list();
+    }
+    EXPECT_GT(Behaviour_count + COMOB_list_count, BEHAVIOUR_COUNT / 2) << "the pools were reached";
+    EXPECT_EQ(error_codes(), std::vector<uint16_t>{});
+    // Filled to the last entry, a shed sparkle and a new one give up alike.
+    while (COMOB_list_count < COMOB_COUNT && Add_COMOB()) {
+    }
+    Update_COMOBs();
+    EXPECT_EQ(error_codes(), std::vector<uint16_t>{});
+}
+
 TEST_F(ComobBehaviours, SparklesShedOnAQuarterOfTheirDrawsAndFallToTheGround) {
     Particle_graphics[0] = graphics_of(3);
     Particle_graphics[7] = graphics_of(2);
@@ -445,7 +469,7 @@ TEST_F(ComobBehaviours, FullPoolsStopTheSparklesWithoutOrphans) {
     EXPECT_EQ(+COMOB_at(COMOB_list[1])->Nr_frames, 0);
 
     // One behaviour entry left: the first sparkle gets it, the second COMOB
-    // is deleted again and nothing more is drawn.
+    // is deleted again, nothing more is drawn and nothing is reported.
     while (Behaviour_count < BEHAVIOUR_COUNT - 1) Add_behaviour(emitter, 0, 0);
     const int before = in_use_count();
     Seen_draws = {};
@@ -453,7 +477,7 @@ TEST_F(ComobBehaviours, FullPoolsStopTheSparklesWithoutOrphans) {
     Update_COMOBs();
     EXPECT_EQ(in_use_count(), before + 1);
     EXPECT_EQ(Seen_draws.log.size(), 5u);
-    EXPECT_EQ(error_codes(), std::vector<uint16_t>{GAME_ERR_OUT_OF_BEHAVIOURS});
+    EXPECT_EQ(error_codes(), std::vector<uint16_t>{});
 }
 
 // ---- The shadow in the view ---------------------------------------------------------------
