@@ -227,9 +227,11 @@ TEST(SmkPlayer, ReleasingEscapeEndsThePlaybackAndOtherKeysAreDropped) {
     dir.put("INTRO.SMK", test_video(100, 20));
     const Played p = parse(dir.run("intro", "KX_ESCAPE_MS=600"));
     ASSERT_TRUE(p.ok);
+    // Fewer frames than the video holds show the early end; the time only
+    // catches a hang, since a loaded machine stretches the wall clock.
     EXPECT_GT(p.frames, 5u);
     EXPECT_LT(p.frames, 80u);
-    EXPECT_LT(p.ms, 1600u);
+    EXPECT_LT(p.ms, 10000u);
     EXPECT_EQ(p.keys, 1u);  // the release stays queued; A and the Escape press are gone
 }
 
