@@ -1,5 +1,4 @@
-// STAND-IN of the combat view and the tactical window; see
-// combat.h.
+// STAND-IN of the tactical window; see combat.h.
 #include "src/standins/combat.h"
 
 #include <algorithm>
@@ -104,22 +103,4 @@ void Free_tactical_window_OPM() {
     MEM_ReleasePointer(Tactical_window_OPM_handle);
     MEM_FreeMemory(Tactical_window_OPM_handle);
     Tactical_window_OPM_handle = 0;
-}
-
-StandinShowEvents Standin_show_events{};
-uint32_t Standin_graphics_failures = 0;
-
-void Show_combat_event(uint32_t participant, uint16_t event, uint32_t argument) {
-    CombatParticipant* p = Participant_at(participant);
-    if (Standin_show_events.count < STANDIN_SHOW_EVENTS) {
-        StandinShowEvent& e = Standin_show_events.events[Standin_show_events.count];
-        e = StandinShowEvent{participant, event, argument, 0};
-        if (event == SHOW_HIT && argument) e.value = *Game_ToHostAs<uint16_t>(argument);
-    }
-    Standin_show_events.count++;
-    if (event == SHOW_CREATE && p->member < 32 && !(Standin_graphics_failures & (1u << p->member))) {
-        p->monster_graphics = 1;
-        p->animation = NO_ANIMATION;
-    }
-    if (event == SHOW_REMOVE) p->monster_graphics = 0;
 }

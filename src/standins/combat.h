@@ -1,6 +1,5 @@
-// STAND-IN of the combat subsystems that come after the combat rules, the
-// battle's module and the combat objects: the combat view's show events and
-// the tactical window. The real work replaces this file and
+// STAND-IN of the tactical window, which comes after the combat rules, the
+// battle's module and the combat view. The real work replaces this file and
 // keeps the names.
 #pragma once
 
@@ -33,25 +32,3 @@ extern OPM Tactical_window_OPM;
 extern uint32_t Tactical_window_OPM_handle;
 uint16_t Create_tactical_window_OPM();
 void Free_tactical_window_OPM();
-
-// ---- The combat view ----
-
-// Shows event 0-11 for the participant and returns when it is over. The
-// stand-in notes the call (with the u16 that the argument points at for
-// event 8); event 0 gives the monster a graphics handle of 1 (none when its
-// number is in Standin_graphics_failures' bit mask) and no animation, event 1
-// takes the handle back.
-void Show_combat_event(uint32_t participant, uint16_t event, uint32_t argument);
-struct StandinShowEvent {
-    uint32_t participant;
-    uint16_t event;
-    uint32_t argument;
-    uint16_t value;  // event 8: the damage shown
-};
-constexpr int STANDIN_SHOW_EVENTS = 64;
-struct StandinShowEvents {
-    uint32_t count;  // all calls; the first 64 are kept
-    StandinShowEvent events[STANDIN_SHOW_EVENTS];
-};
-extern StandinShowEvents Standin_show_events;
-extern uint32_t Standin_graphics_failures;
