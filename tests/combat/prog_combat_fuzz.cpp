@@ -251,7 +251,7 @@ uint32_t blocks_in_use() {
 }
 
 // A graphics block of `frames` frames of sizes from the input (0-15 wide,
-// 0-15 high), sometimes cut short.
+// 0-15 high; no frames: a header that counts 0), sometimes cut short.
 Bytes graphics_block(uint32_t frames, Feed& feed) {
     Bytes b;
     for (uint32_t k = 0; k < frames; k++) {
@@ -261,7 +261,9 @@ Bytes graphics_block(uint32_t frames, Feed& feed) {
         b.insert(b.end(), header, header + 6);
         b.resize(b.size() + size_t(w) * h, uint8_t(1 + k));
     }
-    if (!b.empty() && rnd(8) == 0) b.resize(rnd(uint32_t(b.size())));
+    // Never empty: the loader reports an empty sub-file.
+    if (b.empty()) b.assign(6, 0);
+    if (rnd(8) == 0) b.resize(1 + rnd(uint32_t(b.size())));
     return b;
 }
 
