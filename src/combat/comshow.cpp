@@ -151,7 +151,7 @@ void Show_monster_move(uint32_t participant, uint32_t argument) {
     const int count = std::min<int>(path.count, MAX_PATH_LENGTH);
     const int32_t n = Get_animation_length(participant, ANIMATION_WALK);
     int32_t sx = c->X, sz = c->Z;
-    p.flags |= SHOW_WALK_FLAG;
+    p.flags |= PARTICIPANT_VIEW_ANIMATES;
     for (int k = 0; k < count; k++) {
         int32_t tx, tz;
         Get_square_position(int16_t(path.squares[k][0]), int16_t(path.squares[k][1]), &tx, &tz);
@@ -167,7 +167,7 @@ void Show_monster_move(uint32_t participant, uint32_t argument) {
         c->X = tx, c->Z = tz;
     }
     p.animation = NO_ANIMATION;
-    p.flags &= uint16_t(~SHOW_WALK_FLAG);
+    p.flags &= uint16_t(~PARTICIPANT_VIEW_ANIMATES);
 }
 
 void Show_monster_close_attack(uint32_t participant, uint32_t) { attack(participant, ANIMATION_CLOSE, 0); }

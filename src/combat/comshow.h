@@ -15,7 +15,6 @@
 
 constexpr int SHOW_EVENT_COUNT = 12;
 constexpr int DISPLAY_KIND_COUNT = 5;
-constexpr uint16_t SHOW_WALK_FLAG = 1u << 3;  // the participant's Flags while a show walks it
 
 // A show handler: the participant's address and the address of the event's
 // record (0 none).

@@ -480,7 +480,7 @@ TEST_F(Shows, WalkAlongAPath) {
         EXPECT_EQ(COMOB_at(p.comob)->X, sx);
         EXPECT_EQ(COMOB_at(p.comob)->Z, sz);
         EXPECT_EQ(p.animation, NO_ANIMATION);
-        EXPECT_EQ(p.flags & SHOW_WALK_FLAG, 0);
+        EXPECT_EQ(p.flags & PARTICIPANT_VIEW_ANIMATES, 0);
     }
     // The hand-computed walk: from (2, 2) at (-3200, 0) to (3, 3) at
     // (3200, -2133), then (3, 4) at (3200, -12800); -10667 x 2 / 4 is -5333,
