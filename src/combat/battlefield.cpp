@@ -7,6 +7,7 @@
 #include "platform/routines.h"
 #include "src/actions.h"
 #include "src/combat/combat.h"
+#include "src/combat/comshow.h"
 #include "src/combat/comobs.h"
 #include "src/gametext.h"
 #include "src/party_logic.h"

@@ -6,6 +6,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/combat/combat.h"
+#include "src/combat/comshow.h"
 #include "src/item_actions.h"
 #include "src/item_claims.h"
 #include "src/itmlogic.h"

@@ -117,6 +117,13 @@ void Get_participant_centre(uint32_t participant, int32_t* x, int32_t* y, int32_
         *z = kPartyRowZ + 1;
         return;
     }
+    if (!p.comob) {
+        // A monster without a display (fled, or its creation failed): its
+        // square on the ground, or the origin off the field.
+        *x = *y = *z = 0;
+        if (On_field(p)) Get_square_position(int16_t(p.column), int16_t(p.row), x, z);
+        return;
+    }
     if (!Check_COMOB(p.comob, 129, Comobs_source_name)) {
         *x = *y = *z = 0;
         return;

@@ -7,6 +7,7 @@
 #include "platform/gamemem.h"
 #include "src/batform.h"
 #include "src/combat/combat.h"
+#include "src/combat/comshow.h"
 #include "src/data_loaders.h"
 #include "src/game_errors.h"
 #include "src/game_state.h"

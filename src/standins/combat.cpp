@@ -1,5 +1,4 @@
-// STAND-IN of the combat view and the player's action choice; see
-// combat.h.
+// STAND-IN of the player's action choice; see combat.h.
 #include "src/standins/combat.h"
 
 #include <cstring>
@@ -31,22 +30,4 @@ uint32_t Open_participant_menu(uint32_t icon, uint32_t, uint32_t) {
         }
     Redraw_tactical_window();
     return 0;
-}
-
-StandinShowEvents Standin_show_events{};
-uint32_t Standin_graphics_failures = 0;
-
-void Show_combat_event(uint32_t participant, uint16_t event, uint32_t argument) {
-    CombatParticipant* p = Participant_at(participant);
-    if (Standin_show_events.count < STANDIN_SHOW_EVENTS) {
-        StandinShowEvent& e = Standin_show_events.events[Standin_show_events.count];
-        e = StandinShowEvent{participant, event, argument, 0};
-        if (event == SHOW_HIT && argument) e.value = *Game_ToHostAs<uint16_t>(argument);
-    }
-    Standin_show_events.count++;
-    if (event == SHOW_CREATE && p->member < 32 && !(Standin_graphics_failures & (1u << p->member))) {
-        p->monster_graphics = 1;
-        p->animation = NO_ANIMATION;
-    }
-    if (event == SHOW_REMOVE) p->monster_graphics = 0;
 }

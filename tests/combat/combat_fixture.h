@@ -1,6 +1,6 @@
 // Test fixture of the combat rules: the party's in-memory records, monster
 // character records with animation tables, participants placed straight on
-// the battlefield, the combat stand-ins set back, and a recorder of the
+// the battlefield, the combat stand-ins set back, the shows recorded (show_event_recorder.h), and a recorder of the
 // status messages in order.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
 #include "tests/combat/comob_fixture.h"
+#include "tests/combat/show_event_recorder.h"
 #include "src/game_state.h"
 #include "src/standins/combat.h"
 #include "src/loot.h"
@@ -81,6 +82,7 @@ protected:
 
     void TearDown() override {
         reset_combat();
+        show_test::Restore();
         Game_rand_seam = nullptr;
         Free_loot_list();
         PartyRecords::TearDown();
@@ -103,8 +105,7 @@ protected:
         if (!kept) std::memcpy(real, CombatActionTable, sizeof real);
         kept = true;
         std::memcpy(CombatActionTable, real, sizeof real);
-        Standin_show_events = {};
-        Standin_graphics_failures = 0;
+        show_test::Record();
         comob_test::Reset_COMOB_world();
         Logged_draws = {};
         Standin_validate_party_actions = 0;

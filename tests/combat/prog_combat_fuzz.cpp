@@ -3,11 +3,16 @@
 //
 // The input seeds a generator and gives the bytes of the files: MONGRP0 with
 // four groups and MONCHAR0 with four monster characters of any length (cut,
-// grown, from the input's bytes), TACTICO0 with an icon per character (32 x 48
-// pixels or cut short), and up to six party records. A battle is set up from
-// a group drawn by the generator; when it stands, up to three rounds run in
-// which the actions' handlers damage, kill, start temporary effects, lay
-// square effects and animate monsters at random, under random conditions.
+// grown, from the input's bytes, with fuzzed combat data after byte 940:
+// graphics numbers, frame lists and lengths, heights, sizes, dissolving
+// flags), TACTICO0 with an icon per character (32 x 48 pixels or cut short),
+// MONGFX0 with four monster graphics and COMGFX0 with the shows' graphics 43
+// and 46-48 (frame counts and sizes from the input), and up to six party
+// records. The real shows run: every display update runs one COMOB update
+// step and animates the monsters. A battle is set up from a group drawn by
+// the generator; when it stands, up to three rounds run in which the
+// actions' handlers damage, kill, start temporary effects, lay square
+// effects and animate monsters at random, under random conditions.
 //
 // Before every round the monsters choose once more on their own, and every
 // choice must be one the round can perform: an action 0-5, a path of 1-3
@@ -21,9 +26,11 @@
 // nothing outside its rectangle; every participant on the field is its square's
 // participant and every square's participant stands there, the result is
 // 0-4, animations end within 64 steps; after the battle the party's values
-// are back where the battle found them once all effects are ended, the
-// releases leave no block behind, nothing is claimed, no error was reported
-// after the set-up and the memory manager is sound.
+// are back where the battle found them once all effects are ended, a
+// monster's display is still in use, the releases leave no block behind,
+// nothing is claimed, no error but frames out of range (pictures past
+// fuzzed monster graphics) was reported after the set-up and the memory
+// manager is sound.
 //
 // After the rounds participants shoot missiles at any square (off the field
 // too) from any body slot: the weapons and ammunition of the input's item
@@ -60,6 +67,10 @@
 #include "src/mainmenu.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
+#include "src/combat/comobs.h"
+#include "src/combat/comshow.h"
+#include "src/game.h"
+#include "src/game_errors.h"
 #include "src/standins/combat.h"
 #include "src/ui/layers.h"
 #include "src/ui/refresh.h"
@@ -76,6 +87,7 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 
+#include "combat/comob_fixture.h"
 #include "support/fuzz_driver.h"
 #include "support/fuzz_game_dir.h"
 
@@ -129,7 +141,24 @@ void run_animation(CombatParticipant& p) {
     check(p.animation == NO_ANIMATION, "an animation did not end");
 }
 
+// Pictures past the end of fuzzed monster graphics are reported as frames
+// out of range (error 25) by the COMOBs that show them, each time they are
+// drawn or measured; a scene full of them fills the error stack, which the
+// error library reports itself. Those are dropped as they come; anything
+// else is a violation.
+void drop_frame_errors() {
+    for (uint16_t i = 0; i < ERROR_num_errors; i++) {
+        const char* module = Game_ToHostAs<const char>(ERROR_stack[i].module_name);
+        GameErrorRecord r;
+        std::memcpy(&r, ERROR_stack[i].data, sizeof r);
+        const bool frame = std::strcmp(module, "Velmor") == 0 && r.code == GAME_ERR_ILLEGAL_FRAME;
+        check(frame || std::strcmp(module, "ZKERROR Library") == 0, "an error was reported");
+    }
+    ERROR_ClearStack();
+}
+
 void random_action(uint32_t participant) {
+    drop_frame_errors();
     CombatParticipant* other = any_participant();
     if (other->side == SIDE_NONE) other = Participant_at(participant);
     const uint32_t target = Participant_address(*other);
@@ -318,6 +347,37 @@ void check_window_redraw() {
     std::memset(&Screen_OPM, 0, sizeof Screen_OPM);
 }
 
+// A graphics block of `frames` frames of sizes from the input (0-15 wide,
+// 0-15 high; no frames: a header that counts 0), sometimes cut short.
+Bytes graphics_block(uint32_t frames, Feed& feed) {
+    Bytes b;
+    for (uint32_t k = 0; k < frames; k++) {
+        const Bytes size = feed.take(2);
+        const uint8_t w = size[0] & 15, h = size[1] & 15;
+        const uint8_t header[6] = {w, 0, h, 0, 0, uint8_t(k ? 0 : frames)};
+        b.insert(b.end(), header, header + 6);
+        b.resize(b.size() + size_t(w) * h, uint8_t(1 + k));
+    }
+    // Never empty: the loader reports an empty sub-file.
+    if (b.empty()) b.assign(6, 0);
+    if (rnd(8) == 0) b.resize(1 + rnd(uint32_t(b.size())));
+    return b;
+}
+
+// The combat frame as the shows see it: one update step of the COMOBs and
+// one step of the monsters' animations for every display update.
+void combat_frame(uint32_t) {
+    First_step_of_frame = 1;
+    Update_COMOBs();
+    First_step_of_frame = 0;
+    Animate_monsters();
+    Animate_COMOBs();
+    Combat_steps_this_frame = 1;
+    drop_frame_errors();
+    // No error pause: the fuzzer runs no timer.
+    Error_count_seen = ERROR_num_errors;
+}
+
 }  // namespace
 
 void fuzz_setup() {
@@ -325,6 +385,7 @@ void fuzz_setup() {
                                        {{"XLDLIBS/MONGRP0.XLD", xld_writer::Build({})},
                                         {"XLDLIBS/MONCHAR0.XLD", xld_writer::Build({})},
                                         {"XLDLIBS/TACTICO0.XLD", xld_writer::Build({})},
+                                        {"XLDLIBS/MONGFX0.XLD", xld_writer::Build({})},
                                         {"XLDLIBS/COMGFX0.XLD", xld_writer::Build({})}},
                                        512 * 1024);
     Reset_object_system();
@@ -352,7 +413,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
         groups.push_back(b);
     }
     for (int c = 0; c < 4; c++) {
-        const uint32_t length = rnd(3) ? MONSTER_DATA_SIZE : rnd(1300);
+        // Mostly whole records: one without graphics ends the set-up.
+        const uint32_t length = rnd(8) ? MONSTER_DATA_SIZE : rnd(1300);
         Bytes b = feed.take(length);
         if (length > 205 && rnd(2)) b[202] = uint8_t(rnd(60)), b[203] = 0, b[204] = 60, b[205] = 0;
         // Half the monsters free of conditions and bold, so that they fight.
@@ -368,16 +430,33 @@ void fuzz_one(const uint8_t* data, size_t size) {
     }
     // Icons of the tactical window's size or cut short.
     for (int i = 0; i < 16; i++) icons.push_back(Bytes(rnd(2) ? 32 * 48 : 1 + rnd(8), uint8_t(i)));
+    // The shows read the combat data after the first 940 bytes: mostly
+    // graphics 1-4 (0 and 5-255 have none, which ends the set-up), lists and lengths, heights and
+    // sizes from the input, now and then a dissolving body.
+    for (Bytes& b : characters) {
+        if (b.size() < MONSTER_DATA_SIZE) continue;
+        if (rnd(16)) b[940] = uint8_t(1 + rnd(4));
+        if (rnd(2)) b[13] = uint8_t(rnd(6));
+        if (rnd(2)) b[1208] = uint8_t(rnd(80)), b[1209] = uint8_t(rnd(2) ? 0 : 0xFF);
+        if (rnd(2)) b[1210] = uint8_t(rnd(250)), b[1211] = 0, b[1212] = uint8_t(rnd(250)), b[1213] = 0;
+        if (rnd(4) == 0) b[14] = uint8_t(rnd(2) ? 0x04 : 0x40);
+    }
+    std::vector<Bytes> monster_graphics, combat_graphics(48);
+    for (int g = 0; g < 4; g++) monster_graphics.push_back(graphics_block(1 + rnd(12), feed));
+    for (uint16_t n : {43, 46, 47, 48}) combat_graphics[n - 1] = graphics_block(rnd(20), feed);
+    write_host("XLDLIBS/MONGFX0.XLD", xld_writer::Build(monster_graphics));
     write_host("XLDLIBS/MONGRP0.XLD", xld_writer::Build(groups));
     write_host("XLDLIBS/MONCHAR0.XLD", xld_writer::Build(characters));
     write_host("XLDLIBS/TACTICO0.XLD", xld_writer::Build(icons));
     // The missiles' pictures (49-85): graphics blocks of the input's bytes,
     // a frame header first now and then; some sub-files empty or missing.
     std::vector<Bytes> pictures(rnd(8) ? 85 : 49 + rnd(36));
-    for (Bytes& p : pictures) {
+    for (size_t n = 48; n < pictures.size(); n++) {
+        Bytes& p = pictures[n];
         p = feed.take(rnd(4) ? rnd(40) : 0);
         if (p.size() >= 6 && rnd(2)) p[0] = uint8_t(rnd(6)), p[1] = 0, p[2] = uint8_t(rnd(6)), p[3] = 0, p[5] = uint8_t(rnd(4));
     }
+    for (size_t n = 0; n < 48; n++) pictures[n] = combat_graphics[n];
     write_host("XLDLIBS/COMGFX0.XLD", xld_writer::Build(pictures));
     MEM_ClearPersistentMemory();
     XLD_Close();
@@ -429,13 +508,18 @@ void fuzz_one(const uint8_t* data, size_t size) {
     const uint32_t with_party = blocks_in_use();
 
     for (int a = 1; a <= COMBAT_ACTION_COUNT; a++) CombatActionTable[a].handler = rnd(4) ? &random_action : nullptr;
-    Standin_graphics_failures = rnd(8) == 0 ? uint32_t(g_rng()) : 0;
+    comob_test::Reset_COMOB_world();
+    Module_stack[Module_depth].frame = Game_RoutineId(&combat_frame);
 
     Clear_combat_participants();
     std::memset(Battlefield, 0, sizeof Battlefield);
     Combat_result = Combat_over = 0;
     g_battles++;
     const bool set_up = Init_party_participants() && Init_monster_group(uint16_t(rnd(6)));
+    // A monster without its icon asks for the end of the game, and the
+    // battle goes on.
+    Quit_flag = 0;
+    Exit_reason = 0;
     ERROR_ClearStack();
     if (set_up) {
         g_setups++;
@@ -472,6 +556,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
                   // Values raised past what a word holds cannot all come back.
                   *std::max_element(before[m].begin(), before[m].end()) > 21844,
               "a temporary effect left a member's values changed");
+    for (const CombatParticipant& m : Monster_participants)
+        if (m.comob) check(comob_test::In_use(m.comob), "a monster's display was deleted under it");
+    Delete_all_COMOBs();
+    Module_stack[Module_depth].frame = 0;
     Free_party_tactical_icons();
     Exit_monster_participants();
     MEM_ClearPersistentMemory();
@@ -488,6 +576,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     while (Module_depth > 0) Pop_module();
     check(MEM_CheckMemory() == 1, "memory manager chains damaged");
     if (menu_opened) ERROR_ClearStack();
+    drop_frame_errors();
     check(ERROR_IsStackEmpty() == 1, "an error was reported");
     Standin_text_windows.clear();
     Standin_text_window_calls.clear();

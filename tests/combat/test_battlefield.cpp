@@ -227,9 +227,9 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
                   c.paralysis_kept);
         EXPECT_EQ(+p->shown_damage, c.damage);
         EXPECT_EQ(+p->damage_time, 20);
-        ASSERT_GE(Standin_show_events.count, 1u);
-        EXPECT_EQ(Standin_show_events.events[0].event, SHOW_HIT);
-        EXPECT_EQ(Standin_show_events.events[0].value, c.damage);
+        ASSERT_GE(show_test::Recorded_shows.count, 1u);
+        EXPECT_EQ(show_test::Recorded_shows.events[0].event, SHOW_HIT);
+        EXPECT_EQ(show_test::Recorded_shows.events[0].value, c.damage);
         EXPECT_EQ(Combat_messages.numbers.front(), TEXT_DAMAGE);
         EXPECT_EQ(Combat_message_value, c.damage);
         EXPECT_EQ(Combat_message_target, at(*p));
@@ -238,8 +238,8 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
         EXPECT_EQ(+Damage_action.action_type, c.type);
         EXPECT_EQ(Attacks_stopped, c.killed);
         if (c.monster && c.killed) {
-            EXPECT_EQ(Standin_show_events.count, 2u);
-            EXPECT_EQ(Standin_show_events.events[1].event, SHOW_DEATH);
+            EXPECT_EQ(show_test::Recorded_shows.count, 2u);
+            EXPECT_EQ(show_test::Recorded_shows.events[1].event, SHOW_DEATH);
             ASSERT_EQ(Loot_item_count, 2u);
             const uint8_t* loot = Game_ToHostAs<uint8_t>(MEM_ClaimPointer(Loot_list_handle));
             EXPECT_EQ(loot[4], 5);
@@ -252,7 +252,7 @@ TEST_F(Battlefield_, DamageOnMembersAndMonsters) {
             EXPECT_EQ(+Battlefield[7].participant, 0u);
         } else if (!c.monster) {
             // A member at 0 life points stays until the round's state update.
-            EXPECT_EQ(Standin_show_events.count, 1u);
+            EXPECT_EQ(show_test::Recorded_shows.count, 1u);
             EXPECT_EQ(+Battlefield[19].participant, at(*p));
         }
     }

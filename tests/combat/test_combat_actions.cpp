@@ -94,8 +94,8 @@ TEST_F(CombatActions, CloseAttackTable) {
         EXPECT_EQ(Get_life_points(m.character_data), c.life_after);
         EXPECT_EQ(seam_.draws, c.draws_made);
         EXPECT_EQ(a.action, c.life_after ? COMBAT_ACTION_CLOSE : COMBAT_ACTION_NONE) << "kept unless stopped";
-        ASSERT_GE(Standin_show_events.count, 1u);
-        EXPECT_EQ(Standin_show_events.events[0].event, SHOW_CLOSE_ATTACK);
+        ASSERT_GE(show_test::Recorded_shows.count, 1u);
+        EXPECT_EQ(show_test::Recorded_shows.events[0].event, SHOW_CLOSE_ATTACK);
     }
 }
 
@@ -287,8 +287,8 @@ TEST_F(CombatItems, AShotAtAnEmptySquareStillSpendsTheArrow) {
     EXPECT_EQ(packet_of(a.character_data, 6).quantity, 0);
     EXPECT_EQ(Combat_messages.numbers, (std::vector<uint16_t>{TEXT_LAST_MISSILE, TEXT_EMPTY_SQUARE}));
     EXPECT_EQ(a.action, COMBAT_ACTION_NONE);
-    ASSERT_GE(Standin_show_events.count, 1u);
-    EXPECT_EQ(Standin_show_events.events[0].event, SHOW_LONG_ATTACK);
+    ASSERT_GE(show_test::Recorded_shows.count, 1u);
+    EXPECT_EQ(show_test::Recorded_shows.events[0].event, SHOW_LONG_ATTACK);
     EXPECT_EQ(seam_.draws, 0u);
 }
 
@@ -383,8 +383,8 @@ TEST_F(CombatActions, MovesAndFlight) {
     EXPECT_EQ(m.column, 1);
     EXPECT_EQ(+Battlefield[1].participant, at(m));
     EXPECT_EQ(+Battlefield[0].participant, 0u);
-    ASSERT_GE(Standin_show_events.count, 1u);
-    const StandinShowEvent& e = Standin_show_events.events[Standin_show_events.count - 1];
+    ASSERT_GE(show_test::Recorded_shows.count, 1u);
+    const show_test::ShowEvent& e = show_test::Recorded_shows.events[show_test::Recorded_shows.count - 1];
     EXPECT_EQ(e.event, SHOW_WALK);
     // Flight: row 3 does nothing, row 0 for a monster succeeds with its
     // experience.

@@ -166,10 +166,10 @@ TEST_F(Battles, WonTheLootAndTheNpcsBit) {
     EXPECT_EQ(Get_experience(handle(1)), 40u);
     // The messages of the round: the unarmed attack, the damage.
     EXPECT_EQ(Combat_messages.numbers, (std::vector<uint16_t>{TEXT_ATTACK_UNARMED, TEXT_DAMAGE}));
-    EXPECT_EQ(Standin_show_events.events[1].event, SHOW_APPEARANCE);
-    EXPECT_EQ(Standin_show_events.events[2].event, SHOW_CLOSE_ATTACK);
-    EXPECT_EQ(Standin_show_events.events[3].event, SHOW_HIT);
-    EXPECT_EQ(Standin_show_events.events[4].event, SHOW_DEATH);
+    EXPECT_EQ(show_test::Recorded_shows.events[1].event, SHOW_APPEARANCE);
+    EXPECT_EQ(show_test::Recorded_shows.events[2].event, SHOW_CLOSE_ATTACK);
+    EXPECT_EQ(show_test::Recorded_shows.events[3].event, SHOW_HIT);
+    EXPECT_EQ(show_test::Recorded_shows.events[4].event, SHOW_DEATH);
     EXPECT_EQ(In_combat, 0);
     EXPECT_EQ(Combat_background_data, 0u);
     EXPECT_EQ(Loot_list_handle, 0u);

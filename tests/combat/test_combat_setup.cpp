@@ -134,17 +134,17 @@ TEST_F(CombatSetup, MonsterGroupIsReadInSquareOrder) {
     EXPECT_EQ(+Monster_participants[2].side, 0);
     // Private copies of the whole monster record.
     EXPECT_EQ(MEM_GetBlockSize(m1.character_data), MONSTER_DATA_SIZE);
-    EXPECT_EQ(Standin_show_events.count, 2u);
-    EXPECT_EQ(Standin_show_events.events[0].event, SHOW_CREATE);
-    EXPECT_EQ(Standin_show_events.events[1].participant, at(m2));
+    EXPECT_EQ(show_test::Recorded_shows.count, 2u);
+    EXPECT_EQ(show_test::Recorded_shows.events[0].event, SHOW_CREATE);
+    EXPECT_EQ(show_test::Recorded_shows.events[1].participant, at(m2));
 
     Show_monsters_appearing();
-    EXPECT_EQ(Standin_show_events.count, 4u);
-    EXPECT_EQ(Standin_show_events.events[2].event, SHOW_APPEARANCE);
+    EXPECT_EQ(show_test::Recorded_shows.count, 4u);
+    EXPECT_EQ(show_test::Recorded_shows.events[2].event, SHOW_APPEARANCE);
 
     Exit_monster_participants();
-    EXPECT_EQ(Standin_show_events.count, 6u);
-    EXPECT_EQ(Standin_show_events.events[4].event, SHOW_REMOVE);
+    EXPECT_EQ(show_test::Recorded_shows.count, 6u);
+    EXPECT_EQ(show_test::Recorded_shows.events[4].event, SHOW_REMOVE);
     EXPECT_EQ(+m1.character_data, 0u);
     EXPECT_EQ(+m2.character_data, 0u);
     EXPECT_EQ(data_test::error_lines(), std::vector<std::string>{});
@@ -167,7 +167,7 @@ TEST_F(CombatSetup, MonsterGroupFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear_combat_participants();
-        Standin_graphics_failures = c.graphics_failures;
+        show_test::Graphics_failures = c.graphics_failures;
         EXPECT_EQ(Init_monster_group(c.group), 0);
         // The file services report their own error first.
         std::vector<std::string> errors = data_test::error_lines();

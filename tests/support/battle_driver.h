@@ -1,5 +1,5 @@
 // Headless battles for tests: the files a battle reads (COMBACK0, MONGRP0,
-// MONCHAR0, TACTICO0) and a driver that acts between the rounds, where the
+// MONCHAR0, TACTICO0, MONGFX0) and a driver that acts between the rounds, where the
 // player would use the tactical window: each turn of the combat module's
 // loop with the tactical window open runs the test's turn, which writes
 // orders into the participants' records and presses the round button
@@ -40,7 +40,7 @@ inline Bytes background(int b) {
 // tactical icons.
 template <class Put>
 void put_battle_files(Put put, const std::vector<int>& squares, const std::vector<Bytes>& monsters,
-                      int backgrounds = 19, int groups = 43, int icons = 6) {
+                      int backgrounds = 19, int groups = 43, int icons = 16) {
     std::vector<Bytes> b, g, t;
     for (int n = 1; n <= backgrounds; n++) b.push_back(background(n));
     Bytes group(36, 0);
@@ -59,12 +59,21 @@ void put_battle_files(Put put, const std::vector<int>& squares, const std::vecto
     put("XLDLIBS/MONGRP0.XLD", g);
     put("XLDLIBS/MONCHAR0.XLD", monsters);
     put("XLDLIBS/TACTICO0.XLD", t);
+    // Monster graphics 1: one 8 x 12 picture and its 8 x 2 shadow.
+    Bytes picture{8, 0, 12, 0, 0, 2};
+    picture.resize(6 + 8 * 12, 5);
+    const Bytes shadow_header{8, 0, 2, 0, 0, 0};
+    picture.insert(picture.end(), shadow_header.begin(), shadow_header.end());
+    picture.resize(picture.size() + 16, 1);
+    put("XLDLIBS/MONGFX0.XLD", std::vector<Bytes>{picture});
 }
 
 // A monster character of 1214 zero bytes but for the words given
-// (offset, value).
+// (offset, value), shown by monster graphics 1 at full size.
 inline Bytes monster_bytes(std::initializer_list<std::pair<size_t, uint16_t>> words) {
     Bytes m(MONSTER_DATA_SIZE, 0);
+    m[940] = 1;
+    m[1210] = m[1212] = 100;
     for (const auto& [at, v] : words) {
         m[at] = uint8_t(v);
         m[at + 1] = uint8_t(v >> 8);
