@@ -9,7 +9,7 @@
 #include "src/magic.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
+#include "src/combat/comshow.h"
 
 namespace {
 

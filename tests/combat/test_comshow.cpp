@@ -589,14 +589,14 @@ TEST_F(Shows, FleeingAndMonstersWithoutDisplay) {
     EXPECT_EQ(in_use(), 0);
 
     // Without its display a monster's shows leave it alone; the splash of a
-    // hit stands on its square.
+    // hit stands on its square. (Its missile still flies from its square:
+    // the missiles' own tests show that.)
     ERROR_ClearStack();
     Frames.clear();
     MoveSteps path{1, {{3, 2}}};
     uint16_t damage = 0;
     AttackTarget target{0, 3, 0};
-    for (uint16_t event : {SHOW_WALK, SHOW_CLOSE_ATTACK, SHOW_LONG_ATTACK, SHOW_FLEE, SHOW_CAST, SHOW_DEATH,
-                           SHOW_APPEARANCE}) {
+    for (uint16_t event : {SHOW_WALK, SHOW_CLOSE_ATTACK, SHOW_FLEE, SHOW_CAST, SHOW_DEATH, SHOW_APPEARANCE}) {
         const uint32_t argument = event == SHOW_WALK ? Game_ToGame(&path) : Game_ToGame(&target);
         Show_combat_event(at(m), event, argument);
     }
