@@ -51,9 +51,10 @@
 //            0 keeps it shut, two page steps (1998) open it; then Corwen
 //            talked to twice: his greeting, the end entry, then the
 //            greeting the log now holds answered otherwise
-//   battle_view  a new game, debug mode, Alt+F8: the debug battle's first
-//            view frame outside the tactical window against COMBACK0
-//            sub-file 2 in its palette, its hash
+//   battle_view  a new game, debug mode, Alt+F8: during the appearance each
+//            monster's share of its rest frame on the page (a reference
+//            from the game directory's files), the palette; the frame
+//            with the window open, its hash
 //   monster_choice  a new game, debug mode, Alt+F8: the debug battle's
 //            monsters choose their first round (Choose_monster_actions, the
 //            round's first step, with every draw logged); each monster's
@@ -78,6 +79,7 @@
 #include "platform/clib_rand.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
+#include "src/combat/comobs.h"
 #include "src/combat/tactical_window.h"
 #include "src/standins/combat.h"
 #include "src/debug.h"
@@ -100,6 +102,7 @@
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "zk/mem.h"
+#include "zk/zoom.h"
 #include "src/overlay.h"
 #include "src/ui/pointers.h"
 #include "src/mainmenu.h"
@@ -2205,27 +2208,163 @@ void flee(Play& p) {
 // The debug battle (Alt+F8: group 2 on background 2): its first view frame,
 // rows 0-191, is COMBACK0's sub-file 2 shown in the background's palette;
 // the frame's hash lets two runs be compared.
+// The monsters of the debug battle as the appearance shows them, built from
+// the game directory's files alone: each one's MONCHAR0 record (graphics
+// number, walk list, Y level, sizes), its MONGFX0 rest frame scaled by its
+// sizes at the point its square projects to (its sway, which the
+// oscillations give at random, read from its display), composed far to near
+// over COMBACK0 (the hovering kind blended through TRANSTB0's third table).
+// Reported per monster: how many of its drawn pixels the shown page holds,
+// at the best of the offsets within 2 pixels (a sway step may fall between
+// the drawn frame and the reading).
+struct ShownMonster {
+    int32_t x, y, w, h;  // scaled rectangle
+    std::vector<uint8_t> px;  // scaled picture, 0 transparent
+    int32_t z;
+    uint16_t kind;
+};
+
+int32_t project_axis(int32_t v, int32_t depth) { return v * 148 / depth; }
+
+std::string monster_view_report(const std::vector<uint8_t>& page, const std::string& background,
+                                const std::string& blend) {
+    static uint8_t frame_pixels[64 * 1024];
+    static uint8_t scaled[360 * 192];
+    const std::string group = xld_subfile(Play::file("XLDLIBS/MONGRP0.XLD"), size_t(Combat_monster_group - 1));
+    const std::string characters = Play::file("XLDLIBS/MONCHAR0.XLD");
+    const std::string graphics = Play::file("XLDLIBS/MONGFX0.XLD");
+    std::vector<ShownMonster> shown;
+    uint16_t m = 0;
+    for (size_t square = 0; square < 18 && 2 * square + 1 < group.size(); square++) {
+        const uint16_t number = uint16_t(uint8_t(group[2 * square]) | uint8_t(group[2 * square + 1]) << 8);
+        if (!number) continue;
+        const CombatParticipant& mp = Monster_participants[m++];
+        const std::string rec = xld_subfile(characters, size_t(number - 1));
+        if (rec.size() < MONSTER_DATA_SIZE || !mp.comob) return "monster " + std::to_string(m) + " unreadable";
+        const auto u16 = [&rec](size_t at) { return uint16_t(uint8_t(rec[at]) | uint8_t(rec[at + 1]) << 8); };
+        const uint8_t rest = uint8_t(rec[944]);  // the walk's first picture
+        const std::string gfx = xld_subfile(graphics, size_t(uint8_t(rec[940]) - 1));
+        // Frame 2 x rest of the block: frames one after another.
+        size_t at = 0, fw = 0, fh = 0;
+        for (int f = 0; f <= 2 * rest && at + 6 <= gfx.size(); f++) {
+            fw = uint8_t(gfx[at]) | size_t(uint8_t(gfx[at + 1])) << 8;
+            fh = uint8_t(gfx[at + 2]) | size_t(uint8_t(gfx[at + 3])) << 8;
+            if (f < 2 * rest) at += 6 + fw * fh;
+        }
+        if (at + 6 + fw * fh > gfx.size() || fw * fh > sizeof frame_pixels) return "monster graphics unreadable";
+        std::memcpy(frame_pixels, gfx.data() + at + 6, fw * fh);
+        int32_t sx = 0, sz = 0;
+        Get_square_position(int16_t(mp.column), int16_t(mp.row), &sx, &sz);
+        const int32_t base_y = -100 * int16_t(u16(1208));
+        const COMOB& c = *COMOB_at(mp.comob);
+        const int32_t x = sx + (c.X - sx), y = base_y + (c.Y - base_y), z = sz;
+        const int32_t depth = 148 + z / 100;
+        const int32_t px = 180 + project_axis(x / 100, depth), py = 96 - project_axis(y / 100 - 83, depth);
+        ShownMonster s;
+        s.w = int32_t(fw * u16(1210) / 100) * 148 / depth;
+        s.h = int32_t(fh * u16(1212) / 100) * 148 / depth;
+        s.x = px - s.w * 50 / 100;
+        s.y = py - s.h;
+        s.z = z;
+        s.kind = uint8_t(rec[13]) ? uint8_t(rec[13]) : 1;
+        std::memset(scaled, 0, sizeof scaled);
+        GFX_SetZoomClip(0, 0, 359, 191);
+        GFX_DrawZoomedSprite(0, 0, Game_ToGame(scaled), Game_ToGame(frame_pixels), int32_t(fw), int32_t(fw),
+                             int32_t(fh), 360, s.w, s.h, 0, 0);
+        for (int32_t yy = 0; yy < s.h && yy < 192; yy++)
+            s.px.insert(s.px.end(), scaled + yy * 360, scaled + yy * 360 + std::min(s.w, 360));
+        s.w = std::min(s.w, 360);
+        s.h = std::min(s.h, 192);
+        shown.push_back(std::move(s));
+    }
+    // Composed far to near (equal depths in record order), as the view sorts.
+    std::vector<uint8_t> ref(background.begin(), background.begin() + 360 * 192);
+    std::vector<int> owner(360 * 192, -1);
+    std::vector<size_t> order(shown.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shown[a].z > shown[b].z; });
+    for (size_t i : order) {
+        const ShownMonster& s = shown[i];
+        for (int32_t yy = 0; yy < s.h; yy++)
+            for (int32_t xx = 0; xx < s.w; xx++) {
+                const uint8_t v = s.px[size_t(yy * s.w + xx)];
+                const int32_t X = s.x + xx, Y = s.y + yy;
+                if (!v || X < 0 || X >= 360 || Y < 0 || Y >= 192) continue;
+                uint8_t& r = ref[size_t(Y * 360 + X)];
+                r = s.kind == 2 ? uint8_t(blend[size_t(2 * 65536 + r * 256 + v)]) : v;
+                owner[size_t(Y * 360 + X)] = int(i);
+            }
+    }
+    std::string out;
+    for (size_t i = 0; i < shown.size(); i++) {
+        int best = -1, total = 0;
+        for (int dy = -2; dy <= 2; dy++)
+            for (int dx = -2; dx <= 2; dx++) {
+                int same = 0, n = 0;
+                for (int32_t k = 0; k < 360 * 192; k++) {
+                    if (owner[size_t(k)] != int(i)) continue;
+                    const int32_t X = k % 360 + dx, Y = k / 360 + dy;
+                    n++;
+                    if (X >= 0 && X < 360 && Y >= 0 && Y < 192 && page[size_t(Y * 360 + X)] == ref[size_t(k)]) same++;
+                }
+                total = n;
+                best = std::max(best, same);
+            }
+        out += std::to_string(shown[i].kind) + ":" + std::to_string(total ? best * 100 / total : 0) + "% ";
+    }
+    return out;
+}
+
 void battle_view(Play& p) {
     if (!new_game(p) || !p.frames(10) || !enter_debug_mode(p) || !p.frames(5)) return;
     // The pointer rests below the view, over the status area.
     p.mouse_move(350, 220);
     const uint32_t frames = Combat_scene_frames;
-    if (!p.frames(2) || !p.alt_key(SDLK_F8) ||
-        !p.until("the debug battle's view", [frames] { return In_combat && Tactical_window && Combat_scene_frames != frames; }, 300))
+    if (!p.frames(2) || !p.alt_key(SDLK_F8)) return;
+    // The appearance: the view animated, every rise played, no window yet.
+    // Risen: resting on the walk's first picture (the rises run one monster
+    // after another, so an earlier one resting says nothing of a later one).
+    const auto risen = [] {
+        for (uint16_t i = 0; i < Monster_count; i++) {
+            const CombatParticipant& m = Monster_participants[i];
+            const uint8_t* data = Game_ToHostAs<uint8_t>(MEM_GetPointer(m.character_data));
+            if (m.animation != NO_ANIMATION || !data || m.first_frame != data[944]) return false;
+        }
+        return true;
+    };
+    uint32_t first = 0;
+    if (!p.until("the appearance",
+                 [&] {
+                     if (!(In_combat && !Tactical_window && Combat_scene_animated == 1 && Monster_count && risen())) {
+                         first = 0;
+                         return false;
+                     }
+                     if (!first) first = Combat_scene_frames;
+                     return Combat_scene_frames >= first + 3;
+                 },
+                 600))
         return;
     p.report("battle", std::to_string(Combat_monster_group) + "," + std::to_string(Combat_background));
     const std::vector<uint8_t> s = p.screen();
     const std::string art = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), 1);
     const std::string pal = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"),
                                         size_t(xld_writer::SubfileIndex(demo_data::kCombatPalettes[1])));
-    // The tactical window lies over the view: compared outside it.
-    std::vector<uint8_t> outside = s;
-    for (int y = TACTICAL_WINDOW_Y; y < TACTICAL_WINDOW_Y + TACTICAL_WINDOW_HEIGHT; y++)
-        for (int x = TACTICAL_WINDOW_X; x < TACTICAL_WINDOW_X + TACTICAL_WINDOW_WIDTH; x++)
-            if (size_t(y) * 360 + size_t(x) < art.size()) outside[size_t(y) * 360 + size_t(x)] = uint8_t(art[size_t(y) * 360 + size_t(x)]);
-    p.report("view_differs", combat_view_reference::background_mismatches(outside, art));
+    const std::string blend = xld_subfile(Play::file("XLDLIBS/TRANSTB0.XLD"),
+                                          size_t(Combat_transparency_table[Combat_background] - 1));
+    if (art.size() < 360 * 192 || blend.size() < 3 * 65536) {
+        p.report("monsters", "files unreadable");
+        return;
+    }
+    p.report("monsters", monster_view_report(s, art, blend));
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/battle_appearance.ppm");
     p.report("palette_differs", combat_view_reference::palette_mismatches(p.palette(), pal));
-    const std::vector<uint8_t> view(s.begin(), s.begin() + combat_view_reference::kWidth * combat_view_reference::kHeight);
+    // Then the window opens over the view.
+    if (!p.until("the debug battle's window",
+                 [frames] { return In_combat && Tactical_window && Combat_scene_frames != frames; }, 300))
+        return;
+    const std::vector<uint8_t> shown = p.screen();
+    const std::vector<uint8_t> view(shown.begin(),
+                                    shown.begin() + combat_view_reference::kWidth * combat_view_reference::kHeight);
     p.report("view_hash", Play::hash(view));
     p.report("palette_hash", Play::hash(p.palette()));
     if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/battle_view.ppm");

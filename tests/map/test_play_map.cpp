@@ -484,23 +484,32 @@ TEST(PlayMap, ALeavingMembersGoodsOnTheLootScreen) {
     EXPECT_EQ(again.value("loot_window_hash"), r.value("loot_window_hash"));
 }
 
-// The debug battle from debug mode (Alt+F8: group 2 on background 2): its
-// first view frame, rows 0-191 outside the tactical window, is COMBACK0's
-// sub-file 2 pixel for pixel, shown in background 2's combat palette; a
-// second run shows the same frame.
-TEST(PlayMap, DebugBattleFirstViewFrameIsItsBackground) {
+// The debug battle from debug mode (Alt+F8: group 2 on background 2): during
+// the appearance every monster stands on the page as its MONGFX0 rest frame,
+// scaled by its sizes, where its square projects (the four display kinds,
+// the hovering one blended); the palette is background 2's combat palette;
+// a second run shows the same frame once the window is open.
+TEST(PlayMap, DebugBattleShowsEachMonstersRestFrameWhereItsSquareProjects) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     const auto first = dir.run(kProg, "battle_view seed=1");
     ASSERT_TRUE(first.ok()) << first.log();
     EXPECT_EQ(first.value("battle"), "2,2");
-    EXPECT_EQ(first.value("view_differs"), "0");
     EXPECT_EQ(first.value("palette_differs"), "0");
+    const std::string monsters = first.value("monsters");
+    int count = 0;
+    std::set<int> kinds;
+    for (size_t at = 0; (at = monsters.find(':', at)) != std::string::npos; at++, count++) {
+        kinds.insert(monsters[at - 1] - '0');
+        EXPECT_GE(std::atoi(monsters.c_str() + at + 1), 95) << monsters;
+    }
+    EXPECT_EQ(count, 5) << monsters;
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4})) << monsters;
     const auto second = dir.run(kProg, "battle_view seed=1");
     ASSERT_TRUE(second.ok()) << second.log();
     EXPECT_FALSE(first.value("view_hash").empty());
     EXPECT_EQ(first.value("view_hash"), second.value("view_hash"));
-    EXPECT_EQ(first.value("palette_hash"), second.value("palette_hash"));
+    EXPECT_EQ(first.value("monsters"), second.value("monsters"));
 }
 
 // SAVE.097 puts the whole party on the battlefield's back row (row 4; a new
