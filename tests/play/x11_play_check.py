@@ -618,7 +618,8 @@ def dungeon_exit(c, start, in_3d):
 def debug_battle_flight(c):
     """Escape, Load game, SAVE.097: the clearing, its party on the
     battlefield's back row. Alt+F8 (debug mode is on) starts the debug
-    battle, whose background replaces the map; a right click on each
+    battle, whose background replaces the map and whose monsters stand on
+    it beside the tactical window; a right click on each
     square of the tactical window's back row gives the member there the
     flight (its action icon shows), and the round button lets them flee:
     the clearing as before."""
@@ -631,6 +632,14 @@ def debug_battle_flight(c):
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
     c.alt_key("F8")
     battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
+    # The monsters stand in the view beside the window: the poacher (green)
+    # left of it, the viper (yellow-green) right of it; the sand and the sky
+    # behind them are never green.
+    for side, box in (("left", (40, 90, 100, 160)), ("right", (270, 330, 120, 165))):
+        if green_pixels(c, battle, box) < 20:
+            dump(c, {"battle": battle})
+            raise Failed("no monster stands %s of the tactical window (%d green pixels)" %
+                         (side, green_pixels(c, battle, box)))
     for square in BACK_ROW_SQUARES:
         c.right_click_at(square)
     chosen = c.settle("the flight chosen on the back row", [battle])
@@ -643,6 +652,21 @@ def debug_battle_flight(c):
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
                      differing(after, clearing))
+
+
+def green_pixels(c, shot, box):
+    """Pixels of the game box (x0, x1, y0, y1) whose green stands above red
+    and well above blue."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, x1, y0, y1 = box
+    n = 0
+    for gy in range(y0, y1):
+        for gx in range(x0, x1):
+            at = gy * scale * row + 3 * gx * scale
+            r, g, b = shot[at], shot[at + 1], shot[at + 2]
+            n += g > r and g > b + 30
+    return n
 
 
 def text_window_shown(c, shot):
