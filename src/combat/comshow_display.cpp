@@ -147,7 +147,9 @@ void Create_monster_display(uint32_t participant, uint32_t) {
     p.comob = Add_COMOB();
     if (!p.comob) return;
     COMOB& c = *COMOB_at(p.comob);
-    Get_square_position(int16_t(p.column), int16_t(p.row), &c.X, &c.Z);
+    int32_t x = 0, z = 0;
+    Get_square_position(int16_t(p.column), int16_t(p.row), &x, &z);
+    c.X = x, c.Z = z;
     c.Y = -100 * int32_t(data.Y_level);
     c.Size_X = data.Size_X_percent;
     c.Size_Y = data.Size_Y_percent;

@@ -83,7 +83,7 @@ TEST_F(CombatRounds, EntriesRunInTheOrderOfAttributeThree) {
     EXPECT_EQ(Combat_over, 0);
     EXPECT_EQ(Combat_result, COMBAT_RUNNING);
     EXPECT_NE(Tactical_window, 0);
-    EXPECT_EQ(UI_Object(Tactical_window)->ui_class, Tactical_window_class());
+    EXPECT_EQ(+UI_Object(Tactical_window)->ui_class, Tactical_window_class());
     EXPECT_EQ(Standin_validate_party_actions, 1u);
     EXPECT_EQ(Acting_participant, 0u);
 }

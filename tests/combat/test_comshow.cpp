@@ -176,9 +176,9 @@ TEST_F(Shows, TableRoutesByKindAndEvent) {
         p.side = c.side;
         p.display_kind = c.kind;
         Show_combat_event(at(p), c.event, 0);
-        EXPECT_EQ(show_test::Recorded_shows.count, c.calls);
-        EXPECT_EQ(p.display_kind, c.kind_after);
-        if (c.calls) EXPECT_EQ(show_test::Recorded_shows.events[0].event, c.event);
+        EXPECT_EQ(show_test::Recorded_shows.count, +c.calls);
+        EXPECT_EQ(+p.display_kind, +c.kind_after);
+        if (c.calls) EXPECT_EQ(show_test::Recorded_shows.events[0].event, +c.event);
     }
     // A null entry shows nothing.
     CombatShowEventTable[0][4] = nullptr;
@@ -204,42 +204,42 @@ TEST_F(Shows, CreationByKind) {
         Logged_draws = {};
         // Starting picture: the rise's first (3) before the walk's (5).
         CombatParticipant& p = shown_monster({1, -40, 120, 80, c.kind}, {{0, {5, 6}}, {6, {3, 4}}}, 5, 0);
-        ASSERT_NE(p.comob, 0u);
+        ASSERT_NE(+p.comob, 0u);
         const COMOB& m = *COMOB_at(p.comob);
         int32_t x, z;
         Get_square_position(5, 0, &x, &z);
-        EXPECT_EQ(m.X, x);
-        EXPECT_EQ(m.Z, z);
-        EXPECT_EQ(m.Y, 4000);
-        EXPECT_EQ(m.Size_X, 120);
-        EXPECT_EQ(m.Size_Y, 80);
-        EXPECT_EQ(m.Frame, 6);
-        EXPECT_EQ(p.first_frame, 3);
-        EXPECT_EQ(m.Hotspot_X, 50);
-        EXPECT_EQ(m.Hotspot_Y, 100);
-        EXPECT_EQ(m.Draw_mode, c.draw_mode);
+        EXPECT_EQ(+m.X, x);
+        EXPECT_EQ(+m.Z, z);
+        EXPECT_EQ(+m.Y, 4000);
+        EXPECT_EQ(+m.Size_X, 120);
+        EXPECT_EQ(+m.Size_Y, 80);
+        EXPECT_EQ(+m.Frame, 6);
+        EXPECT_EQ(+p.first_frame, 3);
+        EXPECT_EQ(+m.Hotspot_X, 50);
+        EXPECT_EQ(+m.Hotspot_Y, 100);
+        EXPECT_EQ(+m.Draw_mode, +c.draw_mode);
         EXPECT_EQ(m.Owned & OWNED_GRAPHICS, 0);
-        EXPECT_EQ(m.Graphics, p.monster_graphics);
-        EXPECT_NE(p.tactical_icon, 0u);
+        EXPECT_EQ(+m.Graphics, +p.monster_graphics);
+        EXPECT_NE(+p.tactical_icon, 0u);
         // The shadow beneath, on the ground.
         ASSERT_EQ(in_use(), 2);
         for (const COMOB& s : COMOB_pool)
-            if ((s.Flags & COMOB_IN_USE) && &s != &m) EXPECT_EQ(s.Y, 0);
+            if ((s.Flags & COMOB_IN_USE) && &s != &m) EXPECT_EQ(+s.Y, 0);
         const std::vector<uint32_t> waves = oscillations(p.comob);
         ASSERT_EQ(waves.size(), c.properties.size());
         EXPECT_EQ(Logged_draws.log.size(), 3 * c.properties.size());
         for (size_t i = 0; i < waves.size(); i++) {
             const OscillateState& s = *Behaviour_state<OscillateState>(waves[i]);
-            EXPECT_EQ(s.Property, c.properties[i]);
-            EXPECT_GE(s.Period, 60);
-            EXPECT_LE(s.Period, 99);
-            EXPECT_LT(s.Step, s.Period);
-            EXPECT_GE(s.Amplitude, 400);
-            EXPECT_LE(s.Amplitude, 599);
+            EXPECT_EQ(+s.Property, c.properties[i]);
+            EXPECT_GE(+s.Period, 60);
+            EXPECT_LE(+s.Period, 99);
+            EXPECT_LT(+s.Step, +s.Period);
+            EXPECT_GE(+s.Amplitude, 400);
+            EXPECT_LE(+s.Amplitude, 599);
         }
         Show_combat_event(at(p), SHOW_REMOVE, 0);
-        EXPECT_EQ(p.monster_graphics, 0u);
-        EXPECT_EQ(p.tactical_icon, 0u);
+        EXPECT_EQ(+p.monster_graphics, 0u);
+        EXPECT_EQ(+p.tactical_icon, 0u);
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(Shows, CreationFailures) {
         data_test::error_lines();
         Quit_flag = 0;
         CombatParticipant& p = shown_monster({c.graphics, 0, 100, 100, 4});
-        EXPECT_EQ(p.comob != 0, c.displayed);
+        EXPECT_EQ(p.comob != 0, +c.displayed);
         EXPECT_EQ(in_use(), c.displayed ? 2 : 0);
         EXPECT_EQ(Quit_flag, 1);
         const std::vector<std::string> errors = data_test::error_lines();
@@ -324,7 +324,7 @@ TEST_F(Shows, CreationFailures) {
     const uint32_t holder = Add_COMOB();
     effect_test::fill_behaviours(0, holder);
     CombatParticipant& p = shown_monster({1, 0, 100, 100, 2});
-    ASSERT_NE(p.comob, 0u);
+    ASSERT_NE(+p.comob, 0u);
     EXPECT_TRUE(oscillations(p.comob).empty());
     EXPECT_EQ(Logged_draws.log.size(), 6u);
 }
@@ -353,11 +353,11 @@ TEST_F(Shows, RiseAndCorpse) {
         Show_combat_event(at(p), SHOW_APPEARANCE, 0);
         EXPECT_EQ(Frames.size(), c.rise_updates);
         EXPECT_EQ(COMOB_at(p.comob)->Frame, c.frame_after_rise);
-        EXPECT_EQ(p.first_frame, 5);
+        EXPECT_EQ(+p.first_frame, 5);
         Show_combat_event(at(p), SHOW_DEATH, 0);
         EXPECT_EQ(COMOB_at(p.comob)->Frame, c.corpse_frame);
         EXPECT_EQ(COMOB_at(p.comob)->Z, z + 2000);
-        EXPECT_EQ(p.animation, NO_ANIMATION);
+        EXPECT_EQ(+p.animation, NO_ANIMATION);
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(Shows, DissolvingBody) {
         const COMOB m = *COMOB_at(p.comob);
         Frames.clear();
         Show_combat_event(at(p), SHOW_DEATH, 0);
-        EXPECT_EQ(p.comob, 0u);
+        EXPECT_EQ(+p.comob, 0u);
         EXPECT_EQ(in_use(), 0);
         ASSERT_EQ(Frames.size(), size_t(2 * c.frames));
         // Body size 2 x 60 = 120: rise x 120 x 100 / 86.
@@ -384,12 +384,12 @@ TEST_F(Shows, DissolvingBody) {
             ASSERT_EQ(Frames[size_t(i)].size(), 1u) << i;
             const COMOB& d = Frames[size_t(i)][0];
             const int32_t rise = DissolveRise[std::min(i / 2, DISSOLVE_RISE_COUNT - 1)];
-            EXPECT_EQ(d.Frame, i / 2);
-            EXPECT_EQ(d.Y, 1000 + rise * 120 * 100 / 86) << i;
-            EXPECT_EQ(d.Z, m.Z + 2000);
-            EXPECT_EQ(d.Size_X, 200);
-            EXPECT_EQ(d.Size_Y, 120);
-            EXPECT_EQ(d.Draw_mode, 7);
+            EXPECT_EQ(+d.Frame, i / 2);
+            EXPECT_EQ(+d.Y, 1000 + rise * 120 * 100 / 86) << i;
+            EXPECT_EQ(+d.Z, m.Z + 2000);
+            EXPECT_EQ(+d.Size_X, 200);
+            EXPECT_EQ(+d.Size_Y, 120);
+            EXPECT_EQ(+d.Draw_mode, 7);
         }
         EXPECT_EQ(Frames[1][0].Y, 1000 + 32 * 120 * 100 / 86);
         EXPECT_EQ(Frames[7][0].Y, 1000);  // DissolveRise[3] is 0
@@ -400,7 +400,7 @@ TEST_F(Shows, DissolvingBody) {
     CombatParticipant& p = shown_monster({1, 0, 100, 100, 1, 0x04});
     Frames.clear();
     Show_combat_event(at(p), SHOW_DEATH, 0);
-    EXPECT_EQ(p.comob, 0u);
+    EXPECT_EQ(+p.comob, 0u);
     EXPECT_TRUE(Frames.empty());
 }
 
@@ -410,16 +410,16 @@ TEST_F(Shows, FallLandsAtMinus4000) {
     const int32_t z = COMOB_at(old)->Z;
     Frames.clear();
     Show_combat_event(at(p), SHOW_DEATH, 0);
-    ASSERT_NE(p.comob, 0u);
-    EXPECT_NE(p.comob, old);
+    ASSERT_NE(+p.comob, 0u);
+    EXPECT_NE(+p.comob, old);
     EXPECT_FALSE(comob_test::In_use(old));
     EXPECT_TRUE(oscillations(p.comob).empty());
     EXPECT_EQ(in_use(), 2);  // the copy and its new shadow
     const COMOB& c = *COMOB_at(p.comob);
-    EXPECT_EQ(c.Y, -4000);
-    EXPECT_EQ(c.dY, 0);
-    EXPECT_EQ(c.Z, z + 2000);
-    EXPECT_EQ(c.Frame, 16);
+    EXPECT_EQ(+c.Y, -4000);
+    EXPECT_EQ(+c.dY, 0);
+    EXPECT_EQ(+c.Z, z + 2000);
+    EXPECT_EQ(+c.Frame, 16);
     // Each pass pulls 16 more, and the update step moves it once more: from
     // 2000 the body is at 1984, 1936, 1856, ... until it passes -4000.
     std::vector<int32_t> heights;
@@ -438,7 +438,7 @@ TEST_F(Shows, FallLandsAtMinus4000) {
     effect_test::fill_comobs(0);
     const uint32_t kept = q.comob;
     Show_combat_event(at(q), SHOW_DEATH, 0);
-    EXPECT_EQ(q.comob, kept);
+    EXPECT_EQ(+q.comob, kept);
     EXPECT_GT(COMOB_at(kept)->Y, 1000);  // swaying about its height
     EXPECT_EQ(COMOB_at(kept)->Frame, 12);
 }
@@ -473,13 +473,13 @@ TEST_F(Shows, WalkAlongAPath) {
                 const COMOB& m = Frames[size_t(k * c.n + j)].front();
                 EXPECT_EQ(m.X, sx + (tx - sx) * j / c.n) << k << " " << j;
                 EXPECT_EQ(m.Z, sz + (tz - sz) * j / c.n) << k << " " << j;
-                EXPECT_EQ(m.Y, 1000);
+                EXPECT_EQ(+m.Y, 1000);
             }
             sx = tx, sz = tz;
         }
         EXPECT_EQ(COMOB_at(p.comob)->X, sx);
         EXPECT_EQ(COMOB_at(p.comob)->Z, sz);
-        EXPECT_EQ(p.animation, NO_ANIMATION);
+        EXPECT_EQ(+p.animation, NO_ANIMATION);
         EXPECT_EQ(p.flags & PARTICIPANT_VIEW_ANIMATES, 0);
     }
     // The hand-computed walk: from (2, 2) at (-3200, 0) to (3, 3) at
@@ -500,7 +500,7 @@ TEST_F(Shows, WalkAlongAPath) {
     Frames.clear();
     Show_combat_event(at(p), SHOW_WALK, Game_ToGame(&none));
     EXPECT_TRUE(Frames.empty());
-    EXPECT_EQ(p.animation, NO_ANIMATION);
+    EXPECT_EQ(+p.animation, NO_ANIMATION);
 }
 
 TEST_F(Shows, Splashes) {
@@ -521,10 +521,10 @@ TEST_F(Shows, Splashes) {
         for (size_t i = 0; i < 3; i++) {
             ASSERT_EQ(Frames[i].size(), 3u);  // the monster, its shadow, the splash
             const COMOB& splash = Frames[i].back();
-            EXPECT_EQ(splash.Frame, i);
-            EXPECT_EQ(splash.Size_X, c.size);
-            EXPECT_EQ(splash.Size_Y, c.size);
-            EXPECT_EQ(splash.Z, z + 2000);
+            EXPECT_EQ(+splash.Frame, i);
+            EXPECT_EQ(+splash.Size_X, c.size);
+            EXPECT_EQ(+splash.Size_Y, c.size);
+            EXPECT_EQ(+splash.Z, z + 2000);
             EXPECT_EQ(Frames[i].front().Z, z + 2000);
         }
         EXPECT_EQ(COMOB_at(m.comob)->Z, z);
@@ -575,7 +575,7 @@ TEST_F(Shows, PartyCloseAttackAndMonsterAttacks) {
     ASSERT_FALSE(Frames.empty());
     for (const auto& f : Frames) EXPECT_EQ(f.front().Z, z - 1);
     EXPECT_EQ(COMOB_at(m.comob)->Z, z);
-    EXPECT_EQ(m.animation, NO_ANIMATION);
+    EXPECT_EQ(+m.animation, NO_ANIMATION);
 }
 
 TEST_F(Shows, FleeingAndMonstersWithoutDisplay) {
@@ -585,7 +585,7 @@ TEST_F(Shows, FleeingAndMonstersWithoutDisplay) {
     ASSERT_EQ(Frames.size(), 20u);
     EXPECT_EQ(Frames[0].front().Z, z + 5000);
     EXPECT_EQ(Frames[19].front().Z, z + 100000);
-    EXPECT_EQ(m.comob, 0u);
+    EXPECT_EQ(+m.comob, 0u);
     EXPECT_EQ(in_use(), 0);
 
     // Without its display a monster's shows leave it alone; the splash of a
@@ -607,7 +607,7 @@ TEST_F(Shows, FleeingAndMonstersWithoutDisplay) {
     Get_square_position(int16_t(m.column), int16_t(m.row), &x, &cz);
     EXPECT_EQ(Frames[0].back().X, x);
     EXPECT_EQ(Frames[0].back().Y, 0);
-    EXPECT_EQ(m.comob, 0u);
+    EXPECT_EQ(+m.comob, 0u);
     EXPECT_EQ(ERROR_num_errors, 0);
 }
 

@@ -275,11 +275,13 @@ TEST_F(SharedEffects, SpellMissileWithHalosByStrength) {
         uint16_t strength;
         uint16_t sizes[3];
     };
+    // Outside the loop: the watcher still runs in the closer flight below.
+    uint8_t loads_in_flight = 0;
     for (const Case& c : {Case{0, {106, 112, 118}}, Case{100, {126, 152, 178}}}) {
         SCOPED_TRACE(c.strength);
         first_.clear();
         Frames = 0;
-        uint8_t loads_in_flight = 0;
+        loads_in_flight = 0;
         Frame_watcher = [&] {
             if (Frames != 1) return;
             for (const COMOB& k : COMOB_pool)

@@ -222,7 +222,7 @@ TEST_F(SpellTargets, RandomShareOfTheMonsters) {
     std::vector<uint32_t> field;  // in field order
     for (uint16_t i = 0; i < 5; i++) monster_at(uint16_t(i + 1), monster(), squares[i][0], squares[i][1]);
     for (int s = 0; s < COMBAT_SQUARES; s++)
-        if (Battlefield[s].participant) field.push_back(Battlefield[s].participant);
+        if (Battlefield[s].participant) field.push_back(+Battlefield[s].participant);
     party_at(1, fighter(), 2, 4);
     struct Case {
         uint16_t strength;

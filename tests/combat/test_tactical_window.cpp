@@ -287,7 +287,7 @@ TEST_F(TacticalWindow, OpensWithThirtySquaresAndTheRoundButton) {
     EXPECT_EQ(button->header.y, 155);
     EXPECT_EQ(button->header.width, 80);
     EXPECT_EQ(button->header.height, 13);
-    EXPECT_EQ(button->content, Game_ToGame(&Round_button_label));
+    EXPECT_EQ(+button->content, Game_ToGame(&Round_button_label));
     EXPECT_EQ(Round_button_label, SystemTextTable[TEXT_ROUND_BUTTON]);
     // The screen under the window was saved before the first draw.
     const auto* saved = Game_ToHostAs<uint8_t>(Tactical_window_background.data);

@@ -145,15 +145,15 @@ TEST_F(SpellList, SizeByTheNumberOfSpellsAndRightClickChoosesNothing) {
         game.release(t + 8, SDL_BUTTON_RIGHT);
         SpellRequest.Class = SpellRequest.Number = 7;
         EXPECT_EQ(Choose_spell_from_list(caster), 0);
-        EXPECT_EQ(SpellRequest.Class, 0xFFFF);
-        EXPECT_EQ(SpellRequest.Number, 0xFFFF);
+        EXPECT_EQ(+SpellRequest.Class, 0xFFFF);
+        EXPECT_EQ(+SpellRequest.Number, 0xFFFF);
         ASSERT_TRUE(g_snap.taken);
-        EXPECT_EQ(+g_snap.window.width, c.width);
-        EXPECT_EQ(+g_snap.window.height, c.height);
+        EXPECT_EQ(+g_snap.window.width, +c.width);
+        EXPECT_EQ(+g_snap.window.height, +c.height);
         EXPECT_EQ(+g_snap.window.x, wx);
         EXPECT_EQ(+g_snap.window.y, wy);
-        EXPECT_EQ(g_snap.record.init.count, c.spells);
-        EXPECT_EQ(g_snap.record.scroll_bar != 0, c.bar);
+        EXPECT_EQ(+g_snap.record.init.count, +c.spells);
+        EXPECT_EQ(g_snap.record.scroll_bar != 0, +c.bar);
         if (c.bar) {
             EXPECT_EQ(+g_snap.bar.header.window_x, 210);
             EXPECT_EQ(+g_snap.bar.header.window_y, 12);
@@ -190,15 +190,15 @@ TEST_F(SpellList, ScrolledLinesShowTheLaterSpells) {
     game.press(t + 16);
     game.release(t + 18);
     EXPECT_EQ(Choose_spell_from_list(caster), 1);
-    EXPECT_EQ(SpellRequest.Class, 0);
-    EXPECT_EQ(SpellRequest.Number, kClass0[10]);
+    EXPECT_EQ(+SpellRequest.Class, 0);
+    EXPECT_EQ(+SpellRequest.Number, kClass0[10]);
 }
 
 // A caster who knows nothing of his classes gets no window.
 TEST_F(SpellList, NoKnownSpellNoWindow) {
     make_caster({}, 20);
     EXPECT_EQ(Choose_spell_from_list(caster), 0);
-    EXPECT_EQ(SpellRequest.Class, 0xFFFF);
+    EXPECT_EQ(+SpellRequest.Class, 0xFFFF);
     EXPECT_FALSE(g_snap.taken);
     EXPECT_EQ(Module_depth, 0);
 }
@@ -285,12 +285,12 @@ TEST_F(SpellList, CombatLinesAsDrawn) {
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         const LineLook l = look_of(g_frame, lx, wy + line_y(i));
-        EXPECT_EQ(l.filled, expected[i].filled);
-        EXPECT_EQ(l.name_ink6, expected[i].name_ink6);
-        EXPECT_EQ(l.count_ink1, expected[i].count_ink1);
-        EXPECT_EQ(l.count_ink6, expected[i].count_ink6);
+        EXPECT_EQ(+l.filled, +expected[i].filled);
+        EXPECT_EQ(+l.name_ink6, +expected[i].name_ink6);
+        EXPECT_EQ(+l.count_ink1, +expected[i].count_ink1);
+        EXPECT_EQ(+l.count_ink6, +expected[i].count_ink6);
     }
-    EXPECT_EQ(g_snap.record.init.count, 3);
+    EXPECT_EQ(+g_snap.record.init.count, 3);
     EXPECT_TRUE(shown_in_order({"Cost 1", "Not here"}));
     EXPECT_EQ(std::count(status_texts.begin(), status_texts.end(), "Not here"), 1);
 }
@@ -316,11 +316,11 @@ TEST_F(SpellList, LifePointSpellIsChosen) {
     game.release(t + 20);
     SpellRequest.Class = SpellRequest.Number = 0xFFFF;
     EXPECT_EQ(Choose_spell_from_list(caster), 1);
-    EXPECT_EQ(SpellRequest.Class, 0);
-    EXPECT_EQ(SpellRequest.Number, 6);
+    EXPECT_EQ(+SpellRequest.Class, 0);
+    EXPECT_EQ(+SpellRequest.Number, 6);
     ASSERT_EQ(g_frame.size(), 360u * 240u);
     const LineLook l = look_of(g_frame, lx, wy + line_y(0));
-    EXPECT_EQ(l.filled, 25);
+    EXPECT_EQ(+l.filled, 25);
     EXPECT_FALSE(l.count_ink1);
     EXPECT_TRUE(l.count_ink6);
     EXPECT_TRUE(shown_in_order({"Cost 9 and 2 LP %u", "Cost 200", "Too dear"}));
