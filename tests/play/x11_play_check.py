@@ -643,6 +643,12 @@ def debug_battle_flight(c):
     for square in BACK_ROW_SQUARES:
         c.right_click_at(square)
     chosen = c.settle("the flight chosen on the back row", [battle])
+    # Once more, as a player who checks each icon would: a click lost on a
+    # loaded machine leaves a member fighting alone, and choosing the
+    # flight again changes nothing for the others.
+    for square in BACK_ROW_SQUARES:
+        c.right_click_at(square)
+    chosen = c.settle("the flight chosen again", [battle])
     c.point(ROUND_BUTTON)
     c.settle("the pointer on the round button", [chosen])
     c.left_click()
