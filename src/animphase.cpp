@@ -31,9 +31,9 @@ bool step_back_and_forth(uint16_t n, uint16_t& p, int8_t& d) {
 
 void Randomize_animation_entry(AnimationPhaseEntry* entry) {
     uint16_t mask = 0;
-    for (int i = 0; i < 10; i++) mask = uint16_t(mask | (1u << (Game_rand() & 15)));
+    for (int i = 0; i < 10; i++) mask = uint16_t(mask | (1u << (Game_rand("Randomize_animation_entry") & 15)));
     entry->random_mask = mask;
-    entry->random_byte = uint8_t(Game_rand() & 0xFF);
+    entry->random_byte = uint8_t(Game_rand("Randomize_animation_entry") & 0xFF);
 }
 
 void Init_animation_phases() {

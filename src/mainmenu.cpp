@@ -188,7 +188,7 @@ void Init_main_menu(uint32_t) {
     MenuSavedFlag = 0;
     Palette_blend = PaletteBlend{};
     Pause_sound();
-    MenuPictureNumber = uint16_t(MAIN_MENU_FIRST_PICTURE + Game_rand() % 8);
+    MenuPictureNumber = uint16_t(MAIN_MENU_FIRST_PICTURE + Game_rand("Main_menu_picture") % 8);
     Load_picture(MenuPictureNumber);
     copy_back_buffer(Screen_height);
     // No caller can build the menu's screen after the push (at start-up the

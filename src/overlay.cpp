@@ -232,15 +232,15 @@ void GFX_StartOverlayMotion(uint16_t slot) {
     if (!o) return;
     int32_t vx, vy;
     do {
-        vx = (Game_rand() & 4095) - 1664;
-        vy = (Game_rand() & 4095) - 3584;
+        vx = (Game_rand("GFX_StartOverlayMotion") & 4095) - 1664;
+        vy = (Game_rand("GFX_StartOverlayMotion") & 4095) - 3584;
     } while (vx == 0 && vy == 0);
     auto& m = GFX_overlay_motion[slot].thrown;
     m.x = int32_t(uint32_t(int32_t(o->x)) << 16);
     m.y = int32_t(uint32_t(int32_t(o->y)) << 16);
     m.x_speed = vx * 128;
     m.y_speed = vy * 128;
-    m.gravity = (Game_rand() & 4095) + 29952;
+    m.gravity = (Game_rand("GFX_StartOverlayMotion") & 4095) + 29952;
     o->update = Game_RoutineId(&GFX_OverlayMotionStep);
     o->flags |= OVERLAY_FLAG_MOVING;
 }

@@ -92,7 +92,7 @@ void Apply_poison_damage() {
         if (!Party_member_present(m)) continue;
         const uint32_t character = Member_character_data(m);
         if (!Character_is_alive(character) || !has_condition(character, CONDITION_POISONED)) continue;
-        int16_t damage = int16_t(Game_rand() % POISON_DAMAGE_RANGE);
+        int16_t damage = int16_t(Game_rand("Apply_poison_damage") % POISON_DAMAGE_RANGE);
         if (damage == 0) damage = 1;
         Damage_party_member(m, damage);
     }
@@ -130,7 +130,7 @@ void Apply_disease() {
         if (!Party_member_present(m)) continue;
         const uint32_t character = Member_character_data(m);
         if (!Character_is_alive(character) || !has_condition(character, CONDITION_DISEASED)) continue;
-        const uint16_t attribute = uint16_t(Game_rand() % DISEASED_ATTRIBUTES);
+        const uint16_t attribute = uint16_t(Game_rand("Apply_disease") % DISEASED_ATTRIBUTES);
         const uint16_t value = Get_attribute_base(character, attribute);
         if (value > 0) Set_attribute_base(character, attribute, int16_t(value - 1));
         Text_subject = character;

@@ -180,7 +180,7 @@ uint16_t Character_is_overloaded(uint32_t character) {
 uint16_t Probe_value(int16_t value, uint16_t range) {
     if (value <= 0) return 0;
     if (value >= int32_t(range)) return 1;
-    return (Game_rand() % range) <= value ? 1 : 0;
+    return (Game_rand("Probe_value") % range) <= value ? 1 : 0;
 }
 
 uint16_t Probe_attribute(uint32_t character, uint16_t attribute) {
@@ -192,7 +192,7 @@ uint16_t Probe_skill(uint32_t character, uint16_t skill) {
 }
 
 uint16_t Vary_value(uint16_t value) {
-    const uint32_t r = uint32_t(Game_rand()) % 51;
+    const uint32_t r = uint32_t(Game_rand("Vary_value")) % 51;
     return uint16_t(uint32_t(value) * (50 + r) / 100);
 }
 

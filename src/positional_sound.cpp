@@ -126,7 +126,7 @@ void Update_positional_sounds() {
             } else if (SoundState.update_counter == 0) {
                 // Drawn only once per cycle, so a chance of c gives about
                 // (c + 1) restarts in 100 cycles.
-                if (int32_t(s.repeat_chance) >= Game_rand() % 100) recompute(s);
+                if (int32_t(s.repeat_chance) >= Game_rand("Positional_sound_repeat") % 100) recompute(s);
             }
             break;
         default: recompute(s); break;

@@ -64,8 +64,8 @@ void Play_sound_effect(uint16_t sample, uint16_t priority, uint16_t volume, uint
     int32_t r = rate ? rate : 11000;
     if (variation) {
         const int32_t span = int32_t(variation) * 100;
-        const int32_t r1 = Game_rand();
-        const int32_t r2 = Game_rand();
+        const int32_t r1 = Game_rand("Play_sound_effect");
+        const int32_t r2 = Game_rand("Play_sound_effect");
         v = clamp(v + (r1 % span - int16_t(variation * 50)) / 100, 0, 127);
         r = clamp(r + (r2 % span - int32_t(variation) * 50) / 100, 1000, 44100);
     }

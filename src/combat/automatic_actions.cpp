@@ -62,7 +62,7 @@ void Choose_automatic_action(uint32_t participant) {
         return;
     }
     if (conditions & (1u << CONDITION_RANDOM)) {
-        if (Game_rand() % 8 > 3) {
+        if (Game_rand("Choose_automatic_action") % 8 > 3) {
             Choose_random_move(participant);
             if (p.action == COMBAT_ACTION_NONE) Choose_random_attack(participant);
         } else {

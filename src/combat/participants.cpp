@@ -199,16 +199,16 @@ uint32_t Create_monster_character(uint32_t loaded) {
     // Each attribute and skill draws a variant that is not kept: the value
     // stays as loaded and becomes the maximum.
     for (uint16_t a = 0; a < ATTRIBUTES_VARIED; a++) {
-        Game_rand();
+        Game_rand("Create_monster_character");
         Set_attribute_maximum(copy, a, int16_t(Get_attribute_base(copy, a)));
     }
     for (uint16_t s = 0; s < SKILLS_VARIED; s++) {
-        Game_rand();
+        Game_rand("Create_monster_character");
         Set_skill_maximum(copy, s, int16_t(Get_skill_base(copy, s)));
     }
     const uint32_t life = Get_life_points(copy);
     Set_max_life_points_base(copy, int16_t(life));
-    const uint32_t varied = life * uint32_t(95 + Game_rand() % 11) / 100;
+    const uint32_t varied = life * uint32_t(95 + Game_rand("Create_monster_character") % 11) / 100;
     Set_life_points(copy, int16_t(std::min<uint32_t>(varied, INT16_MAX)));
     Set_max_spell_points_base(copy, int16_t(Get_spell_points(copy)));
     return copy;

@@ -139,7 +139,7 @@ void Change_character_data(uint32_t character, uint16_t member, const EventBlock
     const uint16_t mode = block.byte2, index = block.word6;
     int32_t amount = block.word8;
     if (block.byte4) {
-        const int32_t r = Game_rand();
+        const int32_t r = Game_rand("Change_data_random");
         amount = block.word8 ? r % block.word8 + 1 : r + 1;
     }
     switch (block.byte1) {

@@ -185,7 +185,7 @@ uint32_t evaluate(const EventContext& ctx) {
     case Q_TRIGGER_VALUE: return map_chain && ctx.map.value == w6;
     case Q_GOLD: return cmp(saturated(Get_party_gold()));
     case Q_FOOD: return cmp(saturated(Get_party_food()));
-    case Q_RANDOM: return cmp(uint32_t(Game_rand() % 100));
+    case Q_RANDOM: return cmp(uint32_t(Game_rand("Query_random") % 100));
     case Q_HOUR: return cmp(modulo(GameState.hour, b.byte3));
     case Q_LEVEL: return cmp(Get_character_level(active));
     case Q_TRIGGER_MODE: return map_chain && ctx.map.trigger_mode == w6;

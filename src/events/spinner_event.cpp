@@ -27,7 +27,7 @@ void Spinner_event() {
     if (!ctx) return;
     uint16_t d = ctx->block.byte1;
     if (d == kRandomDirection) {
-        do d = uint16_t(Game_rand() % 4);
+        do d = uint16_t(Game_rand("Spinner_direction") % 4);
         while (d == GameState.view_direction);
     } else {
         d &= 3;

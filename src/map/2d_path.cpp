@@ -56,8 +56,8 @@ uint16_t ring_distance(uint16_t from, uint16_t to) { return uint16_t((to - from)
 // A view direction as the trail stores it: only 0-3 are sides.
 uint16_t view_side() { return GameState.view_direction & 3; }
 
-uint16_t draw_spacing() { return uint16_t(Game_rand() % 3 + 4 * follower_spacing_unit - 1); }
-uint16_t draw_timer() { return uint16_t((Game_rand() & 31) + 4); }
+uint16_t draw_spacing() { return uint16_t(Game_rand("Draw_follower_spacing") % 3 + 4 * follower_spacing_unit - 1); }
+uint16_t draw_timer() { return uint16_t((Game_rand("Draw_follower_timer") & 31) + 4); }
 
 void remove_slot(uint16_t i) {
     for (uint16_t j = i; j + 1 < follower_count; j++) party_followers[j] = party_followers[j + 1];
@@ -116,7 +116,7 @@ uint16_t Load_party_member_figure(uint16_t member) {
     pf.figure.height = uint16_t(header[2] | header[3] << 8);
     pf.figure.lift = 0;
     MEM_ReleasePointer(handle);
-    pf.walk_phase = uint16_t(Game_rand() % 12);
+    pf.walk_phase = uint16_t(Game_rand("Load_party_member_figure") % 12);
     return 1;
 }
 

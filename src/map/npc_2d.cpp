@@ -179,8 +179,8 @@ void Move_NPC_on_route_2D(uint16_t slot) {
 
 void Choose_random_NPC_direction(uint16_t slot) {
     NpcSlot& s = NpcSlots[slot];
-    const int32_t r1 = Game_rand();
-    const int32_t r2 = Game_rand();
+    const int32_t r1 = Game_rand("Choose_random_NPC_direction");
+    const int32_t r2 = Game_rand("Choose_random_NPC_direction");
     s.walk_direction = uint16_t((s.walk_direction + NpcTurnTable[r1 % 19]) % 8);
     s.walk_counter = int16_t(r2 % 7 + 1);
 }

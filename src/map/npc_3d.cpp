@@ -126,8 +126,8 @@ void Wander_NPC_3D(uint16_t n) {
         slot.walk_counter = int16_t(slot.walk_counter - 1);
         return;
     }
-    uint16_t t = uint16_t(Game_rand() % 40 + 70);
-    if (Game_rand() % 4 < 2) t = uint16_t(360 - t);
+    uint16_t t = uint16_t(Game_rand("Wander_NPC_3D") % 40 + 70);
+    if (Game_rand("Wander_NPC_3D") % 4 < 2) t = uint16_t(360 - t);
     slot.walk_direction = uint16_t((slot.walk_direction + t) % 360);
     const double heading = slot.walk_direction * std::acos(-1.0) / 180.0;
     slot.vector_x = int32_t(100.0 * std::cos(heading));
