@@ -17,7 +17,6 @@
 #include "src/game_state.h"
 #include "src/standins/combat.h"
 #include "src/loot.h"
-#include "src/standins/magic.h"
 #include "tests/src/party_records_fixture.h"
 
 namespace combat_test {

@@ -33,7 +33,7 @@
 #include "src/party_gold.h"
 #include "src/prtlogic.h"
 #include "src/magic.h"
-#include "src/standins/magic.h"
+#include "src/magic_casting.h"
 #include "src/ui/text_window.h"
 #include "src/item_actions.h"
 #include "src/overlay.h"
@@ -67,6 +67,29 @@
 #include "zk/error_capture.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
+
+// The casts the item menu and the member menu start: the spell list and the
+// target choice note what they were asked and are cancelled.
+namespace cast_test {
+struct Start {
+    uint32_t list_caster;  // the spell list's caster, 0 when not asked
+    uint16_t member, slot;  // the request's caster and source at the target choice
+    uint32_t targets;       // target choices asked
+};
+inline Start started;
+}  // namespace cast_test
+
+extern "C" uint16_t __wrap__Z22Choose_spell_from_listj(uint32_t caster) {
+    cast_test::started.list_caster = caster;
+    return 0;
+}
+
+extern "C" uint16_t __wrap__Z19Select_spell_targetv() {
+    cast_test::started.targets++;
+    cast_test::started.member = SpellRequest.Caster_member;
+    cast_test::started.slot = SpellRequest.Source_slot;
+    return 0;
+}
 
 namespace {
 
@@ -1176,7 +1199,7 @@ protected:
         Item_menu_requesters.examine = &menu_test::examine;
         Show_text_window_hook = &menu_test::text;
         examined.clear();
-        Standin_inventory_casts = {};
+        cast_test::started = {};
         saved_loot_requesters = Loot_requesters;
         Loot_requesters.question = &menu_test::sale_question;
         menu_test::sale_questions.clear();
@@ -1537,8 +1560,9 @@ TEST_F(ItemMenu, ExamineAndCastHandTheSlotOn) {
     Item_menu_examine(context_of(12), 0);
     EXPECT_EQ(menu_test::examined, (std::vector<uint16_t>{CROWN}));
     Item_menu_cast_spell(context_of(12), 0);
-    EXPECT_EQ(Standin_inventory_casts.member, 1);
-    EXPECT_EQ(Standin_inventory_casts.slot, 12) << "backpack index 3 + 9";
+    EXPECT_EQ(cast_test::started.targets, 1u);
+    EXPECT_EQ(cast_test::started.member, 1);
+    EXPECT_EQ(cast_test::started.slot, 12) << "backpack index 3 + 9";
 }
 
 TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
@@ -3909,7 +3933,7 @@ protected:
                                                       int16_t(4 + 28 * (m - 1)), 194, 28, 46);
         }
         portrait_test::talks.clear();
-        Standin_inventory_casts = {};
+        cast_test::started = {};
         DebugSwitch = 0;
         menu_list::status_texts.clear();
         menu_list::status_clears = 0;
@@ -4097,9 +4121,8 @@ TEST_F(Portraits, TheMenuHidesAndDisablesByTheTableAndItsEntriesAct) {
     set_conditions(1, 0);
     // Magic casts from no item.
     Cast_member_spell(5, 0);
-    EXPECT_EQ(Standin_inventory_casts.count, 1u);
-    EXPECT_EQ(Standin_inventory_casts.member, 5);
-    EXPECT_EQ(Standin_inventory_casts.slot, 0xFFFF);
+    EXPECT_EQ(cast_test::started.list_caster, Member_character_data(5));
+    EXPECT_EQ(cast_test::started.targets, 0u) << "the list was cancelled";
     // The debug entry kills though the switch is on, and brings back to full.
     DebugSwitch = 1;
     const uint32_t c = Member_character_data(2);
