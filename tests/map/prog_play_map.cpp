@@ -2184,11 +2184,20 @@ void flee(Play& p) {
         if (m.side == SIDE_PARTY) rows += std::to_string(m.member) + ":" + std::to_string(m.row) + " ";
     p.report("party_rows", rows);
     tactical_icons_shown(p);
-    // Each member's square right-clicked (the participant menu's stand-in
-    // gives the flight to a member with no monster beside it), then the
-    // round button.
-    for (const CombatParticipant& m : Party_participants)
-        if (m.side == SIDE_PARTY && On_field(m) && !click_square(p, m.column, m.row, SDL_BUTTON_RIGHT)) return;
+    // Each member's square right-clicked: its participant menu (reported
+    // once, the first member's), whose flee entry gives it the flight; then
+    // the round button.
+    for (const CombatParticipant& m : Party_participants) {
+        if (m.side != SIDE_PARTY || !On_field(m)) continue;
+        if (!click_square(p, m.column, m.row, SDL_BUTTON_RIGHT) ||
+            !p.until("the participant menu", [] { return Play::popup_entry(198).handle != 0; }, 120) || !p.frames(2))
+            return;
+        if (m.member == 1) p.report("member_menu", shown_menu());
+        if (!p.click_object(Play::popup_entry(198)) ||
+            !p.until("the menu closed", [] { return Play::popup_entry(198).handle == 0 && planning(); }, 120) ||
+            !p.frames(2))
+            return;
+    }
     std::string actions;
     for (const CombatParticipant& m : Party_participants)
         if (m.side == SIDE_PARTY) actions += std::to_string(m.member) + ":" + std::to_string(m.action) + " ";
