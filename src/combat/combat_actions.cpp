@@ -16,7 +16,6 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
-#include "src/standins/combat.h"
 #include "src/statarea.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/popup.h"

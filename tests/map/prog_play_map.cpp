@@ -81,7 +81,6 @@
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
 #include "src/combat/tactical_window.h"
-#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/debug_window.h"
 #include "src/dialogue/dialogue_log.h"
@@ -144,7 +143,6 @@
 #include "support/kx_play_steps.h"
 #include "support/play_animation.h"
 #include "support/text_reference.h"
-#include "src/standins/combat.h"
 #include "zk/error.h"
 #include "tools/demo_gen/demo_data.h"
 

@@ -48,7 +48,7 @@
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
+#include "src/combat/participant_menu.h"
 #include "src/examitem.h"
 #include "src/chest.h"
 #include "src/doors.h"
@@ -224,6 +224,19 @@ protected:
     // Files a derived fixture adds to the game directory.
     virtual void put_more() {}
 
+    // Member 2's participant with a close attack on the empty square 0 (it
+    // has no damage value either): an order the check drops.
+    static CombatParticipant& impossible_order() {
+        std::memset(Battlefield, 0, sizeof Battlefield);
+        CombatParticipant& p = Party_participants[1];
+        p = CombatParticipant{};
+        p.side = SIDE_PARTY;
+        p.member = 2;
+        p.character_data = Member_character_data(2);
+        p.action = COMBAT_ACTION_CLOSE;
+        return p;
+    }
+
     void TearDown() override {
         Reset_module_stack();
         Delete_object(Root_object_handle);
@@ -314,13 +327,16 @@ TEST_F(Inventory, OpeningRefusesAbsentAndClosedMembersAndShowsThePictureInPalett
     EXPECT_NE(screen_at(200, 100), 3);
     EXPECT_EQ(Check_object_pool(), 0);
 
+    // Outside a battle the chosen actions are not checked.
+    CombatParticipant& order = impossible_order();
     Close_inventory(0);
     EXPECT_EQ(Module_depth, 0);
     EXPECT_EQ(Inventory_shown, 0);
     EXPECT_EQ(Full_body_picture_handle, 0u);
     EXPECT_EQ(Left_display_handle, 0);
     EXPECT_EQ(screen_at(200, 100), 77);  // the back buffer again
-    EXPECT_EQ(Standin_validate_party_actions, 0u);
+    EXPECT_EQ(order.action, COMBAT_ACTION_CLOSE);
+    order = CombatParticipant{};
     EXPECT_EQ(allocated_handles(), handles);
 }
 
@@ -373,10 +389,11 @@ TEST_F(Inventory, ClosingInCombatChecksTheActionsAndRedrawsTheTacticalWindow) {
     Tactical_window_handle = Add_object(0, ui_game::make_class(0, UI_HEADER_SIZE, {UI_DRAW}), 0, 0, 0, 4, 4);
     ASSERT_EQ(Open_inventory(2), 1);
     In_combat = 1;
-    Standin_validate_party_actions = 0;
+    CombatParticipant& order = impossible_order();
     ui_game::call_log.clear();
     Close_inventory(0);
-    EXPECT_EQ(Standin_validate_party_actions, 1u);
+    EXPECT_EQ(order.action, COMBAT_ACTION_NONE) << "checked and dropped";
+    order = CombatParticipant{};
     EXPECT_EQ(ui_game::calls_of(UI_DRAW).size(), 1u);
     Delete_object(Tactical_window_handle);
 }
