@@ -21,7 +21,7 @@
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
+#include "src/combat/participant_menu.h"
 #include "src/merchant.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"

@@ -24,7 +24,7 @@
 #include "src/merchant.h"
 #include "src/places.h"
 #include "src/magic.h"
-#include "src/standins/magic.h"
+#include "src/magic_casting.h"
 #include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/control.h"

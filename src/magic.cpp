@@ -16,7 +16,6 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/standins/spells.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"

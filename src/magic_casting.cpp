@@ -3,16 +3,21 @@
 #include "src/magic_casting.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "src/combat/combat.h"
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "src/item_actions.h"
 #include "src/item_claims.h"
 #include "src/magic.h"
+#include "src/magic_targets.h"
+#include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
+#include "src/spell_list_window.h"
 #include "src/statarea.h"
 #include "src/ui/control.h"
 
@@ -35,7 +40,56 @@ uint32_t fill(ActionRecord& t, uint16_t kind, uint16_t member, uint16_t spell_cl
     return Game_ToGame(&t);
 }
 
+// SpellRequest's Class and Number for a cast by the character: chosen from
+// its spell list for NO_SLOT, else the spell of the item in the slot. False
+// when the list was cancelled or the slot holds no item, which has no spell.
+bool choose_spell(uint32_t character, uint16_t slot) {
+    if (slot == NO_SLOT) return Choose_spell_from_list(character) != 0;
+    if (slot < 1 || slot > LAST_ITEM_SLOT) return false;
+    item_claims::Character c(character);
+    if (!c || Item_packet_is_empty(c.slot(slot))) return false;
+    item_claims::Item item(c.slot(slot));
+    if (!item) return false;
+    SpellRequest.Class = item->spell_class;
+    SpellRequest.Number = item->spell_number;
+    return true;
+}
+
 }  // namespace
+
+uint16_t Cast_spell_from_inventory(uint16_t member, uint16_t slot) {
+    SpellRequest = SpellRequestRecord{};
+    if (member < 1 || member > 6) return 0;
+    const uint32_t character = Member_character_data(member);
+    if (!choose_spell(character, slot)) return 0;
+    SpellRequest.Source_slot = slot;
+    SpellRequest.Caster_member = member;
+    SpellRequest.Caster_handle = character;
+    if (!Select_spell_target()) return 0;
+    return Perform_action(Fill_inventory_cast_template(member, SpellRequest.Class, SpellRequest.Number));
+}
+
+uint16_t Choose_combat_spell(uint32_t participant, uint16_t slot) {
+    SpellRequest = SpellRequestRecord{};
+    if (!participant) return 0;
+    const uint32_t character = Participant_at(participant)->character_data;
+    if (!choose_spell(character, slot)) return 0;
+    SpellRequest.Source_slot = slot;
+    SpellRequest.Caster_member = Participant_at(participant)->member;
+    SpellRequest.Caster_handle = character;
+    SpellRequest.Caster_participant = participant;
+    if (!Select_spell_target()) return 0;
+    static_assert(sizeof(SpellRequestRecord) == sizeof(CombatParticipant::parameters));
+    std::memcpy(Participant_at(participant)->parameters, &SpellRequest, sizeof SpellRequest);
+    return 1;
+}
+
+void Cast_combat_spell(uint32_t participant) {
+    if (!participant) return;
+    const CombatParticipant& p = *Participant_at(participant);
+    std::memcpy(&SpellRequest, p.parameters, sizeof SpellRequest);
+    Perform_action(Fill_combat_cast_template(p.side, p.member, SpellRequest.Class, SpellRequest.Number, participant));
+}
 
 uint32_t Fill_inventory_cast_template(uint16_t member, uint16_t spell_class, uint16_t spell) {
     return fill(Inventory_cast_template, ACTOR_MEMBER, member, spell_class, spell, 0);

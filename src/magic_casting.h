@@ -34,6 +34,26 @@ uint32_t Fill_inventory_cast_template(uint16_t member, uint16_t spell_class, uin
 uint32_t Fill_combat_cast_template(uint16_t side, uint16_t member_index, uint16_t spell_class, uint16_t spell,
                                    uint32_t participant);
 
+// ---- The starts of a cast ----------------------------------------------------
+// In each, slot is the item slot (1-33) whose item holds the spell, or
+// 0xFFFF to choose one of the caster's own spells from the spell list. A
+// slot without an item (or outside 1-33) has no spell and starts nothing.
+
+// Party member 1-6 casts outside combat (the item menu, the member menu):
+// the spell, its targets, then the inventory template performed. 0 when
+// nothing was chosen or the target choice was cancelled, else
+// Perform_action's result.
+uint16_t Cast_spell_from_inventory(uint16_t member, uint16_t slot);
+// Prepares a party participant's spell (the participant menu): the spell and
+// its targets chosen, the whole SpellRequest copied into the participant's
+// action parameters. 1 when both were chosen (the caller sets action 5 for
+// slot 0xFFFF, 6 for an item), else 0 and the parameters as they were.
+uint16_t Choose_combat_spell(uint32_t participant, uint16_t slot);
+// Performs a participant's prepared spell (combat actions 5 and 6): its
+// action parameters copied back into SpellRequest, the combat template
+// performed for it.
+void Cast_combat_spell(uint32_t participant);
+
 // Default routine of both templates (game address of the record): 0 without
 // paying when the record's class and number name no handler (a class above
 // 6, number 0, a number past its row, a gap in a row); else pays, calls the

@@ -17,7 +17,7 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/magic.h"
+#include "src/magic_casting.h"
 #include "src/statarea.h"
 #include "src/ui/checked_format.h"
 #include "src/ui/highlight.h"

@@ -6,7 +6,6 @@
 #include "src/backpack.h"
 #include "src/combat/combat.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
 
 namespace {
 

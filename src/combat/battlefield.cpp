@@ -14,7 +14,6 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/sound.h"
-#include "src/standins/combat.h"
 #include "src/loot.h"
 #include "src/statarea.h"
 #include "src/ui/popup.h"

@@ -23,7 +23,6 @@
 #include "src/combat/comobs.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/tactical_window.h"
-#include "src/standins/combat.h"
 #include "src/ui/colours.h"
 #include "src/ui/control.h"
 #include "src/ui/layers.h"

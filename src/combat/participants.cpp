@@ -14,7 +14,6 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
 #include "src/ui/ui_services.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"

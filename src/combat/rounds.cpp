@@ -12,7 +12,7 @@
 #include "src/party_logic.h"
 #include "src/game_state.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
+#include "src/combat/participant_menu.h"
 #include "src/ui/control.h"
 #include "src/ui/ui_services.h"
 

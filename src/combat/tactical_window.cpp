@@ -7,6 +7,7 @@
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "src/combat/participant_menu.h"
 #include "src/debug.h"
 #include "src/game_screens.h"
 #include "src/gametext.h"
@@ -16,7 +17,6 @@
 #include "src/mainmenu.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/standins/combat.h"
 #include "src/ui/buttons.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"

@@ -126,8 +126,7 @@ uint32_t Double_click_participant_icon(uint32_t icon, uint32_t data, uint32_t en
 uint32_t Right_click_participant_icon(uint32_t icon, uint32_t data, uint32_t entry);
 uint32_t Touch_participant_icon(uint32_t icon, uint32_t data, uint32_t entry);
 uint32_t Describe_participant_icon(uint32_t icon, uint32_t data, uint32_t entry);
-// Right click done (Open_participant_menu) opens the participant menu of the
-// icon's square; it comes with the player's action choice.
+// Right click done is Open_participant_menu (participant_menu.h).
 
 // ---- Square selection ---------------------------------------------------------
 

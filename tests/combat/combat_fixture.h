@@ -15,9 +15,8 @@
 #include "tests/combat/comob_fixture.h"
 #include "tests/combat/show_event_recorder.h"
 #include "src/game_state.h"
-#include "src/standins/combat.h"
+#include "src/combat/participant_menu.h"
 #include "src/loot.h"
-#include "src/standins/magic.h"
 #include "tests/src/party_records_fixture.h"
 
 namespace combat_test {
@@ -108,7 +107,6 @@ protected:
         show_test::Record();
         comob_test::Reset_COMOB_world();
         Logged_draws = {};
-        Standin_validate_party_actions = 0;
         // A fresh, empty loot list for what killed monsters leave.
         Free_loot_list();
         Create_loot_list();

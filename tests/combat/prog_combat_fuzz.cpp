@@ -71,7 +71,6 @@
 #include "src/combat/comshow.h"
 #include "src/game.h"
 #include "src/game_errors.h"
-#include "src/standins/combat.h"
 #include "src/ui/layers.h"
 #include "src/ui/refresh.h"
 #include "src/ui/text_window.h"

@@ -6,7 +6,9 @@
 #include "combat_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/itmlogic.h"
+#include "src/magic_casting.h"
 #include "src/prtlogic.h"
+#include "support/action_chains.h"
 #include <algorithm>
 
 namespace {
@@ -408,10 +410,11 @@ TEST_F(CombatActions, MagicItemSlotOutsideTheRecordDropsTheAction) {
         a.action = COMBAT_ACTION_ITEM;
         std::memset(a.parameters, 0, sizeof a.parameters);
         std::memcpy(a.parameters + 4, &slot, 2);
-        const uint32_t casts = Standin_combat_casts.count;
+        Start_action_watch(ACTION_COMBAT_CAST, ActionAnswer::refuse);
         Use_magic_item_action(at(a));
         EXPECT_EQ(a.action, COMBAT_ACTION_NONE) << slot;
-        EXPECT_EQ(Standin_combat_casts.count, casts);
+        EXPECT_EQ(Action_watch.count, 0u) << "no cast";
+        Stop_action_watch();
     }
 }
 

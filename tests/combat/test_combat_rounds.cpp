@@ -84,7 +84,10 @@ TEST_F(CombatRounds, EntriesRunInTheOrderOfAttributeThree) {
     EXPECT_EQ(Combat_result, COMBAT_RUNNING);
     EXPECT_NE(Tactical_window, 0);
     EXPECT_EQ(+UI_Object(Tactical_window)->ui_class, Tactical_window_class());
-    EXPECT_EQ(Standin_validate_party_actions, 1u);
+    // The orders checked once the window is back: both attacks aimed at the
+    // empty square 0, without a damage value, are dropped.
+    EXPECT_EQ(fast.action, COMBAT_ACTION_NONE);
+    EXPECT_EQ(slow.action, COMBAT_ACTION_NONE);
     EXPECT_EQ(Acting_participant, 0u);
 }
 

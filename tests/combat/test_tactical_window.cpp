@@ -460,22 +460,6 @@ TEST_F(TacticalWindow, KeysDoubleClicksAndClicksOutsideSelection) {
     EXPECT_EQ(Selected_square, NO_SQUARE);
 }
 
-// The participant menu's stand-in: a close attack on the adjacent monster,
-// else the flight; nothing for a monster's or an empty square.
-TEST_F(TacticalWindow, RightClickDoneGivesTheMenusOrder) {
-    CombatParticipant& ann = party_at(1, fighter(), 1, 4);
-    CombatParticipant& bob = party_at(2, fighter(), 4, 4);
-    CombatParticipant& wolf = monster_at(1, wolf_record(), 2, 3);
-    open();
-    for (const auto& [c, r] : {std::pair{1, 4}, std::pair{4, 4}, std::pair{2, 3}, std::pair{0, 0}})
-        Execute_method(icon_of(c, r), UI_RIGHT_CLICK_DONE, 0);
-    EXPECT_EQ(ann.action, COMBAT_ACTION_CLOSE);
-    EXPECT_EQ(param(ann, 0), 20);
-    EXPECT_EQ(param(ann, 1), WEAPON_SLOT);
-    EXPECT_EQ(bob.action, COMBAT_ACTION_FLEE);
-    EXPECT_EQ(wolf.action, COMBAT_ACTION_NONE);
-}
-
 TEST_F(TacticalWindow, TouchHighlightsOnlySelectableSquaresDuringSelection) {
     party_at(1, fighter(), 1, 4);
     monster_at(1, wolf_record(), 2, 3);

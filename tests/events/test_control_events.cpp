@@ -38,7 +38,6 @@
 #include "src/map/map_fixture.h"
 #include "src/party_logic.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "tests/support/battle_driver.h"

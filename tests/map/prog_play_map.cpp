@@ -81,7 +81,6 @@
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
 #include "src/combat/tactical_window.h"
-#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/debug_window.h"
 #include "src/dialogue/dialogue_log.h"
@@ -144,7 +143,6 @@
 #include "support/kx_play_steps.h"
 #include "support/play_animation.h"
 #include "support/text_reference.h"
-#include "src/standins/combat.h"
 #include "zk/error.h"
 #include "tools/demo_gen/demo_data.h"
 
@@ -2184,11 +2182,20 @@ void flee(Play& p) {
         if (m.side == SIDE_PARTY) rows += std::to_string(m.member) + ":" + std::to_string(m.row) + " ";
     p.report("party_rows", rows);
     tactical_icons_shown(p);
-    // Each member's square right-clicked (the participant menu's stand-in
-    // gives the flight to a member with no monster beside it), then the
-    // round button.
-    for (const CombatParticipant& m : Party_participants)
-        if (m.side == SIDE_PARTY && On_field(m) && !click_square(p, m.column, m.row, SDL_BUTTON_RIGHT)) return;
+    // Each member's square right-clicked: its participant menu (reported
+    // once, the first member's), whose flee entry gives it the flight; then
+    // the round button.
+    for (const CombatParticipant& m : Party_participants) {
+        if (m.side != SIDE_PARTY || !On_field(m)) continue;
+        if (!click_square(p, m.column, m.row, SDL_BUTTON_RIGHT) ||
+            !p.until("the participant menu", [] { return Play::popup_entry(198).handle != 0; }, 120) || !p.frames(2))
+            return;
+        if (m.member == 1) p.report("member_menu", shown_menu());
+        if (!p.click_object(Play::popup_entry(198)) ||
+            !p.until("the menu closed", [] { return Play::popup_entry(198).handle == 0 && planning(); }, 120) ||
+            !p.frames(2))
+            return;
+    }
     std::string actions;
     for (const CombatParticipant& m : Party_participants)
         if (m.side == SIDE_PARTY) actions += std::to_string(m.member) + ":" + std::to_string(m.action) + " ";

@@ -514,8 +514,9 @@ TEST(PlayMap, DebugBattleShowsEachMonstersRestFrameWhereItsSquareProjects) {
 
 // SAVE.097 puts the whole party on the battlefield's back row (row 4; a new
 // game's Tamsin stands on row 3). In the debug battle's tactical window a
-// right click on each member's square (the participant menu's stand-in
-// gives the flight) and the round button let every member flee: the
+// right click on each member's square opens its participant menu, whose
+// flee entry gives it the flight, and the round button lets every member
+// flee: the
 // battle ends fled (2) on the clearing, and the encounter pause is set
 // (4 steps, counted down by the map's time steps from there).
 TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
@@ -525,11 +526,15 @@ TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("pause_before"), "0");
     EXPECT_EQ(r.value("party_rows"), "1:4 2:4 3:4 ");
-    // The window shows the three members' icons; their right clicks give
-    // each the flight (4), and the round button starts the round.
+    // The window shows the three members' icons; Tamsin's menu, under her
+    // name, offers all a member may choose (her spells, her wand, the
+    // flight on the back row) and, no monster being near, the advance; its
+    // flee entry gives each the flight (4), and the round button starts
+    // the round.
     EXPECT_EQ(r.value("icons"), "3");
     EXPECT_GT(std::atoi(r.value("icon_pixels").c_str()), 3 * 200);
     EXPECT_EQ(r.value("icon_pixels_differ"), "0");
+    EXPECT_EQ(r.value("member_menu"), "T 746 1 2 3 199 198 - 200 - 488 696");
     EXPECT_EQ(r.value("actions"), "1:4 2:4 3:4 ");
     EXPECT_EQ(r.value("round_started"), "1");
     EXPECT_EQ(r.value("result"), "2");

@@ -9,7 +9,6 @@
 
 #include "game_state_fixture.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/dialogue_state.h"

@@ -41,7 +41,6 @@
 #include "src/party.h"
 #include "src/prtlogic.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "support/lock_screen_doubles.h"
 #include "support/merchant_doubles.h"
 #include "src/ui/membrsel.h"

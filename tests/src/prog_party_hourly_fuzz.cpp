@@ -23,7 +23,6 @@
 
 #include "platform/clib_rand.h"
 #include "platform/gamemem.h"
-#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/event_data.h"

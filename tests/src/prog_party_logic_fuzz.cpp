@@ -23,7 +23,6 @@
 #include "support/dialogue_setup.h"
 #include "platform/gamemem.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/game_state.h"

@@ -57,7 +57,6 @@
 #include "zk/error.h"
 #include "zk/text.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/event_chains.h"
 #include "src/event_inspector.h"
 

@@ -15,7 +15,6 @@
 #include "src/debug.h"
 #include "src/magic.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/standins/spells.h"
 #include "platform/routines.h"
 #include <algorithm>

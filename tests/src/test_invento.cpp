@@ -33,7 +33,7 @@
 #include "src/party_gold.h"
 #include "src/prtlogic.h"
 #include "src/magic.h"
-#include "src/standins/magic.h"
+#include "src/magic_casting.h"
 #include "src/ui/text_window.h"
 #include "src/item_actions.h"
 #include "src/overlay.h"
@@ -48,7 +48,7 @@
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
+#include "src/combat/participant_menu.h"
 #include "src/examitem.h"
 #include "src/chest.h"
 #include "src/doors.h"
@@ -67,6 +67,29 @@
 #include "zk/error_capture.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
+
+// The casts the item menu and the member menu start: the spell list and the
+// target choice note what they were asked and are cancelled.
+namespace cast_test {
+struct Start {
+    uint32_t list_caster;  // the spell list's caster, 0 when not asked
+    uint16_t member, slot;  // the request's caster and source at the target choice
+    uint32_t targets;       // target choices asked
+};
+inline Start started;
+}  // namespace cast_test
+
+extern "C" uint16_t __wrap__Z22Choose_spell_from_listj(uint32_t caster) {
+    cast_test::started.list_caster = caster;
+    return 0;
+}
+
+extern "C" uint16_t __wrap__Z19Select_spell_targetv() {
+    cast_test::started.targets++;
+    cast_test::started.member = SpellRequest.Caster_member;
+    cast_test::started.slot = SpellRequest.Source_slot;
+    return 0;
+}
 
 namespace {
 
@@ -201,6 +224,19 @@ protected:
     // Files a derived fixture adds to the game directory.
     virtual void put_more() {}
 
+    // Member 2's participant with a close attack on the empty square 0 (it
+    // has no damage value either): an order the check drops.
+    static CombatParticipant& impossible_order() {
+        std::memset(Battlefield, 0, sizeof Battlefield);
+        CombatParticipant& p = Party_participants[1];
+        p = CombatParticipant{};
+        p.side = SIDE_PARTY;
+        p.member = 2;
+        p.character_data = Member_character_data(2);
+        p.action = COMBAT_ACTION_CLOSE;
+        return p;
+    }
+
     void TearDown() override {
         Reset_module_stack();
         Delete_object(Root_object_handle);
@@ -291,13 +327,16 @@ TEST_F(Inventory, OpeningRefusesAbsentAndClosedMembersAndShowsThePictureInPalett
     EXPECT_NE(screen_at(200, 100), 3);
     EXPECT_EQ(Check_object_pool(), 0);
 
+    // Outside a battle the chosen actions are not checked.
+    CombatParticipant& order = impossible_order();
     Close_inventory(0);
     EXPECT_EQ(Module_depth, 0);
     EXPECT_EQ(Inventory_shown, 0);
     EXPECT_EQ(Full_body_picture_handle, 0u);
     EXPECT_EQ(Left_display_handle, 0);
     EXPECT_EQ(screen_at(200, 100), 77);  // the back buffer again
-    EXPECT_EQ(Standin_validate_party_actions, 0u);
+    EXPECT_EQ(order.action, COMBAT_ACTION_CLOSE);
+    order = CombatParticipant{};
     EXPECT_EQ(allocated_handles(), handles);
 }
 
@@ -350,10 +389,11 @@ TEST_F(Inventory, ClosingInCombatChecksTheActionsAndRedrawsTheTacticalWindow) {
     Tactical_window_handle = Add_object(0, ui_game::make_class(0, UI_HEADER_SIZE, {UI_DRAW}), 0, 0, 0, 4, 4);
     ASSERT_EQ(Open_inventory(2), 1);
     In_combat = 1;
-    Standin_validate_party_actions = 0;
+    CombatParticipant& order = impossible_order();
     ui_game::call_log.clear();
     Close_inventory(0);
-    EXPECT_EQ(Standin_validate_party_actions, 1u);
+    EXPECT_EQ(order.action, COMBAT_ACTION_NONE) << "checked and dropped";
+    order = CombatParticipant{};
     EXPECT_EQ(ui_game::calls_of(UI_DRAW).size(), 1u);
     Delete_object(Tactical_window_handle);
 }
@@ -1176,7 +1216,7 @@ protected:
         Item_menu_requesters.examine = &menu_test::examine;
         Show_text_window_hook = &menu_test::text;
         examined.clear();
-        Standin_inventory_casts = {};
+        cast_test::started = {};
         saved_loot_requesters = Loot_requesters;
         Loot_requesters.question = &menu_test::sale_question;
         menu_test::sale_questions.clear();
@@ -1537,8 +1577,9 @@ TEST_F(ItemMenu, ExamineAndCastHandTheSlotOn) {
     Item_menu_examine(context_of(12), 0);
     EXPECT_EQ(menu_test::examined, (std::vector<uint16_t>{CROWN}));
     Item_menu_cast_spell(context_of(12), 0);
-    EXPECT_EQ(Standin_inventory_casts.member, 1);
-    EXPECT_EQ(Standin_inventory_casts.slot, 12) << "backpack index 3 + 9";
+    EXPECT_EQ(cast_test::started.targets, 1u);
+    EXPECT_EQ(cast_test::started.member, 1);
+    EXPECT_EQ(cast_test::started.slot, 12) << "backpack index 3 + 9";
 }
 
 TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
@@ -3909,7 +3950,7 @@ protected:
                                                       int16_t(4 + 28 * (m - 1)), 194, 28, 46);
         }
         portrait_test::talks.clear();
-        Standin_inventory_casts = {};
+        cast_test::started = {};
         DebugSwitch = 0;
         menu_list::status_texts.clear();
         menu_list::status_clears = 0;
@@ -4097,9 +4138,8 @@ TEST_F(Portraits, TheMenuHidesAndDisablesByTheTableAndItsEntriesAct) {
     set_conditions(1, 0);
     // Magic casts from no item.
     Cast_member_spell(5, 0);
-    EXPECT_EQ(Standin_inventory_casts.count, 1u);
-    EXPECT_EQ(Standin_inventory_casts.member, 5);
-    EXPECT_EQ(Standin_inventory_casts.slot, 0xFFFF);
+    EXPECT_EQ(cast_test::started.list_caster, Member_character_data(5));
+    EXPECT_EQ(cast_test::started.targets, 0u) << "the list was cancelled";
     // The debug entry kills though the switch is on, and brings back to full.
     DebugSwitch = 1;
     const uint32_t c = Member_character_data(2);

@@ -14,7 +14,6 @@
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 #include "src/debug.h"
 #include "src/dialogue_state.h"
 #include "src/animation.h"

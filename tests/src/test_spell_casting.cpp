@@ -22,6 +22,38 @@
 #include "support/ui_game.h"
 #include "tests/support/status_area_doubles.h"
 
+// The spell list and the target choice answer from the test (`Chooser`).
+namespace {
+struct Chooser {
+    uint32_t list_calls, target_calls;
+    uint32_t caster;              // the spell list's caster
+    uint16_t spell_class, spell;  // the list's choice; class 0xFFFF: cancelled
+    uint16_t targets;             // Select_spell_target's answer
+    uint32_t squares;             // written into Target_squares with kind 3
+    SpellRequestRecord seen;      // the request when the targets were chosen
+};
+Chooser g_chooser;
+}  // namespace
+
+extern "C" uint16_t __wrap__Z22Choose_spell_from_listj(uint32_t caster) {
+    g_chooser.list_calls++;
+    g_chooser.caster = caster;
+    SpellRequest.Class = g_chooser.spell_class;
+    SpellRequest.Number = g_chooser.spell;
+    return g_chooser.spell_class != 0xFFFF;
+}
+
+extern "C" uint16_t __wrap__Z19Select_spell_targetv() {
+    g_chooser.target_calls++;
+    g_chooser.seen = SpellRequest;
+    SpellRequest.Target_slot = 0xFFFF;
+    if (g_chooser.targets) {
+        SpellRequest.Target_squares = g_chooser.squares;
+        SpellRequest.Target_kind = 3;
+    }
+    return g_chooser.targets;
+}
+
 namespace {
 
 using namespace party_test;
@@ -275,6 +307,126 @@ TEST_F(SpellCasting, TheCombatTemplate) {
     Fill_inventory_cast_template(6, 2, 7);
     want = {0, 1, 6, 45, 2, 7, Game_RoutineId(&Execute_spell), 0, 0};
     EXPECT_EQ(std::memcmp(&Inventory_cast_template, &want, sizeof want), 0);
+}
+
+// The starts of a cast: outside combat from the spell list or an item's
+// slot, and in combat the request prepared into the participant's
+// parameters and performed from there. The list and the target choice
+// answer from g_chooser; global set 1 refuses the cast actions, so what is
+// performed is seen and nothing is paid.
+TEST_F(SpellCasting, TheStartsOfACast) {
+    const uint32_t h = caster(40, 7, 1000);
+    join(h);
+    put(h, 12, WAND, 1, 3);
+    struct Case {
+        const char* what;
+        uint16_t slot;
+        uint16_t list_class;   // 0xFFFF: the list is cancelled
+        uint16_t targets;      // the target choice's answer
+        uint32_t list_calls, target_calls;
+        bool performed;
+        uint16_t spell_class, spell;
+    } cases[] = {
+        {"own spell", OWN, 0, 1, 1, 1, true, 0, 4},
+        {"list cancelled: no target, no action", OWN, 0xFFFF, 1, 1, 0, false, 0, 0},
+        {"target cancelled: no action", OWN, 0, 0, 1, 1, false, 0, 4},
+        {"the item's spell, no list", 12, 0, 1, 0, 1, true, kClass, kNumber},
+        {"an empty slot holds no spell", 13, 0, 1, 0, 0, false, 0, 0},
+        {"a slot outside 1-33", 34, 0, 1, 0, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_chooser = Chooser{0, 0, 0, c.list_class, 4, c.targets, 0, {}};
+        Start_action_watch({ACTION_CAST_SPELL, ACTION_COMBAT_CAST}, ActionAnswer::refuse);
+        SpellRequest.Destination_square = 77;  // a leftover: every start clears the request
+        EXPECT_EQ(Cast_spell_from_inventory(1, c.slot), 0);
+        EXPECT_EQ(g_chooser.list_calls, c.list_calls);
+        if (c.list_calls) EXPECT_EQ(g_chooser.caster, h);
+        EXPECT_EQ(g_chooser.target_calls, c.target_calls);
+        if (c.target_calls) {
+            const SpellRequestRecord& r = g_chooser.seen;
+            EXPECT_EQ(r.Class, c.spell_class);
+            EXPECT_EQ(r.Number, c.spell);
+            EXPECT_EQ(r.Source_slot, c.slot);
+            EXPECT_EQ(r.Caster_member, 1);
+            EXPECT_EQ(r.Caster_handle, h);
+            EXPECT_EQ(r.Caster_participant, 0u);
+            EXPECT_EQ(r.Destination_square, 0);
+        }
+        ASSERT_EQ(Action_watch.count, c.performed ? 1u : 0u);
+        if (c.performed) {
+            const ActionRecord& a = Action_watch.last;
+            EXPECT_EQ(a.action_type, ACTION_CAST_SPELL);
+            EXPECT_EQ(a.actor_kind, 1);
+            EXPECT_EQ(a.actor_member, 1);
+            EXPECT_EQ(a.value, c.spell_class);
+            EXPECT_EQ(a.sub_value, c.spell);
+        }
+        EXPECT_EQ(Get_spell_points(h), 7) << "nothing paid";
+        EXPECT_EQ(packet(h, 12).charges, 3);
+    }
+    Stop_action_watch();
+
+    // A cast no chain takes gives Execute_spell's result: the light (0:21,
+    // a party spell) runs.
+    g_chooser = Chooser{0, 0, 0, 0, 21, 1, 0, {}};
+    GameState.light_duration = 0;
+    EXPECT_EQ(Cast_spell_from_inventory(1, OWN), 1);
+    EXPECT_NE(GameState.light_duration, 0);
+
+    // In combat: the request copied whole into the participant's parameters
+    // (its own address in Caster_participant), and at its turn copied back
+    // and performed with the combat template.
+    CombatParticipant& p = Party_participants[2];
+    p = CombatParticipant{};
+    p.side = SIDE_PARTY;
+    p.member = 3;
+    p.character_data = h;
+    const uint32_t address = Participant_address(p);
+    std::memset(p.parameters, 0xAA, sizeof p.parameters);
+    const std::string untouched(reinterpret_cast<const char*>(p.parameters), sizeof p.parameters);
+    const auto parameters = [&p] { return std::string(reinterpret_cast<const char*>(p.parameters), sizeof p.parameters); };
+    for (const auto& [list_class, targets] : {std::pair<uint16_t, uint16_t>{0xFFFF, 1}, {0, 0}}) {
+        g_chooser = Chooser{0, 0, 0, list_class, 4, targets, 0x40, {}};
+        EXPECT_EQ(Choose_combat_spell(address, OWN), 0);
+        EXPECT_EQ(parameters(), untouched) << "a cancelled choice keeps the old parameters";
+    }
+    g_chooser = Chooser{0, 0, 0, 0, 4, 1, 0x40, {}};
+    ASSERT_EQ(Choose_combat_spell(address, OWN), 1);
+    SpellRequestRecord want{};
+    want.Class = 0;
+    want.Number = 4;
+    want.Source_slot = OWN;
+    want.Target_slot = 0xFFFF;
+    want.Caster_member = 3;
+    want.Caster_handle = h;
+    want.Caster_participant = address;
+    want.Target_squares = 0x40;
+    want.Target_kind = 3;
+    EXPECT_EQ(parameters(), std::string(reinterpret_cast<const char*>(&want), sizeof want));
+    ASSERT_EQ(Choose_combat_spell(address, 12), 1);
+    SpellRequestRecord stored;
+    std::memcpy(&stored, p.parameters, sizeof stored);
+    EXPECT_EQ(stored.Class, kClass);
+    EXPECT_EQ(stored.Number, kNumber);
+    EXPECT_EQ(stored.Source_slot, 12);
+    EXPECT_EQ(Choose_combat_spell(address, 13), 0) << "an empty slot";
+
+    SpellRequest = SpellRequestRecord{};
+    Start_action_watch(ACTION_COMBAT_CAST, ActionAnswer::refuse);
+    Cast_combat_spell(address);
+    EXPECT_EQ(std::memcmp(&SpellRequest, p.parameters, sizeof SpellRequest), 0);
+    ASSERT_EQ(Action_watch.count, 1u);
+    const ActionRecord& a = Action_watch.last;
+    EXPECT_EQ(a.actor_kind, SIDE_PARTY);
+    EXPECT_EQ(a.actor_member, 3);
+    EXPECT_EQ(a.value, kClass);
+    EXPECT_EQ(a.sub_value, kNumber);
+    EXPECT_EQ(a.action_data, address);
+    EXPECT_EQ(a.default_callback, Game_RoutineId(&Execute_spell));
+    EXPECT_EQ(packet(h, 12).charges, 3) << "taken by the chain: nothing paid";
+    Stop_action_watch();
+    p = CombatParticipant{};
 }
 
 }  // namespace

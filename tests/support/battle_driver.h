@@ -15,7 +15,6 @@
 #include "src/combat/tactical_window.h"
 #include "src/game.h"
 #include "src/loot.h"
-#include "src/standins/combat.h"
 #include "src/ui/refresh.h"
 #include "src/ui/text_window.h"
 #include "zk/error.h"

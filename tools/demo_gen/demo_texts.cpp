@@ -14,6 +14,11 @@ namespace {
 const std::map<int, const char*>& Wording() {
     static const std::map<int, const char*> kTexts = {
         {0, "%s: %d life points, %d spell points."},
+        // The participant menu of the tactical window: its entries, the
+        // refusals of its disabled entries and the prompts of its choices.
+        {1, "Attack"},
+        {2, "Move"},
+        {3, "Cast a spell"},
         {4, "You cannot do that now."},
         {5, "There is nothing here."},
         {6, "Look"},
@@ -97,6 +102,9 @@ const std::map<int, const char*>& Wording() {
         {193, "This cannot be thrown away."},
         {194, "This item is broken."},
         {197, "Not enough free hands."},
+        {198, "Flee"},
+        {199, "Use a magic item"},
+        {200, "Advance"},
         {201, "Enter a number."},
         {202, "Round"},
         {413, "Everyone feels rested."},
@@ -111,6 +119,7 @@ const std::map<int, const char*>& Wording() {
         {422, "A surge of strength!"},
         {423, "This spell does not work here."},
         {424, "Cost: %u spell points."},
+        {425, "Knows no spell yet."},
         {426, "Not enough spell or life points."},
         {427, "Cost: %u spell points and %u life points."},
         {428, "Move whom?"},
@@ -118,12 +127,23 @@ const std::map<int, const char*>& Wording() {
         {430, "Use which item?"},
         {431, "That does not work here."},
         {432, "Nobody knows about that."},
+        {433, "This weapon has nothing to shoot."},
+        {434, "Attack which square?"},
+        {435, "No enemy to shoot at."},
+        {436, "No enemy close enough to strike."},
+        {437, "Cannot attack now."},
+        {438, "Has nothing to strike with."},
+        {439, "Cannot move now."},
+        {440, "Cannot flee now."},
+        {441, "Move to which square?"},
+        {442, "No free square to move to."},
         {450, "Damage!"},
         // Races (456 + race) and their names in text commands (472 + race).
         {456, "Human"}, {457, "Vessan"}, {458, "Dwarf"}, {459, "Elf"}, {460, "Beastkin"},
         {461, "Spirit"}, {462, "Golem"}, {463, "Monster"},
         {472, "human"}, {473, "vessan"}, {474, "dwarf"}, {475, "elf"}, {476, "beastkin"},
         {477, "spirit"}, {478, "golem"}, {479, "monster"},
+        {488, "View the battle"},
         {489, "Rest"},
         {490, "Wait"},
         {491, "Ask about a word"}, {492, "Offer an item"}, {493, "Join the party"}, {494, "Leave the party"},
@@ -171,6 +191,7 @@ const std::map<int, const char*>& Wording() {
         {542, "Nothing here."},
         {543, "You do not speak the same language."},
         {545, "Choose a member."},
+        {546, "Kill all monsters"},
         {547, "Leave"},
         {548, "Share the loot"},
         {549, "Leave the rest behind?"},
@@ -326,6 +347,7 @@ const std::map<int, const char*>& Wording() {
         {743, "View size"},
         {744, "Nobody here is cursed."},
         {745, "Remove whose curse?"},
+        {746, "No action"},
         // Level-up messages: name, level, life points, [spell points,]
         // training points, attacks per round.
         {748, "%s has reached level %u. Life points %d, spell points %d, %d training points gained, "

@@ -32,7 +32,6 @@
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
 #include "src/combat/combat.h"
-#include "src/standins/combat.h"
 
 namespace {
 
