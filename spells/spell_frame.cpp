@@ -1,6 +1,8 @@
 // The frame that every combat spell handler shares; see spell_frame.h.
 #include "spells/spell_frame.h"
 
+#include <algorithm>
+
 #include "src/combat/combat.h"
 #include "src/combat/comobs.h"
 #include "src/combat/shared_effects.h"
@@ -16,6 +18,13 @@ void Cast_on_collected_targets(uint16_t strength, CollectedSequence* sequence) {
     Spell_target_count = 0;
     Apply_spell_to_targets(SpellRequest.Target_squares, &Collect_spell_target, strength);
     if (Spell_target_count) sequence(strength);
+}
+
+uint32_t Next_collected_target(uint16_t& index) {
+    const uint16_t count = std::min<uint16_t>(Spell_target_count, SPELL_TARGET_LIST_SIZE);
+    for (; index < count; index++)
+        if (Spell_target_list[index]) return Spell_target_list[index];
+    return 0;
 }
 
 void Cast_on_caster(uint16_t strength, SpellTargetRoutine* routine) {

@@ -18,7 +18,8 @@
 // Rules every routine of a spell keeps:
 // - A per-target routine gets participant 0 for an empty square (target
 //   kind 4 only) and returns at once for it when it needs a participant;
-//   a collected sequence skips the 0 entries kind 4 stores.
+//   a collected sequence skips the 0 entries kind 4 stores
+//   (Next_collected_target).
 // - A COMOB that may end by its lifetime or a behaviour is kept as a
 //   COMOBRef, never as a bare address: Check_COMOB passes an address whose
 //   record has been deleted and taken again by someone else.
@@ -43,6 +44,11 @@ using CollectedSequence = void(uint16_t strength);
 // entries; never written past), then the sequence once, unless nothing was
 // collected.
 void Cast_on_collected_targets(uint16_t strength, CollectedSequence* sequence);
+// A sequence's walk over the collected participants: the first at list
+// index `index` or after it, with `index` moved onto it; 0 at the end of the
+// list. The 0 entries of empty squares are passed over.
+//   for (uint16_t i = 0; uint32_t p = Next_collected_target(i); i++) ...
+uint32_t Next_collected_target(uint16_t& index);
 
 // The routine on the caster alone (its square and the strength), when the
 // caster is a party member; no traversal, so no text 698. Nothing for a

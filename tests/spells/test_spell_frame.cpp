@@ -298,7 +298,8 @@ TEST_F(SpellFrame, NobodyReachedShows698AndDropsTheCastersAction) {
 
 // Kind 4 over the whole field: one call per square, participant 0 on the
 // empty ones; a collecting entry keeps the first 24 and writes nothing past
-// the list (the count is the word after it).
+// the list (the count is the word after it); its sequence walks the
+// participants alone.
 TEST_F(SpellFrame, EverySquareOfTheFieldAndTheCollectingCap) {
     CombatParticipant& a = party_at(1, fighter(), 2, 4);
     CombatParticipant& m = monster_at(1, monster(), 3, 0);
@@ -323,6 +324,20 @@ TEST_F(SpellFrame, EverySquareOfTheFieldAndTheCollectingCap) {
     EXPECT_EQ(std::vector<uint32_t>(std::begin(Spell_target_list), std::end(Spell_target_list)),
               std::vector<uint32_t>(on_square.begin(), on_square.begin() + 24));
     EXPECT_TRUE(Combat_messages.numbers.empty());
+
+    // A sequence's walk passes over the empty squares' 0 entries, and never
+    // past the list, whatever its count says.
+    auto walk = [] {
+        std::vector<std::pair<uint16_t, uint32_t>> seen;
+        for (uint16_t i = 0; uint32_t p = Next_collected_target(i); i++) seen.push_back({i, p});
+        return seen;
+    };
+    const std::vector<std::pair<uint16_t, uint32_t>> collected = {{3, at(m)}, {12, at(k)}};
+    EXPECT_EQ(walk(), collected);
+    Spell_target_count = 0xFFFF;
+    EXPECT_EQ(walk(), collected);
+    Spell_target_count = 0;
+    EXPECT_TRUE(walk().empty());
 }
 
 // The caster-only shape: the caster when it is a party member, nobody else,
