@@ -257,10 +257,10 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
         // Every occupied call saw its target as the text subject.
         for (uint32_t i = 0; i < std::min<uint32_t>(Standin_spell_calls.count, STANDIN_SPELL_CALLS_KEPT); i++) {
             const StandinSpellCall& call = Standin_spell_calls.calls[i];
-            if (call.participant) EXPECT_EQ(call.subject, Participant_at(call.participant)->character_data);
+            if (call.participant) EXPECT_EQ(call.subject, uint32_t(Participant_at(call.participant)->character_data));
         }
         EXPECT_TRUE(Combat_messages.numbers.empty());
-        EXPECT_EQ(a.action, COMBAT_ACTION_SPELL);
+        EXPECT_EQ(uint16_t(a.action), COMBAT_ACTION_SPELL);
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(SpellFrame, NobodyReachedShows698AndDropsTheCastersAction) {
             EXPECT_EQ(Standin_spell_calls.count, 0u);
             EXPECT_EQ(Combat_messages.numbers, std::vector<uint16_t>{TEXT_NO_TARGET});
             EXPECT_EQ(Acting_participant, at(a));
-            EXPECT_EQ(a.action, COMBAT_ACTION_NONE);
+            EXPECT_EQ(uint16_t(a.action), COMBAT_ACTION_NONE);
         }
     }
 }
@@ -444,7 +444,7 @@ TEST_F(SpellFrame, RemovingAMonstersCOMOBTakesItsFollowersAndClearsTheField) {
     const uint32_t follower = Add_COMOB();
     ASSERT_NE(Add_behaviour(follower, display, 0), 0u);
     Remove_monster_COMOB(at(m));
-    EXPECT_EQ(m.comob, 0u);
+    EXPECT_EQ(uint32_t(m.comob), 0u);
     EXPECT_FALSE(comob_test::In_use(display));
     EXPECT_FALSE(comob_test::In_use(follower));
     EXPECT_EQ(Behaviour_count, 0);
