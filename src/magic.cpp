@@ -7,6 +7,7 @@
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "spells/spell_handlers.h"
 #include "src/data_loaders.h"
 #include "src/debug.h"
 #include "src/game_errors.h"
@@ -16,7 +17,11 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/combat/combat.h"
+<<<<<<< HEAD
 #include "src/standins/spells.h"
+=======
+#include "src/standins/combat.h"
+>>>>>>> w/frame
 #include "src/xftypes.h"
 #include "zk/mem.h"
 
@@ -31,31 +36,36 @@ namespace {
 const char kSource[] = "src\\magic";
 
 // ---- The handler table ----------------------------------------------------------
-// The spells that act on the party by name (party_spells.h); C: the combat
-// spell handlers. Each row is labelled by spell number and as long as its
-// class's count.
-SpellHandler* const C = &Standin_combat_spell_handler;
-
+// The spells that act on the party by name (party_spells.h), the combat
+// spells' entries (spells/spell_handlers.h). Each row is labelled by spell
+// number and as long as its class's count.
 SpellHandler* const kRow0[] = {
-    /*  1 */ C, /*  2 */ nullptr, /*  3 */ nullptr, /*  4 */ C, /*  5 */ C, /*  6 */ C, /*  7 */ C,
-    /*  8 */ C, /*  9 */ &Spell_heal_small, /* 10 */ C, /* 11 */ C, /* 12 */ C, /* 13 */ C, /* 14 */ C,
-    /* 15 */ C, /* 16 */ nullptr, /* 17 */ &Spell_cure_condition_6, /* 18 */ &Spell_cure_condition_7,
-    /* 19 */ &Spell_cure_condition_1, /* 20 */ C, /* 21 */ &Spell_light,
+    /*  1 */ &Cast_spell_0_1, /*  2 */ nullptr, /*  3 */ nullptr, /*  4 */ &Cast_spell_0_4,
+    /*  5 */ &Cast_spell_0_5, /*  6 */ &Cast_spell_0_6, /*  7 */ &Cast_spell_0_7, /*  8 */ &Cast_spell_0_8,
+    /*  9 */ &Spell_heal_small, /* 10 */ &Cast_spell_0_10, /* 11 */ &Cast_spell_0_11, /* 12 */ &Cast_spell_0_12,
+    /* 13 */ &Cast_spell_0_13, /* 14 */ &Cast_spell_0_14, /* 15 */ &Cast_spell_0_15, /* 16 */ nullptr,
+    /* 17 */ &Spell_cure_condition_6, /* 18 */ &Spell_cure_condition_7, /* 19 */ &Spell_cure_condition_1,
+    /* 20 */ &Cast_spell_0_20, /* 21 */ &Spell_light,
 };
 SpellHandler* const kRow1[] = {
-    /*  1 */ &Spell_restore, /*  2 */ &Spell_reveal_map, /*  3 */ &Spell_restore, /*  4 */ C,
-    /*  5 */ &Spell_heal_large, /*  6 */ C, /*  7 */ nullptr, /*  8 */ nullptr, /*  9 */ C, /* 10 */ C,
-    /* 11 */ &Spell_rest,
+    /*  1 */ &Spell_restore, /*  2 */ &Spell_reveal_map, /*  3 */ &Spell_restore, /*  4 */ &Cast_spell_1_4,
+    /*  5 */ &Spell_heal_large, /*  6 */ &Cast_spell_1_6, /*  7 */ nullptr, /*  8 */ nullptr,
+    /*  9 */ &Cast_spell_1_9, /* 10 */ &Cast_spell_1_10, /* 11 */ &Spell_rest,
 };
 SpellHandler* const kRow2[] = {
-    /*  1 */ C, /*  2 */ C, /*  3 */ C, /*  4 */ C, /*  5 */ C,
-    /*  6 */ C, /*  7 */ &Spell_heal_medium, /*  8 */ C, /*  9 */ C, /* 10 */ C,
+    /*  1 */ &Cast_spell_2_1, /*  2 */ &Cast_spell_2_2, /*  3 */ &Cast_spell_2_3, /*  4 */ &Cast_spell_2_4,
+    /*  5 */ &Cast_spell_2_5, /*  6 */ &Cast_spell_2_6, /*  7 */ &Spell_heal_medium, /*  8 */ &Cast_spell_2_8,
+    /*  9 */ &Cast_spell_2_9, /* 10 */ &Cast_spell_2_10,
 };
 SpellHandler* const kRow3[] = {
-    /*  1 */ C, /*  2 */ C, /*  3 */ C, /*  4 */ C, /*  5 */ C, /*  6 */ C, /*  7 */ C, /*  8 */ C,
-    /*  9 */ C, /* 10 */ C, /* 11 */ C, /* 12 */ C, /* 13 */ C, /* 14 */ C, /* 15 */ C,
+    /*  1 */ &Cast_spell_3_1,  /*  2 */ &Cast_spell_3_2,  /*  3 */ &Cast_spell_3_3,  /*  4 */ &Cast_spell_3_4,
+    /*  5 */ &Cast_spell_3_5,  /*  6 */ &Cast_spell_3_6,  /*  7 */ &Cast_spell_3_7,  /*  8 */ &Cast_spell_3_8,
+    /*  9 */ &Cast_spell_3_9,  /* 10 */ &Cast_spell_3_10, /* 11 */ &Cast_spell_3_11, /* 12 */ &Cast_spell_3_12,
+    /* 13 */ &Cast_spell_3_13, /* 14 */ &Cast_spell_3_14, /* 15 */ &Cast_spell_3_15,
 };
-SpellHandler* const kRow5[] = {/* 1 */ C, /* 2 */ C, /* 3 */ C, /* 4 */ C};
+SpellHandler* const kRow5[] = {
+    /* 1 */ &Cast_spell_5_1, /* 2 */ &Cast_spell_5_2, /* 3 */ &Cast_spell_5_3, /* 4 */ &Cast_spell_5_4,
+};
 static_assert(std::size(kRow0) == SpellClassCounts[0] && std::size(kRow1) == SpellClassCounts[1] &&
               std::size(kRow2) == SpellClassCounts[2] && std::size(kRow3) == SpellClassCounts[3] &&
               std::size(kRow5) == SpellClassCounts[5]);

@@ -67,11 +67,17 @@ uint16_t COMOB_list_count = 0;
 uint16_t COMOB_drawn_count = 0;
 Behaviour Behaviour_pool[BEHAVIOUR_COUNT];
 uint16_t Behaviour_count = 0;
+uint32_t COMOB_generations[COMOB_COUNT];
 uint32_t Effect_graphics[EFFECT_GRAPHICS_COUNT];
 uint32_t Particle_graphics[PARTICLE_GRAPHICS_COUNT];
 uint32_t Transparency_tables = 0;
 const uint16_t Effect_graphics_numbers[EFFECT_GRAPHICS_COUNT] = {1, 5, 8};
 const uint16_t Particle_graphics_numbers[PARTICLE_GRAPHICS_COUNT] = {2, 3, 4, 6, 7, 9, 10, 11};
+
+int COMOB_index(uint32_t comob) {
+    const uint32_t offset = comob - pool_start();
+    return offset < kPoolBytes && offset % sizeof(COMOB) == 0 ? int(offset / sizeof(COMOB)) : -1;
+}
 
 uint16_t Check_COMOB(uint32_t comob, uint32_t line, const char* file) {
     if (in_pool(comob)) return 1;
@@ -131,6 +137,7 @@ uint32_t Add_COMOB() {
             if (c.Flags & COMOB_IN_USE) continue;
             std::memset(&c, 0, sizeof c);
             c.Flags = COMOB_IN_USE;
+            COMOB_generations[&c - COMOB_pool]++;
             const uint32_t comob = Game_ToGame(&c);
             COMOB_list[COMOB_list_count++] = comob;
             return comob;

@@ -120,6 +120,14 @@ extern uint16_t COMOB_list_count;
 extern uint16_t COMOB_drawn_count;
 extern Behaviour Behaviour_pool[BEHAVIOUR_COUNT];
 extern uint16_t Behaviour_count;
+// Beside the pool, outside the records: how often each record has been
+// taken (Add_COMOB, Duplicate_COMOB). Never cleared, not even by
+// Init_COMOBs, so an address kept from an earlier taking, or an earlier
+// battle, can be told from the record's present user (spells/spell_frame.h).
+extern uint32_t COMOB_generations[COMOB_COUNT];
+// The pool index of a record's address; -1 for an address that is not the
+// start of a record of the pool.
+int COMOB_index(uint32_t comob);
 // Combat graphics 1, 5, 8 and 2, 3, 4, 6, 7, 9, 10, 11 (COMGFX0), shared by
 // every effect; the battle's transparency tables (TRANSTB0).
 extern uint32_t Effect_graphics[EFFECT_GRAPHICS_COUNT];

@@ -6,6 +6,7 @@
 
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
+#include "spells/spell_frame.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
@@ -86,8 +87,7 @@ void dissolve(CombatParticipant& p, COMOB& display) {
         d.Hotspot_X = HOTSPOT_MIDDLE, d.Hotspot_Y = HOTSPOT_FEET;
         d.Graphics = graphics;
     }
-    Delete_COMOB(p.comob);
-    p.comob = 0;
+    Remove_monster_COMOB(Participant_address(p));
     if (!body) return;
     COMOB& d = *COMOB_at(body);
     const uint32_t frames = GFX_GetFrameCount(graphics);

@@ -16,8 +16,9 @@
 #include "zk/error.h"
 #include "zk/mem.h"
 
-uint32_t Spell_target_list[SPELL_TARGET_LIST_SIZE];
-uint16_t Spell_target_count = 0;
+SpellTargetListRecord Spell_targets = {};
+uint32_t (&Spell_target_list)[SPELL_TARGET_LIST_SIZE] = Spell_targets.entries;
+uint16_t& Spell_target_count = Spell_targets.count;
 
 void Collect_spell_target(uint32_t participant, uint16_t, uint16_t, uint16_t) {
     if (Spell_target_count >= SPELL_TARGET_LIST_SIZE) return;

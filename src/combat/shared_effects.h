@@ -4,14 +4,23 @@
 // the target. Each plays to its end before it returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int SPELL_TARGET_LIST_SIZE = 24;
 
 // The targets a handler collects before it treats them together; empty
-// squares of an every-square collection are stored as 0.
-extern uint32_t Spell_target_list[SPELL_TARGET_LIST_SIZE];
-extern uint16_t Spell_target_count;
+// squares of an every-square collection are stored as 0. Laid out as the
+// game keeps it: 24 participant addresses, then the u16 count, so the word
+// after the last entry is the count.
+struct SpellTargetListRecord {
+    uint32_t entries[SPELL_TARGET_LIST_SIZE];
+    uint16_t count;
+};
+static_assert(offsetof(SpellTargetListRecord, count) == 4 * SPELL_TARGET_LIST_SIZE);
+extern SpellTargetListRecord Spell_targets;
+extern uint32_t (&Spell_target_list)[SPELL_TARGET_LIST_SIZE];
+extern uint16_t& Spell_target_count;
 
 // A per-target routine of Apply_spell_to_targets: appends the participant
 // (or 0); a full list stores nothing more.

@@ -1,14 +1,33 @@
-// STAND-IN of the combat spell handlers; see spells.h.
+// STAND-IN of the combat spells' own effects; see spells.h.
 #include "src/standins/spells.h"
 
-#include "src/magic.h"
+#include "src/combat/shared_effects.h"
+#include "src/gametext.h"
 
-StandinSpellCalls Standin_combat_spell_calls = {};
+StandinSpellCalls Standin_spell_calls = {};
 
-void Standin_combat_spell_handler(uint16_t strength) {
-    StandinSpellCalls& calls = Standin_combat_spell_calls;
-    calls.count++;
-    calls.spell_class = SpellRequest.Class;
-    calls.spell = SpellRequest.Number;
-    calls.strength = strength;
+namespace {
+
+void note(const char* routine, uint32_t participant, uint16_t column, uint16_t row, uint16_t strength,
+          uint32_t comob = 0) {
+    StandinSpellCalls& c = Standin_spell_calls;
+    if (c.count < STANDIN_SPELL_CALLS_KEPT)
+        c.calls[c.count] = {routine, participant, column, row, strength, Spell_target_count, Text_subject, comob};
+    c.count++;
 }
+
+}  // namespace
+
+#define STANDIN_SPELL_TARGET_ROUTINE(name)                                                 \
+    void name(uint32_t participant, uint16_t column, uint16_t row, uint16_t strength) { \
+        note(#name, participant, column, row, strength);                               \
+    }
+#define STANDIN_SPELL_SEQUENCE(name) \
+    void name(uint16_t strength) { note(#name, 0, 0, 0, strength); }
+#define STANDIN_SPELL_TRIGGER(name)                                  \
+    void name(uint32_t participant, uint16_t word, uint32_t comob) { \
+        note(#name, participant, 0, 0, word, comob);                 \
+    }
+STANDIN_SPELL_TARGET_ROUTINES(STANDIN_SPELL_TARGET_ROUTINE)
+STANDIN_SPELL_SEQUENCES(STANDIN_SPELL_SEQUENCE)
+STANDIN_SPELL_TRIGGERS(STANDIN_SPELL_TRIGGER)

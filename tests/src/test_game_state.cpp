@@ -15,7 +15,6 @@
 #include "src/debug.h"
 #include "src/magic.h"
 #include "src/combat/combat.h"
-#include "src/standins/spells.h"
 #include "platform/routines.h"
 #include <algorithm>
 #include "src/map/modlist.h"
@@ -426,8 +425,8 @@ TEST_F(Magic, HandlerTableRowsAndTheImplementedSpells) {
             const bool is_none = std::find(none.begin(), none.end(), spell) != none.end();
             EXPECT_EQ(id, Get_spell_handler(c, n));
             // The party spells' own handlers are matched in test_party_spells.cpp.
-            if (is_party) EXPECT_TRUE(handler && handler != &Standin_combat_spell_handler) << c << ":" << n;
-            else EXPECT_EQ(handler, is_none ? nullptr : &Standin_combat_spell_handler) << c << ":" << n;
+            // The combat spells' entries are matched in tests/spells/test_spell_frame.cpp.
+            EXPECT_EQ(handler != nullptr, !is_none) << c << ":" << n;
             party_count += is_party;
             combat_count += !is_party && !is_none;
         }

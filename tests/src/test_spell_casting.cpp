@@ -83,7 +83,7 @@ protected:
         DebugSwitch = 0;
         In_combat = 0;
         Make_status_area_objects();
-        Standin_combat_spell_calls = {};
+        Standin_spell_calls = {};
         SpellRequest = SpellRequestRecord{};
     }
     void TearDown() override {
@@ -133,6 +133,10 @@ protected:
         SpellRequest.Target_slot = 0xFFFF;
         SpellRequest.Caster_member = member;
         SpellRequest.Caster_handle = h;
+        // One square of every kind, empty: the spell's handler reaches its
+        // effect with the strength whatever stands there.
+        SpellRequest.Target_squares = 1;
+        SpellRequest.Target_kind = 4;
     }
 
     std::vector<uint32_t> handles;
@@ -257,8 +261,8 @@ TEST_F(SpellCasting, ExecuteSpellThroughTheInventoryTemplate) {
     EXPECT_EQ(a.sub_value, kNumber);
     EXPECT_EQ(a.default_callback, Game_RoutineId(&Execute_spell));
     EXPECT_EQ(a.action_data, 0u);
-    EXPECT_EQ(Standin_combat_spell_calls.count, 1u);
-    EXPECT_EQ(Standin_combat_spell_calls.strength, 10);
+    EXPECT_EQ(Standin_spell_calls.count, 1u);
+    EXPECT_EQ(Standin_spell_calls.calls[0].strength, 10);
     EXPECT_EQ(Get_spell_points(h), 2);
 
     // Records that name no handler: nothing paid, no handler called.
@@ -271,10 +275,10 @@ TEST_F(SpellCasting, ExecuteSpellThroughTheInventoryTemplate) {
         SpellRequest.Number = spell;
         EXPECT_EQ(Perform_action(Fill_inventory_cast_template(1, spell_class, spell)), 0);
         EXPECT_EQ(Get_spell_points(h), 2);
-        EXPECT_EQ(Standin_combat_spell_calls.count, 1u);
+        EXPECT_EQ(Standin_spell_calls.count, 1u);
     }
     EXPECT_EQ(Execute_spell(0), 0);
-    EXPECT_EQ(Standin_combat_spell_calls.count, 1u);
+    EXPECT_EQ(Standin_spell_calls.count, 1u);
     expect_clean();
 }
 
@@ -290,7 +294,7 @@ TEST_F(SpellCasting, ACastTakenByAChainIsNotPaid) {
         request(h, source, 1);
         EXPECT_EQ(Perform_action(Fill_inventory_cast_template(1, kClass, kNumber)), 0);
         EXPECT_EQ(Action_watch.count, 1u);
-        EXPECT_EQ(Standin_combat_spell_calls.count, 0u);
+        EXPECT_EQ(Standin_spell_calls.count, 0u);
         EXPECT_EQ(Get_spell_points(h), 7);
         EXPECT_EQ(Get_spell_strength(h, kClass, kNumber), 1000);
         EXPECT_EQ(packet(h, 12).charges, 3);
