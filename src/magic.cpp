@@ -17,11 +17,6 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/combat/combat.h"
-<<<<<<< HEAD
-#include "src/standins/spells.h"
-=======
-#include "src/standins/combat.h"
->>>>>>> w/frame
 #include "src/xftypes.h"
 #include "zk/mem.h"
 
