@@ -59,7 +59,8 @@
 // End check: settle() then Alive_comobs() names what outlives the spell;
 // End_battle() ends the battle as Exit_combat does for the COMOB world and
 // the monsters' graphics and returns "" when no type 38/40 load and no
-// colour table is left and MEM_CheckMemory is clean, else what is wrong.
+// colour table is left and MEM_CheckMemory is clean, else what is wrong;
+// TearDown runs it for a test that did not.
 // Run a case with MEM_StressMode = 1 to check it under the memory stress.
 #pragma once
 
