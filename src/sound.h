@@ -269,6 +269,10 @@ void Resume_track(uint32_t track);
 // Volume 0 means 100, rate 0 means 11000 Hz; variation v moves volume and
 // rate by up to v / 2 either way (two draws of the game's rand).
 void Play_sound_effect(uint16_t sample, uint16_t priority, uint16_t volume, uint16_t variation, uint16_t rate);
+// Test hook, null in the game: told of every Play_sound_effect call with its
+// five arguments before anything else, whether sound is up or not.
+extern void (*Sound_effect_trace)(uint16_t sample, uint16_t priority, uint16_t volume, uint16_t variation,
+                                  uint16_t rate);
 // Frozen while a loaded game is being restored (restoring_saved_game).
 void Update_sound_effects();
 // Records are named by the game address of their head.

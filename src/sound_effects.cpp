@@ -42,7 +42,10 @@ int32_t clamp(int32_t v, int32_t low, int32_t high) { return std::min(std::max(v
 
 }  // namespace
 
+void (*Sound_effect_trace)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
+
 void Play_sound_effect(uint16_t sample, uint16_t priority, uint16_t volume, uint16_t variation, uint16_t rate) {
+    if (Sound_effect_trace) Sound_effect_trace(sample, priority, volume, variation, rate);
     if (!has(SOUND_INITIALISED | SOUND_DIGITAL_DRIVER | SOUND_EFFECTS_ON)) return;
     EffectChannel* channel = nullptr;
     for (EffectChannel& c : SoundState.channels)

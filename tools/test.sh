@@ -16,7 +16,7 @@ bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONL
 # Once more with the memory manager moving every unclaimed block at every
 # allocation: catches addresses kept across an allocation without a claim.
 # Only the tests of code above the platform use the memory manager.
-(cd build && MEM_STRESS=1 ctest --output-on-failure -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|tools)$') || status=1
+(cd build && MEM_STRESS=1 ctest --output-on-failure -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|spells|tools)$') || status=1
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_DEBUG_LINES_ONLY=ON
 # The real-window check (label play) runs in the plain build only: driven
 # from outside in real time, its waits flake at the sanitized game's speed.

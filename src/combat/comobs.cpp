@@ -15,6 +15,7 @@
 #include "zk/mem.h"
 
 const char Comobs_source_name[] = "src\\combat\\comobs";
+uint16_t (*COMOB_pool_fault)(ComobPoolCall call) = nullptr;
 
 namespace {
 
@@ -132,7 +133,8 @@ void Delete_all_COMOBs() {
 }
 
 uint32_t Add_COMOB() {
-    if (COMOB_list_count < COMOB_COUNT) {
+    const bool refused = COMOB_pool_fault && COMOB_pool_fault(COMOB_CALL_ADD);
+    if (!refused && COMOB_list_count < COMOB_COUNT) {
         for (COMOB& c : COMOB_pool) {
             if (c.Flags & COMOB_IN_USE) continue;
             std::memset(&c, 0, sizeof c);
@@ -167,6 +169,10 @@ void Delete_COMOB(uint32_t comob) {
 
 uint32_t Duplicate_COMOB(uint32_t comob) {
     if (!Check_COMOB(comob, 256, Comobs_source_name)) return 0;
+    if (COMOB_pool_fault && COMOB_pool_fault(COMOB_CALL_DUPLICATE)) {
+        Push_game_error(GAME_ERR_OUT_OF_COMOBS, 230, Comobs_source_name);
+        return 0;
+    }
     const uint32_t copy = Add_COMOB();
     if (!copy) return 0;
     COMOB& c = *COMOB_at(copy);
@@ -189,7 +195,7 @@ void Show_COMOB(uint32_t comob) {
 
 uint32_t Add_behaviour(uint32_t comob, uint32_t second_comob, uint32_t handler) {
     if (!Check_COMOB(comob, 278, Comobs_source_name)) return 0;
-    if (Behaviour_count >= BEHAVIOUR_COUNT) {
+    if (Behaviour_count >= BEHAVIOUR_COUNT || (COMOB_pool_fault && COMOB_pool_fault(COMOB_CALL_ADD_BEHAVIOUR))) {
         Push_game_error(GAME_ERR_OUT_OF_BEHAVIOURS, 280, Comobs_source_name);
         return 0;
     }

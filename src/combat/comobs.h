@@ -140,6 +140,12 @@ extern const uint16_t Particle_graphics_numbers[PARTICLE_GRAPHICS_COUNT];
 inline int32_t Scene_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Scene_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
+// Test seam, null in the game: asked before Add_COMOB (every COMOB taken,
+// a copy's included), Duplicate_COMOB and Add_behaviour take an entry; a
+// non-zero answer fails that call as a full pool does (errors 12 and 14).
+enum ComobPoolCall : uint16_t { COMOB_CALL_ADD = 0, COMOB_CALL_DUPLICATE = 1, COMOB_CALL_ADD_BEHAVIOUR = 2 };
+extern uint16_t (*COMOB_pool_fault)(ComobPoolCall call);
+
 // The record of a COMOB address (unchecked: Check_COMOB first).
 inline COMOB* COMOB_at(uint32_t comob) { return Game_ToHostAs<COMOB>(comob); }
 

@@ -167,6 +167,21 @@ TEST(DemoCheck, FindsEachFault) {
     const Case cases[] = {
         {"a combat spell castable on the maps",
          [](Tree& t) { t.files["XLDLIBS/SPELLDAT.DAT"][(3 * 30 + 14 - 1) * 5] = 0x21; }, "combat spell 3:14"},
+        {"a caster knowing a spell that does not exist",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &all)[242] |= 1u << 2;
+             Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", all);
+         },
+         "character 1: knows spell 0:2, which does not exist"},
+        {"a caster whose spell points pay one cast of the dearest spell",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             Bytes& tamsin = OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &all);
+             tamsin[208] = 25, tamsin[209] = 0;
+             Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", all);
+         },
+         "25 spell points, fewer than two casts of its dearest spell (25)"},
         {"a 17th game-state library",
          [](Tree& t) { t.files["XLDLIBS/INITIAL/NPCCHAR1.XLD"] = xld_writer::Build({}); }, "17 game-state"},
         {"system texts ending in a line feed",
@@ -680,8 +695,9 @@ TEST_F(DemoOnGameServices, ANewGameAnswersTamsinsSpellQueries) {
     ASSERT_EQ(Start_game(0, 0), 1) << ::testing::PrintToString(data_test::error_lines());
     const uint32_t tamsin = PartyMemberHandles[0].character_data;
     ASSERT_NE(tamsin, 0u);
-    EXPECT_EQ(Character_has_spell_class(tamsin, 0), 1);
-    EXPECT_EQ(Character_has_spell_class(tamsin, 1), 0);
+    for (uint16_t c = 0; c < 7; c++)
+        EXPECT_EQ(Character_has_spell_class(tamsin, c) != 0, ((demo_data::kCasterSpellClasses >> c) & 1) != 0) << c;
+    int combat_spells = 0;
     for (const demo_data::DemoSpell& s : demo_data::kDemoSpells) {
         SCOPED_TRACE(testing::Message() << int(s.cls) << ":" << int(s.number));
         ASSERT_EQ(Is_spell_implemented(s.cls, s.number), 1);
@@ -693,13 +709,21 @@ TEST_F(DemoOnGameServices, ANewGameAnswersTamsinsSpellQueries) {
         const uint32_t name = Get_spell_name(s.cls, s.number);
         ASSERT_NE(name, 0u);
         EXPECT_EQ(std::string(Game_ToHostAs<const char>(name)), demo_data::System_text(202 + 30 * s.cls + s.number));
-        const bool known = s.cls == 0 && (s.number == 1 || s.number == 4);
+        // She knows exactly the combat spells.
+        const bool known = s.combat;
+        combat_spells += known;
+        EXPECT_EQ((demo_data::kCombatSpellMasks[s.cls] >> s.number) & 1, known ? 1u : 0u);
         EXPECT_EQ(Character_knows_spell(tamsin, s.cls, s.number), known ? 1 : 0);
         EXPECT_EQ(Get_spell_strength(tamsin, s.cls, s.number), known ? demo_data::kTamsinSpellStrength : 0);
     }
+    EXPECT_EQ(combat_spells, demo_data::kCombatSpellCount);
     EXPECT_EQ(std::string(Game_ToHostAs<const char>(Get_spell_name(0, 1))), "Glow");
-    // Her 12 spell points pay for Glow (3); Great glitter (14) takes 2 x 137
-    // / 100 = 2 of her life points at attribute 4 = 42.
+    // Her spell points pay for several casts of the dearest spell.
+    EXPECT_EQ(Get_spell_points(tamsin), demo_data::kTamsinSpellPoints);
+    EXPECT_EQ(Can_cast_spell(tamsin, 3, 14), 0);
+    // With 12 spell points left: Glow (3) is paid by them; Great glitter (14)
+    // takes 2 x 137 / 100 = 2 of her life points at attribute 4 = 42.
+    Set_spell_points(tamsin, 12);
     EXPECT_EQ(Can_cast_spell(tamsin, 0, 1), 0);
     EXPECT_EQ(Can_cast_spell(tamsin, 0, 8), 2);
     // Learning Calm: strength 4 x attribute 7 (51).
@@ -748,6 +772,10 @@ TEST_F(DemoOnGameServices, IlsasSpellItemsAndTheWardedCast) {
     texts.clear();
     const TextEventWindows saved = Text_event_windows;
     Text_event_windows.block_text = [](uint32_t, uint16_t n) { texts.push_back(n); };
+    // She knows the combat spells as Tamsin does, with points for several casts.
+    EXPECT_EQ(Get_spell_points(ilsa), demo_data::kIlsaSpellPoints);
+    for (const demo_data::DemoSpell& s : demo_data::kDemoSpells)
+        EXPECT_EQ(Character_knows_spell(ilsa, s.cls, s.number), s.combat ? 1 : 0) << int(s.cls) << ":" << int(s.number);
     Set_spell_points(ilsa, 16);
     Set_condition(ilsa, 6);
     const auto cast = [&](uint16_t spell_class, uint16_t spell, uint16_t source) {

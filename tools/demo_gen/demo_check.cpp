@@ -204,6 +204,19 @@ void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, ui
         if (const Bytes* s = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", set, p, &keep))
             Check_event_set(name + " event set", *s, count, p);
     }
+    // Known spells: each one exists and its class is the character's, and a
+    // caster has the spell points for two casts of the dearest.
+    int dearest = 0;
+    for (int k = 0; k < 7; k++)
+        for (int n = 1; n <= 30; n++) {
+            if (!(Get32(c, 242 + 4 * size_t(k)) >> n & 1)) continue;
+            const DemoSpell* spell = FindDemoSpell(k, n);
+            if (!spell) Report(p, name, "knows spell %d:%d, which does not exist", k, n);
+            else dearest = std::max(dearest, int(spell->cost));
+            if (!(c[4] >> k & 1)) Report(p, name, "knows spell %d:%d without spell class %d", k, n, k);
+        }
+    if (Get16(c, 208) < 2 * dearest)
+        Report(p, name, "%u spell points, fewer than two casts of its dearest spell (%d)", Get16(c, 208), dearest);
     for (int slot = 1; slot <= 33; slot++) {
         const size_t at = 736 + 6 * size_t(slot);
         const uint16_t item = Get16(c, at + 4);

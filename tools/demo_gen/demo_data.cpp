@@ -2910,8 +2910,15 @@ void Build_demo_tree(Tree* out) {
 
     // The game-state libraries of a new game: exactly 16.
     const std::string in = x + "INITIAL/";
-    CharacterTraits tamsin{0, 1, 0, 0, 0x01, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, 12,
-                         {"Tamsin", "Tamsin", "Tamsin"}, {(1u << 1) | (1u << 4)}, {kTamsinSpellStrength}, {}};
+    const auto combat_spells = [](CharacterTraits& c) {
+        for (int k = 0; k < 7; k++) {
+            c.known[k] = kCombatSpellMasks[k];
+            c.strength[k] = kCombatSpellMasks[k] ? kTamsinSpellStrength : 0;
+        }
+    };
+    CharacterTraits tamsin{0, 1, 0, 0, kCasterSpellClasses, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, kTamsinSpellPoints,
+                         {"Tamsin", "Tamsin", "Tamsin"}, {}, {}, {}};
+    combat_spells(tamsin);
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
     // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
     // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
@@ -2929,7 +2936,9 @@ void Build_demo_tree(Tree* out) {
     CharacterTraits corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], kCorwenGold, kCorwenFood, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};
     corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}, {12, Packet(kLetterItem, 1)}};
-    CharacterTraits ilsa{0, 1, 0, 0, 0x01, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, 16, {"Ilsa", "Ilsa", "Ilsa"}, {1u << 1}, {2000}, {}};
+    CharacterTraits ilsa{0, 1, 0, 0, kCasterSpellClasses, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, kIlsaSpellPoints,
+                         {"Ilsa", "Ilsa", "Ilsa"}, {}, {}, {}};
+    combat_spells(ilsa);
     ilsa.slots = {{10, Packet(2, 2)}, {11, Packet(kMendingWandItem, 1)}, {12, Packet(kLightScrollItem, kLightScrolls)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
     CharacterTraits brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,

@@ -557,8 +557,14 @@ inline constexpr uint8_t kCombatSpellLocations = 1u << 5, kPartySpellLocations =
 extern const DemoSpell kDemoSpells[kDemoSpellCount];
 // The spell's entry, or null for one that does not exist.
 const DemoSpell* FindDemoSpell(int cls, int number);
-// Tamsin (character 1) knows class 0 spells 1 and 4 at this strength.
+// Tamsin (character 1, a new game's) and SAVE.099's Ilsa (character 3) know
+// the 45 combat spells (kDemoSpells' combat entries: classes 0-3 and 5) at
+// this strength, with spell points for several casts of the dearest.
 inline constexpr uint16_t kTamsinSpellStrength = 2000;
+inline constexpr uint8_t kCasterSpellClasses = 0x2F;
+inline constexpr uint32_t kCombatSpellMasks[7] = {0x10FDF2, 0x650, 0x77E, 0xFFFE, 0, 0x1E, 0};
+inline constexpr int kCombatSpellCount = 45;
+inline constexpr uint16_t kTamsinSpellPoints = 90, kIlsaSpellPoints = 80;
 inline constexpr int kSystemTextCount = 800;
 inline constexpr int kGameStateLibraries = 16;
 

@@ -1,6 +1,6 @@
 // Helpers for the modification-list tests: a model of the list checked
-// against the blocks (chain, invariant, user values, file type), an
-// allocation that fails on request, and a small 2D or 3D map in memory.
+// against the blocks (chain, invariant, user values, file type), the
+// failing allocations of tests/support, and a small 2D or 3D map in memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/map/modlist.h"
+#include "tests/support/failing_allocations.h"
 #include "zk/mem.h"
 
 inline bool operator==(const ModificationEntry& a, const ModificationEntry& b) {
@@ -19,36 +20,8 @@ inline bool operator==(const ModificationEntry& a, const ModificationEntry& b) {
 
 namespace modlist_test {
 
-// Allocations fail from the `fail_at`-th on (0 = the next), -1 none; with
-// `fail_once` only that one fails.
-inline int fail_at = -1;
-inline bool fail_once = false;
-inline uint32_t take_or_fail(uint32_t size, uint8_t mask) {
-    if (fail_at == 0) {
-        if (fail_once) fail_at = -1;
-        return 0;
-    }
-    if (fail_at > 0) fail_at--;
-    return MEM_TakeFreeBlock(size, mask);
-}
-inline uint32_t failing_strategies[2];
-// Routes the workspace's allocations through take_or_fail until restored.
-struct FailingAllocations {
-    uint32_t saved;
-    explicit FailingAllocations(int at, bool once = false) {
-        fail_at = at;
-        fail_once = once;
-        failing_strategies[0] = Game_RoutineId(&take_or_fail);
-        failing_strategies[1] = 0;
-        saved = MEM_Workspaces[MEM_CurrentWorkspace].strategies;
-        MEM_Workspaces[MEM_CurrentWorkspace].strategies = Game_ToGame(failing_strategies);
-    }
-    ~FailingAllocations() {
-        MEM_Workspaces[MEM_CurrentWorkspace].strategies = saved;
-        fail_at = -1;
-        fail_once = false;
-    }
-};
+// Allocations that fail on request (tests/support/failing_allocations.h).
+using failing_alloc::FailingAllocations;
 
 inline int list_blocks_allocated() {
     int n = 0;
