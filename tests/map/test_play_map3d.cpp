@@ -11,27 +11,6 @@
 
 namespace {
 
-// MEM_STRESS set to `value` while it lives (the stress pass sets it for
-// the whole suite), the caller's setting back afterwards.
-class StressSetting {
-public:
-    explicit StressSetting(const char* value) {
-        const char* v = std::getenv("MEM_STRESS");
-        had_ = v != nullptr;
-        if (had_) old_ = v;
-        setenv("MEM_STRESS", value, 1);
-    }
-    ~StressSetting() {
-        if (had_) setenv("MEM_STRESS", old_.c_str(), 1);
-        else unsetenv("MEM_STRESS");
-    }
-    StressSetting(const StressSetting&) = delete;
-    StressSetting& operator=(const StressSetting&) = delete;
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     kx_play_run::GameDir dir;
@@ -39,7 +18,7 @@ TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     // The first run without memory stress, the second with it: the same
     // frames whether or not every claim moves the blocks.
     const auto r = [&] {
-        StressSetting off("0");
+        kx_play_run::StressSetting off("0");
         return dir.run("prog_play_map3d", "map3d seed=1");
     }();
     ASSERT_TRUE(r.ok()) << r.log();
@@ -74,7 +53,7 @@ TEST(PlayMap3D, WalkTurnLookAndTheWall) {
     EXPECT_EQ(r.value("after_back"), "9,11");
     EXPECT_EQ(r.value("errors"), "0");
     const auto again = [&] {
-        StressSetting on("1");
+        kx_play_run::StressSetting on("1");
         return dir.run("prog_play_map3d", "map3d seed=1");
     }();
     ASSERT_TRUE(again.ok()) << again.log();

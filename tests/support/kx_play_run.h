@@ -52,6 +52,28 @@ struct Result {
     std::string log() const { return "stdout:\n" + process.out + "stderr:\n" + process.err; }
 };
 
+// MEM_STRESS set to `value` while it lives (the stress pass sets it for
+// the whole suite), the caller's setting back afterwards.
+class StressSetting {
+public:
+    explicit StressSetting(const char* value) {
+        const char* v = std::getenv("MEM_STRESS");
+        had_ = v != nullptr;
+        if (had_) old_ = v;
+        setenv("MEM_STRESS", value, 1);
+    }
+    ~StressSetting() {
+        if (had_) setenv("MEM_STRESS", old_.c_str(), 1);
+        else unsetenv("MEM_STRESS");
+    }
+    StressSetting(const StressSetting&) = delete;
+    StressSetting& operator=(const StressSetting&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
 class GameDir {
 public:
     GameDir() {

@@ -1,0 +1,266 @@
+// A seeded battle played to its end by a player's clicks, on the demo game
+// (tools/demo_gen), under the play driver (tests/support/kx_play.h).
+//
+//   battle  SAVE.099 loaded, debug mode, Alt+F8: the debug battle. At each
+//           round's start the shown frame's hash; then Tamsin casts her
+//           first combat spell (a right click on her icon, the menu's spell
+//           entry, the spell's line, the first square that blinks) while her
+//           spell points pay for it, else she fights as the others do; Corwen
+//           and Ilsa attack the first square offered or, with none offered,
+//           stay; the round button. Until the battle ends. Reported per round: every draw
+//           (caller's tag, value), every action performed with its
+//           parameters, every show event, the life points each participant
+//           lost and the deaths; at the end the combat's result.
+//
+// The test runs the game with "Sound = off" in its configuration: a sound
+// effect with a variation draws twice from the game's generator, but only
+// when a channel is free, and that follows the mixer's real clock.
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/combat/combat.h"
+#include "src/combat/comshow.h"
+#include "src/combat/tactical_window.h"
+#include "src/magic.h"
+#include "src/prtlogic.h"
+#include "src/sound.h"
+#include "src/spell_list_window.h"
+#include "src/ui/membrsel.h"
+#include "tools/demo_gen/demo_data.h"
+#include "zk/error.h"
+#include "support/kx_play.h"
+#include "support/kx_play_steps.h"
+
+namespace {
+
+using namespace kx_play;
+
+// ---- What a round leaves in the report ----------------------------------------------------------
+
+std::string g_round;  // this round's lines, space separated
+
+// Who a participant is: P<member 1-6> or M<monster index 0-..>.
+std::string who(uint32_t participant) {
+    if (!participant) return "-";
+    const CombatParticipant* p = Participant_at(participant);
+    if (p->side == SIDE_PARTY) return "P" + std::to_string(p->member);
+    const uint32_t first = Participant_address(Monster_participants[0]);
+    return "M" + std::to_string((participant - first) / sizeof(CombatParticipant));
+}
+
+int32_t log_draw(const char* tag, int32_t value) {
+    g_round += std::string("r:") + (tag ? tag : "?") + ":" + std::to_string(value) + " ";
+    return value;
+}
+
+// Life and spell points of every participant, by who().
+struct Points {
+    std::string who;
+    int life, spell;
+};
+std::vector<Points> points() {
+    std::vector<Points> v;
+    const auto add = [&](const CombatParticipant& p) {
+        if ((p.side == SIDE_PARTY || p.side == SIDE_MONSTER) && p.character_data)
+            v.push_back({who(Participant_address(p)), Get_life_points(p.character_data),
+                         Get_spell_points(p.character_data)});
+    };
+    for (const CombatParticipant& p : Party_participants) add(p);
+    for (uint16_t i = 0; i < Monster_count && i < MONSTER_PARTICIPANTS; i++) add(Monster_participants[i]);
+    return v;
+}
+
+// What the first round's derivation reads of each participant:
+// who:square:speed,close skill,long skill,critical skill,strength,damage,
+// protection,life points,spell points.
+std::string fighters() {
+    std::string out;
+    const auto add = [&](const CombatParticipant& p) {
+        if (!(p.side == SIDE_PARTY || p.side == SIDE_MONSTER) || !p.character_data) return;
+        const uint32_t c = p.character_data;
+        out += who(Participant_address(p)) + ":" + std::to_string(p.row * COMBAT_COLUMNS + p.column) + ":";
+        for (const int v : {int(Get_attribute(c, 3)), int(Get_skill(c, 0)), int(Get_skill(c, 1)), int(Get_skill(c, 2)),
+                            int(Get_attribute(c, 0)), int(Get_damage(c)), int(Get_protection(c)),
+                            int(Get_life_points(c)), int(Get_spell_points(c))})
+            out += std::to_string(v) + ",";
+        out.back() = ' ';
+    };
+    for (const CombatParticipant& p : Party_participants) add(p);
+    for (uint16_t i = 0; i < Monster_count && i < MONSTER_PARTICIPANTS; i++) add(Monster_participants[i]);
+    return out;
+}
+
+// Every action handler wrapped: the action and its first parameter words
+// before; after it the life points lost (d), the deaths (k) and the spell
+// points spent (p).
+CombatActionRow g_real_actions[COMBAT_ACTION_COUNT + 1];
+
+std::string g_first_fighters;  // fighters() at the battle's first action
+
+template <uint16_t Action>
+void logged_action(uint32_t participant) {
+    if (g_first_fighters.empty()) g_first_fighters = fighters();
+    const CombatParticipant* p = Participant_at(participant);
+    uint16_t words[4];
+    std::memcpy(words, p->parameters, sizeof words);
+    g_round += "a:" + who(participant) + ":" + std::to_string(Action) + "," + std::to_string(words[0]) + "," +
+               std::to_string(words[1]) + "," + std::to_string(words[2]) + " ";
+    const auto before = points();
+    g_real_actions[Action].handler(participant);
+    const auto after = points();
+    for (size_t i = 0; i < before.size() && i < after.size(); i++) {
+        const std::string& w = after[i].who;
+        if (after[i].life < before[i].life) g_round += "d:" + w + ":" + std::to_string(before[i].life - after[i].life) + " ";
+        if (before[i].life > 0 && after[i].life == 0) g_round += "k:" + w + " ";
+        if (after[i].spell < before[i].spell)
+            g_round += "p:" + w + ":" + std::to_string(before[i].spell - after[i].spell) + " ";
+    }
+}
+
+template <size_t... A>
+void wrap_actions(std::index_sequence<A...>) {
+    std::memcpy(g_real_actions, CombatActionTable, sizeof g_real_actions);
+    ((CombatActionTable[A].handler = CombatActionTable[A].handler ? &logged_action<uint16_t(A)> : nullptr), ...);
+}
+
+// Every show event noted, then played by the real handler.
+ShowEventHandler* g_real_shows[DISPLAY_KIND_COUNT][SHOW_EVENT_COUNT];
+
+template <size_t Kind, size_t Event>
+void logged_show(uint32_t participant, uint32_t argument) {
+    g_round += "s:" + who(participant) + ":" + std::to_string(Event) + " ";
+    if (g_real_shows[Kind][Event]) g_real_shows[Kind][Event](participant, argument);
+}
+
+template <size_t Kind, size_t... E>
+void wrap_show_row(std::index_sequence<E...>) {
+    ((CombatShowEventTable[Kind][E] = g_real_shows[Kind][E] ? &logged_show<Kind, E> : nullptr), ...);
+}
+template <size_t... K>
+void wrap_shows(std::index_sequence<K...>) {
+    std::memcpy(g_real_shows, CombatShowEventTable, sizeof g_real_shows);
+    (wrap_show_row<K>(std::make_index_sequence<SHOW_EVENT_COUNT>()), ...);
+}
+
+// ---- The player's clicks -------------------------------------------------------------------------
+
+bool planning() { return In_combat && Tactical_window && !Combat_scene_animated && !Square_selection_active; }
+
+bool click_square(Play& p, int square, uint8_t which = SDL_BUTTON_LEFT) {
+    const int column = square % COMBAT_COLUMNS, row = square / COMBAT_COLUMNS;
+    return p.click(TACTICAL_GRID_X + TACTICAL_SQUARE_WIDTH * column + TACTICAL_SQUARE_WIDTH / 2,
+                   TACTICAL_GRID_Y + TACTICAL_SQUARE_HEIGHT * row + TACTICAL_SQUARE_HEIGHT / 2, which);
+}
+
+bool click_round_button(Play& p) {
+    return p.click(TACTICAL_WINDOW_X + ROUND_BUTTON_X + ROUND_BUTTON_WIDTH / 2,
+                   TACTICAL_WINDOW_Y + ROUND_BUTTON_Y + ROUND_BUTTON_HEIGHT / 2);
+}
+
+constexpr uint16_t kSpellNumber = 1;  // the first spell of her list
+
+int lowest(uint32_t mask) {
+    for (int s = 0; s < COMBAT_SQUARES; s++)
+        if (mask >> s & 1) return s;
+    return -1;
+}
+
+// The member's menu opened by a right click on its square; the entry with
+// label `label` clicked. False when it is not offered or disabled.
+bool menu_entry(Play& p, const CombatParticipant& m, uint16_t label) {
+    if (!click_square(p, m.row * COMBAT_COLUMNS + m.column, SDL_BUTTON_RIGHT) ||
+        !p.until("the participant menu", [] { return Play::popup_entry(488).handle != 0; }, 120) || !p.frames(2))
+        return false;
+    const Play::Object entry = Play::popup_entry(label);
+    return entry.handle && p.click_object(entry);
+}
+
+// After an entry that selects a square: the first blinking square clicked.
+bool select_first_square(Play& p) {
+    if (!p.until("the square selection", [] { return Square_selection_active != 0 || planning(); }, 120)) return false;
+    if (!Square_selection_active) return true;  // refused: a message instead
+    const int s = lowest(Selectable_squares);
+    return s >= 0 && p.frames(2) && click_square(p, s) && p.until("planning again", planning, 300);
+}
+
+// An attack on the first square offered; with none offered (a refusal in
+// the status area instead) the member stays.
+bool attack(Play& p, const CombatParticipant& m) { return menu_entry(p, m, 1) && select_first_square(p); }
+
+// Tamsin's first combat spell: its line in the spell list, then its target;
+// when her spell points do not pay for it, she fights instead.
+bool cast(Play& p, const CombatParticipant& m) {
+    if (Can_cast_spell(m.character_data, 0, kSpellNumber) != 0) return attack(p, m);
+    if (!menu_entry(p, m, 3) ||
+        !p.until("the spell list", [] { return !Play::objects_of_class(Spell_list_line_class()).empty(); }, 120) ||
+        !p.frames(2))
+        return false;
+    const auto lines = Play::objects_of_class(Spell_list_line_class());
+    return !lines.empty() && p.click_object(lines.front()) && select_first_square(p);
+}
+
+void battle(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    wrap_actions(std::make_index_sequence<COMBAT_ACTION_COUNT + 1>());
+    wrap_shows(std::make_index_sequence<DISPLAY_KIND_COUNT>());
+    Game_rand_seam = &log_draw;
+    const uint32_t errors = ERROR_num_errors;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    p.report("sound_effects", (SoundState.flags & SOUND_EFFECTS_ON) ? "on" : "off");
+    p.report("fighters", fighters());
+    p.report("spell_cost", Get_spell_cost(0, kSpellNumber));
+    p.report("start", g_round);
+    g_round.clear();
+    int round = 0;
+    for (; round < 40 && In_combat; round++) {
+        p.report("frame_" + std::to_string(round), Play::hash(p.screen()));
+        for (const CombatParticipant& m : Party_participants) {
+            if (m.side != SIDE_PARTY || !On_field(m)) continue;
+            const bool done = m.member == 1 ? cast(p, m) : attack(p, m);
+            if (!done && !p.until("planning", planning, 120)) return;
+        }
+        std::string chosen;
+        for (const CombatParticipant& m : Party_participants)
+            if (m.side == SIDE_PARTY) chosen += std::to_string(m.member) + ":" + std::to_string(m.action) + " ";
+        p.report("chosen_" + std::to_string(round), chosen);
+        if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120)) return;
+        // A leader who falls is replaced: the window asks which member leads
+        // now; the portraits are clicked in order until one is taken.
+        const auto asked = [] { return !Play::objects_of_class(Member_slot_class()).empty(); };
+        bool ended = false;
+        for (int turn = 0; turn < 8 && !ended; turn++) {
+            if (!p.until("the round's end", [&] { return !In_combat || planning() || asked(); }, 6000)) break;
+            if (!asked()) {
+                ended = true;
+                break;
+            }
+            g_round += "leader ";
+            for (const Play::Object& slot : Play::objects_of_class(Member_slot_class()))
+                if (!p.frames(2) || !p.click_object(slot) || !p.frames(5) || !asked()) break;
+        }
+        p.report("round_" + std::to_string(round), g_round);
+        if (round == 0) p.report("fighters_acting", g_first_fighters);
+        if (!ended) {
+            if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/battle_stuck.ppm");
+            return;
+        }
+        g_round.clear();
+        if (!p.frames(2)) return;
+    }
+    Game_rand_seam = nullptr;
+    p.report("rounds", round);
+    p.report("result", Combat_result);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"battle", battle}}); }

@@ -1,0 +1,113 @@
+// A seeded battle played to its end by clicks (prog_play_combat.cpp) on the
+// demo game: its first round against a derivation by hand, the rest against
+// a recorded golden, and the same report from a second run and from a run
+// under memory stress.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/kx_play_run.h"
+
+namespace {
+
+const char kProg[] = "prog_play_combat";
+const char kGolden[] = KX_SOURCE_DIR "/tests/combat/golden/battle_seed1.txt";
+// Sound effects off: with them on, an effect draws twice only when a channel
+// is free, and that follows the mixer's real clock.
+const char kConfig[] = "Intro = off\nSound = off\n";
+
+kx_play_run::Result play(const kx_play_run::GameDir& dir) {
+    return dir.run(kProg, "battle seed=1 watchdog=100000", 300);
+}
+
+// The report's keys that the golden holds: everything after the first round.
+bool golden_key(const std::string& key) {
+    return key != "round_0" && key != "fighters" && key != "fighters_acting" && key != "start" &&
+           key != "sound_effects" && key != "spell_cost";
+}
+
+std::string golden_of(const kx_play_run::Result& r) {
+    std::string out;
+    for (const auto& [key, value] : r.values)
+        if (golden_key(key)) out += key + "=" + value + "\n";
+    return out;
+}
+
+// The debug battle (Alt+F8) on SAVE.099's clearing, seed 1, as the run
+// reports its fighters when the first action starts (square: speed, close,
+// long and critical skill, strength, damage, protection, life and spell
+// points). The bandit (M2) has taken his bow and arrows from his pack while
+// choosing: his damage is 3 + 4.
+const char kFightersActing[] =
+    "P1:19:39,20,25,30,30,4,2,30,90 P2:29:39,20,25,30,30,3,2,38,0 P3:28:39,20,25,30,30,3,2,24,80 "
+    "M0:0:40,20,25,30,30,0,2,20,30 M1:6:40,20,25,30,30,3,2,26,0 M2:7:40,20,25,30,30,7,2,29,0 "
+    "M3:10:65,20,25,30,30,0,2,24,0 M4:11:40,20,25,30,30,3,2,17,0 ";
+
+// The first round by hand. The monsters choose first (their draws, derived
+// in PlayMap.DebugBattleMonstersChooseByTheirRecordsAndTheDraws); Corwen and
+// Ilsa have nobody in reach and stay; Tamsin casts 0:1 on the first square
+// offered. The wolf (M3, speed 65) has chosen nothing; the four monsters at
+// speed 40 act before the party at 39, in the order the round list's shell
+// sort leaves equal speeds: bandit, viper, poacher, shaman.
+// - The bandit shoots at Ilsa's square 28 with the bow in body slot 4
+//   (show 5). Hit: 9924 % 100 = 24 <= long skill 25. Critical: 1766 % 100 =
+//   66 > 30, none. Dealt: strength 30 / 25 + damage 7 = 8, varied by
+//   (50 + 15469 % 51) = 66 %: 5; stopped: protection 2 x (50 + 510 % 51) %
+//   = 1. Ilsa is hit (show 8) and loses 5 - 1 = 4.
+// - The viper walks to 17, the poacher to 12 (show 3 each).
+// - The shaman casts 0:1 (show 7) and pays its cost 3 from her 30 spell
+//   points; its effect shows nothing yet.
+// - Tamsin casts 0:1 (class 0, number 1, her own spell: source slot
+//   0xFFFF) and pays 3 of her 90 spell points, no life points.
+const char kRound0[] =
+    "r:Pick_random_square:23803 r:Pick_monster_action:2991 r:Pick_monster_action:18630 "
+    "r:Pick_monster_action:9347 r:Pick_random_spell:21013 r:Pick_monster_action:8026 "
+    "r:Pick_random_square:17501 r:Pick_monster_action:9836 r:Pick_monster_action:11543 "
+    "r:Pick_monster_action:24313 r:Pick_monster_action:20488 r:Pick_random_square:16765 "
+    "a:M2:3,28,4,0 s:M2:5 r:Probe_value:9924 r:Probe_value:1766 r:Vary_value:15469 r:Vary_value:510 "
+    "s:P3:8 d:P3:4 "
+    "a:M4:1,1,17,0 s:M4:3 "
+    "a:M1:1,1,12,0 s:M1:3 "
+    "a:M0:5,0,1,65535 s:M0:7 p:M0:3 "
+    "a:P1:5,0,1,65535 p:P1:3 ";
+
+std::string read_file(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(PlayCombat, SeededBattleByClicksRoundOneByHandTheRestAsRecorded) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    const auto r = play(dir);
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("sound_effects"), "off");
+    EXPECT_EQ(r.value("spell_cost"), "3");
+    EXPECT_EQ(r.value("chosen_0"), "1:5 2:0 3:0 ");
+    EXPECT_EQ(r.value("fighters_acting"), kFightersActing);
+    EXPECT_EQ(r.value("round_0"), kRound0);
+    EXPECT_EQ(r.value("new_errors"), "0");
+    const int rounds = std::atoi(r.value("rounds").c_str());
+    EXPECT_GT(rounds, 1);
+    EXPECT_NE(r.value("result"), "0") << "the battle did not end";
+    // When the game's rules or the demo data change on purpose, the new
+    // golden is the text printed here.
+    EXPECT_EQ(golden_of(r), read_file(kGolden)) << "new golden for " << kGolden << ":\n" << golden_of(r);
+
+    // The same clicks on the same seed: the same battle, also when every
+    // claim of the memory manager moves the blocks.
+    const auto again = play(dir);
+    ASSERT_TRUE(again.ok()) << again.log();
+    EXPECT_EQ(again.values, r.values);
+    kx_play_run::StressSetting stress("1");
+    const auto stressed = play(dir);
+    ASSERT_TRUE(stressed.ok()) << stressed.log();
+    EXPECT_EQ(stressed.values, r.values);
+}
+
+}  // namespace
