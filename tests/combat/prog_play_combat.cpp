@@ -35,6 +35,7 @@
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
 #include "support/kx_play.h"
+#include "support/kx_play_battle.h"
 #include "support/kx_play_steps.h"
 
 namespace {
@@ -150,59 +151,17 @@ void wrap_shows(std::index_sequence<K...>) {
 
 // ---- The player's clicks -------------------------------------------------------------------------
 
-bool planning() { return In_combat && Tactical_window && !Combat_scene_animated && !Square_selection_active; }
-
-bool click_square(Play& p, int square, uint8_t which = SDL_BUTTON_LEFT) {
-    const int column = square % COMBAT_COLUMNS, row = square / COMBAT_COLUMNS;
-    return p.click(TACTICAL_GRID_X + TACTICAL_SQUARE_WIDTH * column + TACTICAL_SQUARE_WIDTH / 2,
-                   TACTICAL_GRID_Y + TACTICAL_SQUARE_HEIGHT * row + TACTICAL_SQUARE_HEIGHT / 2, which);
-}
-
-bool click_round_button(Play& p) {
-    return p.click(TACTICAL_WINDOW_X + ROUND_BUTTON_X + ROUND_BUTTON_WIDTH / 2,
-                   TACTICAL_WINDOW_Y + ROUND_BUTTON_Y + ROUND_BUTTON_HEIGHT / 2);
-}
-
 constexpr uint16_t kSpellNumber = 1;  // the first spell of her list
-
-int lowest(uint32_t mask) {
-    for (int s = 0; s < COMBAT_SQUARES; s++)
-        if (mask >> s & 1) return s;
-    return -1;
-}
-
-// The member's menu opened by a right click on its square; the entry with
-// label `label` clicked. False when it is not offered or disabled.
-bool menu_entry(Play& p, const CombatParticipant& m, uint16_t label) {
-    if (!click_square(p, m.row * COMBAT_COLUMNS + m.column, SDL_BUTTON_RIGHT) ||
-        !p.until("the participant menu", [] { return Play::popup_entry(488).handle != 0; }, 120) || !p.frames(2))
-        return false;
-    const Play::Object entry = Play::popup_entry(label);
-    return entry.handle && p.click_object(entry);
-}
-
-// After an entry that selects a square: the first blinking square clicked.
-bool select_first_square(Play& p) {
-    if (!p.until("the square selection", [] { return Square_selection_active != 0 || planning(); }, 120)) return false;
-    if (!Square_selection_active) return true;  // refused: a message instead
-    const int s = lowest(Selectable_squares);
-    return s >= 0 && p.frames(2) && click_square(p, s) && p.until("planning again", planning, 300);
-}
 
 // An attack on the first square offered; with none offered (a refusal in
 // the status area instead) the member stays.
-bool attack(Play& p, const CombatParticipant& m) { return menu_entry(p, m, 1) && select_first_square(p); }
+bool attack(Play& p, const CombatParticipant& m) { return participant_menu_entry(p, m, 1) && select_first_square(p); }
 
-// Tamsin's first combat spell: its line in the spell list, then its target;
-// when her spell points do not pay for it, she fights instead.
+// Tamsin's first combat spell while her spell points pay for it, else she
+// fights.
 bool cast(Play& p, const CombatParticipant& m) {
     if (Can_cast_spell(m.character_data, 0, kSpellNumber) != 0) return attack(p, m);
-    if (!menu_entry(p, m, 3) ||
-        !p.until("the spell list", [] { return !Play::objects_of_class(Spell_list_line_class()).empty(); }, 120) ||
-        !p.frames(2))
-        return false;
-    const auto lines = Play::objects_of_class(Spell_list_line_class());
-    return !lines.empty() && p.click_object(lines.front()) && select_first_square(p);
+    return cast_first_spell(p, m);
 }
 
 void battle(Play& p) {

@@ -1,0 +1,77 @@
+// Combat spells cast by a player's clicks in the debug battle, on the demo
+// game (tools/demo_gen), under the play driver (tests/support/kx_play.h).
+//
+//   cast  SAVE.099 loaded, debug mode, Alt+F8: Ilsa (member 3) casts the
+//         first spell of her list (a right click on her icon, the menu's
+//         spell entry, the spell's line, the first square that blinks), the
+//         others stay, the round button. Reported: the square and monster
+//         chosen, the spell's cost in the game's spell data, Ilsa's spell
+//         points before and after the round, and every
+//         call the round made to the spells' own effects (routine, who,
+//         strength).
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "src/combat/combat.h"
+#include "src/magic.h"
+#include "src/prtlogic.h"
+#include "src/standins/spells.h"
+#include "tools/demo_gen/demo_data.h"
+#include "zk/error.h"
+#include "support/kx_play.h"
+#include "support/kx_play_battle.h"
+#include "support/kx_play_steps.h"
+
+namespace {
+
+using namespace kx_play;
+
+std::string who(uint32_t participant) {
+    if (!participant) return "-";
+    const CombatParticipant* p = Participant_at(participant);
+    if (p->side == SIDE_PARTY) return "P" + std::to_string(p->member);
+    const uint32_t first = Participant_address(Monster_participants[0]);
+    return "M" + std::to_string((participant - first) / sizeof(CombatParticipant));
+}
+
+void cast(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    const uint32_t errors = ERROR_num_errors;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    const CombatParticipant& ilsa = Party_participants[2];
+    if (!p.check("Ilsa on the field", ilsa.side == SIDE_PARTY && On_field(ilsa))) return;
+    const uint16_t points = Get_spell_points(ilsa.character_data);
+    if (!cast_first_spell(p, ilsa)) return;
+    uint32_t squares = 0;
+    std::memcpy(&squares, ilsa.parameters + offsetof(SpellRequestRecord, Target_squares), sizeof squares);
+    const int square = lowest_square(squares);
+    p.report("action", ilsa.action);
+    uint16_t spell[2];
+    std::memcpy(spell, ilsa.parameters, sizeof spell);  // the request's Class and Number
+    p.report("spell", std::to_string(spell[0]) + ":" + std::to_string(spell[1]));
+    p.report("target_square", square);
+    p.report("target", square >= 0 ? who(Battlefield[square].participant) : "-");
+    const uint32_t before = Standin_spell_calls.count;
+    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120) ||
+        !p.until("the round's end", [] { return !In_combat || planning(); }, 6000))
+        return;
+    std::string calls;
+    for (uint32_t i = before; i < Standin_spell_calls.count && i < STANDIN_SPELL_CALLS_KEPT; i++) {
+        const StandinSpellCall& c = Standin_spell_calls.calls[i];
+        calls += std::string(c.routine) + ":" + who(c.participant) + ":" + std::to_string(c.strength) + " ";
+    }
+    p.report("calls", calls);
+    p.report("cost", Get_spell_cost(0, 1));
+    p.report("points_before", points);
+    p.report("points_after", Get_spell_points(ilsa.character_data));
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"cast", cast}}); }

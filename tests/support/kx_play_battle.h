@@ -1,0 +1,71 @@
+// Steps of whole-game scenarios (kx_play.h) in a battle: the planning state,
+// a square of the tactical window clicked, a member's participant menu and
+// its entries, a square chosen where the selection blinks, the round button.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "src/combat/combat.h"
+#include "src/combat/tactical_window.h"
+#include "src/spell_list_window.h"
+#include "support/kx_play.h"
+
+namespace kx_play {
+
+// The tactical window waits for the player's orders.
+inline bool planning() {
+    return In_combat && Tactical_window && !Combat_scene_animated && !Square_selection_active;
+}
+
+// Square (row x 6 + column) of the tactical window clicked at its middle.
+inline bool click_square(Play& p, int square, uint8_t which = SDL_BUTTON_LEFT) {
+    const int column = square % COMBAT_COLUMNS, row = square / COMBAT_COLUMNS;
+    return p.click(TACTICAL_GRID_X + TACTICAL_SQUARE_WIDTH * column + TACTICAL_SQUARE_WIDTH / 2,
+                   TACTICAL_GRID_Y + TACTICAL_SQUARE_HEIGHT * row + TACTICAL_SQUARE_HEIGHT / 2, which);
+}
+
+// The round button starts the round.
+inline bool click_round_button(Play& p) {
+    return p.click(TACTICAL_WINDOW_X + ROUND_BUTTON_X + ROUND_BUTTON_WIDTH / 2,
+                   TACTICAL_WINDOW_Y + ROUND_BUTTON_Y + ROUND_BUTTON_HEIGHT / 2);
+}
+
+inline int lowest_square(uint32_t mask) {
+    for (int s = 0; s < COMBAT_SQUARES; s++)
+        if (mask >> s & 1) return s;
+    return -1;
+}
+
+// The member's menu opened by a right click on its square and the entry
+// labelled with system text `label` clicked; false when it is not offered.
+inline bool participant_menu_entry(Play& p, const CombatParticipant& m, uint16_t label) {
+    if (!click_square(p, m.row * COMBAT_COLUMNS + m.column, SDL_BUTTON_RIGHT) ||
+        !p.until("the participant menu", [] { return Play::popup_entry(488).handle != 0; }, 120) || !p.frames(2))
+        return false;
+    const Play::Object entry = Play::popup_entry(label);
+    return entry.handle && p.click_object(entry);
+}
+
+// After an entry that selects a square: the first square that blinks
+// clicked. True also when the entry was refused (a message, no selection).
+inline bool select_first_square(Play& p) {
+    if (!p.until("the square selection", [] { return Square_selection_active != 0 || planning(); }, 120)) return false;
+    if (!Square_selection_active) return true;
+    const int s = lowest_square(Selectable_squares);
+    return s >= 0 && p.frames(2) && click_square(p, s) && p.until("planning again", planning, 300);
+}
+
+// The spell entry of the member's menu, the first line of its spell list,
+// the first square that blinks.
+inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
+    if (!participant_menu_entry(p, m, 3) ||
+        !p.until("the spell list", [] { return !Play::objects_of_class(Spell_list_line_class()).empty(); }, 120) ||
+        !p.frames(2))
+        return false;
+    const auto lines = Play::objects_of_class(Spell_list_line_class());
+    return !lines.empty() && p.click_object(lines.front()) && select_first_square(p);
+}
+
+}  // namespace kx_play
