@@ -46,15 +46,6 @@ using namespace kx_play;
 
 std::string g_round;  // this round's lines, space separated
 
-// Who a participant is: P<member 1-6> or M<monster index 0-..>.
-std::string who(uint32_t participant) {
-    if (!participant) return "-";
-    const CombatParticipant* p = Participant_at(participant);
-    if (p->side == SIDE_PARTY) return "P" + std::to_string(p->member);
-    const uint32_t first = Participant_address(Monster_participants[0]);
-    return "M" + std::to_string((participant - first) / sizeof(CombatParticipant));
-}
-
 int32_t log_draw(const char* tag, int32_t value) {
     g_round += std::string("r:") + (tag ? tag : "?") + ":" + std::to_string(value) + " ";
     return value;

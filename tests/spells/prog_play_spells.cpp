@@ -29,13 +29,6 @@ namespace {
 
 using namespace kx_play;
 
-std::string who(uint32_t participant) {
-    if (!participant) return "-";
-    const CombatParticipant* p = Participant_at(participant);
-    if (p->side == SIDE_PARTY) return "P" + std::to_string(p->member);
-    const uint32_t first = Participant_address(Monster_participants[0]);
-    return "M" + std::to_string((participant - first) / sizeof(CombatParticipant));
-}
 
 void cast(Play& p) {
     if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||

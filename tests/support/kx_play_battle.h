@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "src/combat/combat.h"
 #include "src/combat/tactical_window.h"
@@ -13,6 +14,15 @@
 #include "support/kx_play.h"
 
 namespace kx_play {
+
+// Who a participant is: P<member 1-6>, M<monster index from 0>, "-" for none.
+inline std::string who(uint32_t participant) {
+    if (!participant) return "-";
+    const CombatParticipant* p = Participant_at(participant);
+    if (p->side == SIDE_PARTY) return "P" + std::to_string(p->member);
+    const uint32_t first = Participant_address(Monster_participants[0]);
+    return "M" + std::to_string((participant - first) / sizeof(CombatParticipant));
+}
 
 // The tactical window waits for the player's orders.
 inline bool planning() {
