@@ -56,6 +56,7 @@
 #include "platform/routines.h"
 #include "platform/vfs.h"
 #include "src/combat/combat.h"
+#include "src/combat/participant_menu.h"
 #include "src/combat/tactical_window.h"
 #include "src/game_screens.h"
 #include "src/combat/comobs.h"
@@ -72,6 +73,7 @@
 #include "src/game.h"
 #include "src/game_errors.h"
 #include "src/ui/layers.h"
+#include "src/ui/popup.h"
 #include "src/ui/refresh.h"
 #include "src/ui/text_window.h"
 #include "src/ui/control.h"
@@ -525,6 +527,10 @@ void fuzz_one(const uint8_t* data, size_t size) {
         for (CombatParticipant& p : Party_participants)
             if (p.side && rnd(3) == 0) {
                 p.action = uint16_t(rnd(8));
+                // Orders of any shape: the check after each round reads
+                // their squares, paths and spell requests.
+                if (rnd(2))
+                    for (uint8_t& b : p.parameters) b = uint8_t(rnd(4) ? rnd(40) : g_rng());
                 Set_condition(p.character_data, uint16_t(rnd(12)));
             }
         Update_participant_states();
@@ -543,6 +549,11 @@ void fuzz_one(const uint8_t* data, size_t size) {
             g_rounds++;
         }
         g_decided += Combat_over;
+        // The participant menu as each square would open it.
+        for (const BattleSquare& q : Battlefield) {
+            ParticipantMenu.user_value = q.participant;
+            Measure_popup_menu(Participant_menu_address());
+        }
         const Bytes frame = {2, 0, 2, 0, 0, 1, 1, 2, 3, 4};
         const uint32_t picture = memory_with(frame);
         shoot_missiles(picture);

@@ -232,7 +232,7 @@ TEST_F(ParticipantMenuTest, OpeningTitleAndPlace) {
         EXPECT_EQ(Popup_menu_object, 77);
         if (c.member) {
             EXPECT_STREQ(Game_ToHostAs<const char>(o.title), "Tamsin");
-            EXPECT_EQ(o.popup_character, p.character_data);
+            EXPECT_EQ(o.popup_character, +p.character_data);
         } else {
             EXPECT_EQ(o.title, text_697);
             EXPECT_EQ(o.popup_character, 0u);
@@ -377,9 +377,9 @@ TEST_F(ParticipantMenuTest, TheAdvance) {
     Set_square_effect(5, 4, 0x1240, 8, back_row_effect);
     Set_square_effect(5, 3, 0x1250, 9, row_3_effect);
     Advance_party(0, 0);
-    EXPECT_EQ(COMOB_at(effect)->Z, 1000 - 8 * 800);
-    EXPECT_EQ(far.row, 1);
-    EXPECT_EQ(near.row, 2);
+    EXPECT_EQ(+COMOB_at(effect)->Z, 1000 - 8 * 800);
+    EXPECT_EQ(+far.row, 1);
+    EXPECT_EQ(+near.row, 2);
     EXPECT_EQ(+Battlefield[6].participant, at(far));
     EXPECT_EQ(+Battlefield[15].participant, at(near));
     EXPECT_EQ(+Battlefield[0].participant, 0u);

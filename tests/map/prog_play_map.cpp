@@ -100,6 +100,8 @@
 #include "src/loot_window.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
+#include "src/magic.h"
+#include "src/spell_list_window.h"
 #include "zk/mem.h"
 #include "zk/zoom.h"
 #include "src/overlay.h"
@@ -2165,9 +2167,16 @@ void tactical_icons_shown(Play& p) {
     p.report("icon_pixels_differ", differ);
 }
 
-// SAVE.097's party, all on the back row, flees the debug battle: each
-// member's square right-clicked, then the round button; the map comes back
-// with the encounter pause set.
+// Reports an object's place on the screen: x,y,width,height.
+void report_place(Play& p, const std::string& key, const Play::Object& o) {
+    p.report(key, std::to_string(o.x) + "," + std::to_string(o.y) + "," + std::to_string(o.width) + "," +
+                      std::to_string(o.height));
+}
+
+// SAVE.097's party, all on the back row, in the debug battle: Tamsin casts
+// by her participant menu, her spell list and a monster's square, the
+// others flee by their menus' flee entries; after the round she flees too;
+// the map comes back with the encounter pause set.
 void flee(Play& p) {
     if (!load_saved_game(p, demo_data::kBackRowSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
         !enter_debug_mode(p) || !p.frames(5))
@@ -2181,29 +2190,69 @@ void flee(Play& p) {
     for (const CombatParticipant& m : Party_participants)
         if (m.side == SIDE_PARTY) rows += std::to_string(m.member) + ":" + std::to_string(m.row) + " ";
     p.report("party_rows", rows);
+    std::string columns;
+    for (const CombatParticipant& m : Party_participants)
+        if (m.side == SIDE_PARTY) columns += std::to_string(m.member) + ":" + std::to_string(m.column) + " ";
+    p.report("party_columns", columns);
     tactical_icons_shown(p);
-    // Each member's square right-clicked: its participant menu (reported
-    // once, the first member's), whose flee entry gives it the flight; then
-    // the round button.
-    for (const CombatParticipant& m : Party_participants) {
-        if (m.side != SIDE_PARTY || !On_field(m)) continue;
-        if (!click_square(p, m.column, m.row, SDL_BUTTON_RIGHT) ||
-            !p.until("the participant menu", [] { return Play::popup_entry(198).handle != 0; }, 120) || !p.frames(2))
-            return;
-        if (m.member == 1) p.report("member_menu", shown_menu());
-        if (!p.click_object(Play::popup_entry(198)) ||
-            !p.until("the menu closed", [] { return Play::popup_entry(198).handle == 0 && planning(); }, 120) ||
-            !p.frames(2))
-            return;
-    }
+    // Tamsin (member 1) casts: her square right-clicked, the menu's spell
+    // entry, the first line of her spell list (spell 0:1, aimed at a
+    // monster) and the bandit's square (7). The others' squares
+    // right-clicked for the flee entry. The round button.
+    const auto menu_entry = [&p](const CombatParticipant& m, uint16_t label) {
+        return click_square(p, m.column, m.row, SDL_BUTTON_RIGHT) &&
+               p.until("the participant menu", [label] { return Play::popup_entry(label).handle != 0; }, 120) &&
+               p.frames(2);
+    };
+    const auto flee_entry = [&p, &menu_entry](const CombatParticipant& m) {
+        if (!menu_entry(m, 198)) return false;
+        report_place(p, "flee_" + std::to_string(m.member), Play::popup_entry(198));
+        return p.click_object(Play::popup_entry(198)) &&
+               p.until("the menu closed", [] { return Play::popup_entry(198).handle == 0 && planning(); }, 120) &&
+               p.frames(2);
+    };
+    const CombatParticipant& tamsin = Party_participants[0];
+    if (!menu_entry(tamsin, 3)) return;
+    p.report("member_menu", shown_menu());
+    report_place(p, "spell_entry", Play::popup_entry(3));
+    const auto lines = [] { return Play::objects_of_class(Spell_list_line_class()); };
+    if (!p.click_object(Play::popup_entry(3)) ||
+        !p.until("the spell list", [&lines] { return !lines().empty(); }, 120) || !p.frames(2))
+        return;
+    report_place(p, "spell_line", lines().front());
+    if (!p.click_object(lines().front()) || !p.until("the target square", [] { return Square_selection_active != 0; }, 120) ||
+        !p.frames(2))
+        return;
+    p.report("selectable", Selectable_squares);
+    if (!click_square(p, 1, 1) ||
+        !p.until("the spell chosen", [&tamsin] { return !Square_selection_active && tamsin.action == COMBAT_ACTION_SPELL; },
+                 120) ||
+        !p.frames(2))
+        return;
+    SpellRequestRecord chosen;
+    std::memcpy(&chosen, tamsin.parameters, sizeof chosen);
+    p.report("tamsin_spell", std::to_string(chosen.Class) + ":" + std::to_string(chosen.Number) + " squares " +
+                                 std::to_string(chosen.Target_squares) + " kind " + std::to_string(chosen.Target_kind));
+    for (const CombatParticipant& m : Party_participants)
+        if (m.side == SIDE_PARTY && On_field(m) && m.member != 1 && !flee_entry(m)) return;
     std::string actions;
     for (const CombatParticipant& m : Party_participants)
         if (m.side == SIDE_PARTY) actions += std::to_string(m.member) + ":" + std::to_string(m.action) + " ";
     p.report("actions", actions);
+    const uint16_t points = Get_spell_points(tamsin.character_data);
     if (!click_round_button(p) ||
         !p.until("the round", [] { return Combat_scene_animated || !In_combat; }, 60))
         return;
     p.report("round_started", 1);
+    if (!p.until("the round's end", [] { return !In_combat || planning(); }, 3000) || !p.frames(2)) return;
+    p.report("spell_points_paid", points - Get_spell_points(tamsin.character_data));
+    // Tamsin, still on the field, flees in the next round.
+    int rounds = 1;
+    if (In_combat) {
+        if (!flee_entry(tamsin) || !click_round_button(p)) return;
+        rounds++;
+    }
+    p.report("rounds", rounds);
     if (!p.until("the map after the flight", [] { return !In_combat && on_the_map(); }, 3000) || !p.frames(2))
         return;
     p.report("result", Combat_result);

@@ -513,12 +513,14 @@ TEST(PlayMap, DebugBattleShowsEachMonstersRestFrameWhereItsSquareProjects) {
 }
 
 // SAVE.097 puts the whole party on the battlefield's back row (row 4; a new
-// game's Tamsin stands on row 3). In the debug battle's tactical window a
-// right click on each member's square opens its participant menu, whose
-// flee entry gives it the flight, and the round button lets every member
-// flee: the
-// battle ends fled (2) on the clearing, and the encounter pause is set
-// (4 steps, counted down by the map's time steps from there).
+// game's Tamsin stands on row 3). In the debug battle's tactical window
+// Tamsin casts: a right click on her square, the participant menu's spell
+// entry, the first line of her spell list (0:1, aimed at a monster) and the
+// bandit's square; Corwen and Ilsa take the menu's flee entry, and the
+// round button runs the round, in which Tamsin pays for her spell. She
+// flees in the next: the battle ends fled (2) on the clearing, and the
+// encounter pause is set (4 steps, counted down by the map's time steps
+// from there).
 TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -528,15 +530,26 @@ TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
     EXPECT_EQ(r.value("party_rows"), "1:4 2:4 3:4 ");
     // The window shows the three members' icons; Tamsin's menu, under her
     // name, offers all a member may choose (her spells, her wand, the
-    // flight on the back row) and, no monster being near, the advance; its
-    // flee entry gives each the flight (4), and the round button starts
-    // the round.
+    // flight on the back row) and, no monster being near, the advance.
     EXPECT_EQ(r.value("icons"), "3");
     EXPECT_GT(std::atoi(r.value("icon_pixels").c_str()), 3 * 200);
     EXPECT_EQ(r.value("icon_pixels_differ"), "0");
     EXPECT_EQ(r.value("member_menu"), "T 746 1 2 3 199 198 - 200 - 488 696");
-    EXPECT_EQ(r.value("actions"), "1:4 2:4 3:4 ");
+    EXPECT_EQ(r.value("party_columns"), "1:1 2:5 3:4 ");
+    // Where the real-window check (tests/play/x11_play_check.py) clicks:
+    // Tamsin's spell entry and her spell list's first line, Corwen's and
+    // Ilsa's flee entries (x, y, width, height).
+    EXPECT_EQ(r.value("spell_entry"), "155,105,79,12");
+    EXPECT_EQ(r.value("spell_line"), "83,106,192,12");
+    EXPECT_EQ(r.value("flee_2"), "281,129,70,12");
+    EXPECT_EQ(r.value("flee_3"), "251,129,79,12");
+    // The monsters' squares are the targets; the bandit's (7) chosen.
+    EXPECT_EQ(r.value("selectable"), std::to_string(1u << 0 | 1u << 6 | 1u << 7 | 1u << 10 | 1u << 11));
+    EXPECT_EQ(r.value("tamsin_spell"), "0:1 squares 128 kind 3");
+    EXPECT_EQ(r.value("actions"), "1:5 2:4 3:4 ");
     EXPECT_EQ(r.value("round_started"), "1");
+    EXPECT_EQ(r.value("spell_points_paid"), "3");
+    EXPECT_EQ(r.value("rounds"), "2");
     EXPECT_EQ(r.value("result"), "2");
     EXPECT_EQ(r.value("map"), std::to_string(demo_data::kClearingMap));
     const int pause = std::atoi(r.value("pause").c_str());

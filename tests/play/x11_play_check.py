@@ -11,10 +11,12 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
 stops the party, then Escape, Load game and SAVE.097 (the clearing, its
-party on the battlefield's back row), Alt+F8 for the debug battle, a
-right click on each square of its tactical window's back row (the flight)
-and its round button: every member flees, the clearing
-again; a fourth start walking north along the path to its text square and
+party on the battlefield's back row), Alt+F8 for the debug battle, in its
+tactical window Tamsin's cast (a right click on her square, the
+participant menu's spell entry, a line of her spell list and a monster's
+square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
+and the round button; after the round Tamsin flees the same way: the
+clearing again; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
@@ -101,6 +103,25 @@ LOAD_BACK_ROW = (180, 81)
 # (138, 155, 80 x 13).
 BACK_ROW_SQUARES = [(98 + 32 * c, 140) for c in range(6)]
 ROUND_BUTTON = (178, 161)
+# SAVE.097's party on the back row: Tamsin on column 1, Ilsa on 4, Corwen
+# on 5. Their participant menus (pop-up entries 12 high; the places the
+# headless scenario flee of prog_play_map reports and test_play_map pins):
+# Tamsin's spell entry, the first line of her spell list (spell 0:1, aimed
+# at a monster) and the bandit's square (column 1, row 1) as its target;
+# Corwen's and Ilsa's flee entries in the first round.
+TAMSIN_SQUARE, ILSA_SQUARE, CORWEN_SQUARE = BACK_ROW_SQUARES[1], BACK_ROW_SQUARES[4], BACK_ROW_SQUARES[5]
+TAMSIN_SPELL_ENTRY = (194, 111)
+FIRST_SPELL_LINE = (179, 112)
+BANDIT_SQUARE = (130, 68)
+CORWEN_FLEE, ILSA_FLEE = (316, 135), (290, 135)
+# Tamsin's flee entry: her menu, 9 entries and 2 gaps high with the
+# advance, stands on the status line's top (195) with its top at y 48; a
+# monster that walked into rows 2-4 hides the advance and a gap, and the
+# shorter menu's top is at 60. Its flee entry is the sixth, 21 + 5 x 12
+# below the top.
+TAMSIN_MENU_X = (150, 240)
+TAMSIN_MENU_TOPS = (48, 60)
+TAMSIN_FLEE_X = 194
 # The pointer rests here on the map when pictures are compared.
 MAP_REST = (124, 114)
 # The party's figure on map 300 at the start position (game pixels x0, y0,
@@ -619,9 +640,12 @@ def debug_battle_flight(c):
     """Escape, Load game, SAVE.097: the clearing, its party on the
     battlefield's back row. Alt+F8 (debug mode is on) starts the debug
     battle, whose background replaces the map and whose monsters stand on
-    it beside the tactical window; a right click on each
-    square of the tactical window's back row gives the member there the
-    flight (its action icon shows), and the round button lets them flee:
+    it beside the tactical window. Tamsin casts: a right click on her square
+    opens her participant menu, its spell entry her spell list, whose first
+    line asks for a monster's square, and the bandit's square is chosen.
+    Corwen and Ilsa flee, each by the flee entry of his or her menu. The
+    round button runs the round (the tactical window goes and comes back);
+    then Tamsin, still on the field, flees by her menu in the next round:
     the clearing as before."""
     before = c.shot()
     c.key("Escape")
@@ -640,24 +664,80 @@ def debug_battle_flight(c):
             dump(c, {"battle": battle})
             raise Failed("no monster stands %s of the tactical window (%d green pixels)" %
                          (side, green_pixels(c, battle, box)))
-    for square in BACK_ROW_SQUARES:
-        c.right_click_at(square)
-    chosen = c.settle("the flight chosen on the back row", [battle])
-    # Once more, as a player who checks each icon would: a click lost on a
-    # loaded machine leaves a member fighting alone, and choosing the
-    # flight again changes nothing for the others.
-    for square in BACK_ROW_SQUARES:
-        c.right_click_at(square)
-    chosen = c.settle("the flight chosen again", [battle])
+    menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu")
+    spells = c.click(TAMSIN_SPELL_ENTRY, menu, "Tamsin's spell list")
+    # The target squares blink while the square selection waits.
+    c.point(FIRST_SPELL_LINE)
+    c.settle("the pointer on the spell line", [spells])
+    c.left_click()
+    wait_for(c, "the blinking target squares", lambda now: differing(now, spells) > 1000, 30, "target_wait")
+    c.point(BANDIT_SQUARE)
+    time.sleep(0.5)
+    c.left_click()
+    c.point(MAP_REST)
+    chosen = c.settle("Tamsin's spell chosen", [battle])
+    for square, flee, who in ((CORWEN_SQUARE, CORWEN_FLEE, "Corwen"), (ILSA_SQUARE, ILSA_FLEE, "Ilsa")):
+        menu = participant_menu(c, square, chosen, who + "'s participant menu")
+        chosen = c.click(flee, menu, who + "'s flight chosen")
     c.point(ROUND_BUTTON)
     c.settle("the pointer on the round button", [chosen])
     c.left_click()
+    wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
     c.point(MAP_REST)
+    on_map = lambda now: differing(now, clearing) <= ON_THE_MAP["noise"]
+    after = wait_for(c, "the round's end", lambda now: tactical_window_shown(c, now, battle) or on_map(now), 180,
+                     "round_end_wait")
+    if not on_map(after):
+        # Tamsin flees in the next round.
+        planning = c.settle("the tactical window after the round", [])
+        menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in the second round")
+        top = TAMSIN_MENU_TOPS[0] if row_covered(c, planning, menu, TAMSIN_MENU_TOPS[0]) else TAMSIN_MENU_TOPS[1]
+        chosen = c.click((TAMSIN_FLEE_X, top + 21 + 5 * 12 + 6), menu, "Tamsin's flight chosen")
+        c.point(ROUND_BUTTON)
+        c.settle("the pointer on the round button", [chosen])
+        c.left_click()
+        c.point(MAP_REST)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
     if differing(after, clearing) > ON_THE_MAP["noise"]:
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
                      differing(after, clearing))
+
+
+def participant_menu(c, square, before, what):
+    """A right click on the square of the tactical window, and the
+    participant menu settled; a right click lost on a loaded machine (no
+    menu after a few seconds) is given again."""
+    for attempt in range(3):
+        c.right_click_at(square)
+        try:
+            return c.settle(what, [before], timeout=8)
+        except Failed:
+            if attempt == 2:
+                raise
+            c.point(MAP_REST)
+            time.sleep(0.5)
+
+
+def game_pixel(c, shot, x, y):
+    """The RGB bytes of game pixel (x, y) in a shot."""
+    scale = c.geometry[2] // GAME_W
+    at = y * scale * 3 * c.geometry[2] + 3 * x * scale
+    return shot[at:at + 3]
+
+
+def tactical_window_shown(c, shot, battle):
+    """The tactical window's frame as in the battle's first shot: the top
+    row of its border (y 24, x 80 to 270), which no state of the window
+    changes and the round's combat view covers."""
+    return all(game_pixel(c, shot, x, 24) == game_pixel(c, battle, x, 24) for x in range(80, 270, 5))
+
+
+def row_covered(c, before, after, y):
+    """Most of game row y across TAMSIN_MENU_X changed between the shots: a
+    menu covers it."""
+    xs = range(TAMSIN_MENU_X[0], TAMSIN_MENU_X[1])
+    return sum(game_pixel(c, before, x, y) != game_pixel(c, after, x, y) for x in xs) > 0.8 * len(xs)
 
 
 def green_pixels(c, shot, box):

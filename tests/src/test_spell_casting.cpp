@@ -349,13 +349,13 @@ TEST_F(SpellCasting, TheStartsOfACast) {
         EXPECT_EQ(g_chooser.target_calls, c.target_calls);
         if (c.target_calls) {
             const SpellRequestRecord& r = g_chooser.seen;
-            EXPECT_EQ(r.Class, c.spell_class);
-            EXPECT_EQ(r.Number, c.spell);
-            EXPECT_EQ(r.Source_slot, c.slot);
-            EXPECT_EQ(r.Caster_member, 1);
-            EXPECT_EQ(r.Caster_handle, h);
-            EXPECT_EQ(r.Caster_participant, 0u);
-            EXPECT_EQ(r.Destination_square, 0);
+            EXPECT_EQ(+r.Class, c.spell_class);
+            EXPECT_EQ(+r.Number, c.spell);
+            EXPECT_EQ(+r.Source_slot, c.slot);
+            EXPECT_EQ(+r.Caster_member, 1);
+            EXPECT_EQ(+r.Caster_handle, h);
+            EXPECT_EQ(+r.Caster_participant, 0u);
+            EXPECT_EQ(+r.Destination_square, 0);
         }
         ASSERT_EQ(Action_watch.count, c.performed ? 1u : 0u);
         if (c.performed) {
@@ -411,9 +411,9 @@ TEST_F(SpellCasting, TheStartsOfACast) {
     ASSERT_EQ(Choose_combat_spell(address, 12), 1);
     SpellRequestRecord stored;
     std::memcpy(&stored, p.parameters, sizeof stored);
-    EXPECT_EQ(stored.Class, kClass);
-    EXPECT_EQ(stored.Number, kNumber);
-    EXPECT_EQ(stored.Source_slot, 12);
+    EXPECT_EQ(+stored.Class, kClass);
+    EXPECT_EQ(+stored.Number, kNumber);
+    EXPECT_EQ(+stored.Source_slot, 12);
     EXPECT_EQ(Choose_combat_spell(address, 13), 0) << "an empty slot";
 
     SpellRequest = SpellRequestRecord{};
