@@ -540,7 +540,7 @@ TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
     // Tamsin's spell entry and her spell list's first line, Corwen's and
     // Ilsa's flee entries (x, y, width, height).
     EXPECT_EQ(r.value("spell_entry"), "155,105,79,12");
-    EXPECT_EQ(r.value("spell_line"), "83,106,192,12");
+    EXPECT_EQ(r.value("spell_line"), "78,54,192,12");
     EXPECT_EQ(r.value("flee_2"), "281,129,70,12");
     EXPECT_EQ(r.value("flee_3"), "251,129,79,12");
     // The monsters' squares are the targets; the bandit's (7) chosen.

@@ -111,7 +111,7 @@ ROUND_BUTTON = (178, 161)
 # Corwen's and Ilsa's flee entries in the first round.
 TAMSIN_SQUARE, ILSA_SQUARE, CORWEN_SQUARE = BACK_ROW_SQUARES[1], BACK_ROW_SQUARES[4], BACK_ROW_SQUARES[5]
 TAMSIN_SPELL_ENTRY = (194, 111)
-FIRST_SPELL_LINE = (179, 112)
+FIRST_SPELL_LINE = (174, 60)
 BANDIT_SQUARE = (130, 68)
 CORWEN_FLEE, ILSA_FLEE = (316, 135), (290, 135)
 # Tamsin's flee entry: her menu, 9 entries and 2 gaps high with the
