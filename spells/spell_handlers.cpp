@@ -4,6 +4,7 @@
 // strength.
 #include "spells/spell_handlers.h"
 
+#include "spells/drain_spells.h"
 #include "spells/spell_frame.h"
 #include "src/standins/spells.h"
 

@@ -50,8 +50,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_3_2_on_target) \
     X(Spell_3_7_on_target) \
     X(Spell_3_9_on_target) \
-    X(Spell_3_11_on_target) \
-    X(Spell_3_12_on_target) \
     X(Spell_3_14_on_target) \
     X(Spell_3_15_on_target) \
     X(Spell_5_1_on_target) \

@@ -2819,7 +2819,10 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "SAMPLES1.XLD"] = NumberedLibrary(
         {{kLockSample, Sample(kLockSample)}, {kTrapSample, Sample(kTrapSample)}, {kStepSample, Sample(kStepSample)}}, 1);
     t.files[x + "SAMPLES2.XLD"] =
-        NumberedLibrary({{kHitSample, Sample(kHitSample)}, {kSpellEffectSample, Sample(kSpellEffectSample)}}, 2);
+        NumberedLibrary({{kSpellEffectSample, Sample(kSpellEffectSample)},
+                         {kDrainSample, Sample(kDrainSample)},
+                         {kHitSample, Sample(kHitSample)}},
+                        2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});

@@ -527,9 +527,13 @@ inline constexpr uint16_t kProjectiles[kProjectileTypes][4] = {
 };
 // Sub-file n of them (n one of the numbers above).
 Bytes Combat_show_graphics(int n);
+// The drains' motes (spell points, life points) and their sample (SAMPLES2).
+inline constexpr uint16_t kDrainGraphics[2] = {31, 32};
+inline constexpr uint16_t kDrainSample = 206;
 // Every COMGFX0 sub-file that holds graphics, in order.
 inline constexpr uint16_t kCombatGraphicsFiles[] = {
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, kSpellMissileGraphics, kResistanceGraphics, kGroundEffectGraphics,
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, kSpellMissileGraphics, kResistanceGraphics, kDrainGraphics[0],
+    kDrainGraphics[1], kGroundEffectGraphics,
     kDissolveGraphics, kMonsterHitGraphics, kPartyHitGraphics, kCloseAttackGraphics, 49, 50, 51, 52, 53,
     kBurstGraphics, 58, 59, 60, 61, 62, 63, 64, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
 inline constexpr uint16_t kLastCombatGraphics = 85;
