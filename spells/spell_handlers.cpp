@@ -5,6 +5,7 @@
 #include "spells/spell_handlers.h"
 
 #include "spells/spell_frame.h"
+#include "spells/square_effect_spells.h"
 #include "src/standins/spells.h"
 
 // ---- Class 0 ------------------------------------------------------------
