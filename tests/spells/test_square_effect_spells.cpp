@@ -512,6 +512,24 @@ TEST_F(SquareEffects, TheFlashTrapLiftsAMonsterAndLeavesAPartyMember) {
     EXPECT_EQ(End_battle(), "");
 }
 
+// Golden frames: the pictures of a seeded flash trap on a monster, read
+// back from the screen frame by frame in frames of 3 ticks, folded into one
+// value, and the number of frames.
+TEST_F(SquareEffects, AFlashTrapsFramesAreGolden) {
+    CombatParticipant& victim = wolf(2, 1);
+    arm(2, 1, &Trigger_spell_3_7_square_effect, 80);
+    seed(21);
+    Frame_hashes.clear();
+    Script_ticks({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+                  3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+    square_effect_step();
+    uint64_t folded = 14695981039346656037ull;
+    for (const uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
+    EXPECT_EQ(Frame_hashes.size(), 32u);
+    EXPECT_EQ(folded, 7245515160111238706ull);
+    EXPECT_EQ(damage_of(victim), std::vector<uint32_t>{24});
+}
+
 // ---- Removal -------------------------------------------------------------------------------
 
 // 0/15 and 3/15 over a square trap: the shimmer lasts 96 ticks, a flash
