@@ -14,6 +14,7 @@
 #include "src/combat/effect_builders.h"
 #include "src/data_loaders.h"
 #include "src/magic_targets.h"
+#include "src/ui/control.h"
 #include "src/xftypes.h"
 #include "tests/spells/spell_sandbox.h"
 
@@ -267,6 +268,24 @@ TEST_F(SquareEffects, EachTrapFiresOnceWithItsDamageTable) {
         }
     }
     EXPECT_EQ(End_battle(), "");
+}
+
+// In a whole round (its actions left out) the square-effect step reaches
+// the trap under a monster once: the damage, the square cleared, the
+// tactical window back.
+TEST_F(SquareEffects, AWholeRoundSpringsTheTrapOnce) {
+    for (CombatActionRow& row : CombatActionTable) row.handler = nullptr;
+    CombatParticipant& victim = wolf(2, 1);
+    party_at(1, caster(), 2, 4);
+    arm(2, 1, &Trigger_spell_0_14_square_effect, 9);
+    Execute_combat_round();
+    EXPECT_EQ(damage_of(victim), std::vector<uint32_t>{2});
+    EXPECT_FALSE(Has_square_effect(2, 1));
+    EXPECT_NE(Tactical_window, 0);
+    Execute_combat_round();
+    EXPECT_EQ(damage_of(victim), std::vector<uint32_t>{2});
+    EXPECT_TRUE(Game_errors().empty());
+    if (Tactical_window) Delete_object(Tactical_window);
 }
 
 // A trigger that cannot make its pictures gives up silently before the
