@@ -189,8 +189,8 @@ TEST_F(SquareEffects, LayingFillsAFreeSquareAndPassesAnOccupiedOneSilently) {
         ASSERT_EQ(set.size(), 2u);  // the test's own, then the laying's
         const uint32_t marker = set[1].args[4];
         EXPECT_EQ(set[1].args, (std::vector<uint32_t>{4, 1, Game_RoutineId(c.trigger), c.strength, marker}));
-        EXPECT_EQ(Battlefield[2 * 6 + 1].effect_routine, 0x1234u);
-        EXPECT_EQ(Battlefield[2 * 6 + 1].effect_word, 9);
+        EXPECT_EQ(uint32_t(Battlefield[2 * 6 + 1].effect_routine), 0x1234u);
+        EXPECT_EQ(int(Battlefield[2 * 6 + 1].effect_word), 9);
         int32_t x, z;
         Get_square_position(4, 1, &x, &z);
         const COMOB& m = *COMOB_at(marker);
@@ -198,7 +198,7 @@ TEST_F(SquareEffects, LayingFillsAFreeSquareAndPassesAnOccupiedOneSilently) {
                                         m.Hotspot_Y}),
                   std::vector<int32_t>({x, 0, z, 150, 150, 0, 0, 50, 50}));
         EXPECT_TRUE(m.Owned & OWNED_GRAPHICS);
-        EXPECT_EQ(m.Nr_frames, Sandbox_graphic(29).frames.size());
+        EXPECT_EQ(size_t(m.Nr_frames), Sandbox_graphic(29).frames.size());
         EXPECT_TRUE(Game_errors().empty());
         Clear_square_effect(4, 1);
         Clear_square_effect(1, 2);
@@ -263,7 +263,7 @@ TEST_F(SquareEffects, EachTrapFiresOnceWithItsDamageTable) {
             EXPECT_TRUE(Game_errors().empty());
             settle(300);
             EXPECT_EQ(Alive_comobs().size(), 2u) << "the wolf and its shadow";
-            EXPECT_EQ(COMOB_at(wolf.comob)->Y, 0) << "back where it stood";
+            EXPECT_EQ(int32_t(COMOB_at(wolf.comob)->Y), 0) << "back where it stood";
             Delete_all_COMOBs();
         }
     }
@@ -523,7 +523,7 @@ TEST_F(SquareEffects, TheFlashTrapLiftsAMonsterAndLeavesAPartyMember) {
     square_effect_step();
     Watched_comob = 0;
     EXPECT_GT(Highest_y, ground + 3000);
-    EXPECT_EQ(COMOB_at(wolf.comob)->Y, ground);
+    EXPECT_EQ(int32_t(COMOB_at(wolf.comob)->Y), ground);
     EXPECT_EQ(damage_of(wolf), std::vector<uint32_t>{30});
     EXPECT_EQ(damage_of(ann), std::vector<uint32_t>{30});
     EXPECT_EQ(samples(), (std::vector<uint16_t>{265, 268, 265, 268}));  // 268: the hits
