@@ -6,6 +6,7 @@
 
 #include "spells/drain_spells.h"
 #include "spells/spell_frame.h"
+#include "spells/square_effect_spells.h"
 #include "src/standins/spells.h"
 
 // ---- Class 0 ------------------------------------------------------------

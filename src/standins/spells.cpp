@@ -8,11 +8,10 @@ StandinSpellCalls Standin_spell_calls = {};
 
 namespace {
 
-void note(const char* routine, uint32_t participant, uint16_t column, uint16_t row, uint16_t strength,
-          uint32_t comob = 0) {
+void note(const char* routine, uint32_t participant, uint16_t column, uint16_t row, uint16_t strength) {
     StandinSpellCalls& c = Standin_spell_calls;
     if (c.count < STANDIN_SPELL_CALLS_KEPT)
-        c.calls[c.count] = {routine, participant, column, row, strength, Spell_target_count, Text_subject, comob};
+        c.calls[c.count] = {routine, participant, column, row, strength, Spell_target_count, Text_subject};
     c.count++;
 }
 
@@ -24,10 +23,5 @@ void note(const char* routine, uint32_t participant, uint16_t column, uint16_t r
     }
 #define STANDIN_SPELL_SEQUENCE(name) \
     void name(uint16_t strength) { note(#name, 0, 0, 0, strength); }
-#define STANDIN_SPELL_TRIGGER(name)                                  \
-    void name(uint32_t participant, uint16_t word, uint32_t comob) { \
-        note(#name, participant, 0, 0, word, comob);                 \
-    }
 STANDIN_SPELL_TARGET_ROUTINES(STANDIN_SPELL_TARGET_ROUTINE)
 STANDIN_SPELL_SEQUENCES(STANDIN_SPELL_SEQUENCE)
-STANDIN_SPELL_TRIGGERS(STANDIN_SPELL_TRIGGER)

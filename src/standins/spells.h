@@ -1,7 +1,7 @@
 // STAND-IN of the combat spells' own effects, until each spell lands. The
 // handler entries and their shapes are real (spells/); what each spell does
 // to a target, to its collected targets, to its caster, over its own walk of
-// the battlefield, or when its trap springs, is one of these. Each notes its
+// the battlefield, is one of these. Each notes its
 // call and does nothing else; the real routine keeps the name (a spell that
 // lands takes its names out of the lists below).
 #pragma once
@@ -10,8 +10,7 @@
 
 // One noted call. Per-target and caster routines: the participant (0 for an
 // empty square), its square and the strength; the collected sequences and
-// own walks: the strength and the collected count; trap triggers: the
-// victim, the square effect's word (as strength) and its COMOB.
+// own walks: the strength and the collected count.
 struct StandinSpellCall {
     const char* routine;
     uint32_t participant;
@@ -19,7 +18,6 @@ struct StandinSpellCall {
     uint16_t strength;
     uint16_t collected;   // Spell_target_count at the call
     uint32_t subject;     // Text_subject at the call
-    uint32_t comob;
 };
 constexpr uint32_t STANDIN_SPELL_CALLS_KEPT = 64;
 // Every call counts; the first STANDIN_SPELL_CALLS_KEPT are kept in order.
@@ -37,8 +35,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_0_6_on_target) \
     X(Spell_0_10_on_target) \
     X(Spell_0_13_on_target) \
-    X(Spell_0_14_on_target) \
-    X(Spell_0_15_on_target) \
     X(Spell_0_20_on_target) \
     X(Spell_1_10_on_target) \
     X(Spell_2_1_on_target) \
@@ -48,10 +44,7 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_2_8_on_target) \
     X(Spell_3_1_on_target) \
     X(Spell_3_2_on_target) \
-    X(Spell_3_7_on_target) \
-    X(Spell_3_9_on_target) \
     X(Spell_3_14_on_target) \
-    X(Spell_3_15_on_target) \
     X(Spell_5_1_on_target) \
     X(Spell_5_2_on_target) \
     X(Spell_5_3_on_target) \
@@ -74,17 +67,8 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_1_6_own_traversal) \
     X(Spell_1_9_own_traversal)
 
-// Trap triggers: square-effect routines (victim, effect word, effect COMOB),
-// stored in a square by their routine ids.
-#define STANDIN_SPELL_TRIGGERS(X) \
-    X(Trigger_spell_0_14_square_effect) \
-    X(Trigger_spell_3_7_square_effect) \
-    X(Trigger_spell_3_9_square_effect)
-
 #define STANDIN_SPELL_DECLARE_TARGET_ROUTINE(name) \
     void name(uint32_t participant, uint16_t column, uint16_t row, uint16_t strength);
 #define STANDIN_SPELL_DECLARE_SEQUENCE(name) void name(uint16_t strength);
-#define STANDIN_SPELL_DECLARE_TRIGGER(name) void name(uint32_t participant, uint16_t word, uint32_t comob);
 STANDIN_SPELL_TARGET_ROUTINES(STANDIN_SPELL_DECLARE_TARGET_ROUTINE)
 STANDIN_SPELL_SEQUENCES(STANDIN_SPELL_DECLARE_SEQUENCE)
-STANDIN_SPELL_TRIGGERS(STANDIN_SPELL_DECLARE_TRIGGER)

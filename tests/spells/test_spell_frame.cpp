@@ -92,7 +92,7 @@ struct Slot {
     uint16_t spell_class, spell;
     SpellHandler* entry;
     Shape shape;
-    const char* routine;  // the stand-in the entry reaches
+    const char* routine;  // the stand-in the entry reaches ("": the spell's own, tested with it)
 };
 // Every combat slot with the routine its shape calls; stubs name their
 // owner's per-target routine.
@@ -107,8 +107,8 @@ const Slot kCombatSlots[] = {
     {0, 11, &Cast_spell_0_11, Shape::collecting, "Spell_0_11_on_collected"},
     {0, 12, &Cast_spell_0_12, Shape::collecting, "Spell_0_12_on_collected"},
     {0, 13, &Cast_spell_0_13, Shape::on_target, "Spell_0_13_on_target"},
-    {0, 14, &Cast_spell_0_14, Shape::on_target, "Spell_0_14_on_target"},
-    {0, 15, &Cast_spell_0_15, Shape::on_target, "Spell_0_15_on_target"},
+    {0, 14, &Cast_spell_0_14, Shape::on_target, ""},
+    {0, 15, &Cast_spell_0_15, Shape::on_target, ""},
     {0, 20, &Cast_spell_0_20, Shape::on_target, "Spell_0_20_on_target"},
     {1, 4, &Cast_spell_1_4, Shape::own, "Spell_1_4_own_traversal"},
     {1, 6, &Cast_spell_1_6, Shape::own, "Spell_1_6_own_traversal"},
@@ -129,15 +129,15 @@ const Slot kCombatSlots[] = {
     {3, 4, &Cast_spell_3_4, Shape::collecting, "Spell_3_4_on_collected"},
     {3, 5, &Cast_spell_3_5, Shape::collecting, "Spell_3_5_on_collected"},
     {3, 6, &Cast_spell_3_6, Shape::collecting, "Spell_3_6_on_collected"},
-    {3, 7, &Cast_spell_3_7, Shape::on_target, "Spell_3_7_on_target"},
-    {3, 8, &Cast_spell_3_8, Shape::on_target, "Spell_3_7_on_target"},
-    {3, 9, &Cast_spell_3_9, Shape::on_target, "Spell_3_9_on_target"},
-    {3, 10, &Cast_spell_3_10, Shape::on_target, "Spell_3_9_on_target"},
+    {3, 7, &Cast_spell_3_7, Shape::on_target, ""},
+    {3, 8, &Cast_spell_3_8, Shape::on_target, ""},
+    {3, 9, &Cast_spell_3_9, Shape::on_target, ""},
+    {3, 10, &Cast_spell_3_10, Shape::on_target, ""},
     {3, 11, &Cast_spell_3_11, Shape::on_target, "Spell_3_11_on_target"},
     {3, 12, &Cast_spell_3_12, Shape::on_target, "Spell_3_12_on_target"},
     {3, 13, &Cast_spell_3_13, Shape::caster, "Spell_3_13_on_caster"},
     {3, 14, &Cast_spell_3_14, Shape::on_target, "Spell_3_14_on_target"},
-    {3, 15, &Cast_spell_3_15, Shape::on_target, "Spell_3_15_on_target"},
+    {3, 15, &Cast_spell_3_15, Shape::on_target, ""},
     {5, 1, &Cast_spell_5_1, Shape::on_target, "Spell_5_1_on_target"},
     {5, 2, &Cast_spell_5_2, Shape::on_target, "Spell_5_2_on_target"},
     {5, 3, &Cast_spell_5_3, Shape::on_target, "Spell_5_3_on_target"},
@@ -322,11 +322,14 @@ TEST_F(SpellFrame, EverySquareOfTheFieldAndTheCollectingCap) {
     on_square[12] = at(k);
     on_square[26] = at(a);
     aim(a, WHOLE_FIELD_MASK, TARGET_KIND_EVERY_SQUARE);
-    cast(0, 14, 60);
+    static std::vector<Call> seen;
+    seen.clear();
+    Cast_on_targets(60, [](uint32_t p, uint16_t column, uint16_t row, uint16_t strength) {
+        seen.push_back({"on_target", p, column, row, strength, 0});
+    });
     std::vector<Call> want;
-    for (uint16_t s = 0; s < 30; s++)
-        want.push_back({"Spell_0_14_on_target", on_square[s], uint16_t(s % 6), uint16_t(s / 6), 60, 0});
-    EXPECT_EQ(noted_calls(), want);
+    for (uint16_t s = 0; s < 30; s++) want.push_back({"on_target", on_square[s], uint16_t(s % 6), uint16_t(s / 6), 60, 0});
+    EXPECT_EQ(seen, want);
 
     fresh();
     aim(a, WHOLE_FIELD_MASK, TARGET_KIND_EVERY_SQUARE);
@@ -378,21 +381,6 @@ TEST_F(SpellFrame, CasterOnlyReachesAPartyCasterAlone) {
         EXPECT_EQ(noted_calls(), c.calls);
         EXPECT_TRUE(Combat_messages.numbers.empty());
     }
-}
-
-// The trap triggers stand in the squares by routine id: the round's square
-// effects reach them with the victim, the word and the marker.
-TEST_F(SpellFrame, TrapTriggersAreCalledThroughTheirSquares) {
-    CombatParticipant& m = monster_at(1, monster(), 1, 2);
-    const uint32_t marker = Add_COMOB();
-    Set_square_effect(1, 2, Game_RoutineId(&Trigger_spell_3_9_square_effect), 45, marker);
-    Apply_square_effects();
-    ASSERT_EQ(Standin_spell_calls.count, 1u);
-    const StandinSpellCall& call = Standin_spell_calls.calls[0];
-    EXPECT_EQ(std::string(call.routine), "Trigger_spell_3_9_square_effect");
-    EXPECT_EQ(call.participant, at(m));
-    EXPECT_EQ(call.strength, 45);
-    EXPECT_EQ(call.comob, marker);
 }
 
 // ---- The COMOB reference -------------------------------------------------------------

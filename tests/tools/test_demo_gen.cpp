@@ -1027,7 +1027,8 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     ASSERT_EQ(all.size(), size_t(demo_data::kLastCombatGraphics));
     EXPECT_EQ(all[36][5], demo_data::kGroundEffectFrames);
     EXPECT_EQ(all[53][5], demo_data::kBurstFrames);
-    EXPECT_TRUE(all[11].empty() && all[35].empty() && all[54].empty() && all[67].empty());
+    EXPECT_EQ(all[demo_data::kTrapStrikerGraphics - 1][5], demo_data::kTrapStrikerFrames);
+    EXPECT_TRUE(all[11].empty() && all[34].empty() && all[54].empty() && all[67].empty());
     all[4].pop_back();
     all[6][5] = 0;
     all[36][5] = 0;
@@ -1173,6 +1174,21 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
              Rebuild(t, "XLDLIBS/COMGFX0.XLD", all);
          },
          "COMGFX0.XLD: sub-file 77"},
+        {"the trap's striker one frame short",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             Bytes& g = SubfileOf(t, "XLDLIBS/COMGFX0.XLD", demo_data::kTrapStrikerGraphics, &all);
+             g[5] = demo_data::kTrapStrikerFrames - 1;
+             Rebuild(t, "XLDLIBS/COMGFX0.XLD", all);
+         },
+         "COMGFX0.XLD 44: 21 frames, the striker's path has 22"},
+        {"the removal's sound missing",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             SubfileOf(t, "XLDLIBS/SAMPLES2.XLD", 221 % 100 + 1, &all).clear();  // index 21 of library 2
+             Rebuild(t, "XLDLIBS/SAMPLES2.XLD", all);
+         },
+         "SAMPLES2.XLD: sub-file 221"},
         {"a weapon flying projectile type 10",
          [](Tree& t) { t.files["XLDLIBS/ITEMLIST.DAT"][40 * (demo_data::kSlingItem - 1) + 20] = 10; },
          "item 20 flies projectile type 10, beyond 9"},

@@ -762,6 +762,21 @@ void CheckCombat(const Index& ix, Problems* p) {
 // blended show graphics keep to the combat palette; TRANSTB0 holds, for
 // each combat background whose palette PALETTE0 holds, the three blend
 // tables of that palette (a grid of entries compared with the rule).
+// The trap spells' graphics (the striker with its frame count) and sounds.
+void CheckTrapSpellFiles(const Index& ix, Problems* p) {
+    xld_writer::Library keep;
+    for (const uint16_t n : kTrapSpellGraphics) {
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep);
+        if (!g) continue;
+        const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
+        const size_t frames = CheckGraphicsBlock(name, *g, p);
+        if (n == kTrapStrikerGraphics && frames && frames != size_t(kTrapStrikerFrames))
+            Report(p, name, "%zu frames, the striker's path has %d", frames, kTrapStrikerFrames);
+    }
+    xld_writer::Library sample_keep;
+    for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+}
+
 void CheckCombatView(const Index& ix, Problems* p) {
     xld_writer::Library keep;
     for (const uint16_t n : kCombatGraphicsFiles) {
@@ -935,6 +950,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     check_party_character(1);
     CheckCombat(ix, p);
     CheckCombatView(ix, p);
+    CheckTrapSpellFiles(ix, p);
 
     CheckEveryMap(ix, p);
 

@@ -545,6 +545,21 @@ Bytes Combat_graphics(int n);
 Bytes Blend_tables(const Bytes& palette);
 // One entry of table k, worked out alone (the check's reference).
 uint8_t Blend_entry(const Bytes& palette, int k, uint8_t t, uint8_t s);
+// The trap spells and the removal of square effects (0/14, 0/15, 3/7-10,
+// 3/15): COMGFX0 sub-files 29 (the trap's marker on the ground), 33 and 36
+// (the flash trap's inner and outer rings, blended) and 44 (the striker,
+// kTrapStrikerFrames frames along its path), and their SAMPLES2 sounds.
+inline constexpr uint16_t kTrapMarkerGraphics = 29, kTrapInnerRingGraphics = 33, kTrapOuterRingGraphics = 36,
+                          kTrapStrikerGraphics = 44;
+inline constexpr uint16_t kTrapSpellGraphics[] = {kTrapMarkerGraphics, kTrapInnerRingGraphics,
+                                                  kTrapOuterRingGraphics, kTrapStrikerGraphics};
+inline constexpr int kTrapStrikerFrames = 22;
+inline constexpr uint16_t kTrapSpellSamples[] = {206, 216, 218, 219, 221, 242, 243, 265};
+Bytes Trap_spell_graphics(int n);
+Bytes Trap_spell_sample(uint16_t n);
+// Puts them into COMGFX0's list (sub-file n at n - 1) and SAMPLES2's map.
+void Add_trap_spell_graphics(std::vector<Bytes>& comgfx);
+void Add_trap_spell_samples(std::map<uint16_t, Bytes>& samples);
 // Adds COMGFX0 and TRANSTB0 to a tree whose PALETTE0.XLD is in place.
 void Add_combat_view_files(Tree& t);
 
