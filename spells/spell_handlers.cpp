@@ -4,6 +4,10 @@
 // strength.
 #include "spells/spell_handlers.h"
 
+#include "spells/glowing_layers.h"
+#include "spells/glowing_sprite.h"
+#include "spells/moving_target.h"
+#include "spells/vortex.h"
 #include "spells/spell_frame.h"
 #include "src/standins/spells.h"
 
