@@ -11,67 +11,41 @@
 #include "spells/spell_frame.h"
 #include "spells/spell_handlers.h"
 #include "src/combat/combat_view.h"
-#include "src/ui/ui_services.h"
-#include "tests/spells/spell_sandbox.h"
+#include "tests/spells/watched_sandbox.h"
 
 namespace {
 
 using namespace spell_sandbox;
 using namespace combat_test;
 
-#define TICKS_10(t) t, t, t, t, t, t, t, t, t, t
-#define TICKS_100(t) TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), \
-                     TICKS_10(t), TICKS_10(t), TICKS_10(t)
-
-// The core glows' heights, read in the first frame after sound 223 (the
-// covering is over, nothing released yet).
-std::set<int32_t> g_core_rows;
-size_t g_cores = 0;
-bool g_read = false;
-void (*g_sandbox_hook)() = nullptr;
-
-bool played(uint16_t sample) {
-    return std::any_of(Recorded_sounds.begin(), Recorded_sounds.end(),
-                       [&](const SoundCall& s) { return s.sample == sample; });
-}
-
-void read_cores() {
-    g_sandbox_hook();
-    if (g_read || !played(223)) return;
-    g_read = true;
-    for (const COMOB& c : COMOB_pool)
-        if ((c.Flags & COMOB_IN_USE) && c.Draw_mode == 0 && (c.Owned & OWNED_GRAPHICS) && c.Lifetime == 0) {
-            g_core_rows.insert(c.Y);
-            g_cores++;
-        }
-}
-
-class GlowingSprite : public Sandbox {
+class GlowingSprite : public WatchedSandbox {
 protected:
-    // A monster the spells reach: the resistance test wants one of its
-    // character flag bits set.
-    static Record beast(uint16_t life) {
-        Record r = monster(life);
-        r.u8(kCharacterFlags, 0x01);
-        return r;
-    }
-    void SetUp() override {
-        Sandbox::SetUp();
-        g_core_rows.clear();
-        g_cores = 0;
-        g_read = false;
-        g_sandbox_hook = UI_refresh_hook;
-        UI_refresh_hook = &read_cores;
-        caster_ = &party_at(1, caster(40, 30), 2, 4);
-    }
-    void TearDown() override {
-        UI_refresh_hook = g_sandbox_hook;
-        Sandbox::TearDown();
+    // The core glows' heights, read in the first frame after sound 223 (the
+    // covering is over, nothing released yet).
+    void watch() override {
+        if (arm_ && !armed_)
+            for (const LoadCall& l : Recorded_loads)
+                if (l.file_type == 40 && l.subfile >= 12 && l.subfile <= 15) {
+                    Fail_pool_call(*arm_, 1);
+                    armed_ = true;
+                    break;
+                }
+        if (read_ || !Played(223)) return;
+        read_ = true;
+        for (const COMOB& c : COMOB_pool)
+            if ((c.Flags & COMOB_IN_USE) && c.Draw_mode == 0 && (c.Owned & OWNED_GRAPHICS) && c.Lifetime == 0) {
+                core_rows_.insert(c.Y);
+                cores_++;
+            }
     }
     void cast_on(const CombatParticipant& target, uint16_t strength) {
         cast(&Cast_spell_0_20, strength, *caster_, square_bit(target), 0, 20, TARGET_KIND_OCCUPIED);
     }
-    CombatParticipant* caster_ = nullptr;
+    std::set<int32_t> core_rows_;
+    size_t cores_ = 0;
+    bool read_ = false;
+    const ComobPoolCall* arm_ = nullptr;  // failed once the first glow's graphics are loaded
+    bool armed_ = false;
 };
 
 TEST(GlowSize, FollowsTheFrameAreaWithinItsBounds) {
@@ -102,16 +76,16 @@ TEST_F(GlowingSprite, LifeEqualToTheDamageDies) {
         const COMOBRef sprite = Make_COMOB_ref(target.comob);
         Recorded_effects.clear();
         Recorded_sounds.clear();
-        g_core_rows.clear();
-        g_cores = 0;
-        g_read = false;
+        core_rows_.clear();
+        cores_ = 0;
+        read_ = false;
         seed(c.life);
-        Script_ticks({TICKS_100(1), TICKS_100(1), TICKS_100(1)});
+        Script_ticks({SPELL_TICKS_100(1), SPELL_TICKS_100(1), SPELL_TICKS_100(1)});
         cast_on(target, 30);
 
-        ASSERT_FALSE(g_core_rows.empty());
-        EXPECT_LE(g_cores, 200u);
-        for (int32_t y : g_core_rows) {
+        ASSERT_FALSE(core_rows_.empty());
+        EXPECT_LE(cores_, 200u);
+        for (int32_t y : core_rows_) {
             EXPECT_GE(y, bottom);
             EXPECT_LT(y, top);
             EXPECT_EQ((y - bottom) % 37, 0) << y;
@@ -127,8 +101,8 @@ TEST_F(GlowingSprite, LifeEqualToTheDamageDies) {
             EXPECT_TRUE(Effects_of("kill").empty());
             EXPECT_NE(Get_live_COMOB(sprite), 0u);
         }
-        EXPECT_TRUE(played(223));
-        EXPECT_TRUE(played(225));
+        EXPECT_TRUE(Played(223));
+        EXPECT_TRUE(Played(225));
         EXPECT_TRUE(Game_errors().empty()) << "no frame touched the removed sprite";
         settle();
     }
@@ -144,9 +118,9 @@ TEST_F(GlowingSprite, PartyMemberTakesTheDamageOnly) {
     ASSERT_EQ(damage.size(), 1u);
     EXPECT_EQ(damage[0].args[0], Participant_address(member));
     EXPECT_EQ(damage[0].args[1], 60u);
-    EXPECT_FALSE(played(223));
-    EXPECT_FALSE(played(225));
-    EXPECT_FALSE(g_read);
+    EXPECT_FALSE(Played(223));
+    EXPECT_FALSE(Played(225));
+    EXPECT_FALSE(read_);
     settle();
     EXPECT_TRUE(Alive_comobs().empty());
 }
@@ -162,30 +136,15 @@ TEST_F(GlowingSprite, FailureWhileCoveringLeavesTheMonsterUnhurt) {
     CombatParticipant& target = shown_monster(1, beast(20), 3, 1, 7);
     for (const Case& c : {Case{"glow", COMOB_CALL_ADD}, Case{"pulse", COMOB_CALL_ADD_BEHAVIOUR}}) {
         SCOPED_TRACE(c.name);
-        static ComobPoolCall call;
-        static bool armed;
-        call = c.call;
-        armed = false;
-        static void (*inner)() = nullptr;
-        inner = UI_refresh_hook;
-        // Armed once the first glow's graphics were loaded.
-        UI_refresh_hook = [] {
-            inner();
-            if (armed) return;
-            for (const LoadCall& l : Recorded_loads)
-                if (l.file_type == 40 && l.subfile >= 12 && l.subfile <= 15) {
-                    Fail_pool_call(call, 1);
-                    armed = true;
-                    return;
-                }
-        };
+        arm_ = &c.call;
+        armed_ = false;
         Recorded_effects.clear();
         Recorded_loads.clear();
         seed(5);
-        Script_ticks({TICKS_100(1)});
+        Script_ticks({SPELL_TICKS_100(1)});
         cast_on(target, 100);
-        UI_refresh_hook = inner;
-        EXPECT_TRUE(armed);
+        arm_ = nullptr;
+        EXPECT_TRUE(armed_);
         EXPECT_TRUE(Effects_of("damage").empty());
         EXPECT_TRUE(Effects_of("kill").empty());
         EXPECT_TRUE(Game_errors().empty());

@@ -9,54 +9,32 @@
 #include "spells/spell_frame.h"
 #include "spells/spell_handlers.h"
 #include "src/combat/combat_view.h"
-#include "src/ui/ui_services.h"
-#include "tests/spells/spell_sandbox.h"
+#include "tests/spells/watched_sandbox.h"
 
 namespace {
 
 using namespace spell_sandbox;
 using namespace combat_test;
 
-#define TICKS_10(t) t, t, t, t, t, t, t, t, t, t
-#define TICKS_100(t) TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), \
-                     TICKS_10(t), TICKS_10(t), TICKS_10(t)
-
-// The moved monster's sprite sizes after each frame.
+// The moved monster's sprite sizes after a frame.
 struct SpriteSizes {
     uint16_t x, y;
     bool operator==(const SpriteSizes&) const = default;
 };
-std::vector<SpriteSizes> g_sizes;
-uint32_t g_sprite = 0;
-void (*g_sandbox_hook)() = nullptr;
 
-void record_sprite() {
-    g_sandbox_hook();
-    if (g_sprite && (COMOB_at(g_sprite)->Flags & COMOB_IN_USE))
-        g_sizes.push_back({COMOB_at(g_sprite)->Size_X, COMOB_at(g_sprite)->Size_Y});
-}
-
-class MovingTarget : public Sandbox {
+class MovingTarget : public WatchedSandbox {
 protected:
-    // A monster the spells reach: the resistance test wants one of its
-    // character flag bits set.
-    static Record beast(uint16_t life) {
-        Record r = monster(life);
-        r.u8(kCharacterFlags, 0x01);
-        return r;
-    }
     void SetUp() override {
-        Sandbox::SetUp();
-        g_sizes.clear();
-        g_sprite = 0;
-        g_sandbox_hook = UI_refresh_hook;
-        UI_refresh_hook = &record_sprite;
-        caster_ = &party_at(1, caster(40, 30), 2, 4);
+        WatchedSandbox::SetUp();
         Combat_messages = {};
     }
-    void TearDown() override {
-        UI_refresh_hook = g_sandbox_hook;
-        Sandbox::TearDown();
+    void watch() override {
+        if (arm_ && !armed_ && Played(226)) {
+            arm_();
+            armed_ = true;
+        }
+        if (sprite_ && (COMOB_at(sprite_)->Flags & COMOB_IN_USE))
+            sizes_.push_back({COMOB_at(sprite_)->Size_X, COMOB_at(sprite_)->Size_Y});
     }
     void move(const CombatParticipant& target, uint16_t destination, uint16_t strength = 100) {
         SpellRequest = {};
@@ -76,11 +54,10 @@ protected:
             return c.kind == 1 && c.a == left && c.b == right;
         }));
     }
-    static bool played(uint16_t sample) {
-        return std::any_of(Recorded_sounds.begin(), Recorded_sounds.end(),
-                           [&](const SoundCall& s) { return s.sample == sample; });
-    }
-    CombatParticipant* caster_ = nullptr;
+    std::vector<SpriteSizes> sizes_;
+    uint32_t sprite_ = 0;
+    void (*arm_)() = nullptr;  // called at the first frame after sound 226
+    bool armed_ = false;
 };
 
 // The countdown of 20 ticks at one tick a frame makes 20 rounds of A
@@ -97,7 +74,7 @@ TEST_F(MovingTarget, AttemptsPerFrameFollowTheStrength) {
     for (const Case& c : {Case{49, 2}, Case{50, 3}, Case{100, 4}}) {
         SCOPED_TRACE(c.strength);
         seed(9);
-        Script_ticks({TICKS_100(1)});
+        Script_ticks({SPELL_TICKS_100(1)});
         Recorded_draws = {};
         Combat_messages = {};
         move(target, 2 * 6 + 2, c.strength);
@@ -124,7 +101,7 @@ TEST_F(MovingTarget, TakenOrMissingDestinationIsRefused) {
         EXPECT_EQ(target.row, 1);
         EXPECT_EQ(Battlefield[1 * 6 + 3].participant, Participant_address(target));
         EXPECT_EQ(COMOB_at(target.comob)->Size_X, before.Size_X);
-        EXPECT_FALSE(played(226));
+        EXPECT_FALSE(Played(226));
         settle(30);
     }
     EXPECT_TRUE(Game_errors().empty());
@@ -136,19 +113,19 @@ TEST_F(MovingTarget, TakenOrMissingDestinationIsRefused) {
 TEST_F(MovingTarget, MonsterShrinksAwayAndAppearsOnTheDestination) {
     CombatParticipant& target = shown_monster(1, beast(30), 3, 1, 7);
     target.action = COMBAT_ACTION_CLOSE;
-    g_sprite = target.comob;
-    const uint16_t draw_mode = COMOB_at(g_sprite)->Draw_mode;
+    sprite_ = target.comob;
+    const uint16_t draw_mode = COMOB_at(sprite_)->Draw_mode;
     const std::vector<uint32_t> before = Alive_comobs();
     seed(2);
-    Script_ticks({TICKS_100(10)});
+    Script_ticks({SPELL_TICKS_100(10)});
     move(target, 2 * 6 + 5);
 
     std::vector<uint16_t> widths;
-    for (const SpriteSizes& s : g_sizes)
+    for (const SpriteSizes& s : sizes_)
         if (widths.empty() || widths.back() != s.x) widths.push_back(s.x);
     ASSERT_GE(widths.size(), 4u);
     EXPECT_EQ(std::vector<uint16_t>(widths.begin(), widths.begin() + 4), (std::vector<uint16_t>{100, 60, 20, 2}));
-    EXPECT_EQ(g_sizes.back(), (SpriteSizes{100, 100}));
+    EXPECT_EQ(sizes_.back(), (SpriteSizes{100, 100}));
 
     EXPECT_EQ(target.column, 5);
     EXPECT_EQ(target.row, 2);
@@ -157,10 +134,10 @@ TEST_F(MovingTarget, MonsterShrinksAwayAndAppearsOnTheDestination) {
     EXPECT_EQ(Battlefield[1 * 6 + 3].participant, 0u);
     int32_t x, z;
     Get_square_position(5, 2, &x, &z);
-    EXPECT_EQ(COMOB_at(g_sprite)->X, x);
-    EXPECT_EQ(COMOB_at(g_sprite)->Z, z);
-    EXPECT_EQ(COMOB_at(g_sprite)->Draw_mode, draw_mode);
-    for (uint16_t sample : {215, 226, 210}) EXPECT_TRUE(played(sample)) << sample;
+    EXPECT_EQ(COMOB_at(sprite_)->X, x);
+    EXPECT_EQ(COMOB_at(sprite_)->Z, z);
+    EXPECT_EQ(COMOB_at(sprite_)->Draw_mode, draw_mode);
+    for (uint16_t sample : {215, 226, 210}) EXPECT_TRUE(Played(sample)) << sample;
     EXPECT_TRUE(Game_errors().empty());
     settle();
     EXPECT_EQ(Alive_comobs(), before) << "the copies, flashes and glows are gone";
@@ -189,24 +166,14 @@ TEST_F(MovingTarget, CopyShortageEndsWhereItStands) {
     CombatParticipant& target = shown_monster(1, beast(30), 3, 1, 7);
     const auto before = Game_errors();
     seed(4);
-    Script_ticks({TICKS_100(1)});
-    static bool armed;
-    armed = false;
-    static void (*inner)() = nullptr;
-    inner = UI_refresh_hook;
-    UI_refresh_hook = [] {
-        inner();
-        if (armed || !played(226)) return;
-        Fail_pool_call(COMOB_CALL_DUPLICATE, 3);
-        armed = true;
-    };
+    Script_ticks({SPELL_TICKS_100(1)});
+    arm_ = [] { Fail_pool_call(COMOB_CALL_DUPLICATE, 3); };
     move(target, 2 * 6 + 5);
-    UI_refresh_hook = inner;
-    EXPECT_TRUE(armed);
+    EXPECT_TRUE(armed_);
     EXPECT_EQ(target.column, 3);
     EXPECT_EQ(Battlefield[1 * 6 + 3].participant, Participant_address(target));
     EXPECT_EQ(COMOB_at(target.comob)->Draw_mode, 4) << "left blended";
-    EXPECT_FALSE(played(210));
+    EXPECT_FALSE(Played(210));
     EXPECT_EQ(Game_errors(), before) << "the error stack as it was";
     size_t copies = 0;
     for (const COMOB& c : COMOB_pool)

@@ -9,62 +9,33 @@
 #include "spells/spell_frame.h"
 #include "spells/spell_handlers.h"
 #include "src/ui/colours.h"
-#include "src/ui/ui_services.h"
-#include "tests/spells/spell_sandbox.h"
+#include "tests/spells/watched_sandbox.h"
 
 namespace {
 
 using namespace spell_sandbox;
 using namespace combat_test;
 
-#define TICKS_10(t) t, t, t, t, t, t, t, t, t, t
-#define TICKS_100(t) TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), TICKS_10(t), \
-                     TICKS_10(t), TICKS_10(t), TICKS_10(t)
-
-// Per frame: the range draws made before its end, and the vortex's X size
-// while its Y size is still the one it was made with.
-std::vector<size_t> g_marks;
-std::vector<uint16_t> g_widths;
-void (*g_sandbox_hook)() = nullptr;
-
-void record_frame() {
-    g_sandbox_hook();
-    g_marks.push_back(Recorded_draws.ranges.size());
-    for (const COMOB& c : COMOB_pool)
-        if ((c.Flags & COMOB_IN_USE) && c.Z == 32000 && c.Y == 8000 && c.X == 0 && c.Size_Y == 400 &&
-            (c.Owned & OWNED_GRAPHICS)) {
-            if (g_widths.empty() || g_widths.back() != c.Size_X) g_widths.push_back(c.Size_X);
-        }
-}
-
-// Frames completed before the range draw at `index`.
-size_t frames_before(size_t index) {
-    return size_t(std::count_if(g_marks.begin(), g_marks.end(), [&](size_t m) { return m <= index; }));
-}
-
-class Vortex : public Sandbox {
+class Vortex : public WatchedSandbox {
 protected:
-    // A monster the spells reach: the resistance test wants one of its
-    // character flag bits set.
-    static Record beast(uint16_t life) {
-        Record r = monster(life);
-        r.u8(kCharacterFlags, 0x01);
-        return r;
-    }
     void SetUp() override {
-        Sandbox::SetUp();
-        g_marks.clear();
-        g_widths.clear();
-        g_sandbox_hook = UI_refresh_hook;
-        UI_refresh_hook = &record_frame;
-        caster_ = &party_at(1, caster(40, 30), 2, 4);
+        WatchedSandbox::SetUp();
         // Particles take their colours from the palette: no black in it.
         for (int i = 0; i < 256; i++)
             for (int c = 0; c < 3; c++) Current_palette.colours[i][c] = uint8_t(4 + (i * (c + 3)) % 250);
     }
-    void TearDown() override {
-        UI_refresh_hook = g_sandbox_hook;
-        Sandbox::TearDown();
+    // Per frame: the range draws made before its end, and the vortex's X
+    // size while its Y size is still the one it was made with.
+    void watch() override {
+        marks_.push_back(Recorded_draws.ranges.size());
+        for (const COMOB& c : COMOB_pool)
+            if ((c.Flags & COMOB_IN_USE) && c.Z == 32000 && c.Y == 8000 && c.X == 0 && c.Size_Y == 400 &&
+                (c.Owned & OWNED_GRAPHICS) && (widths_.empty() || widths_.back() != c.Size_X))
+                widths_.push_back(c.Size_X);
+    }
+    // Frames completed before the range draw at `index`.
+    size_t frames_before(size_t index) const {
+        return size_t(std::count_if(marks_.begin(), marks_.end(), [&](size_t m) { return m <= index; }));
     }
     void cast_vortex(uint16_t strength) { cast(&Cast_spell_1_9, strength, *caster_, 0, 1, 9); }
     // The index of the first (or last) range draw of (a, b).
@@ -75,7 +46,8 @@ protected:
         const auto it = std::find_if(r.rbegin(), r.rend(), match);
         return it == r.rend() ? -1 : std::ptrdiff_t(r.rend() - it) - 1;
     }
-    CombatParticipant* caster_ = nullptr;
+    std::vector<size_t> marks_;
+    std::vector<uint16_t> widths_;
 };
 
 // 50 and 10 percent of 5 monsters take 2 and 1, 100 takes all; each taken
@@ -91,7 +63,7 @@ TEST_P(VortexShare, TakesTheStrengthShareOfTheMonsters) {
     ui_game::state.watchdog = 20000;
     for (uint16_t n = 1; n <= 5; n++) shown_monster(n, beast(30), uint16_t(n - 1), 1, 7);
     seed(GetParam().strength);
-    Script_ticks({TICKS_100(15), TICKS_100(15), TICKS_100(15)});
+    Script_ticks({SPELL_TICKS_100(15), SPELL_TICKS_100(15), SPELL_TICKS_100(15)});
     cast_vortex(GetParam().strength);
     EXPECT_EQ(Effects_of("kill").size(), GetParam().taken);
     EXPECT_TRUE(Game_errors().empty());
@@ -104,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Strengths, VortexShare, testing::Values(Share{50, 2}, S
 TEST_F(Vortex, OpensToExactlyFiveHundred) {
     shown_monster(1, beast(30), 3, 1, 7);
     seed(2);
-    Script_ticks({10, 10, 10, 10, 10, 10, 10, 10, 10, 0, TICKS_100(10)});
+    Script_ticks({10, 10, 10, 10, 10, 10, 10, 10, 10, 0, SPELL_TICKS_100(10)});
     cast_vortex(100);
     const std::vector<uint16_t> opening = {1, 61, 121, 181, 241, 301, 361, 421, 481, 500};
-    ASSERT_GE(g_widths.size(), opening.size());
-    EXPECT_EQ(std::vector<uint16_t>(g_widths.begin(), g_widths.begin() + opening.size()), opening);
+    ASSERT_GE(widths_.size(), opening.size());
+    EXPECT_EQ(std::vector<uint16_t>(widths_.begin(), widths_.begin() + opening.size()), opening);
     EXPECT_EQ(Effects_of("kill").size(), 1u);
 }
 
@@ -139,7 +111,7 @@ TEST_F(Vortex, FlagBitSevenSparesAMonster) {
     CombatParticipant& kept = shown_monster(1, spared, 1, 1, 7);
     CombatParticipant& taken = shown_monster(2, beast(30), 4, 1, 7);
     seed(4);
-    Script_ticks({TICKS_100(15), TICKS_100(15)});
+    Script_ticks({SPELL_TICKS_100(15), SPELL_TICKS_100(15)});
     cast_vortex(100);
     const auto kills = Effects_of("kill");
     ASSERT_EQ(kills.size(), 1u);
@@ -172,7 +144,7 @@ TEST_F(Vortex, GoldenFrames) {
     shown_monster(1, beast(30), 2, 1, 7);
     shown_monster(2, beast(30), 4, 2, 9);
     seed(6);
-    Script_ticks({1, 1, 3, 0, 15, TICKS_100(3), TICKS_100(3)});
+    Script_ticks({1, 1, 3, 0, 15, SPELL_TICKS_100(3), SPELL_TICKS_100(3)});
     cast_vortex(100);
     uint64_t h = 14695981039346656037ull;
     for (uint64_t f : Frame_hashes) h = (h ^ f) * 1099511628211ull;
