@@ -104,6 +104,24 @@ TEST_F(Vortex, RevealsInSevensAndLaunchesInFives) {
     EXPECT_EQ(Effects_of("kill").size(), 1u);
 }
 
+// A sprite of 1798 x 5 opaque pixels splits into 599 cells of 3 x 3 (one
+// short of the 600 the list holds): 86 frames of reveals, 120 of launches.
+TEST_F(Vortex, FiveHundredNinetyNineParticles) {
+    data_test::Bytes wide = {uint8_t(1798 & 0xFF), uint8_t(1798 >> 8), 5, 0, 0, 1};
+    wide.resize(wide.size() + 1798 * 5, 20);
+    put_library("XLDLIBS/MONGFX0.XLD", {wide});
+    mount();
+    shown_monster(1, beast(30), 3, 1, 1);
+    seed(8);
+    cast_vortex(100);
+    const std::ptrdiff_t last_shuffle = draw_index(0, 598, true);
+    ASSERT_GE(last_shuffle, 0) << "599 particles";
+    EXPECT_EQ(frames_before(size_t(draw_index(1, 3, false))) - frames_before(size_t(last_shuffle)), 86u);
+    EXPECT_EQ(frames_before(size_t(draw_index(-2500, 2500, true))) - frames_before(size_t(draw_index(-25, 25, true))),
+              120u);
+    EXPECT_EQ(Effects_of("kill").size(), 1u);
+}
+
 // A monster whose character flags have bit 7 is not affected at all.
 TEST_F(Vortex, FlagBitSevenSparesAMonster) {
     auto spared = beast(30);
