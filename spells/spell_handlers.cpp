@@ -5,6 +5,10 @@
 #include "spells/spell_handlers.h"
 
 #include "spells/drain_spells.h"
+#include "spells/glowing_layers.h"
+#include "spells/glowing_sprite.h"
+#include "spells/moving_target.h"
+#include "spells/vortex.h"
 #include "spells/spell_frame.h"
 #include "spells/square_effect_spells.h"
 #include "src/standins/spells.h"

@@ -34,8 +34,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_0_4_on_target) \
     X(Spell_0_6_on_target) \
     X(Spell_0_10_on_target) \
-    X(Spell_0_13_on_target) \
-    X(Spell_0_20_on_target) \
     X(Spell_1_10_on_target) \
     X(Spell_2_1_on_target) \
     X(Spell_2_2_on_target) \
@@ -63,9 +61,7 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected) \
-    X(Spell_1_4_own_traversal) \
     X(Spell_1_6_own_traversal) \
-    X(Spell_1_9_own_traversal)
 
 #define STANDIN_SPELL_DECLARE_TARGET_ROUTINE(name) \
     void name(uint32_t participant, uint16_t column, uint16_t row, uint16_t strength);

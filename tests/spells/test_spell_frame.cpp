@@ -41,6 +41,16 @@ std::ostream& operator<<(std::ostream& o, const Call& c) {
              << ") collected " << c.collected;
 }
 
+// Whether the routine is still a recording stand-in (a spell that has
+// landed is tested on the sandbox instead).
+bool is_standin(const std::string& routine) {
+#define STANDIN_NAME(name) #name,
+    static const char* const names[] = {STANDIN_SPELL_TARGET_ROUTINES(STANDIN_NAME)
+                                            STANDIN_SPELL_SEQUENCES(STANDIN_NAME)};
+#undef STANDIN_NAME
+    return std::find(std::begin(names), std::end(names), routine) != std::end(names);
+}
+
 std::vector<Call> noted_calls() {
     std::vector<Call> out;
     const uint32_t kept = std::min(Standin_spell_calls.count, STANDIN_SPELL_CALLS_KEPT);
@@ -184,6 +194,7 @@ TEST_F(SpellFrame, EachEntryReachesItsEffectAtItsOwnStrength) {
     for (const Slot& s : kCombatSlots) {
         if (!stands_in(s.routine)) continue;
         SCOPED_TRACE(testing::Message() << s.spell_class << ":" << s.spell);
+        if (!is_standin(s.routine)) continue;
         reset();
         fresh();
         CombatParticipant& caster = party_at(1, fighter(), 0, 3);

@@ -796,6 +796,8 @@ void CheckCombatView(const Index& ix, Problems* p) {
     // The party spells' sound and the spell missiles'.
     Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p, &keep);
     Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p, &keep);
+    // The glowing spells', the move's and the vortex's sounds.
+    for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
     xld_writer::Library palette_keep, table_keep;
     for (int b = 1; b <= kCombatBackgrounds; b++) {
         const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, &palette_keep, false);

@@ -25,6 +25,7 @@ constexpr uint8_t kRamps[3][2] = {{208, 8}, {216, 8}, {224, 16}};
 // from its rim to its middle in one ramp, with sparks cut out every fifth
 // pixel for the odd sub-files.
 Bytes Combat_graphics(int n) {
+    if (Is_spell_art_103(n)) return Spell_art_103(n);
     if (n > kCombatGraphics && n != kGroundEffectGraphics && n != kBurstGraphics) return Combat_show_graphics(n);
     const int frames = n == kGroundEffectGraphics ? kGroundEffectFrames
                        : n == kBurstGraphics      ? kBurstFrames

@@ -532,12 +532,20 @@ inline constexpr uint16_t kDrainGraphics[2] = {31, 32};
 inline constexpr uint16_t kDrainSample = 206;
 // Every COMGFX0 sub-file that holds graphics, in order.
 inline constexpr uint16_t kCombatGraphicsFiles[] = {
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, kSpellMissileGraphics, kResistanceGraphics, kDrainGraphics[0],
-    kDrainGraphics[1], kGroundEffectGraphics,
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, kSpellMissileGraphics, kResistanceGraphics,
+    kDrainGraphics[0], kDrainGraphics[1], kGroundEffectGraphics,
     kDissolveGraphics, kMonsterHitGraphics, kPartyHitGraphics, kCloseAttackGraphics, 49, 50, 51, 52, 53,
-    kBurstGraphics, 58, 59, 60, 61, 62, 63, 64, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
+    kBurstGraphics, 57, 58, 59, 60, 61, 62, 63, 64, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
 inline constexpr uint16_t kLastCombatGraphics = 85;
 Bytes Combat_graphics(int n);
+// The glowing spells' and the vortex's own: glow cores 12-15, halos 16-17
+// and the vortex 57 (demo_spell_art_103.cpp), with the SAMPLES2 sounds of
+// the glowing spells, the move and the vortex.
+inline constexpr uint16_t kGlowCoreGraphics = 12, kGlowHaloGraphics = 16, kVortexGraphics = 57;
+inline constexpr uint16_t kSpellSamples103[] = {210, 215, 223, 225, 226, 266, 267};
+bool Is_spell_art_103(int n);
+Bytes Spell_art_103(int n);
+Bytes Spell_sample_103(uint16_t n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
 // added (1), a quarter of s over t (2). Colours past the palette's own are
