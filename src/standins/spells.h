@@ -33,32 +33,21 @@ extern StandinSpellCalls Standin_spell_calls;
 // caster-only effect of class 3 spell 13 (the caster as the target).
 #define STANDIN_SPELL_TARGET_ROUTINES(X) \
     X(Spell_0_1_on_target) \
-    X(Spell_0_4_on_target) \
     X(Spell_0_6_on_target) \
     X(Spell_0_10_on_target) \
     X(Spell_0_13_on_target) \
     X(Spell_0_14_on_target) \
     X(Spell_0_15_on_target) \
     X(Spell_0_20_on_target) \
-    X(Spell_1_10_on_target) \
-    X(Spell_2_1_on_target) \
     X(Spell_2_2_on_target) \
-    X(Spell_2_5_on_target) \
-    X(Spell_2_6_on_target) \
     X(Spell_2_8_on_target) \
-    X(Spell_3_1_on_target) \
     X(Spell_3_2_on_target) \
     X(Spell_3_7_on_target) \
     X(Spell_3_9_on_target) \
     X(Spell_3_11_on_target) \
     X(Spell_3_12_on_target) \
     X(Spell_3_14_on_target) \
-    X(Spell_3_15_on_target) \
-    X(Spell_5_1_on_target) \
-    X(Spell_5_2_on_target) \
-    X(Spell_5_3_on_target) \
-    X(Spell_5_4_on_target) \
-    X(Spell_3_13_on_caster)
+    X(Spell_3_15_on_target)
 
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).
@@ -73,7 +62,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected) \
     X(Spell_1_4_own_traversal) \
-    X(Spell_1_6_own_traversal) \
     X(Spell_1_9_own_traversal)
 
 // Trap triggers: square-effect routines (victim, effect word, effect COMOB),
