@@ -1027,7 +1027,7 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     ASSERT_EQ(all.size(), size_t(demo_data::kLastCombatGraphics));
     EXPECT_EQ(all[36][5], demo_data::kGroundEffectFrames);
     EXPECT_EQ(all[53][5], demo_data::kBurstFrames);
-    EXPECT_TRUE(all[11].empty() && all[35].empty() && all[54].empty() && all[67].empty());
+    EXPECT_TRUE(all[11].empty() && all[35].empty() && all[54].empty());
     all[4].pop_back();
     all[6][5] = 0;
     all[36][5] = 0;

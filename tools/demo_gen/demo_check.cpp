@@ -762,6 +762,16 @@ void CheckCombat(const Index& ix, Problems* p) {
 // blended show graphics keep to the combat palette; TRANSTB0 holds, for
 // each combat background whose palette PALETTE0 holds, the three blend
 // tables of that palette (a grid of entries compared with the rule).
+// The graphics and sounds of the spiralling sparks, gathered orbs and
+// condition missiles.
+void CheckSparksOrbsSpellFiles(const Index& ix, Problems* p) {
+    xld_writer::Library keep, sample_keep;
+    for (const uint16_t n : kSparksOrbsSpellGraphics)
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
+    for (const uint16_t n : kSparksOrbsSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+}
+
 void CheckCombatView(const Index& ix, Problems* p) {
     xld_writer::Library keep;
     for (const uint16_t n : kCombatGraphicsFiles) {
@@ -935,6 +945,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     check_party_character(1);
     CheckCombat(ix, p);
     CheckCombatView(ix, p);
+    CheckSparksOrbsSpellFiles(ix, p);
 
     CheckEveryMap(ix, p);
 
