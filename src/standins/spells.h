@@ -29,8 +29,7 @@ struct StandinSpellCalls {
 };
 extern StandinSpellCalls Standin_spell_calls;
 
-// Per-target routines (participant, column, row, strength); the last is the
-// caster-only effect of class 3 spell 13 (the caster as the target).
+// Per-target routines (participant, column, row, strength).
 #define STANDIN_SPELL_TARGET_ROUTINES(X) \
     X(Spell_0_1_on_target) \
     X(Spell_0_6_on_target) \
