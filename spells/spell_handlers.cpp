@@ -11,6 +11,11 @@
 #include "spells/vortex.h"
 #include "spells/spell_frame.h"
 #include "spells/square_effect_spells.h"
+#include "spells/condition_missile_spells.h"
+#include "spells/gathered_orb_spells.h"
+#include "spells/party_exit_spell.h"
+#include "spells/sparkle_spells.h"
+#include "spells/spiralling_sparks_spell.h"
 #include "src/standins/spells.h"
 
 // ---- Class 0 ------------------------------------------------------------

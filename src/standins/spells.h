@@ -27,27 +27,15 @@ struct StandinSpellCalls {
 };
 extern StandinSpellCalls Standin_spell_calls;
 
-// Per-target routines (participant, column, row, strength); the last is the
-// caster-only effect of class 3 spell 13 (the caster as the target).
+// Per-target routines (participant, column, row, strength).
 #define STANDIN_SPELL_TARGET_ROUTINES(X) \
     X(Spell_0_1_on_target) \
-    X(Spell_0_4_on_target) \
     X(Spell_0_6_on_target) \
     X(Spell_0_10_on_target) \
-    X(Spell_1_10_on_target) \
-    X(Spell_2_1_on_target) \
     X(Spell_2_2_on_target) \
-    X(Spell_2_5_on_target) \
-    X(Spell_2_6_on_target) \
     X(Spell_2_8_on_target) \
-    X(Spell_3_1_on_target) \
     X(Spell_3_2_on_target) \
-    X(Spell_3_14_on_target) \
-    X(Spell_5_1_on_target) \
-    X(Spell_5_2_on_target) \
-    X(Spell_5_3_on_target) \
-    X(Spell_5_4_on_target) \
-    X(Spell_3_13_on_caster)
+    X(Spell_3_14_on_target)
 
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).
@@ -60,8 +48,7 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_3_3_on_collected) \
     X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \
-    X(Spell_3_6_on_collected) \
-    X(Spell_1_6_own_traversal) \
+    X(Spell_3_6_on_collected)
 
 #define STANDIN_SPELL_DECLARE_TARGET_ROUTINE(name) \
     void name(uint32_t participant, uint16_t column, uint16_t row, uint16_t strength);

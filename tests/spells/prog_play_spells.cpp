@@ -9,6 +9,14 @@
 //         points before and after the round, and every
 //         call the round made to the spells' own effects (routine, who,
 //         strength).
+//   missile_exit the same start; Ilsa casts 5:1 on the first monster
+//         offered. Reported in the first frame of the flight: the COMOB
+//         showing COMGFX0 68, its place against the caster's centre and its
+//         frame's size against the game directory's sub-file; after the
+//         round: whether the strength got past the monster's resistance and
+//         whether it has condition 8, and the sounds of the round. Then in
+//         the next round she casts 1:6: every member's condition 5, the
+//         battle's result.
 #include <SDL.h>
 
 #include <cstdint>
@@ -16,7 +24,12 @@
 #include <string>
 
 #include "src/combat/combat.h"
+#include "src/combat/combat_view.h"
+#include "src/combat/comobs.h"
 #include "src/magic.h"
+#include "src/magic_targets.h"
+#include "src/sound.h"
+#include "zk/mem.h"
 #include "src/prtlogic.h"
 #include "src/standins/spells.h"
 #include "tools/demo_gen/demo_data.h"
@@ -65,6 +78,78 @@ void cast(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// A COMOB in use whose graphics handle holds the sub-file's bytes.
+const COMOB* comob_showing(const std::string& subfile) {
+    for (const COMOB& c : COMOB_pool) {
+        if (!(c.Flags & COMOB_IN_USE) || !c.Graphics) continue;
+        if (MEM_GetBlockSize(c.Graphics) != subfile.size()) continue;
+        const uint8_t* block = static_cast<const uint8_t*>(Game_ToHost(MEM_ClaimPointer(c.Graphics)));
+        const bool same = block && std::memcmp(block, subfile.data(), subfile.size()) == 0;
+        MEM_ReleasePointer(c.Graphics);
+        if (same) return &c;
+    }
+    return nullptr;
+}
+
+void missile_exit(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    const uint32_t errors = ERROR_num_errors;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    const CombatParticipant& ilsa = Party_participants[2];
+    if (!p.check("Ilsa casts 5:1", cast_spell(p, ilsa, 5, 1))) return;
+    uint32_t squares = 0;
+    std::memcpy(&squares, ilsa.parameters + offsetof(SpellRequestRecord, Target_squares), sizeof squares);
+    const int square = lowest_square(squares);
+    if (!p.check("a monster aimed at", square >= 0 && Battlefield[square].participant)) return;
+    const uint32_t target = Battlefield[square].participant;
+    p.report("target", who(target));
+    const std::string missile = xld_subfile(Play::file("XLDLIBS/COMGFX0.XLD"), 68 - 1);
+    if (!p.check("COMGFX0 68 in the game directory", !missile.empty())) return;
+    static std::string sounds;
+    sounds.clear();
+    // Only the sounds played while her spell runs (the shaman casts too).
+    Sound_effect_trace = [](uint16_t sample, uint16_t, uint16_t, uint16_t, uint16_t) {
+        if (SpellRequest.Class == 5 && SpellRequest.Number == 1 &&
+            Acting_participant == Participant_address(Party_participants[2]))
+            sounds += std::to_string(sample) + " ";
+    };
+    if (!click_round_button(p) || !p.until("the missile", [&] { return !In_combat || comob_showing(missile); }, 3000))
+        return;
+    if (const COMOB* c = comob_showing(missile)) {
+        int32_t x, y, z;
+        Get_participant_centre(Participant_address(ilsa), &x, &y, &z);
+        p.report("missile_at_caster", c->X == x && c->Y == y && c->Z == z ? 1 : 0);
+        p.report("missile_mode", c->Draw_mode);
+    }
+    if (!p.until("the round's end", [] { return !In_combat || planning(); }, 6000)) return;
+    const CombatParticipant& t = *Participant_at(target);
+    const uint16_t strength = uint16_t((demo_data::kTamsinSpellStrength + 50) / 100);
+    p.report("passed", Get_attribute(t.character_data, RESISTANCE_ATTRIBUTE) < strength ? 1 : 0);
+    p.report("condition8", Get_conditions(t.character_data) >> 8 & 1);
+    Sound_effect_trace = nullptr;
+    p.report("sounds", sounds);
+
+    // Condition 5 is the battle's own: its end takes it away again.
+    const auto fled = [] {
+        std::string out;
+        for (uint16_t m = 1; m <= 3; m++)
+            out += std::to_string(Get_conditions(Party_participants[m - 1].character_data) >> 5 & 1);
+        return out;
+    };
+    if (!p.check("Ilsa casts 1:6", In_combat && cast_spell(p, ilsa, 1, 6)) || !click_round_button(p) ||
+        !p.until("the party off the field", [&] { return !In_combat || fled() == "111"; }, 9000))
+        return;
+    p.report("condition5", fled());
+    std::string places;
+    for (uint16_t m = 1; m <= 3; m++) places += On_field(Party_participants[m - 1]) ? "on " : "off ";
+    p.report("places", places);
+    if (!p.until("the battle's end", [] { return !In_combat; }, 9000)) return;
+    p.report("result", Combat_result);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"cast", cast}}); }
+int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"cast", cast}, {"missile_exit", missile_exit}}); }

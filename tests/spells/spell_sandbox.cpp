@@ -202,7 +202,7 @@ void Sandbox::SetUp() {
     Game_TimerClock.delay = &sandbox_delay;
 
     std::vector<data_test::Bytes> graphics, icons;
-    for (uint16_t n = 1; n <= FRAMELESS_GRAPHIC; n++) graphics.push_back(Graphic_block(n));
+    for (uint16_t n = 1; n <= LAST_SANDBOX_GRAPHIC; n++) graphics.push_back(Graphic_block(n));
     for (uint16_t n = 1; n <= SANDBOX_GRAPHICS + TACTICAL_ICON_OFFSET; n++) icons.push_back(Graphic_block(1));
     put_library("XLDLIBS/COMGFX0.XLD", graphics);
     put_library("XLDLIBS/MONGFX0.XLD", graphics);

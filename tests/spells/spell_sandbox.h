@@ -162,6 +162,9 @@ void Fail_subfile(uint16_t file_type, uint16_t n);
 
 constexpr uint16_t SANDBOX_GRAPHICS = 60;  // sub-files 1-60 of COMGFX0 and MONGFX0
 constexpr uint16_t EMPTY_FRAME_GRAPHIC = 61, FRAMELESS_GRAPHIC = 62;
+// Sub-files 63 up to this one are Sandbox_graphic(n) too (spells whose own
+// graphics lie past 60).
+constexpr uint16_t LAST_SANDBOX_GRAPHIC = 80;
 
 struct GraphicFrame {
     uint16_t width, height;
@@ -169,7 +172,7 @@ struct GraphicFrame {
 struct Graphic {
     std::vector<GraphicFrame> frames;
 };
-// Sub-file n (1-60): n % 4 + 1 frames; frame f is (8 + 4 (n % 5) + 2 f) x
+// Sub-file n (1-60, 63-80): n % 4 + 1 frames; frame f is (8 + 4 (n % 5) + 2 f) x
 // (6 + 4 (n % 3) + f).
 Graphic Sandbox_graphic(uint16_t n);
 // The colour of pixel (x, y) of frame f of graphic n: 0 (transparent) on the

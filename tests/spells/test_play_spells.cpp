@@ -38,4 +38,25 @@ TEST(PlaySpells, IlsaCastsAClassZeroSpellOnAMonsterByClicks) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// Ilsa casts 5:1 on the first monster offered: in the first frame of the
+// flight the missile shows the game directory's COMGFX0 68 at her centre,
+// blended; the monster has condition 8 exactly when her strength got past
+// its resistance; the spell plays no sound. In the next round her 1:6
+// gives every member condition 5 and the battle ends as fled.
+TEST(PlaySpells, IlsaCastsAConditionMissileThenThePartyLeaves) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "missile_exit seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("missile_at_caster"), "1");
+    EXPECT_EQ(r.value("missile_mode"), "4");
+    EXPECT_EQ(r.value("condition8"), r.value("passed"));
+    EXPECT_EQ(r.value("sounds"), "") << r.log();
+    EXPECT_EQ(r.value("condition5"), "111");
+    EXPECT_EQ(r.value("places"), "off off off ");
+    EXPECT_EQ(r.value("result"), "2");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "src/combat/combat.h"
 #include "src/combat/tactical_window.h"
 #include "src/spell_list_window.h"
+#include "src/ui/control.h"
+#include "src/ui/scrollbar.h"
 #include "support/kx_play.h"
 
 namespace kx_play {
@@ -76,6 +78,35 @@ inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
         return false;
     const auto lines = Play::objects_of_class(Spell_list_line_class());
     return !lines.empty() && p.click_object(lines.front()) && select_first_square(p);
+}
+
+// The spell entry of the member's menu, the line of spell class:number in
+// its list (paged down by clicks under the scroll bar's slider until the
+// line shows), the first square that blinks. False when the member does not
+// know the spell.
+inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
+    static SpellListEntry entries[SPELL_LIST_MOST_ENTRIES];
+    const uint16_t count = Build_spell_list(m.character_data, entries);
+    int index = -1;
+    for (int i = 0; i < count; i++)
+        if (entries[i].spell_class == spell_class && entries[i].number == number) index = i;
+    if (index < 0 || !participant_menu_entry(p, m, 3) ||
+        !p.until("the spell list", [] { return !Play::objects_of_class(Spell_list_line_class()).empty(); }, 120) ||
+        !p.frames(2))
+        return false;
+    int first = 0;
+    for (int page = 0; page < 50 && index >= first + int(SPELL_LIST_LINES); page++) {
+        const auto bars = Play::objects_of_class(Scroll_bar_class());
+        if (bars.empty()) return false;
+        const Play::Object& bar = bars.front();
+        if (!p.click(bar.x + bar.width / 2, bar.y + bar.height - 2) || !p.frames(3)) return false;
+        const auto* b = Game_ToHostAs<UiScrollBar>(Get_object_data(bar.handle, 0, "kx_play_battle"));
+        if (!b) return false;
+        first = b->value;
+    }
+    const auto lines = Play::objects_of_class(Spell_list_line_class());
+    const size_t line = size_t(index - first);
+    return line < lines.size() && p.click_object(lines[line]) && select_first_square(p);
 }
 
 }  // namespace kx_play

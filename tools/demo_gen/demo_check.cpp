@@ -775,6 +775,14 @@ void CheckTrapSpellFiles(const Index& ix, Problems* p) {
     }
     xld_writer::Library sample_keep;
     for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+// The graphics and sounds of the spiralling sparks, gathered orbs and
+// condition missiles.
+void CheckSparksOrbsSpellFiles(const Index& ix, Problems* p) {
+    xld_writer::Library keep, sample_keep;
+    for (const uint16_t n : kSparksOrbsSpellGraphics)
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
+    for (const uint16_t n : kSparksOrbsSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
 }
 
 void CheckCombatView(const Index& ix, Problems* p) {
@@ -953,6 +961,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     CheckCombat(ix, p);
     CheckCombatView(ix, p);
     CheckTrapSpellFiles(ix, p);
+    CheckSparksOrbsSpellFiles(ix, p);
 
     CheckEveryMap(ix, p);
 

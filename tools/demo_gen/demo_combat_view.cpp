@@ -104,6 +104,7 @@ void Add_combat_view_files(Tree& t) {
     std::vector<Bytes> graphics(kLastCombatGraphics);
     for (const uint16_t n : kCombatGraphicsFiles) graphics[n - 1u] = Combat_graphics(n);
     Add_trap_spell_graphics(graphics);
+    Add_sparks_orbs_spell_graphics(graphics);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);
 
     // Every combat palette the tree holds, whoever put it there.

@@ -546,6 +546,17 @@ inline constexpr uint16_t kSpellSamples103[] = {210, 215, 223, 225, 226, 266, 26
 bool Is_spell_art_103(int n);
 Bytes Spell_art_103(int n);
 Bytes Spell_sample_103(uint16_t n);
+// The spiralling sparks, gathered orbs and condition missiles (1/10, 3/1,
+// 2/5, 5/1-5/4): COMGFX0 sub-files 20 (the orb's ring) and 21 (the orb)
+// and the missiles 65-68, and their SAMPLES2 sounds.
+inline constexpr uint16_t kOrbRingGraphics = 20, kOrbGraphics = 21;
+inline constexpr uint16_t kSparksOrbsSpellGraphics[] = {kOrbRingGraphics, kOrbGraphics, 65, 66, 67, 68};
+inline constexpr uint16_t kSparksOrbsSpellSamples[] = {215, 233, 234, 235};
+Bytes Sparks_orbs_spell_graphics(int n);
+Bytes Sparks_orbs_spell_sample(uint16_t n);
+// Puts them into COMGFX0's list (sub-file n at n - 1) and SAMPLES2's map.
+void Add_sparks_orbs_spell_graphics(std::vector<Bytes>& comgfx);
+void Add_sparks_orbs_spell_samples(std::map<uint16_t, Bytes>& samples);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
 // added (1), a quarter of s over t (2). Colours past the palette's own are
