@@ -756,12 +756,6 @@ void CheckCombat(const Index& ix, Problems* p) {
     for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p, &keep);
 }
 
-// The combat view's files: every COMGFX0 sub-file the view and the shows
-// load (kCombatGraphicsFiles) is a graphics block whose frames all lie
-// within it, the dissolving body has one frame per rise step and the
-// blended show graphics keep to the combat palette; TRANSTB0 holds, for
-// each combat background whose palette PALETTE0 holds, the three blend
-// tables of that palette (a grid of entries compared with the rule).
 // The trap spells' graphics (the striker with its frame count) and sounds.
 void CheckTrapSpellFiles(const Index& ix, Problems* p) {
     xld_writer::Library keep;
@@ -775,6 +769,8 @@ void CheckTrapSpellFiles(const Index& ix, Problems* p) {
     }
     xld_writer::Library sample_keep;
     for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+}
+
 // The graphics and sounds of the spiralling sparks, gathered orbs and
 // condition missiles.
 void CheckSparksOrbsSpellFiles(const Index& ix, Problems* p) {
@@ -785,6 +781,12 @@ void CheckSparksOrbsSpellFiles(const Index& ix, Problems* p) {
     for (const uint16_t n : kSparksOrbsSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
 }
 
+// The combat view's files: every COMGFX0 sub-file the view and the shows
+// load (kCombatGraphicsFiles) is a graphics block whose frames all lie
+// within it, the dissolving body has one frame per rise step and the
+// blended show graphics keep to the combat palette; TRANSTB0 holds, for
+// each combat background whose palette PALETTE0 holds, the three blend
+// tables of that palette (a grid of entries compared with the rule).
 void CheckCombatView(const Index& ix, Problems* p) {
     xld_writer::Library keep;
     for (const uint16_t n : kCombatGraphicsFiles) {
