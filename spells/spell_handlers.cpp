@@ -4,6 +4,10 @@
 // strength.
 #include "spells/spell_handlers.h"
 
+#include "spells/chained_bolt.h"
+#include "spells/circling_orbs.h"
+#include "spells/halo.h"
+#include "spells/lifting_beam.h"
 #include "spells/spell_frame.h"
 #include "src/standins/spells.h"
 

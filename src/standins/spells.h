@@ -42,12 +42,9 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_0_20_on_target) \
     X(Spell_1_10_on_target) \
     X(Spell_2_1_on_target) \
-    X(Spell_2_2_on_target) \
     X(Spell_2_5_on_target) \
     X(Spell_2_6_on_target) \
-    X(Spell_2_8_on_target) \
     X(Spell_3_1_on_target) \
-    X(Spell_3_2_on_target) \
     X(Spell_3_7_on_target) \
     X(Spell_3_9_on_target) \
     X(Spell_3_11_on_target) \
@@ -68,7 +65,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_0_8_on_collected) \
     X(Spell_0_11_on_collected) \
     X(Spell_0_12_on_collected) \
-    X(Spell_3_3_on_collected) \
     X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected) \

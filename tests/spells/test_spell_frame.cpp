@@ -167,9 +167,20 @@ TEST_F(SpellFrame, EverySlotHoldsItsEntryOrNothing) {
 
 // Each entry reaches its own spell's effect by its shape, at the strength it
 // was given: a stub reaches its owner's per-target routine at its own.
+// The routines still recording stand-ins; a spell that has landed is
+// checked by its own tests.
+bool Is_standin(const std::string& routine) {
+#define STANDIN_NAME(name) #name,
+    static const std::vector<std::string> names = {
+        STANDIN_SPELL_TARGET_ROUTINES(STANDIN_NAME) STANDIN_SPELL_SEQUENCES(STANDIN_NAME)};
+#undef STANDIN_NAME
+    return std::find(names.begin(), names.end(), routine) != names.end();
+}
+
 TEST_F(SpellFrame, EachEntryReachesItsEffectAtItsOwnStrength) {
     uint16_t strength = 10;
     for (const Slot& s : kCombatSlots) {
+        if (!Is_standin(s.routine)) continue;
         SCOPED_TRACE(testing::Message() << s.spell_class << ":" << s.spell);
         reset();
         fresh();
@@ -318,8 +329,8 @@ TEST_F(SpellFrame, EverySquareOfTheFieldAndTheCollectingCap) {
     fresh();
     aim(a, WHOLE_FIELD_MASK, TARGET_KIND_EVERY_SQUARE);
     std::fill(std::begin(Spell_target_list), std::end(Spell_target_list), 0xDEADBEEFu);
-    cast(3, 3, 60);
-    EXPECT_EQ(noted_calls(), (std::vector<Call>{{"Spell_3_3_on_collected", 0, 0, 0, 60, 24}}));
+    cast(3, 4, 60);
+    EXPECT_EQ(noted_calls(), (std::vector<Call>{{"Spell_3_4_on_collected", 0, 0, 0, 60, 24}}));
     EXPECT_EQ(Spell_targets.count, 24);
     EXPECT_EQ(std::vector<uint32_t>(std::begin(Spell_target_list), std::end(Spell_target_list)),
               std::vector<uint32_t>(on_square.begin(), on_square.begin() + 24));
