@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstring>
 #include <set>
+#include <tuple>
 
 #include "spells/spell_handlers.h"
 #include "platform/routines.h"
@@ -282,6 +284,91 @@ TEST_F(BeamHaloBoltOrbs, AFullPoolHitsTheTargetAtOnce) {
     EXPECT_TRUE(Game_errors().empty());
 }
 
+// The trail: each burst's size (its scaling starts at minus the size) and
+// where it stands, as the bursts first show.
+struct Burst {
+    int32_t x, y, z, size;
+    bool operator<(const Burst& o) const { return std::tie(x, y, z, size) < std::tie(o.x, o.y, o.z, o.size); }
+};
+std::set<Burst> g_bursts;
+void watch_bursts() {
+    for (const Behaviour& b : Behaviour_pool) {
+        if (!b.COMOB || b.Handler != Game_RoutineId(&Behave_scale_then_delete)) continue;
+        const COMOB& c = *COMOB_at(b.COMOB);
+        if (c.Draw_mode != 7) continue;
+        g_bursts.insert({c.X, c.Y, c.Z, -Behaviour_state<ScaleThenDeleteState>(Game_ToGame(&b))->Step_X});
+    }
+}
+
+// Burst size 40, 70 and 100 and wave interval 10, 7 and 4 at strength 1, 50
+// and 100: with one tick a frame each pass of two frames counts one tick
+// (the last frame's), so a row comes at the first pass and then every
+// interval + 1 passes, the countdown running on over both hops.
+struct TrailCase {
+    uint16_t strength;
+    int32_t size, interval, count;
+};
+class BoltTrail : public BeamHaloBoltOrbs, public testing::WithParamInterface<TrailCase> {};
+TEST_P(BoltTrail, BurstSizeAndWaveInterval) {
+    const TrailCase k = GetParam();
+    auto& ann = party_at(1, caster(), 2, 4);
+    auto& wolf = shown_monster(1, target(0x01), 1, 1, 7);
+    auto& boar = shown_monster(2, target(0x01), 4, 0, 7);
+    g_bursts.clear();
+    g_watch = &watch_bursts;
+    Script_ticks({ONES50, ONES50, ONES50, ONES50});
+    cast(&Cast_spell_3_3, k.strength, ann, square_bit(wolf) | square_bit(boar), 3, 3, TARGET_KIND_OCCUPIED);
+    ASSERT_FALSE(g_bursts.empty());
+    for (const Burst& b : g_bursts) EXPECT_EQ(b.size, k.size);
+    // Two frames a pass, then the closing wait of 64.
+    const int32_t passes = int32_t(Frames_completed() - 64) / 2;
+    ASSERT_GT(passes, 2 * (k.interval + 1));
+    EXPECT_EQ(ranges(-3000, 3000), k.count * (1 + (passes - 1) / (k.interval + 1)));
+}
+INSTANTIATE_TEST_SUITE_P(Strengths, BoltTrail,
+                         testing::Values(TrailCase{1, 40, 10, 6}, TrailCase{50, 70, 7, 9},
+                                         TrailCase{100, 100, 4, 12}));
+
+// The second hop starts at the first target's centre (taken before the
+// damage) whether that target resisted, died or neither: its first burst
+// lies one step from there towards the second.
+struct HopCase {
+    uint8_t flags;
+    uint16_t life;
+};
+class BoltHops : public BeamHaloBoltOrbs, public testing::WithParamInterface<HopCase> {};
+TEST_P(BoltHops, TheSecondHopStartsAtTheFirstTarget) {
+    const HopCase k = GetParam();
+    auto& ann = party_at(1, caster(), 2, 4);
+    auto& wolf = shown_monster(1, target(k.flags, k.life), 1, 1, 7);
+    auto& boar = shown_monster(2, target(0x01), 4, 0, 7);
+    int32_t x1, y1, z1, x2, y2, z2, dx, dy, dz;
+    Get_participant_centre(at(wolf), &x1, &y1, &z1);
+    Get_participant_centre(at(boar), &x2, &y2, &z2);
+    ASSERT_GT(Get_movement_vector(x1, y1, z1, x2, y2, z2, &dx, &dy, &dz, 1200), 0);
+    g_bursts.clear();
+    g_watch = &watch_bursts;
+    cast(&Cast_spell_3_3, 100, ann, square_bit(wolf) | square_bit(boar), 3, 3, TARGET_KIND_OCCUPIED);
+    EXPECT_TRUE(g_bursts.count({x1 + dx, y1 + dy, z1 + dz - 500, 100}));
+    EXPECT_EQ(Effects_of("damage").size(), k.flags ? 2u : 1u);
+}
+// Not affected (no flag), killed by the damage, and neither.
+INSTANTIATE_TEST_SUITE_P(FirstTargets, BoltHops,
+                         testing::Values(HopCase{0x00, 60}, HopCase{0x01, 1}, HopCase{0x01, 60}));
+
+// A target on the hop's start point (the caster on itself) is hit at once:
+// no frame, no row and no burst before the damage.
+TEST_F(BeamHaloBoltOrbs, AHopOfNoStepsHitsAtOnce) {
+    auto& ann = party_at(1, caster(50, 50, 0, 0), 2, 4);
+    g_bursts.clear();
+    g_watch = &watch_bursts;
+    cast(&Cast_spell_3_3, 60, ann, square_bit(ann), 3, 3, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(Effects_of("damage").size(), 1u);
+    EXPECT_EQ(Effects_of("damage")[0].frame, 0u);
+    EXPECT_EQ(ranges(-3000, 3000), 0);
+    EXPECT_TRUE(g_bursts.empty());
+}
+
 // ---- Circling orbs ----------------------------------------------------------------------------
 
 // Strength 1, 50 and 100 give 3, 4 and 5 orbs with three tail pieces each,
@@ -346,6 +433,51 @@ TEST_F(BeamHaloBoltOrbs, PhasesAndThePartyTargetsThird) {
     std::sort(fragment_y.begin(), fragment_y.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(fragment_y, want);
+}
+
+}  // namespace
+
+namespace {
+
+// A pool that runs out while the orbs are made (an orb, a tail piece, a
+// circling or a trailing behaviour) ends the spell before the damage; the
+// error entry is dropped and nothing that shows graphics 36 outlives their
+// release.
+struct OrbFault {
+    ComobPoolCall call;
+    int n;
+};
+class OrbFaults : public BeamHaloBoltOrbs, public testing::WithParamInterface<OrbFault> {};
+TEST_P(OrbFaults, ACappedPoolLeavesNothingShowingTheOrbs) {
+    auto& ann = party_at(1, caster(), 2, 4);
+    auto& wolf = shown_monster(1, target(0x01), 3, 1, 7);
+    const std::vector<uint32_t> before = Alive_comobs();
+    Fail_pool_call(GetParam().call, GetParam().n);
+    cast(&Cast_spell_3_2, 50, ann, square_bit(wolf), 3, 2, TARGET_KIND_OCCUPIED);
+    EXPECT_TRUE(Effects_of("damage").empty());
+    EXPECT_TRUE(Game_errors().empty());
+    EXPECT_EQ(Alive_comobs(), before);
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, OrbFaults,
+    testing::Values(OrbFault{COMOB_CALL_ADD, 1}, OrbFault{COMOB_CALL_ADD, 2}, OrbFault{COMOB_CALL_ADD, 9},
+                    OrbFault{COMOB_CALL_ADD_BEHAVIOUR, 1}, OrbFault{COMOB_CALL_ADD_BEHAVIOUR, 2},
+                    OrbFault{COMOB_CALL_ADD_BEHAVIOUR, 3}, OrbFault{COMOB_CALL_ADD_BEHAVIOUR, 10}));
+
+// Golden frames: a seeded cast at 1, 3, 0 and 15 ticks a frame draws the
+// same pictures frame by frame (read back from the screen).
+TEST_F(BeamHaloBoltOrbs, CirclingOrbsGoldenFrames) {
+    auto& ann = party_at(1, caster(), 2, 4);
+    auto& wolf = shown_monster(1, target(0x01, 200), 3, 1, 7);
+    seed(21);
+    Script_ticks({1, 3, 0, 15, 1, 1, 3, 0, 15, 1, 1, 3, 0, 15, 1, 1, 3, 0, 15, 1, 1, 3, 0, 15});
+    cast(&Cast_spell_3_2, 70, ann, square_bit(wolf), 3, 2, TARGET_KIND_OCCUPIED);
+    uint64_t folded = 1469598103934665603ull;
+    for (uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
+    EXPECT_EQ(Frame_hashes.size(), 90u);
+    EXPECT_EQ(folded, 13488934124462565752ull);
+    EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 20u);
 }
 
 }  // namespace
