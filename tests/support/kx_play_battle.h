@@ -11,6 +11,7 @@
 #include "src/combat/combat.h"
 #include "src/combat/tactical_window.h"
 #include "src/spell_list_window.h"
+#include "src/ui/scrollbar.h"
 #include "support/kx_play.h"
 
 namespace kx_play {
@@ -76,6 +77,37 @@ inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
         return false;
     const auto lines = Play::objects_of_class(Spell_list_line_class());
     return !lines.empty() && p.click_object(lines.front()) && select_first_square(p);
+}
+
+// The spell entry of the member's menu, the line of spell class:number
+// (the list paged down by clicks below the scroll bar's slider until it
+// shows), the first square that blinks; false when the member does not
+// list the spell.
+inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
+    if (!participant_menu_entry(p, m, 3) ||
+        !p.until("the spell list", [] { return !Play::objects_of_class(Spell_list_line_class()).empty(); }, 120) ||
+        !p.frames(2))
+        return false;
+    for (int page = 0; page < 40; page++) {
+        const auto bars = Play::objects_of_class(Scroll_bar_class());
+        const auto* bar =
+            bars.empty() ? nullptr : Game_ToHostAs<UiScrollBar>(Object_pool.table[bars.front().handle]);
+        const uint16_t first = bar ? bar->first_item : 0;
+        for (const Play::Object& o : Play::objects_of_class(Spell_list_line_class())) {
+            const auto* line = Game_ToHostAs<SpellListLine>(Object_pool.table[o.handle]);
+            const auto* w = Game_ToHostAs<SpellListWindow>(Object_pool.table[o.parent]);
+            const uint32_t n = uint32_t(line->line) + first;
+            if (n >= w->init.count) continue;
+            const auto* e = Game_ToHostAs<SpellListEntry>(w->init.entries + n * uint32_t(sizeof(SpellListEntry)));
+            if (e->spell_class == spell_class && e->number == number)
+                return p.click_object(o) && select_first_square(p);
+        }
+        if (!bar) return false;
+        const Play::Object& b = bars.front();
+        const int below = b.y + bar->slider_pos + bar->slider_height + 2;
+        if (below >= b.y + b.height || !p.click(b.x + b.width / 2, below) || !p.frames(2)) return false;
+    }
+    return false;
 }
 
 }  // namespace kx_play
