@@ -289,6 +289,7 @@ TEST_F(BeamHaloBoltOrbs, AFullPoolHitsTheTargetAtOnce) {
 struct Burst {
     int32_t x, y, z, size;
     bool operator<(const Burst& o) const { return std::tie(x, y, z, size) < std::tie(o.x, o.y, o.z, o.size); }
+    bool operator==(const Burst&) const = default;
 };
 std::set<Burst> g_bursts;
 void watch_bursts() {
@@ -355,6 +356,46 @@ TEST_P(BoltHops, TheSecondHopStartsAtTheFirstTarget) {
 // Not affected (no flag), killed by the damage, and neither.
 INSTANTIATE_TEST_SUITE_P(FirstTargets, BoltHops,
                          testing::Values(HopCase{0x00, 60}, HopCase{0x01, 1}, HopCase{0x01, 60}));
+
+// A pass whose last frame ran no tick (the view not animated for two
+// frames in the middle of the first hop) moves nothing, adds no burst and
+// makes no row: the trail, the rows and the hits are those of a run
+// without the stall.
+TEST_F(BeamHaloBoltOrbs, APassOfNoTicksMovesNothing) {
+    auto& ann = party_at(1, caster(), 2, 4);
+    auto& wolf = shown_monster(1, target(0x01), 1, 1, 7);
+    auto& boar = shown_monster(2, target(0x01), 4, 0, 7);
+    struct Run {
+        std::set<Burst> bursts;
+        int rows;
+        std::vector<EffectCall> hits;
+        uint32_t frames;
+    };
+    const auto run = [&](uint32_t stall_after) {
+        Recorded_draws = {};
+        Recorded_effects.clear();
+        Frame_steps.clear();
+        g_bursts.clear();
+        g_watch = [&] {
+            watch_bursts();
+            if (Frames_completed() == stall_after) Combat_scene_animated = 0;
+            if (Frames_completed() == stall_after + 2) Combat_scene_animated = 1;
+        };
+        seed(9);
+        Script_ticks({ONES50, ONES50, ONES50, ONES50});
+        cast(&Cast_spell_3_3, 100, ann, square_bit(wolf) | square_bit(boar), 3, 3, TARGET_KIND_OCCUPIED);
+        std::vector<EffectCall> hits = Effects_of("damage");
+        for (EffectCall& h : hits) h.frame = 0;
+        return Run{g_bursts, ranges(-3000, 3000), hits, Frames_completed()};
+    };
+    const Run plain = run(0);
+    settle();
+    const Run stalled = run(5);
+    EXPECT_GT(stalled.frames, plain.frames);  // the stall ran
+    EXPECT_TRUE(stalled.bursts == plain.bursts);
+    EXPECT_EQ(stalled.rows, plain.rows);
+    EXPECT_EQ(stalled.hits, plain.hits);
+}
 
 // A target on the hop's start point (the caster on itself) is hit at once:
 // no frame, no row and no burst before the damage.
