@@ -32,9 +32,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_0_1_on_target) \
     X(Spell_0_6_on_target) \
     X(Spell_0_10_on_target) \
-    X(Spell_2_2_on_target) \
-    X(Spell_2_8_on_target) \
-    X(Spell_3_2_on_target) \
     X(Spell_3_14_on_target)
 
 // What a collecting spell does with its collected targets, and the spells
@@ -45,7 +42,6 @@ extern StandinSpellCalls Standin_spell_calls;
     X(Spell_0_8_on_collected) \
     X(Spell_0_11_on_collected) \
     X(Spell_0_12_on_collected) \
-    X(Spell_3_3_on_collected) \
     X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected)

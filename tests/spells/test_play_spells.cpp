@@ -1,7 +1,11 @@
 // Combat spells cast by clicks in the whole game (prog_play_spells.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "tools/demo_gen/demo_data.h"
@@ -56,6 +60,76 @@ TEST(PlaySpells, IlsaCastsAConditionMissileThenThePartyLeaves) {
     EXPECT_EQ(r.value("condition5"), "111");
     EXPECT_EQ(r.value("places"), "off off off ");
     EXPECT_EQ(r.value("result"), "2");
+}
+
+// The strength that gets through to a target of the given resistance at
+// Ilsa's stored strength (0: it resists).
+int passed(const kx_play_run::Result& r, int resistance) {
+    return std::max(0, (std::atoi(r.value("strength").c_str()) + 50) / 100 - resistance);
+}
+// "M<n>:<resistance>:<flags> ..." as the scenario reports the targets.
+struct Target {
+    std::string name;
+    int resistance, flags;
+};
+std::vector<Target> targets(const kx_play_run::Result& r) {
+    std::vector<Target> out;
+    std::istringstream in(r.value("targets"));
+    for (std::string t; in >> t;) {
+        const size_t a = t.find(':'), b = t.find(':', a + 1);
+        out.push_back({t.substr(0, a), std::atoi(t.c_str() + a + 1), std::atoi(t.c_str() + b + 1)});
+    }
+    return out;
+}
+
+// Ilsa casts 2:2 on the first square offered, the shaman (M0), whose
+// character flags (0x04) let the lifting beam take it: unless its
+// resistance stops her strength (the flash shows at its centre and it stays
+// with its COMOB) it is killed and its COMOB gone (+30 is 0).
+TEST(PlaySpells, TheLiftingBeamTakesTheShamanUnlessItResists) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "beam seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const auto t = targets(r);
+    ASSERT_EQ(t.size(), 1u) << r.log();
+    EXPECT_EQ(t[0].name, "M0");
+    EXPECT_EQ(t[0].flags, 4);
+    if (passed(r, t[0].resistance)) {
+        EXPECT_EQ(r.value("outcome"), "");
+        EXPECT_EQ(r.value("dead"), "1");
+        EXPECT_EQ(r.value("comob"), "0");
+    } else {
+        EXPECT_EQ(r.value("outcome"), "M0:r ");
+        EXPECT_EQ(r.value("dead"), "0");
+        EXPECT_NE(r.value("comob"), "0");
+    }
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+// Ilsa casts 3:3 over the monsters of her square choice: the bolt reaches
+// them in the order of their squares (rows, then columns) when the spell
+// runs (they may have moved since the choice), each once: one whose flags are 0 is not affected, the others are hit for
+// max(1, 22 x passed / 100) or resist.
+TEST(PlaySpells, TheChainedBoltReachesEachTargetInHopOrder) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "bolt seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const auto t = targets(r);
+    ASSERT_GE(t.size(), 2u) << r.log();
+    std::string want;
+    std::istringstream order(r.value("square_order"));
+    for (std::string name; order >> name;) {
+        const auto k = std::find_if(t.begin(), t.end(), [&](const Target& x) { return x.name == name; });
+        ASSERT_NE(k, t.end()) << name;
+        const int s = passed(r, k->resistance);
+        want += name + ":" + (!k->flags ? std::string("i") : s ? std::to_string(std::max(1, s * 22 / 100)) : "r") + " ";
+    }
+    EXPECT_EQ(std::count(want.begin(), want.end(), ' '), std::ptrdiff_t(t.size()));
+    EXPECT_EQ(r.value("outcome"), want);
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 

@@ -1022,8 +1022,8 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     finds(changed, "65536 bytes, not three blend tables");
     changed = t;
     OnlySubfile(changed, "XLDLIBS/COMGFX0.XLD", &all);
-    // The builders' own ground effect and burst, the shows' graphics and
-    // the missiles up to 85, nothing between.
+    // The builders' own ground effect and burst, the shows' and spells'
+    // graphics and the missiles up to 85, nothing between.
     ASSERT_EQ(all.size(), size_t(demo_data::kLastCombatGraphics));
     EXPECT_EQ(all[36][5], demo_data::kGroundEffectFrames);
     EXPECT_EQ(all[53][5], demo_data::kBurstFrames);
@@ -1031,6 +1031,7 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     EXPECT_TRUE(all[18].empty() && all[34].empty() && all[54].empty());
     // The glows' cores and halos and the vortex.
     EXPECT_FALSE(all[11].empty() || all[16].empty() || all[56].empty());
+    for (const uint16_t n : demo_data::kBeamHaloOrbGraphics) EXPECT_FALSE(all[n - 1u].empty()) << n;
     all[4].pop_back();
     all[6][5] = 0;
     all[36][5] = 0;

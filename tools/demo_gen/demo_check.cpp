@@ -808,6 +808,11 @@ void CheckCombatView(const Index& ix, Problems* p) {
     Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p, &keep);
     // The glowing spells', the move's and the vortex's sounds.
     for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
+    // The lifting beam's, halo's, chained bolt's and circling orbs' own.
+    for (const uint16_t n : kBeamHaloOrbGraphics)
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
+    for (const uint16_t n : kBeamHaloOrbSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
     xld_writer::Library palette_keep, table_keep;
     for (int b = 1; b <= kCombatBackgrounds; b++) {
         const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, &palette_keep, false);

@@ -105,6 +105,7 @@ void Add_combat_view_files(Tree& t) {
     for (const uint16_t n : kCombatGraphicsFiles) graphics[n - 1u] = Combat_graphics(n);
     Add_trap_spell_graphics(graphics);
     Add_sparks_orbs_spell_graphics(graphics);
+    for (const uint16_t n : kBeamHaloOrbGraphics) graphics[n - 1u] = Beam_halo_orb_graphics(n);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);
 
     // Every combat palette the tree holds, whoever put it there.

@@ -2824,6 +2824,7 @@ void Build_demo_tree(Tree* out) {
     Add_trap_spell_samples(effect_samples);
     for (const uint16_t n : kSpellSamples103) effect_samples[n] = Spell_sample_103(n);
     Add_sparks_orbs_spell_samples(effect_samples);
+    for (const uint16_t n : kBeamHaloOrbSamples) effect_samples[n] = Beam_halo_orb_sample(n);
     t.files[x + "SAMPLES2.XLD"] = NumberedLibrary(effect_samples, 2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);

@@ -557,6 +557,13 @@ Bytes Sparks_orbs_spell_sample(uint16_t n);
 // Puts them into COMGFX0's list (sub-file n at n - 1) and SAMPLES2's map.
 void Add_sparks_orbs_spell_graphics(std::vector<Bytes>& comgfx);
 void Add_sparks_orbs_spell_samples(std::map<uint16_t, Bytes>& samples);
+// The lifting beam, halo, chained bolt and circling orbs
+// (demo_spell_art_beam_halo_orbs.cpp): COMGFX0 28 (the halo), 36 (the orb)
+// and 40 (the column), and their samples in SAMPLES2.
+inline constexpr uint16_t kBeamHaloOrbGraphics[] = {28, 36, 40};
+inline constexpr uint16_t kBeamHaloOrbSamples[] = {230, 231, 234, 235, 260};
+Bytes Beam_halo_orb_graphics(int n);
+Bytes Beam_halo_orb_sample(uint16_t n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
 // added (1), a quarter of s over t (2). Colours past the palette's own are
