@@ -4,7 +4,11 @@
 // strength.
 #include "spells/spell_handlers.h"
 
+#include "spells/covering_sprites.h"
+#include "spells/glitter_column.h"
+#include "spells/revealing_wall.h"
 #include "spells/spell_frame.h"
+#include "spells/widening_pillar.h"
 #include "src/standins/spells.h"
 
 // ---- Class 0 ------------------------------------------------------------

@@ -32,10 +32,7 @@ extern StandinSpellCalls Standin_spell_calls;
 // Per-target routines (participant, column, row, strength); the last is the
 // caster-only effect of class 3 spell 13 (the caster as the target).
 #define STANDIN_SPELL_TARGET_ROUTINES(X) \
-    X(Spell_0_1_on_target) \
     X(Spell_0_4_on_target) \
-    X(Spell_0_6_on_target) \
-    X(Spell_0_10_on_target) \
     X(Spell_0_13_on_target) \
     X(Spell_0_14_on_target) \
     X(Spell_0_15_on_target) \
@@ -63,11 +60,6 @@ extern StandinSpellCalls Standin_spell_calls;
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).
 #define STANDIN_SPELL_SEQUENCES(X) \
-    X(Spell_0_5_on_collected) \
-    X(Spell_0_7_on_collected) \
-    X(Spell_0_8_on_collected) \
-    X(Spell_0_11_on_collected) \
-    X(Spell_0_12_on_collected) \
     X(Spell_3_3_on_collected) \
     X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \

@@ -102,6 +102,7 @@ void Add_combat_view_files(Tree& t) {
     const std::string x = "XLDLIBS/";
     std::vector<Bytes> graphics(kLastCombatGraphics);
     for (const uint16_t n : kCombatGraphicsFiles) graphics[n - 1u] = Combat_graphics(n);
+    for (const uint16_t n : kCoverPillarSpellGraphics) graphics[n - 1u] = Cover_pillar_spell_graphics(n);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);
 
     // Every combat palette the tree holds, whoever put it there.

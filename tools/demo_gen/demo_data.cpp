@@ -2818,8 +2818,10 @@ void Build_demo_tree(Tree* out) {
                                                   0);
     t.files[x + "SAMPLES1.XLD"] = NumberedLibrary(
         {{kLockSample, Sample(kLockSample)}, {kTrapSample, Sample(kTrapSample)}, {kStepSample, Sample(kStepSample)}}, 1);
-    t.files[x + "SAMPLES2.XLD"] =
-        NumberedLibrary({{kHitSample, Sample(kHitSample)}, {kSpellEffectSample, Sample(kSpellEffectSample)}}, 2);
+    std::map<uint16_t, Bytes> effect_samples = {{kHitSample, Sample(kHitSample)},
+                                                 {kSpellEffectSample, Sample(kSpellEffectSample)}};
+    for (const uint16_t n : kCoverPillarSpellSamples) effect_samples[n] = Sample(n);
+    t.files[x + "SAMPLES2.XLD"] = NumberedLibrary(effect_samples, 2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);
     t.files[x + "LABDATA0.XLD"] = Library({DungeonLab()});

@@ -534,6 +534,16 @@ inline constexpr uint16_t kCombatGraphicsFiles[] = {
     kBurstGraphics, 58, 59, 60, 61, 62, 63, 64, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
 inline constexpr uint16_t kLastCombatGraphics = 85;
 Bytes Combat_graphics(int n);
+// The graphics that class 0 spells 1, 5, 6-8 and 10-12 load themselves: the
+// glitter (26) and glow (33), the covering sprites in front (34) and behind
+// (35), the pillar (40, three frames) and the sweeping wall (56); and their
+// samples (SAMPLES2).
+inline constexpr uint16_t kGlitterGraphics = 26, kGlitterGlowGraphics = 33, kCoverFrontGraphics = 34,
+                          kCoverBackGraphics = 35, kPillarGraphics = 40, kWallGraphics = 56;
+inline constexpr uint16_t kCoverPillarSpellGraphics[] = {kGlitterGraphics,   kGlitterGlowGraphics, kCoverFrontGraphics,
+                                                         kCoverBackGraphics, kPillarGraphics,      kWallGraphics};
+inline constexpr uint16_t kCoverPillarSpellSamples[] = {203, 208, 209, 210, 213, 214};
+Bytes Cover_pillar_spell_graphics(int n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
 // added (1), a quarter of s over t (2). Colours past the palette's own are
