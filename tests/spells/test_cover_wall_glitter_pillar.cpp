@@ -117,6 +117,7 @@ TEST_F(CoveringSprites, GrowToTheTargetsSizeThenCondition4) {
         SCOPED_TRACE(testing::Message() << p.a << "," << p.b);
         CombatParticipant& target = beast(n, n - 1, 1, 34);
         n++;
+        settle();  // sparks of the last cast gone: no record of `old` is taken again
         clear_records();
         const std::vector<uint32_t> old = Alive_comobs();
         seed(5);
@@ -223,6 +224,36 @@ TEST_F(CoveringSprites, ResistanceAndMissingGraphicsLeaveNothing) {
     settle();
     EXPECT_EQ(Alive_comobs(), before);
     EXPECT_EQ(Game_errors(), kNoErrors);
+    EXPECT_EQ(End_battle(), "");
+}
+
+// The pool running out at any COMOB of the spell: the target is left with no
+// sprite, the front one alone, or both and condition 4; never an error on
+// the stack, and graphics 34 and 35 are all given back at the end.
+TEST_F(CoveringSprites, APoolRunningOutAnywhereLeavesAConsistentTarget) {
+    CombatParticipant& target = beast(1, 2, 1, 34);
+    int32_t x, y, z;
+    Get_participant_centre(at(target), &x, &y, &z);
+    bool front_alone = false;
+    for (int n = 1; n <= 120; n += 1) {
+        SCOPED_TRACE(n);
+        settle();  // sparks of the last cast gone: no record of `old` is taken again
+        clear_records();
+        const std::vector<uint32_t> old = Alive_comobs();
+        seed(3);
+        Fail_pool_call(COMOB_CALL_ADD, n);
+        script({15, 15});
+        cast(&Cast_spell_0_1, 60, *ilsa_, square_bit(target), 0, 1, TARGET_KIND_OCCUPIED);
+        Fail_pool_call(COMOB_CALL_ADD, 0);
+        const uint32_t front = alive_showing(loaded(34), z - 5, old), back = alive_showing(loaded(35), z + 5, old);
+        EXPECT_EQ(Effects_of("condition").size(), front && back ? 1u : 0u);
+        EXPECT_FALSE(back && !front);
+        front_alone |= front && !back;
+        EXPECT_EQ(Game_errors(), kNoErrors);
+        if (front) Delete_COMOB(front);
+        if (back) Delete_COMOB(back);
+    }
+    EXPECT_TRUE(front_alone) << "some n fails the back sprite alone";
     EXPECT_EQ(End_battle(), "");
 }
 
