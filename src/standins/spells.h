@@ -29,19 +29,11 @@ extern StandinSpellCalls Standin_spell_calls;
 
 // Per-target routines (participant, column, row, strength).
 #define STANDIN_SPELL_TARGET_ROUTINES(X) \
-    X(Spell_0_1_on_target) \
-    X(Spell_0_6_on_target) \
-    X(Spell_0_10_on_target) \
     X(Spell_3_14_on_target)
 
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).
 #define STANDIN_SPELL_SEQUENCES(X) \
-    X(Spell_0_5_on_collected) \
-    X(Spell_0_7_on_collected) \
-    X(Spell_0_8_on_collected) \
-    X(Spell_0_11_on_collected) \
-    X(Spell_0_12_on_collected) \
     X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected)

@@ -28,6 +28,7 @@
 #include "src/combat/comshow.h"
 #include "src/combat/tactical_window.h"
 #include "src/magic.h"
+#include "src/combat/participant_menu.h"
 #include "src/prtlogic.h"
 #include "src/sound.h"
 #include "src/spell_list_window.h"
@@ -174,6 +175,10 @@ void battle(Play& p) {
         p.report("frame_" + std::to_string(round), Play::hash(p.screen()));
         for (const CombatParticipant& m : Party_participants) {
             if (m.side != SIDE_PARTY || !On_field(m)) continue;
+            // A member whose conditions forbid the action (a spell's condition
+            // 4, say) has its menu entry disabled: it keeps no action.
+            const uint16_t forbidden = m.member == 1 ? CONDITIONS_NO_SPELL : CONDITIONS_NO_ATTACK;
+            if (Get_conditions(m.character_data) & forbidden) continue;
             const bool done = m.member == 1 ? cast(p, m) : attack(p, m);
             if (!done && !p.until("planning", planning, 120)) return;
         }

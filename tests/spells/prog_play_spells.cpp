@@ -18,6 +18,12 @@
 //         the next round she casts 1:6: every member's condition 5, the
 //         battle's result.
 //   beam, bolt  below.
+//   cover the same start; Ilsa's first spell (0:1) covers the monster she
+//         aims at. Reported after the round: whether its strength got past
+//         the monster's resistance, whether its character has condition 4,
+//         and the sizes of the sprites showing COMGFX0 34 and 35 in front of
+//         and behind it beside the goals worked out from the game
+//         directory's COMGFX0 34 and the monster's box.
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,6 +35,7 @@
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
+#include "src/data_loaders.h"
 #include "src/magic.h"
 #include "src/magic_targets.h"
 #include "src/sound.h"
@@ -296,9 +303,62 @@ void bolt(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// The sizes ("X x Y") of the COMOB in use that shows the graphics at depth z.
+std::string shown_size(uint32_t graphics, int32_t z) {
+    for (const COMOB& c : COMOB_pool)
+        if ((c.Flags & COMOB_IN_USE) && c.Graphics == graphics && c.Z == z)
+            return std::to_string(c.Size_X) + " x " + std::to_string(c.Size_Y);
+    return "-";
+}
+
+void cover(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    const uint32_t errors = ERROR_num_errors;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    const CombatParticipant& ilsa = Party_participants[2];
+    if (!cast_first_spell(p, ilsa)) return;
+    uint32_t squares = 0;
+    std::memcpy(&squares, ilsa.parameters + offsetof(SpellRequestRecord, Target_squares), sizeof squares);
+    const int square = lowest_square(squares);
+    if (!p.check("a monster aimed at", square >= 0 && Battlefield[square].participant)) return;
+    const uint32_t target = Battlefield[square].participant;
+    const CombatParticipant& t = *Participant_at(target);
+    p.report("target", who(target));
+    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120) ||
+        !p.until("the round's end", [] { return !In_combat || planning(); }, 6000))
+        return;
+    const uint16_t strength = uint16_t((demo_data::kTamsinSpellStrength + 50) / 100);
+    p.report("resisted", Get_attribute(t.character_data, RESISTANCE_ATTRIBUTE) >= strength ? 1 : 0);
+    p.report("condition4", Get_conditions(t.character_data) >> 4 & 1);
+
+    // The goals from the game directory's sprite and the monster's box.
+    const uint32_t front = Load_subfile(40, 34), back = Load_subfile(40, 35);
+    uint16_t w = 0, h = 0;
+    if (front) {
+        const uint8_t* block = static_cast<const uint8_t*>(Game_ToHost(MEM_ClaimPointer(front)));
+        w = uint16_t(block[0] | block[1] << 8);
+        h = uint16_t(block[2] | block[3] << 8);
+        MEM_ReleasePointer(front);
+    }
+    int32_t x, y, z, left, top, right, bottom;
+    Get_participant_centre(target, &x, &y, &z);
+    Get_participant_rect(target, &left, &top, &right, &bottom);
+    bottom = std::min(bottom, 0);
+    if (w && h)
+        p.report("goal", std::to_string((right - left) * 100 / (100 * w)) + " x " +
+                             std::to_string((top - bottom) * 100 / (100 * h)));
+    p.report("front", shown_size(front, z - 5));
+    p.report("back", shown_size(back, z + 5));
+    MEM_FreeMemory(front);
+    MEM_FreeMemory(back);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}});
+                         {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover}});
 }

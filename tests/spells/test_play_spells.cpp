@@ -30,11 +30,7 @@ TEST(PlaySpells, IlsaCastsAClassZeroSpellOnAMonsterByClicks) {
     EXPECT_EQ(r.value("spell"), "0:1");
     EXPECT_EQ(r.value("target_square"), "0");
     EXPECT_EQ(r.value("target"), "M0");
-    const std::string strength = std::to_string((demo_data::kTamsinSpellStrength + 50) / 100);
-    const std::string calls = r.value("calls");
-    const std::string ilsas = "Spell_0_1_on_target:M0:" + strength + " ";
-    EXPECT_NE(calls.find(ilsas), std::string::npos) << calls;
-    EXPECT_EQ(calls.find(ilsas), calls.rfind(ilsas)) << calls;
+    // 0:1's own effect is real now: the "cover" scenario checks it.
     EXPECT_EQ(r.value("points_before"), std::to_string(demo_data::kIlsaSpellPoints));
     const int cost = std::atoi(r.value("cost").c_str());
     EXPECT_GT(cost, 0);
@@ -130,6 +126,29 @@ TEST(PlaySpells, TheChainedBoltReachesEachTargetInHopOrder) {
     }
     EXPECT_EQ(std::count(want.begin(), want.end(), ' '), std::ptrdiff_t(t.size()));
     EXPECT_EQ(r.value("outcome"), want);
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+// The same cast of 0:1 by clicks covers the shaman: after the round the
+// sprites of COMGFX0 34 and 35 stand in front of and behind it at the goal
+// sizes worked out from the game directory's sprite and its box, and its
+// character has condition 4 unless its resistance stopped the spell.
+TEST(PlaySpells, IlsasCoveringSpellCoversTheMonster) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "cover seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("target"), "M0");
+    if (r.value("resisted") == "1") {
+        EXPECT_EQ(r.value("condition4"), "0");
+        EXPECT_EQ(r.value("front"), "-");
+    } else {
+        EXPECT_EQ(r.value("condition4"), "1");
+        EXPECT_NE(r.value("goal"), "");
+        EXPECT_EQ(r.value("front"), r.value("goal"));
+        EXPECT_EQ(r.value("back"), r.value("goal"));
+    }
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 

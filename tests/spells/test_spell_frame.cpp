@@ -107,15 +107,15 @@ struct Slot {
 // Every combat slot with the routine its shape calls; stubs name their
 // owner's per-target routine.
 const Slot kCombatSlots[] = {
-    {0, 1, &Cast_spell_0_1, Shape::on_target, "Spell_0_1_on_target"},
+    {0, 1, &Cast_spell_0_1, Shape::on_target, ""},
     {0, 4, &Cast_spell_0_4, Shape::on_target, ""},
-    {0, 5, &Cast_spell_0_5, Shape::collecting, "Spell_0_5_on_collected"},
-    {0, 6, &Cast_spell_0_6, Shape::on_target, "Spell_0_6_on_target"},
-    {0, 7, &Cast_spell_0_7, Shape::collecting, "Spell_0_7_on_collected"},
-    {0, 8, &Cast_spell_0_8, Shape::collecting, "Spell_0_8_on_collected"},
-    {0, 10, &Cast_spell_0_10, Shape::on_target, "Spell_0_10_on_target"},
-    {0, 11, &Cast_spell_0_11, Shape::collecting, "Spell_0_11_on_collected"},
-    {0, 12, &Cast_spell_0_12, Shape::collecting, "Spell_0_12_on_collected"},
+    {0, 5, &Cast_spell_0_5, Shape::collecting, ""},
+    {0, 6, &Cast_spell_0_6, Shape::on_target, ""},
+    {0, 7, &Cast_spell_0_7, Shape::collecting, ""},
+    {0, 8, &Cast_spell_0_8, Shape::collecting, ""},
+    {0, 10, &Cast_spell_0_10, Shape::on_target, ""},
+    {0, 11, &Cast_spell_0_11, Shape::collecting, ""},
+    {0, 12, &Cast_spell_0_12, Shape::collecting, ""},
     {0, 13, &Cast_spell_0_13, Shape::on_target, "Spell_0_13_on_target"},
     {0, 14, &Cast_spell_0_14, Shape::on_target, ""},
     {0, 15, &Cast_spell_0_15, Shape::on_target, ""},
@@ -243,7 +243,7 @@ TEST_F(SpellFrame, ANullSlotCostsAndShowsNothing) {
         EXPECT_TRUE(Game_errors().empty());
     }
     // A slot with a handler is paid for and reaches its effect.
-    EXPECT_EQ(execute(0, 1), 1);
+    EXPECT_EQ(execute(3, 14), 1);
     EXPECT_LT(Get_spell_points(caster.character_data), 20);
     EXPECT_EQ(Standin_spell_calls.count, 1u);
 }
@@ -258,9 +258,9 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
     // (2, 0) is marked and empty; the caster's own square is not marked.
     const uint32_t mask = bit(5, 4) | bit(1, 2) | bit(2, 0) | bit(4, 0);
     auto on = [](const CombatParticipant& p, uint16_t column, uint16_t row) {
-        return Call{"Spell_0_1_on_target", at(p), column, row, 33, 0};
+        return Call{"Spell_3_14_on_target", at(p), column, row, 33, 0};
     };
-    const Call empty{"Spell_0_1_on_target", 0, 2, 0, 33, 0};
+    const Call empty{"Spell_3_14_on_target", 0, 2, 0, 33, 0};
     struct Case {
         uint16_t kind;
         std::vector<Call> calls;
@@ -276,7 +276,7 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
         fresh();
         aim(a, mask, c.kind);
         a.action = COMBAT_ACTION_SPELL;
-        cast(0, 1, 33);
+        cast(3, 14, 33);
         EXPECT_EQ(noted_calls(), c.calls);
         // Every occupied call saw its target as the text subject.
         for (uint32_t i = 0; i < std::min<uint32_t>(Standin_spell_calls.count, STANDIN_SPELL_CALLS_KEPT); i++) {

@@ -1028,7 +1028,7 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     EXPECT_EQ(all[36][5], demo_data::kGroundEffectFrames);
     EXPECT_EQ(all[53][5], demo_data::kBurstFrames);
     EXPECT_EQ(all[demo_data::kTrapStrikerGraphics - 1][5], demo_data::kTrapStrikerFrames);
-    EXPECT_TRUE(all[18].empty() && all[34].empty() && all[54].empty());
+    EXPECT_TRUE(all[18].empty() && all[54].empty());
     // The glows' cores and halos and the vortex.
     EXPECT_FALSE(all[11].empty() || all[16].empty() || all[56].empty());
     for (const uint16_t n : demo_data::kBeamHaloOrbGraphics) EXPECT_FALSE(all[n - 1u].empty()) << n;

@@ -799,6 +799,10 @@ void CheckCombatView(const Index& ix, Problems* p) {
         if (frames && (n == kSpellMissileGraphics || n == kResistanceGraphics || n == kDissolveGraphics))
             CheckMapColours(name, *g, p);
     }
+    for (const uint16_t n : kCoverPillarSpellGraphics)
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
+    for (const uint16_t n : kCoverPillarSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
     // Every battle plays its song and, at each hit, its sample.
     if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, &keep))
         if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, "XLDLIBS/SONGS0.XLD", "song %u is no XMIDI file", kCombatSong);

@@ -106,6 +106,7 @@ void Add_combat_view_files(Tree& t) {
     Add_trap_spell_graphics(graphics);
     Add_sparks_orbs_spell_graphics(graphics);
     for (const uint16_t n : kBeamHaloOrbGraphics) graphics[n - 1u] = Beam_halo_orb_graphics(n);
+    for (const uint16_t n : kCoverPillarSpellGraphics) graphics[n - 1u] = Cover_pillar_spell_graphics(n);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);
 
     // Every combat palette the tree holds, whoever put it there.

@@ -2825,6 +2825,7 @@ void Build_demo_tree(Tree* out) {
     for (const uint16_t n : kSpellSamples103) effect_samples[n] = Spell_sample_103(n);
     Add_sparks_orbs_spell_samples(effect_samples);
     for (const uint16_t n : kBeamHaloOrbSamples) effect_samples[n] = Beam_halo_orb_sample(n);
+    for (const uint16_t n : kCoverPillarSpellSamples) effect_samples[n] = Sample(n);
     t.files[x + "SAMPLES2.XLD"] = NumberedLibrary(effect_samples, 2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);

@@ -564,6 +564,16 @@ inline constexpr uint16_t kBeamHaloOrbGraphics[] = {28, 36, 40};
 inline constexpr uint16_t kBeamHaloOrbSamples[] = {230, 231, 234, 235, 260};
 Bytes Beam_halo_orb_graphics(int n);
 Bytes Beam_halo_orb_sample(uint16_t n);
+// The graphics that class 0 spells 1, 5, 6-8 and 10-12 load themselves: the
+// glitter (26) and glow (33), the covering sprites in front (34) and behind
+// (35), the pillar (40, three frames) and the sweeping wall (56); and their
+// samples (SAMPLES2).
+inline constexpr uint16_t kGlitterGraphics = 26, kGlitterGlowGraphics = 33, kCoverFrontGraphics = 34,
+                          kCoverBackGraphics = 35, kPillarGraphics = 40, kWallGraphics = 56;
+inline constexpr uint16_t kCoverPillarSpellGraphics[] = {kGlitterGraphics,   kGlitterGlowGraphics, kCoverFrontGraphics,
+                                                         kCoverBackGraphics, kPillarGraphics,      kWallGraphics};
+inline constexpr uint16_t kCoverPillarSpellSamples[] = {203, 208, 209, 210, 213, 214};
+Bytes Cover_pillar_spell_graphics(int n);
 // Table k at k x 65,536, entry screen colour t x 256 + sprite colour s: the
 // nearest colour of the palette (0-191) to t and s half and half (k = 0),
 // added (1), a quarter of s over t (2). Colours past the palette's own are

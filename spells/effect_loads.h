@@ -1,0 +1,63 @@
+// Small steps that the class 0 effect spells share: a combat graphic loaded
+// with a failure leaving the error stack as it was, a spell's sound, and a
+// behaviour attached with its state record returned.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gamemem.h"
+#include "platform/routines.h"
+#include "src/combat/comobs.h"
+#include "src/combat/effect_builders.h"
+#include "src/combat/effect_math.h"
+#include "src/data_loaders.h"
+#include "src/sound.h"
+#include "zk/error.h"
+
+// The handle of COMGFX0 sub-file n, or 0 with the loader's error entries
+// dropped.
+inline uint32_t Load_spell_graphics(uint16_t subfile) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
+    if (!handle) Drop_errors_since(depth);
+    return handle;
+}
+
+// Every sound of a combat spell: priority and volume 100, no variation, the
+// sample's own rate.
+inline void Play_spell_sound(uint16_t sample) { Play_sound_effect(sample, 100, 100, 0, 0); }
+
+// The behaviour's state record, or null with the pool's error entry dropped.
+template <typename State>
+State* Attach_spell_behaviour(uint32_t comob, uint32_t second, BehaviourHandler* handler) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t entry = Add_behaviour(comob, second, Game_RoutineId(handler));
+    if (!entry) {
+        Drop_errors_since(depth);
+        return nullptr;
+    }
+    return reinterpret_cast<State*>(Game_ToHostAs<Behaviour>(entry)->State);
+}
+
+// A spark burst; a spark that finds the behaviour pool full goes on without
+// its physics and leaves no error entry.
+inline void Add_spark_burst_quietly(int32_t x, int32_t y, int32_t z, int32_t count, int32_t speed, int32_t lifetime,
+                                    int32_t size, int32_t kind) {
+    const uint16_t depth = ERROR_num_errors;
+    Add_spark_burst(x, y, z, count, speed, lifetime, size, kind);
+    Drop_errors_since(depth);
+}
+
+// A spark burst whose size, lifetime and speed are drawn in that order.
+struct SparkRanges {
+    int32_t size_min, size_max, lifetime_min, lifetime_max, speed_min, speed_max;
+};
+inline void Add_drawn_spark_burst(int32_t x, int32_t y, int32_t z, int32_t count, int32_t kind, const SparkRanges& r) {
+    const int32_t size = Random_in_range(r.size_min, r.size_max);
+    const int32_t lifetime = Random_in_range(r.lifetime_min, r.lifetime_max);
+    const int32_t speed = Random_in_range(r.speed_min, r.speed_max);
+    Add_spark_burst_quietly(x, y, z, count, speed, lifetime, size, kind);
+}
+// The burst where the missile of most class 0 spells lands.
+constexpr SparkRanges MISSILE_SPARKS = {30, 40, 25, 35, 50, 100};
+constexpr int32_t MISSILE_SPARK_COUNT = 100, MISSILE_SPARK_KIND = 1, MISSILE_SPARK_HEIGHT = 500;
