@@ -133,7 +133,12 @@ void missile_exit(Play& p) {
     if (const COMOB* c = comob_showing(missile)) {
         int32_t x, y, z;
         Get_participant_centre(Participant_address(ilsa), &x, &y, &z);
-        p.report("missile_at_caster", c->X == x && c->Y == y && c->Z == z ? 1 : 0);
+        // Seen at the first tick it exists, it may already have flown the
+        // update steps of that frame: it left her centre k steps ago.
+        bool from_caster = false;
+        for (int32_t k = 0; k <= 15 && !from_caster; k++)
+            from_caster = c->X == x + k * c->dX && c->Y == y + k * c->dY && c->Z == z + k * c->dZ;
+        p.report("missile_at_caster", from_caster ? 1 : 0);
         p.report("missile_mode", c->Draw_mode);
     }
     if (!p.until("the round's end", [] { return !In_combat || planning(); }, 6000)) return;
@@ -160,6 +165,7 @@ void missile_exit(Play& p) {
     p.report("places", places);
     if (!p.until("the battle's end", [] { return !In_combat; }, 9000)) return;
     p.report("result", Combat_result);
+    p.report("new_errors", ERROR_num_errors - errors);
 }
 
 // SAVE.099's debug battle with Ilsa on the field and no new errors kept

@@ -56,6 +56,7 @@ TEST(PlaySpells, IlsaCastsAConditionMissileThenThePartyLeaves) {
     EXPECT_EQ(r.value("condition5"), "111");
     EXPECT_EQ(r.value("places"), "off off off ");
     EXPECT_EQ(r.value("result"), "2");
+    EXPECT_EQ(r.value("new_errors"), "0");
 }
 
 // The strength that gets through to a target of the given resistance at
