@@ -79,7 +79,8 @@ const char kFightersActing[] =
 //   0xFFFF) on the shaman, who resists it (show 10), and pays 3 of her 90
 //   spell points, no life points.
 // The spells' effects draw too (missiles, sparks); those draws are left
-// out here and kept in the golden.
+// out here and in the golden (they still steer what follows, and the second
+// runs must repeat them all).
 const char kRound0[] =
     "r:Pick_random_square:23803 r:Pick_monster_action:2991 r:Pick_monster_action:18630 "
     "r:Pick_monster_action:9347 r:Pick_random_spell:21013 r:Pick_monster_action:8026 "
@@ -91,7 +92,6 @@ const char kRound0[] =
     "a:M1:1,1,12,0 s:M1:3 "
     "a:M0:5,0,1,65535 s:M0:7 s:P2:10 p:M0:3 "
     "a:P1:5,0,1,65535 s:M0:10 p:P1:3 ";
-
 
 std::string read_file(const std::string& name) {
     std::ifstream f(name, std::ios::binary);
