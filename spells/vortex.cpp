@@ -85,7 +85,9 @@ void pull_into_vortex(uint32_t target) {
         const int32_t x = Random_in_range(-2500, 2500);
         const int32_t y = Scene_add(VORTEX_Y, Random_in_range(-10000, 10000));
         COMOB& c = *COMOB_at(particles[k]);
-        const int32_t ticks = Get_movement_vector(c.X, c.Y, c.Z, x, y, VORTEX_Z, &c.dX, &c.dY, &c.dZ, FLIGHT_SPEED);
+        int32_t dx, dy, dz;  // the packed record's fields are written by value
+        const int32_t ticks = Get_movement_vector(c.X, c.Y, c.Z, x, y, VORTEX_Z, &dx, &dy, &dz, FLIGHT_SPEED);
+        c.dX = dx, c.dY = dy, c.dZ = dz;
         // A lifetime of 0 would never end: a particle already there goes at once.
         c.Lifetime = uint16_t(std::clamp(ticks, 1, 0xFFFF));
         longest = std::max(longest, ticks);

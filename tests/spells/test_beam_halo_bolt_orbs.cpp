@@ -90,7 +90,7 @@ TEST_P(BeamFlags, TheBeamTakesOnlyMonstersWithItsFlags) {
         cast(&Cast_spell_2_3, 100, ann, square_bit(wolf), 2, 3, TARGET_KIND_OCCUPIED);
         settle();
         EXPECT_EQ(Effects_of("kill").size(), k.taken ? 1u : 0u);
-        EXPECT_EQ(wolf.comob == 0, k.taken);
+        EXPECT_EQ(wolf.comob == 0, +k.taken);
         if (!k.taken) EXPECT_EQ(Alive_comobs(), before);
         if (k.taken) EXPECT_EQ(Alive_comobs(), std::vector<uint32_t>{});
         EXPECT_TRUE(Game_errors().empty());
@@ -147,7 +147,7 @@ TEST_F(BeamHaloBoltOrbs, HighTargetsGetNoMotesAndNarrowOnesOneSpark) {
     const auto step = std::find_if(Recorded_draws.ranges.begin(), Recorded_draws.ranges.end(),
                                    [](const RangeCall& r) { return r.a == 80 && r.b == 160; });
     ASSERT_NE(step, Recorded_draws.ranges.end());
-    ASSERT_GE(step->result, 100);
+    ASSERT_GE(+step->result, 100);
     EXPECT_EQ(ranges(40, 60), 1);
     EXPECT_EQ(ranges(20, 60), 0);
     EXPECT_EQ(Effects_of("kill").size(), 1u);
@@ -162,8 +162,8 @@ TEST_F(BeamHaloBoltOrbs, AFullPoolDuringTheSparksSparesTheMonster) {
     Fail_pool_call(COMOB_CALL_ADD, 3);  // the column, a spark, then none
     cast(&Cast_spell_2_2, 100, ann, square_bit(wolf), 2, 2, TARGET_KIND_OCCUPIED);
     EXPECT_TRUE(Effects_of("kill").empty());
-    ASSERT_NE(wolf.comob, 0u);
-    EXPECT_EQ(COMOB_at(wolf.comob)->Draw_mode, 4);
+    ASSERT_NE(+wolf.comob, 0u);
+    EXPECT_EQ(+COMOB_at(wolf.comob)->Draw_mode, 4);
     EXPECT_TRUE(Game_errors().empty());
     EXPECT_EQ(End_battle(), "");
 }
@@ -257,12 +257,12 @@ TEST_P(BoltStrength, TheBoltScalesItsRowsAndDamage) {
         ASSERT_GE(Recorded_draws.ranges.size(), size_t(2 * k.row));
         int first_row = 0;
         while (Recorded_draws.ranges[size_t(2 * first_row)].a == -3000) first_row++;
-        EXPECT_EQ(first_row, k.row);
+        EXPECT_EQ(first_row, +k.row);
         const auto hits = Effects_of("damage");
         ASSERT_EQ(hits.size(), 2u);
         EXPECT_EQ(hits[0].args, (std::vector<uint32_t>{at(wolf), k.damage}));
         EXPECT_EQ(hits[1].args, (std::vector<uint32_t>{at(boar), k.damage}));
-        EXPECT_EQ(Recorded_sounds.at(0).sample, 260);
+        EXPECT_EQ(+Recorded_sounds.at(0).sample, 260);
         settle();
         EXPECT_EQ(Alive_comobs().size(), 4u);
         EXPECT_EQ(End_battle(), "");
@@ -320,7 +320,7 @@ TEST_P(BoltTrail, BurstSizeAndWaveInterval) {
     Script_ticks({ONES50, ONES50, ONES50, ONES50});
     cast(&Cast_spell_3_3, k.strength, ann, square_bit(wolf) | square_bit(boar), 3, 3, TARGET_KIND_OCCUPIED);
     ASSERT_FALSE(g_bursts.empty());
-    for (const Burst& b : g_bursts) EXPECT_EQ(b.size, k.size);
+    for (const Burst& b : g_bursts) EXPECT_EQ(+b.size, +k.size);
     // Two frames a pass, then the closing wait of 64.
     const int32_t passes = int32_t(Frames_completed() - 64) / 2;
     ASSERT_GT(passes, 2 * (k.interval + 1));
@@ -391,9 +391,9 @@ TEST_F(BeamHaloBoltOrbs, APassOfNoTicksMovesNothing) {
     const Run plain = run(0);
     settle();
     const Run stalled = run(5);
-    EXPECT_GT(stalled.frames, plain.frames);  // the stall ran
+    EXPECT_GT(+stalled.frames, +plain.frames);  // the stall ran
     EXPECT_TRUE(stalled.bursts == plain.bursts);
-    EXPECT_EQ(stalled.rows, plain.rows);
+    EXPECT_EQ(+stalled.rows, +plain.rows);
     EXPECT_EQ(stalled.hits, plain.hits);
 }
 
@@ -432,7 +432,7 @@ TEST_P(OrbStrength, TheOrbsScaleByStrength) {
         seed(6);
         cast(&Cast_spell_3_2, k.strength, ann, square_bit(wolf), 3, 2, TARGET_KIND_OCCUPIED);
         EXPECT_EQ(most, k.orbs * 4);
-        EXPECT_EQ(ranges(-15, 15), k.fragments);
+        EXPECT_EQ(ranges(-15, 15), +k.fragments);
         EXPECT_EQ(Effects_of("damage").at(0).args, (std::vector<uint32_t>{at(wolf), k.damage}));
         EXPECT_TRUE(showing(loaded(36)).empty());
         EXPECT_EQ((std::vector<uint16_t>{Recorded_sounds.at(0).sample, Recorded_sounds.at(1).sample}),
@@ -459,7 +459,7 @@ TEST_F(BeamHaloBoltOrbs, PhasesAndThePartyTargetsThird) {
                     phases.push_back(Behaviour_state<OscillateState>(Game_ToGame(&b))->Step);
         if (fragment_y.empty())
             for (uint32_t c : showing(Particle_graphics[2]))
-                if (COMOB_at(c)->Size_X == 150) fragment_y.push_back(COMOB_at(c)->Y);
+                if (COMOB_at(c)->Size_X == 150) fragment_y.push_back(+COMOB_at(c)->Y);
     };
     seed(2);
     Script_ticks({0});  // the first frame runs no update: the phases as set

@@ -143,14 +143,14 @@ TEST_F(CoveringSprites, GrowToTheTargetsSizeThenCondition4) {
         Get_participant_rect(at(target), &left, &top, &right, &bottom);
         for (const auto& [comob, depth] : {std::pair{front, z - 5}, std::pair{back, z + 5}}) {
             const COMOB& c = *COMOB_at(comob);
-            EXPECT_EQ(c.Size_X, 100);
-            EXPECT_EQ(c.Size_Y, 100);
-            EXPECT_EQ(c.Hotspot_Y, 100);
-            EXPECT_EQ(c.Draw_mode, 0);
+            EXPECT_EQ(+c.Size_X, 100);
+            EXPECT_EQ(+c.Size_Y, 100);
+            EXPECT_EQ(+c.Hotspot_Y, 100);
+            EXPECT_EQ(+c.Draw_mode, 0);
             EXPECT_TRUE(c.Owned & OWNED_GRAPHICS);
-            EXPECT_EQ(c.X, left + (right - left) / 2);
-            EXPECT_EQ(c.Y, std::min(bottom, 0));
-            EXPECT_EQ(c.Z, depth);
+            EXPECT_EQ(+c.X, left + (right - left) / 2);
+            EXPECT_EQ(+c.Y, std::min(bottom, 0));
+            EXPECT_EQ(+c.Z, depth);
         }
         // The burst's size, lifetime and speed, drawn in that order.
         const auto& r = Recorded_draws.ranges;
@@ -190,7 +190,7 @@ TEST_F(CoveringSprites, GoalsComeFromTheTargetsBox) {
         EXPECT_EQ(std::pair(back.Size_X, back.Size_Y), std::pair(c.goal_x, c.goal_y));
         ASSERT_EQ(Effects_of("condition").size(), 1u);
         if (c.passes) {
-            EXPECT_EQ(Effects_of("condition")[0].frame - sound_frames(203).at(0), c.passes);
+            EXPECT_EQ(Effects_of("condition")[0].frame - sound_frames(203).at(0), +c.passes);
         }
     }
     EXPECT_EQ(Game_errors(), kNoErrors);
@@ -323,7 +323,7 @@ TEST_F(RevealingWall, SweepsTheFieldAndOutlinesWhatItPasses) {
         }
         const COMOB* wall = wall_record();
         ASSERT_NE(wall, nullptr);
-        EXPECT_EQ(wall->Z, wall_z);
+        EXPECT_EQ(+wall->Z, wall_z);
         EXPECT_EQ(takings() - taken, 1u + 3u * uint64_t(outlined));
         EXPECT_EQ(Show_monster_life_points, 1);
         EXPECT_EQ(Alive_comobs(), before);
@@ -381,7 +381,7 @@ TEST_F(GlitterColumn, StepsPerFrame) {
         if (c.spell.number == 6) {
             int32_t steps = 0;
             for (uint32_t f : builds) steps += 2 * Frame_steps.at(f - 1);
-            EXPECT_EQ(steps, c.steps);
+            EXPECT_EQ(steps, +c.steps);
             if (c.ticks.b == 0) {
                 EXPECT_TRUE(std::any_of(builds.begin(), builds.end(), [](uint32_t f) { return Frame_steps[f - 1] == 0; }));
             }
@@ -454,13 +454,13 @@ TEST_F(GlitterColumn, DamageRoundsAndTheTintedCopy) {
         ASSERT_EQ(damage.size(), 1u);
         EXPECT_EQ(damage[0].args, (std::vector<uint32_t>{at(target), c.damage}));
         ASSERT_EQ(temporary.size(), 1u);
-        EXPECT_EQ(target.effects[1].rounds, c.rounds);
+        EXPECT_EQ(+target.effects[1].rounds, +c.rounds);
         const uint32_t copy = temporary[0].args.at(4);
         ASSERT_NE(Get_live_COMOB(Make_COMOB_ref(copy)), 0u);
         const COMOB& t = *COMOB_at(copy);
-        EXPECT_EQ(t.Draw_mode, 3);
+        EXPECT_EQ(+t.Draw_mode, 3);
         EXPECT_TRUE(t.Owned & OWNED_COLOUR_TABLE);
-        EXPECT_EQ(t.Z, COMOB_at(target.comob)->Z - 1);
+        EXPECT_EQ(+t.Z, COMOB_at(target.comob)->Z - 1);
         EXPECT_EQ(sound_frames(210).size(), 1u);
     }
     EXPECT_EQ(Game_errors(), kNoErrors);
@@ -584,7 +584,7 @@ TEST_F(WideningPillar, WidensHoldsAndNarrowsAtEveryFrameLength) {
         const std::vector<EffectCall> temporary = Effects_of("temporary");
         ASSERT_EQ(temporary.size(), 1u);
         EXPECT_EQ(temporary[0].args, (std::vector<uint32_t>{at(ann), 2, 70, 10, 0}));
-        EXPECT_GT(temporary[0].frame, fade);
+        EXPECT_GT(+temporary[0].frame, fade);
         End_temporary_effect(at(ann), 2);
     }
     EXPECT_EQ(Game_errors(), kNoErrors);
@@ -613,9 +613,9 @@ TEST_F(WideningPillar, GroupPillarsStopAtTheirOwnWidth) {
     ASSERT_EQ(temporary.size(), 3u);
     for (const EffectCall& t : temporary) {
         EXPECT_EQ(std::vector<uint32_t>(t.args.begin() + 1, t.args.end()), (std::vector<uint32_t>{2, 40, 10, 0}));
-        EXPECT_NE(t.args[0], at(warded));
+        EXPECT_NE(+t.args[0], at(warded));
     }
-    EXPECT_LE(temporary.back().frame, sound_frames(213).at(0)) << "the effects come before the pillars";
+    EXPECT_LE(+temporary.back().frame, sound_frames(213).at(0)) << "the effects come before the pillars";
     EXPECT_EQ(Game_errors(), kNoErrors);
     EXPECT_EQ(end(), "");
 }

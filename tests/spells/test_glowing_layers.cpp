@@ -53,7 +53,7 @@ protected:
         size_t copies = 0;
         for (const COMOB& c : COMOB_pool)
             if ((c.Flags & COMOB_IN_USE) && c.Draw_mode == 8 &&
-                std::find(std::begin(Particle_graphics), std::end(Particle_graphics), c.Graphics) ==
+                std::find(std::begin(Particle_graphics), std::end(Particle_graphics), +c.Graphics) ==
                     std::end(Particle_graphics))
                 copies++;
         copies_seen_ = std::max(copies_seen_, copies);
@@ -183,7 +183,7 @@ TEST_F(GlowingLayers, PartyMemberGetsTheConditionWithoutLayers) {
     EXPECT_EQ(copies_seen_, 0u) << "no layers";
     const auto c = conditions_nine();
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(c[0].args[0], member.character_data);
+    EXPECT_EQ(+c[0].args[0], +member.character_data);
     EXPECT_TRUE(Played(215));
     EXPECT_TRUE(Game_errors().empty());
     settle();

@@ -55,7 +55,7 @@ TEST(GlowSize, FollowsTheFrameAreaWithinItsBounds) {
     };
     for (const Case& c : {Case{5249, 1, 15}, Case{1, 1, 15}, Case{7000, 1, 20}, Case{52499, 1, 149},
                           Case{52500, 1, 150}, Case{1000, 1000, 150}})
-        EXPECT_EQ(Glow_size_of_frame(c.w, c.h), c.size) << c.w << " x " << c.h;
+        EXPECT_EQ(Glow_size_of_frame(c.w, c.h), +c.size) << c.w << " x " << c.h;
 }
 
 // A strength of 30 that passes whole deals 36: a monster of 36 life points
@@ -93,7 +93,7 @@ TEST_F(GlowingSprite, LifeEqualToTheDamageDies) {
         if (c.dies) {
             EXPECT_EQ(Effects_of("kill").size(), 1u);
             EXPECT_TRUE(Effects_of("damage").empty());
-            EXPECT_EQ(target.comob, 0u) << "+30 cleared at the removal";
+            EXPECT_EQ(+target.comob, 0u) << "+30 cleared at the removal";
             EXPECT_EQ(Get_live_COMOB(sprite), 0u);
         } else {
             ASSERT_EQ(Effects_of("damage").size(), 1u);
@@ -116,8 +116,8 @@ TEST_F(GlowingSprite, PartyMemberTakesTheDamageOnly) {
     cast_on(member, 50);
     const auto damage = Effects_of("damage");
     ASSERT_EQ(damage.size(), 1u);
-    EXPECT_EQ(damage[0].args[0], Participant_address(member));
-    EXPECT_EQ(damage[0].args[1], 60u);
+    EXPECT_EQ(+damage[0].args[0], Participant_address(member));
+    EXPECT_EQ(+damage[0].args[1], 60u);
     EXPECT_FALSE(Played(223));
     EXPECT_FALSE(Played(225));
     EXPECT_FALSE(read_);
@@ -148,7 +148,7 @@ TEST_F(GlowingSprite, FailureWhileCoveringLeavesTheMonsterUnhurt) {
         EXPECT_TRUE(Effects_of("damage").empty());
         EXPECT_TRUE(Effects_of("kill").empty());
         EXPECT_TRUE(Game_errors().empty());
-        EXPECT_NE(target.comob, 0u);
+        EXPECT_NE(+target.comob, 0u);
         settle(30);
     }
 }

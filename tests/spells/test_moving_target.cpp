@@ -80,7 +80,7 @@ TEST_F(MovingTarget, AttemptsPerFrameFollowTheStrength) {
         move(target, 2 * 6 + 2, c.strength);
         EXPECT_EQ(attempts_over(target), 20 * c.per_frame);
         EXPECT_EQ(Combat_messages.numbers.back(), 721);
-        EXPECT_EQ(target.column, 3);
+        EXPECT_EQ(+target.column, 3);
         settle(30);
     }
 }
@@ -97,10 +97,10 @@ TEST_F(MovingTarget, TakenOrMissingDestinationIsRefused) {
         Combat_messages = {};
         move(target, destination);
         EXPECT_EQ(Combat_messages.numbers.back(), 722);
-        EXPECT_EQ(target.column, 3);
-        EXPECT_EQ(target.row, 1);
-        EXPECT_EQ(Battlefield[1 * 6 + 3].participant, Participant_address(target));
-        EXPECT_EQ(COMOB_at(target.comob)->Size_X, before.Size_X);
+        EXPECT_EQ(+target.column, 3);
+        EXPECT_EQ(+target.row, 1);
+        EXPECT_EQ(+Battlefield[1 * 6 + 3].participant, Participant_address(target));
+        EXPECT_EQ(+COMOB_at(target.comob)->Size_X, +before.Size_X);
         EXPECT_FALSE(Played(226));
         settle(30);
     }
@@ -127,11 +127,11 @@ TEST_F(MovingTarget, MonsterShrinksAwayAndAppearsOnTheDestination) {
     EXPECT_EQ(std::vector<uint16_t>(widths.begin(), widths.begin() + 4), (std::vector<uint16_t>{100, 60, 20, 2}));
     EXPECT_EQ(sizes_.back(), (SpriteSizes{100, 100}));
 
-    EXPECT_EQ(target.column, 5);
-    EXPECT_EQ(target.row, 2);
-    EXPECT_EQ(target.action, COMBAT_ACTION_NONE);
-    EXPECT_EQ(Battlefield[2 * 6 + 5].participant, Participant_address(target));
-    EXPECT_EQ(Battlefield[1 * 6 + 3].participant, 0u);
+    EXPECT_EQ(+target.column, 5);
+    EXPECT_EQ(+target.row, 2);
+    EXPECT_EQ(+target.action, COMBAT_ACTION_NONE);
+    EXPECT_EQ(+Battlefield[2 * 6 + 5].participant, Participant_address(target));
+    EXPECT_EQ(+Battlefield[1 * 6 + 3].participant, 0u);
     int32_t x, z;
     Get_square_position(5, 2, &x, &z);
     EXPECT_EQ(COMOB_at(sprite_)->X, x);
@@ -150,11 +150,11 @@ TEST_F(MovingTarget, PartyMemberMovesSilently) {
     member.action = COMBAT_ACTION_MOVE;
     seed(3);
     move(member, 3 * 6 + 4);
-    EXPECT_EQ(member.column, 4);
-    EXPECT_EQ(member.row, 3);
-    EXPECT_EQ(member.action, COMBAT_ACTION_NONE);
-    EXPECT_EQ(Battlefield[3 * 6 + 4].participant, Participant_address(member));
-    EXPECT_EQ(Battlefield[4 * 6 + 1].participant, 0u);
+    EXPECT_EQ(+member.column, 4);
+    EXPECT_EQ(+member.row, 3);
+    EXPECT_EQ(+member.action, COMBAT_ACTION_NONE);
+    EXPECT_EQ(+Battlefield[3 * 6 + 4].participant, Participant_address(member));
+    EXPECT_EQ(+Battlefield[4 * 6 + 1].participant, 0u);
     EXPECT_TRUE(Recorded_sounds.empty());
     EXPECT_TRUE(Alive_comobs().empty());
 }
@@ -170,9 +170,9 @@ TEST_F(MovingTarget, CopyShortageEndsWhereItStands) {
     arm_ = [] { Fail_pool_call(COMOB_CALL_DUPLICATE, 3); };
     move(target, 2 * 6 + 5);
     EXPECT_TRUE(armed_);
-    EXPECT_EQ(target.column, 3);
-    EXPECT_EQ(Battlefield[1 * 6 + 3].participant, Participant_address(target));
-    EXPECT_EQ(COMOB_at(target.comob)->Draw_mode, 4) << "left blended";
+    EXPECT_EQ(+target.column, 3);
+    EXPECT_EQ(+Battlefield[1 * 6 + 3].participant, Participant_address(target));
+    EXPECT_EQ(+COMOB_at(target.comob)->Draw_mode, 4) << "left blended";
     EXPECT_FALSE(Played(210));
     EXPECT_EQ(Game_errors(), before) << "the error stack as it was";
     size_t copies = 0;

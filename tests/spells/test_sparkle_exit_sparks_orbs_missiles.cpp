@@ -69,7 +69,7 @@ TEST_F(Spells, SparkleDurationsAndRoundsByStrength) {
     };
     for (const Case& c : {Case{19, 1, 2}, Case{20, 2, 3}, Case{100, 10, 11}}) {
         SCOPED_TRACE(c.strength);
-        EXPECT_EQ(Sparkle_timed_duration(c.strength), c.duration);
+        EXPECT_EQ(Sparkle_timed_duration(c.strength), +c.duration);
         Recorded_effects.clear();
         Frame_steps.clear();
         cast(&Cast_spell_2_6, c.strength, ann, square_bit(ann), 2, 6, TARGET_KIND_CASTER_SIDE);
@@ -79,7 +79,7 @@ TEST_F(Spells, SparkleDurationsAndRoundsByStrength) {
 
         ann.effects[0].rounds = 0;  // a fresh start each time
         cast(&Cast_spell_0_4, c.strength, ann, square_bit(ann), 0, 4, TARGET_KIND_CASTER_SIDE);
-        EXPECT_EQ(ann.effects[0].rounds, c.rounds);
+        EXPECT_EQ(+ann.effects[0].rounds, +c.rounds);
     }
     EXPECT_EQ(args_of("temporary").back(), 0u) << "no effect COMOB";
     EXPECT_TRUE(Game_errors().empty());
@@ -98,8 +98,8 @@ TEST_F(Spells, SparkleTemporaryEffectsReachMonstersWithoutSparkles) {
     EXPECT_EQ(wolf.flags & 1, 1);
     EXPECT_EQ(combat_test::Combat_messages.texts.size(), 1u);
     cast(&Cast_spell_0_4, 100, ann, square_bit(wolf), 0, 4, TARGET_KIND_OTHER_SIDE);
-    EXPECT_EQ(wolf.effects[0].rounds, 11);
-    EXPECT_EQ(wolf.effects[0].strength, 100);
+    EXPECT_EQ(+wolf.effects[0].rounds, 11);
+    EXPECT_EQ(+wolf.effects[0].strength, 100);
     EXPECT_EQ(combat_test::Combat_messages.texts.size(), 1u) << "a renewal shows nothing";
     cast(&Cast_spell_2_1, 40, ann, square_bit(wolf), 2, 1, TARGET_KIND_OTHER_SIDE);
     EXPECT_EQ(Effects_of("temporary").back().args, (std::vector<uint32_t>{at(wolf), 3, 40, 10, 0}));
@@ -182,18 +182,18 @@ TEST_P(PartyExit, TwinklesByTicksThenTakesEveryMemberOff) {
     }
     cast(&Cast_spell_1_6, 40, ann, 0, 1, 6);
     const GlowRun run = glows_of_run();
-    EXPECT_EQ(run.frames, frames[GetParam()]);
-    EXPECT_EQ(run.glows, 4 * frames[GetParam()]);
+    EXPECT_EQ(+run.frames, frames[GetParam()]);
+    EXPECT_EQ(+run.glows, 4 * frames[GetParam()]);
     EXPECT_TRUE(run.in_order);
     EXPECT_TRUE(Recorded_sounds.empty());
     EXPECT_EQ(Effects_of("condition").size(), 3u);
     for (const CombatParticipant* p : {&ann, &bob, &gone}) {
         EXPECT_EQ(Get_conditions(p->character_data) >> 5 & 1, 1);
-        EXPECT_EQ(p->column, OFF_FIELD);
-        EXPECT_EQ(p->row, OFF_FIELD);
+        EXPECT_EQ(+p->column, OFF_FIELD);
+        EXPECT_EQ(+p->row, OFF_FIELD);
     }
-    EXPECT_EQ(wolf.column, 3);
-    EXPECT_EQ(wolf.row, 1);
+    EXPECT_EQ(+wolf.column, 3);
+    EXPECT_EQ(+wolf.row, 1);
     EXPECT_EQ(Get_conditions(wolf.character_data), 0);
     EXPECT_EQ(Get_party_squares(), 0u);
     EXPECT_TRUE(Game_errors().empty());
@@ -284,10 +284,10 @@ TEST_F(Spells, SpiralSparksFailAtTheTenthSpark) {
         const std::vector<RangeCall>& r = Recorded_draws.ranges;
         const std::vector<uint32_t> alive = Alive_comobs();
         const COMOB& spark = *COMOB_at(alive[base]);
-        EXPECT_EQ(spark.Draw_mode, 7);
-        EXPECT_EQ(spark.Nr_frames, 0);
-        EXPECT_EQ(spark.dY, r[2].result);
-        EXPECT_EQ(spark.Graphics, Particle_graphics[r[1].result]);
+        EXPECT_EQ(+spark.Draw_mode, 7);
+        EXPECT_EQ(+spark.Nr_frames, 0);
+        EXPECT_EQ(+spark.dY, +r[2].result);
+        EXPECT_EQ(+spark.Graphics, Particle_graphics[r[1].result]);
         EXPECT_EQ(COMOB_at(alive[base + 1])->Draw_mode, 4);
         EXPECT_EQ(COMOB_at(alive[base + 2])->Draw_mode, 4);
         std::vector<OscillateState> swings;
@@ -296,15 +296,15 @@ TEST_F(Spells, SpiralSparksFailAtTheTenthSpark) {
                 swings.push_back(*reinterpret_cast<const OscillateState*>(b.State));
         ASSERT_EQ(swings.size(), 2u);
         const uint16_t phase = uint16_t(45 * r[4].result / 32);
-        EXPECT_EQ(swings[0].Property, 0);
-        EXPECT_EQ(swings[1].Property, 2);
+        EXPECT_EQ(+swings[0].Property, 0);
+        EXPECT_EQ(+swings[1].Property, 2);
         for (const OscillateState& s : swings) {
-            EXPECT_EQ(s.Period, 45);
-            EXPECT_EQ(s.Amplitude, r[3].result);
+            EXPECT_EQ(+s.Period, 45);
+            EXPECT_EQ(+s.Amplitude, +r[3].result);
         }
         // The swings have run no update yet: their phases are as set.
-        EXPECT_EQ(swings[0].Step, phase);
-        EXPECT_EQ(swings[1].Step, phase + 11);
+        EXPECT_EQ(+swings[0].Step, phase);
+        EXPECT_EQ(+swings[1].Step, phase + 11);
         settle();
         Recorded_draws = {};
         Frame_steps.clear();
@@ -425,7 +425,7 @@ TEST_F(Spells, OrbFailuresLeaveTheirReport) {
         if (c.add) Fail_pool_call(COMOB_CALL_ADD, c.add);
         cast(&Cast_spell_3_1, 60, ann, square_bit(wolf), 3, 1, TARGET_KIND_OTHER_SIDE);
         ASSERT_EQ(Game_errors().size(), 1u);
-        if (c.error) EXPECT_EQ(Game_errors()[0].first, c.error);
+        if (c.error) EXPECT_EQ(+Game_errors()[0].first, +c.error);
         EXPECT_EQ(Recorded_loads.size(), c.subfile == 20 ? 1u : 2u);
         EXPECT_TRUE(Recorded_sounds.empty());
         EXPECT_TRUE(Recorded_effects.empty());
@@ -476,8 +476,8 @@ TEST_F(Spells, ConditionMissilesDifferOnlyInGraphicsAndCondition) {
         Script_ticks({T90(1)});
         cast(m.entry, 60, ann, square_bit(wolf), 5, m.spell, TARGET_KIND_OTHER_SIDE);
         ASSERT_EQ(Recorded_loads.size(), 1u);
-        EXPECT_EQ(Recorded_loads[0].file_type, FT_COMBAT_GFX);
-        EXPECT_EQ(Recorded_loads[0].subfile, m.graphics);
+        EXPECT_EQ(+Recorded_loads[0].file_type, FT_COMBAT_GFX);
+        EXPECT_EQ(+Recorded_loads[0].subfile, +m.graphics);
         EXPECT_EQ(args_of("condition"), (std::vector<uint32_t>{wolf.character_data, m.condition}));
         frames.push_back(Frames_completed());
         settle();

@@ -65,7 +65,7 @@ TEST_P(VortexShare, TakesTheStrengthShareOfTheMonsters) {
     seed(GetParam().strength);
     Script_ticks({SPELL_TICKS_100(15), SPELL_TICKS_100(15), SPELL_TICKS_100(15)});
     cast_vortex(GetParam().strength);
-    EXPECT_EQ(Effects_of("kill").size(), GetParam().taken);
+    EXPECT_EQ(Effects_of("kill").size(), +GetParam().taken);
     EXPECT_TRUE(Game_errors().empty());
 }
 INSTANTIATE_TEST_SUITE_P(Strengths, VortexShare, testing::Values(Share{50, 2}, Share{10, 1}, Share{100, 5}));
@@ -133,9 +133,9 @@ TEST_F(Vortex, FlagBitSevenSparesAMonster) {
     cast_vortex(100);
     const auto kills = Effects_of("kill");
     ASSERT_EQ(kills.size(), 1u);
-    EXPECT_EQ(kills[0].args[0], Participant_address(taken));
-    EXPECT_NE(kept.comob, 0u);
-    EXPECT_EQ(taken.comob, 0u);
+    EXPECT_EQ(+kills[0].args[0], Participant_address(taken));
+    EXPECT_NE(+kept.comob, 0u);
+    EXPECT_EQ(+taken.comob, 0u);
     EXPECT_TRUE(Game_errors().empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(Vortex, EndsBeforeAnythingShows) {
     cast_vortex(100);
     EXPECT_TRUE(Recorded_sounds.empty());
     EXPECT_TRUE(Effects_of("kill").empty());
-    EXPECT_NE(wolf.comob, 0u);
+    EXPECT_NE(+wolf.comob, 0u);
     EXPECT_TRUE(Game_errors().empty());
 }
 
