@@ -685,18 +685,25 @@ def debug_battle_flight(c):
     wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
     c.point(MAP_REST)
     on_map = lambda now: differing(now, clearing) <= ON_THE_MAP["noise"]
-    after = wait_for(c, "the round's end", lambda now: tactical_window_shown(c, now, battle) or on_map(now), 180,
-                     "round_end_wait")
-    if not on_map(after):
-        # Tamsin flees in the next round.
+    round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
+    after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
+    # Tamsin flees in the next round; a round in which her flight did not
+    # happen (a click lost on a loaded machine) brings the window back, and
+    # she chooses it again, as a player would.
+    for attempt in range(3):
+        if on_map(after):
+            break
         planning = c.settle("the tactical window after the round", [])
-        menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in the second round")
+        menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in a later round")
         top = TAMSIN_MENU_TOPS[0] if row_covered(c, planning, menu, TAMSIN_MENU_TOPS[0]) else TAMSIN_MENU_TOPS[1]
         chosen = c.click((TAMSIN_FLEE_X, top + 21 + 5 * 12 + 6), menu, "Tamsin's flight chosen")
         c.point(ROUND_BUTTON)
         c.settle("the pointer on the round button", [chosen])
         c.left_click()
         c.point(MAP_REST)
+        wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
+                 "round_wait")
+        after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
     if differing(after, clearing) > ON_THE_MAP["noise"]:
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
