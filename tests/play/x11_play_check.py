@@ -1336,7 +1336,7 @@ def loot_step(c, before):
     loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"])
     for slot, target, what in ((LOOT_SLOT_3, BACKPACK_SLOT_6, "the letter"),
                                (LOOT_SLOT_1, BACKPACK_SLOT_7, "the greatsword")):
-        carried = c.click(slot, shown, what + " carried", **IN_THE_INVENTORY)
+        carried = pick_up(c, slot, shown, what + " carried")
         c.click(target, carried, what + " put into the backpack", **IN_THE_INVENTORY)
         c.point(INVENTORY_REST)
         # The status band under the screen may still change (its line
@@ -1351,6 +1351,21 @@ def loot_step(c, before):
     if differing(back, before) * 4 > differing(loot, before):
         dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
         raise Failed("the map did not come back after the loot screen")
+
+
+def pick_up(c, slot, shown, what):
+    """A click on an item's slot, and the picture with the item carried; a
+    click lost on a loaded machine (nothing carried after a few seconds) is
+    given again."""
+    c.point(slot)
+    pointed = c.settle("the pointer at " + what, [shown])
+    for attempt in range(3):
+        c.left_click()
+        try:
+            return c.settle(what, [pointed], timeout=8, **IN_THE_INVENTORY)
+        except Failed:
+            if attempt == 2:
+                raise
 
 
 def merchant_step(c, before):
