@@ -693,7 +693,13 @@ def debug_battle_flight(c):
     for attempt in range(3):
         if on_map(after):
             break
-        planning = c.settle("the tactical window after the round", [])
+        try:
+            planning = c.settle("the tactical window after the round", [], timeout=20)
+        except Failed:
+            # The battle ended meanwhile: the map animates and never settles
+            # with no noise.
+            after = c.shot()
+            continue
         menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in a later round")
         top = TAMSIN_MENU_TOPS[0] if row_covered(c, planning, menu, TAMSIN_MENU_TOPS[0]) else TAMSIN_MENU_TOPS[1]
         chosen = c.click((TAMSIN_FLEE_X, top + 21 + 5 * 12 + 6), menu, "Tamsin's flight chosen")
