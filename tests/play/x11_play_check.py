@@ -368,7 +368,7 @@ class Check:
         animated tiles; the menus stand still) and the last one differs from
         every picture in differs_from in at least `change` pixels; returns it."""
         deadline = time.monotonic() + timeout
-        last, since = None, None
+        last, previous, since = None, None, None
         while time.monotonic() < deadline:
             if self.game.poll() is not None:
                 raise Failed("KX-Main ended (code %d) waiting for %s" % (self.game.returncode, what))
@@ -379,13 +379,19 @@ class Check:
                 since = taken
             elif taken - since >= steady:
                 return now
-            last = now
+            previous, last = last, now
             time.sleep(0.1)
+        why = ""
         if last is not None:
             shots = {"timeout_last": last}
             shots.update(("timeout_reference_%d" % i, d) for i, d in enumerate(differs_from))
+            if previous is not None:
+                shots["timeout_previous"] = previous
+                why = " (the last two shots differ in %d pixels, noise %d allowed" % (differing(last, previous), noise)
+                why += "".join("; %d from reference %d, %d needed" % (differing(last, d), i, change)
+                               for i, d in enumerate(differs_from)) + ")"
             dump(self, shots)
-        raise Failed("timeout waiting for %s" % what)
+        raise Failed("timeout waiting for %s%s" % (what, why))
 
     def samples(self, n):
         return [self.shot() for _ in range(n)]
@@ -400,9 +406,9 @@ class Check:
     def click(self, at, before, what, **after):
         """Pointer onto `at`; waits until the pointer shows there (the picture
         changes), then a left click; returns the settled picture after it
-        (`after`: settle's arguments for it)."""
+        (`after`: settle's arguments for it; its noise holds for both waits)."""
         self.point(at)
-        pointed = self.settle("the pointer at " + what, [before])
+        pointed = self.settle("the pointer at " + what, [before], noise=after.get("noise", 0))
         self.left_click()
         return self.settle(what, [pointed], **after)
 
@@ -1342,8 +1348,11 @@ def loot_step(c, before):
     loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"])
     for slot, target, what in ((LOOT_SLOT_3, BACKPACK_SLOT_6, "the letter"),
                                (LOOT_SLOT_1, BACKPACK_SLOT_7, "the greatsword")):
-        carried = pick_up(c, slot, shown, what + " carried")
-        c.click(target, carried, what + " put into the backpack", **IN_THE_INVENTORY)
+        # Corwen's goods include an animated item: the loot screen is never
+        # quite still.
+        carried = c.click(slot, shown, what + " carried", noise=LOOT_NOISE, change=IN_THE_INVENTORY["change"])
+        c.click(target, carried, what + " put into the backpack", noise=LOOT_NOISE,
+                change=IN_THE_INVENTORY["change"])
         c.point(INVENTORY_REST)
         # The status band under the screen may still change (its line
         # follows what the pointer passed over); the slots are compared below.
@@ -1357,21 +1366,6 @@ def loot_step(c, before):
     if differing(back, before) * 4 > differing(loot, before):
         dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
         raise Failed("the map did not come back after the loot screen")
-
-
-def pick_up(c, slot, shown, what):
-    """A click on an item's slot, and the picture with the item carried; a
-    click lost on a loaded machine (nothing carried after a few seconds) is
-    given again."""
-    c.point(slot)
-    pointed = c.settle("the pointer at " + what, [shown])
-    for attempt in range(3):
-        c.left_click()
-        try:
-            return c.settle(what, [pointed], timeout=8, **IN_THE_INVENTORY)
-        except Failed:
-            if attempt == 2:
-                raise
 
 
 def merchant_step(c, before):
