@@ -143,7 +143,7 @@ void missile_exit(Play& p) {
     }
     if (!p.until("the round's end", [] { return !In_combat || planning(); }, 6000)) return;
     const CombatParticipant& t = *Participant_at(target);
-    const uint16_t strength = uint16_t((demo_data::kTamsinSpellStrength + 50) / 100);
+    const uint16_t strength = uint16_t((demo_data::kIlsaSpellStrength + 50) / 100);
     p.report("passed", Get_attribute(t.character_data, RESISTANCE_ATTRIBUTE) < strength ? 1 : 0);
     p.report("condition8", Get_conditions(t.character_data) >> 8 & 1);
     Sound_effect_trace = nullptr;
@@ -335,7 +335,7 @@ void cover(Play& p) {
     if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120) ||
         !p.until("the round's end", [] { return !In_combat || planning(); }, 6000))
         return;
-    const uint16_t strength = uint16_t((demo_data::kTamsinSpellStrength + 50) / 100);
+    const uint16_t strength = uint16_t((demo_data::kIlsaSpellStrength + 50) / 100);
     p.report("resisted", Get_attribute(t.character_data, RESISTANCE_ATTRIBUTE) >= strength ? 1 : 0);
     p.report("condition4", Get_conditions(t.character_data) >> 4 & 1);
 

@@ -2917,15 +2917,15 @@ void Build_demo_tree(Tree* out) {
 
     // The game-state libraries of a new game: exactly 16.
     const std::string in = x + "INITIAL/";
-    const auto combat_spells = [](CharacterTraits& c) {
+    const auto combat_spells = [](CharacterTraits& c, uint16_t strength) {
         for (int k = 0; k < 7; k++) {
             c.known[k] = kCombatSpellMasks[k];
-            c.strength[k] = kCombatSpellMasks[k] ? kTamsinSpellStrength : 0;
+            c.strength[k] = kCombatSpellMasks[k] ? strength : 0;
         }
     };
     CharacterTraits tamsin{0, 1, 0, 0, kCasterSpellClasses, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, kTamsinSpellPoints,
                          {"Tamsin", "Tamsin", "Tamsin"}, {}, {}, {}};
-    combat_spells(tamsin);
+    combat_spells(tamsin, kTamsinSpellStrength);
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
     // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
     // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
@@ -2945,7 +2945,7 @@ void Build_demo_tree(Tree* out) {
     corwen.slots = {{10, Packet(3, 1)}, {11, Packet(5, 1)}, {12, Packet(kLetterItem, 1)}};
     CharacterTraits ilsa{0, 1, 0, 0, kCasterSpellClasses, 1, 0x01, 11, 3, 0, 0, 25, 8, 24, kIlsaSpellPoints,
                          {"Ilsa", "Ilsa", "Ilsa"}, {}, {}, {}};
-    combat_spells(ilsa);
+    combat_spells(ilsa, kIlsaSpellStrength);
     ilsa.slots = {{10, Packet(2, 2)}, {11, Packet(kMendingWandItem, 1)}, {12, Packet(kLightScrollItem, kLightScrolls)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
     CharacterTraits brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,

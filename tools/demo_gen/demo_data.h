@@ -614,8 +614,10 @@ extern const DemoSpell kDemoSpells[kDemoSpellCount];
 const DemoSpell* FindDemoSpell(int cls, int number);
 // Tamsin (character 1, a new game's) and SAVE.099's Ilsa (character 3) know
 // the 45 combat spells (kDemoSpells' combat entries: classes 0-3 and 5) at
-// this strength, with spell points for several casts of the dearest.
-inline constexpr uint16_t kTamsinSpellStrength = 2000;
+// these strengths, with spell points for several casts of the dearest.
+// Every demo character's resistance is 48: Tamsin's spells (strength 20)
+// are resisted, Ilsa's (80) get through.
+inline constexpr uint16_t kTamsinSpellStrength = 2000, kIlsaSpellStrength = 8000;
 inline constexpr uint8_t kCasterSpellClasses = 0x2F;
 inline constexpr uint32_t kCombatSpellMasks[7] = {0x10FDF2, 0x650, 0x77E, 0xFFFE, 0, 0x1E, 0};
 inline constexpr int kCombatSpellCount = 45;
