@@ -17,18 +17,14 @@
 //         whether it has condition 8, and the sounds of the round. Then in
 //         the next round she casts 1:6: every member's condition 5, the
 //         battle's result.
-//   beam, bolt  below.
-//   cover the same start; Ilsa's first spell (0:1) covers the monster she
-//         aims at. Reported after the round: whether its strength got past
-//         the monster's resistance, whether its character has condition 4,
-//         and the sizes of the sprites showing COMGFX0 34 and 35 in front of
-//         and behind it beside the goals worked out from the game
-//         directory's COMGFX0 34 and the monster's box.
+//   beam, bolt, cover, pillar  below.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,10 +38,13 @@
 #include "zk/mem.h"
 #include "src/prtlogic.h"
 #include "src/statarea.h"
+#include "src/ui/colours.h"
 #include "src/ui/popup.h"
+#include "src/xld_writer.h"
 #include "src/standins/spells.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
+#include "support/combat_view_reference.h"
 #include "support/kx_play.h"
 #include "support/kx_play_battle.h"
 #include "support/kx_play_steps.h"
@@ -91,10 +90,11 @@ void cast(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
-// A COMOB in use whose graphics handle holds the sub-file's bytes.
-const COMOB* comob_showing(const std::string& subfile) {
+// A COMOB in use whose graphics handle holds the sub-file's bytes (at depth
+// z when one is given).
+const COMOB* comob_showing(const std::string& subfile, std::optional<int32_t> z = std::nullopt) {
     for (const COMOB& c : COMOB_pool) {
-        if (!(c.Flags & COMOB_IN_USE) || !c.Graphics) continue;
+        if (!(c.Flags & COMOB_IN_USE) || !c.Graphics || (z && c.Z != *z)) continue;
         if (MEM_GetBlockSize(c.Graphics) != subfile.size()) continue;
         const uint8_t* block = static_cast<const uint8_t*>(Game_ToHost(MEM_ClaimPointer(c.Graphics)));
         const bool same = block && std::memcmp(block, subfile.data(), subfile.size()) == 0;
@@ -234,20 +234,27 @@ void watch_message(uint16_t system_text, uint32_t text) {
     if (g_watch && system_text == 0 && text) g_watch->message(Game_ToHostAs<const char>(text));
 }
 
-// The round runs until the planning comes back (or the battle ends), the
-// watch looking at every frame.
-bool run_round(Play& p, TargetWatch& watch) {
-    g_watch = &watch;
-    Status_message_trace = &watch_message;
+// The round runs until the planning comes back (or the battle ends),
+// `each_frame` looking at every frame.
+bool run_round_with(Play& p, const std::function<void()>& each_frame) {
     bool ended = click_round_button(p) && p.until("the round", [] { return !planning(); }, 120);
     for (int frame = 0; ended && frame < 6000; frame++) {
-        watch.frame();
+        each_frame();
         if (!In_combat || planning()) break;
         ended = p.frames(1) && frame < 5999;
     }
+    return p.check("the round's end", ended);
+}
+
+// The same with the watch looking at every frame and at the resistance
+// routine's messages.
+bool run_round(Play& p, TargetWatch& watch) {
+    g_watch = &watch;
+    Status_message_trace = &watch_message;
+    const bool ended = run_round_with(p, [&] { watch.frame(); });
     Status_message_trace = nullptr;
     g_watch = nullptr;
-    return p.check("the round's end", ended);
+    return ended;
 }
 
 // The targets that Ilsa's request holds, in square order (rows, then
@@ -309,56 +316,150 @@ void bolt(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
-// The sizes ("X x Y") of the COMOB in use that shows the graphics at depth z.
-std::string shown_size(uint32_t graphics, int32_t z) {
-    for (const COMOB& c : COMOB_pool)
-        if ((c.Flags & COMOB_IN_USE) && c.Graphics == graphics && c.Z == z)
-            return std::to_string(c.Size_X) + " x " + std::to_string(c.Size_Y);
-    return "-";
+// SAVE.099's debug battle, where Ilsa casts class:number on the first
+// square offered; the request's targets and her strength of the spell
+// reported. The one monster aimed at, or 0 (the run failed); `errors` the
+// error count before the cast.
+uint32_t ilsa_casts_on_one_monster(Play& p, uint16_t spell_class, uint16_t number, uint32_t& errors) {
+    if (!debug_battle_with_ilsa(p)) return 0;
+    errors = ERROR_num_errors;
+    const CombatParticipant& ilsa = Party_participants[2];
+    const std::string spell = std::to_string(spell_class) + ":" + std::to_string(number);
+    if (!p.check("Ilsa casts " + spell, cast_spell(p, ilsa, spell_class, number))) return 0;
+    const std::vector<uint32_t> targets = request_targets(p, ilsa);
+    if (!p.check("one monster aimed at", targets.size() == 1)) return 0;
+    p.report("strength", Get_spell_strength(ilsa.character_data, spell_class, number));
+    return targets[0];
 }
 
+// "X x Y" sizes of a COMOB; "-" for none.
+std::string sizes_of(const COMOB* c) {
+    return c ? std::to_string(c->Size_X) + " x " + std::to_string(c->Size_Y) : "-";
+}
+
+//   cover as cast, with spell 0:1 (the covering sprites) on the first square
+//         offered. Reported: the targets, Ilsa's strength of the spell, the
+//         goal sizes worked out from the game directory's COMGFX0 34 and the
+//         target's box at the last frame before the sprites appeared (the
+//         spell takes the box there, with no frame between; the monster
+//         hovers and sways, so its box after the round is another), whether
+//         its character had condition 4 while the sprites were still
+//         growing, and after the round: condition 4 and the sizes of the
+//         sprites showing COMGFX0 34 and 35 just in front of and behind it.
 void cover(Play& p) {
-    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
-        !enter_debug_mode(p) || !p.frames(5))
-        return;
-    const uint32_t errors = ERROR_num_errors;
-    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
-    const CombatParticipant& ilsa = Party_participants[2];
-    if (!cast_first_spell(p, ilsa)) return;
-    uint32_t squares = 0;
-    std::memcpy(&squares, ilsa.parameters + offsetof(SpellRequestRecord, Target_squares), sizeof squares);
-    const int square = lowest_square(squares);
-    if (!p.check("a monster aimed at", square >= 0 && Battlefield[square].participant)) return;
-    const uint32_t target = Battlefield[square].participant;
+    uint32_t errors = 0;
+    const uint32_t target = ilsa_casts_on_one_monster(p, 0, 1, errors);
+    if (!target) return;
     const CombatParticipant& t = *Participant_at(target);
     p.report("target", who(target));
-    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120) ||
-        !p.until("the round's end", [] { return !In_combat || planning(); }, 6000))
-        return;
-    const uint16_t strength = uint16_t((demo_data::kIlsaSpellStrength + 50) / 100);
-    p.report("resisted", Get_attribute(t.character_data, RESISTANCE_ATTRIBUTE) >= strength ? 1 : 0);
-    p.report("condition4", Get_conditions(t.character_data) >> 4 & 1);
+    const std::string comgfx = Play::file("XLDLIBS/COMGFX0.XLD");
+    const std::string front = xld_subfile(comgfx, 34 - 1), back = xld_subfile(comgfx, 35 - 1);
+    if (!p.check("COMGFX0 34 and 35 in the game directory", front.size() > 4 && back.size() > 4)) return;
+    const int32_t w = uint8_t(front[0]) | uint8_t(front[1]) << 8, h = uint8_t(front[2]) | uint8_t(front[3]) << 8;
+    if (!p.check("a frame size", w > 0 && h > 0)) return;
 
-    // The goals from the game directory's sprite and the monster's box.
-    const uint32_t front = Load_subfile(40, 34), back = Load_subfile(40, 35);
-    uint16_t w = 0, h = 0;
-    if (front) {
-        const uint8_t* block = static_cast<const uint8_t*>(Game_ToHost(MEM_ClaimPointer(front)));
-        w = uint16_t(block[0] | block[1] << 8);
-        h = uint16_t(block[2] | block[3] << 8);
-        MEM_ReleasePointer(front);
-    }
-    int32_t x, y, z, left, top, right, bottom;
+    int32_t x, y, z, left = 0, top = 0, right = 0, bottom = 0;
     Get_participant_centre(target, &x, &y, &z);
-    Get_participant_rect(target, &left, &top, &right, &bottom);
-    bottom = std::min(bottom, 0);
-    if (w && h)
-        p.report("goal", std::to_string((right - left) * 100 / (100 * w)) + " x " +
-                             std::to_string((top - bottom) * 100 / (100 * h)));
-    p.report("front", shown_size(front, z - 5));
-    p.report("back", shown_size(back, z + 5));
-    MEM_FreeMemory(front);
-    MEM_FreeMemory(back);
+    std::string goal;
+    bool boxed = false, covered_while_growing = false;
+    const auto covered = [&] { return (Get_conditions(t.character_data) >> 4 & 1) != 0; };
+    if (!run_round_with(p, [&] {
+            const COMOB* f = comob_showing(front, z - 5);
+            if (!f && goal.empty()) {
+                Get_participant_rect(target, &left, &top, &right, &bottom);
+                boxed = true;
+                return;
+            }
+            if (goal.empty() && boxed)
+                goal = std::to_string((right - left) * 100 / (100 * w)) + " x " +
+                       std::to_string((top - std::min(bottom, 0)) * 100 / (100 * h));
+            if (f && sizes_of(f) != goal && covered()) covered_while_growing = true;
+        }))
+        return;
+    p.report("goal", goal);
+    p.report("condition4_while_growing", covered_while_growing ? 1 : 0);
+    p.report("condition4", covered() ? 1 : 0);
+    p.report("front", sizes_of(comob_showing(front, z - 5)));
+    p.report("back", sizes_of(comob_showing(back, z + 5)));
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
+//   pillar as cast, with spell 0:10 (the widening pillar) on the first
+//         square offered. Reported: the targets, Ilsa's strength of the
+//         spell, the tints her spell requested (the percentages of the
+//         palette blend, each change once, in order) and their colours;
+//         at how many frames of the spell the palette the platform shows
+//         was neither the game directory's combat palette (PALETTE0)
+//         tinted as the blend requested then nor as the one requested a
+//         frame before (the request reaches the screen at the next
+//         refresh), or had other interface colours than before the round;
+//         which requested tints were never shown; after the round how many
+//         of colours 1-191 differ from the untinted combat palette, and the
+//         target's rounds of temporary effect slot 2.
+// Colours 1-191 of the combat palette (8-bit components) mixed toward the
+// blend's colour by its percentage, c' = t + (100 - p) x (c - t) / 100
+// truncated, as the platform shows them.
+std::vector<uint32_t> tinted(const std::string& palette, const PaletteBlend& b) {
+    std::vector<uint32_t> out(192);
+    const int target[3] = {b.red, b.green, b.blue};
+    for (size_t c = 1; c < 192; c++)
+        for (int k = 0; k < 3; k++) {
+            const int v = target[k] + (100 - b.percentage) * (uint8_t(palette[3 * c + k]) - target[k]) / 100;
+            out[c] = out[c] << 8 | combat_view_reference::dac_shown(uint8_t(v));
+        }
+    return out;
+}
+
+void pillar(Play& p) {
+    uint32_t errors = 0;
+    const uint32_t target = ilsa_casts_on_one_monster(p, 0, 10, errors);
+    if (!target) return;
+    const CombatParticipant& ilsa = Party_participants[2];
+    const std::string palette =
+        xld_subfile(Play::file(xld_writer::LibraryPath("XLDLIBS/PALETTE0.XLD", xld_writer::SubfileLibrary(Palette_number))),
+                    size_t(xld_writer::SubfileIndex(Palette_number)));
+    if (!p.check("the combat palette in the game directory", palette.size() >= 576)) return;
+    const std::vector<uint32_t> before = p.palette();
+
+    std::vector<PaletteBlend> requested;  // at each frame of her spell
+    std::vector<std::vector<uint32_t>> shown;
+    int interface_changed = 0;
+    if (!run_round_with(p, [&] {
+            if (SpellRequest.Class != 0 || SpellRequest.Number != 10 ||
+                Acting_participant != Participant_address(ilsa))
+                return;
+            std::vector<uint32_t> now = p.palette();
+            interface_changed += !std::equal(now.begin() + 192, now.end(), before.begin() + 192);
+            now.resize(192);
+            now[0] = 0;
+            requested.push_back(Palette_blend);
+            shown.push_back(std::move(now));
+        }))
+        return;
+    std::string tints, colours;
+    int unexplained = 0;
+    for (size_t k = 0; k < requested.size(); k++) {
+        const PaletteBlend& b = requested[k];
+        if (k == 0 || b.percentage != requested[k - 1].percentage) tints += std::to_string(b.percentage) + " ";
+        const std::string colour = std::to_string(b.first) + "," + std::to_string(b.count) + "," +
+                                   std::to_string(b.red) + "," + std::to_string(b.green) + "," +
+                                   std::to_string(b.blue) + " ";
+        if (b.percentage && colours.find(colour) == std::string::npos) colours += colour;
+        if (shown[k] != tinted(palette, b) && (k == 0 || shown[k] != tinted(palette, requested[k - 1]))) unexplained++;
+    }
+    std::string never_shown;
+    for (size_t k = 0; k < requested.size(); k++)
+        if ((k == 0 || std::memcmp(&requested[k], &requested[k - 1], sizeof(PaletteBlend)) != 0) &&
+            std::find(shown.begin(), shown.end(), tinted(palette, requested[k])) == shown.end())
+            never_shown += std::to_string(requested[k].percentage) + " ";
+    p.report("frames", requested.size());
+    p.report("tints", tints);
+    p.report("tint_colours", colours);
+    p.report("unexplained_frames", unexplained);
+    p.report("interface_changed", interface_changed);
+    p.report("never_shown", never_shown);
+    p.report("untinted_differs", combat_view_reference::palette_mismatches(p.palette(), palette));
+    p.report("slot2_rounds", Participant_at(target)->effects[2].rounds);
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
@@ -366,5 +467,6 @@ void cover(Play& p) {
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover}});
+                         {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover},
+                          {"pillar", pillar}});
 }

@@ -130,26 +130,77 @@ TEST(PlaySpells, TheChainedBoltReachesEachTargetInHopOrder) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
-// The same cast of 0:1 by clicks covers the shaman: after the round the
-// sprites of COMGFX0 34 and 35 stand in front of and behind it at the goal
-// sizes worked out from the game directory's sprite and its box, and its
-// character has condition 4 unless its resistance stopped the spell.
+// Ilsa casts 0:1 on the first square offered, the shaman (M0), and her
+// strength gets past its resistance: the sprites of COMGFX0 34 and 35 grow
+// in front of and behind it to the goal sizes that the game directory's
+// sprite and its box give (its box when the sprites appeared: it hovers
+// above the ground, so the box reaches down to the ground line), and only
+// then does its character get condition 4.
 TEST(PlaySpells, IlsasCoveringSpellCoversTheMonster) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
     const auto r = dir.run(kProg, "cover seed=1");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("target"), "M0");
-    if (r.value("resisted") == "1") {
-        EXPECT_EQ(r.value("condition4"), "0");
-        EXPECT_EQ(r.value("front"), "-");
-    } else {
-        EXPECT_EQ(r.value("condition4"), "1");
-        EXPECT_NE(r.value("goal"), "");
-        EXPECT_EQ(r.value("front"), r.value("goal"));
-        EXPECT_EQ(r.value("back"), r.value("goal"));
+    const auto t = targets(r);
+    ASSERT_EQ(t.size(), 1u) << r.log();
+    EXPECT_EQ(t[0].name, "M0");
+    ASSERT_GT(passed(r, t[0].resistance), 0) << r.log();
+    ASSERT_NE(r.value("goal"), "") << r.log();
+    EXPECT_EQ(r.value("front"), r.value("goal")) << r.log();
+    EXPECT_EQ(r.value("back"), r.value("goal"));
+    EXPECT_EQ(r.value("condition4"), "1");
+    EXPECT_EQ(r.value("condition4_while_growing"), "0");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+// The tints' percentages as reported, in order.
+std::vector<int> tints(const kx_play_run::Result& r) {
+    std::vector<int> out;
+    std::istringstream in(r.value("tints"));
+    for (int t; in >> t;) out.push_back(t);
+    return out;
+}
+
+// Ilsa casts 0:10 on the shaman (M0) and gets past its resistance: her
+// spell's tints toward (220, 180, 180) over colours 0-191 rise in steps of
+// 3 per combat tick while the pillar widens (to 100 at most: the shaman's
+// pillar is wide in a few frames) and fall in steps of 2 to 0; at every frame of
+// the spell the platform shows the game directory's combat palette tinted
+// as the blend requested then or one frame before, every tint is shown and
+// the interface colours stay; after the round the palette is untinted and
+// the shaman has temporary effect slot 2.
+TEST(PlaySpells, TheWideningPillarTintsThePresentedPaletteAndEndsUntinted) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "pillar seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const auto t = targets(r);
+    ASSERT_EQ(t.size(), 1u) << r.log();
+    EXPECT_EQ(t[0].name, "M0");
+    ASSERT_GT(passed(r, t[0].resistance), 0) << r.log();
+
+    const std::vector<int> seen = tints(r);
+    ASSERT_GE(seen.size(), 3u) << r.log();
+    const auto top = std::max_element(seen.begin(), seen.end());
+    EXPECT_LE(*top, 100);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 0);
+    for (auto k = seen.begin() + 1; k != seen.end(); ++k) {
+        const int step = *k - *(k - 1);
+        if (k <= top)
+            EXPECT_TRUE(step > 0 && (step % 3 == 0 || *k == 100)) << r.value("tints");
+        else
+            EXPECT_TRUE(step < 0 && step % 2 == 0) << r.value("tints");
     }
+    EXPECT_EQ(r.value("tint_colours"), "0,192,220,180,180 ");
+    EXPECT_NE(r.value("frames"), "0");
+    EXPECT_EQ(r.value("unexplained_frames"), "0");
+    EXPECT_EQ(r.value("never_shown"), "");
+    EXPECT_EQ(r.value("interface_changed"), "0");
+    EXPECT_EQ(r.value("untinted_differs"), "0");
+    EXPECT_NE(r.value("slot2_rounds"), "0");
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
