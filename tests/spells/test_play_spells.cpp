@@ -17,8 +17,8 @@ const char kProg[] = "prog_play_spells";
 
 // SAVE.099's debug battle: Ilsa casts the first spell of her list, 0:1, on
 // the first square offered, the shaman's (M0). In the round her spell's
-// effect is reached once for that monster, at the strength her stored 2000
-// gives ((2000 + 50) / 100 = 20), and she pays the spell's cost once. The
+// effect is reached once for that monster, at the strength her stored 8000
+// gives ((8000 + 50) / 100 = 80), and she pays the spell's cost once. The
 // shaman's own cast of 0:1 (on Corwen) is the round's other call.
 TEST(PlaySpells, IlsaCastsAClassZeroSpellOnAMonsterByClicks) {
     kx_play_run::GameDir dir;
