@@ -2285,7 +2285,8 @@ std::string monster_view_report(const std::vector<uint8_t>& page, const std::str
         Get_square_position(int16_t(mp.column), int16_t(mp.row), &sx, &sz);
         const COMOB& c = *COMOB_at(mp.comob);
         MonsterRestFrame s;
-        if (!monster_rest_frame(records[m], c.X, c.Y, sz, &s)) return "monster " + std::to_string(m + 1) + " unreadable";
+        if (!monster_rest_frame(records[m], c.X, c.Y, sz, &s))
+            return "monster " + std::to_string(m + 1) + " unreadable";
         shown.push_back(std::move(s));
     }
     // Composed far to near (equal depths in record order), as the view sorts.

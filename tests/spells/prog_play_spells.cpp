@@ -436,7 +436,8 @@ void move_vortex(Play& p) {
         if (c.Size_X != 100 || c.Size_Y != 100 || c.Draw_mode != draw_mode) return false;
         // Its sparkles and flashes gone too.
         for (const COMOB& e : COMOB_pool)
-            if ((e.Flags & COMOB_IN_USE) && e.Graphics && (e.Graphics == Effect_graphics[0] || e.Graphics == Effect_graphics[1]))
+            if ((e.Flags & COMOB_IN_USE) && e.Graphics &&
+                (e.Graphics == Effect_graphics[0] || e.Graphics == Effect_graphics[1]))
                 return false;
         return true;
     };
@@ -450,7 +451,7 @@ void move_vortex(Play& p) {
         int32_t x = 0, z = 0;
         Get_square_position(int16_t(destination % COMBAT_COLUMNS), int16_t(destination / COMBAT_COLUMNS), &x, &z);
         const COMOB& c = *COMOB_at(t.comob);
-        p.report("sway_x", c.X - x);
+        p.report("sway_x", std::to_string(c.X - x));
         MonsterRestFrame f;
         const std::string background =
             xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), size_t(Combat_background - 1));

@@ -111,7 +111,8 @@ inline int rest_frame_shown_percent(const std::vector<uint8_t>& page, const Mons
                     uint8_t v = f.px[size_t(yy * f.w + xx)];
                     const int32_t x = f.x + xx, y = f.y + yy;
                     if (!v || x < 0 || x >= 360 || y < 0 || y >= 192) continue;
-                    if (f.kind == 2) v = uint8_t(blend[size_t(2 * 65536 + uint8_t(background[size_t(y * 360 + x)]) * 256 + v)]);
+                    if (f.kind == 2)
+                        v = uint8_t(blend[size_t(2 * 65536 + uint8_t(background[size_t(y * 360 + x)]) * 256 + v)]);
                     n++;
                     const int32_t X = x + dx, Y = y + dy;
                     same += X >= 0 && X < 360 && Y >= 0 && Y < 192 && page[size_t(Y * 360 + X)] == v;
