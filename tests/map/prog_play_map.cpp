@@ -143,6 +143,7 @@
 #include "support/kx_play.h"
 #include "zk/mem.h"
 #include "support/kx_play_steps.h"
+#include "support/monster_view_reference.h"
 #include "support/play_animation.h"
 #include "support/text_reference.h"
 #include "zk/error.h"
@@ -2273,64 +2274,19 @@ void flee(Play& p) {
 // Reported per monster: how many of its drawn pixels the shown page holds,
 // at the best of the offsets within 2 pixels (a sway step may fall between
 // the drawn frame and the reading).
-struct ShownMonster {
-    int32_t x, y, w, h;  // scaled rectangle
-    std::vector<uint8_t> px;  // scaled picture, 0 transparent
-    int32_t z;
-    uint16_t kind;
-};
-
-int32_t project_axis(int32_t v, int32_t depth) { return v * 148 / depth; }
-
 std::string monster_view_report(const std::vector<uint8_t>& page, const std::string& background,
                                 const std::string& blend) {
-    static uint8_t frame_pixels[64 * 1024];
-    static uint8_t scaled[360 * 192];
-    const std::string group = xld_subfile(Play::file("XLDLIBS/MONGRP0.XLD"), size_t(Combat_monster_group - 1));
-    const std::string characters = Play::file("XLDLIBS/MONCHAR0.XLD");
-    const std::string graphics = Play::file("XLDLIBS/MONGFX0.XLD");
-    std::vector<ShownMonster> shown;
-    uint16_t m = 0;
-    for (size_t square = 0; square < 18 && 2 * square + 1 < group.size(); square++) {
-        const uint16_t number = uint16_t(uint8_t(group[2 * square]) | uint8_t(group[2 * square + 1]) << 8);
-        if (!number) continue;
-        const CombatParticipant& mp = Monster_participants[m++];
-        const std::string rec = xld_subfile(characters, size_t(number - 1));
-        if (rec.size() < MONSTER_DATA_SIZE || !mp.comob) return "monster " + std::to_string(m) + " unreadable";
-        const auto u16 = [&rec](size_t at) { return uint16_t(uint8_t(rec[at]) | uint8_t(rec[at + 1]) << 8); };
-        const uint8_t rest = uint8_t(rec[944]);  // the walk's first picture
-        const std::string gfx = xld_subfile(graphics, size_t(uint8_t(rec[940]) - 1));
-        // Frame 2 x rest of the block: frames one after another.
-        size_t at = 0, fw = 0, fh = 0;
-        for (int f = 0; f <= 2 * rest && at + 6 <= gfx.size(); f++) {
-            fw = uint8_t(gfx[at]) | size_t(uint8_t(gfx[at + 1])) << 8;
-            fh = uint8_t(gfx[at + 2]) | size_t(uint8_t(gfx[at + 3])) << 8;
-            if (f < 2 * rest) at += 6 + fw * fh;
-        }
-        if (at + 6 + fw * fh > gfx.size() || fw * fh > sizeof frame_pixels) return "monster graphics unreadable";
-        std::memcpy(frame_pixels, gfx.data() + at + 6, fw * fh);
+    const std::vector<std::string> records = battle_monster_records();
+    std::vector<MonsterRestFrame> shown;
+    for (size_t m = 0; m < records.size(); m++) {
+        const CombatParticipant& mp = Monster_participants[m];
+        if (!mp.comob) return "monster " + std::to_string(m + 1) + " unreadable";
         int32_t sx = 0, sz = 0;
         Get_square_position(int16_t(mp.column), int16_t(mp.row), &sx, &sz);
-        const int32_t base_y = -100 * int16_t(u16(1208));
         const COMOB& c = *COMOB_at(mp.comob);
-        const int32_t x = sx + (c.X - sx), y = base_y + (c.Y - base_y), z = sz;
-        const int32_t depth = 148 + z / 100;
-        const int32_t px = 180 + project_axis(x / 100, depth), py = 96 - project_axis(y / 100 - 83, depth);
-        ShownMonster s;
-        s.w = int32_t(fw * u16(1210) / 100) * 148 / depth;
-        s.h = int32_t(fh * u16(1212) / 100) * 148 / depth;
-        s.x = px - s.w * 50 / 100;
-        s.y = py - s.h;
-        s.z = z;
-        s.kind = uint8_t(rec[13]) ? uint8_t(rec[13]) : 1;
-        std::memset(scaled, 0, sizeof scaled);
-        GFX_SetZoomClip(0, 0, 359, 191);
-        GFX_DrawZoomedSprite(0, 0, Game_ToGame(scaled), Game_ToGame(frame_pixels), int32_t(fw), int32_t(fw),
-                             int32_t(fh), 360, s.w, s.h, 0, 0);
-        for (int32_t yy = 0; yy < s.h && yy < 192; yy++)
-            s.px.insert(s.px.end(), scaled + yy * 360, scaled + yy * 360 + std::min(s.w, 360));
-        s.w = std::min(s.w, 360);
-        s.h = std::min(s.h, 192);
+        MonsterRestFrame s;
+        if (!monster_rest_frame(records[m], c.X, c.Y, sz, &s))
+            return "monster " + std::to_string(m + 1) + " unreadable";
         shown.push_back(std::move(s));
     }
     // Composed far to near (equal depths in record order), as the view sorts.
@@ -2340,7 +2296,7 @@ std::string monster_view_report(const std::vector<uint8_t>& page, const std::str
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shown[a].z > shown[b].z; });
     for (size_t i : order) {
-        const ShownMonster& s = shown[i];
+        const MonsterRestFrame& s = shown[i];
         for (int32_t yy = 0; yy < s.h; yy++)
             for (int32_t xx = 0; xx < s.w; xx++) {
                 const uint8_t v = s.px[size_t(yy * s.w + xx)];

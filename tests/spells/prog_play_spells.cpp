@@ -17,11 +17,12 @@
 //         whether it has condition 8, and the sounds of the round. Then in
 //         the next round she casts 1:6: every member's condition 5, the
 //         battle's result.
-//   beam, bolt, cover, pillar  below.
+//   beam, bolt, cover, pillar, move_vortex  below.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
+#include "src/combat/shared_effects.h"
 #include "src/data_loaders.h"
 #include "src/magic.h"
 #include "src/magic_targets.h"
@@ -48,6 +50,7 @@
 #include "support/kx_play.h"
 #include "support/kx_play_battle.h"
 #include "support/kx_play_steps.h"
+#include "support/monster_view_reference.h"
 
 namespace {
 
@@ -463,10 +466,147 @@ void pillar(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+//   move_vortex  SAVE.099's debug battle: Ilsa casts 1:4 (her own choice:
+//         a monster, then a free square) on the first monster whose
+//         character flags let the spell take it, to the free square nearest
+//         the party in a column where no other monster stands. Reported: the
+//         target, its flags and resistance, the destination, the target's
+//         square after the round, the sounds of her spell, and how much of
+//         its MONGFX0 rest frame (from the game directory's files, at the
+//         destination's place) the page shows once it has appeared. Then in
+//         the next round she casts 1:9: the monsters on the field when the
+//         vortex opens, the targets it took (as "targets" reports them),
+//         what became of them in the round, and which of them are dead
+//         after it.
+int movable_monster() {
+    for (uint16_t i = 0; i < Monster_count; i++) {
+        const CombatParticipant& m = Monster_participants[i];
+        if (On_field(m) && Get_character_flags(m.character_data)) return i;
+    }
+    return -1;
+}
+
+// The free square of the monsters' rows nearest the party in a column where
+// no monster but `moved` stands; -1 when there is none.
+int lone_destination(const CombatParticipant& moved) {
+    uint32_t columns = 0;
+    for (uint16_t i = 0; i < Monster_count; i++) {
+        const CombatParticipant& m = Monster_participants[i];
+        if (&m != &moved && On_field(m)) columns |= 1u << m.column;
+    }
+    for (int row = COMBAT_ROWS - 1; row >= 0; row--)
+        for (int column = 0; column < COMBAT_COLUMNS; column++) {
+            const int s = row * COMBAT_COLUMNS + column;
+            if (!(columns >> column & 1) && (MONSTER_ROWS_MASK >> s & 1) && !Battlefield[s].participant) return s;
+        }
+    return -1;
+}
+
+void move_vortex(Play& p) {
+    if (!debug_battle_with_ilsa(p)) return;
+    const uint32_t errors = ERROR_num_errors;
+    const CombatParticipant& ilsa = Party_participants[2];
+    const int moved = movable_monster();
+    if (!p.check("a monster to move", moved >= 0)) return;
+    const CombatParticipant& t = Monster_participants[moved];
+    const int destination = lone_destination(t);
+    p.report("moved", who(Participant_address(t)));
+    p.report("flags", Get_character_flags(t.character_data));
+    p.report("resistance", Get_attribute(t.character_data, RESISTANCE_ATTRIBUTE));
+    p.report("strength", Get_spell_strength(ilsa.character_data, 1, 4));
+    p.report("destination", destination);
+    if (!p.check("Ilsa casts 1:4", click_spell_line(p, ilsa, 1, 4) &&
+                                       select_moved_and_destination(p, t.row * COMBAT_COLUMNS + t.column, destination)))
+        return;
+    static std::string sounds;
+    sounds.clear();
+    Sound_effect_trace = [](uint16_t sample, uint16_t, uint16_t, uint16_t, uint16_t) {
+        if (SpellRequest.Class == 1 && SpellRequest.Number == 4 &&
+            Acting_participant == Participant_address(Party_participants[2]))
+            sounds += std::to_string(sample) + " ";
+    };
+    // Appeared: on its new square after the appearance's sound, at full
+    // size, drawn as before (the ghost copies gone), nothing of the spell
+    // left in front of it.
+    const uint16_t draw_mode = t.comob ? COMOB_at(t.comob)->Draw_mode : 0;
+    const auto appeared = [&] {
+        if (t.row * COMBAT_COLUMNS + t.column != destination || !t.comob ||
+            sounds.find("210") == std::string::npos)
+            return false;
+        const COMOB& c = *COMOB_at(t.comob);
+        if (c.Size_X != 100 || c.Size_Y != 100 || c.Draw_mode != draw_mode) return false;
+        // Its sparkles and flashes gone too.
+        for (const COMOB& e : COMOB_pool)
+            if ((e.Flags & COMOB_IN_USE) && e.Graphics &&
+                (e.Graphics == Effect_graphics[0] || e.Graphics == Effect_graphics[1]))
+                return false;
+        return true;
+    };
+    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120) ||
+        !p.until("the appearance", [&] { return !In_combat || planning() || appeared(); }, 6000))
+        return;
+    if (appeared() && p.frames(2)) {
+        // The sway of its display (X and Y) is its own; the depth is the
+        // destination's, the hotspot the middle the vanishing gave it and
+        // the sizes the 100 percent it grew back to.
+        int32_t x = 0, z = 0;
+        Get_square_position(int16_t(destination % COMBAT_COLUMNS), int16_t(destination / COMBAT_COLUMNS), &x, &z);
+        const COMOB& c = *COMOB_at(t.comob);
+        p.report("sway_x", std::to_string(c.X - x));
+        MonsterRestFrame f;
+        const std::string background =
+            xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), size_t(Combat_background - 1));
+        const std::string blend = xld_subfile(Play::file("XLDLIBS/TRANSTB0.XLD"),
+                                              size_t(Combat_transparency_table[Combat_background] - 1));
+        if (monster_rest_frame(battle_monster_records()[size_t(moved)], c.X, c.Y, z, &f, 50, 100, 100))
+            p.report("rest_frame_shown", rest_frame_shown_percent(p.screen(), f, background, blend));
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/moved.ppm");
+    }
+    if (!p.until("the round's end", [] { return !In_combat || planning(); }, 6000)) return;
+    Sound_effect_trace = nullptr;
+    p.report("sounds", sounds);
+    p.report("square", t.row * COMBAT_COLUMNS + t.column);
+
+    if (!p.check("Ilsa casts 1:9", In_combat && cast_spell(p, ilsa, 1, 9))) return;
+    p.report("vortex_strength", Get_spell_strength(ilsa.character_data, 1, 9));
+    const std::string vortex = xld_subfile(Play::file("XLDLIBS/COMGFX0.XLD"), 57 - 1);
+    if (!p.check("COMGFX0 57 in the game directory", !vortex.empty())) return;
+    TargetWatch watch;
+    g_watch = &watch;
+    Status_message_trace = &watch_message;
+    bool ended = click_round_button(p) && p.until("the round", [] { return !planning(); }, 120) &&
+                 p.until("the vortex", [&] { return !In_combat || planning() || comob_showing(vortex); }, 6000);
+    if (ended && comob_showing(vortex)) {
+        // It has just opened: the targets are drawn, none taken yet.
+        int monsters = 0;
+        for (uint16_t i = 0; i < Monster_count; i++) monsters += On_field(Monster_participants[i]);
+        p.report("monsters", monsters);
+        std::string shown;
+        for (uint16_t i = 0; i < Spell_target_count && i < SPELL_TARGET_LIST_SIZE; i++) {
+            const uint32_t v = Spell_target_list[i];
+            watch.targets.push_back(v);
+            const uint32_t character = Participant_at(v)->character_data;
+            shown += who(v) + ":" + std::to_string(Get_attribute(character, RESISTANCE_ATTRIBUTE)) + ":" +
+                     std::to_string(Get_character_flags(character)) + " ";
+        }
+        p.report("targets", shown);
+    }
+    ended = ended && p.until("the round's end", [] { return !In_combat || planning(); }, 9000);
+    Status_message_trace = nullptr;
+    g_watch = nullptr;
+    if (!p.check("the round's end", ended)) return;
+    p.report("outcome", watch.order);
+    std::string dead;
+    for (const uint32_t v : watch.targets)
+        if (Get_conditions(Participant_at(v)->character_data) & (1u << CONDITION_DEAD)) dead += who(v) + " ";
+    p.report("dead", dead);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover},
-                          {"pillar", pillar}});
+                          {"pillar", pillar}, {"move_vortex", move_vortex}});
 }

@@ -204,4 +204,50 @@ TEST(PlaySpells, TheWideningPillarTintsThePresentedPaletteAndEndsUntinted) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// Ilsa moves the first monster whose flags let 1:4 take it (the shaman) by
+// clicks: the monster, then a free square in a column of its own. Her
+// strength gets past its resistance, so it sparkles, vanishes and appears
+// on the destination, whose column and row its record takes; once it has
+// appeared the page shows its MONGFX0 rest frame where the destination
+// projects (its sway aside), at the full size it grew back to. In the next
+// round her vortex (1:9) takes strength x monsters / 100 of the monsters on
+// the field (at least one): a monster whose flags are 0 or have bit 7 is
+// not affected, every other one is killed, her strength getting past its
+// resistance.
+TEST(PlaySpells, IlsaMovesAMonsterThenHerVortexKillsAShareOfThem) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "move_vortex seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("moved"), "M0");
+    ASSERT_GT(passed(r, std::atoi(r.value("resistance").c_str())), 0) << r.log();
+    EXPECT_NE(r.value("destination"), "-1");
+    EXPECT_EQ(r.value("square"), r.value("destination"));
+    EXPECT_EQ(r.value("sounds"), "215 226 210 ");
+    EXPECT_GE(std::atoi(r.value("rest_frame_shown").c_str()), 95) << r.log();
+    // Its display sways in X by less than 600 about the square's place.
+    EXPECT_LT(std::abs(std::atoi(r.value("sway_x").c_str())), 600) << r.log();
+
+    const auto t = targets(r);
+    const int monsters = std::atoi(r.value("monsters").c_str());
+    ASSERT_GT(monsters, 0) << r.log();
+    const int strength = (std::atoi(r.value("vortex_strength").c_str()) + 50) / 100;
+    EXPECT_EQ(int(t.size()), std::clamp(strength * monsters / 100, 1, monsters)) << r.log();
+    std::string outcome, dead;
+    for (const Target& k : t) {
+        if (!k.flags || (k.flags & 128)) {
+            outcome += k.name + ":i ";
+            continue;
+        }
+        // The path the spell is for: her strength gets past the target.
+        EXPECT_GT(strength, k.resistance) << k.name;
+        dead += k.name + " ";
+    }
+    EXPECT_NE(dead, "") << r.log();
+    EXPECT_EQ(r.value("outcome"), outcome);
+    EXPECT_EQ(r.value("dead"), dead);
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "src/combat/combat.h"
 #include "src/combat/tactical_window.h"
+#include "src/magic_targets.h"
 #include "src/spell_list_window.h"
 #include "src/ui/control.h"
 #include "src/ui/scrollbar.h"
@@ -80,11 +81,10 @@ inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
     return !lines.empty() && p.click_object(lines.front()) && select_first_square(p);
 }
 
-// The spell entry of the member's menu, the line of spell class:number in
+// The spell entry of the member's menu and the line of spell class:number in
 // its list (paged down by clicks under the scroll bar's slider until the
-// line shows), the first square that blinks. False when the member does not
-// know the spell.
-inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
+// line shows) clicked. False when the member does not know the spell.
+inline bool click_spell_line(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
     static SpellListEntry entries[SPELL_LIST_MOST_ENTRIES];
     const uint16_t count = Build_spell_list(m.character_data, entries);
     int index = -1;
@@ -106,7 +106,27 @@ inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class
     }
     const auto lines = Play::objects_of_class(Spell_list_line_class());
     const size_t line = size_t(index - first);
-    return line < lines.size() && p.click_object(lines[line]) && select_first_square(p);
+    return line < lines.size() && p.click_object(lines[line]);
+}
+
+// The spell's line as above, then the first square that blinks.
+inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
+    return click_spell_line(p, m, spell_class, number) && select_first_square(p);
+}
+
+// After a spell line whose own choice moves a participant: the square
+// `moved` clicked when the choice of whom to move blinks, then
+// `destination` when the choice of where to blinks. False when either square
+// is not offered.
+inline bool select_moved_and_destination(Play& p, int moved, int destination) {
+    const auto asking = [](uint16_t prompt) {
+        return [prompt] { return Square_selection_active && Selection_prompt == prompt; };
+    };
+    return p.until("whom to move", asking(TEXT_CHOOSE_MOVED), 120) && (Selectable_squares >> moved & 1) &&
+           p.frames(2) && click_square(p, moved) &&
+           p.until("the destination", asking(TEXT_CHOOSE_DESTINATION), 120) &&
+           (Selectable_squares >> destination & 1) && p.frames(2) && click_square(p, destination) &&
+           p.until("planning again", planning, 300);
 }
 
 }  // namespace kx_play
