@@ -4,6 +4,7 @@
 // strength.
 #include "spells/spell_handlers.h"
 
+#include "spells/bouncing_storm.h"
 #include "spells/chained_bolt.h"
 #include "spells/circling_orbs.h"
 #include "spells/condition_missile_spells.h"

@@ -35,7 +35,6 @@ extern StandinSpellCalls Standin_spell_calls;
 // that walk the target mask or the battlefield themselves (strength).
 #define STANDIN_SPELL_SEQUENCES(X) \
     X(Spell_3_4_on_collected) \
-    X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected)
 
 #define STANDIN_SPELL_DECLARE_TARGET_ROUTINE(name) \

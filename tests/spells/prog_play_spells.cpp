@@ -17,7 +17,7 @@
 //         whether it has condition 8, and the sounds of the round. Then in
 //         the next round she casts 1:6: every member's condition 5, the
 //         battle's result.
-//   beam, bolt, cover, pillar, move_vortex  below.
+//   beam, bolt, cover, pillar, move_vortex, storm  below.
 #include <SDL.h>
 
 #include <algorithm>
@@ -44,6 +44,8 @@
 #include "src/ui/popup.h"
 #include "src/xld_writer.h"
 #include "src/standins/spells.h"
+#include "src/ui/ui_services.h"
+#include "platform/display.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
 #include "support/combat_view_reference.h"
@@ -603,10 +605,143 @@ void move_vortex(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+//   storm as cast, with spell 3:5 (the bouncing storm) on the first square
+//         offered. Reported: the targets the request holds and what became
+//         of each; whether the platform's palette was the game directory's
+//         combat palette before the round ("untinted_before"); over the
+//         display updates of her storm (sound 261 to 241): how many there
+//         were from the first tinted one, how many showed colours 0-191
+//         other than that palette mixed as the game's blend request of the
+//         moment said ("tint_mismatches"), the blend's colour and its least
+//         and most percentage; after the round the request's percentage and
+//         whether the palette was untinted again. Then, in the next round,
+//         she casts 3:11 on the first monster offered: its damage, her life
+//         points when her drain began and the most she had from then on,
+//         and her maximum.
+struct StormWatch {
+    std::string palette;  // the combat palette's 192 triplets
+    uint32_t storm_updates = 0, mismatches = 0;
+    uint16_t least = 0xFFFF, most = 0;
+    std::string colour;
+    bool storming = false;
+    // Ilsa's drain: her life points when it began and the most she had
+    // from then on.
+    int drain_start = -1, drain_end = -1;
+};
+StormWatch* g_storm = nullptr;
+
+// The platform shows each colour as the DAC's six bits widened again.
+uint32_t shown_colour(int r, int g, int b) {
+    const auto dac = [](int c) { return uint32_t(((c >> 2) * 4) | ((c >> 2) / 16)); };
+    return dac(r) << 16 | dac(g) << 8 | dac(b);
+}
+
+// Colours 0-191 of the platform's palette are the combat palette mixed as
+// the blend says (unmixed for percentage 0).
+bool shows_blend(const StormWatch& w, const PaletteBlend& b) {
+    if (w.palette.size() < 3 * 192) return false;
+    for (uint32_t i = 0; i < 192; i++) {
+        int c[3];
+        for (int k = 0; k < 3; k++) c[k] = uint8_t(w.palette[3 * i + k]);
+        if (b.percentage && i >= b.first && i < uint32_t(b.first) + b.count) {
+            const uint16_t target[3] = {b.red, b.green, b.blue};
+            for (int k = 0; k < 3; k++) c[k] = Mix_component(c[k], target[k], b.percentage);
+        }
+        if ((Display_Palette[i] & 0xFFFFFF) != shown_colour(c[0], c[1], c[2])) return false;
+    }
+    return true;
+}
+
+// The spell being cast is Ilsa's 3:number.
+bool ilsas_spell(uint16_t number) {
+    return SpellRequest.Class == 3 && SpellRequest.Number == number &&
+           SpellRequest.Caster_participant == Participant_address(Party_participants[2]);
+}
+
+// After every display update (the palette just put out).
+void watch_storm_update() {
+    StormWatch& w = *g_storm;
+    // From the first update whose blend the storm's cycle set (a first frame
+    // may run no tick).
+    if (w.storming && (w.storm_updates || Palette_blend.percentage)) {
+        w.storm_updates++;
+        const PaletteBlend& b = Palette_blend;
+        if (!shows_blend(w, b)) w.mismatches++;
+        w.least = std::min(w.least, b.percentage);
+        w.most = std::max(w.most, b.percentage);
+        w.colour = std::to_string(b.first) + "," + std::to_string(b.count) + "," + std::to_string(b.red) + "," +
+                   std::to_string(b.green) + "," + std::to_string(b.blue);
+    }
+    // Her drain raises her life points once, at its end; only the monsters'
+    // actions after hers lower them again.
+    const int life = Get_life_points(Party_participants[2].character_data);
+    if (w.drain_start < 0 && ilsas_spell(11)) w.drain_start = life;
+    if (w.drain_start >= 0) w.drain_end = std::max(w.drain_end, life);
+}
+
+void storm(Play& p) {
+    if (!debug_battle_with_ilsa(p)) return;
+    const uint32_t errors = ERROR_num_errors;
+    const CombatParticipant& ilsa = Party_participants[2];
+    StormWatch w;
+    // The watches go with the scenario, whichever way it ends.
+    struct Unhook {
+        ~Unhook() {
+            UI_refresh_hook = nullptr;
+            Sound_effect_trace = nullptr;
+            g_storm = nullptr;
+        }
+    } unhook;
+    w.palette = xld_subfile(Play::file("XLDLIBS/PALETTE0.XLD"), size_t(Palette_number) - 1);
+    if (!p.check("the combat palette in the game directory", w.palette.size() >= 3 * 192)) return;
+    p.report("untinted_before", shows_blend(w, PaletteBlend{}) ? 1 : 0);
+    if (!cast_spell(p, ilsa, 3, 5)) return;
+    TargetWatch watch;
+    watch.targets = request_targets(p, ilsa);
+    p.report("strength", Get_spell_strength(ilsa.character_data, 3, 5));
+    g_storm = &w;
+    UI_refresh_hook = &watch_storm_update;
+    // Her storm runs from its opening sound to its closing one.
+    Sound_effect_trace = [](uint16_t sample, uint16_t, uint16_t, uint16_t, uint16_t) {
+        if (sample == 261 && ilsas_spell(5)) g_storm->storming = true;
+        if (sample == 241) g_storm->storming = false;
+    };
+    if (!run_round(p, watch)) return;
+    p.report("outcome", watch.order);
+    p.report("square_order", watch.square_order);
+    p.report("storm_updates", w.storm_updates);
+    p.report("tint_mismatches", w.mismatches);
+    p.report("tint_colour", w.colour);
+    p.report("tint_least", w.least);
+    p.report("tint_most", w.most);
+    p.report("blend_after", Palette_blend.percentage);
+    p.report("untinted_after", shows_blend(w, PaletteBlend{}) ? 1 : 0);
+
+    if (!p.check("a monster left for the drain", In_combat && cast_spell(p, ilsa, 3, 11))) return;
+    TargetWatch drained;
+    uint32_t squares = 0;
+    std::memcpy(&squares, ilsa.parameters + offsetof(SpellRequestRecord, Target_squares), sizeof squares);
+    const int square = lowest_square(squares);
+    if (!p.check("a monster to drain", square >= 0 && Battlefield[square].participant)) return;
+    drained.targets = {Battlefield[square].participant};
+    const uint32_t victim = Participant_at(drained.targets[0])->character_data;
+    p.report("drain_target", who(drained.targets[0]) + ":" +
+                                 std::to_string(Get_attribute(victim, RESISTANCE_ATTRIBUTE)) + ":" +
+                                 std::to_string(Get_character_flags(victim)) + ":" +
+                                 std::to_string(Get_max_life_points(victim)));
+    p.report("drain_strength", Get_spell_strength(ilsa.character_data, 3, 11));
+    if (!run_round(p, drained)) return;
+    p.report("drain_outcome", drained.order);
+    p.report("life_max", Get_max_life_points(ilsa.character_data));
+    p.report("life_at_drain", w.drain_start);
+    p.report("life_after_drain", w.drain_end);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover},
-                          {"pillar", pillar}, {"move_vortex", move_vortex}});
+                          {"pillar", pillar}, {"move_vortex", move_vortex}, {"storm", storm}});
 }

@@ -79,6 +79,25 @@ std::vector<Target> targets(const kx_play_run::Result& r) {
     return out;
 }
 
+// What each target shows, in the square order the scenario reports: "i"
+// when its flags are 0, "r" when it resists, else max(1, factor x passed /
+// 100) points of damage; `hit` counts the damaged ones.
+std::string outcome_by_square(const kx_play_run::Result& r, const std::vector<Target>& t, int factor, int* hit) {
+    std::string want;
+    std::istringstream order(r.value("square_order"));
+    for (std::string name; order >> name;) {
+        const auto k = std::find_if(t.begin(), t.end(), [&](const Target& x) { return x.name == name; });
+        if (k == t.end()) {
+            ADD_FAILURE() << name << " is no target";
+            continue;
+        }
+        const int s = passed(r, k->resistance);
+        if (hit) *hit += k->flags && s;
+        want += name + ":" + (!k->flags ? std::string("i") : s ? std::to_string(std::max(1, s * factor / 100)) : "r") + " ";
+    }
+    return want;
+}
+
 // Ilsa casts 2:2 on the first square offered, the shaman (M0), whose
 // character flags (0x04) let the lifting beam take it: unless its
 // resistance stops her strength (the flash shows at its centre and it stays
@@ -117,14 +136,7 @@ TEST(PlaySpells, TheChainedBoltReachesEachTargetInHopOrder) {
     ASSERT_TRUE(r.ok()) << r.log();
     const auto t = targets(r);
     ASSERT_GE(t.size(), 2u) << r.log();
-    std::string want;
-    std::istringstream order(r.value("square_order"));
-    for (std::string name; order >> name;) {
-        const auto k = std::find_if(t.begin(), t.end(), [&](const Target& x) { return x.name == name; });
-        ASSERT_NE(k, t.end()) << name;
-        const int s = passed(r, k->resistance);
-        want += name + ":" + (!k->flags ? std::string("i") : s ? std::to_string(std::max(1, s * 22 / 100)) : "r") + " ";
-    }
+    const std::string want = outcome_by_square(r, t, 22, nullptr);
     EXPECT_EQ(std::count(want.begin(), want.end(), ' '), std::ptrdiff_t(t.size()));
     EXPECT_EQ(r.value("outcome"), want);
     EXPECT_EQ(r.value("new_errors"), "0");
@@ -247,6 +259,56 @@ TEST(PlaySpells, IlsaMovesAMonsterThenHerVortexKillsAShareOfThem) {
     EXPECT_NE(dead, "") << r.log();
     EXPECT_EQ(r.value("outcome"), outcome);
     EXPECT_EQ(r.value("dead"), dead);
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+
+// Ilsa casts 3:5 over the monsters of her square choice. While her storm
+// runs, every display update shows the game directory's combat palette
+// mixed towards dark red (160, 0, 0) over colours 0-191 as the game's blend
+// request of the moment says, swinging between 20 and 40 %; after the round
+// it shows the palette itself again. Each target whose flags are 0 is not
+// affected, the others take max(1, 20 x passed / 100) (her strength gets
+// past their resistance: some are hit), in square order after the one
+// storm. In the next round her life drain on a monster takes
+// max(1, M x p / 100) of its maximum M, p = max(1, 30 x passed / 100), and
+// raises her life points by as much, up to her maximum.
+TEST(PlaySpells, TheBouncingStormTintsAndHitsThenTheDrainFeedsIlsa) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "storm seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("untinted_before"), "1");
+    EXPECT_GT(std::atoi(r.value("storm_updates").c_str()), 50) << r.log();
+    EXPECT_EQ(r.value("tint_mismatches"), "0");
+    EXPECT_EQ(r.value("tint_colour"), "0,192,160,0,0") << r.log();
+    EXPECT_EQ(r.value("tint_least"), "20");
+    EXPECT_EQ(r.value("tint_most"), "40");
+    EXPECT_EQ(r.value("blend_after"), "0");
+    EXPECT_EQ(r.value("untinted_after"), "1");
+
+    const auto t = targets(r);
+    ASSERT_GE(t.size(), 1u) << r.log();
+    int hit = 0;
+    EXPECT_EQ(r.value("outcome"), outcome_by_square(r, t, 20, &hit));
+    EXPECT_GT(hit, 0) << r.log();
+
+    // "M<n>:<resistance>:<flags>:<maximum life points>"
+    std::string victim = r.value("drain_target");
+    std::replace(victim.begin(), victim.end(), ':', ' ');
+    std::istringstream in(victim);
+    std::string name;
+    int resistance = 0, flags = 0, most = 0;
+    ASSERT_TRUE(in >> name >> resistance >> flags >> most) << r.log();
+    ASSERT_NE(flags, 0);
+    const int s = std::max(0, (std::atoi(r.value("drain_strength").c_str()) + 50) / 100 - resistance);
+    ASSERT_GT(s, 0);
+    const int damage = std::max(1, most * std::max(1, s * 30 / 100) / 100);
+    EXPECT_EQ(r.value("drain_outcome"), name + ":" + std::to_string(damage) + " ");
+    const int before = std::atoi(r.value("life_at_drain").c_str()), top = std::atoi(r.value("life_max").c_str());
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(std::atoi(r.value("life_after_drain").c_str()), std::min(top, before + damage)) << r.log();
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 

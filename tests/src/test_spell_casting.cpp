@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game_state_fixture.h"
 #include "platform/gamemem.h"
@@ -17,7 +18,6 @@
 #include "src/magic_casting.h"
 #include "src/party.h"
 #include "src/prtlogic.h"
-#include "src/standins/spells.h"
 #include "support/action_chains.h"
 #include "support/ui_game.h"
 #include "tests/support/status_area_doubles.h"
@@ -61,9 +61,16 @@ using namespace party_test;
 // Items: 1 a wand, 2 a wand that is used up at 0 charges, 3 a stackable
 // scroll; each carries spell 3:5.
 enum : uint16_t { WAND = 1, USED_UP_WAND = 2, SCROLL = 3 };
-// The spell cast in these tests: a combat spell (its handler is the
-// recording stand-in) whose record costs 5 points.
+// The spell cast in these tests: a combat spell whose record costs 5
+// points. Its slot of the handler table holds a recorder while a test runs.
 constexpr uint16_t kClass = 3, kNumber = 5;
+
+// The handler calls the recorder saw: their strengths, in order.
+std::vector<uint16_t> Handler_calls;
+void record_handler(uint16_t strength) { Handler_calls.push_back(strength); }
+uint32_t& handler_slot() {
+    return Game_ToHostAs<uint32_t>(Spell_handler_table().rows[kClass])[kNumber - 1];
+}
 constexpr uint16_t OWN = 0xFFFF;
 
 class SpellCasting : public GameDir {
@@ -83,10 +90,13 @@ protected:
         DebugSwitch = 0;
         In_combat = 0;
         Make_status_area_objects();
-        Standin_spell_calls = {};
+        Handler_calls.clear();
+        saved_handler_ = handler_slot();
+        handler_slot() = Game_RoutineId(&record_handler);
         SpellRequest = SpellRequestRecord{};
     }
     void TearDown() override {
+        handler_slot() = saved_handler_;
         for (uint32_t h : handles) MEM_KillMemory(h);
         DebugSwitch = 0;
         std::memset(PartyList, 0, sizeof PartyList);
@@ -140,6 +150,7 @@ protected:
     }
 
     std::vector<uint32_t> handles;
+    uint32_t saved_handler_ = 0;
 };
 
 // The payment table: an item pays one charge and casts at 50 without points
@@ -261,8 +272,7 @@ TEST_F(SpellCasting, ExecuteSpellThroughTheInventoryTemplate) {
     EXPECT_EQ(a.sub_value, kNumber);
     EXPECT_EQ(a.default_callback, Game_RoutineId(&Execute_spell));
     EXPECT_EQ(a.action_data, 0u);
-    EXPECT_EQ(Standin_spell_calls.count, 1u);
-    EXPECT_EQ(Standin_spell_calls.calls[0].strength, 10);
+    EXPECT_EQ(Handler_calls, std::vector<uint16_t>{10});
     EXPECT_EQ(Get_spell_points(h), 2);
 
     // Records that name no handler: nothing paid, no handler called.
@@ -275,10 +285,10 @@ TEST_F(SpellCasting, ExecuteSpellThroughTheInventoryTemplate) {
         SpellRequest.Number = spell;
         EXPECT_EQ(Perform_action(Fill_inventory_cast_template(1, spell_class, spell)), 0);
         EXPECT_EQ(Get_spell_points(h), 2);
-        EXPECT_EQ(Standin_spell_calls.count, 1u);
+        EXPECT_EQ(Handler_calls.size(), 1u);
     }
     EXPECT_EQ(Execute_spell(0), 0);
-    EXPECT_EQ(Standin_spell_calls.count, 1u);
+    EXPECT_EQ(Handler_calls.size(), 1u);
     expect_clean();
 }
 
@@ -294,7 +304,7 @@ TEST_F(SpellCasting, ACastTakenByAChainIsNotPaid) {
         request(h, source, 1);
         EXPECT_EQ(Perform_action(Fill_inventory_cast_template(1, kClass, kNumber)), 0);
         EXPECT_EQ(Action_watch.count, 1u);
-        EXPECT_EQ(Standin_spell_calls.count, 0u);
+        EXPECT_TRUE(Handler_calls.empty());
         EXPECT_EQ(Get_spell_points(h), 7);
         EXPECT_EQ(Get_spell_strength(h, kClass, kNumber), 1000);
         EXPECT_EQ(packet(h, 12).charges, 3);

@@ -1192,6 +1192,13 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
              Rebuild(t, "XLDLIBS/SAMPLES2.XLD", all);
          },
          "SAMPLES2.XLD: sub-file 221"},
+        {"the storm's closing rumble missing",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             SubfileOf(t, "XLDLIBS/SAMPLES2.XLD", demo_data::kStormEndSample % 100 + 1, &all).clear();
+             Rebuild(t, "XLDLIBS/SAMPLES2.XLD", all);
+         },
+         "SAMPLES2.XLD: sub-file 241"},
         {"a weapon flying projectile type 10",
          [](Tree& t) { t.files["XLDLIBS/ITEMLIST.DAT"][40 * (demo_data::kSlingItem - 1) + 20] = 10; },
          "item 20 flies projectile type 10, beyond 9"},

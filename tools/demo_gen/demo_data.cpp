@@ -2826,6 +2826,7 @@ void Build_demo_tree(Tree* out) {
     Add_sparks_orbs_spell_samples(effect_samples);
     for (const uint16_t n : kBeamHaloOrbSamples) effect_samples[n] = Beam_halo_orb_sample(n);
     for (const uint16_t n : kCoverPillarSpellSamples) effect_samples[n] = Sample(n);
+    Add_storm_spell_samples(effect_samples);
     t.files[x + "SAMPLES2.XLD"] = NumberedLibrary(effect_samples, 2);
     t.files[x + "MAPDATA3.XLD"] = NumberedLibrary(
         {{kFirstMap, FirstMap()}, {kClearingMap, ClearingMap()}, {kDungeonMap, DungeonMap()}}, 3);

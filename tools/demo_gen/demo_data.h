@@ -600,6 +600,15 @@ Bytes Trap_spell_sample(uint16_t n);
 // Puts them into COMGFX0's list (sub-file n at n - 1) and SAMPLES2's map.
 void Add_trap_spell_graphics(std::vector<Bytes>& comgfx);
 void Add_trap_spell_samples(std::map<uint16_t, Bytes>& samples);
+// The bouncing storm (3/5, demo_spell_art_storm.cpp): it loads COMGFX0 43,
+// 21 and 54 and plays 261, 235 and 241 (SAMPLES2); the two samples that no
+// other effect brings are its own.
+inline constexpr uint16_t kStormSpellGraphics[] = {kDissolveGraphics, kOrbGraphics, kBurstGraphics};
+inline constexpr uint16_t kStormStartSample = 261, kStormEndSample = 241;
+inline constexpr uint16_t kStormSpellSamples[] = {kStormStartSample, 235, kStormEndSample};
+Bytes Storm_spell_sample(uint16_t n);
+// Puts 261 and 241 into SAMPLES2's map.
+void Add_storm_spell_samples(std::map<uint16_t, Bytes>& samples);
 // Adds COMGFX0 and TRANSTB0 to a tree whose PALETTE0.XLD is in place.
 void Add_combat_view_files(Tree& t);
 
