@@ -22,6 +22,7 @@
 #include "spells/spell_frame.h"
 #include "spells/spiralling_sparks_spell.h"
 #include "spells/square_effect_spells.h"
+#include "spells/travelling_column.h"
 #include "spells/vortex.h"
 #include "spells/widening_pillar.h"
 #include "src/standins/spells.h"

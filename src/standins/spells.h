@@ -34,7 +34,6 @@ extern StandinSpellCalls Standin_spell_calls;
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).
 #define STANDIN_SPELL_SEQUENCES(X) \
-    X(Spell_3_4_on_collected) \
     X(Spell_3_5_on_collected) \
     X(Spell_3_6_on_collected)
 

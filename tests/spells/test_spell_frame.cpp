@@ -345,8 +345,12 @@ TEST_F(SpellFrame, EverySquareOfTheFieldAndTheCollectingCap) {
     fresh();
     aim(a, WHOLE_FIELD_MASK, TARGET_KIND_EVERY_SQUARE);
     std::fill(std::begin(Spell_target_list), std::end(Spell_target_list), 0xDEADBEEFu);
-    cast(3, 4, 60);
-    EXPECT_EQ(noted_calls(), (std::vector<Call>{{"Spell_3_4_on_collected", 0, 0, 0, 60, 24}}));
+    static std::vector<Call> sequences;
+    sequences.clear();
+    Cast_on_collected_targets(60, [](uint16_t strength) {
+        sequences.push_back({"sequence", 0, 0, 0, strength, Spell_target_count});
+    });
+    EXPECT_EQ(sequences, (std::vector<Call>{{"sequence", 0, 0, 0, 60, 24}}));
     EXPECT_EQ(Spell_targets.count, 24);
     EXPECT_EQ(std::vector<uint32_t>(std::begin(Spell_target_list), std::end(Spell_target_list)),
               std::vector<uint32_t>(on_square.begin(), on_square.begin() + 24));

@@ -1,0 +1,371 @@
+// The travelling column (class 3 spell 4), the whirling columns (class 3
+// spell 6) and the disintegrating kill (class 3 spell 14) on the spell
+// sandbox.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "spells/spell_frame.h"
+#include "spells/spell_handlers.h"
+#include "src/combat/behaviours.h"
+#include "src/combat/combat_view.h"
+#include "src/combat/effect_builders.h"
+#include "src/combat/effect_emitters.h"
+#include "src/combat/comshow.h"
+#include "src/game.h"
+#include "src/magic_targets.h"
+#include "tests/spells/watched_sandbox.h"
+
+namespace {
+
+using namespace spell_sandbox;
+using combat_test::attribute_at;
+
+class Columns : public WatchedSandbox {
+protected:
+    void TearDown() override {
+        on_frame = nullptr;
+        if (hits_shown_) std::memcpy(CombatShowEventTable, shows_, sizeof shows_);
+        WatchedSandbox::TearDown();
+    }
+    // The sandbox's shows only note their calls; here a hit shows for this
+    // many ticks, as the game's splash does, and the spell waits for it.
+    void show_hits_for(int32_t ticks) {
+        std::memcpy(shows_, CombatShowEventTable, sizeof shows_);
+        hits_shown_ = true;
+        hit_ticks_ = ticks;
+        for (auto& row : CombatShowEventTable) row[SHOW_HIT] = [](uint32_t, uint32_t) { Wait_combat_ticks(hit_ticks_); };
+    }
+    void watch() override {
+        if (on_frame) on_frame();
+    }
+    std::function<void()> on_frame;
+
+    // A monster the spells reach, with this resistance.
+    static Record target(uint16_t life = 200, uint16_t resistance = 0) {
+        return beast(life).u16(attribute_at(6), resistance);
+    }
+    // The Random_in_range calls with these bounds.
+    static int ranges(int32_t a, int32_t b) {
+        return int(std::count_if(Recorded_draws.ranges.begin(), Recorded_draws.ranges.end(),
+                                 [&](const RangeCall& r) { return r.kind == 1 && r.a == a && r.b == b; }));
+    }
+    // The loads of combat graphics n so far, and the handle of the last.
+    static int loads(uint16_t n) {
+        return int(std::count_if(Recorded_loads.begin(), Recorded_loads.end(), [&](const LoadCall& l) {
+            return l.file_type == EFFECT_GRAPHICS_FILE_TYPE && l.subfile == n;
+        }));
+    }
+    static uint32_t loaded(uint16_t n) {
+        uint32_t handle = 0;
+        for (const LoadCall& l : Recorded_loads)
+            if (l.file_type == EFFECT_GRAPHICS_FILE_TYPE && l.subfile == n) handle = l.handle;
+        return handle;
+    }
+    // The COMOBs in use that show the handle in the draw mode.
+    static std::vector<uint32_t> showing(uint32_t graphics, uint16_t mode) {
+        std::vector<uint32_t> out;
+        for (uint32_t c : Alive_comobs())
+            if (graphics && COMOB_at(c)->Graphics == graphics && COMOB_at(c)->Draw_mode == mode) out.push_back(c);
+        return out;
+    }
+    static const COMOB* first_showing(uint32_t graphics, uint16_t mode) {
+        const auto all = showing(graphics, mode);
+        return all.empty() ? nullptr : COMOB_at(all.front());
+    }
+    struct Point {
+        int32_t x, y, z;
+    };
+    static Point centre(const CombatParticipant& p) {
+        Point c;
+        Get_participant_centre(at(p), &c.x, &c.y, &c.z);
+        return c;
+    }
+    // The record a COMOB had taken is taken again by a stranger (the
+    // records before it taken and given back on the way): its address.
+    static uint32_t retake(uint32_t record) {
+        std::vector<uint32_t> taken;
+        uint32_t c = 0;
+        while ((c = Add_COMOB()) && c != record) taken.push_back(c);
+        for (uint32_t t : taken) Delete_COMOB(t);
+        return c;
+    }
+    static inline int32_t hit_ticks_ = 0;
+    ShowEventHandler* shows_[DISPLAY_KIND_COUNT][SHOW_EVENT_COUNT] = {};
+    bool hits_shown_ = false;
+
+    std::vector<uint16_t> samples() const {
+        std::vector<uint16_t> out;
+        for (const SoundCall& s : Recorded_sounds)
+            if (s.sample != 268) out.push_back(s.sample);  // the hits' own
+        return out;
+    }
+};
+
+// ---- Travelling column ------------------------------------------------------------------------
+
+// Strength 1, 5, 6 and 100 (no resistance: all of it gets through): a
+// column 81, 89, 90 and 260 percent wide, 175 high, with a head of 97,
+// 106, 108 and 312 and halos 120, 80 and 40 points larger just behind it
+// through three tables; damage 1, 1, 2 and 36. Sound 239 first, 235 at the
+// strike; the flash on the base runs its 8 ticks to 50 percent light blue
+// and back; nothing of the spell is left and every load is given back.
+struct ColumnCase {
+    uint16_t strength;
+    uint16_t width, head;
+    uint32_t damage;
+};
+class ColumnStrength : public Columns, public testing::WithParamInterface<ColumnCase> {};
+TEST_P(ColumnStrength, WidthHeadHalosAndDamage) {
+    const ColumnCase k = GetParam();
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    const std::vector<uint32_t> before = Alive_comobs();
+    std::vector<COMOB> base, head, halos;
+    on_frame = [&] {
+        if (!base.empty()) return;
+        for (uint32_t c : showing(loaded(55), 7)) base.push_back(*COMOB_at(c));
+        for (uint32_t c : showing(loaded(36), 0)) head.push_back(*COMOB_at(c));
+        for (uint32_t c : showing(loaded(36), 3)) halos.push_back(*COMOB_at(c));
+    };
+    seed(5);
+    cast(&Cast_spell_3_4, k.strength, *caster_, square_bit(wolf), 3, 4, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(base.size(), 1u);
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_EQ(base[0].Size_X, k.width);
+    EXPECT_EQ(base[0].Size_Y, 175);
+    EXPECT_EQ(base[0].Hotspot_Y, 100);
+    EXPECT_EQ(head[0].Size_X, k.head);
+    EXPECT_EQ(head[0].Size_Y, k.head);
+    ASSERT_EQ(halos.size(), 3u);
+    std::set<uint32_t> tables;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(halos[size_t(i)].Size_X, k.head + 120 - 40 * i);
+        EXPECT_EQ(halos[size_t(i)].Z - head[0].Z, 3 + 2 * i);
+        tables.insert(halos[size_t(i)].Colour_table);
+    }
+    EXPECT_EQ(tables.size(), 3u);
+    EXPECT_EQ(Effects_of("damage").at(0).args, (std::vector<uint32_t>{at(wolf), k.damage}));
+    EXPECT_EQ(samples(), (std::vector<uint16_t>{239, 235}));
+    std::vector<uint32_t> flash;
+    for (const EffectCall& e : Effects_of("palette")) {
+        if (e.args[5])
+            EXPECT_EQ((std::vector<uint32_t>(e.args.begin(), e.args.begin() + 5)),
+                      (std::vector<uint32_t>{0, 192, 160, 160, 255}));
+        flash.push_back(e.args[5]);
+    }
+    EXPECT_EQ(flash, (std::vector<uint32_t>{0, 12, 25, 37, 50, 37, 25, 12, 0}));
+    settle();
+    EXPECT_EQ(Alive_comobs(), before);
+    EXPECT_TRUE(Game_errors().empty());
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(Strengths, ColumnStrength,
+                         testing::Values(ColumnCase{1, 81, 97, 1}, ColumnCase{5, 89, 106, 1},
+                                         ColumnCase{6, 90, 108, 2}, ColumnCase{100, 260, 312, 36}));
+
+// The first frames show the column at the left edge and the first
+// target's depth, less 16000 for a party member; from the first tick on it
+// stands at the target's depth (the ticks of a frame run after it shows).
+struct StartCase {
+    bool party;
+    int32_t offset;
+};
+class ColumnStart : public Columns, public testing::WithParamInterface<StartCase> {};
+TEST_P(ColumnStart, TheFirstFrameAtTheStartDepth) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    auto& bea = party_at(2, caster(), 4, 4);
+    const CombatParticipant& first = GetParam().party ? bea : wolf;
+    const Point c = centre(first);
+    std::vector<COMOB> bases, heads;
+    on_frame = [&] {
+        if (bases.size() == 3) return;
+        if (const COMOB* b = first_showing(loaded(55), 7)) bases.push_back(*b);
+        if (const COMOB* h = first_showing(loaded(36), 0)) heads.push_back(*h);
+    };
+    Script_ticks({0, 1, 1});
+    cast(&Cast_spell_3_4, 50, *caster_, square_bit(first), 3, 4, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(bases.size(), 3u);
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(bases[0].X, -19200);
+    EXPECT_EQ(bases[0].Y, 0);
+    EXPECT_EQ(bases[0].Z, c.z + GetParam().offset);
+    EXPECT_EQ(heads[0].X, -19200);
+    EXPECT_EQ(heads[0].Y, 16000);
+    EXPECT_EQ(heads[0].Z, c.z + GetParam().offset);
+    // The second frame ran the first tick; it shows after it.
+    EXPECT_EQ(bases[1].Z, bases[0].Z);
+    EXPECT_EQ(bases[2].Z, c.z);
+    EXPECT_EQ(heads[2].Z, c.z);
+    EXPECT_EQ(heads[2].X, bases[2].X);
+}
+INSTANTIATE_TEST_SUITE_P(FirstTargets, ColumnStart, testing::Values(StartCase{false, 0}, StartCase{true, -16000}));
+
+// The first leg runs along X only, from the left edge at the target's own
+// height and depth, (X + 19200) / 300 steps: at one tick a frame it takes
+// that many frames, the base stepping by the leg's step each, and the
+// strike stands where the leg ended, at the target's Y and Z.
+TEST_F(Columns, TheFirstLegRunsAlongXOnly) {
+    auto& wolf = shown_monster(1, target(), 4, 1, 7);
+    const Point c = centre(wolf);
+    int32_t dx, dy, dz;
+    const int32_t steps = Get_movement_vector(-19200, c.y, c.z, c.x, c.y, c.z, &dx, &dy, &dz, 300);
+    ASSERT_EQ(steps, (c.x + 19200) / 300);
+    std::vector<int32_t> xs;
+    std::vector<COMOB> strikes;
+    on_frame = [&] {
+        if (!Effects_of("damage").empty()) return;
+        if (const COMOB* b = first_showing(loaded(55), 7)) xs.push_back(b->X);
+    };
+    // The strike is drawn in the first frame of the damage display.
+    const auto watch_strike = [&] {
+        if (strikes.empty())
+            if (const COMOB* s = first_showing(loaded(33), 8)) strikes.push_back(*s);
+    };
+    on_frame = [&, f = on_frame] {
+        f();
+        watch_strike();
+    };
+    show_hits_for(4);
+    Script_ticks({SPELL_TICKS_100(1)});
+    cast(&Cast_spell_3_4, 50, *caster_, square_bit(wolf), 3, 4, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(Effects_of("damage").size(), 1u);
+    EXPECT_EQ(Effects_of("damage")[0].frame, uint32_t(steps));
+    ASSERT_EQ(xs.size(), size_t(steps));
+    for (int32_t k = 0; k < steps; k++) EXPECT_EQ(xs[size_t(k)], -19200 + k * dx) << k;
+    ASSERT_EQ(strikes.size(), 1u);
+    EXPECT_EQ(strikes[0].X, -19200 + steps * dx);
+    EXPECT_EQ(strikes[0].Y, c.y);
+    EXPECT_EQ(strikes[0].Z, c.z);
+}
+
+// At 3 ticks a frame the column moves three steps a frame and leaves 3
+// ground effects and 12 sparks behind it per frame.
+TEST_F(Columns, ThreeTicksAFrameMoveThreeStepsWithTheirDustAndSparks) {
+    auto& wolf = shown_monster(1, target(), 5, 1, 7);
+    const Point c = centre(wolf);
+    int32_t dx, dy, dz;
+    const int32_t steps = Get_movement_vector(-19200, c.y, c.z, c.x, c.y, c.z, &dx, &dy, &dz, 300);
+    struct Seen {
+        int32_t x;
+        int dust, sparks;
+    };
+    std::vector<Seen> seen;
+    on_frame = [&] {
+        if (!Effects_of("damage").empty()) return;
+        if (const COMOB* b = first_showing(loaded(55), 7)) seen.push_back({b->X, loads(37), ranges(40, 60)});
+    };
+    Script_ticks({SPELL_TICKS_100(3)});
+    cast(&Cast_spell_3_4, 50, *caster_, square_bit(wolf), 3, 4, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(seen.size(), size_t((steps + 2) / 3));
+    for (size_t k = 1; k < seen.size(); k++) {
+        EXPECT_EQ(seen[k].x - seen[k - 1].x, 3 * dx) << k;
+        EXPECT_EQ(seen[k].dust - seen[k - 1].dust, 3) << k;
+        EXPECT_EQ(seen[k].sparks - seen[k - 1].sparks, 12) << k;
+    }
+}
+
+// Two targets with the same centre: the second leg has no step, so the
+// second strike follows the first without a frame between them (the
+// sandbox's hits show nothing: only the column could run frames).
+TEST_F(Columns, TwoTargetsAtOneCentreAreStruckInOneFrame) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    auto& boar = shown_monster(2, target(), 4, 1, 7);
+    COMOB& w = *COMOB_at(wolf.comob);
+    COMOB& b = *COMOB_at(boar.comob);
+    b.X = w.X, b.Y = w.Y, b.Z = w.Z;
+    ASSERT_EQ(centre(wolf).x, centre(boar).x);
+    cast(&Cast_spell_3_4, 50, *caster_, square_bit(wolf) | square_bit(boar), 3, 4, TARGET_KIND_OCCUPIED);
+    const auto hits = Effects_of("damage");
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].args[0], at(wolf));
+    EXPECT_EQ(hits[1].args[0], at(boar));
+    EXPECT_GT(hits[0].frame, 0u);
+    EXPECT_EQ(hits[1].frame, hits[0].frame);
+    EXPECT_EQ(samples(), (std::vector<uint16_t>{239, 235, 235}));
+}
+
+// Every target resisting: the column still travels to each, the closing
+// runs, but no strike, flash, sound 235 or damage.
+TEST_F(Columns, ResistedTargetsAreVisitedButNotStruck) {
+    auto& wolf = shown_monster(1, target(200, 100), 1, 1, 7);
+    auto& boar = shown_monster(2, target(200, 100), 4, 2, 7);
+    const std::vector<uint32_t> before = Alive_comobs();
+    const Point second = centre(boar);
+    int32_t last_x = 0;
+    int strikes = 0;
+    on_frame = [&] {
+        if (const COMOB* b = first_showing(loaded(55), 7)) last_x = b->X;
+        strikes += !showing(loaded(33), 8).empty();
+    };
+    Script_ticks({SPELL_TICKS_100(1), SPELL_TICKS_100(1)});
+    cast(&Cast_spell_3_4, 60, *caster_, square_bit(wolf) | square_bit(boar), 3, 4, TARGET_KIND_OCCUPIED);
+    EXPECT_LT(std::abs(last_x - second.x), 300);
+    EXPECT_EQ(strikes, 0);
+    EXPECT_TRUE(Effects_of("damage").empty());
+    EXPECT_TRUE(Effects_of("palette").empty());
+    EXPECT_EQ(samples(), std::vector<uint16_t>{239});
+    settle();
+    EXPECT_EQ(Alive_comobs(), before);
+    EXPECT_EQ(End_battle(), "");
+}
+
+// A strike that has shrunk away during the damage display, its record then
+// taken by another COMOB, is not deleted again: the stranger stays.
+TEST_F(Columns, AStrikeGoneBeforeItsEndIsNotDeletedAgain) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    uint32_t strike = 0, stranger = 0;
+    on_frame = [&] {
+        if (!strike)
+            if (const auto s = showing(loaded(33), 8); !s.empty()) strike = s.front();
+        if (strike && !stranger && !(COMOB_at(strike)->Flags & COMOB_IN_USE)) stranger = retake(strike);
+    };
+    show_hits_for(20);
+    Script_ticks({SPELL_TICKS_100(1)});
+    cast(&Cast_spell_3_4, 50, *caster_, square_bit(wolf), 3, 4, TARGET_KIND_OCCUPIED);
+    ASSERT_NE(strike, 0u);
+    ASSERT_EQ(stranger, strike);
+    EXPECT_TRUE(COMOB_at(stranger)->Flags & COMOB_IN_USE);
+    Delete_COMOB(stranger);
+}
+
+// A pool that refuses the head, the base, the strike or one of its two
+// behaviours ends the spell at once: the error entry dropped, nothing of it
+// left in the scene, every load and table given back, no damage after the
+// refusal. A halo the pool refuses is left out (the others show in the
+// frames of the closing). The target stands at the left edge: the column
+// reaches it without a step, so no frame runs before the strike.
+struct ColumnFault {
+    ComobPoolCall call;
+    int n;
+    bool hit;
+    size_t halos;
+};
+class ColumnFaults : public Columns, public testing::WithParamInterface<ColumnFault> {};
+TEST_P(ColumnFaults, ARefusalEndsTheSpellCleanly) {
+    const ColumnFault k = GetParam();
+    auto& wolf = shown_monster(1, target(), 0, 1, 7);
+    COMOB_at(wolf.comob)->X = -19200;
+    const std::vector<uint32_t> before = Alive_comobs();
+    size_t halos = 0;
+    Fail_pool_call(k.call, k.n);
+    on_frame = [&] { halos = std::max(halos, showing(loaded(36), 3).size()); };
+    cast(&Cast_spell_3_4, 50, *caster_, square_bit(wolf), 3, 4, TARGET_KIND_OCCUPIED);
+    EXPECT_EQ(Effects_of("damage").size(), k.hit ? 1u : 0u);
+    EXPECT_EQ(halos, k.halos);
+    EXPECT_TRUE(Game_errors().empty());
+    settle();
+    EXPECT_EQ(Alive_comobs(), before);
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ColumnFaults,
+    testing::Values(ColumnFault{COMOB_CALL_ADD, 1, false, 0}, ColumnFault{COMOB_CALL_DUPLICATE, 2, true, 2},
+                    ColumnFault{COMOB_CALL_ADD, 5, false, 0}, ColumnFault{COMOB_CALL_ADD, 6, false, 0},
+                    ColumnFault{COMOB_CALL_ADD_BEHAVIOUR, 1, false, 0},
+                    ColumnFault{COMOB_CALL_ADD_BEHAVIOUR, 2, false, 0}));
+
+}  // namespace
