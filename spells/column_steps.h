@@ -61,11 +61,31 @@ inline uint32_t Add_column_piece(int32_t x, int32_t y, int32_t z, uint16_t mode,
     return comob;
 }
 
+// A copy of the head, larger by `growth` points, drawn through the table;
+// 0 when the pool refuses the copy (its entry dropped). The copy takes a
+// load of its own of each handle the head owns.
+inline uint32_t Add_column_halo(uint32_t head, uint16_t growth, uint32_t table) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t halo = Duplicate_COMOB(head);
+    if (!halo) {
+        Drop_errors_since(depth);
+        return 0;
+    }
+    COMOB& h = *COMOB_at(halo);
+    h.Size_X = uint16_t(h.Size_X + growth);
+    h.Size_Y = uint16_t(h.Size_Y + growth);
+    h.Draw_mode = 3;
+    h.Colour_table = table;
+    h.Colour_table_offset = 0;
+    return halo;
+}
+
 // The strike on a target at (x, y, z): graphics 33 as tall as the target's
 // rectangle x 150 / 16000 percent, narrowing fast and shortening slowly
-// until it deletes itself. `owned`: the strike frees the handle with
-// itself. 0 after error 12 or 14 (left on the stack; a strike without its
-// behaviour is deleted again, its handle freed with it when it owns it).
+// until it deletes itself. `owned`: the handle is the strike's from the
+// call on, freed with it (or at once when no strike comes of it). 0 after
+// error 12 or 14 (left on the stack; a strike without its behaviour is
+// deleted again).
 inline uint32_t Add_column_strike(uint32_t participant, int32_t x, int32_t y, int32_t z, uint32_t graphics,
                                   bool owned) {
     int32_t left, top, right, bottom;
@@ -73,7 +93,10 @@ inline uint32_t Add_column_strike(uint32_t participant, int32_t x, int32_t y, in
     const uint16_t size =
         uint16_t(Scale_32(Scene_sub(top, bottom), COLUMN_STRIKE_HEIGHT_FACTOR, COLUMN_STRIKE_HEIGHT_DIVISOR));
     const uint32_t strike = Add_column_piece(x, y, z, 8, 50, size, size, graphics);
-    if (!strike) return 0;
+    if (!strike) {
+        if (owned) MEM_FreeMemory(graphics);
+        return 0;
+    }
     COMOB& c = *COMOB_at(strike);
     c.Lifetime = COLUMN_STRIKE_LIFETIME;
     if (owned) c.Owned |= OWNED_GRAPHICS;

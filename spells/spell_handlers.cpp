@@ -24,6 +24,7 @@
 #include "spells/square_effect_spells.h"
 #include "spells/travelling_column.h"
 #include "spells/vortex.h"
+#include "spells/whirling_columns.h"
 #include "spells/widening_pillar.h"
 #include "src/standins/spells.h"
 

@@ -76,25 +76,15 @@ Point centre_of(uint32_t participant) {
 bool build(Column& c, uint16_t strength, int32_t z) {
     const int32_t width = Interpolate_percent(strength, 80, 260);
     const uint16_t head_size = uint16_t(width * 120 / 100);
-    const uint16_t depth = ERROR_num_errors;
     const uint32_t head = Add_column_piece(SCENE_LEFT, HEAD_Y, z, 0, 50, head_size, head_size, c.head_graphics);
     if (!head) return false;
     c.head = Make_COMOB_ref(head);
     for (int i = 0; i < HALOS; i++) {
         if (!c.tables[i]) continue;  // no table, no halo
-        const uint32_t halo = Duplicate_COMOB(head);
-        if (!halo) {
-            Drop_errors_since(depth);
-            continue;
+        if (const uint32_t halo = Add_column_halo(head, HALO_GROWTH[i], c.tables[i])) {
+            COMOB_at(halo)->Z = Scene_add(COMOB_at(halo)->Z, HALO_DEPTH[i]);
+            c.halos[i] = Make_COMOB_ref(halo);
         }
-        COMOB& h = *COMOB_at(halo);
-        h.Size_X = uint16_t(h.Size_X + HALO_GROWTH[i]);
-        h.Size_Y = uint16_t(h.Size_Y + HALO_GROWTH[i]);
-        h.Z = Scene_add(h.Z, HALO_DEPTH[i]);
-        h.Draw_mode = 3;
-        h.Colour_table = c.tables[i];
-        h.Colour_table_offset = 0;
-        c.halos[i] = Make_COMOB_ref(halo);
     }
     const uint32_t base = Add_column_piece(SCENE_LEFT, 0, z, 7, 100, uint16_t(width), BASE_SIZE_Y, c.base_graphics);
     if (!base) return false;

@@ -19,6 +19,7 @@
 #include "src/game.h"
 #include "src/magic_targets.h"
 #include "tests/spells/watched_sandbox.h"
+#include "zk/mem.h"
 
 namespace {
 
@@ -27,7 +28,12 @@ using combat_test::attribute_at;
 
 class Columns : public WatchedSandbox {
 protected:
+    void SetUp() override {
+        WatchedSandbox::SetUp();
+        detail_ = Combat_detail_level;
+    }
     void TearDown() override {
+        Combat_detail_level = detail_;
         on_frame = nullptr;
         if (hits_shown_) std::memcpy(CombatShowEventTable, shows_, sizeof shows_);
         WatchedSandbox::TearDown();
@@ -97,6 +103,7 @@ protected:
     static inline int32_t hit_ticks_ = 0;
     ShowEventHandler* shows_[DISPLAY_KIND_COUNT][SHOW_EVENT_COUNT] = {};
     bool hits_shown_ = false;
+    uint16_t detail_ = 3;
 
     std::vector<uint16_t> samples() const {
         std::vector<uint16_t> out;
@@ -367,5 +374,237 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnFault{COMOB_CALL_ADD, 5, false, 0}, ColumnFault{COMOB_CALL_ADD, 6, false, 0},
                     ColumnFault{COMOB_CALL_ADD_BEHAVIOUR, 1, false, 0},
                     ColumnFault{COMOB_CALL_ADD_BEHAVIOUR, 2, false, 0}));
+
+// ---- Whirling columns -------------------------------------------------------------------------
+
+// Strength 1, 4, 5, 50 and 100 (all of it gets through): 2, 2, 2, 4 and 6
+// columns 50, 52, 52, 75 and 100 percent wide, 175 high, each with a head
+// of 60, 62, 62, 90 and 120 and two halos 120 and 80 larger (detail 5), and
+// as many loads of graphics 55 and three times as many of 36 while they
+// stand; damage 1, 1, 2, 20 and 40. Afterwards only the hidden flash host is
+// left and every load of the columns, heads and halos is given back.
+struct WhirlCase {
+    uint16_t strength;
+    size_t columns;
+    uint16_t width, head;
+    uint32_t damage;
+};
+class WhirlStrength : public Columns, public testing::WithParamInterface<WhirlCase> {};
+TEST_P(WhirlStrength, ColumnsHeadsHalosAndDamage) {
+    const WhirlCase k = GetParam();
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    std::vector<uint32_t> before = Alive_comobs();
+    Combat_detail_level = 5;
+    std::vector<COMOB> columns, heads, halos;
+    int column_loads = 0, head_loads = 0;
+    on_frame = [&] {
+        if (!columns.empty()) return;
+        for (uint32_t c : showing(loaded(55), 8)) columns.push_back(*COMOB_at(c));
+        for (uint32_t c : showing(loaded(36), 0)) heads.push_back(*COMOB_at(c));
+        for (uint32_t c : showing(loaded(36), 3)) halos.push_back(*COMOB_at(c));
+        column_loads = Game_ToHostAs<MemoryHandle>(loaded(55))->loads;
+        head_loads = Game_ToHostAs<MemoryHandle>(loaded(36))->loads;
+    };
+    seed(8);
+    cast(&Cast_spell_3_6, k.strength, *caster_, square_bit(wolf), 3, 6, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(columns.size(), k.columns);
+    for (const COMOB& c : columns) {
+        EXPECT_EQ(c.Size_X, k.width);
+        EXPECT_EQ(c.Size_Y, 175);
+        EXPECT_TRUE(c.Owned & OWNED_GRAPHICS);
+    }
+    ASSERT_EQ(heads.size(), k.columns);
+    for (const COMOB& h : heads) EXPECT_EQ(h.Size_X, k.head);
+    ASSERT_EQ(halos.size(), 2 * k.columns);
+    std::multiset<uint16_t> sizes;
+    for (const COMOB& h : halos) sizes.insert(h.Size_X);
+    EXPECT_EQ(sizes.count(uint16_t(k.head + 120)), k.columns);
+    EXPECT_EQ(sizes.count(uint16_t(k.head + 80)), k.columns);
+    EXPECT_EQ(column_loads, int(k.columns));
+    EXPECT_EQ(head_loads, int(3 * k.columns));
+    EXPECT_EQ(Effects_of("damage").at(0).args, (std::vector<uint32_t>{at(wolf), k.damage}));
+    EXPECT_EQ(samples(), (std::vector<uint16_t>{239, 235}));
+    // The heads' and halos' loads are all given back; once the dust and the
+    // sparks have run out the host, hidden, is all that is left.
+    EXPECT_EQ(MEM_GetBlockSize(loaded(36)), 0u);
+    EXPECT_EQ(MEM_GetBlockSize(loaded(55)), 0u);
+    settle();
+    const std::vector<uint32_t> after = Alive_comobs();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (uint32_t c : after)
+        if (std::find(before.begin(), before.end(), c) == before.end())
+            EXPECT_TRUE(COMOB_at(c)->Flags & COMOB_HIDDEN);
+    EXPECT_TRUE(Game_errors().empty());
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(Strengths, WhirlStrength,
+                         testing::Values(WhirlCase{1, 2, 50, 60, 1}, WhirlCase{4, 2, 52, 62, 1},
+                                         WhirlCase{5, 2, 52, 62, 2}, WhirlCase{50, 4, 75, 90, 20},
+                                         WhirlCase{100, 6, 100, 120, 40}));
+
+// What each detail level builds per column: 1 the column alone, 2 a head,
+// 3 dust, 4 sparks, 5 two halos; the strikes and damage are the same at
+// every level.
+struct DetailCase {
+    uint16_t detail;
+    size_t heads, dust, sparks, halos;
+};
+class WhirlDetail : public Columns, public testing::WithParamInterface<DetailCase> {};
+TEST_P(WhirlDetail, EachLevelBuildsItsObjects) {
+    const DetailCase k = GetParam();
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    Combat_detail_level = k.detail;
+    const auto count = [](BehaviourHandler* h) {
+        return size_t(std::count_if(std::begin(Behaviour_pool), std::end(Behaviour_pool),
+                                    [&](const Behaviour& b) { return b.COMOB && b.Handler == Game_RoutineId(h); }));
+    };
+    size_t columns = 0, heads = 0, halos = 0, dust = 0, sparks = 0;
+    on_frame = [&] {
+        if (columns) return;
+        columns = showing(loaded(55), 8).size();
+        heads = showing(loaded(36), 0).size();
+        halos = showing(loaded(36), 3).size();
+        dust = count(&Behave_emit_ground_effects);
+        sparks = count(&Behave_emit_sparks);
+    };
+    cast(&Cast_spell_3_6, 50, *caster_, square_bit(wolf), 3, 6, TARGET_KIND_OCCUPIED);
+    EXPECT_EQ(columns, 4u);
+    EXPECT_EQ(heads, 4 * k.heads);
+    EXPECT_EQ(dust, 4 * k.dust);
+    EXPECT_EQ(sparks, 4 * k.sparks);
+    EXPECT_EQ(halos, 4 * k.halos);
+    EXPECT_EQ(Effects_of("damage").at(0).args, (std::vector<uint32_t>{at(wolf), 20}));
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(Levels, WhirlDetail,
+                         testing::Values(DetailCase{1, 0, 0, 0, 0}, DetailCase{2, 1, 0, 0, 0},
+                                         DetailCase{3, 1, 1, 0, 0}, DetailCase{4, 1, 1, 1, 0},
+                                         DetailCase{5, 1, 1, 1, 2}));
+
+// The columns stand at (0, 0, Z0) before their first tick, Z0 0 for a
+// monster first and -11000 for a party member; each draws its X sway's
+// amplitude and growth, then its depth sway's, and starts at phase 90 k / n
+// in X and 23 later in depth.
+struct WhirlStartCase {
+    bool party;
+    int32_t z0;
+};
+class WhirlStart : public Columns, public testing::WithParamInterface<WhirlStartCase> {};
+TEST_P(WhirlStart, TheColumnsStartSpreadOverTheLoop) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    auto& bea = party_at(2, caster(), 4, 4);
+    const CombatParticipant& first = GetParam().party ? bea : wolf;
+    Combat_detail_level = 1;
+    std::vector<COMOB> columns;
+    std::vector<OscillateThenDeleteState> sways;
+    on_frame = [&] {
+        if (!columns.empty()) return;
+        for (uint32_t c : showing(loaded(55), 8)) columns.push_back(*COMOB_at(c));
+        for (const Behaviour& b : Behaviour_pool)
+            if (b.COMOB && b.Handler == Game_RoutineId(&Behave_oscillate_then_delete))
+                sways.push_back(*Behaviour_state<OscillateThenDeleteState>(Game_ToGame(&b)));
+    };
+    seed(3);
+    Script_ticks({0});
+    cast(&Cast_spell_3_6, 50, *caster_, square_bit(first), 3, 6, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(columns.size(), 4u);
+    for (const COMOB& c : columns) EXPECT_EQ(std::vector<int32_t>({c.X, c.Y, c.Z}), std::vector<int32_t>({0, 0, GetParam().z0}));
+    std::vector<RangeCall> drawn;
+    for (const RangeCall& r : Recorded_draws.ranges)
+        if (r.kind == 1 && (r.a == 25 || r.a == 15) && r.b == 75) drawn.push_back(r);
+    ASSERT_EQ(drawn.size(), 16u);
+    ASSERT_EQ(sways.size(), 8u);
+    for (size_t i = 0; i < 8; i++) {
+        EXPECT_EQ(drawn[2 * i].a, 25);
+        EXPECT_EQ(sways[i].Wave.Amplitude, 100 * drawn[2 * i].result);
+        EXPECT_EQ(sways[i].Amplitude_change, drawn[2 * i + 1].result);
+        EXPECT_EQ(sways[i].End_amplitude, 19200);
+        EXPECT_EQ(sways[i].Wave.Period, 90);
+        EXPECT_EQ(sways[i].Wave.Property, i % 2 ? 2 : 0);
+        EXPECT_EQ(sways[i].Wave.Step, 90 * (i / 2) / 4 + (i % 2 ? 23 : 0));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(FirstTargets, WhirlStart,
+                         testing::Values(WhirlStartCase{false, 0}, WhirlStartCase{true, -11000}));
+
+// Every target resisting: the columns, sound 239 and the closing still run,
+// without a strike, flash, sound 235 or damage.
+TEST_F(Columns, ResistedTargetsAreNotStruckByTheWhirl) {
+    auto& wolf = shown_monster(1, target(200, 100), 1, 1, 7);
+    auto& boar = shown_monster(2, target(200, 100), 4, 2, 7);
+    size_t columns = 0;
+    on_frame = [&] { columns = std::max(columns, showing(loaded(55), 8).size()); };
+    cast(&Cast_spell_3_6, 60, *caster_, square_bit(wolf) | square_bit(boar), 3, 6, TARGET_KIND_OCCUPIED);
+    EXPECT_EQ(columns, 4u);
+    EXPECT_EQ(loads(33), 0);
+    EXPECT_TRUE(Effects_of("damage").empty());
+    EXPECT_TRUE(Effects_of("palette").empty());
+    EXPECT_EQ(samples(), std::vector<uint16_t>{239});
+    EXPECT_EQ(ranges(5, 40), 4);
+    EXPECT_EQ(End_battle(), "");
+}
+
+// A column whose sway ended it during a long damage display, its record
+// then taken by another COMOB, gets no lifetime from the closing: the
+// stranger is left alone and only the other columns draw theirs.
+TEST_F(Columns, AColumnGoneBeforeTheClosingIsSkipped) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    Combat_detail_level = 5;
+    uint32_t stranger = 0;
+    on_frame = [&] {
+        if (stranger || Effects_of("damage").empty()) return;
+        const auto columns = showing(loaded(55), 8);
+        const uint32_t column = columns.front();
+        Delete_COMOB(column);  // as its sway does past 19200
+        stranger = retake(column);
+    };
+    show_hits_for(6);
+    cast(&Cast_spell_3_6, 50, *caster_, square_bit(wolf), 3, 6, TARGET_KIND_OCCUPIED);
+    ASSERT_NE(stranger, 0u);
+    EXPECT_TRUE(COMOB_at(stranger)->Flags & COMOB_IN_USE);
+    EXPECT_EQ(COMOB_at(stranger)->Lifetime, 0);
+    EXPECT_EQ(ranges(5, 40), 3);
+    EXPECT_TRUE(showing(loaded(36), 3).empty());
+    Delete_COMOB(stranger);
+    EXPECT_EQ(End_battle(), "");
+}
+
+// A refusal while the columns are built or a target is struck ends the
+// spell: the entry dropped, nothing left that shows the tables, every load
+// given back by the battle's end, no damage after it. The flash host, the
+// second column, the first column's first sway (the column deleted with
+// it), a halo's follow, the strike, its shrinking and the flash; graphics
+// 55 that cannot be loaded. A halo the pool refuses is only left out.
+// Strength 1 and detail 5: 2 columns of 4 COMOBs and 7 behaviours each.
+struct WhirlFault {
+    ComobPoolCall call;
+    int n;
+    uint16_t subfile;  // a sub-file that cannot be loaded instead
+    bool hit;
+    size_t columns;  // standing right after the spell
+};
+class WhirlFaults : public Columns, public testing::WithParamInterface<WhirlFault> {};
+TEST_P(WhirlFaults, ARefusalEndsTheWhirl) {
+    const WhirlFault k = GetParam();
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    Combat_detail_level = 5;
+    if (k.subfile) Fail_subfile(EFFECT_GRAPHICS_FILE_TYPE, k.subfile);
+    else Fail_pool_call(k.call, k.n);
+    cast(&Cast_spell_3_6, 1, *caster_, square_bit(wolf), 3, 6, TARGET_KIND_OCCUPIED);
+    EXPECT_EQ(Effects_of("damage").size(), k.hit ? 1u : 0u);
+    EXPECT_TRUE(Game_errors().empty());
+    EXPECT_EQ(showing(loaded(55), 8).size(), k.columns);
+    EXPECT_TRUE(showing(loaded(36), 3).empty());
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WhirlFaults,
+    testing::Values(WhirlFault{COMOB_CALL_ADD, 1, 0, false, 0}, WhirlFault{COMOB_CALL_ADD, 6, 0, false, 1},
+                    WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 1, 0, false, 0},
+                    WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 6, 0, false, 1},
+                    WhirlFault{COMOB_CALL_DUPLICATE, 1, 0, true, 0}, WhirlFault{COMOB_CALL_ADD, 10, 0, false, 2},
+                    WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 15, 0, false, 2},
+                    WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 16, 0, false, 2},
+                    WhirlFault{COMOB_CALL_ADD, 0, 55, false, 0}));
 
 }  // namespace
