@@ -8,6 +8,7 @@
 #include "spells/circling_orbs.h"
 #include "spells/condition_missile_spells.h"
 #include "spells/covering_sprites.h"
+#include "spells/disintegrating_kill.h"
 #include "spells/drain_spells.h"
 #include "spells/gathered_orb_spells.h"
 #include "spells/glitter_column.h"

@@ -28,8 +28,7 @@ struct StandinSpellCalls {
 extern StandinSpellCalls Standin_spell_calls;
 
 // Per-target routines (participant, column, row, strength).
-#define STANDIN_SPELL_TARGET_ROUTINES(X) \
-    X(Spell_3_14_on_target)
+#define STANDIN_SPELL_TARGET_ROUTINES(X)
 
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).

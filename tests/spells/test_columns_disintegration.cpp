@@ -18,6 +18,7 @@
 #include "src/combat/comshow.h"
 #include "src/game.h"
 #include "src/magic_targets.h"
+#include "src/ui/colours.h"
 #include "tests/spells/watched_sandbox.h"
 #include "zk/mem.h"
 
@@ -606,5 +607,227 @@ INSTANTIATE_TEST_SUITE_P(
                     WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 15, 0, false, 2},
                     WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 16, 0, false, 2},
                     WhirlFault{COMOB_CALL_ADD, 0, 55, false, 0}));
+
+// ---- Disintegrating kill ----------------------------------------------------------------------
+
+class Disintegration : public Columns {
+protected:
+    // Colours the break-up can see: a pixel of a black palette makes no
+    // particle.
+    void SetUp() override {
+        Columns::SetUp();
+        palette_ = Current_palette;
+        for (int c = 1; c < 256; c++)
+            for (int i = 0; i < 3; i++) Current_palette.colours[c][i] = uint8_t(40 + (c * (i + 3)) % 200);
+    }
+    void TearDown() override {
+        Current_palette = palette_;
+        Columns::TearDown();
+    }
+    PaletteRecord palette_ = {};
+
+    // The sparks made so far: each draws its start in three pairs of ranges.
+    static int streamed() {
+        return int(std::count_if(Recorded_draws.ranges.begin(), Recorded_draws.ranges.end(),
+                                 [](const RangeCall& r) { return r.kind == 2; })) /
+               3;
+    }
+    // The blended copies of a monster's picture.
+    static size_t ghosts(uint32_t picture) {
+        size_t n = 0;
+        for (uint32_t c : Alive_comobs())
+            if (c != picture && COMOB_at(c)->Draw_mode == 8 && COMOB_at(c)->Graphics == COMOB_at(picture)->Graphics)
+                n++;
+        return n;
+    }
+    static uint32_t sound_frame(uint16_t sample) {
+        for (const SoundCall& s : Recorded_sounds)
+            if (s.sample == sample) return s.frame;
+        return 0;
+    }
+};
+
+// Strength 1, 50 and 100 stream batches of 8, 12 and 16 sparks. A batch
+// comes whenever the batch timer is found below 0 and adds 4 to it: with
+// one tick a frame the timer is found at -1, 3, 2, 1, 0, -1 (a batch every
+// 4 frames), with two at -2, 2, 0, -2 (every second frame).
+struct StreamCase {
+    uint16_t strength;
+    uint16_t ticks;
+    int n, every;
+};
+class StreamBatches : public Disintegration, public testing::WithParamInterface<StreamCase> {};
+TEST_P(StreamBatches, BatchSizeAndRhythm) {
+    const StreamCase k = GetParam();
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    std::vector<std::pair<uint32_t, int>> batches;  // frame, sparks
+    int seen = 0;
+    on_frame = [&] {
+        if (Frames_completed() > 60) return;
+        if (streamed() != seen) batches.push_back({Frames_completed(), streamed() - seen});
+        seen = streamed();
+    };
+    if (k.ticks == 1) Script_ticks({SPELL_TICKS_100(1)});
+    else Script_ticks({SPELL_TICKS_100(2)});
+    cast(&Cast_spell_3_14, k.strength, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
+    ASSERT_GT(batches.size(), 5u);
+    for (size_t i = 0; i < batches.size(); i++) {
+        EXPECT_EQ(batches[i].second, k.n) << i;
+        if (i) EXPECT_EQ(batches[i].first - batches[i - 1].first, uint32_t(k.every)) << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Strengths, StreamBatches,
+                         testing::Values(StreamCase{1, 1, 8, 4}, StreamCase{50, 2, 12, 2},
+                                         StreamCase{100, 1, 16, 4}));
+
+// A monster the strength gets through to: three ghosts build up over it,
+// go newest first (two within the 12 ticks at one tick a frame), sound 263
+// after the streams and 264 at the break-up; its picture is removed through
+// the frame (+30 is 0), the palette flashes pale blue, and it is killed
+// last. Nothing showing graphics 24 is left, every load is given back.
+TEST_F(Disintegration, AMonsterBreaksUpAndIsKilledAfterTheGhosts) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    const uint32_t picture = wolf.comob;
+    std::vector<uint32_t> made, gone;
+    std::vector<uint32_t> last;
+    on_frame = [&] {
+        if (!wolf.comob) return;
+        std::vector<uint32_t> now;
+        for (uint32_t c : Alive_comobs())
+            if (c != picture && COMOB_at(c)->Draw_mode == 8 && COMOB_at(c)->Graphics == COMOB_at(picture)->Graphics)
+                now.push_back(c);
+        for (uint32_t c : now)
+            if (std::find(last.begin(), last.end(), c) == last.end()) made.push_back(c);
+        for (uint32_t c : last)
+            if (std::find(now.begin(), now.end(), c) == now.end()) gone.push_back(c);
+        last = now;
+    };
+    Script_ticks({SPELL_TICKS_100(1), SPELL_TICKS_100(1), SPELL_TICKS_100(1), SPELL_TICKS_100(1),
+                  SPELL_TICKS_100(1), SPELL_TICKS_100(1)});
+    cast(&Cast_spell_3_14, 50, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(made.size(), 3u);
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[0], made[2]);
+    EXPECT_EQ(gone[1], made[1]);
+    EXPECT_EQ(samples(), (std::vector<uint16_t>{263, 264}));
+    EXPECT_GT(ranges(96, 180), 10);  // the particles fell
+    const auto kills = Effects_of("kill");
+    ASSERT_EQ(kills.size(), 1u);
+    EXPECT_EQ(kills[0].args, std::vector<uint32_t>{at(wolf)});
+    EXPECT_GT(kills[0].frame, sound_frame(264));
+    EXPECT_EQ(wolf.comob, 0u);
+    EXPECT_TRUE(Effects_of("damage").empty());
+    std::vector<uint32_t> flash;
+    for (const EffectCall& e : Effects_of("palette"))
+        if (e.args[5]) {
+            EXPECT_EQ((std::vector<uint32_t>(e.args.begin() + 2, e.args.begin() + 5)),
+                      (std::vector<uint32_t>{160, 160, 200}));
+            flash.push_back(e.args[5]);
+        }
+    EXPECT_EQ(*std::max_element(flash.begin(), flash.end()), 60u);
+    EXPECT_TRUE(showing(loaded(24), 7).empty());
+    EXPECT_TRUE(showing(loaded(24), 8).empty());
+    EXPECT_TRUE(Game_errors().empty());
+    EXPECT_EQ(End_battle(), "");
+}
+
+// A party member the strength gets through to is killed right after the
+// ghosts' phase (it has none): no break-up, no flash, no sound 264.
+TEST_F(Disintegration, APartyMemberIsKilledWithoutTheBreakUp) {
+    auto& bea = party_at(2, caster(), 4, 4);
+    cast(&Cast_spell_3_14, 100, *caster_, square_bit(bea), 3, 14, TARGET_KIND_OCCUPIED);
+    EXPECT_EQ(Effects_of("kill").size(), 1u);
+    EXPECT_EQ(Effects_of("kill").at(0).args, std::vector<uint32_t>{at(bea)});
+    EXPECT_EQ(samples(), std::vector<uint16_t>{263});
+    EXPECT_TRUE(Effects_of("palette").empty());
+    EXPECT_EQ(End_battle(), "");
+}
+
+// Character flag bit 7 spares a monster whatever the strength (it has no
+// resistance: only the flag stops the spell); the streams and ghosts have
+// shown all the same.
+TEST_F(Disintegration, FlagBit7SparesAMonster) {
+    auto& wolf = shown_monster(1, target().u8(combat_test::kCharacterFlags, 0x81), 3, 1, 7);
+    cast(&Cast_spell_3_14, 100, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
+    EXPECT_TRUE(Effects_of("kill").empty());
+    EXPECT_NE(wolf.comob, 0u);
+    EXPECT_GT(streamed(), 0);
+    EXPECT_EQ(samples(), std::vector<uint16_t>{263});
+    EXPECT_EQ(End_battle(), "");
+}
+
+// A picture that yields no particles (an empty frame): the trembling and
+// falling move nothing, yet the picture goes (+30 is 0) and the monster is
+// killed after the 80 ticks of trembling and the 180 of the fall.
+TEST_F(Disintegration, NoParticlesStillKillsAfterTheWait) {
+    auto& wolf = shown_monster(1, target(), 3, 1, EMPTY_FRAME_GRAPHIC);
+    Script_ticks({SPELL_TICKS_100(1), SPELL_TICKS_100(1), SPELL_TICKS_100(1), SPELL_TICKS_100(1),
+                  SPELL_TICKS_100(1), SPELL_TICKS_100(1)});
+    cast(&Cast_spell_3_14, 50, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
+    ASSERT_EQ(Effects_of("kill").size(), 1u);
+    EXPECT_EQ(Effects_of("kill")[0].frame - sound_frame(264), 80u + 180u);
+    EXPECT_EQ(ranges(-30, 30), 0);
+    EXPECT_EQ(wolf.comob, 0u);
+    EXPECT_EQ(End_battle(), "");
+}
+
+// A refusal while the sparks stream in ends the routine without the kill;
+// so does a refused flash or a falling particle's image; a falling
+// particle whose bounce is refused leaves the rest as they are and the kill
+// comes. The entry is dropped and nothing showing graphics 24, or about to
+// leave an image of it, outlives its release. Armed: right after the
+// ghosts' phase, so that the break-up's behaviours are counted from 1.
+struct KillFault {
+    ComobPoolCall call;
+    int n;
+    bool after_ghosts;
+    bool killed;
+};
+class KillFaults : public Disintegration, public testing::WithParamInterface<KillFault> {};
+TEST_P(KillFaults, ARefusalLeavesNothingOfGraphics24) {
+    const KillFault k = GetParam();
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    bool armed = !k.after_ghosts;
+    if (armed) Fail_pool_call(k.call, k.n);
+    on_frame = [&] {
+        if (!armed && !Recorded_sounds.empty() && wolf.comob && ghosts(wolf.comob) == 1) {
+            armed = true;
+            Fail_pool_call(k.call, k.n);
+        }
+    };
+    cast(&Cast_spell_3_14, 50, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
+    ASSERT_TRUE(armed);
+    EXPECT_EQ(Effects_of("kill").size(), k.killed ? 1u : 0u);
+    EXPECT_TRUE(Game_errors().empty());
+    const uint32_t images = Game_RoutineId(&Behave_leave_afterimages);
+    for (const Behaviour& b : Behaviour_pool)
+        if (b.COMOB && b.Handler == images)
+            EXPECT_NE(reinterpret_cast<const LeaveAfterimagesState*>(b.State)->Copy_graphics, loaded(24));
+    for (uint32_t c : Alive_comobs()) EXPECT_NE(COMOB_at(c)->Graphics, loaded(24));
+    EXPECT_EQ(End_battle(), "");
+}
+INSTANTIATE_TEST_SUITE_P(Calls, KillFaults,
+                         testing::Values(KillFault{COMOB_CALL_ADD, 1, false, false},
+                                         KillFault{COMOB_CALL_ADD, 30, false, false},
+                                         KillFault{COMOB_CALL_ADD_BEHAVIOUR, 1, false, false},
+                                         KillFault{COMOB_CALL_ADD_BEHAVIOUR, 1, true, false},
+                                         KillFault{COMOB_CALL_ADD_BEHAVIOUR, 2, true, true},
+                                         KillFault{COMOB_CALL_ADD_BEHAVIOUR, 3, true, false}));
+
+// Golden frames: a seeded cast at 1, 3, 0, 15 and 2 ticks a frame draws the
+// same pictures frame by frame (read back from the screen).
+TEST_F(Disintegration, GoldenFrames) {
+    auto& wolf = shown_monster(1, target(), 3, 1, 7);
+    seed(14);
+    Script_ticks({1, 3, 0, 15, 2, 1, 3, 0, 15, 2, 1, 3, 0, 15, 2, 1, 3, 0, 15, 2, 1, 3, 0, 15, 2,
+                  1, 3, 0, 15, 2, 1, 3, 0, 15, 2, 1, 3, 0, 15, 2, 1, 3, 0, 15, 2, 1, 3, 0, 15, 2});
+    cast(&Cast_spell_3_14, 70, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
+    uint64_t folded = 1469598103934665603ull;
+    for (uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
+    EXPECT_EQ(Frame_hashes.size(), 452u);
+    EXPECT_EQ(folded, 4013938586956101071ull);
+    EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 20u);
+    EXPECT_EQ(Effects_of("kill").size(), 1u);
+}
 
 }  // namespace

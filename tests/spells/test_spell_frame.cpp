@@ -242,10 +242,9 @@ TEST_F(SpellFrame, ANullSlotCostsAndShowsNothing) {
         EXPECT_TRUE(Combat_messages.numbers.empty());
         EXPECT_TRUE(Game_errors().empty());
     }
-    // A slot with a handler is paid for and reaches its effect.
+    // A slot with a handler is paid for.
     EXPECT_EQ(execute(3, 14), 1);
     EXPECT_LT(Get_spell_points(caster.character_data), 20);
-    EXPECT_EQ(Standin_spell_calls.count, 1u);
 }
 
 // ---- The target traversal through the entries ---------------------------------------
@@ -258,9 +257,12 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
     // (2, 0) is marked and empty; the caster's own square is not marked.
     const uint32_t mask = bit(5, 4) | bit(1, 2) | bit(2, 0) | bit(4, 0);
     auto on = [](const CombatParticipant& p, uint16_t column, uint16_t row) {
-        return Call{"Spell_3_14_on_target", at(p), column, row, 33, 0};
+        return Call{"on_target", at(p), column, row, 33, 0};
     };
-    const Call empty{"Spell_3_14_on_target", 0, 2, 0, 33, 0};
+    const Call empty{"on_target", 0, 2, 0, 33, 0};
+    // Each call, and the text subject it saw.
+    static std::vector<Call> seen;
+    static std::vector<uint32_t> subjects;
     struct Case {
         uint16_t kind;
         std::vector<Call> calls;
@@ -276,13 +278,17 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
         fresh();
         aim(a, mask, c.kind);
         a.action = COMBAT_ACTION_SPELL;
-        cast(3, 14, 33);
-        EXPECT_EQ(noted_calls(), c.calls);
+        seen.clear();
+        subjects.clear();
+        Cast_on_targets(33, [](uint32_t p, uint16_t column, uint16_t row, uint16_t strength) {
+            seen.push_back({"on_target", p, column, row, strength, 0});
+            subjects.push_back(Text_subject);
+        });
+        EXPECT_EQ(seen, c.calls);
         // Every occupied call saw its target as the text subject.
-        for (uint32_t i = 0; i < std::min<uint32_t>(Standin_spell_calls.count, STANDIN_SPELL_CALLS_KEPT); i++) {
-            const StandinSpellCall& call = Standin_spell_calls.calls[i];
-            if (call.participant) EXPECT_EQ(call.subject, uint32_t(Participant_at(call.participant)->character_data));
-        }
+        for (size_t i = 0; i < seen.size(); i++)
+            if (seen[i].participant)
+                EXPECT_EQ(subjects[i], uint32_t(Participant_at(seen[i].participant)->character_data));
         EXPECT_TRUE(Combat_messages.numbers.empty());
         EXPECT_EQ(uint16_t(a.action), COMBAT_ACTION_SPELL);
     }
