@@ -159,6 +159,9 @@ bool strike(Column& c, uint32_t participant, const Point& at, uint16_t passed) {
 }  // namespace
 
 void Spell_3_4_on_collected(uint16_t strength) {
+    uint16_t index = 0;
+    const uint32_t first = Next_collected_target(index);
+    if (!first) return;  // only the empty squares of target kind 4
     Column c = {};
     c.base_graphics = Load_spell_graphics(COLUMN_GRAPHICS);
     c.head_graphics = c.base_graphics ? Load_spell_graphics(COLUMN_HEAD_GRAPHICS) : 0;
@@ -166,8 +169,6 @@ void Spell_3_4_on_collected(uint16_t strength) {
     if (!c.strike_graphics) return release(c);
     for (int i = 0; i < HALOS; i++) c.tables[i] = Build_column_table(HALO_TINT[i]);
 
-    uint16_t index = 0;
-    const uint32_t first = Next_collected_target(index);
     const int32_t offset = Participant_at(first)->side == SIDE_MONSTER ? 0 : PARTY_START_DEPTH;
     Point from = centre_of(first);
     from.x = SCENE_LEFT;

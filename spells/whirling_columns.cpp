@@ -166,13 +166,14 @@ bool strike(uint32_t host, uint32_t participant, uint16_t passed) {
 }  // namespace
 
 void Spell_3_6_on_collected(uint16_t strength) {
+    uint16_t index = 0;
+    const uint32_t first = Next_collected_target(index);
+    if (!first) return;  // only the empty squares of target kind 4
     Whirl w = {};
     for (int i = 0; i < HALOS; i++) w.tables[i] = Build_column_table(HALO_TINT[i]);
     const int32_t n = Interpolate_percent(strength, 2, 6);
     const int32_t width = Interpolate_percent(strength, 50, 100);
     const uint16_t head_size = uint16_t(width * 120 / 100);
-    uint16_t index = 0;
-    const uint32_t first = Next_collected_target(index);
     const int32_t z0 = Participant_at(first)->side == SIDE_MONSTER ? 0 : PARTY_DEPTH;
 
     const uint16_t depth = ERROR_num_errors;

@@ -16,6 +16,7 @@
 #include "src/combat/effect_builders.h"
 #include "src/combat/effect_emitters.h"
 #include "src/combat/comshow.h"
+#include "src/combat/shared_effects.h"
 #include "src/game.h"
 #include "src/magic_targets.h"
 #include "src/ui/colours.h"
@@ -607,6 +608,20 @@ INSTANTIATE_TEST_SUITE_P(
                     WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 15, 0, false, 2},
                     WhirlFault{COMOB_CALL_ADD_BEHAVIOUR, 16, 0, false, 2},
                     WhirlFault{COMOB_CALL_ADD, 0, 55, false, 0}));
+
+// Target kind 4 over empty squares alone collects only 0 entries: the
+// columns' spells end at once, loading and showing nothing.
+TEST_F(Columns, OnlyEmptySquaresCollectedShowNothing) {
+    const std::vector<uint32_t> before = Alive_comobs();
+    for (SpellHandler* entry : {&Cast_spell_3_4, &Cast_spell_3_6}) {
+        cast(entry, 50, *caster_, 1u << 3 | 1u << 8, 3, 4, TARGET_KIND_EVERY_SQUARE);
+        EXPECT_EQ(Spell_target_count, 2);
+    }
+    EXPECT_EQ(loads(55) + loads(36) + loads(33), 0);
+    EXPECT_TRUE(Recorded_sounds.empty());
+    EXPECT_EQ(Alive_comobs(), before);
+    EXPECT_EQ(End_battle(), "");
+}
 
 // ---- Disintegrating kill ----------------------------------------------------------------------
 
