@@ -9,6 +9,7 @@
 #include "spells/circling_orbs.h"
 #include "spells/condition_missile_spells.h"
 #include "spells/covering_sprites.h"
+#include "spells/disintegrating_kill.h"
 #include "spells/drain_spells.h"
 #include "spells/gathered_orb_spells.h"
 #include "spells/glitter_column.h"
@@ -23,7 +24,9 @@
 #include "spells/spell_frame.h"
 #include "spells/spiralling_sparks_spell.h"
 #include "spells/square_effect_spells.h"
+#include "spells/travelling_column.h"
 #include "spells/vortex.h"
+#include "spells/whirling_columns.h"
 #include "spells/widening_pillar.h"
 #include "src/standins/spells.h"
 

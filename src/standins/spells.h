@@ -28,14 +28,11 @@ struct StandinSpellCalls {
 extern StandinSpellCalls Standin_spell_calls;
 
 // Per-target routines (participant, column, row, strength).
-#define STANDIN_SPELL_TARGET_ROUTINES(X) \
-    X(Spell_3_14_on_target)
+#define STANDIN_SPELL_TARGET_ROUTINES(X)
 
 // What a collecting spell does with its collected targets, and the spells
 // that walk the target mask or the battlefield themselves (strength).
-#define STANDIN_SPELL_SEQUENCES(X) \
-    X(Spell_3_4_on_collected) \
-    X(Spell_3_6_on_collected)
+#define STANDIN_SPELL_SEQUENCES(X)
 
 #define STANDIN_SPELL_DECLARE_TARGET_ROUTINE(name) \
     void name(uint32_t participant, uint16_t column, uint16_t row, uint16_t strength);

@@ -17,7 +17,7 @@
 //         whether it has condition 8, and the sounds of the round. Then in
 //         the next round she casts 1:6: every member's condition 5, the
 //         battle's result.
-//   beam, bolt, cover, pillar, move_vortex, storm  below.
+//   beam, bolt, cover, pillar, move_vortex, storm, column, kill  below.
 #include <SDL.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
 #include "src/combat/shared_effects.h"
+#include "zk/zoom.h"
 #include "src/data_loaders.h"
 #include "src/magic.h"
 #include "src/magic_targets.h"
@@ -738,10 +739,177 @@ void storm(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- The travelling column and the disintegrating kill ----
+
+//   column  as cast, with spell 3:4 (the travelling column) on the first
+//         square offered. Reported: the targets, what became of each in the
+//         order it happened, their square order, the strength; and in the
+//         first frame of the first leg in which the column's base (the
+//         COMOB showing the game directory's COMGFX0 55) stands wholly in
+//         the view: the share in percent of the reference's pixels (that
+//         frame of COMGFX0 55 scaled where the base's position projects,
+//         blended through TRANSTB0's second table over COMBACK0) the page
+//         holds, at the best offset within 2 pixels.
+struct ColumnView {
+    std::string graphics, background, blend;
+    int percent = -1;
+};
+ColumnView g_column;
+void (*g_column_saved_hook)() = nullptr;
+
+int column_match(const COMOB& c) {
+    // Frame c.Frame of the block: frames one after another.
+    const std::string& g = g_column.graphics;
+    size_t at = 0, fw = 0, fh = 0;
+    for (int f = 0; f <= c.Frame && at + 6 <= g.size(); f++) {
+        fw = uint8_t(g[at]) | size_t(uint8_t(g[at + 1])) << 8;
+        fh = uint8_t(g[at + 2]) | size_t(uint8_t(g[at + 3])) << 8;
+        if (f < c.Frame) at += 6 + fw * fh;
+    }
+    static uint8_t frame_pixels[64 * 1024];
+    static uint8_t scaled[360 * 192];
+    if (!fw || !fh || at + 6 + fw * fh > g.size() || fw * fh > sizeof frame_pixels) return -2;
+    std::memcpy(frame_pixels, g.data() + at + 6, fw * fh);
+    const int32_t depth = 148 + c.Z / 100;
+    if (depth <= 38) return -1;
+    const int32_t px = 180 + (c.X / 100) * 148 / depth, py = 96 - (c.Y / 100 - 83) * 148 / depth;
+    const int32_t w = int32_t(fw * c.Size_X / 100) * 148 / depth, h = int32_t(fh * c.Size_Y / 100) * 148 / depth;
+    const int32_t x0 = px - w * 50 / 100, y0 = py - h;
+    if (x0 < 2 || y0 < 2 || x0 + w > 358 || y0 + h > 190 || w <= 0 || h <= 0) return -1;
+    std::memset(scaled, 0, sizeof scaled);
+    GFX_SetZoomClip(0, 0, 359, 191);
+    GFX_DrawZoomedSprite(0, 0, Game_ToGame(scaled), Game_ToGame(frame_pixels), int32_t(fw), int32_t(fw),
+                         int32_t(fh), 360, w, h, 0, 0);
+    std::vector<uint8_t> page(360 * 240);
+    if (Game_FrameBuffer) {
+        const uint32_t line = std::min<uint32_t>(Game_DisplayStart.load(), GAME_FRAMEBUFFER_SIZE / 360 - 240);
+        std::memcpy(page.data(), Game_FrameBuffer + size_t(line) * 360, page.size());
+    }
+    int best = 0, total = 0;
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+            int same = 0, n = 0;
+            for (int32_t y = 0; y < h; y++)
+                for (int32_t x = 0; x < w; x++) {
+                    const uint8_t v = scaled[y * 360 + x];
+                    if (!v) continue;
+                    const size_t under = size_t((y0 + y) * 360 + x0 + x);
+                    const uint8_t want = uint8_t(g_column.blend[65536 + uint8_t(g_column.background[under]) * 256 + v]);
+                    n++;
+                    same += page[size_t((y0 + y + dy) * 360 + x0 + x + dx)] == want;
+                }
+            total = n;
+            best = std::max(best, same);
+        }
+    return total ? best * 100 / total : -2;
+}
+
+void column_frame() {
+    if (g_column_saved_hook) g_column_saved_hook();
+    if (g_column.percent >= 0 || SpellRequest.Class != 3 || SpellRequest.Number != 4) return;
+    // The first leg: no target reached yet.
+    if (!g_watch || !g_watch->order.empty()) return;
+    const COMOB* c = comob_showing(g_column.graphics);
+    if (c && c->Draw_mode == 7) {
+        const int m = column_match(*c);
+        if (m != -1) g_column.percent = m;
+    }
+}
+
+void column(Play& p) {
+    if (!debug_battle_with_ilsa(p)) return;
+    const uint32_t errors = ERROR_num_errors;
+    const CombatParticipant& ilsa = Party_participants[2];
+    g_column = {};
+    g_column.graphics = xld_subfile(Play::file("XLDLIBS/COMGFX0.XLD"), 55 - 1);
+    g_column.background = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), size_t(Combat_background - 1));
+    g_column.blend = xld_subfile(Play::file("XLDLIBS/TRANSTB0.XLD"),
+                                 size_t(Combat_transparency_table[Combat_background] - 1));
+    if (!p.check("COMGFX0 55, COMBACK0 and TRANSTB0 in the game directory",
+                 !g_column.graphics.empty() && g_column.background.size() >= 360 * 192 &&
+                     g_column.blend.size() >= 3 * 65536) ||
+        !cast_spell(p, ilsa, 3, 4))
+        return;
+    TargetWatch watch;
+    watch.targets = request_targets(p, ilsa);
+    p.report("strength", Get_spell_strength(ilsa.character_data, 3, 4));
+    g_column_saved_hook = UI_refresh_hook;
+    UI_refresh_hook = &column_frame;
+    const bool ran = run_round(p, watch);
+    UI_refresh_hook = g_column_saved_hook;
+    if (!ran) return;
+    p.report("outcome", watch.order);
+    p.report("square_order", watch.square_order);
+    p.report("base_shown", g_column.percent);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
+//   kill  as cast, with spell 3:14 (the disintegrating kill) on the first
+//         square offered. Reported: the target, the strength, the most
+//         ghosts (blended copies of its picture) seen at once, whether it
+//         died after the last ghost was seen, its COMOB (+30) after the
+//         round, the spell's sounds in order.
+struct KillView {
+    uint32_t target = 0, graphics = 0;
+    size_t most = 0;
+    uint32_t frame = 0, last_ghost = 0, died = 0;
+    std::string sounds;
+};
+KillView g_kill;
+void (*g_kill_saved_hook)() = nullptr;
+
+void kill_frame() {
+    if (g_kill_saved_hook) g_kill_saved_hook();
+    KillView& v = g_kill;
+    v.frame++;
+    const CombatParticipant& t = *Participant_at(v.target);
+    if (t.comob) v.graphics = COMOB_at(t.comob)->Graphics;
+    size_t ghosts = 0;
+    for (const COMOB& c : COMOB_pool)
+        if ((c.Flags & COMOB_IN_USE) && c.Draw_mode == 8 && v.graphics && c.Graphics == v.graphics &&
+            Game_ToGame(&c) != t.comob)
+            ghosts++;
+    v.most = std::max(v.most, ghosts);
+    if (ghosts) v.last_ghost = v.frame;
+    if (!v.died && (Get_conditions(t.character_data) & (1u << CONDITION_DEAD))) v.died = v.frame;
+}
+
+void kill(Play& p) {
+    if (!debug_battle_with_ilsa(p)) return;
+    const uint32_t errors = ERROR_num_errors;
+    const CombatParticipant& ilsa = Party_participants[2];
+    if (!cast_spell(p, ilsa, 3, 14)) return;
+    TargetWatch watch;
+    watch.targets = request_targets(p, ilsa);
+    if (!p.check("one target", watch.targets.size() == 1)) return;
+    p.report("strength", Get_spell_strength(ilsa.character_data, 3, 14));
+    g_kill = {};
+    g_kill.target = watch.targets[0];
+    Sound_effect_trace = [](uint16_t sample, uint16_t, uint16_t, uint16_t, uint16_t) {
+        if (SpellRequest.Class == 3 && SpellRequest.Number == 14 &&
+            Acting_participant == Participant_address(Party_participants[2]))
+            g_kill.sounds += std::to_string(sample) + " ";
+    };
+    g_kill_saved_hook = UI_refresh_hook;
+    UI_refresh_hook = &kill_frame;
+    const bool ran = run_round(p, watch);
+    UI_refresh_hook = g_kill_saved_hook;
+    Sound_effect_trace = nullptr;
+    if (!ran) return;
+    const CombatParticipant& t = *Participant_at(g_kill.target);
+    p.report("ghosts", g_kill.most);
+    p.report("dead", (Get_conditions(t.character_data) & (1u << CONDITION_DEAD)) ? 1 : 0);
+    p.report("killed_after_ghosts", g_kill.died > g_kill.last_ghost ? 1 : 0);
+    p.report("comob", t.comob);
+    p.report("sounds", g_kill.sounds);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover},
-                          {"pillar", pillar}, {"move_vortex", move_vortex}, {"storm", storm}});
+                          {"pillar", pillar}, {"move_vortex", move_vortex}, {"storm", storm}, {"column", column},
+                          {"kill", kill}});
 }

@@ -313,3 +313,60 @@ TEST(PlaySpells, TheBouncingStormTintsAndHitsThenTheDrainFeedsIlsa) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ilsa casts 3:4 over the monsters of her square choice: the column reaches
+// them in the order of their squares when the spell runs, each once; one
+// whose flags are 0 is not affected, the others take max(1, 36 x passed /
+// 100) or resist; her strength gets through the demo's resistance, so
+// at least one is hit. In a frame of the first leg the column's base shows
+// on the page where its position projects, as the game directory's
+// COMGFX0 55 blended over the background.
+TEST(PlaySpells, TheTravellingColumnStrikesEachTargetInSquareOrder) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "column seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const auto t = targets(r);
+    ASSERT_GE(t.size(), 1u) << r.log();
+    std::string want;
+    int hit = 0;
+    std::istringstream order(r.value("square_order"));
+    for (std::string name; order >> name;) {
+        const auto k = std::find_if(t.begin(), t.end(), [&](const Target& x) { return x.name == name; });
+        ASSERT_NE(k, t.end()) << name;
+        const int s = passed(r, k->resistance);
+        hit += k->flags && s > 0;
+        want += name + ":" + (!k->flags ? std::string("i") : s ? std::to_string(std::max(1, s * 36 / 100)) : "r") + " ";
+    }
+    EXPECT_GT(hit, 0) << r.log();
+    EXPECT_EQ(r.value("outcome"), want);
+    EXPECT_GE(std::atoi(r.value("base_shown").c_str()), 90) << r.value("base_shown");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+// Ilsa casts 3:14 on the first monster offered: her strength gets through,
+// so after three ghosts have built up over it and gone (sound 263) it
+// breaks up (264) and is killed, its COMOB removed (+30 is 0); a monster
+// whose flag bit 7 is set would be spared.
+TEST(PlaySpells, TheDisintegratingKillKillsTheMonsterAfterTheGhosts) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "kill seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const auto t = targets(r);
+    ASSERT_EQ(t.size(), 1u) << r.log();
+    ASSERT_GT(passed(r, t[0].resistance), 0);
+    ASSERT_FALSE(t[0].flags & 0x80);
+    EXPECT_EQ(r.value("ghosts"), "3");
+    EXPECT_EQ(r.value("dead"), "1");
+    EXPECT_EQ(r.value("killed_after_ghosts"), "1");
+    EXPECT_EQ(r.value("comob"), "0");
+    EXPECT_EQ(r.value("sounds"), "263 264 ");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+}  // namespace

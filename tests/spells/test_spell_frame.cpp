@@ -242,10 +242,9 @@ TEST_F(SpellFrame, ANullSlotCostsAndShowsNothing) {
         EXPECT_TRUE(Combat_messages.numbers.empty());
         EXPECT_TRUE(Game_errors().empty());
     }
-    // A slot with a handler is paid for and reaches its effect.
+    // A slot with a handler is paid for.
     EXPECT_EQ(execute(3, 14), 1);
     EXPECT_LT(Get_spell_points(caster.character_data), 20);
-    EXPECT_EQ(Standin_spell_calls.count, 1u);
 }
 
 // ---- The target traversal through the entries ---------------------------------------
@@ -258,9 +257,12 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
     // (2, 0) is marked and empty; the caster's own square is not marked.
     const uint32_t mask = bit(5, 4) | bit(1, 2) | bit(2, 0) | bit(4, 0);
     auto on = [](const CombatParticipant& p, uint16_t column, uint16_t row) {
-        return Call{"Spell_3_14_on_target", at(p), column, row, 33, 0};
+        return Call{"on_target", at(p), column, row, 33, 0};
     };
-    const Call empty{"Spell_3_14_on_target", 0, 2, 0, 33, 0};
+    const Call empty{"on_target", 0, 2, 0, 33, 0};
+    // Each call, and the text subject it saw.
+    static std::vector<Call> seen;
+    static std::vector<uint32_t> subjects;
     struct Case {
         uint16_t kind;
         std::vector<Call> calls;
@@ -276,13 +278,17 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
         fresh();
         aim(a, mask, c.kind);
         a.action = COMBAT_ACTION_SPELL;
-        cast(3, 14, 33);
-        EXPECT_EQ(noted_calls(), c.calls);
+        seen.clear();
+        subjects.clear();
+        Cast_on_targets(33, [](uint32_t p, uint16_t column, uint16_t row, uint16_t strength) {
+            seen.push_back({"on_target", p, column, row, strength, 0});
+            subjects.push_back(Text_subject);
+        });
+        EXPECT_EQ(seen, c.calls);
         // Every occupied call saw its target as the text subject.
-        for (uint32_t i = 0; i < std::min<uint32_t>(Standin_spell_calls.count, STANDIN_SPELL_CALLS_KEPT); i++) {
-            const StandinSpellCall& call = Standin_spell_calls.calls[i];
-            if (call.participant) EXPECT_EQ(call.subject, uint32_t(Participant_at(call.participant)->character_data));
-        }
+        for (size_t i = 0; i < seen.size(); i++)
+            if (seen[i].participant)
+                EXPECT_EQ(subjects[i], uint32_t(Participant_at(seen[i].participant)->character_data));
         EXPECT_TRUE(Combat_messages.numbers.empty());
         EXPECT_EQ(uint16_t(a.action), COMBAT_ACTION_SPELL);
     }
@@ -345,8 +351,12 @@ TEST_F(SpellFrame, EverySquareOfTheFieldAndTheCollectingCap) {
     fresh();
     aim(a, WHOLE_FIELD_MASK, TARGET_KIND_EVERY_SQUARE);
     std::fill(std::begin(Spell_target_list), std::end(Spell_target_list), 0xDEADBEEFu);
-    cast(3, 4, 60);
-    EXPECT_EQ(noted_calls(), (std::vector<Call>{{"Spell_3_4_on_collected", 0, 0, 0, 60, 24}}));
+    static std::vector<Call> sequences;
+    sequences.clear();
+    Cast_on_collected_targets(60, [](uint16_t strength) {
+        sequences.push_back({"sequence", 0, 0, 0, strength, Spell_target_count});
+    });
+    EXPECT_EQ(sequences, (std::vector<Call>{{"sequence", 0, 0, 0, 60, 24}}));
     EXPECT_EQ(Spell_targets.count, 24);
     EXPECT_EQ(std::vector<uint32_t>(std::begin(Spell_target_list), std::end(Spell_target_list)),
               std::vector<uint32_t>(on_square.begin(), on_square.begin() + 24));

@@ -1028,19 +1028,22 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     EXPECT_EQ(all[36][5], demo_data::kGroundEffectFrames);
     EXPECT_EQ(all[53][5], demo_data::kBurstFrames);
     EXPECT_EQ(all[demo_data::kTrapStrikerGraphics - 1][5], demo_data::kTrapStrikerFrames);
-    EXPECT_TRUE(all[18].empty() && all[54].empty());
+    EXPECT_TRUE(all[18].empty());
     // The glows' cores and halos and the vortex.
     EXPECT_FALSE(all[11].empty() || all[16].empty() || all[56].empty());
     for (const uint16_t n : demo_data::kBeamHaloOrbGraphics) EXPECT_FALSE(all[n - 1u].empty()) << n;
+    for (const uint16_t n : demo_data::kColumnKillSpellGraphics) EXPECT_FALSE(all[n - 1u].empty()) << n;
     all[4].pop_back();
     all[6][5] = 0;
     all[36][5] = 0;
     all[53].resize(all[53].size() - 1);
+    all[demo_data::kColumnBaseGraphics - 1].resize(4);
     Rebuild(changed, "XLDLIBS/COMGFX0.XLD", all);
     finds(changed, "COMGFX0.XLD 5: frame 3 runs past the block");
     finds(changed, "COMGFX0.XLD 7: holds no frame");
     finds(changed, "COMGFX0.XLD 37: holds no frame");
     finds(changed, "COMGFX0.XLD 54: frame 2 runs past the block");
+    finds(changed, "COMGFX0.XLD 55: ");
     all[53].clear();
     Rebuild(changed, "XLDLIBS/COMGFX0.XLD", all);
     finds(changed, "sub-file 54 missing or empty");

@@ -790,6 +790,16 @@ void CheckStormSpellFiles(const Index& ix, Problems* p) {
     for (const uint16_t n : kStormSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
 }
 
+// The graphics and sounds of the travelling column, the whirling columns
+// and the disintegrating kill.
+void CheckColumnKillSpellFiles(const Index& ix, Problems* p) {
+    xld_writer::Library keep, sample_keep;
+    for (const uint16_t n : kColumnKillSpellGraphics)
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
+    for (const uint16_t n : kColumnKillSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+}
+
 // The combat view's files: every COMGFX0 sub-file the view and the shows
 // load (kCombatGraphicsFiles) is a graphics block whose frames all lie
 // within it, the dissolving body has one frame per rise step and the
@@ -983,6 +993,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     CheckTrapSpellFiles(ix, p);
     CheckSparksOrbsSpellFiles(ix, p);
     CheckStormSpellFiles(ix, p);
+    CheckColumnKillSpellFiles(ix, p);
 
     CheckEveryMap(ix, p);
 

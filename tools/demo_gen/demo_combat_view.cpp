@@ -105,6 +105,7 @@ void Add_combat_view_files(Tree& t) {
     for (const uint16_t n : kCombatGraphicsFiles) graphics[n - 1u] = Combat_graphics(n);
     Add_trap_spell_graphics(graphics);
     Add_sparks_orbs_spell_graphics(graphics);
+    Add_column_kill_spell_graphics(graphics);
     for (const uint16_t n : kBeamHaloOrbGraphics) graphics[n - 1u] = Beam_halo_orb_graphics(n);
     for (const uint16_t n : kCoverPillarSpellGraphics) graphics[n - 1u] = Cover_pillar_spell_graphics(n);
     t.files[x + "COMGFX0.XLD"] = xld_writer::Build(graphics);

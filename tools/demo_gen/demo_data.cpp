@@ -2824,6 +2824,7 @@ void Build_demo_tree(Tree* out) {
     Add_trap_spell_samples(effect_samples);
     for (const uint16_t n : kSpellSamples103) effect_samples[n] = Spell_sample_103(n);
     Add_sparks_orbs_spell_samples(effect_samples);
+    Add_column_kill_spell_samples(effect_samples);
     for (const uint16_t n : kBeamHaloOrbSamples) effect_samples[n] = Beam_halo_orb_sample(n);
     for (const uint16_t n : kCoverPillarSpellSamples) effect_samples[n] = Sample(n);
     Add_storm_spell_samples(effect_samples);

@@ -609,6 +609,18 @@ inline constexpr uint16_t kStormSpellSamples[] = {kStormStartSample, 235, kStorm
 Bytes Storm_spell_sample(uint16_t n);
 // Puts 261 and 241 into SAMPLES2's map.
 void Add_storm_spell_samples(std::map<uint16_t, Bytes>& samples);
+// The travelling column, the whirling columns and the disintegrating kill
+// (demo_spell_art_columns_kill.cpp): COMGFX0 24 (the fading image) and 55
+// (the column's base), and their samples in SAMPLES2; they also load 33
+// and 36 and play 235, which other spells' demo data hold.
+inline constexpr uint16_t kFadeImageGraphics = 24, kColumnBaseGraphics = 55;
+inline constexpr uint16_t kColumnKillSpellGraphics[] = {kFadeImageGraphics, kColumnBaseGraphics};
+inline constexpr uint16_t kColumnKillSpellSamples[] = {239, 263, 264};
+Bytes Column_kill_spell_graphics(int n);
+Bytes Column_kill_spell_sample(uint16_t n);
+// Puts them into COMGFX0's list (sub-file n at n - 1) and SAMPLES2's map.
+void Add_column_kill_spell_graphics(std::vector<Bytes>& comgfx);
+void Add_column_kill_spell_samples(std::map<uint16_t, Bytes>& samples);
 // Adds COMGFX0 and TRANSTB0 to a tree whose PALETTE0.XLD is in place.
 void Add_combat_view_files(Tree& t);
 
