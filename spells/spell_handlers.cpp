@@ -28,7 +28,6 @@
 #include "spells/vortex.h"
 #include "spells/whirling_columns.h"
 #include "spells/widening_pillar.h"
-#include "src/standins/spells.h"
 
 // ---- Class 0 ------------------------------------------------------------
 

@@ -6,9 +6,7 @@
 //         spell entry, the spell's line, the first square that blinks), the
 //         others stay, the round button. Reported: the square and monster
 //         chosen, the spell's cost in the game's spell data, Ilsa's spell
-//         points before and after the round, and every
-//         call the round made to the spells' own effects (routine, who,
-//         strength).
+//         points before and after the round.
 //   missile_exit the same start; Ilsa casts 5:1 on the first monster
 //         offered. Reported in the first frame of the flight: the COMOB
 //         showing COMGFX0 68, its place against the caster's centre and its
@@ -44,7 +42,6 @@
 #include "src/ui/colours.h"
 #include "src/ui/popup.h"
 #include "src/xld_writer.h"
-#include "src/standins/spells.h"
 #include "src/ui/ui_services.h"
 #include "platform/display.h"
 #include "tools/demo_gen/demo_data.h"
@@ -80,16 +77,9 @@ void cast(Play& p) {
     p.report("spell", std::to_string(spell[0]) + ":" + std::to_string(spell[1]));
     p.report("target_square", square);
     p.report("target", square >= 0 ? who(Battlefield[square].participant) : "-");
-    const uint32_t before = Standin_spell_calls.count;
     if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120) ||
         !p.until("the round's end", [] { return !In_combat || planning(); }, 6000))
         return;
-    std::string calls;
-    for (uint32_t i = before; i < Standin_spell_calls.count && i < STANDIN_SPELL_CALLS_KEPT; i++) {
-        const StandinSpellCall& c = Standin_spell_calls.calls[i];
-        calls += std::string(c.routine) + ":" + who(c.participant) + ":" + std::to_string(c.strength) + " ";
-    }
-    p.report("calls", calls);
     p.report("cost", Get_spell_cost(0, 1));
     p.report("points_before", points);
     p.report("points_after", Get_spell_points(ilsa.character_data));

@@ -1,7 +1,6 @@
 // The combat spell handler frame: the slots of the handler table, the entry
-// shapes over the target traversal (with the spells' own effects as their
-// recording stand-ins), the COMOB reference and the removal of a monster's
-// own COMOB.
+// shapes over the target traversal, the COMOB reference and the removal of
+// a monster's own COMOB.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@
 #include "src/magic_targets.h"
 #include "src/party_spells.h"
 #include "src/prtlogic.h"
-#include "src/standins/spells.h"
 #include "tests/combat/combat_frame_fixture.h"
 
 namespace {
@@ -41,26 +39,6 @@ std::ostream& operator<<(std::ostream& o, const Call& c) {
              << ") collected " << c.collected;
 }
 
-// Whether the routine is still a recording stand-in (a spell that has
-// landed is tested on the sandbox instead).
-bool is_standin(const std::string& routine) {
-#define STANDIN_NAME(name) #name,
-    static const char* const names[] = {STANDIN_SPELL_TARGET_ROUTINES(STANDIN_NAME)
-                                            STANDIN_SPELL_SEQUENCES(STANDIN_NAME)};
-#undef STANDIN_NAME
-    return std::find(std::begin(names), std::end(names), routine) != std::end(names);
-}
-
-std::vector<Call> noted_calls() {
-    std::vector<Call> out;
-    const uint32_t kept = std::min(Standin_spell_calls.count, STANDIN_SPELL_CALLS_KEPT);
-    for (uint32_t i = 0; i < kept; i++) {
-        const StandinSpellCall& c = Standin_spell_calls.calls[i];
-        out.push_back({c.routine, c.participant, c.column, c.row, c.strength, c.collected});
-    }
-    return out;
-}
-
 class SpellFrame : public CombatFrames {
 protected:
     void SetUp() override {
@@ -78,7 +56,6 @@ protected:
     void fresh() {
         SpellRequest = SpellRequestRecord{};
         Spell_target_count = 0;
-        Standin_spell_calls = {};
         Combat_messages = {};
         Text_subject = 0;
         ERROR_ClearStack();
@@ -102,64 +79,62 @@ struct Slot {
     uint16_t spell_class, spell;
     SpellHandler* entry;
     Shape shape;
-    const char* routine;  // the stand-in the entry reaches ("": the spell's own, tested with it)
 };
-// Every combat slot with the routine its shape calls; stubs name their
-// owner's per-target routine.
+// Every combat slot with its entry's shape.
 const Slot kCombatSlots[] = {
-    {0, 1, &Cast_spell_0_1, Shape::on_target, ""},
-    {0, 4, &Cast_spell_0_4, Shape::on_target, ""},
-    {0, 5, &Cast_spell_0_5, Shape::collecting, ""},
-    {0, 6, &Cast_spell_0_6, Shape::on_target, ""},
-    {0, 7, &Cast_spell_0_7, Shape::collecting, ""},
-    {0, 8, &Cast_spell_0_8, Shape::collecting, ""},
-    {0, 10, &Cast_spell_0_10, Shape::on_target, ""},
-    {0, 11, &Cast_spell_0_11, Shape::collecting, ""},
-    {0, 12, &Cast_spell_0_12, Shape::collecting, ""},
-    {0, 13, &Cast_spell_0_13, Shape::on_target, "Spell_0_13_on_target"},
-    {0, 14, &Cast_spell_0_14, Shape::on_target, ""},
-    {0, 15, &Cast_spell_0_15, Shape::on_target, ""},
-    {0, 20, &Cast_spell_0_20, Shape::on_target, "Spell_0_20_on_target"},
-    {1, 4, &Cast_spell_1_4, Shape::own, "Spell_1_4_own_traversal"},
-    {1, 6, &Cast_spell_1_6, Shape::own, ""},
-    {1, 9, &Cast_spell_1_9, Shape::own, "Spell_1_9_own_traversal"},
-    {1, 10, &Cast_spell_1_10, Shape::on_target, ""},
-    {2, 1, &Cast_spell_2_1, Shape::on_target, ""},
-    {2, 2, &Cast_spell_2_2, Shape::on_target, "Spell_2_2_on_target"},
-    {2, 3, &Cast_spell_2_3, Shape::on_target, "Spell_2_2_on_target"},
-    {2, 4, &Cast_spell_2_4, Shape::on_target, "Spell_2_2_on_target"},
-    {2, 5, &Cast_spell_2_5, Shape::on_target, ""},
-    {2, 6, &Cast_spell_2_6, Shape::on_target, ""},
-    {2, 8, &Cast_spell_2_8, Shape::on_target, "Spell_2_8_on_target"},
-    {2, 9, &Cast_spell_2_9, Shape::on_target, "Spell_2_8_on_target"},
-    {2, 10, &Cast_spell_2_10, Shape::on_target, "Spell_2_8_on_target"},
-    {3, 1, &Cast_spell_3_1, Shape::on_target, ""},
-    {3, 2, &Cast_spell_3_2, Shape::on_target, "Spell_3_2_on_target"},
-    {3, 3, &Cast_spell_3_3, Shape::collecting, "Spell_3_3_on_collected"},
-    {3, 4, &Cast_spell_3_4, Shape::collecting, "Spell_3_4_on_collected"},
-    {3, 5, &Cast_spell_3_5, Shape::collecting, "Spell_3_5_on_collected"},
-    {3, 6, &Cast_spell_3_6, Shape::collecting, "Spell_3_6_on_collected"},
-    {3, 7, &Cast_spell_3_7, Shape::on_target, ""},
-    {3, 8, &Cast_spell_3_8, Shape::on_target, ""},
-    {3, 9, &Cast_spell_3_9, Shape::on_target, ""},
-    {3, 10, &Cast_spell_3_10, Shape::on_target, ""},
-    {3, 11, &Cast_spell_3_11, Shape::on_target, "Spell_3_11_on_target"},
-    {3, 12, &Cast_spell_3_12, Shape::on_target, "Spell_3_12_on_target"},
-    {3, 13, &Cast_spell_3_13, Shape::caster, ""},
-    {3, 14, &Cast_spell_3_14, Shape::on_target, "Spell_3_14_on_target"},
-    {3, 15, &Cast_spell_3_15, Shape::on_target, ""},
-    {5, 1, &Cast_spell_5_1, Shape::on_target, ""},
-    {5, 2, &Cast_spell_5_2, Shape::on_target, ""},
-    {5, 3, &Cast_spell_5_3, Shape::on_target, ""},
-    {5, 4, &Cast_spell_5_4, Shape::on_target, ""},
+    {0, 1, &Cast_spell_0_1, Shape::on_target},
+    {0, 4, &Cast_spell_0_4, Shape::on_target},
+    {0, 5, &Cast_spell_0_5, Shape::collecting},
+    {0, 6, &Cast_spell_0_6, Shape::on_target},
+    {0, 7, &Cast_spell_0_7, Shape::collecting},
+    {0, 8, &Cast_spell_0_8, Shape::collecting},
+    {0, 10, &Cast_spell_0_10, Shape::on_target},
+    {0, 11, &Cast_spell_0_11, Shape::collecting},
+    {0, 12, &Cast_spell_0_12, Shape::collecting},
+    {0, 13, &Cast_spell_0_13, Shape::on_target},
+    {0, 14, &Cast_spell_0_14, Shape::on_target},
+    {0, 15, &Cast_spell_0_15, Shape::on_target},
+    {0, 20, &Cast_spell_0_20, Shape::on_target},
+    {1, 4, &Cast_spell_1_4, Shape::own},
+    {1, 6, &Cast_spell_1_6, Shape::own},
+    {1, 9, &Cast_spell_1_9, Shape::own},
+    {1, 10, &Cast_spell_1_10, Shape::on_target},
+    {2, 1, &Cast_spell_2_1, Shape::on_target},
+    {2, 2, &Cast_spell_2_2, Shape::on_target},
+    {2, 3, &Cast_spell_2_3, Shape::on_target},
+    {2, 4, &Cast_spell_2_4, Shape::on_target},
+    {2, 5, &Cast_spell_2_5, Shape::on_target},
+    {2, 6, &Cast_spell_2_6, Shape::on_target},
+    {2, 8, &Cast_spell_2_8, Shape::on_target},
+    {2, 9, &Cast_spell_2_9, Shape::on_target},
+    {2, 10, &Cast_spell_2_10, Shape::on_target},
+    {3, 1, &Cast_spell_3_1, Shape::on_target},
+    {3, 2, &Cast_spell_3_2, Shape::on_target},
+    {3, 3, &Cast_spell_3_3, Shape::collecting},
+    {3, 4, &Cast_spell_3_4, Shape::collecting},
+    {3, 5, &Cast_spell_3_5, Shape::collecting},
+    {3, 6, &Cast_spell_3_6, Shape::collecting},
+    {3, 7, &Cast_spell_3_7, Shape::on_target},
+    {3, 8, &Cast_spell_3_8, Shape::on_target},
+    {3, 9, &Cast_spell_3_9, Shape::on_target},
+    {3, 10, &Cast_spell_3_10, Shape::on_target},
+    {3, 11, &Cast_spell_3_11, Shape::on_target},
+    {3, 12, &Cast_spell_3_12, Shape::on_target},
+    {3, 13, &Cast_spell_3_13, Shape::caster},
+    {3, 14, &Cast_spell_3_14, Shape::on_target},
+    {3, 15, &Cast_spell_3_15, Shape::on_target},
+    {5, 1, &Cast_spell_5_1, Shape::on_target},
+    {5, 2, &Cast_spell_5_2, Shape::on_target},
+    {5, 3, &Cast_spell_5_3, Shape::on_target},
+    {5, 4, &Cast_spell_5_4, Shape::on_target},
 };
 const Slot kPartySlots[] = {
-    {0, 9, &Spell_heal_small, Shape::own, ""},         {0, 17, &Spell_cure_condition_6, Shape::own, ""},
-    {0, 18, &Spell_cure_condition_7, Shape::own, ""},  {0, 19, &Spell_cure_condition_1, Shape::own, ""},
-    {0, 21, &Spell_light, Shape::own, ""},             {1, 1, &Spell_restore, Shape::own, ""},
-    {1, 2, &Spell_reveal_map, Shape::own, ""},         {1, 3, &Spell_restore, Shape::own, ""},
-    {1, 5, &Spell_heal_large, Shape::own, ""},         {1, 11, &Spell_rest, Shape::own, ""},
-    {2, 7, &Spell_heal_medium, Shape::own, ""},
+    {0, 9, &Spell_heal_small, Shape::own},         {0, 17, &Spell_cure_condition_6, Shape::own},
+    {0, 18, &Spell_cure_condition_7, Shape::own},  {0, 19, &Spell_cure_condition_1, Shape::own},
+    {0, 21, &Spell_light, Shape::own},             {1, 1, &Spell_restore, Shape::own},
+    {1, 2, &Spell_reveal_map, Shape::own},         {1, 3, &Spell_restore, Shape::own},
+    {1, 5, &Spell_heal_large, Shape::own},         {1, 11, &Spell_rest, Shape::own},
+    {2, 7, &Spell_heal_medium, Shape::own},
 };
 
 TEST_F(SpellFrame, EverySlotHoldsItsEntryOrNothing) {
@@ -173,48 +148,6 @@ TEST_F(SpellFrame, EverySlotHoldsItsEntryOrNothing) {
         }
     }
     EXPECT_EQ(std::size(kCombatSlots), 45u);
-}
-
-// The spell effects still standing in (they note their calls); a spell
-// whose effect is real is tested with it.
-bool stands_in(const char* routine) {
-#define STANDIN_NAME(name) #name,
-    static const char* const names[] = {STANDIN_SPELL_TARGET_ROUTINES(STANDIN_NAME)
-                                            STANDIN_SPELL_SEQUENCES(STANDIN_NAME)};
-#undef STANDIN_NAME
-    for (const char* n : names)
-        if (std::strcmp(n, routine) == 0) return true;
-    return false;
-}
-
-// Each entry reaches its own spell's effect by its shape, at the strength it
-// was given: a stub reaches its owner's per-target routine at its own.
-TEST_F(SpellFrame, EachEntryReachesItsEffectAtItsOwnStrength) {
-    uint16_t strength = 10;
-    for (const Slot& s : kCombatSlots) {
-        if (!stands_in(s.routine)) continue;
-        SCOPED_TRACE(testing::Message() << s.spell_class << ":" << s.spell);
-        if (!is_standin(s.routine)) continue;
-        reset();
-        fresh();
-        CombatParticipant& caster = party_at(1, fighter(), 0, 3);
-        CombatParticipant& target = monster_at(1, monster(), 2, 1);
-        aim(caster, bit(2, 1), TARGET_KIND_OTHER_SIDE);
-        strength++;
-        cast(s.spell_class, s.spell, strength);
-        Call want{s.routine, 0, 0, 0, strength, 0};
-        switch (s.shape) {
-        case Shape::on_target: want = {s.routine, at(target), 2, 1, strength, 0}; break;
-        case Shape::caster: want = {s.routine, at(caster), 0, 3, strength, 0}; break;
-        case Shape::collecting:
-            want.collected = 1;
-            EXPECT_EQ(Spell_target_list[0], at(target));
-            break;
-        case Shape::own: break;
-        }
-        EXPECT_EQ(noted_calls(), std::vector<Call>{want});
-        EXPECT_TRUE(Combat_messages.numbers.empty());
-    }
 }
 
 // A slot without a handler (inside a row, past its end, or of a class
@@ -238,7 +171,6 @@ TEST_F(SpellFrame, ANullSlotCostsAndShowsNothing) {
         SCOPED_TRACE(testing::Message() << c << ":" << n);
         EXPECT_EQ(execute(c, n), 0);
         EXPECT_EQ(Get_spell_points(caster.character_data), 20);
-        EXPECT_EQ(Standin_spell_calls.count, 0u);
         EXPECT_TRUE(Combat_messages.numbers.empty());
         EXPECT_TRUE(Game_errors().empty());
     }
@@ -318,8 +250,7 @@ TEST_F(SpellFrame, NobodyReachedShows698AndDropsTheCastersAction) {
             aim(a, c.mask, c.kind);
             a.action = COMBAT_ACTION_SPELL;
             cast(3, spell, 40);
-            EXPECT_EQ(Standin_spell_calls.count, 0u);
-            EXPECT_EQ(Combat_messages.numbers, std::vector<uint16_t>{TEXT_NO_TARGET});
+                EXPECT_EQ(Combat_messages.numbers, std::vector<uint16_t>{TEXT_NO_TARGET});
             EXPECT_EQ(Acting_participant, at(a));
             EXPECT_EQ(uint16_t(a.action), COMBAT_ACTION_NONE);
         }
