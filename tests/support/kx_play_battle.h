@@ -69,6 +69,15 @@ inline bool select_first_square(Play& p) {
     return s >= 0 && p.frames(2) && click_square(p, s) && p.until("planning again", planning, 300);
 }
 
+// After an entry that selects a square: `square` clicked once the selection
+// blinks; false when the selection does not offer it.
+inline bool select_square(Play& p, int square) {
+    if (!p.until("the square selection", [] { return Square_selection_active != 0 || planning(); }, 120) ||
+        !Square_selection_active || !(Selectable_squares >> square & 1))
+        return false;
+    return p.frames(2) && click_square(p, square) && p.until("planning again", planning, 300);
+}
+
 // The spell entry of the member's menu, the first line of its spell list,
 // the first square that blinks.
 inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
@@ -82,9 +91,9 @@ inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
 
 // The spell entry of the member's menu, the line of spell class:number in
 // its list (paged down by clicks under the scroll bar's slider until the
-// line shows), the first square that blinks. False when the member does not
-// know the spell.
-inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
+// line shows), the first square that blinks (or `square` when given). False
+// when the member does not know the spell.
+inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number, int square = -1) {
     static SpellListEntry entries[SPELL_LIST_MOST_ENTRIES];
     const uint16_t count = Build_spell_list(m.character_data, entries);
     int index = -1;
@@ -106,7 +115,8 @@ inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class
     }
     const auto lines = Play::objects_of_class(Spell_list_line_class());
     const size_t line = size_t(index - first);
-    return line < lines.size() && p.click_object(lines[line]) && select_first_square(p);
+    return line < lines.size() && p.click_object(lines[line]) &&
+           (square < 0 ? select_first_square(p) : select_square(p, square));
 }
 
 }  // namespace kx_play

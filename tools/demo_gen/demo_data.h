@@ -409,7 +409,9 @@ inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
 // its character record (graphics number, ping-pong mask, frame lists 0-7 of
 // 32 pictures, their lengths, Y level, sizes in percent), its display kind
 // (byte 13: 1 plain, 2 hovering, 3 bobbing, 4 swaying) and its character
-// flags (byte 14; 0x04: the body dissolves at death). MONGFX0 sub-file
+// flags (byte 14; 0x04: the body dissolves at death; 0x01, the bandit's:
+// found by the spells whose resistance test includes every flag, which leave
+// a monster with flags 0 unaffected). MONGFX0 sub-file
 // `graphics` holds kMonsterPictures pictures, frame 2k picture k and frame
 // 2k + 1 its shadow; TACTICO0 sub-file graphics + kMonsterIconOffset its
 // icon (sub-files 1-3 are the party characters' icons). Pictures: 0 the
@@ -423,7 +425,7 @@ struct DemoMonsterDisplay {
     uint8_t lists[8][4];  // the first entries of each list, the rest 0
 };
 inline constexpr int kMonsterPictures = 10, kMonsterIconOffset = 12;
-inline constexpr uint8_t kDissolvingFlag = 0x04;
+inline constexpr uint8_t kDissolvingFlag = 0x04, kSpellTargetFlag = 0x01;
 // The walk 0, 1, 0, 2; the blow 0, 3, 4 back and forth; the shot 0, 3, 5;
 // the cast 0, 6, 6; the flinch 0, 7; the death 7, 8, 9 (the body last);
 // the rise 9, 8, 0 from the ground. The wolf walks back and forth (0, 1,
@@ -434,7 +436,7 @@ inline constexpr DemoMonsterDisplay kMonsterDisplays[kMonsterCharacters] = {
     // graphics, display kind, flags, ping-pong mask, Y level, sizes, lengths, lists
     {1, 1, 0, 0x03, 0, 110, 90, {3, 3, 3, 3, 2, 3, 3, 0},
      {{0, 1, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
-    {2, 1, 0, 0x02, 0, 100, 105, {4, 3, 3, 3, 2, 3, 3, 0},
+    {2, 1, kSpellTargetFlag, 0x02, 0, 100, 105, {4, 3, 3, 3, 2, 3, 3, 0},
      {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}, {7, 8, 9}, {9, 8, 0}}},
     {3, 2, kDissolvingFlag, 0x02, -20, 95, 120, {4, 3, 3, 3, 2, 0, 0, 0},
      {{0, 1, 0, 2}, {0, 3, 4}, {0, 3, 5}, {0, 6, 6}, {0, 7}}},
