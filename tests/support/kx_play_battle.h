@@ -73,7 +73,7 @@ inline bool select_first_square(Play& p) {
 // blinks; false when the selection does not offer it.
 inline bool select_square(Play& p, int square) {
     if (!p.until("the square selection", [] { return Square_selection_active != 0 || planning(); }, 120) ||
-        !Square_selection_active || !(Selectable_squares >> square & 1))
+        !Square_selection_active || square < 0 || square >= COMBAT_SQUARES || !(Selectable_squares >> square & 1))
         return false;
     return p.frames(2) && click_square(p, square) && p.until("planning again", planning, 300);
 }
