@@ -15,7 +15,7 @@
 //         whether it has condition 8, and the sounds of the round. Then in
 //         the next round she casts 1:6: every member's condition 5, the
 //         battle's result.
-//   beam, bolt, cover, pillar, move_vortex, storm, column, kill  below.
+//   beam, bolt, cover, pillar, move_vortex, storm, column, kill, trap  below.
 #include <SDL.h>
 
 #include <algorithm>
@@ -895,11 +895,93 @@ void kill(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+//   trap  Ilsa lays 0:14 on a free square in round 1 and on a second one in
+//         round 2; a monster walks onto the first in round 2, and the trap
+//         strikes it at the start of round 3, while Ilsa casts 0:15 on the
+//         second. Reported: the square where the COMOB showing the game
+//         directory's COMGFX0 29 stands after round 1 and whether it is the
+//         square's effect object; after round 2 whether both squares hold
+//         their traps and who stands on the first; after round 3 the damage
+//         the victim showed (as TargetWatch), its resistance, how often the
+//         strike's sample 218 played in the three rounds, the sounds of
+//         Ilsa's 0:15, whether both squares are cleared and whether any
+//         COMOB still shows COMGFX0 29.
+void trap(Play& p) {
+    // At seed 1 the bandit (M2, square 7) steps onto square 13 in round 2
+    // (the poacher takes 12 and the viper 17 in round 1, the viper 23 in
+    // round 2), so 13 is free when the trap is laid and the bandit's move
+    // ends on it. Square 3, at the back of the monsters' rows, is on nobody's
+    // way.
+    constexpr int kTrapSquare = 13, kRemovedSquare = 3;
+    if (!debug_battle_with_ilsa(p)) return;
+    const uint32_t errors = ERROR_num_errors;
+    const CombatParticipant& ilsa = Party_participants[2];
+    p.report("strength", Get_spell_strength(ilsa.character_data, 0, 14));
+    const std::string marker = xld_subfile(Play::file("XLDLIBS/COMGFX0.XLD"), 29 - 1);
+    if (!p.check("COMGFX0 29 in the game directory", !marker.empty())) return;
+    static int strikes;
+    static std::string removal;
+    strikes = 0;
+    removal.clear();
+    Sound_effect_trace = [](uint16_t sample, uint16_t, uint16_t, uint16_t, uint16_t) {
+        if (sample == 218) strikes++;
+        if (SpellRequest.Class == 0 && SpellRequest.Number == 15 &&
+            Acting_participant == Participant_address(Party_participants[2]))
+            removal += std::to_string(sample) + " ";
+    };
+    const auto round = [&p] {
+        return click_round_button(p) && p.until("the round", [] { return !planning(); }, 120) &&
+               p.until("the round's end", [] { return !In_combat || planning(); }, 6000);
+    };
+    const BattleSquare& trapped = Battlefield[kTrapSquare];
+    const BattleSquare& removed = Battlefield[kRemovedSquare];
+
+    if (!p.check("square 13 free", !trapped.participant) ||
+        !p.check("Ilsa lays 0:14 on square 13", cast_spell(p, ilsa, 0, 14, kTrapSquare)) || !round())
+        return;
+    if (const COMOB* c = comob_showing(marker)) {
+        int at = -1;
+        for (int s = 0; s < COMBAT_SQUARES; s++) {
+            int32_t x, z;
+            Get_square_position(int16_t(s % COMBAT_COLUMNS), int16_t(s / COMBAT_COLUMNS), &x, &z);
+            if (c->X == x && c->Y == 0 && c->Z == z) at = s;
+        }
+        p.report("marker_square", at);
+        p.report("marker_is_effect", trapped.effect_comob && COMOB_at(trapped.effect_comob) == c ? 1 : 0);
+    }
+
+    if (!p.check("In combat after round 1", In_combat) ||
+        !p.check("Ilsa lays 0:14 on square 3", cast_spell(p, ilsa, 0, 14, kRemovedSquare)) || !round())
+        return;
+    p.report("armed", std::to_string(trapped.effect_routine && trapped.effect_comob ? 1 : 0) +
+                          std::to_string(removed.effect_routine && removed.effect_comob ? 1 : 0));
+    if (!p.check("a monster on square 13", In_combat && trapped.participant &&
+                                               Participant_at(trapped.participant)->side == SIDE_MONSTER))
+        return;
+    TargetWatch watch;
+    watch.targets = {trapped.participant};
+    p.report("victim", who(trapped.participant));
+    const uint32_t character = Participant_at(trapped.participant)->character_data;
+    p.report("victim_resistance", Get_attribute(character, RESISTANCE_ATTRIBUTE));
+    p.report("victim_flags", Get_character_flags(character));
+
+    if (!p.check("Ilsa casts 0:15 on square 3", cast_spell(p, ilsa, 0, 15, kRemovedSquare)) || !run_round(p, watch))
+        return;
+    Sound_effect_trace = nullptr;
+    p.report("outcome", watch.order);
+    p.report("strikes", strikes);
+    p.report("removal_sounds", removal);
+    p.report("cleared", std::to_string(trapped.effect_routine || trapped.effect_comob ? 0 : 1) +
+                            std::to_string(removed.effect_routine || removed.effect_comob ? 0 : 1));
+    p.report("markers_left", comob_showing(marker) ? 1 : 0);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"cast", cast}, {"missile_exit", missile_exit}, {"beam", beam}, {"bolt", bolt}, {"cover", cover},
                           {"pillar", pillar}, {"move_vortex", move_vortex}, {"storm", storm}, {"column", column},
-                          {"kill", kill}});
+                          {"kill", kill}, {"trap", trap}});
 }

@@ -369,4 +369,35 @@ TEST(PlaySpells, TheDisintegratingKillKillsTheMonsterAfterTheGhosts) {
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
+// Ilsa lays 0:14 on the free square 13 in round 1 and on square 3 in round
+// 2. After round 1 the marker, the game directory's COMGFX0 29, stands on
+// square 13 as the square's effect object. A monster walks onto 13 in round
+// 2 (both traps still armed then) and at the start of round 3 the trap
+// strikes it once: its flags let the trap's resistance test take it and
+// Ilsa's strength gets past its resistance, so it shows 24 x passed / 100
+// points (1 when that product is at most 199). Meanwhile her 0:15 takes the
+// trap on square 3 away with samples 221 and 206; both squares end cleared
+// and no marker is left.
+TEST(PlaySpells, ATrapStrikesTheMonsterThatWalksOntoItAndARemovalTakesAnother) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
+    const auto r = dir.run(kProg, "trap seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("marker_square"), "13");
+    EXPECT_EQ(r.value("marker_is_effect"), "1");
+    EXPECT_EQ(r.value("armed"), "11");
+    const std::string victim = r.value("victim");
+    ASSERT_EQ(victim[0], 'M') << r.log();
+    EXPECT_NE(r.value("victim_flags"), "0");
+    const int s = passed(r, std::atoi(r.value("victim_resistance").c_str()));
+    ASSERT_GT(s, 0) << r.log();
+    EXPECT_EQ(r.value("outcome"), victim + ":" + std::to_string(24 * s > 199 ? 24 * s / 100 : 1) + " ");
+    EXPECT_EQ(r.value("strikes"), "1");
+    EXPECT_EQ(r.value("removal_sounds"), "221 206 ");
+    EXPECT_EQ(r.value("cleared"), "11");
+    EXPECT_EQ(r.value("markers_left"), "0");
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 }  // namespace

@@ -70,6 +70,15 @@ inline bool select_first_square(Play& p) {
     return s >= 0 && p.frames(2) && click_square(p, s) && p.until("planning again", planning, 300);
 }
 
+// After an entry that selects a square: `square` clicked once the selection
+// blinks; false when the selection does not offer it.
+inline bool select_square(Play& p, int square) {
+    if (!p.until("the square selection", [] { return Square_selection_active != 0 || planning(); }, 120) ||
+        !Square_selection_active || square < 0 || square >= COMBAT_SQUARES || !(Selectable_squares >> square & 1))
+        return false;
+    return p.frames(2) && click_square(p, square) && p.until("planning again", planning, 300);
+}
+
 // The spell entry of the member's menu, the first line of its spell list,
 // the first square that blinks.
 inline bool cast_first_spell(Play& p, const CombatParticipant& m) {
@@ -109,9 +118,11 @@ inline bool click_spell_line(Play& p, const CombatParticipant& m, uint16_t spell
     return line < lines.size() && p.click_object(lines[line]);
 }
 
-// The spell's line as above, then the first square that blinks.
-inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number) {
-    return click_spell_line(p, m, spell_class, number) && select_first_square(p);
+// The spell's line as above, then the first square that blinks (or
+// `square` when given).
+inline bool cast_spell(Play& p, const CombatParticipant& m, uint16_t spell_class, uint16_t number, int square = -1) {
+    return click_spell_line(p, m, spell_class, number) &&
+           (square < 0 ? select_first_square(p) : select_square(p, square));
 }
 
 // After a spell line whose own choice moves a participant: the square
