@@ -144,17 +144,17 @@ TEST_P(ColumnStrength, WidthHeadHalosAndDamage) {
     cast(&Cast_spell_3_4, k.strength, *caster_, square_bit(wolf), 3, 4, TARGET_KIND_OCCUPIED);
     ASSERT_EQ(base.size(), 1u);
     ASSERT_EQ(head.size(), 1u);
-    EXPECT_EQ(base[0].Size_X, k.width);
-    EXPECT_EQ(base[0].Size_Y, 175);
-    EXPECT_EQ(base[0].Hotspot_Y, 100);
-    EXPECT_EQ(head[0].Size_X, k.head);
-    EXPECT_EQ(head[0].Size_Y, k.head);
+    EXPECT_EQ(+base[0].Size_X, k.width);
+    EXPECT_EQ(+base[0].Size_Y, 175);
+    EXPECT_EQ(+base[0].Hotspot_Y, 100);
+    EXPECT_EQ(+head[0].Size_X, k.head);
+    EXPECT_EQ(+head[0].Size_Y, k.head);
     ASSERT_EQ(halos.size(), 3u);
     std::set<uint32_t> tables;
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(halos[size_t(i)].Size_X, k.head + 120 - 40 * i);
-        EXPECT_EQ(halos[size_t(i)].Z - head[0].Z, 3 + 2 * i);
-        tables.insert(halos[size_t(i)].Colour_table);
+        EXPECT_EQ(+halos[size_t(i)].Size_X, k.head + 120 - 40 * i);
+        EXPECT_EQ(+halos[size_t(i)].Z - +head[0].Z, 3 + 2 * i);
+        tables.insert(+halos[size_t(i)].Colour_table);
     }
     EXPECT_EQ(tables.size(), 3u);
     EXPECT_EQ(Effects_of("damage").at(0).args, (std::vector<uint32_t>{at(wolf), k.damage}));
@@ -199,17 +199,17 @@ TEST_P(ColumnStart, TheFirstFrameAtTheStartDepth) {
     cast(&Cast_spell_3_4, 50, *caster_, square_bit(first), 3, 4, TARGET_KIND_OCCUPIED);
     ASSERT_EQ(bases.size(), 3u);
     ASSERT_EQ(heads.size(), 3u);
-    EXPECT_EQ(bases[0].X, -19200);
-    EXPECT_EQ(bases[0].Y, 0);
-    EXPECT_EQ(bases[0].Z, c.z + GetParam().offset);
-    EXPECT_EQ(heads[0].X, -19200);
-    EXPECT_EQ(heads[0].Y, 16000);
-    EXPECT_EQ(heads[0].Z, c.z + GetParam().offset);
+    EXPECT_EQ(+bases[0].X, -19200);
+    EXPECT_EQ(+bases[0].Y, 0);
+    EXPECT_EQ(+bases[0].Z, c.z + GetParam().offset);
+    EXPECT_EQ(+heads[0].X, -19200);
+    EXPECT_EQ(+heads[0].Y, 16000);
+    EXPECT_EQ(+heads[0].Z, c.z + GetParam().offset);
     // The second frame ran the first tick; it shows after it.
-    EXPECT_EQ(bases[1].Z, bases[0].Z);
-    EXPECT_EQ(bases[2].Z, c.z);
-    EXPECT_EQ(heads[2].Z, c.z);
-    EXPECT_EQ(heads[2].X, bases[2].X);
+    EXPECT_EQ(+bases[1].Z, +bases[0].Z);
+    EXPECT_EQ(+bases[2].Z, c.z);
+    EXPECT_EQ(+heads[2].Z, c.z);
+    EXPECT_EQ(+heads[2].X, +bases[2].X);
 }
 INSTANTIATE_TEST_SUITE_P(FirstTargets, ColumnStart, testing::Values(StartCase{false, 0}, StartCase{true, -16000}));
 
@@ -246,9 +246,9 @@ TEST_F(Columns, TheFirstLegRunsAlongXOnly) {
     ASSERT_EQ(xs.size(), size_t(steps));
     for (int32_t k = 0; k < steps; k++) EXPECT_EQ(xs[size_t(k)], -19200 + k * dx) << k;
     ASSERT_EQ(strikes.size(), 1u);
-    EXPECT_EQ(strikes[0].X, -19200 + steps * dx);
-    EXPECT_EQ(strikes[0].Y, c.y);
-    EXPECT_EQ(strikes[0].Z, c.z);
+    EXPECT_EQ(+strikes[0].X, -19200 + steps * dx);
+    EXPECT_EQ(+strikes[0].Y, c.y);
+    EXPECT_EQ(+strikes[0].Z, c.z);
 }
 
 // At 3 ticks a frame the column moves three steps a frame and leaves 3
@@ -411,15 +411,15 @@ TEST_P(WhirlStrength, ColumnsHeadsHalosAndDamage) {
     cast(&Cast_spell_3_6, k.strength, *caster_, square_bit(wolf), 3, 6, TARGET_KIND_OCCUPIED);
     ASSERT_EQ(columns.size(), k.columns);
     for (const COMOB& c : columns) {
-        EXPECT_EQ(c.Size_X, k.width);
-        EXPECT_EQ(c.Size_Y, 175);
-        EXPECT_TRUE(c.Owned & OWNED_GRAPHICS);
+        EXPECT_EQ(+c.Size_X, k.width);
+        EXPECT_EQ(+c.Size_Y, 175);
+        EXPECT_TRUE(+c.Owned & OWNED_GRAPHICS);
     }
     ASSERT_EQ(heads.size(), k.columns);
-    for (const COMOB& h : heads) EXPECT_EQ(h.Size_X, k.head);
+    for (const COMOB& h : heads) EXPECT_EQ(+h.Size_X, k.head);
     ASSERT_EQ(halos.size(), 2 * k.columns);
     std::multiset<uint16_t> sizes;
-    for (const COMOB& h : halos) sizes.insert(h.Size_X);
+    for (const COMOB& h : halos) sizes.insert(+h.Size_X);
     EXPECT_EQ(sizes.count(uint16_t(k.head + 120)), k.columns);
     EXPECT_EQ(sizes.count(uint16_t(k.head + 80)), k.columns);
     EXPECT_EQ(column_loads, int(k.columns));
@@ -510,7 +510,7 @@ TEST_P(WhirlStart, TheColumnsStartSpreadOverTheLoop) {
     Script_ticks({0});
     cast(&Cast_spell_3_6, 50, *caster_, square_bit(first), 3, 6, TARGET_KIND_OCCUPIED);
     ASSERT_EQ(columns.size(), 4u);
-    for (const COMOB& c : columns) EXPECT_EQ(std::vector<int32_t>({c.X, c.Y, c.Z}), std::vector<int32_t>({0, 0, GetParam().z0}));
+    for (const COMOB& c : columns) EXPECT_EQ(std::vector<int32_t>({+c.X, +c.Y, +c.Z}), std::vector<int32_t>({0, 0, GetParam().z0}));
     std::vector<RangeCall> drawn;
     for (const RangeCall& r : Recorded_draws.ranges)
         if (r.kind == 1 && (r.a == 25 || r.a == 15) && r.b == 75) drawn.push_back(r);
@@ -518,12 +518,12 @@ TEST_P(WhirlStart, TheColumnsStartSpreadOverTheLoop) {
     ASSERT_EQ(sways.size(), 8u);
     for (size_t i = 0; i < 8; i++) {
         EXPECT_EQ(drawn[2 * i].a, 25);
-        EXPECT_EQ(sways[i].Wave.Amplitude, 100 * drawn[2 * i].result);
-        EXPECT_EQ(sways[i].Amplitude_change, drawn[2 * i + 1].result);
-        EXPECT_EQ(sways[i].End_amplitude, 19200);
-        EXPECT_EQ(sways[i].Wave.Period, 90);
-        EXPECT_EQ(sways[i].Wave.Property, i % 2 ? 2 : 0);
-        EXPECT_EQ(sways[i].Wave.Step, 90 * (i / 2) / 4 + (i % 2 ? 23 : 0));
+        EXPECT_EQ(+sways[i].Wave.Amplitude, 100 * drawn[2 * i].result);
+        EXPECT_EQ(+sways[i].Amplitude_change, drawn[2 * i + 1].result);
+        EXPECT_EQ(+sways[i].End_amplitude, 19200);
+        EXPECT_EQ(+sways[i].Wave.Period, 90);
+        EXPECT_EQ(+sways[i].Wave.Property, i % 2 ? 2 : 0);
+        EXPECT_EQ(+sways[i].Wave.Step, 90 * (i / 2) / 4 + (i % 2 ? 23 : 0));
     }
 }
 INSTANTIATE_TEST_SUITE_P(FirstTargets, WhirlStart,
@@ -564,7 +564,7 @@ TEST_F(Columns, AColumnGoneBeforeTheClosingIsSkipped) {
     cast(&Cast_spell_3_6, 50, *caster_, square_bit(wolf), 3, 6, TARGET_KIND_OCCUPIED);
     ASSERT_NE(stranger, 0u);
     EXPECT_TRUE(COMOB_at(stranger)->Flags & COMOB_IN_USE);
-    EXPECT_EQ(COMOB_at(stranger)->Lifetime, 0);
+    EXPECT_EQ(+COMOB_at(stranger)->Lifetime, 0);
     EXPECT_EQ(ranges(5, 40), 3);
     EXPECT_TRUE(showing(loaded(36), 3).empty());
     Delete_COMOB(stranger);
@@ -730,7 +730,7 @@ TEST_F(Disintegration, AMonsterBreaksUpAndIsKilledAfterTheGhosts) {
     ASSERT_EQ(kills.size(), 1u);
     EXPECT_EQ(kills[0].args, std::vector<uint32_t>{at(wolf)});
     EXPECT_GT(kills[0].frame, sound_frame(264));
-    EXPECT_EQ(wolf.comob, 0u);
+    EXPECT_EQ(uint32_t(wolf.comob), 0u);
     EXPECT_TRUE(Effects_of("damage").empty());
     std::vector<uint32_t> flash;
     for (const EffectCall& e : Effects_of("palette"))
@@ -765,7 +765,7 @@ TEST_F(Disintegration, FlagBit7SparesAMonster) {
     auto& wolf = shown_monster(1, target().u8(combat_test::kCharacterFlags, 0x81), 3, 1, 7);
     cast(&Cast_spell_3_14, 100, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
     EXPECT_TRUE(Effects_of("kill").empty());
-    EXPECT_NE(wolf.comob, 0u);
+    EXPECT_NE(uint32_t(wolf.comob), 0u);
     EXPECT_GT(streamed(), 0);
     EXPECT_EQ(samples(), std::vector<uint16_t>{263});
     EXPECT_EQ(End_battle(), "");
@@ -782,7 +782,7 @@ TEST_F(Disintegration, NoParticlesStillKillsAfterTheWait) {
     ASSERT_EQ(Effects_of("kill").size(), 1u);
     EXPECT_EQ(Effects_of("kill")[0].frame - sound_frame(264), 80u + 180u);
     EXPECT_EQ(ranges(-30, 30), 0);
-    EXPECT_EQ(wolf.comob, 0u);
+    EXPECT_EQ(uint32_t(wolf.comob), 0u);
     EXPECT_EQ(End_battle(), "");
 }
 
@@ -817,8 +817,8 @@ TEST_P(KillFaults, ARefusalLeavesNothingOfGraphics24) {
     const uint32_t images = Game_RoutineId(&Behave_leave_afterimages);
     for (const Behaviour& b : Behaviour_pool)
         if (b.COMOB && b.Handler == images)
-            EXPECT_NE(reinterpret_cast<const LeaveAfterimagesState*>(b.State)->Copy_graphics, loaded(24));
-    for (uint32_t c : Alive_comobs()) EXPECT_NE(COMOB_at(c)->Graphics, loaded(24));
+            EXPECT_NE(+reinterpret_cast<const LeaveAfterimagesState*>(+b.State)->Copy_graphics, loaded(24));
+    for (uint32_t c : Alive_comobs()) EXPECT_NE(+COMOB_at(c)->Graphics, loaded(24));
     EXPECT_EQ(End_battle(), "");
 }
 INSTANTIATE_TEST_SUITE_P(Calls, KillFaults,
