@@ -23,7 +23,7 @@ namespace {
 constexpr uint16_t ORB_GRAPHICS = 36;
 constexpr int SPARK_ENTRY = 1;     // combat graphics 3
 constexpr int FRAGMENT_ENTRY = 2;  // combat graphics 4
-constexpr int MAX_ORBS = 8, TAIL_PIECES = 3;
+constexpr int MAX_ORBS = 8, TAIL_LENGTH = 3;
 constexpr uint16_t ORB_SIZE = 75, FRAGMENT_SIZE = 150;
 constexpr uint16_t CIRCLE_PERIOD = 90;
 constexpr int32_t CIRCLE_AMPLITUDE = 5000, Y_PHASE_LEAD = 23;
@@ -37,13 +37,13 @@ constexpr int32_t DAMAGE_FACTOR = 33;
 struct OrbSet {
     uint32_t graphics;
     uint32_t orbs[MAX_ORBS];
-    uint32_t tails[MAX_ORBS][TAIL_PIECES];
+    uint32_t tails[MAX_ORBS][TAIL_LENGTH];
     uint32_t circling[MAX_ORBS][2];
 };
 
 void play(uint16_t sample) { Play_sound_effect(sample, 100, 100, 0, 0); }
 
-// Deletes every orb, tail piece or fragment still held.
+// Deletes every orb, tail segment or fragment still held.
 void delete_all(OrbSet& set) {
     for (int i = 0; i < MAX_ORBS; i++) {
         for (uint32_t& tail : set.tails[i]) {
@@ -62,7 +62,7 @@ void give_up(OrbSet& set, uint16_t depth) {
     MEM_FreeMemory(set.graphics);
 }
 
-uint32_t add_piece(int32_t x, int32_t y, int32_t z, uint16_t mode, uint16_t size, uint16_t hotspot_y,
+uint32_t add_orb_object(int32_t x, int32_t y, int32_t z, uint16_t mode, uint16_t size, uint16_t hotspot_y,
                    uint32_t graphics) {
     const uint32_t comob = Add_COMOB();
     if (!comob) return 0;
@@ -96,7 +96,7 @@ bool make_orbs(OrbSet& set, uint32_t participant, int32_t orbs, int32_t third) {
         const uint16_t depth = ERROR_num_errors;
         int32_t x, y, z;
         Get_participant_centre(participant, &x, &y, &z);
-        const uint32_t orb = add_piece(x, y + third, z, 0, ORB_SIZE, 50, set.graphics);
+        const uint32_t orb = add_orb_object(x, y + third, z, 0, ORB_SIZE, 50, set.graphics);
         if (!orb) {
             give_up(set, depth);
             return false;
@@ -109,15 +109,15 @@ bool make_orbs(OrbSet& set, uint32_t participant, int32_t orbs, int32_t third) {
             give_up(set, depth);
             return false;
         }
-        for (int j = 0; j < TAIL_PIECES; j++) {
-            const uint32_t piece = add_piece(0, 0, 0, 8, uint16_t(ORB_SIZE - 18 * j), 50, set.graphics);
-            if (!piece) {
+        for (int j = 0; j < TAIL_LENGTH; j++) {
+            const uint32_t segment = add_orb_object(0, 0, 0, 8, uint16_t(ORB_SIZE - 18 * j), 50, set.graphics);
+            if (!segment) {
                 give_up(set, depth);
                 return false;
             }
-            set.tails[i][j] = piece;
+            set.tails[i][j] = segment;
             const uint32_t ahead = j == 0 ? orb : set.tails[i][j - 1];
-            const uint32_t entry = Add_behaviour(piece, ahead, Game_RoutineId(&Behave_home_in));
+            const uint32_t entry = Add_behaviour(segment, ahead, Game_RoutineId(&Behave_home_in));
             if (!entry) {
                 give_up(set, depth);
                 return false;
@@ -260,7 +260,7 @@ void Spell_3_2_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
         const uint16_t depth = ERROR_num_errors;
         const int32_t x = cx + 100 * Random_in_range(-15, 15);
         const int32_t y = cy + third + 100 * Random_in_range(-10, 10);
-        set.orbs[i] = add_piece(x, y, cz, 0, FRAGMENT_SIZE, 75, Particle_graphics[FRAGMENT_ENTRY]);
+        set.orbs[i] = add_orb_object(x, y, cz, 0, FRAGMENT_SIZE, 75, Particle_graphics[FRAGMENT_ENTRY]);
         if (!set.orbs[i]) {
             give_up(set, depth);
             return;

@@ -44,7 +44,7 @@ inline uint32_t Build_column_table(uint16_t percentage) {
 
 // A COMOB at (x, y, z) showing frame 0 of `graphics` and running through
 // all its frames; 0 after error 12 (left on the stack).
-inline uint32_t Add_column_piece(int32_t x, int32_t y, int32_t z, uint16_t mode, uint16_t hotspot_y, uint16_t size_x,
+inline uint32_t Add_column_object(int32_t x, int32_t y, int32_t z, uint16_t mode, uint16_t hotspot_y, uint16_t size_x,
                                  uint16_t size_y, uint32_t graphics) {
     const uint32_t comob = Add_COMOB();
     if (!comob) return 0;
@@ -92,7 +92,7 @@ inline uint32_t Add_column_strike(uint32_t participant, int32_t x, int32_t y, in
     Get_participant_rect(participant, &left, &top, &right, &bottom);
     const uint16_t size =
         uint16_t(Scale_32(Scene_sub(top, bottom), COLUMN_STRIKE_HEIGHT_FACTOR, COLUMN_STRIKE_HEIGHT_DIVISOR));
-    const uint32_t strike = Add_column_piece(x, y, z, 8, 50, size, size, graphics);
+    const uint32_t strike = Add_column_object(x, y, z, 8, 50, size, size, graphics);
     if (!strike) {
         if (owned) MEM_FreeMemory(graphics);
         return 0;

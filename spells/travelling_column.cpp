@@ -76,7 +76,7 @@ Point centre_of(uint32_t participant) {
 bool build(Column& c, uint16_t strength, int32_t z) {
     const int32_t width = Interpolate_percent(strength, 80, 260);
     const uint16_t head_size = uint16_t(width * 120 / 100);
-    const uint32_t head = Add_column_piece(SCENE_LEFT, HEAD_Y, z, 0, 50, head_size, head_size, c.head_graphics);
+    const uint32_t head = Add_column_object(SCENE_LEFT, HEAD_Y, z, 0, 50, head_size, head_size, c.head_graphics);
     if (!head) return false;
     c.head = Make_COMOB_ref(head);
     for (int i = 0; i < HALOS; i++) {
@@ -86,7 +86,7 @@ bool build(Column& c, uint16_t strength, int32_t z) {
             c.halos[i] = Make_COMOB_ref(halo);
         }
     }
-    const uint32_t base = Add_column_piece(SCENE_LEFT, 0, z, 7, 100, uint16_t(width), BASE_SIZE_Y, c.base_graphics);
+    const uint32_t base = Add_column_object(SCENE_LEFT, 0, z, 7, 100, uint16_t(width), BASE_SIZE_Y, c.base_graphics);
     if (!base) return false;
     c.base = Make_COMOB_ref(base);
     return true;
@@ -117,9 +117,9 @@ Point travel(Column& c, const Point& from, const Point& to) {
             at = {Scene_add(at.x, step.x), Scene_add(at.y, step.y), Scene_add(at.z, step.z)};
             const int32_t z = Scene_add(at.z, c.sway);
             for (const COMOBRef* ref : {&c.base, &c.head, &c.halos[0], &c.halos[1], &c.halos[2]})
-                if (const uint32_t piece = Get_live_COMOB(*ref)) {
-                    COMOB_at(piece)->X = at.x;
-                    COMOB_at(piece)->Z = z;
+                if (const uint32_t object = Get_live_COMOB(*ref)) {
+                    COMOB_at(object)->X = at.x;
+                    COMOB_at(object)->Z = z;
                 }
             sway(c);
             const int32_t trail_z = Scene_add(at.z, c.sway);

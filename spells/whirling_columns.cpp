@@ -84,23 +84,23 @@ bool follow(uint32_t comob, uint32_t master, int32_t y, int32_t z) {
 
 // A COMOB that owns its own load of the combat graphics; 0 after a failed
 // load (its entries dropped) or error 12 (left on the stack).
-uint32_t add_owning_piece(uint16_t subfile, int32_t y, int32_t z, uint16_t mode, uint16_t hotspot_y, uint16_t size_x,
+uint32_t add_owning_object(uint16_t subfile, int32_t y, int32_t z, uint16_t mode, uint16_t hotspot_y, uint16_t size_x,
                           uint16_t size_y) {
     const uint32_t graphics = Load_spell_graphics(subfile);
     if (!graphics) return 0;
-    const uint32_t piece = Add_column_piece(0, y, z, mode, hotspot_y, size_x, size_y, graphics);
-    if (!piece) {
+    const uint32_t object = Add_column_object(0, y, z, mode, hotspot_y, size_x, size_y, graphics);
+    if (!object) {
         MEM_FreeMemory(graphics);
         return 0;
     }
-    COMOB_at(piece)->Owned |= OWNED_GRAPHICS;
-    return piece;
+    COMOB_at(object)->Owned |= OWNED_GRAPHICS;
+    return object;
 }
 
 // Column k of n with what the detail level adds to it; false when
 // something could not be made (the caller ends the spell).
 bool build_column(Whirl& w, int k, int32_t n, uint16_t width, uint16_t head_size, int32_t z0) {
-    const uint32_t column = add_owning_piece(COLUMN_GRAPHICS, 0, z0, 8, 100, width, COLUMN_SIZE_Y);
+    const uint32_t column = add_owning_object(COLUMN_GRAPHICS, 0, z0, 8, 100, width, COLUMN_SIZE_Y);
     if (!column) return false;
     const uint16_t phase = uint16_t(SWAY_PERIOD * k / n);
     if (!sway(column, 0, phase)) {
@@ -126,7 +126,7 @@ bool build_column(Whirl& w, int k, int32_t n, uint16_t width, uint16_t head_size
         e->Effect_duration = DUST_TICKS;
     }
     if (detail <= 1) return true;
-    const uint32_t head = add_owning_piece(COLUMN_HEAD_GRAPHICS, HEAD_Y, z0, 0, 50, head_size, head_size);
+    const uint32_t head = add_owning_object(COLUMN_HEAD_GRAPHICS, HEAD_Y, z0, 0, 50, head_size, head_size);
     if (!head) return false;
     // A head that cannot follow its column would hang still until the
     // battle ends.
