@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "demo_data.h"
 #include "src/game_state.h"
@@ -771,33 +772,15 @@ void CheckTrapSpellFiles(const Index& ix, Problems* p) {
     for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
 }
 
-// The graphics and sounds of the spiralling sparks, gathered orbs and
-// condition missiles.
-void CheckSparksOrbsSpellFiles(const Index& ix, Problems* p) {
+// A spell group's COMGFX0 graphics, each a whole graphics block, and its
+// sounds.
+void CheckSpellFiles(const Index& ix, Problems* p, std::span<const uint16_t> graphics,
+                     std::span<const uint16_t> samples) {
     xld_writer::Library keep, sample_keep;
-    for (const uint16_t n : kSparksOrbsSpellGraphics)
+    for (const uint16_t n : graphics)
         if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kSparksOrbsSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
-}
-
-// The bouncing storm's graphics and sounds.
-void CheckStormSpellFiles(const Index& ix, Problems* p) {
-    xld_writer::Library keep, sample_keep;
-    for (const uint16_t n : kStormSpellGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
-            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kStormSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
-}
-
-// The graphics and sounds of the travelling column, the whirling columns
-// and the disintegrating kill.
-void CheckColumnKillSpellFiles(const Index& ix, Problems* p) {
-    xld_writer::Library keep, sample_keep;
-    for (const uint16_t n : kColumnKillSpellGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
-            CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kColumnKillSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+    for (const uint16_t n : samples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
 }
 
 // The combat view's files: every COMGFX0 sub-file the view and the shows
@@ -991,9 +974,12 @@ bool Check_tree(const Tree& tree, Problems* p) {
     CheckCombat(ix, p);
     CheckCombatView(ix, p);
     CheckTrapSpellFiles(ix, p);
-    CheckSparksOrbsSpellFiles(ix, p);
-    CheckStormSpellFiles(ix, p);
-    CheckColumnKillSpellFiles(ix, p);
+    // The spiralling sparks, gathered orbs and condition missiles; the
+    // bouncing storm; the travelling column, whirling columns and
+    // disintegrating kill.
+    CheckSpellFiles(ix, p, kSparksOrbsSpellGraphics, kSparksOrbsSpellSamples);
+    CheckSpellFiles(ix, p, kStormSpellGraphics, kStormSpellSamples);
+    CheckSpellFiles(ix, p, kColumnKillSpellGraphics, kColumnKillSpellSamples);
 
     CheckEveryMap(ix, p);
 
