@@ -259,10 +259,15 @@ uint32_t Dialogue_menu_key(uint32_t window, uint32_t data, uint32_t) {
     if (!e) return 0;
     const uint16_t key = uint16_t(e->key);
     if (key < MEMBER_KEY_FIRST || key >= MEMBER_KEY_FIRST + PARTY_SLOTS) return 0;
+    const auto* o = static_cast<const UiObject*>(Game_ToHostChecked(window, sizeof(UiObject)));
+    if (!o) return 0;
+    const uint16_t handle = o->handle;
     // A refused change leaves the menu open; the member's refusal is the
-    // party logic's to show.
+    // party logic's to show. The change runs an action, whose chains may
+    // move the object pool: the window is looked up again.
     Activate_party_member(uint16_t(key - MEMBER_KEY_FIRST + 1));
-    if (PartyList[0] != Dialogue.drawn_active_member) Close_window(window, 0, 0);
+    if (PartyList[0] != Dialogue.drawn_active_member && Object_exists(handle))
+        Close_window(Get_object_data(handle, 283, kSource), 0, 0);
     return 1;
 }
 
