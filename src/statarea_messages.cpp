@@ -37,8 +37,6 @@ void draw_ground(const UiObject& o, uint16_t counter) {
 }
 
 uint32_t draw_line(uint32_t object, uint32_t, uint32_t) {
-    // Switched off, the area may lie under a picture or a window.
-    if (Status_area_off) return 0;
     StatusLine* l = line_at(object);
     draw_ground(l->header, l->counter);
     if (l->counter == 0) return 0;

@@ -128,7 +128,8 @@ void Show_FAQ_entry(uint16_t number);
 // shows the entries that fit and scrolls through the rest with a scroll
 // bar; only an entry that alone is taller than the screen opens nothing.
 // While the window is open the status area, which it covers, draws
-// nothing; it is drawn afresh when the window has closed.
+// nothing and its status line is out of reach (Status_line_handle 0); the
+// area is drawn afresh when the window has closed.
 uint16_t Do_dialogue_menu(uint16_t count, uint32_t list);
 uint32_t Dialogue_menu_class();
 uint32_t Dialogue_entry_class();

@@ -161,8 +161,11 @@ uint16_t Do_dialogue_menu(uint16_t count, uint32_t list) {
     request = DialogueMenuRequest{count, list, Game_ToGame(&result)};
     // The window covers the status area, which draws straight onto the
     // screen: it rests while the window is open and is drawn afresh after.
-    const uint16_t status_was_off = Status_area_off;
+    // The status line draws even in a resting area, and the default Touched
+    // handlers empty it: it is out of reach while the window is open.
+    const uint16_t status_was_off = Status_area_off, status_line = Status_line_handle;
     Status_area_off = 1;
+    Status_line_handle = 0;
     Push_module(Game_ToGame(&WindowModule));
     const uint16_t h = Add_object(0, Dialogue_menu_class(), Game_ToGame(&request), 10, 10, 100, 100);
     // Init deletes a window that would not fit on the screen (its Exit pops
@@ -174,6 +177,7 @@ uint16_t Do_dialogue_menu(uint16_t count, uint32_t list) {
         Pop_module();
     }
     Status_area_off = status_was_off;
+    Status_line_handle = status_line;
     if (!status_was_off && Object_exists(Status_area_handle)) Execute_method(Status_area_handle, UI_DRAW, 0);
     return result;
 }
