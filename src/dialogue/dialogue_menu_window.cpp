@@ -90,7 +90,7 @@ DialogueMenuWindow* menu_at(uint32_t window) {
 // handles of the added objects go to `added` (room for the list), their
 // number is returned.
 uint16_t add_entries(uint16_t window, uint16_t first, uint16_t* added) {
-    const uint32_t address = Get_object_data(window, 170, kSource);
+    const uint32_t address = Get_object_data(window, 93, kSource);
     const DialogueMenuWindow* w = menu_at(address);
     if (!w) return 0;
     const uint32_t list = w->list;
@@ -240,9 +240,9 @@ uint32_t Init_dialogue_menu(uint32_t window, uint32_t data, uint32_t) {
                                       DIALOGUE_MENU_FIRST_Y, DIALOGUE_MENU_SCROLL_BAR_WIDTH,
                                       uint16_t(total - 2 * DIALOGUE_MENU_FIRST_Y));
         // Adding objects may move the pool: the window is looked up again.
-        if (auto* again = menu_at(Get_object_data(handle, 262, kSource))) again->scroll_bar = b;
+        if (auto* again = menu_at(Get_object_data(handle, 243, kSource))) again->scroll_bar = b;
     }
-    Open_window(Get_object_data(handle, 264, kSource));
+    Open_window(Get_object_data(handle, 245, kSource));
     static uint16_t added[DIALOGUE_MAX_ENTRIES];
     add_entries(handle, 0, added);
     return 0;
@@ -271,7 +271,7 @@ uint32_t Dialogue_menu_key(uint32_t window, uint32_t data, uint32_t) {
     // move the object pool: the window is looked up again.
     Activate_party_member(uint16_t(key - MEMBER_KEY_FIRST + 1));
     if (PartyList[0] != Dialogue.drawn_active_member && Object_exists(handle))
-        Close_window(Get_object_data(handle, 283, kSource), 0, 0);
+        Close_window(Get_object_data(handle, 274, kSource), 0, 0);
     return 1;
 }
 
@@ -280,7 +280,7 @@ void Scroll_dialogue_menu(uint32_t scroll_bar) {
     if (!bar) return;
     const uint16_t window = bar->parent;
     const uint16_t first = uint16_t(Execute_method(bar->handle, UI_GET_VALUE, 0));
-    const uint32_t address = Get_object_data(window, 290, kSource);
+    const uint32_t address = Get_object_data(window, 283, kSource);
     DialogueMenuWindow* w = menu_at(address);
     // The bar's own Draw asks too: the entries shown stay.
     if (!w || first == w->first) return;
@@ -295,10 +295,11 @@ void Scroll_dialogue_menu(uint32_t scroll_bar) {
         }
         h = next;
     }
-    const uint32_t moved = Get_object_data(window, 303, kSource);
+    const uint32_t moved = Get_object_data(window, 298, kSource);
     if (!(w = menu_at(moved))) return;
+    // The entries' column up to the scroll bar's frame.
     Draw_window_background(moved + offsetof(WindowObject, drawing_map), DIALOGUE_MENU_ENTRY_X,
-                           DIALOGUE_MENU_FIRST_Y, DIALOGUE_MENU_SCROLLING_ENTRY_WIDTH,
+                           DIALOGUE_MENU_FIRST_Y, DIALOGUE_MENU_SCROLL_BAR_X - 1 - DIALOGUE_MENU_ENTRY_X,
                            uint16_t(w->window.header.height - 2 * DIALOGUE_MENU_FIRST_Y));
     static uint16_t added[DIALOGUE_MAX_ENTRIES];
     const uint16_t n = add_entries(window, first, added);
