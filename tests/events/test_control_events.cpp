@@ -453,10 +453,11 @@ TEST_F(ControlEvents, OffsetTargetsAndPassedTrigger) {
         {"x + 1, y - 1", true, 1, 255, 1, 0, 0, 3, 1, true},
         {"absolute", true, 4, 3, 0, 0, 0, 4, 3, true},
         {"bits of byte 3 above 0 ignored", true, 4, 3, 0xFE, 0, 0, 4, 3, true},
-        {"set chain, relative to the party", false, 255, 1, 1, 3, 0, 2, 3, true},
-        {"set chain passes index 3 as mode 3", false, 4, 3, 0, 3, 9, 4, 3, true},
-        {"set chain index 16 matches nothing", false, 4, 3, 0, 16, 9, 4, 3, false},
-        {"set chain index 0x8003 matches nothing", false, 4, 3, 0, 0x8003, 9, 4, 3, false},
+        // An event-set chain has no trigger: no mode is passed, so its
+        // character and set index never pose as one and nothing answers.
+        {"set chain, relative to the party", false, 255, 1, 1, 3, 0, 2, 3, false},
+        {"set chain with character index 3 is no Speak", false, 4, 3, 0, 3, 9, 4, 3, false},
+        {"set chain with character index 0x8003", false, 4, 3, 0, 0x8003, 9, 4, 3, false},
         {"left of x 1: outside the map", true, 253, 0, 1, 0, 0, 0xFFFF, 2, false},
     };
     std::vector<EventBlock> blocks = {probe(0xFFFF), probe(0xFFFF)};
@@ -482,7 +483,7 @@ TEST_F(ControlEvents, OffsetTargetsAndPassedTrigger) {
         } else {
             run_set(set_with({blocks[2 + i], probe(0xFFFF)}), 0, c.set_index0, c.set_index1);
         }
-        const uint16_t mode = c.map_chain ? 3 : c.set_index0, value = c.map_chain ? 77 : c.set_index1;
+        const uint16_t mode = c.map_chain ? 3 : 0xFFFF, value = c.map_chain ? 77 : 0;
         const TriggerTraceCall asked = Trigger_call(0, 0);
         EXPECT_EQ(asked.a, c.tx);
         EXPECT_EQ(asked.b, c.ty);
