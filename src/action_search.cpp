@@ -169,7 +169,10 @@ void step_map(uint16_t) {
         }
     }
     MapSearch s;
-    for (uint16_t i = 0; i < NPC_SLOT_COUNT && !s.exact; i++) {
+    // Only NPCs on a square of the map: outside any chain the search has
+    // (0, 0), where NPCs whose route has left the map are parked.
+    const bool on_map = x >= 1 && x <= MapInfo.width && y >= 1 && y <= MapInfo.height;
+    for (uint16_t i = 0; on_map && i < NPC_SLOT_COUNT && !s.exact; i++) {
         const NpcSlot& n = NpcSlots[i];
         if (n.present && n.x == x && n.y == y && answers_action(n.trigger_mask, n.first_block) &&
             n.kind != NPC_KIND_MONSTER && Block_chain_is_active(n.first_block))

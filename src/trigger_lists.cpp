@@ -196,7 +196,7 @@ void Trigger_all_map_events(uint16_t mode) {
     for (uint16_t i = 0; i < NPC_SLOT_COUNT; i++) {
         const NpcSlot& s = NpcSlots[i];
         if (!s.present || !answers(s.trigger_mask, mode) || s.first_block == EVENT_NONE ||
-            s.movement_type == NPC_MOVE_STATIONARY)
+            s.kind == NPC_KIND_MONSTER)
             continue;
         run_chain(s.first_block, map, mode, 0, 0);
         if (!still_on(map)) return;

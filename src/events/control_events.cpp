@@ -27,6 +27,8 @@ const char kSource[] = "src\\events";
 
 // Combat background when word 8 gives none (0).
 constexpr uint16_t kDefaultBackground = 1;
+// The trigger mode an event-set chain passes on: none, which no mask answers.
+constexpr uint16_t kNoTriggerMode = 0xFFFF;
 
 // The quit, game-over and leave-game flags: any of them ends the chains.
 bool game_is_left() {
@@ -104,15 +106,16 @@ void End_dialogue_event() {
 void Offset_event() {
     const EventContext* ctx = Top_event_context();
     if (!ctx) return;
+    const bool map_chain = ctx->source == EVENT_SOURCE_MAP;
     uint16_t x = ctx->block.byte1, y = ctx->block.byte2;
     if (ctx->block.byte3 & 1) {
-        const bool own_square = ctx->source == EVENT_SOURCE_MAP;
-        x = uint16_t((own_square ? ctx->map.x : GameState.x) + int8_t(ctx->block.byte1));
-        y = uint16_t((own_square ? ctx->map.y : GameState.y) + int8_t(ctx->block.byte2));
+        x = uint16_t((map_chain ? ctx->map.x : GameState.x) + int8_t(ctx->block.byte1));
+        y = uint16_t((map_chain ? ctx->map.y : GameState.y) + int8_t(ctx->block.byte2));
     }
-    // An event-set chain passes the words at the same place (its character
-    // index and set index); a mode past the masks' 16 bits answers nothing.
-    Trigger_map_event(x, y, 0xFFFF, ctx->map.trigger_mode, ctx->map.value);
+    // Only a map chain has a trigger to pass on; an event-set chain passes
+    // none, so nothing answers (its character and set index lie where a map
+    // chain keeps its mode and value).
+    Trigger_map_event(x, y, 0xFFFF, map_chain ? ctx->map.trigger_mode : kNoTriggerMode, map_chain ? ctx->map.value : 0);
 }
 
 void Pause_event() {

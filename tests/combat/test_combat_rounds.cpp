@@ -242,6 +242,34 @@ TEST_F(CombatRounds, EffectStartsEndsAndIsNotStacked) {
     EXPECT_EQ(Combat_messages.texts.size(), 1u);
 }
 
+// Strength 2 at 100 % lasts 3 rounds: each end of round takes one off, the
+// effect stays on without a word until the third, which shows its expiry
+// text and undoes it. Monsters count down alike.
+TEST_F(CombatRounds, EffectsCountDownOneARoundAndEndAtTheLast) {
+    set_text(629, "%s thinks clearly again");
+    CombatParticipant& p = party_at(1, fighter(), 0, 3);
+    CombatParticipant& m = monster_at(1, monster(), 2, 0);
+    Set_temporary_effect(at(p), EFFECT_SKILLS_HALVED, 2, 100, 0);
+    Set_temporary_effect(at(m), EFFECT_DOUBLE_ATTACKS, 3, 100, 0);  // 4 rounds
+    Combat_messages = {};
+    for (uint16_t left : {2, 1}) {
+        End_combat_round();
+        EXPECT_EQ(+p.effects[EFFECT_SKILLS_HALVED].rounds, left);
+        EXPECT_EQ(+m.effects[EFFECT_DOUBLE_ATTACKS].rounds, left + 1);
+        EXPECT_TRUE(Get_conditions(handle(1)) & (1u << CONDITION_SKILLS_HALVED));
+        EXPECT_TRUE(m.flags & PARTICIPANT_DOUBLE_ATTACKS);
+        EXPECT_TRUE(Combat_messages.numbers.empty());
+    }
+    End_combat_round();
+    EXPECT_EQ(+p.effects[EFFECT_SKILLS_HALVED].rounds, 0);
+    EXPECT_FALSE(Get_conditions(handle(1)) & (1u << CONDITION_SKILLS_HALVED));
+    EXPECT_EQ(Combat_messages.texts, std::vector<std::string>{"Ann thinks clearly again"});
+    EXPECT_EQ(+m.effects[EFFECT_DOUBLE_ATTACKS].rounds, 1);
+    End_combat_round();
+    EXPECT_EQ(+m.effects[EFFECT_DOUBLE_ATTACKS].rounds, 0);
+    EXPECT_FALSE(m.flags & PARTICIPANT_DOUBLE_ATTACKS);
+}
+
 TEST_F(CombatRounds, FrenzyTakesBackExactlyWhatItAdded) {
     Record r = fighter(41).u16(attribute_at(0), 30).u16(kDamage, 15);
     for (int s = 0; s < 3; s++) r.u16(skill_at(s), uint16_t(15 + s));

@@ -105,8 +105,11 @@ TEST_F(Particles, CellLimitsAndRefusals) {
         {"steps of 0 count as 1", {4, 4}, 0, 0, 100, 9},
         {"a maximum of 1 leaves none", {10, 10}, 3, 3, 1, 0},
         {"a frame smaller than a cell", {2, 2}, 3, 3, 600, 0},
-        // (10 / 4)^2 = 4 < 5: 2 x 2 visited, the walk stops at count 4.
-        {"at most one short of the maximum", {10, 10}, 1, 1, 5, 4},
+        // (10 / 4)^2 = 4 < 5: cells of 4 x 4, 2 x 2 visited.
+        {"cells grow until fewer than the maximum", {10, 10}, 1, 1, 5, 4},
+        // (10 / 3)^2 = 9 < 10: cells of 3 x 3, all 3 x 3 visited (x 0, 3
+        // and 6 lie below 10 - 3); the ninth reaches the cap, one short of 10.
+        {"the walk reaches one short of the maximum", {10, 10}, 1, 1, 10, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

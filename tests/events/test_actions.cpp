@@ -386,6 +386,28 @@ TEST_F(Actions, MapStepTable) {
     }
 }
 
+// Outside any chain the map step has no square: NPCs parked at (0, 0), where
+// route NPCs off the map stand, are not asked; the map-wide entries are.
+TEST_F(Actions, OutsideAnyChainNpcsOffTheMapAreNotAsked) {
+    constexpr uint16_t ACTION_MODE = 1u << TRIGGER_ACTION;
+    const EventBlock exact = Action_event(T, 7, 3);
+    // Block 0 the NPC's exact chain (tag 10), block 1 the map-wide one (tag 11).
+    std::vector<EventBlock> blocks = {exact, exact, Watch_block(10), Watch_block(11)};
+    blocks[0].next = 2;
+    blocks[1].next = 3;
+    load_map(blocks, {{{0, ACTION_MODE, 1}}});
+    NpcSlot& n = NpcSlots[0];
+    n.present = 1;
+    n.kind = NPC_KIND_PERSON;
+    n.x = n.y = 0;
+    n.trigger_mask = ACTION_MODE;
+    n.first_block = 0;
+    g_template.default_callback = 0;
+    perform();
+    EXPECT_EQ(g_seen, (std::vector<Seen>{{11, 1, 0, 0, TRIGGER_ACTION}}));
+    std::memset(NpcSlots, 0, sizeof NpcSlots);
+}
+
 // A step that gets no context (40 in use) runs nothing and starts no chain,
 // so global set 1 is still asked; the default routine runs once.
 TEST_F(Actions, NoFreeContextRunsNoChain) {

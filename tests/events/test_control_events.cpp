@@ -453,10 +453,11 @@ TEST_F(ControlEvents, OffsetTargetsAndPassedTrigger) {
         {"x + 1, y - 1", true, 1, 255, 1, 0, 0, 3, 1, true},
         {"absolute", true, 4, 3, 0, 0, 0, 4, 3, true},
         {"bits of byte 3 above 0 ignored", true, 4, 3, 0xFE, 0, 0, 4, 3, true},
-        {"set chain, relative to the party", false, 255, 1, 1, 3, 0, 2, 3, true},
-        {"set chain passes index 3 as mode 3", false, 4, 3, 0, 3, 9, 4, 3, true},
-        {"set chain index 16 matches nothing", false, 4, 3, 0, 16, 9, 4, 3, false},
-        {"set chain index 0x8003 matches nothing", false, 4, 3, 0, 0x8003, 9, 4, 3, false},
+        // An event-set chain has no trigger: no mode is passed, so its
+        // character and set index never pose as one and nothing answers.
+        {"set chain, relative to the party", false, 255, 1, 1, 3, 0, 2, 3, false},
+        {"set chain with character index 3 is no Speak", false, 4, 3, 0, 3, 9, 4, 3, false},
+        {"set chain with character index 0x8003", false, 4, 3, 0, 0x8003, 9, 4, 3, false},
         {"left of x 1: outside the map", true, 253, 0, 1, 0, 0, 0xFFFF, 2, false},
     };
     std::vector<EventBlock> blocks = {probe(0xFFFF), probe(0xFFFF)};
@@ -482,7 +483,7 @@ TEST_F(ControlEvents, OffsetTargetsAndPassedTrigger) {
         } else {
             run_set(set_with({blocks[2 + i], probe(0xFFFF)}), 0, c.set_index0, c.set_index1);
         }
-        const uint16_t mode = c.map_chain ? 3 : c.set_index0, value = c.map_chain ? 77 : c.set_index1;
+        const uint16_t mode = c.map_chain ? 3 : 0xFFFF, value = c.map_chain ? 77 : 0;
         const TriggerTraceCall asked = Trigger_call(0, 0);
         EXPECT_EQ(asked.a, c.tx);
         EXPECT_EQ(asked.b, c.ty);
@@ -717,6 +718,68 @@ TEST_F(QueryModify, EveryTypeInEveryMode) {
     // Type 25 with word 6 = 33 tests language bit 1: no active member speaks it.
     DebugSwitch = 0;
     EXPECT_FALSE(query(EVENT_SOURCE_SET, 25, 0, 0, 33));
+}
+
+// The types that ask the party, with two members whose sexes, classes and
+// races never share a value, member 2 (character 12) active and unable to
+// act, and a third record in slot 3 that is not present.
+TEST_F(QueryModify, PartyTypesAskThePresentAndTheActiveMember) {
+    struct Member {
+        uint16_t character;
+        uint8_t sex, cls, race, level, languages;
+        uint16_t skill1, attribute2, conditions;
+    };
+    const Member members[3] = {
+        {11, 0, 2, 4, 7, 0x01, 30, 40, 0},
+        {12, 1, 3, 5, 9, 0x04, 50, 60, 1u << 9},
+        {0, 6, 7, 8, 1, 0x02, 70, 80, 0},  // slot 3, not present
+    };
+    uint32_t handles[3] = {};
+    for (uint16_t m = 0; m < 3; m++) {
+        const Member& k = members[m];
+        handles[m] = MEM_Allocate(CHARACTER_DATA_SIZE, 0, 0);
+        ASSERT_NE(handles[m], 0u);
+        auto* d = Game_ToHostAs<CharacterData>(MEM_GetPointer(handles[m]));
+        std::memset(d, 0, CHARACTER_DATA_SIZE);
+        d->sex = k.sex;
+        d->character_class = k.cls;
+        d->race = k.race;
+        d->level = k.level;
+        d->languages = k.languages;
+        d->skills[1] = {k.skill1, 99, 0, k.skill1};
+        d->attributes[2] = {k.attribute2, 99, 0, k.attribute2};
+        d->conditions = k.conditions;
+        PartyMemberHandles[m].character_data = handles[m];
+        PartyList[m + 1] = k.character;
+    }
+    PartyList[0] = 2;
+    ActiveMemberHandle = handles[1];
+    struct Case {
+        uint8_t type, mode, b3;
+        uint16_t w6;
+        bool holds;
+    };
+    const Case cases[] = {
+        {5, 0, 0, 12, true},   {5, 0, 0, 13, false},                            // in the party
+        {19, 3, 0, 9, true},   {19, 3, 0, 7, false},                            // the active member's level
+        {21, 0, 0, 11, true},  {21, 0, 0, 12, false}, {21, 0, 0, 13, false},     // in the party and able
+        {22, 0, 0, 1, true},   {22, 0, 0, 3, false},  {22, 0, 0, 6, false},      // sex
+        {23, 0, 0, 3, true},   {23, 0, 0, 1, false},  {23, 0, 0, 7, false},      // class
+        {24, 0, 0, 5, true},   {24, 0, 0, 3, false},  {24, 0, 0, 8, false},      // race
+        {25, 0, 0, 2, true},   {25, 0, 0, 34, true},  {25, 0, 0, 0, false}, {25, 0, 0, 1, false},  // language
+        {26, 0, 0, 12, true},  {26, 0, 0, 11, false}, {26, 0, 0, 13, false},     // the active member
+        {38, 3, 1, 50, true},  {38, 3, 1, 30, false},                           // skill 1
+        {39, 3, 2, 60, true},  {39, 3, 2, 40, false},                           // attribute 2
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(query(EVENT_SOURCE_SET, c.type, c.mode, c.b3, c.w6), c.holds) << "type " << int(c.type) << " word 6 "
+                                                                                << c.w6;
+    std::memset(PartyList, 0, sizeof PartyList);
+    ActiveMemberHandle = 0;
+    for (uint16_t m = 0; m < 3; m++) {
+        PartyMemberHandles[m].character_data = 0;
+        MEM_FreeMemory(handles[m]);
+    }
 }
 
 TEST_F(QueryModify, NpcsTriggersAndTheSeededRandomNumber) {

@@ -133,14 +133,15 @@ protected:
         ASSERT_NE(map_data_test::load_into_map_info(layout), 0u);
         loaded_.push_back(MapInfo.data_handle);
     }
-    static void npc(uint16_t slot, uint16_t block, uint16_t mask, uint16_t movement = NPC_MOVE_ROUTE) {
+    static void npc(uint16_t slot, uint16_t block, uint16_t mask, uint8_t kind = NPC_KIND_PERSON) {
         NpcSlot& s = NpcSlots[slot];
         s.present = 1;
         s.x = 2;
         s.y = 2;
         s.trigger_mask = mask;
         s.first_block = block;
-        s.movement_type = movement;
+        s.kind = kind;
+        s.movement_type = NPC_MOVE_ROUTE;
     }
     static std::vector<TriggerListEntry> list(uint16_t mode) {
         const TriggerList& l = Trigger_lists[mode];
@@ -215,7 +216,8 @@ TEST_F(MapWide, WalkOrderAndSkips) {
         {"an NPC not present", [] { NpcSlots[40].present = 0; }, {6, 0, 1, 3, 4}},
         {"an NPC without the mode", [] { NpcSlots[40].trigger_mask = STEP; }, {6, 0, 1, 3, 4}},
         {"an NPC without a chain", [] { NpcSlots[40].first_block = 0xFFFF; }, {6, 0, 1, 3, 4}},
-        {"an NPC standing still", [] { NpcSlots[40].movement_type = NPC_MOVE_STATIONARY; }, {6, 0, 1, 3, 4}},
+        {"a monster group's NPC", [] { NpcSlots[40].kind = NPC_KIND_MONSTER; }, {6, 0, 1, 3, 4}},
+        {"an NPC standing still runs", [] { NpcSlots[40].movement_type = NPC_MOVE_STATIONARY; }, {6, 7, 0, 1, 3, 4}},
         {"a switched-off NPC chain", [=] { off(6); }, {7, 0, 1, 3, 4}},
         {"a switched-off square chain", [=] { off(1); }, {6, 7, 0, 3, 4}},
         {"a full context stack", [] { Event_context_depth = EVENT_CONTEXT_DEPTH; }, {}},
@@ -224,7 +226,7 @@ TEST_F(MapWide, WalkOrderAndSkips) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (with_list ? " (list)" : " (rows)"));
             // Blocks 0-7; block 2 lies on a square without the mode and on
-            // an NPC standing still; a first block of none on (1, 2).
+            // a monster group's NPC; a first block of none on (1, 2).
             std::vector<EventBlock> blocks(8, text(NOTE));
             load(blocks, {{{0, HOUR, 0}}, {{3, HOUR, 1}, {4, STEP, 2}}, {{1, HOUR, 0xFFFF}, {5, HOUR, 3}}, {},
                           {{6, HOUR | STEP, 4}}});
@@ -232,7 +234,7 @@ TEST_F(MapWide, WalkOrderAndSkips) {
             std::memset(GameState.chain_off_flags, 0, sizeof GameState.chain_off_flags);
             npc(40, 7, HOUR);
             npc(3, 6, HOUR | INIT);
-            npc(80, 2, HOUR, NPC_MOVE_STATIONARY);
+            npc(80, 2, HOUR, NPC_KIND_MONSTER);
             Free_trigger_lists();
             if (with_list) Build_trigger_list(mode);
             c.setup();

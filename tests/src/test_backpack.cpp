@@ -426,13 +426,22 @@ TEST_F(ItemCounts, QueriesOfItemsGoldFoodAndTheUsedItem) {
     EXPECT_EQ(Recorded_system_messages.count, 1u);
     EXPECT_EQ(Recorded_system_messages.last, 431);
 
-    // Type 7 uses the used item up when it holds.
+    // Type 7 uses one unit of the used item up when it holds (an item used
+    // up on use), and nothing when it fails.
+    {
+        ItemPacket p{1, 0, 0, 0, FIRST_FILLER};
+        Game_ToHostAs<ItemData>(Get_item_data(at(p)))->flags |= ITEM_FLAG_USED_UP;
+        Release_item_data();
+    }
     const uint32_t user = character({{15, 3, FIRST_FILLER}});
     party({user});
     Used_item_character = user;
     Used_item_slot = 15;
     EXPECT_FALSE(holds(run(EVENT_SOURCE_MAP, query(7, 0, 0, FIRST_FILLER), TRIGGER_NORMAL, FIRST_FILLER)));
+    EXPECT_FALSE(holds(run(EVENT_SOURCE_MAP, query(7, 0, 0, FIRST_FILLER + 1), TRIGGER_USE_ITEM, FIRST_FILLER)));
+    EXPECT_EQ(slot(user, 15).quantity, 3);
     EXPECT_TRUE(holds(run(EVENT_SOURCE_MAP, query(7, 0, 0, FIRST_FILLER), TRIGGER_USE_ITEM, FIRST_FILLER)));
+    EXPECT_EQ(slot(user, 15).quantity, 2);
     Used_item_character = 0;
     Used_item_slot = 0;
 

@@ -20,7 +20,9 @@
 #include "src/map/map_data_builder.h"
 #include "src/map/map_fixture.h"
 #include "src/map/npc_slots.h"
+#include "src/party.h"
 #include "src/party_logic.h"
+#include "src/prtlogic.h"
 #include "zk/mem.h"
 
 namespace {
@@ -502,6 +504,59 @@ TEST_F(Events, ContextChecks) {
 
     Dialogue.active = 0;
     EXPECT_EQ(Check_partner_context(Game_ToGame(&c)), 0) << "no conversation";
+}
+
+// A member's chain lasts while character 17 is in the party, still holds
+// event set 42 in the context's set index 1 and can act; a partner's chain
+// while the conversation runs and the partner keeps its set, and can act
+// unless the conversation is of kind 2.
+TEST_F(Events, MemberAndPartnerChecksAskSetAndConditions) {
+    const uint32_t h = MEM_Allocate(CHARACTER_DATA_SIZE, 0, 0);
+    ASSERT_NE(h, 0u);
+    auto set = [h](uint16_t event_set, uint16_t conditions) {
+        auto* d = Game_ToHostAs<CharacterData>(MEM_GetPointer(h));
+        std::memset(d, 0, CHARACTER_DATA_SIZE);
+        d->event_sets[0] = 41;
+        d->event_sets[1] = event_set;
+        d->conditions = conditions;
+    };
+    struct Case {
+        const char* what;
+        uint16_t event_set, conditions;
+        uint16_t member, partner_kind_1, partner_kind_2;  // the three answers
+    };
+    const Case cases[] = {
+        {"set kept, able", 42, 0, 1, 1, 1},
+        {"another set in its place", 43, 0, 0, 0, 0},
+        {"dead", 42, 1u << 0, 0, 0, 1},
+        {"condition 4", 42, 1u << 4, 0, 0, 1},
+        {"fled", 42, 1u << 5, 0, 0, 1},
+        {"condition 9", 42, 1u << 9, 0, 0, 1},
+        {"a condition that lets act", 42, 1u << 1, 1, 1, 1},
+    };
+    EventContext c{};
+    c.set = {0, 17, 1, 42, 0};
+    PartyList[2] = 17;
+    PartyMemberHandles[1].character_data = h;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        set(k.event_set, k.conditions);
+        Dialogue.active = 1;
+        Dialogue.partner_character = h;
+        EXPECT_EQ(Check_character_context(Game_ToGame(&c)), k.member);
+        Dialogue.kind = 1;
+        EXPECT_EQ(Check_partner_context(Game_ToGame(&c)), k.partner_kind_1);
+        Dialogue.kind = 2;
+        EXPECT_EQ(Check_partner_context(Game_ToGame(&c)), k.partner_kind_2);
+        Dialogue.active = 0;
+        EXPECT_EQ(Check_partner_context(Game_ToGame(&c)), 0) << "the conversation has ended";
+    }
+    set(42, 0);
+    PartyList[2] = 0;
+    EXPECT_EQ(Check_character_context(Game_ToGame(&c)), 0) << "the member has left";
+    PartyMemberHandles[1].character_data = 0;
+    Dialogue = DialogueState{};
+    MEM_FreeMemory(h);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ const std::vector<std::pair<int, std::string>> kTexts = {
     {95, "Aa"}, {96, "Bb"}, {97, "Cc"}, {98, "Dd"}, {99, "Ee"}, {100, "Ff"}, {101, "Gg"}, {102, "Hh"},
     {103, "Ii"}, {104, "Jj"}, {203, "Fire"},
     // The loot screen and the gold and food icons.
-    {548, "Loot"}, {549, "549"}, {550, "550"}, {551, "551"}, {552, "Share %d"}, {48, "%d.%d gold"},
+    {548, "Loot"}, {549, "549"}, {550, "550"}, {551, "551"}, {552, "Share %d"}, {66, "66"}, {192, "192"},
+    {48, "%d.%d gold"},
     {49, "%d food"},
     // The merchant.
     {572, "Wares"}, {576, "576"}, {577, "577 %s %d.%d"}, {578, "578"}, {579, "579 %s %d.%d"}, {580, "580"},
@@ -449,6 +450,32 @@ TEST_F(Counters, DamageCountsUpInElevenRefreshesAndTouchingShowsTheFinalValue) {
     const std::vector<int32_t> want = {105, 205, 215, 225, 235, 245, 246, 247, 248, 249, 250};
     EXPECT_EQ(seen, want);
     Delete_object(h);
+}
+
+// A difference of exactly 100 moves by 10 and one of exactly 10 by 1, up or
+// down alike.
+TEST_F(Counters, StepsOf100And10OnlyPastThemEitherWay) {
+    std::vector<int32_t> down, up;
+    for (int32_t v = 140; v >= 60; v -= 10) down.push_back(v);
+    for (int32_t v = 59; v >= 50; v--) down.push_back(v);
+    for (int32_t v = 60; v <= 140; v += 10) up.push_back(v);
+    for (int32_t v = 141; v <= 150; v++) up.push_back(v);
+    struct Case {
+        uint16_t from, to;
+        std::vector<int32_t> seen;
+    } cases[] = {
+        {150, 50, down},
+        {50, 150, up},
+        {250, 40, {150, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40}},
+        {40, 30, {39, 38, 37, 36, 35, 34, 33, 32, 31, 30}},
+    };
+    for (const Case& c : cases) {
+        set_u16(1, 218, c.from);
+        const uint16_t h = add(Damage_counter_class());
+        set_u16(1, 218, c.to);
+        EXPECT_EQ(refresh_until_still(h), c.seen) << c.from << " to " << c.to;
+        Delete_object(h);
+    }
 }
 
 TEST_F(Counters, WeightFollowsWholeKilogramsAndAnOverloadTurnsTheInk) {
@@ -2727,6 +2754,36 @@ TEST_F(Loot, IconsKeepOwnersAt32767StepToTheAmountAndLootGoldAbove65535StaysInTh
     EXPECT_EQ(Loot_gold, 69000u);
 }
 
+// Gold icons of any owner take only a gold carry, food icons only food.
+TEST_F(Loot, IconsAcceptOnlyACarryOfTheirOwnKind) {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    make_list({}, 10, 10);
+    static uint32_t cell;
+    cell = Game_ToGame(&Drag_record);
+    struct Case {
+        uint16_t kind;
+        uint32_t owner;
+        std::vector<uint32_t> accepts;  // for drag kinds gold, food, a loot item
+    } cases[] = {
+        {GOLD_FOOD_GOLD, h, {1, 0, 0}},
+        {GOLD_FOOD_FOOD, h, {0, 1, 0}},
+        {GOLD_FOOD_LOOT_GOLD, 0, {1, 0, 0}},
+        {GOLD_FOOD_LOOT_FOOD, 0, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        GoldFoodIconInit init{c.kind, c.owner};
+        const uint16_t icon = Add_object(Root_object_handle, Gold_food_icon_class(), Game_ToGame(&init), 10, 10, 35, 20);
+        std::vector<uint32_t> got;
+        for (uint16_t drag : {DRAG_GOLD, DRAG_FOOD, DRAG_LOOT_ITEM}) {
+            Drag_record.kind = drag;
+            got.push_back(Execute_method(icon, UI_DROP_CHECK, Game_ToGame(&cell)));
+        }
+        EXPECT_EQ(got, c.accepts) << "owner kind " << c.kind;
+        Delete_object(icon);
+    }
+    Drag_record.kind = 0;
+}
+
 TEST_F(Loot, ARightClickAfterAMemberSwitchGivesTheGoldBackToItsOwner) {
     const uint32_t h = PartyMemberHandles[0].character_data;
     Set_owner_gold_food(GOLD_FOOD_GOLD, h, 900);
@@ -2827,6 +2884,115 @@ int32_t __wrap__Z9Game_randPKc(const char* tag) {
 uint32_t __wrap__Z16Track_left_clickj(uint32_t object) {
     return lock_test::track_answer >= 0 ? uint32_t(lock_test::track_answer) : __real__Z16Track_left_clickj(object);
 }
+}
+
+// The loot window's slots with the click tracking answered: released over
+// the slot unless a test says otherwise.
+class LootSlots : public Loot {
+protected:
+    void SetUp() override {
+        Loot::SetUp();
+        lock_test::track_answer = 1;
+        for (uint16_t s = 10; s <= 33; s++) put(1, s, 0, 0);
+    }
+    void TearDown() override {
+        lock_test::track_answer = -1;
+        if (Drag_active) End_item_drag();
+        while (Module_depth) Pop_module();
+        Loot::TearDown();
+    }
+    static std::string text_at(uint32_t address) { return Game_ToHostAs<const char>(address); }
+};
+
+TEST_F(LootSlots, AClickAsksForAStackADoubleClickTakesItAllAndOutsideNothing) {
+    using namespace drag_test;
+    struct Click {
+        const char* name;
+        bool twice;
+        int track;  // what the click tracking answers
+        uint16_t n;
+        std::deque<int32_t> amounts;
+        int asked;  // the maximum asked, 0 none
+        P left, carried;
+    } clicks[] = {
+        {"a single item: no question", false, 1, 3, {}, 0, {}, {1, SHIELD}},
+        {"5 asked, 2 taken", false, 1, 1, {2}, 5, {3, STONE}, {2, STONE}},
+        {"5 asked, 0 answered", false, 1, 1, {0}, 5, {5, STONE}, {}},
+        {"a double click takes all 5 unasked", true, 1, 1, {}, 0, {}, {5, STONE}},
+        {"released outside", false, 0, 1, {2}, 0, {5, STONE}, {}},
+        {"a double click released outside", true, 0, 1, {}, 0, {5, STONE}, {}},
+        {"an empty slot", false, 1, 5, {}, 0, {}, {}},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        make_list({{5, STONE}, {80, ARROWS}, {1, SHIELD}, {1, LETTER}});
+        open_screen();
+        loot_test::asked.clear();
+        loot_test::amounts = c.amounts;
+        lock_test::track_answer = c.track;
+        const uint32_t slot = loot_slot(c.n);
+        if (c.twice) Double_click_loot_slot(slot, 0, 0);
+        else Click_loot_slot(slot, 0, 0);
+        EXPECT_EQ(loot_test::asked.empty() ? 0 : loot_test::asked[0].maximum, c.asked);
+        if (c.asked) EXPECT_EQ(text_at(loot_test::asked[0].prompt), "66");
+        EXPECT_EQ(loot(c.n), c.left);
+        EXPECT_EQ(carried(), c.carried);
+        EXPECT_EQ(Drag_active, c.carried.quantity ? 1 : 0);
+        if (c.carried.quantity) {
+            EXPECT_EQ(Drag_record.kind, DRAG_LOOT_ITEM);
+            End_item_drag();
+        }
+        DragSlot = ItemPacket{};
+        Pop_module();
+    }
+}
+
+TEST_F(LootSlots, TheMenuKeepsImportantItemsAndThrowingAwayAsksTheAmountThenYes) {
+    using namespace drag_test;
+    make_list({{10, STONE}, {1, LETTER}, {1, HELM}});
+    open_screen();
+    PopupMenu* m = Game_ToHostAs<PopupMenu>(Loot_menu());
+    auto* ref = Game_ToHostAs<ItemMenuContext>(m->user_value);
+    auto* e = Game_ToHostAs<PopupMenuEntry>(m->entries);
+    for (auto [n, important] : {std::pair{2, true}, std::pair{1, false}, std::pair{3, false}}) {
+        e[0].flags = e[1].flags = POPUP_CLOSES;
+        e[0].disabled_text = 0;
+        *ref = ItemMenuContext{Loot_list_handle, 0, uint16_t(n)};
+        Prepare_loot_menu(Game_ToGame(m));
+        EXPECT_EQ((e[0].flags & POPUP_DISABLED) != 0, important) << n;
+        EXPECT_EQ(e[0].disabled_text, important ? 193 : 0) << n;
+        EXPECT_FALSE(e[1].flags & POPUP_DISABLED) << "examining always works";
+    }
+
+    struct Throw {
+        const char* name;
+        uint16_t n;
+        std::deque<int32_t> amounts;
+        std::deque<uint16_t> answers;
+        int asked;              // the maximum asked, 0 none
+        bool confirmation;      // text 62 asked
+        P left;
+    } throws[] = {
+        {"3 of 10, then no", 1, {3}, {0}, 10, true, {10, STONE}},
+        {"0 of 10: no question", 1, {0}, {}, 10, false, {10, STONE}},
+        {"3 of 10, then yes", 1, {3}, {1}, 10, true, {7, STONE}},
+        {"the single helm: only the question", 3, {}, {1}, 0, true, {}},
+    };
+    for (const Throw& t : throws) {
+        SCOPED_TRACE(t.name);
+        loot_test::asked.clear();
+        loot_test::questions.clear();
+        loot_test::amounts = t.amounts;
+        loot_test::answers = t.answers;
+        *ref = ItemMenuContext{Loot_list_handle, 0, t.n};
+        Popup_menu_object = Game_ToHostAs<UiObject>(loot_slot(t.n))->handle;
+        Throw_away_loot_items(Game_ToGame(ref), 0);
+        EXPECT_EQ(loot_test::asked.empty() ? 0 : loot_test::asked[0].maximum, t.asked);
+        if (t.asked) EXPECT_EQ(text_at(loot_test::asked[0].prompt), "192");
+        ASSERT_EQ(loot_test::questions.size(), t.confirmation ? 1u : 0u);
+        if (t.confirmation) EXPECT_EQ(text_at(loot_test::questions[0]), "62");
+        EXPECT_EQ(loot(t.n), t.left);
+    }
 }
 
 class Locks : public Loot {
@@ -3850,6 +4016,26 @@ TEST_F(Merchant, TheMenuAndTheDescriptionFollowGoldAndBackpack) {
     EXPECT_EQ(UI_Object(Merchant_item_list)->y, 14);
     EXPECT_EQ(UI_Object(Merchant_item_list)->width, 103);
     EXPECT_EQ(UI_Object(Merchant_item_list)->height, 86);
+}
+
+// The description names the item and its buying price in coins and tenths:
+// 150 % of 101 tenths is 151, so 15.1; 579 when the party can pay, 577 when
+// one tenth is missing.
+TEST_F(Merchant, TheDescriptionNamesTheItemAndItsPriceInTenths) {
+    using drag_test::STONE;
+    open();
+    fill({{5, STONE}});
+    set_price(STONE, 101);
+    PlaceParameters.price = 150;
+    char* names = Game_ToHostAs<char>(MEM_GetPointer(Item_names_handle));
+    const uint16_t language = Current_language < ITEM_NAME_LANGUAGES ? Current_language : 0;
+    std::strcpy(names + ITEM_NAME_SIZE * ((STONE - 1) * ITEM_NAME_LANGUAGES + language), "Flint");
+    menu_list::status_texts.clear();
+    for (int32_t gold : {151, 150}) {
+        Set_party_gold(gold);
+        Execute_method(Game_ToHostAs<UiObject>(slot(1))->handle, UI_DESCRIBE, 0);
+    }
+    EXPECT_EQ(menu_list::status_texts, (std::vector<std::string>{"579 Flint 15.1", "577 Flint 15.1"}));
 }
 
 TEST_F(Merchant, TheScreenLoadsWritesBackAndEndsTheRunWithoutItsStock) {

@@ -174,6 +174,19 @@ TEST_F(SpellList, SizeByTheNumberOfSpellsAndRightClickChoosesNothing) {
     }
 }
 
+// The strength percent is a hundredth of the strength, and 1 for every
+// strength below 200, however small.
+TEST_F(SpellList, StrengthPercentIsAHundredthAndOneBelow200) {
+    const uint16_t strengths[7] = {0, 50, 99, 199, 200, 299, 10000};
+    const uint16_t percents[7] = {1, 1, 1, 1, 2, 2, 100};
+    std::vector<std::pair<uint16_t, uint16_t>> known;
+    for (size_t i = 0; i < 7; i++) known.push_back({kClass0[i], strengths[i]});
+    make_caster(known, 20);
+    SpellListEntry entries[SPELL_LIST_MOST_ENTRIES] = {};
+    ASSERT_EQ(Build_spell_list(caster, entries), 7);
+    for (size_t i = 0; i < 7; i++) EXPECT_EQ(+entries[i].strength_percent, +percents[i]) << strengths[i];
+}
+
 // Eleven spells: with the bar dragged to its end the last line shows the
 // eleventh spell, and a click on it chooses that one.
 TEST_F(SpellList, ScrolledLinesShowTheLaterSpells) {
