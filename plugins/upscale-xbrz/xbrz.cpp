@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -233,44 +234,45 @@ struct Band {
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
     int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
-    uint32_t px(int x, int y) const { return src[size_t(row_at(y)) * size_t(w) + size_t(col_at(x))] & RGB_MASK; }
 
     // The distances between pixel row y and y + 1 (both limited to the
     // picture) for columns -1 .. w at index column + 1: D from (x, y) to
     // (x+1, y+1), then A from (x+1, y) to (x, y+1), each pixel limited
     // separately as the corner tests read them. An entry counts only when its
     // tag holds its row: the slots need no clearing when they move on.
-    double* slot(int y, int** tags) {
+    struct Slot {
+        double* d;
+        int* t;
+        const uint32_t *upper, *lower;
+        int y;
+    };
+    Slot slot(int y) const {
         const size_t k = size_t((y + 3) % 3) * 2 * size_t(w + 2);
-        *tags = tag + k;
-        return dist + k;
+        return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
     }
-    double diagonal(double* d, int* t, int y, int i) {
-        if (t[i] != y) {
-            d[i] = (*distance)(px(i - 1, y), px(i, y + 1));
-            t[i] = y;
+    double diagonal(const Slot& s, int i) {
+        if (s.t[i] != s.y) {
+            s.d[i] = (*distance)(s.upper[col_at(i - 1)] & RGB_MASK, s.lower[col_at(i)] & RGB_MASK);
+            s.t[i] = s.y;
         }
-        return d[i];
+        return s.d[i];
     }
-    double anti_diagonal(double* d, int* t, int y, int i) {
+    double anti_diagonal(const Slot& s, int i) {
         const size_t j = size_t(w) + 2 + size_t(i);
-        if (t[j] != y) {
-            d[j] = (*distance)(px(i, y), px(i - 1, y + 1));
-            t[j] = y;
+        if (s.t[j] != s.y) {
+            s.d[j] = (*distance)(s.upper[col_at(i)] & RGB_MASK, s.lower[col_at(i - 1)] & RGB_MASK);
+            s.t[j] = s.y;
         }
-        return d[j];
+        return s.d[j];
     }
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
     // (corner x lies right of column x).
     void judge_corners(int r, uint8_t* out) {
-        int *tm, *t0, *tp;
-        double* dm = slot(r - 1, &tm);
-        double* d0 = slot(r, &t0);
-        double* dp = slot(r + 1, &tp);
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
         const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
-        const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
-        const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
+        const uint32_t* top = s0.upper;
+        const uint32_t* bottom = s0.lower;
         auto judge = [&](int x) -> uint8_t {
             const int x1 = x + 1 < w ? x + 1 : x;
             const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
@@ -278,11 +280,10 @@ struct Band {
             if ((F == G && J == K) || (F == J && G == K)) return 0;
             const int i = x + 1;
             // Along J-G and along F-K, each with its four parallel neighbours.
-            const double jg = anti_diagonal(d0, t0, r, i - 1) + anti_diagonal(dm, tm, r - 1, i) +
-                              anti_diagonal(dp, tp, r + 1, i) + anti_diagonal(d0, t0, r, i + 1) +
-                              bias * anti_diagonal(d0, t0, r, i);
-            const double fk = diagonal(d0, t0, r, i - 1) + diagonal(dp, tp, r + 1, i) + diagonal(dm, tm, r - 1, i) +
-                              diagonal(d0, t0, r, i + 1) + bias * diagonal(d0, t0, r, i);
+            const double jg = anti_diagonal(s0, i - 1) + anti_diagonal(sm, i) + anti_diagonal(sp, i) +
+                              anti_diagonal(s0, i + 1) + bias * anti_diagonal(s0, i);
+            const double fk = diagonal(s0, i - 1) + diagonal(sp, i) + diagonal(sm, i) + diagonal(s0, i + 1) +
+                              bias * diagonal(s0, i);
             uint8_t v = 0;
             if (jg < fk) {
                 const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
@@ -308,6 +309,10 @@ struct Band {
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
+            if (lanes == 15) {
+                std::memset(out + x, 0, 4);
+                continue;
+            }
             for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
         }
 #endif
@@ -315,45 +320,43 @@ struct Band {
     }
 };
 
-// A destination row copied to the next ones: a plain vector loop, which
-// beats the library's copy on rows of this length.
-inline void copy_row(uint32_t* to, const uint32_t* from, size_t count) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; i++) to[i] = from[i];
+// One destination row of a source row: each pixel N times. Four source
+// pixels give exactly N vectors of four, each a fixed shuffle of them.
+template <int N, int J>
+constexpr int repeat_lanes() {
+    int imm = 0;
+    for (int l = 0; l < 4; l++) imm |= ((4 * J + l) / N) << (2 * l);
+    return imm;
 }
 
-// The first destination row of a source row: each pixel N times.
 template <int N>
 inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
     int x = 0;
 #if defined(__SSE2__)
-    if constexpr (N == 2 || N == 4) {
-        for (; x + 4 <= w; x += 4, out += 4 * N) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i lo = _mm_unpacklo_epi32(p, p), hi = _mm_unpackhi_epi32(p, p);  // a a b b, c c d d
-            auto put = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
-            if constexpr (N == 2) {
-                put(0, lo);
-                put(4, hi);
-            } else {
-                put(0, _mm_unpacklo_epi64(lo, lo));
-                put(4, _mm_unpackhi_epi64(lo, lo));
-                put(8, _mm_unpacklo_epi64(hi, hi));
-                put(12, _mm_unpackhi_epi64(hi, hi));
-            }
-        }
+    for (; x + 4 <= w; x += 4, out += 4 * N) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        [&]<int... J>(std::integer_sequence<int, J...>) {
+            (_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * J), _mm_shuffle_epi32(p, repeat_lanes<N, J>())), ...);
+        }(std::make_integer_sequence<int, N>{});
     }
 #endif
     for (; x < w; x++)
         for (int c = 0; c < N; c++) *out++ = row[x];
 }
 
+inline void stream_rows(uint32_t* to, const uint32_t* from, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15); i++) to[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; i++) to[i] = from[i];
+}
+
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
+    constexpr bool STREAM = N >= 4;
     const size_t slots = 6 * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
     std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
@@ -371,17 +374,19 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     else std::memset(above, 0, size_t(w));
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
+    std::unique_ptr<uint32_t[]> scratch(STREAM ? new (std::nothrow) uint32_t[N * pitch] : nullptr);
+    if (STREAM && !scratch) return;
     for (int y = first; y < last; y++) {
         band.judge_corners(y, below);
         // The block rows of a source row are written one whole destination
         // row after another (the first, then copies of it), then the blends
         // go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
-        uint32_t* const block_rows = dst + size_t(y) * N * pitch;
+        uint32_t* const block_rows = STREAM ? scratch.get() : dst + size_t(y) * N * pitch;
+        for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
+        const uint32_t* up = src + size_t(band.row_at(y - 1)) * size_t(w);
+        const uint32_t* down = src + size_t(band.row_at(y + 1)) * size_t(w);
         uint32_t* out = block_rows;
-        fill_row<N>(out, row, w);
-        for (int r = 1; r < N; r++) copy_row(block_rows + size_t(r) * pitch, block_rows, pitch);
-        out = block_rows;
         for (int x = 0; x < w; x++, out += N) {
             if ((x & 7) == 0 && x > 0 && x + 8 <= w) {
                 // Eight pixels whose corners (bytes x-1 .. x+7 of both rows)
@@ -399,12 +404,18 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                 uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
                 uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
             if (!(corners[0] | corners[1] | corners[2] | corners[3])) continue;
-            uint32_t k[9];
-            for (int j = 0; j < 9; j++) k[j] = band.px(x - 1 + j % 3, y - 1 + j / 3);
+            const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
+            const uint32_t k[9] = {up[l] & RGB_MASK,   up[x] & RGB_MASK,   up[r] & RGB_MASK,
+                                   row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
+                                   down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
             for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
         }
+        if (STREAM) stream_rows(dst + size_t(y) * N * pitch, block_rows, N * pitch);
         std::swap(above, below);
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 }  // namespace
