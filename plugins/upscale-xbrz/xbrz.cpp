@@ -133,18 +133,19 @@ constexpr auto kInverse = [] {
 }();
 
 // m/n of front over back, per colour channel rounding down; back's top byte
-// (the block's own) stays.
+// (the block's own) stays. Red and blue are weighed together in one word
+// (each sum stays below 2^16), green alone.
 inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
-    uint32_t out = back & TOP_MASK;
-    for (int s = 0; s < 24; s += 8) {
-        const unsigned f = (front >> s) & 0xFF, b = (back >> s) & 0xFF;
-        out |= uint32_t((uint64_t(f * m + b * (n - m)) * inverse_n) >> 32) << s;
-    }
-    return out;
+    const uint32_t rb = (front & 0xFF00FFu) * m + (back & 0xFF00FFu) * (n - m);
+    const uint32_t g = ((front >> 8) & 0xFFu) * m + ((back >> 8) & 0xFFu) * (n - m);
+    auto div = [&](uint32_t v) { return uint32_t((uint64_t(v) * inverse_n) >> 32); };
+    return (back & TOP_MASK) | div(rb >> 16) << 16 | div(g) << 8 | div(rb & 0xFFFFu);
 }
 
-// Colour distances of one call, remembered by colour pair: pixel art has few
-// colours, so its edges repeat the same pairs over and over. The distance is
+// Colour distances remembered by colour pair: pixel art has few colours, so
+// its edges repeat the same pairs over and over, band after band and frame
+// after frame. An entry depends on its pair alone (not on the tuning), so one
+// table per thread serves every call on it. The distance is
 // symmetric (the channel differences only change sign), so a pair is kept
 // under one order.
 class DistanceCache {
@@ -154,7 +155,7 @@ public:
     }
     double operator()(uint32_t a, uint32_t b) {
         if (a == b) return 0.0;
-        const uint64_t key = a < b ? uint64_t(a) << 24 | b : uint64_t(b) << 24 | a;
+        const uint64_t key = uint64_t(std::min(a, b)) << 24 | std::max(a, b);
         Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
         if (e.key != key) {
             e.key = key;
@@ -214,7 +215,7 @@ void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t*
         default: break;
         }
         uint32_t& px = block[size_t(row) * pitch + size_t(col)];
-        px = mix(px, edge, st.m, st.n, kInverse[st.n]);
+        px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
     }
 }
 
@@ -344,26 +345,15 @@ inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
         for (int c = 0; c < N; c++) *out++ = row[x];
 }
 
-inline void stream_rows(uint32_t* to, const uint32_t* from, size_t count) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15); i++) to[i] = from[i];
-    for (; i + 4 <= count; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; i++) to[i] = from[i];
-}
-
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
-    constexpr bool STREAM = N >= 4;
     const size_t slots = 6 * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
     std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     if (!dist || !tags || !corner_rows) return;
     std::fill_n(tags.get(), slots, INT32_MIN);  // no row
-    DistanceCache cache;
+    static thread_local DistanceCache cache;
     Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w}};
 
     // The corners above the band's first row come from the rows above it;
@@ -374,48 +364,52 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     else std::memset(above, 0, size_t(w));
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
-    std::unique_ptr<uint32_t[]> scratch(STREAM ? new (std::nothrow) uint32_t[N * pitch] : nullptr);
-    if (STREAM && !scratch) return;
     for (int y = first; y < last; y++) {
         band.judge_corners(y, below);
         // The block rows of a source row are written one whole destination
-        // row after another (the first, then copies of it), then the blends
-        // go over them while they are still in the cache.
+        // row after another, each straight from the source row, then the
+        // blends go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
-        uint32_t* const block_rows = STREAM ? scratch.get() : dst + size_t(y) * N * pitch;
+        uint32_t* const block_rows = dst + size_t(y) * N * pitch;
         for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
         const uint32_t* up = src + size_t(band.row_at(y - 1)) * size_t(w);
         const uint32_t* down = src + size_t(band.row_at(y + 1)) * size_t(w);
-        uint32_t* out = block_rows;
-        for (int x = 0; x < w; x++, out += N) {
-            if ((x & 7) == 0 && x > 0 && x + 8 <= w) {
-                // Eight pixels whose corners (bytes x-1 .. x+7 of both rows)
-                // are all unblended: nothing to draw.
-                uint64_t a, b;
-                std::memcpy(&a, above + x - 1, 8);
-                std::memcpy(&b, below + x - 1, 8);
-                if ((a | b | above[x + 7] | below[x + 7]) == 0) {
-                    x += 7;
-                    out += 7 * N;
-                    continue;
-                }
+        // A pixel draws only when one of its four corners is blended towards
+        // it: bits K of the corner left above, J right above, F right below
+        // and G left below. Sixteen pixels are sorted out at a time.
+        auto wanted = [&](int x) {
+            const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
+            return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
+        };
+        for (int x0 = 0; x0 < w; x0 += 16) {
+            unsigned todo = 0;
+#if defined(__SSE2__)
+            if (x0 > 0 && x0 + 16 <= w) {
+                auto bytes = [](const uint8_t* p, int bits) {
+                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(char(bits)));
+                };
+                const __m128i any = _mm_or_si128(
+                    _mm_or_si128(bytes(above + x0 - 1, 3 << SHIFT_K), bytes(below + x0 - 1, 3 << SHIFT_G)),
+                    _mm_or_si128(bytes(above + x0, 3 << SHIFT_J), bytes(below + x0, 3 << SHIFT_F)));
+                todo = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) & 0xFFFFu;
+            } else
+#endif
+                for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
+            for (; todo; todo &= todo - 1) {
+                const int x = x0 + __builtin_ctz(todo);
+                const uint8_t corners[4] = {
+                    uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
+                    uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
+                const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
+                const uint32_t k[9] = {up[l] & RGB_MASK,   up[x] & RGB_MASK,   up[r] & RGB_MASK,
+                                       row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
+                                       down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
+                uint32_t* const out = block_rows + size_t(x) * N;
+                for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
             }
-            const uint8_t corners[4] = {
-                uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
-                uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
-            if (!(corners[0] | corners[1] | corners[2] | corners[3])) continue;
-            const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
-            const uint32_t k[9] = {up[l] & RGB_MASK,   up[x] & RGB_MASK,   up[r] & RGB_MASK,
-                                   row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
-                                   down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
-            for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
         }
-        if (STREAM) stream_rows(dst + size_t(y) * N * pitch, block_rows, N * pitch);
         std::swap(above, below);
     }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
 }
 
 }  // namespace
