@@ -1,20 +1,29 @@
 // upscale-xbrz against Debian's xbrzscale, per factor 2 to 6, in one run.
 //
 // All figures are nanoseconds per source pixel on one 360 by 240 game-like
-// frame:
-// - own_1t: the plug-in's scale on one thread;
+// frame. The machine may be shared, so the single-thread figures are CPU
+// time of the thread or process that did the work (time spent waiting for a
+// core is not counted), and the load average is printed with them:
+// - own_1t: the plug-in's scale on one thread (CPU time of the thread);
 // - own_all: the frame through the scaler host in as many bands as threads
 //   (KX_BENCH_THREADS, default: every core; on a shared machine give the
-//   cores that are really free), the caller and its workers;
-// - xbrzscale: the program on the frame tiled to 3600 by 2400 minus its run
-//   on a 1 by 1 picture, divided by the tiled picture's pixels. The program
-//   reads and writes PNG files, so its figure INCLUDES PNG DECODING AND
-//   ENCODING; the scaling itself is only a part of it;
+//   cores that are really free), the caller and its workers (wall time);
+// - xbrzscale_run: the program's CPU time on the frame tiled to 3600 by 2400
+//   minus its CPU time on a 1 by 1 picture, over the tiled picture's pixels.
+//   It includes the program's PNG decoding and encoding, which take most of it;
+// - xbrzscale: the scaling alone: the share of the program's own code (not
+//   its libraries or the kernel) among perf's samples of a second run on the
+//   tiled frame, times that run's CPU time (the whole run's, start included),
+//   over the tiled picture's pixels. Needs perf; its own code also converts
+//   the pixels, so the figure is slightly high for the scaling;
 // - hq2x: upscale-hq's hq2x on the same frame in the same iterations, a
 //   yardstick of this run's machine speed.
-// ratio_1t and ratio_all are own / xbrzscale (below 1: the plug-in is faster).
+// ratio_1t and ratio_all are own / xbrzscale (below 1: the plug-in is faster);
+// without perf they fall back to own / xbrzscale_run.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,10 +52,54 @@ int threads() {
     return n < 1 ? 1 : n;
 }
 
-double seconds_of(const std::string& command) {
-    const auto t0 = std::chrono::steady_clock::now();
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time (user and system) of the command's processes, or -1.
+double cpu_seconds_of(const std::string& command) {
+    auto children = [] {
+        rusage r{};
+        getrusage(RUSAGE_CHILDREN, &r);
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+    };
+    const double t0 = children();
     if (std::system(command.c_str()) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return children() - t0;
+}
+
+double load_average() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// The share (0..1) of the samples in the program's own code among all of
+// perf's samples of the command, or -1 without perf.
+double own_code_share(const std::string& dir, const std::string& program, const std::string& args) {
+    const std::string data = dir + "/perf.data", report = dir + "/perf.txt";
+    const std::string cmd = "cd " + dir + " && perf record -q -F 997 -o " + data + " -- " + program + " " + args +
+                            " > /dev/null 2>&1 && perf report -i " + data + " --sort dso --stdio > " + report +
+                            " 2> /dev/null";
+    double share = -1;
+    if (std::system(cmd.c_str()) == 0) {
+        std::ifstream f(report);
+        std::string line;
+        while (std::getline(f, line)) {
+            double pct;
+            char dso[256];
+            if (line[0] != '#' && std::sscanf(line.c_str(), " %lf%% %255s", &pct, dso) == 2 && program == dso)
+                share = pct / 100;
+        }
+    }
+    std::filesystem::remove(data);
+    std::filesystem::remove(report);
+    return share;
 }
 
 // Writes the picture as an 8-bit RGBA PNG file through ImageMagick.
@@ -61,12 +114,17 @@ bool write_png(const std::string& dir, const std::string& name, const xbrz_test:
     return std::system(cmd.c_str()) == 0;
 }
 
-// xbrzscale's nanoseconds per source pixel at factor n (its run on the tiled
-// frame minus the best of three runs on one pixel), or -1.
-double xbrzscale_ns_per_pixel(int n) {
-    static std::map<int, double> measured;
+// xbrzscale at factor n, nanoseconds of CPU time per source pixel: its run
+// on the tiled frame minus the best of three runs on one pixel, and the
+// CPU time of its own code in a run on the tiled frame; -1 where not measured.
+struct Peer {
+    double run = -1, scaling = -1;
+};
+
+Peer xbrzscale_ns_per_pixel(int n) {
+    static std::map<int, Peer> measured;
     if (measured.count(n)) return measured[n];
-    double result = -1;
+    Peer result;
     char dir[] = "/tmp/kxbenchxbrz.XXXXXX";
     if (xbrz_test::have_xbrzscale() && mkdtemp(dir)) {
         const std::string d = dir;
@@ -75,8 +133,10 @@ double xbrzscale_ns_per_pixel(int n) {
             for (int x = 0; x < W * TILES; x++) tiled[size_t(y) * W * TILES + x] = frame()[size_t(y % H) * W + x % W];
         if (write_png(d, "tiled", tiled, W * TILES, H * TILES) && write_png(d, "one", {0xFF336699u}, 1, 1)) {
             auto run = [&](const char* in) {
-                return seconds_of("cd " + d + " && xbrzscale " + std::to_string(n) + " " + in +
-                                  ".png out.png > /dev/null 2>&1 && rm out.png");
+                const double s = cpu_seconds_of("cd " + d + " && xbrzscale " + std::to_string(n) + " " + in +
+                                                ".png out.png > /dev/null 2>&1");
+                std::filesystem::remove(d + "/out.png");
+                return s;
             };
             double start = -1;
             for (int i = 0; i < 3; i++) {
@@ -84,7 +144,11 @@ double xbrzscale_ns_per_pixel(int n) {
                 if (s >= 0 && (start < 0 || s < start)) start = s;
             }
             const double whole = run("tiled");
-            if (start >= 0 && whole > start) result = (whole - start) * 1e9 / (double(W) * TILES * H * TILES);
+            const double pixels = double(W) * TILES * H * TILES;
+            if (start >= 0 && whole > start) result.run = (whole - start) * 1e9 / pixels;
+            const double share = own_code_share(d, "xbrzscale", std::to_string(n) + " tiled.png out.png");
+            std::filesystem::remove(d + "/out.png");
+            if (share > 0 && whole > 0) result.scaling = share * whole * 1e9 / pixels;
         }
         std::filesystem::remove_all(d);
     }
@@ -108,7 +172,8 @@ void BM_XbrzAgainstXbrzscale(benchmark::State& state) {
         state.SkipWithError("a scaler plug-in is not loaded");
         return;
     }
-    const double peer = xbrzscale_ns_per_pixel(n);
+    const double load_before = load_average();
+    const Peer peer = xbrzscale_ns_per_pixel(n);
     Game_AdvancedScaler = 3;
     Game_ExtraScalerThreads = bands - 1;
     ScalerPlugin_Directory = KX_BUILD_DIR;
@@ -122,19 +187,19 @@ void BM_XbrzAgainstXbrzscale(benchmark::State& state) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double c0 = thread_cpu_seconds();
         xbrz_test::plugin().scale(n, frame().data(), dst.data(), W, H, 0, H);
-        const double t = since(t0);
+        const double t = thread_cpu_seconds() - c0;
         one += t;
         state.SetIterationTime(t);
         benchmark::DoNotOptimize(dst.data());
-        t0 = std::chrono::steady_clock::now();
+        auto t0 = std::chrono::steady_clock::now();
         ScalerPlugin_scale(n, frame().data(), dst.data(), W, H, 1);
         all += since(t0);
         benchmark::DoNotOptimize(dst.data());
-        t0 = std::chrono::steady_clock::now();
+        const double c1 = thread_cpu_seconds();
         hq_plugin().scale(2, frame().data(), hq.data(), W, H, 0, H);
-        yardstick += since(t0);
+        yardstick += thread_cpu_seconds() - c1;
         benchmark::DoNotOptimize(hq.data());
     }
     ScalerPlugin_Shutdown();
@@ -143,10 +208,13 @@ void BM_XbrzAgainstXbrzscale(benchmark::State& state) {
     state.counters["own_1t"] = one * per_pixel;
     state.counters["own_all"] = all * per_pixel;
     state.counters["hq2x"] = yardstick * per_pixel;
-    if (peer > 0) {
-        state.counters["xbrzscale"] = peer;
-        state.counters["ratio_1t"] = one * per_pixel / peer;
-        state.counters["ratio_all"] = all * per_pixel / peer;
+    state.counters["load"] = (load_before + load_average()) / 2;
+    if (peer.run > 0) {
+        state.counters["xbrzscale_run"] = peer.run;
+        double scaling = peer.run;
+        if (peer.scaling > 0) state.counters["xbrzscale"] = scaling = peer.scaling;
+        state.counters["ratio_1t"] = one * per_pixel / scaling;
+        state.counters["ratio_all"] = all * per_pixel / scaling;
     }
 }
 BENCHMARK(BM_XbrzAgainstXbrzscale)->DenseRange(2, 6)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
@@ -154,9 +222,10 @@ BENCHMARK(BM_XbrzAgainstXbrzscale)->DenseRange(2, 6)->UseManualTime()->MinTime(1
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("ns per source pixel; xbrzscale's figure includes PNG decoding and encoding "
-                "(its run on the frame tiled to %dx%d minus its run on a 1x1 picture)\n",
-                W * TILES, H * TILES);
+    std::printf("ns per source pixel; xbrzscale_run: its CPU time on the frame tiled to %dx%d minus its run on "
+                "a 1x1 picture (PNG coding included); xbrzscale: the share of its own code in perf's samples "
+                "times its CPU time; load: the 1-minute load average over the factor's run (now %.2f)\n",
+                W * TILES, H * TILES, load_average());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -132,18 +133,19 @@ constexpr auto kInverse = [] {
 }();
 
 // m/n of front over back, per colour channel rounding down; back's top byte
-// (the block's own) stays.
+// (the block's own) stays. Red and blue are weighed together in one word
+// (each sum stays below 2^16), green alone.
 inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
-    uint32_t out = back & TOP_MASK;
-    for (int s = 0; s < 24; s += 8) {
-        const unsigned f = (front >> s) & 0xFF, b = (back >> s) & 0xFF;
-        out |= uint32_t((uint64_t(f * m + b * (n - m)) * inverse_n) >> 32) << s;
-    }
-    return out;
+    const uint32_t rb = (front & 0xFF00FFu) * m + (back & 0xFF00FFu) * (n - m);
+    const uint32_t g = ((front >> 8) & 0xFFu) * m + ((back >> 8) & 0xFFu) * (n - m);
+    auto div = [&](uint32_t v) { return uint32_t((uint64_t(v) * inverse_n) >> 32); };
+    return (back & TOP_MASK) | div(rb >> 16) << 16 | div(g) << 8 | div(rb & 0xFFFFu);
 }
 
-// Colour distances of one call, remembered by colour pair: pixel art has few
-// colours, so its edges repeat the same pairs over and over. The distance is
+// Colour distances remembered by colour pair: pixel art has few colours, so
+// its edges repeat the same pairs over and over, band after band and frame
+// after frame. An entry depends on its pair alone (not on the tuning), so one
+// table per thread serves every call on it. The distance is
 // symmetric (the channel differences only change sign), so a pair is kept
 // under one order.
 class DistanceCache {
@@ -153,7 +155,7 @@ public:
     }
     double operator()(uint32_t a, uint32_t b) {
         if (a == b) return 0.0;
-        const uint64_t key = a < b ? uint64_t(a) << 24 | b : uint64_t(b) << 24 | a;
+        const uint64_t key = uint64_t(std::min(a, b)) << 24 | std::max(a, b);
         Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
         if (e.key != key) {
             e.key = key;
@@ -213,7 +215,7 @@ void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t*
         default: break;
         }
         uint32_t& px = block[size_t(row) * pitch + size_t(col)];
-        px = mix(px, edge, st.m, st.n, kInverse[st.n]);
+        px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
     }
 }
 
@@ -233,44 +235,45 @@ struct Band {
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
     int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
-    uint32_t px(int x, int y) const { return src[size_t(row_at(y)) * size_t(w) + size_t(col_at(x))] & RGB_MASK; }
 
     // The distances between pixel row y and y + 1 (both limited to the
     // picture) for columns -1 .. w at index column + 1: D from (x, y) to
     // (x+1, y+1), then A from (x+1, y) to (x, y+1), each pixel limited
     // separately as the corner tests read them. An entry counts only when its
     // tag holds its row: the slots need no clearing when they move on.
-    double* slot(int y, int** tags) {
+    struct Slot {
+        double* d;
+        int* t;
+        const uint32_t *upper, *lower;
+        int y;
+    };
+    Slot slot(int y) const {
         const size_t k = size_t((y + 3) % 3) * 2 * size_t(w + 2);
-        *tags = tag + k;
-        return dist + k;
+        return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
     }
-    double diagonal(double* d, int* t, int y, int i) {
-        if (t[i] != y) {
-            d[i] = (*distance)(px(i - 1, y), px(i, y + 1));
-            t[i] = y;
+    double diagonal(const Slot& s, int i) {
+        if (s.t[i] != s.y) {
+            s.d[i] = (*distance)(s.upper[col_at(i - 1)] & RGB_MASK, s.lower[col_at(i)] & RGB_MASK);
+            s.t[i] = s.y;
         }
-        return d[i];
+        return s.d[i];
     }
-    double anti_diagonal(double* d, int* t, int y, int i) {
+    double anti_diagonal(const Slot& s, int i) {
         const size_t j = size_t(w) + 2 + size_t(i);
-        if (t[j] != y) {
-            d[j] = (*distance)(px(i, y), px(i - 1, y + 1));
-            t[j] = y;
+        if (s.t[j] != s.y) {
+            s.d[j] = (*distance)(s.upper[col_at(i)] & RGB_MASK, s.lower[col_at(i - 1)] & RGB_MASK);
+            s.t[j] = s.y;
         }
-        return d[j];
+        return s.d[j];
     }
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
     // (corner x lies right of column x).
     void judge_corners(int r, uint8_t* out) {
-        int *tm, *t0, *tp;
-        double* dm = slot(r - 1, &tm);
-        double* d0 = slot(r, &t0);
-        double* dp = slot(r + 1, &tp);
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
         const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
-        const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
-        const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
+        const uint32_t* top = s0.upper;
+        const uint32_t* bottom = s0.lower;
         auto judge = [&](int x) -> uint8_t {
             const int x1 = x + 1 < w ? x + 1 : x;
             const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
@@ -278,11 +281,10 @@ struct Band {
             if ((F == G && J == K) || (F == J && G == K)) return 0;
             const int i = x + 1;
             // Along J-G and along F-K, each with its four parallel neighbours.
-            const double jg = anti_diagonal(d0, t0, r, i - 1) + anti_diagonal(dm, tm, r - 1, i) +
-                              anti_diagonal(dp, tp, r + 1, i) + anti_diagonal(d0, t0, r, i + 1) +
-                              bias * anti_diagonal(d0, t0, r, i);
-            const double fk = diagonal(d0, t0, r, i - 1) + diagonal(dp, tp, r + 1, i) + diagonal(dm, tm, r - 1, i) +
-                              diagonal(d0, t0, r, i + 1) + bias * diagonal(d0, t0, r, i);
+            const double jg = anti_diagonal(s0, i - 1) + anti_diagonal(sm, i) + anti_diagonal(sp, i) +
+                              anti_diagonal(s0, i + 1) + bias * anti_diagonal(s0, i);
+            const double fk = diagonal(s0, i - 1) + diagonal(sp, i) + diagonal(sm, i) + diagonal(s0, i + 1) +
+                              bias * diagonal(s0, i);
             uint8_t v = 0;
             if (jg < fk) {
                 const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
@@ -308,6 +310,10 @@ struct Band {
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
+            if (lanes == 15) {
+                std::memset(out + x, 0, 4);
+                continue;
+            }
             for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
         }
 #endif
@@ -315,37 +321,24 @@ struct Band {
     }
 };
 
-// A destination row copied to the next ones: a plain vector loop, which
-// beats the library's copy on rows of this length.
-inline void copy_row(uint32_t* to, const uint32_t* from, size_t count) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; i++) to[i] = from[i];
+// One destination row of a source row: each pixel N times. Four source
+// pixels give exactly N vectors of four, each a fixed shuffle of them.
+template <int N, int J>
+constexpr int repeat_lanes() {
+    int imm = 0;
+    for (int l = 0; l < 4; l++) imm |= ((4 * J + l) / N) << (2 * l);
+    return imm;
 }
 
-// The first destination row of a source row: each pixel N times.
 template <int N>
 inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
     int x = 0;
 #if defined(__SSE2__)
-    if constexpr (N == 2 || N == 4) {
-        for (; x + 4 <= w; x += 4, out += 4 * N) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i lo = _mm_unpacklo_epi32(p, p), hi = _mm_unpackhi_epi32(p, p);  // a a b b, c c d d
-            auto put = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
-            if constexpr (N == 2) {
-                put(0, lo);
-                put(4, hi);
-            } else {
-                put(0, _mm_unpacklo_epi64(lo, lo));
-                put(4, _mm_unpackhi_epi64(lo, lo));
-                put(8, _mm_unpacklo_epi64(hi, hi));
-                put(12, _mm_unpackhi_epi64(hi, hi));
-            }
-        }
+    for (; x + 4 <= w; x += 4, out += 4 * N) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        [&]<int... J>(std::integer_sequence<int, J...>) {
+            (_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * J), _mm_shuffle_epi32(p, repeat_lanes<N, J>())), ...);
+        }(std::make_integer_sequence<int, N>{});
     }
 #endif
     for (; x < w; x++)
@@ -360,7 +353,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     if (!dist || !tags || !corner_rows) return;
     std::fill_n(tags.get(), slots, INT32_MIN);  // no row
-    DistanceCache cache;
+    static thread_local DistanceCache cache;
     Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w}};
 
     // The corners above the band's first row come from the rows above it;
@@ -374,34 +367,46 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     for (int y = first; y < last; y++) {
         band.judge_corners(y, below);
         // The block rows of a source row are written one whole destination
-        // row after another (the first, then copies of it), then the blends
-        // go over them while they are still in the cache.
+        // row after another, each straight from the source row, then the
+        // blends go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
         uint32_t* const block_rows = dst + size_t(y) * N * pitch;
-        uint32_t* out = block_rows;
-        fill_row<N>(out, row, w);
-        for (int r = 1; r < N; r++) copy_row(block_rows + size_t(r) * pitch, block_rows, pitch);
-        out = block_rows;
-        for (int x = 0; x < w; x++, out += N) {
-            if ((x & 7) == 0 && x > 0 && x + 8 <= w) {
-                // Eight pixels whose corners (bytes x-1 .. x+7 of both rows)
-                // are all unblended: nothing to draw.
-                uint64_t a, b;
-                std::memcpy(&a, above + x - 1, 8);
-                std::memcpy(&b, below + x - 1, 8);
-                if ((a | b | above[x + 7] | below[x + 7]) == 0) {
-                    x += 7;
-                    out += 7 * N;
-                    continue;
-                }
+        for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
+        const uint32_t* up = src + size_t(band.row_at(y - 1)) * size_t(w);
+        const uint32_t* down = src + size_t(band.row_at(y + 1)) * size_t(w);
+        // A pixel draws only when one of its four corners is blended towards
+        // it: bits K of the corner left above, J right above, F right below
+        // and G left below. Sixteen pixels are sorted out at a time.
+        auto wanted = [&](int x) {
+            const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
+            return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
+        };
+        for (int x0 = 0; x0 < w; x0 += 16) {
+            unsigned todo = 0;
+#if defined(__SSE2__)
+            if (x0 > 0 && x0 + 16 <= w) {
+                auto bytes = [](const uint8_t* p, int bits) {
+                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(char(bits)));
+                };
+                const __m128i any = _mm_or_si128(
+                    _mm_or_si128(bytes(above + x0 - 1, 3 << SHIFT_K), bytes(below + x0 - 1, 3 << SHIFT_G)),
+                    _mm_or_si128(bytes(above + x0, 3 << SHIFT_J), bytes(below + x0, 3 << SHIFT_F)));
+                todo = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) & 0xFFFFu;
+            } else
+#endif
+                for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
+            for (; todo; todo &= todo - 1) {
+                const int x = x0 + __builtin_ctz(todo);
+                const uint8_t corners[4] = {
+                    uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
+                    uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
+                const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
+                const uint32_t k[9] = {up[l] & RGB_MASK,   up[x] & RGB_MASK,   up[r] & RGB_MASK,
+                                       row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
+                                       down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
+                uint32_t* const out = block_rows + size_t(x) * N;
+                for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
             }
-            const uint8_t corners[4] = {
-                uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
-                uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
-            if (!(corners[0] | corners[1] | corners[2] | corners[3])) continue;
-            uint32_t k[9];
-            for (int j = 0; j < 9; j++) k[j] = band.px(x - 1 + j % 3, y - 1 + j / 3);
-            for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
         }
         std::swap(above, below);
     }

@@ -18,9 +18,12 @@
 // Speed: four plain corners (two colours or fewer, in no diagonal
 // arrangement) are recognised at a time and need no distance; the diagonal
 // distances are computed when a corner first needs them, and every colour
-// distance is remembered per colour pair for the call. A source row's block
-// rows are written as whole destination rows (the first, then copies), and
-// the edges are drawn into them while they are in the cache.
+// distance is remembered per colour pair, on each thread from one call to the
+// next (a frame's bands and the next frame's share their colours). A source
+// row's block rows are filled as whole destination rows straight from the
+// source row (four source pixels make N vectors); only the pixels with a
+// blended corner, found sixteen at a time, then draw their edges into them
+// while they are in the cache.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +53,8 @@ constexpr int SCALE_FACTOR_MAX = 6;
 // run at once on several threads into one destination. Factor 1 copies the
 // rows; factors other than 1 to 6, an empty band, a width below 1 or a null
 // picture write nothing. Allocates only per call (a few rows of working
-// data) and writes nothing shared.
+// data) besides one table of colour distances per calling thread, and
+// writes nothing shared.
 void scale(size_t factor, const uint32_t* src, uint32_t* dst, int width, int height, ColorFormat format,
            const ScalerCfg& cfg, int first_line, int last_line);
 

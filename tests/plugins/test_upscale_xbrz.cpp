@@ -264,6 +264,27 @@ TEST(UpscaleXbrz, TuningRecordIsHonoured) {
     }
 }
 
+// A thread keeps what it learnt of colours from call to call: after other
+// pictures and other tunings it still gives a fresh thread's bytes.
+TEST(UpscaleXbrz, EarlierCallsOnAThreadChangeNothing) {
+    std::mt19937 rng(23);
+    const Picture target = random_picture(rng, 37, 23, 6);
+    auto run = [&](const Picture& src, const xbrz::ScalerCfg& cfg, int n) {
+        Picture out(src.size() * size_t(n * n));
+        xbrz::scale(n, src.data(), out.data(), 37, 23, xbrz::ColorFormat::RGB, cfg, 0, 23);
+        return out;
+    };
+    for (int n : {2, 5}) {
+        Picture fresh;
+        std::thread([&] { fresh = run(target, xbrz::ScalerCfg{}, n); }).join();
+        xbrz::ScalerCfg loose;
+        loose.equal_colour_tolerance = 90.0f;
+        run(target, loose, n);
+        for (int i = 0; i < 3; i++) run(random_picture(rng, 37, 23, 40), xbrz::ScalerCfg{}, n);
+        EXPECT_EQ(run(target, xbrz::ScalerCfg{}, n), fresh) << "factor " << n;
+    }
+}
+
 // The host with upscale-xbrz: largest factor 6, and factors 5 and 6 in bands
 // on 0, 3 and 7 workers give the plug-in's direct pictures.
 TEST(UpscaleXbrz, HostScalesFactorsFiveAndSixLikeThePlugin) {
