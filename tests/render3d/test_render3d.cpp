@@ -1014,6 +1014,10 @@ TEST_F(PolygonFill, SharedEdgesLeaveNoGapAndClippingKeepsThemShared) {
         {{-170, -90}, {170, -80}, {160, 90}, {-175, 85}},
         {{-400, -300}, {390, -250}, {500, 333}, {-321, 301}},
         {{-190, -50}, {100, -101}, {185, 98}, {-30, 120}},
+        // Faces reaching more than 32767 rows or columns across (a near wall
+        // of a tall lab): their crossings with the bounds need wide divisors.
+        {{-100, -20000}, {120, -20000}, {100, 20000}, {-90, 20000}},
+        {{-20000, -10}, {20000, -12}, {20000, 30}, {-20000, 40}},
     };
     for (const Case& c : cases) {
         std::memset(g_pixels, 0, sizeof g_pixels);
