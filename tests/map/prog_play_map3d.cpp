@@ -369,16 +369,56 @@ void save(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+// ---- Keys as a real window sends them ------------------------------------------
+
+// Presses sym and holds it for n ticks as an X server sends a held key: the
+// press, after 40 ticks (its 660 ms delay) an auto-repeat every second
+// tick, then the release.
+bool hold_repeating(Play& p, SDL_Keycode sym, uint32_t n) {
+    p.key_down(sym);
+    for (uint32_t t = 1; t < n; t++) {
+        if (!p.frames(1)) return false;
+        if (t >= 40 && (t - 40) % 2 == 0) p.key_repeat(sym);
+    }
+    const bool held = p.frames(1);
+    p.key_up(sym);
+    return held && p.frames(1);
+}
+
+// On map 302 facing west: Up held for 24 ticks, then Right for 96, each as
+// a real window sends it; the distance walked in 1/100 units and the angle
+// turned.
+void rates(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
+    const int64_t x0 = camera_x();
+    if (!hold_repeating(p, SDLK_UP, 24) || !p.frames(3)) return;
+    p.report("walked", (x0 - camera_x()) * 100 / 65536);
+    const uint32_t a0 = camera_angle();
+    if (!hold_repeating(p, SDLK_RIGHT, 96) || !p.frames(3)) return;
+    p.report("turned", (a0 - camera_angle()) & 0x3FFF);
+    p.report("errors", ERROR_num_errors);
+}
+
 // ---- Down from map 300 --------------------------------------------------------
 
 void down(Play& p) {
     if (!new_game(p)) return;
-    // Up and Left together: diagonal steps north-west onto the exit square.
+    // Up and Left together: diagonal steps north-west onto the exit square,
+    // both held on, auto-repeating, for 60 ticks after the arrival on map
+    // 302, where they do not act: they were held across the exit.
     p.key_down(SDLK_UP);
     p.key_down(SDLK_LEFT);
-    const bool moved = p.until("map 302", [] {
+    const auto past = [] {
         return GameState.map == 302 || GameState.y < demo_data::kDungeonExitY || GameState.x < demo_data::kDungeonExitX;
-    }, 2400);
+    };
+    bool moved = p.until("map 302", past, 2400);
+    for (uint32_t t = 0; moved && t < 60; t++) {
+        if (t % 2 == 0) {
+            p.key_repeat(SDLK_UP);
+            p.key_repeat(SDLK_LEFT);
+        }
+        moved = p.frames(1);
+    }
     p.key_up(SDLK_LEFT);
     p.key_up(SDLK_UP);
     if (!moved || !p.until("the 3D map", on_the_map, 600) || !p.frames(5)) return;
@@ -395,5 +435,5 @@ void down(Play& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}, {"down", down}});
+    return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}, {"down", down}, {"rates", rates}});
 }

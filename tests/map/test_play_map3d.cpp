@@ -146,4 +146,22 @@ TEST(PlayMap3D, TheMapExitOnMap300LeadsDownTo302) {
     EXPECT_EQ(r.value("errors"), "0");
 }
 
+// Keys held as a real window sends them (press, auto-repeats, release) on
+// the virtual clock, one frame a tick: Up walks 166 / 2 x 16384 / 65536 =
+// 20.75 units a tick and Right turns 40 angle units a tick, counted from the
+// press (whose first step, made as the movement starts, may take two ticks)
+// to the release.
+TEST(PlayMap3D, HeldKeysWalkAndTurnAtTheirRates) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "rates seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const int walked = std::stoi(r.value("walked")), turned = std::stoi(r.value("turned"));
+    EXPECT_GE(walked, 2075 * 24) << "24 ticks of Up";
+    EXPECT_LE(walked, 2075 * 26) << "24 ticks of Up";
+    EXPECT_GE(turned, 40 * 96) << "96 ticks of Right";
+    EXPECT_LE(turned, 40 * 98) << "96 ticks of Right";
+    EXPECT_EQ(r.value("errors"), "0");
+}
+
 }  // namespace

@@ -293,8 +293,10 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     const auto moved = [&] {
         return (int64_t(camera_3d.z) * 65536 + camera_3d.z_fraction) - (int64_t(start.z) * 65536 + start.z_fraction);
     };
-    // Scale 2 for exponent 9: the speeds are halved, truncating.
+    // Scale 2 for exponent 9: the speeds are halved, truncating. One tick
+    // passed since the frame before: Frame_ticks counts one more.
     ASSERT_EQ(Movement_scale_3D(), 2);
+    Frame_ticks = 2;
     keyboard_keys[72] = 1;  // up: 166 / 2 x 16384 / 65536 = 20.75 units
     EXPECT_EQ(Do_3D_key_movement(), 1u);
     EXPECT_EQ(moved(), 83 * 16384);
@@ -310,7 +312,7 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     keyboard_keys[72] = keyboard_keys[80] = 0;
     camera_3d = start;
     keyboard_keys[75] = keyboard_keys[77] = 1;  // left and right: left
-    Frame_ticks = 2;
+    Frame_ticks = 3;
     Do_3D_key_movement();
     EXPECT_EQ(+camera_3d.angle, 80u << 16);
     keyboard_keys[0x38] = 1;  // alt: sidestep left by 134 / 2 along -X
@@ -334,7 +336,7 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     // Mouse: the bottom-middle zone walks back from 0 at 80 % of the window
     // height to close to 150 x t at the bottom row; scale 2 for exponent 9.
     View_3D_window = View3DWindow{0, 0, 360, 192};
-    Frame_ticks = 1;
+    Frame_ticks = 2;
     struct Press {
         uint16_t x, y;
         int64_t dz;
@@ -347,6 +349,14 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
         Do_3D_mouse_movement();
         EXPECT_EQ(moved(), +p.dz) << p.x << "," << p.y;
     }
+    // A second frame within the same tick (Frame_ticks 1) moves by nothing.
+    Frame_ticks = 1;
+    camera_3d = start;
+    Do_3D_mouse_movement();
+    keyboard_keys[72] = keyboard_keys[75] = 1;
+    EXPECT_EQ(Do_3D_key_movement(), 1u);
+    keyboard_keys[72] = keyboard_keys[75] = 0;
+    EXPECT_EQ(std::memcmp(&camera_3d, &start, sizeof start), 0);
 }
 
 TEST(Map3DTables, MouseZonesAndEdges) {
