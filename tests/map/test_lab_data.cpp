@@ -537,7 +537,10 @@ TEST_F(Lab, StaticOverlaysAreBakedAndClipped) {
 TEST_F(Lab, AnimatedOverlaysFollowTheirPhases) {
     const Bytes torch = by_columns(7, 2, 3, 3);
     Bytes holes = torch;
-    for (size_t i = 0; i < holes.size(); i += 2) holes[i] = 0;  // transparent pixels
+    // Transparent pixels that move from frame to frame (frames of 2 x 3):
+    // a frame's rectangle not restored would shine through the next one's.
+    for (size_t i = 0; i < holes.size(); i++)
+        if ((i + i / 6) % 2 == 0) holes[i] = 0;
     const lw::Overlay flame{1, 3, 1, 1, 2, 2, 3}, banner{2, 1, 0, 4, 1, 2, 3};
     lw::Lab lab;
     lab.floors = {{0, 1, 1, 0}};
