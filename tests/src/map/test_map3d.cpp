@@ -25,6 +25,7 @@
 #include "src/map/map_pum.h"
 #include "src/map/npc_slots.h"
 #include "src/party.h"
+#include "src/prtlogic.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "zk/error.h"
@@ -435,6 +436,30 @@ TEST(Map3DTables, ViewDirectionsLightAndDepthScales) {
     EXPECT_EQ(Depth_scale_for_light(), 96) << "debug mode: the base light";
     DebugSwitch = 0;
     MapInfo = MapInfoRecord{};
+}
+
+// In a dark map lit by the party, an active member of race 1 sees by 25
+// more light, up to 100 (base light 1000).
+TEST_F(Map3D, ActiveMemberOfRaceOneSeesByMoreLight) {
+    MapInfo.light_mode = 1;
+    Base_light_level_3D = 1000;
+    struct Race {
+        uint8_t race;
+        uint16_t strength;
+        int16_t level;
+    };
+    for (const Race& r : {Race{1, 25, 820}, Race{1, 0, 580}, Race{1, 90, 1000}, Race{2, 25, 580}}) {
+        std::string record(CHARACTER_DATA_SIZE, '\0');
+        record[2] = char(r.race);
+        ActiveMemberHandle = handle_with(record);
+        GameState.light_strength = r.strength;
+        GameState.light_duration = r.strength ? 10 : 0;
+        EXPECT_EQ(Get_3D_light_level(), +r.level) << "race " << int(r.race) << " strength " << r.strength;
+        MEM_KillMemory(ActiveMemberHandle);
+    }
+    ActiveMemberHandle = 0;
+    GameState.light_duration = 0;
+    MapInfo.light_mode = 0;
 }
 
 TEST_F(Map3D, WindowSizesTurnsAndLooks) {
