@@ -454,9 +454,20 @@ void edges(Play& p) {
 
 void down(Play& p) {
     if (!new_game(p)) return;
-    // Up and Left together: diagonal steps north-west onto the exit square,
-    // both held on, auto-repeating, for 60 ticks after the arrival on map
-    // 302, where they do not act: they were held across the exit.
+    // Up and Left together: diagonal steps north-west to the square beside
+    // the exit; released there and pressed again, the step taken at the
+    // press reaches the exit at once. Both stay held, auto-repeating, for 60
+    // ticks after the arrival on map 302, where they do not act: they were
+    // pressed before the exit.
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_LEFT);
+    if (!p.until("beside the exit", [] {
+            return GameState.x == demo_data::kDungeonExitX + 1 && GameState.y == demo_data::kDungeonExitY + 1;
+        }, 2400))
+        return;
+    p.key_up(SDLK_LEFT);
+    p.key_up(SDLK_UP);
+    if (!p.frames(30)) return;
     p.key_down(SDLK_UP);
     p.key_down(SDLK_LEFT);
     const auto past = [] {
