@@ -13,9 +13,10 @@ menu writes the game in progress to SAVES/SAVE.100, whose camera record
 gives the distance walked and the angle turned. The keys' rates: Up moves
 166 / 2 x 16384 / 65536 = 20.75 units a tick on the demo's lab (scale
 exponent 9), Right turns 40 angle units a tick (16384 a full turn); the
-60 Hz ticks are those of the time measured around the held key, with a
-tolerance for the tick counted at each end, the step made at the press and
-the time the X server and the game take to see the press and the release.
+60 Hz ticks are those of the time the key was surely held (from after the
+press was sent to before the release) and of the time around it (from
+before the press to after the release), with a tolerance for the tick
+counted at each end and the step made at the press.
 
 Second start: a new game, Up and Left held together from the start onto map
 300's Map exit north-west of it and on well past the arrival in map 302;
@@ -49,13 +50,13 @@ WEST = 4096  # engine angle units (16384 a full turn, growing to the left)
 UP_PER_TICK = 166 // 2 * 16384 / 65536  # 20.75 units
 RIGHT_PER_TICK = 40
 TICK = 1 / 60.0
-# The ticks the game may count beyond the measured time: the step made at
-# the press (up to 3 ticks after the module's push), a tick at each end, and
-# the delay of the X server and the game's event loop in seeing the press
-# and the release (a few ticks on a loaded machine).
-EXTRA_TICKS = 9
-# And the ticks it may count fewer: the game sees the press late.
-MISSING_TICKS = 9
+# The ticks the game may count beyond the outer time (from before the press
+# was sent to after the release was): the step made at the press (up to 2
+# ticks after the module's push) and a tick at each end.
+EXTRA_TICKS = 5
+# And the ticks it may count fewer than the inner time (from after the
+# press was sent to before the release is): a tick at each end.
+MISSING_TICKS = 3
 # The time held and measured for each key.
 UP_SECONDS = 0.4
 RIGHT_SECONDS = 1.6
@@ -83,15 +84,19 @@ def centre(square):
 
 
 def held(c, name, seconds):
-    """`name` held for about `seconds`; the time from before the press was
-    sent to after the release was sent."""
-    start = time.monotonic()
+    """`name` held for about `seconds`. Returns the inner time, from after
+    the press was sent to before the release is sent (the key is surely down
+    that long), and the outer time, from before the press to after the
+    release (a loaded machine may start xdotool late)."""
+    before = time.monotonic()
     c.x("xdotool", "keydown", name)
+    pressed = time.monotonic()
     try:
         time.sleep(seconds)
     finally:
+        releasing = time.monotonic()
         c.x("xdotool", "keyup", name)
-    return time.monotonic() - start
+    return releasing - pressed, time.monotonic() - before
 
 
 def debug_mode(c, on_map):
@@ -123,14 +128,15 @@ def quit_game(c, demo, shown):
     return camera_of(path)
 
 
-def within(what, value, per_tick, seconds):
-    """value lies within the rate's range for the measured time."""
-    ticks = seconds / TICK
-    low, high = per_tick * max(0.0, ticks - MISSING_TICKS), per_tick * (ticks + EXTRA_TICKS)
-    print("%s: %.1f in %.3f s (%.1f ticks; %.1f to %.1f allowed)" % (what, value, seconds, ticks, low, high))
+def within(what, value, per_tick, times):
+    """value lies within the rate's range for the key's inner and outer time."""
+    inner, outer = times[0] / TICK, times[1] / TICK
+    low, high = per_tick * max(0.0, inner - MISSING_TICKS), per_tick * (outer + EXTRA_TICKS)
+    print("%s: %.1f in %.3f to %.3f s (%.1f to %.1f ticks; %.1f to %.1f allowed)"
+          % (what, value, times[0], times[1], inner, outer, low, high))
     if not low <= value <= high:
-        raise Failed("%s %.1f for %.3f s held: outside %.1f to %.1f (%.2f a tick, %.2f expected)"
-                     % (what, value, seconds, low, high, value / ticks, per_tick))
+        raise Failed("%s %.1f for %.3f to %.3f s held: outside %.1f to %.1f (%.2f expected a tick)"
+                     % (what, value, times[0], times[1], low, high, per_tick))
 
 
 def walk_and_turn(c, demo):
