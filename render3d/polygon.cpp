@@ -35,10 +35,10 @@ void rotate_and_close(int32_t n, int32_t first) {
 }
 
 // The bound's intersection, computed from the end with the smaller
-// coordinate along the bound's axis, truncating. The game view keeps the
-// 32-bit product and the 16-bit divisor and quotient; the wider output takes
-// a 64-bit product and 32-bit values, the same wherever the narrow ones hold.
-int32_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_along, int32_t b_other, bool wide) {
+// coordinate along the bound's axis, truncating. The product and the divisor
+// are taken in 64 bits: a near face of a tall wall spans more rows than 16
+// bits hold, and a narrower divisor would put its crossing outside the view.
+int32_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_along, int32_t b_other) {
     if (b_along < a_along) {
         int32_t t = a_along;
         a_along = b_along;
@@ -47,22 +47,15 @@ int32_t cross_at(int32_t bound, int32_t a_along, int32_t a_other, int32_t b_alon
         a_other = b_other;
         b_other = t;
     }
-    if (wide) {
-        const int64_t divisor = int64_t(b_along) - a_along;
-        if (divisor == 0) return a_other;
-        return int32_t(a_other + (int64_t(b_other) - a_other) * (int64_t(bound) - a_along) / divisor);
-    }
-    const int16_t divisor = int16_t(b_along - a_along);
-    if (divisor == 0) return int16_t(a_other);
-    const int32_t product = int32_t(uint32_t(b_other - a_other) * uint32_t(bound - a_along));
-    return int16_t(a_other + int16_t(product / divisor));
+    const int64_t divisor = int64_t(b_along) - a_along;
+    if (divisor == 0) return a_other;
+    return int32_t(a_other + (int64_t(b_other) - a_other) * (int64_t(bound) - a_along) / divisor);
 }
 
 // One Sutherland-Hodgman stage from `in` (n + 1 entries, closed) to `out`;
 // returns the output count (closed), or -1 when the buffer cannot hold it.
 // axis 0 clips x, 1 clips y; keep_below keeps values below the bound.
-int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int axis, int32_t bound, bool keep_below,
-                   bool wide) {
+int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int axis, int32_t bound, bool keep_below) {
     auto inside = [&](const PolygonVertex& p) {
         const int32_t c = axis == 0 ? p.x : p.y;
         return keep_below ? c < bound : c > bound;
@@ -80,11 +73,11 @@ int32_t clip_stage(const PolygonVertex* in, int32_t n, PolygonVertex* out, int a
             if (m >= R3D_POLYGON_VERTICES - 1) return -1;
             PolygonVertex p;
             if (axis == 0) {
-                p.x = wide ? bound : int16_t(bound);
-                p.y = cross_at(bound, a.x, a.y, b.x, b.y, wide);
+                p.x = bound;
+                p.y = cross_at(bound, a.x, a.y, b.x, b.y);
             } else {
-                p.y = wide ? bound : int16_t(bound);
-                p.x = cross_at(bound, a.y, a.x, b.y, b.x, wide);
+                p.y = bound;
+                p.x = cross_at(bound, a.y, a.x, b.y, b.x);
             }
             out[m++] = p;
         }
@@ -99,11 +92,10 @@ int32_t R3D_ClipPolygon(int32_t n) {
     PolygonVertex* a = R3D_polygon_vertices[0];
     PolygonVertex* b = R3D_polygon_vertices[1];
     const Output3D& o = R3D_Output();
-    const bool wide = o.wide;
-    n = clip_stage(a, n, b, 0, o.left, false, wide);
-    if (n > 0) n = clip_stage(b, n, a, 0, o.right, true, wide);
-    if (n > 0) n = clip_stage(a, n, b, 1, o.top, false, wide);
-    if (n > 0) n = clip_stage(b, n, a, 1, o.bottom, true, wide);
+    n = clip_stage(a, n, b, 0, o.left, false);
+    if (n > 0) n = clip_stage(b, n, a, 0, o.right, true);
+    if (n > 0) n = clip_stage(a, n, b, 1, o.top, false);
+    if (n > 0) n = clip_stage(b, n, a, 1, o.bottom, true);
     return n < 0 ? 0 : n;
 }
 

@@ -107,23 +107,22 @@ uint16_t read_lab_sections(const ClaimedBlock& lab) {
     return 1;
 }
 
-// Step 8: the background picture; a missing one is no error, a short one is.
-uint16_t load_background() {
+// Step 8: the background picture. A missing one is no error and neither is
+// one shorter than its own size says: the view is then drawn without it.
+void load_background() {
     const uint16_t number = Lab_records.header.background;
-    if (!number) return 1;
+    if (!number) return;
     Lab_background_handle = Load_subfile(14, number);
-    if (!Lab_background_handle) return 1;
+    if (!Lab_background_handle) return;
     bool whole;
     {
         const ClaimedBlock picture(Lab_background_handle);
         whole = picture.has(0, 6) &&
                 picture.has(6, uint32_t(picture.u16(0)) * picture.u16(2));
     }
-    if (whole) return 1;
+    if (whole) return;
     MEM_FreeMemory(Lab_background_handle);
     Lab_background_handle = 0;
-    Push_game_error(GAME_ERR_FILE_ACCESS, LAB_LINE_BACKGROUND, Lab_source_name);
-    return 0;
 }
 
 }  // namespace
@@ -182,7 +181,7 @@ uint16_t Load_lab_data() {
     if (!read_lab_sections(lab)) return 0;
     Lab_shade_tables_handle = MEM_Allocate(LAB_SHADE_TABLE_SIZE, 0, Game_ToGame(&Shade_table_type));
     Allocate_wall_colour_tables();
-    if (!load_background()) return 0;
+    load_background();
     const uint32_t base = MEM_GetPointer(Lab_data_handle);
     if (!Prepare_3D_floor_graphics(base, base + Lab_records.floors_offset)) return 0;
     if (!Prepare_3D_textures(base + Lab_records.objects_offset,

@@ -215,7 +215,6 @@ constexpr uint16_t LAB_LINE_LAB_FILE = 241;        // LABDATA0 sub-file missing 
 constexpr uint16_t LAB_LINE_TOO_MANY_FLOORS = 256;
 constexpr uint16_t LAB_LINE_TOO_MANY_OBJECTS = 262;
 constexpr uint16_t LAB_LINE_TOO_MANY_WALLS = 268;   // also a cut wall
-constexpr uint16_t LAB_LINE_BACKGROUND = 318;
 constexpr uint16_t LAB_LINE_FLOOR_FILES = 483;
 constexpr uint16_t LAB_LINE_OBJECT_TEXTURES = 680;
 constexpr uint16_t LAB_LINE_TEXTURE_HEIGHT = 690;

@@ -340,13 +340,20 @@ uint16_t Get_3D_mouse_edge(int16_t x, int16_t y) {
     return zone;
 }
 
+int32_t Movement_ticks_3D() {
+    // Run_module_frame counts one tick more than passed since the frame
+    // before (a second frame within the same tick measures 1); the speeds
+    // are per tick passed, so one frame a tick moves one tick's worth.
+    return Frame_ticks > 0 ? int32_t(Frame_ticks) - 1 : 0;
+}
+
 int32_t Movement_scale_3D() {
     const uint16_t e = Lab_records.header.scale_exponent;
     return e <= 10 ? int32_t(1) << (10 - e) : 1;
 }
 
 void Do_3D_mouse_movement() {
-    const int32_t t = int32_t(Frame_ticks);
+    const int32_t t = Movement_ticks_3D();
     const int16_t mx = int16_t(Mouse_state.x), my = int16_t(Mouse_state.y);
     const uint16_t zone = Get_3D_mouse_zone(mx, my);
     Change_mouse_pointer(Mouse_pointer_address(Mouse_zone_pointers_3D[zone]));
@@ -389,7 +396,7 @@ void Do_3D_mouse_movement() {
 }
 
 uint16_t Do_3D_key_movement() {
-    const int32_t t = int32_t(Frame_ticks), scale = Movement_scale_3D();
+    const int32_t t = Movement_ticks_3D(), scale = Movement_scale_3D();
     const uint32_t modifiers = SYSTEM_AddModifierBits(0);
     const auto value = [&](int32_t k) { return modifiers & BLEV_CTRL ? t * k * 250 / 100 : t * k; };
     const bool alt = modifiers & BLEV_ALT;

@@ -163,6 +163,14 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MapInfo.is_3d = 1;
     MapInfo.environment = uint16_t(size & 3);
     if (Load_lab_data()) {
+        // A kept background picture holds all the rows its header promises;
+        // a shorter one is left out without failing the load.
+        if (Lab_background_handle) {
+            const uint32_t length = MEM_GetBlockSize(Lab_background_handle);
+            const auto* picture = Game_ToHostAs<const uint8_t>(MEM_GetPointer(Lab_background_handle));
+            check(length >= 6 && length - 6 >= uint32_t(picture[0] | picture[1] << 8) * (picture[2] | picture[3] << 8),
+                  "a short background picture kept");
+        }
         for (uint16_t phase = 0; phase < 3; phase++) {
             for (uint16_t n = 0; n <= Lab_wall_count + 1; n++) {
                 Get_3D_wall_graphic(n, phase);
@@ -220,6 +228,7 @@ std::vector<std::string> fuzz_seeds() {
     plain.floors = {{0, 1, 1, 0}};
     return {chunks({lw::Build(lab), graphic, graphic, graphic, graphic, background}),
             chunks({lw::Build(lab), small, small, small, small, background}),
+            chunks({lw::Build(lab), graphic, graphic, graphic, graphic, Bytes(background.begin(), background.end() - 9)}),
             chunks({lw::Build(plain), {}, {}, {}, graphic, {}})};
 }
 

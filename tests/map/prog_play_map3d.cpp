@@ -40,6 +40,7 @@
 #include "src/map/map3d_pick.h"
 #include "src/map/map_pum.h"
 #include "src/map/npc_slots.h"
+#include "src/sound.h"
 #include "src/ui/selwin.h"
 #include "platform/display_flip.h"
 #include "zk/mem.h"
@@ -369,16 +370,117 @@ void save(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+// ---- Keys as a real window sends them ------------------------------------------
+
+// Presses sym and holds it for n ticks as an X server sends a held key: the
+// press, after 40 ticks (its 660 ms delay) an auto-repeat every second
+// tick, then the release.
+bool hold_repeating(Play& p, SDL_Keycode sym, uint32_t n) {
+    p.key_down(sym);
+    for (uint32_t t = 1; t < n; t++) {
+        if (!p.frames(1)) return false;
+        if (t >= 40 && (t - 40) % 2 == 0) p.key_repeat(sym);
+    }
+    const bool held = p.frames(1);
+    p.key_up(sym);
+    return held && p.frames(1);
+}
+
+// On map 302 facing west: Up held for 24 ticks, then Right for 96, each as
+// a real window sends it; the distance walked in 1/100 units and the angle
+// turned.
+void rates(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
+    const int64_t x0 = camera_x();
+    if (!hold_repeating(p, SDLK_UP, 24) || !p.frames(3)) return;
+    p.report("walked", (x0 - camera_x()) * 100 / 65536);
+    const uint32_t a0 = camera_angle();
+    if (!hold_repeating(p, SDLK_RIGHT, 96) || !p.frames(3)) return;
+    p.report("turned", (a0 - camera_angle()) & 0x3FFF);
+    p.report("errors", ERROR_num_errors);
+}
+
+// ---- Listener and edge markers ----------------------------------------------------
+
+// On map 302: the listener of positional sounds after a few steps and a
+// turn; then the pointer on each edge area of the view: which of the six
+// edge markers the view's pixels (the screen pixel map, without the
+// pointer) show at the marker's place, and whether it is gone once the
+// pointer has left the edges.
+void edges(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, 302)) return;
+    if (!p.hold(SDLK_DOWN, 20) || !p.hold(SDLK_LEFT, 10) || !p.frames(3)) return;
+    p.report("camera", std::to_string(camera_3d.x) + "," + std::to_string(camera_3d.z) + "," +
+                           std::to_string(camera_angle()));
+    p.report("listener", std::to_string(SoundState.listener_x) + "," + std::to_string(SoundState.listener_y) + "," +
+                             std::to_string(SoundState.listener_angle));
+    const int w = View_3D_window.width, h = View_3D_window.height, x0 = View_3D_window.x, y0 = View_3D_window.y;
+    const auto shown = [&](int k, int x, int y) {
+        const uint8_t* view = Game_ToHostAs<const uint8_t>(View_3D_OPM.data);
+        int same = 0, drawn = 0;
+        for (int r = 0; r < EDGE_MARKER_SIZE; r++)
+            for (int c = 0; c < EDGE_MARKER_SIZE; c++) {
+                const uint8_t m = Edge_marker_images[k][r * EDGE_MARKER_SIZE + c];
+                if (!m) continue;
+                drawn++;
+                same += view[(y + r) * View_3D_OPM.bytes_per_line + x + c] == m;
+            }
+        return drawn && same == drawn;
+    };
+    struct Edge {
+        int px, py, mx, my;  // pointer in the view, the marker's place
+    };
+    const Edge places[6] = {{5, 5, 0, 0},          {190, 0, 182, 0},          {w - 5, 5, w - 16, 0},
+                            {5, h - 2, 0, h - 16}, {190, h - 1, 182, h - 16}, {w - 5, h - 2, w - 16, h - 16}};
+    std::string markers;
+    for (int k = 0; k < 6; k++) {
+        const Edge& e = places[k];
+        p.mouse_move(x0 + e.px, y0 + e.py);
+        if (!p.frames(3)) return;
+        std::string at;
+        for (int j = 0; j < 6; j++) at += shown(j, places[j].mx, places[j].my) ? char('0' + j) : '-';
+        markers += (k ? " " : "") + at;
+    }
+    p.mouse_move(x0 + w / 2, y0 + h / 2);
+    if (!p.frames(3)) return;
+    std::string after;
+    for (int j = 0; j < 6; j++) after += shown(j, places[j].mx, places[j].my) ? char('0' + j) : '-';
+    p.report("markers", markers);
+    p.report("markers_after", after);
+    p.report("errors", ERROR_num_errors);
+}
+
 // ---- Down from map 300 --------------------------------------------------------
 
 void down(Play& p) {
     if (!new_game(p)) return;
-    // Up and Left together: diagonal steps north-west onto the exit square.
+    // Up and Left together: diagonal steps north-west to the square beside
+    // the exit; released there and pressed again, the step taken at the
+    // press reaches the exit at once. Both stay held, auto-repeating, for 60
+    // ticks after the arrival on map 302, where they do not act: they were
+    // pressed before the exit.
     p.key_down(SDLK_UP);
     p.key_down(SDLK_LEFT);
-    const bool moved = p.until("map 302", [] {
+    if (!p.until("beside the exit", [] {
+            return GameState.x == demo_data::kDungeonExitX + 1 && GameState.y == demo_data::kDungeonExitY + 1;
+        }, 2400))
+        return;
+    p.key_up(SDLK_LEFT);
+    p.key_up(SDLK_UP);
+    if (!p.frames(30)) return;
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_LEFT);
+    const auto past = [] {
         return GameState.map == 302 || GameState.y < demo_data::kDungeonExitY || GameState.x < demo_data::kDungeonExitX;
-    }, 2400);
+    };
+    bool moved = p.until("map 302", past, 2400);
+    for (uint32_t t = 0; moved && t < 60; t++) {
+        if (t % 2 == 0) {
+            p.key_repeat(SDLK_UP);
+            p.key_repeat(SDLK_LEFT);
+        }
+        moved = p.frames(1);
+    }
     p.key_up(SDLK_LEFT);
     p.key_up(SDLK_UP);
     if (!moved || !p.until("the 3D map", on_the_map, 600) || !p.frames(5)) return;
@@ -395,5 +497,5 @@ void down(Play& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}, {"down", down}});
+    return kx_play::main(argc, argv, {{"map3d", map3d}, {"view", view}, {"save", save}, {"down", down}, {"rates", rates}, {"edges", edges}});
 }

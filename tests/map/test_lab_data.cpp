@@ -184,7 +184,8 @@ TEST_F(Lab, LimitsAndErrorsInTheirOrder) {
 }
 
 // Labs and graphics that do not hold what their records promise are refused
-// at the step that reads them, and nothing is left claimed.
+// at the step that reads them (but for the background picture, which is
+// only left out), and nothing is left claimed.
 TEST_F(Lab, ShortDataIsRefusedAtItsStep) {
     lw::Lab good;
     good.header.background = 1;
@@ -213,7 +214,6 @@ TEST_F(Lab, ShortDataIsRefusedAtItsStep) {
         {"whole", lab, walls, objects, overlays, floors, backgrounds, 0},
         {"lab header cut", Bytes(lab.begin(), lab.begin() + 39), walls, objects, overlays, floors, backgrounds, 241},
         {"wall section cut", Bytes(lab.begin(), lab.end() - 1), walls, objects, overlays, floors, backgrounds, 268},
-        {"background cut", lab, walls, objects, overlays, floors, cut(backgrounds), 318},
         {"floor frames cut", lab, walls, objects, overlays, cut(floors), backgrounds, 483},
         {"object frames cut", lab, walls, cut(objects), overlays, floors, backgrounds, 846},
         {"wall frames cut", lab, cut(walls), objects, overlays, floors, backgrounds, 894},
@@ -230,6 +230,21 @@ TEST_F(Lab, ShortDataIsRefusedAtItsStep) {
         if (c.line) EXPECT_TRUE(has_error(lines, "File access error.", c.line)) << (lines.empty() ? "" : lines.front());
         else EXPECT_TRUE(lines.empty());
         if (c.line == 690) EXPECT_EQ(blocks_of(Texture_buffer_type), 0) << "refused before packing";
+        EXPECT_EQ(claimed_handles(), 0);
+        Free_lab_data();
+        EXPECT_EQ(blocks_of_3d_types(), 0);
+        MEM_KillMemory(MapInfo.data_handle);
+        MapInfo.data_handle = 0;
+        EXPECT_EQ(allocated_handles(), 0);
+    }
+    // A background picture shorter than its size is dropped as a missing
+    // one is: the lab loads and the view has no picture.
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole background" : "background cut");
+        install_bytes(lab, walls, objects, overlays, floors, whole ? backgrounds : cut(backgrounds));
+        EXPECT_EQ(Load_lab_data(), 1);
+        EXPECT_TRUE(error_lines().empty());
+        EXPECT_EQ(Lab_background_handle != 0, whole);
         EXPECT_EQ(claimed_handles(), 0);
         Free_lab_data();
         EXPECT_EQ(blocks_of_3d_types(), 0);
@@ -522,7 +537,10 @@ TEST_F(Lab, StaticOverlaysAreBakedAndClipped) {
 TEST_F(Lab, AnimatedOverlaysFollowTheirPhases) {
     const Bytes torch = by_columns(7, 2, 3, 3);
     Bytes holes = torch;
-    for (size_t i = 0; i < holes.size(); i += 2) holes[i] = 0;  // transparent pixels
+    // Transparent pixels that move from frame to frame (frames of 2 x 3):
+    // a frame's rectangle not restored would shine through the next one's.
+    for (size_t i = 0; i < holes.size(); i++)
+        if ((i + i / 6) % 2 == 0) holes[i] = 0;
     const lw::Overlay flame{1, 3, 1, 1, 2, 2, 3}, banner{2, 1, 0, 4, 1, 2, 3};
     lw::Lab lab;
     lab.floors = {{0, 1, 1, 0}};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "support/kx_play_run.h"
@@ -143,6 +144,45 @@ TEST(PlayMap3D, TheMapExitOnMap300LeadsDownTo302) {
     EXPECT_EQ(r.value("square"), "10,10");
     EXPECT_EQ(r.value("view_direction"), "3");
     EXPECT_EQ(r.value("camera"), "4864,1280,4096");
+    EXPECT_EQ(r.value("errors"), "0");
+}
+
+// The listener of positional sounds stands at the camera with y counted
+// from the map's south edge (12 x 512 - z) and the angle in degrees; each
+// edge area of the view shows its own marker for the display after the
+// touch, and none once the pointer has left the edges.
+TEST(PlayMap3D, ListenerAndEdgeMarkers) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "edges seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    std::istringstream camera(r.value("camera"));
+    int x = 0, z = 0, angle = 0;
+    char comma;
+    camera >> x >> comma >> z >> comma >> angle;
+    EXPECT_NE(angle, 4096) << "turned off west";
+    EXPECT_EQ(r.value("listener"),
+              std::to_string(x) + "," + std::to_string(12 * 512 - z) + "," + std::to_string(angle * 360 >> 14));
+    EXPECT_EQ(r.value("markers"), "0----- -1---- --2--- ---3-- ----4- -----5");
+    EXPECT_EQ(r.value("markers_after"), "------");
+    EXPECT_EQ(r.value("errors"), "0");
+}
+
+// Keys held as a real window sends them (press, auto-repeats, release) on
+// the virtual clock, one frame a tick: Up walks 166 / 2 x 16384 / 65536 =
+// 20.75 units a tick and Right turns 40 angle units a tick, counted from the
+// press (whose first step, made as the movement starts, may take two ticks)
+// to the release.
+TEST(PlayMap3D, HeldKeysWalkAndTurnAtTheirRates) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run("prog_play_map3d", "rates seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const int walked = std::stoi(r.value("walked")), turned = std::stoi(r.value("turned"));
+    EXPECT_GE(walked, 2075 * 24) << "24 ticks of Up";
+    EXPECT_LE(walked, 2075 * 26) << "24 ticks of Up";
+    EXPECT_GE(turned, 40 * 96) << "96 ticks of Right";
+    EXPECT_LE(turned, 40 * 98) << "96 ticks of Right";
     EXPECT_EQ(r.value("errors"), "0");
 }
 

@@ -13,6 +13,7 @@
 #include "render3d/engine3d.h"
 #include "render3d/floor_square.h"
 #include "render3d/polygon.h"
+#include "render3d/output3d.h"
 #include "src/map/lab_data.h"
 #include "src/map/npc_3d.h"
 #include "render3d/scene_fixture.h"
@@ -672,6 +673,8 @@ TEST_F(SpanPass, NearWallsHideAndNarrowFartherOnes) {
     element(300, 3, 1, 20, 100, -30, 30, 1024, 3);     // sticks out on the right
     element(400, 1, 0, -10, 10, -60, 20, 1500, 4);     // tall object, top above the span's
     element(410, 1, 0, -10, 10, -30, 20, 1500, 5);     // tall, but its top row is covered
+    element(420, 1, 0, -10, 10, -40, 20, 1500, 8);     // tall, its top row on the span's: covered
+    element(430, 1, 0, -10, 10, -60, 20, 1024, 9);     // not above the ceiling offset
     element(500, 4, 0, -50, 50, -90, 0, 0, 6);         // a ceiling
     element(600, 3, 1, -400, -60, -20, 20, 1024, 7);   // left of everything, clipped
     R3D_RunSpanPass();
@@ -682,6 +685,8 @@ TEST_F(SpanPass, NearWallsHideAndNarrowFartherOnes) {
     EXPECT_EQ(+numbered(3).right_bound, 179);
     EXPECT_EQ(+numbered(4).visible, 1);
     EXPECT_EQ(+numbered(5).visible, 0);
+    EXPECT_EQ(+numbered(8).visible, 0);
+    EXPECT_EQ(+numbered(9).visible, 0);
     EXPECT_EQ(+numbered(6).visible, 1);
     EXPECT_EQ(+numbered(6).left_bound, 0);  // never tested
     EXPECT_EQ(+numbered(7).visible, 1);
@@ -691,6 +696,13 @@ TEST_F(SpanPass, NearWallsHideAndNarrowFartherOnes) {
     // Columns -59 to -51 and 101 on are open: nothing is excluded.
     EXPECT_EQ(+R3D_frame.ceiling_limit, 0);
     EXPECT_EQ(+R3D_frame.floor_limit, 0);
+    // A span whose covered top row reaches the top clip bound hides even an
+    // object rising above the view.
+    R3D_ResetDrawList();
+    element(100, 3, 1, -50, 50, R3D_Output().top, 40, 1024, 1);
+    element(200, 1, 0, -10, 10, R3D_Output().top - 30, 20, 1500, 2);
+    R3D_RunSpanPass();
+    EXPECT_EQ(+numbered(2).visible, 0);
 }
 
 TEST_F(SpanPass, ElementsBetweenSpans) {
@@ -1014,6 +1026,10 @@ TEST_F(PolygonFill, SharedEdgesLeaveNoGapAndClippingKeepsThemShared) {
         {{-170, -90}, {170, -80}, {160, 90}, {-175, 85}},
         {{-400, -300}, {390, -250}, {500, 333}, {-321, 301}},
         {{-190, -50}, {100, -101}, {185, 98}, {-30, 120}},
+        // Faces reaching more than 32767 rows or columns across (a near wall
+        // of a tall lab): their crossings with the bounds need wide divisors.
+        {{-100, -20000}, {120, -20000}, {100, 20000}, {-90, 20000}},
+        {{-20000, -10}, {20000, -12}, {20000, 30}, {-20000, 40}},
     };
     for (const Case& c : cases) {
         std::memset(g_pixels, 0, sizeof g_pixels);
@@ -1288,6 +1304,33 @@ TEST_F(FloorSquare, MissingFloorsAndNearSquaresDrawNothing) {
     square[2] = 2;
     draw_at(2000, -347);
     EXPECT_EQ(at(0, -40), 9);
+}
+
+TEST_F(FloorSquare, SpansHideItOnlyWhereTheyCoverAllItsColumnsAndRows) {
+    // The far square covers columns -32 to 32 and rows 16 to 21.
+    struct Case {
+        const char* what;
+        std::vector<Span> list;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"one span over it", {{-100, 100, 0, 40}}, false},
+        {"two spans that touch", {{-100, 0, 0, 40}, {1, 100, 0, 40}}, false},
+        {"a one-column gap", {{-100, 0, 0, 40}, {2, 100, 0, 40}}, true},
+        {"a span short of its right end", {{-100, 31, 0, 40}}, true},
+        {"its first row above the span", {{-100, 100, 17, 40}}, true},
+        {"its last row below the span", {{-100, 100, 0, 20}}, true},
+        {"a span right of its first column", {{-31, 100, 0, 40}}, true},
+    };
+    for (const Case& c : cases) {
+        std::memset(g_pixels, 0, sizeof g_pixels);
+        for (size_t i = 0; i < c.list.size(); i++) R3D_spans[i] = c.list[i];
+        R3D_span_count = int32_t(c.list.size());
+        R3D_spans[R3D_span_count].first = R3D_SPAN_MARKER;
+        draw_at(2000);
+        EXPECT_EQ(count(9) != 0, c.drawn) << c.what;
+    }
+    R3D_span_count = 0;
 }
 
 }  // namespace
@@ -1625,22 +1668,29 @@ TEST_F(Scene3D, WallShadesWrapAndTheFarColourTakesOverBeyond63) {
     start(small());
     set_squares({{5, 6, 101}});
     camera_at(5, 9, 0);
+    // Shading rows that show their level: the wall's centre pixel names the
+    // shade it was drawn at (100 + level), or the far colour 7.
+    uint8_t* rows = Game_ToHostAs<uint8_t>(sf::Shade_tables(g_world));
+    for (int level = 0; level < 64; level++) std::memset(rows + level * 256, 100 + level, 256);
     struct Case {
         uint8_t depth_shade;
         int16_t side;
-        bool far;
+        int level;  // -1: the far colour
     };
-    // 100 + 40 = 140 has bit 7: shade 0. 100 alone lies beyond the range.
-    const Case cases[] = {{100, 40, false}, {100, 0, true}, {20, 0, false}};
+    const Case cases[] = {
+        {20, 0, 20}, {20, -5, 15},
+        {100, 40, 0},   // 140 has bit 7: a negative byte, shade 0
+        {30, 100, 0},   // 130 likewise
+        {250, 10, 4},   // 260 wraps in the byte to 4
+        {240, 0, 0},    // the depth shade alone negative
+        {60, 10, -1},   // 70 lies beyond the shading range
+        {100, 0, -1},
+    };
     for (const Case& c : cases) {
         std::memset(Engine_3D_map.depth_shade_table, c.depth_shade, sizeof Engine_3D_map.depth_shade_table);
         for (int16_t& s : Engine_3D_map.side_shades) s = c.side;
         ASSERT_EQ(sf::Draw(g_world), 0);
-        const uint8_t centre = at(180, 96);
-        EXPECT_EQ(centre, c.far ? 7 : centre) << int(c.depth_shade) << " " << c.side;
-        if (!c.far) {
-            EXPECT_TRUE(centre >= 1 && centre <= 65) << int(centre);
-        }
+        EXPECT_EQ(at(180, 96), c.level < 0 ? 7 : 100 + c.level) << int(c.depth_shade) << " " << c.side;
     }
 }
 

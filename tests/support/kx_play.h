@@ -272,6 +272,9 @@ public:
     // ---- Keys ----
     void key_down(SDL_Keycode sym, uint16_t mod = KMOD_NONE) { push_key(sym, true, mod); }
     void key_up(SDL_Keycode sym, uint16_t mod = KMOD_NONE) { push_key(sym, false, mod); }
+    // An auto-repeat of a held key, as a window system sends it while the
+    // key stays down: a press marked as a repeat.
+    void key_repeat(SDL_Keycode sym, uint16_t mod = KMOD_NONE) { push_key(sym, true, mod, true); }
     // Pressed, a tick, released, a tick.
     bool key(SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
         key_down(sym, mod);
@@ -531,11 +534,12 @@ private:
         hx = detail::host_axis(x, Picture_Position_UL_X, Game_VideoAspectX, Display_Width);
         hy = detail::host_axis(y, Picture_Position_UL_Y, Game_VideoAspectY, Display_Height);
     }
-    void push_key(SDL_Keycode sym, bool down, uint16_t mod) {
+    void push_key(SDL_Keycode sym, bool down, uint16_t mod, bool repeat = false) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = window_id();
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = sym;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         e.key.keysym.mod = mod;

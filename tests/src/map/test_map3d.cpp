@@ -25,6 +25,7 @@
 #include "src/map/map_pum.h"
 #include "src/map/npc_slots.h"
 #include "src/party.h"
+#include "src/prtlogic.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "zk/error.h"
@@ -293,8 +294,10 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     const auto moved = [&] {
         return (int64_t(camera_3d.z) * 65536 + camera_3d.z_fraction) - (int64_t(start.z) * 65536 + start.z_fraction);
     };
-    // Scale 2 for exponent 9: the speeds are halved, truncating.
+    // Scale 2 for exponent 9: the speeds are halved, truncating. One tick
+    // passed since the frame before: Frame_ticks counts one more.
     ASSERT_EQ(Movement_scale_3D(), 2);
+    Frame_ticks = 2;
     keyboard_keys[72] = 1;  // up: 166 / 2 x 16384 / 65536 = 20.75 units
     EXPECT_EQ(Do_3D_key_movement(), 1u);
     EXPECT_EQ(moved(), 83 * 16384);
@@ -310,7 +313,7 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     keyboard_keys[72] = keyboard_keys[80] = 0;
     camera_3d = start;
     keyboard_keys[75] = keyboard_keys[77] = 1;  // left and right: left
-    Frame_ticks = 2;
+    Frame_ticks = 3;
     Do_3D_key_movement();
     EXPECT_EQ(+camera_3d.angle, 80u << 16);
     keyboard_keys[0x38] = 1;  // alt: sidestep left by 134 / 2 along -X
@@ -334,7 +337,7 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
     // Mouse: the bottom-middle zone walks back from 0 at 80 % of the window
     // height to close to 150 x t at the bottom row; scale 2 for exponent 9.
     View_3D_window = View3DWindow{0, 0, 360, 192};
-    Frame_ticks = 1;
+    Frame_ticks = 2;
     struct Press {
         uint16_t x, y;
         int64_t dz;
@@ -347,6 +350,14 @@ TEST_F(Map3D, KeyAndMouseMovesByTheirAmounts) {
         Do_3D_mouse_movement();
         EXPECT_EQ(moved(), +p.dz) << p.x << "," << p.y;
     }
+    // A second frame within the same tick (Frame_ticks 1) moves by nothing.
+    Frame_ticks = 1;
+    camera_3d = start;
+    Do_3D_mouse_movement();
+    keyboard_keys[72] = keyboard_keys[75] = 1;
+    EXPECT_EQ(Do_3D_key_movement(), 1u);
+    keyboard_keys[72] = keyboard_keys[75] = 0;
+    EXPECT_EQ(std::memcmp(&camera_3d, &start, sizeof start), 0);
 }
 
 TEST(Map3DTables, MouseZonesAndEdges) {
@@ -425,6 +436,30 @@ TEST(Map3DTables, ViewDirectionsLightAndDepthScales) {
     EXPECT_EQ(Depth_scale_for_light(), 96) << "debug mode: the base light";
     DebugSwitch = 0;
     MapInfo = MapInfoRecord{};
+}
+
+// In a dark map lit by the party, an active member of race 1 sees by 25
+// more light, up to 100 (base light 1000).
+TEST_F(Map3D, ActiveMemberOfRaceOneSeesByMoreLight) {
+    MapInfo.light_mode = 1;
+    Base_light_level_3D = 1000;
+    struct Race {
+        uint8_t race;
+        uint16_t strength;
+        int16_t level;
+    };
+    for (const Race& r : {Race{1, 25, 820}, Race{1, 0, 580}, Race{1, 90, 1000}, Race{2, 25, 580}}) {
+        std::string record(CHARACTER_DATA_SIZE, '\0');
+        record[2] = char(r.race);
+        ActiveMemberHandle = handle_with(record);
+        GameState.light_strength = r.strength;
+        GameState.light_duration = r.strength ? 10 : 0;
+        EXPECT_EQ(Get_3D_light_level(), +r.level) << "race " << int(r.race) << " strength " << r.strength;
+        MEM_KillMemory(ActiveMemberHandle);
+    }
+    ActiveMemberHandle = 0;
+    GameState.light_duration = 0;
+    MapInfo.light_mode = 0;
 }
 
 TEST_F(Map3D, WindowSizesTurnsAndLooks) {

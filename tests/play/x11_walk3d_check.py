@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Walking and turning in a 3D map by real X keys, measured from outside.
+
+Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
+and runs the built KX-Main there (its own timer thread, SDL's x11 driver);
+input only through xdotool, whose held keys the X server sends as a press,
+its auto-repeats and a release.
+
+First start: a new game, debug mode through the options window's hidden
+word, Alt+F2 to the 3D map 302 (the party on (10, 10) facing west); Up held
+for a measured time, then Right held for a measured time; Quit from the main
+menu writes the game in progress to SAVES/SAVE.100, whose camera record
+gives the distance walked and the angle turned. The keys' rates: Up moves
+166 / 2 x 16384 / 65536 = 20.75 units a tick on the demo's lab (scale
+exponent 9), Right turns 40 angle units a tick (16384 a full turn); the
+60 Hz ticks are those of the time the key was surely held (from after the
+press was sent to before the release) and of the time around it (from
+before the press to after the release), with a tolerance for the tick
+counted at each end and the step made at the press.
+
+Second start: a new game, Up and Left held together from the start onto map
+300's Map exit north-west of it and on well past the arrival in map 302;
+Quit again: the party stands on the exit's arrival square facing west, as
+the exit placed it, since keys held across the exit do not act in the new
+map.
+
+Usage: x11_walk3d_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
+(Xvfb could not start). Every wait is bounded; every process started here
+is ended by its PID; files go to one temporary directory only.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11_play_check import (  # noqa: E402
+    GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SKIP, Check, Failed, find_file,
+    new_game)
+
+# The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
+# and the Map exit of map 300 both place the party on (10, 10) facing west.
+SQUARE = 512
+DUNGEON_H = 12
+ARRIVAL = (10, 10)
+WEST = 4096  # engine angle units (16384 a full turn, growing to the left)
+UP_PER_TICK = 166 // 2 * 16384 / 65536  # 20.75 units
+RIGHT_PER_TICK = 40
+TICK = 1 / 60.0
+# The ticks the game may count beyond the outer time (from before the press
+# was sent to after the release was): the step made at the press (up to 2
+# ticks after the module's push) and a tick at each end.
+EXTRA_TICKS = 5
+# And the ticks it may count fewer than the inner time (from after the
+# press was sent to before the release is): a tick at each end.
+MISSING_TICKS = 3
+# The time held and measured for each key.
+UP_SECONDS = 0.4
+RIGHT_SECONDS = 1.6
+# Offset of the camera record in a saved game: u32 name length, the name,
+# u32 magic, u32 version, then the game state, whose camera lies at 172
+# (u16 x fraction, s32 x, u16 z fraction, s32 z, u32 angle).
+CAMERA_IN_STATE = 172
+# A requester or menu over the map, whose animated tiles and walls keep
+# changing a few hundred pixels behind it: it changes thousands.
+OVER_THE_MAP = dict(noise=ON_THE_MAP["noise"], change=5000)
+
+
+def camera_of(path):
+    """Map number, camera x and z (whole units) and engine angle of a saved game."""
+    data = open(path, "rb").read()
+    name_length = struct.unpack_from("<I", data, 0)[0]
+    state = 4 + name_length + 8
+    game_map = struct.unpack_from("<H", data, state + 10)[0]
+    _, x, _, z, angle = struct.unpack_from("<HiHiI", data, state + CAMERA_IN_STATE)
+    return game_map, x, z, (angle >> 16) & 0x3FFF
+
+
+def centre(square):
+    return (square[0] - 1) * SQUARE + SQUARE // 2, (DUNGEON_H - square[1]) * SQUARE + SQUARE // 2
+
+
+def held(c, name, seconds):
+    """`name` held for about `seconds`. Returns the inner time, from after
+    the press was sent to before the release is sent (the key is surely down
+    that long), and the outer time, from before the press to after the
+    release (a loaded machine may start xdotool late)."""
+    before = time.monotonic()
+    c.x("xdotool", "keydown", name)
+    pressed = time.monotonic()
+    try:
+        time.sleep(seconds)
+    finally:
+        releasing = time.monotonic()
+        c.x("xdotool", "keyup", name)
+    return releasing - pressed, time.monotonic() - before
+
+
+def debug_mode(c, on_map):
+    """The options window's hidden word, then the map again."""
+    c.key("Escape")
+    menu = c.settle("the main menu over the game", [on_map], **OVER_THE_MAP)
+    options = c.click(GAME_OPTIONS, menu, "the options window")
+    c.key(*"quidnep")
+    time.sleep(1.5)  # the word's last key fades the screen to white and back
+    options = c.settle("the options window after the word", [menu])
+    menu = c.click(OPTIONS_EXIT, options, "the main menu after the options")
+    return c.click(GAME_CONTINUE, menu, "the map again", **ON_THE_MAP)
+
+
+def quit_game(c, demo, shown):
+    """Escape, Quit, Yes: the game in progress goes to SAVES/SAVE.100; its camera."""
+    c.key("Escape")
+    menu = c.settle("the main menu before quitting", [shown], **OVER_THE_MAP)
+    requester = c.click(GAME_QUIT, menu, "the quit requester", **OVER_THE_MAP)
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [requester], noise=ON_THE_MAP["noise"])
+    c.left_click()
+    code = c.wait_game_end()
+    if code not in (0, 1):
+        raise Failed("KX-Main ended with code %d after Quit" % code)
+    path = find_file(demo, "SAVES/SAVE.100")
+    if not path:
+        raise Failed("no SAVES/SAVE.100 after Quit during the game")
+    return camera_of(path)
+
+
+def within(what, value, per_tick, times):
+    """value lies within the rate's range for the key's inner and outer time."""
+    inner, outer = times[0] / TICK, times[1] / TICK
+    low, high = per_tick * max(0.0, inner - MISSING_TICKS), per_tick * (outer + EXTRA_TICKS)
+    print("%s: %.1f in %.3f to %.3f s (%.1f to %.1f ticks; %.1f to %.1f allowed)"
+          % (what, value, times[0], times[1], inner, outer, low, high))
+    if not low <= value <= high:
+        raise Failed("%s %.1f for %.3f to %.3f s held: outside %.1f to %.1f (%.2f expected a tick)"
+                     % (what, value, times[0], times[1], low, high, per_tick))
+
+
+def walk_and_turn(c, demo):
+    on_map = debug_mode(c, new_game(c, demo, "walk"))
+    c.alt_key("F2")
+    asked = c.settle("the map number requester", [on_map], **OVER_THE_MAP)
+    c.key(*"302")
+    c.key("Return")
+    arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
+    up = held(c, "Up", UP_SECONDS)
+    time.sleep(0.5)
+    right = held(c, "Right", RIGHT_SECONDS)
+    after = c.settle("the 3D view after the walk and the turn", [arrived], noise=ON_THE_MAP["noise"], change=2000)
+    game_map, x, z, angle = quit_game(c, demo, after)
+    start_x, start_z = centre(ARRIVAL)
+    if game_map != 302 or z != start_z:
+        raise Failed("the walk west left map 302 or row 10: map %d, z %d (%d expected)" % (game_map, z, start_z))
+    within("units walked west", start_x - x, UP_PER_TICK, up)
+    within("angle units turned right", (WEST - angle) & 0x3FFF, RIGHT_PER_TICK, right)
+
+
+def exit_carry(c, demo):
+    """Up and Left held from the start onto the Map exit and on in map 302."""
+    start = new_game(c, demo, "exit")
+    c.x("xdotool", "keydown", "Up")
+    c.x("xdotool", "keydown", "Left")
+    try:
+        # Three diagonal steps of 24 ticks to the exit, then well past it.
+        time.sleep(4.0)
+    finally:
+        c.x("xdotool", "keyup", "Left")
+        c.x("xdotool", "keyup", "Up")
+    shown = c.settle("map 302 after the exit", [start], **ON_THE_MAP)
+    game_map, x, z, angle = quit_game(c, demo, shown)
+    if game_map != 302:
+        raise Failed("Up and Left held from the start did not lead through the exit to map 302 (map %d)" % game_map)
+    print("after the exit: x %d z %d angle %d" % (x, z, angle))
+    if (x, z) != centre(ARRIVAL) or angle != WEST:
+        raise Failed("keys held across the Map exit acted in map 302: camera (%d, %d) angle %d, not (%d, %d) angle %d"
+                     % (x, z, angle, centre(ARRIVAL)[0], centre(ARRIVAL)[1], WEST))
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: x11_walk3d_check.py BUILD_DIR", file=sys.stderr)
+        return 2
+    build_dir = os.path.abspath(sys.argv[1])
+    for tool in ("xdotool", "import"):
+        if not shutil.which(tool):
+            print("FAILED: %s is missing (tools/deps.sh installs it)" % tool)
+            return 1
+    work = tempfile.mkdtemp(prefix="kx_x11_walk3d_")
+    c = Check(build_dir, work)
+    try:
+        if not c.start_xvfb():
+            print("SKIPPED: Xvfb could not start, so there is no X display to play in")
+            return SKIP
+        for label, step in (("walk", walk_and_turn), ("exit", exit_carry)):
+            demo = os.path.join(work, "demo_" + label)
+            subprocess.run([os.path.join(build_dir, "tools", "demo_gen", "demo_gen"), demo], check=True,
+                           stdout=subprocess.DEVNULL, timeout=120)
+            step(c, demo)
+        print("3D walk check passed on display %s" % c.display)
+        return 0
+    except (Failed, subprocess.SubprocessError) as e:
+        print("FAILED: %s" % e)
+        for name in ("walk.log", "exit.log"):
+            path = os.path.join(work, name)
+            if os.path.exists(path):
+                print("---- " + name)
+                print(open(path, errors="replace").read()[-2000:])
+        return 1
+    finally:
+        c.end_all()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
