@@ -1,6 +1,7 @@
 // The character record's accessors; see prtlogic.h.
 #include "prtlogic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gamemem.h"
@@ -322,7 +323,10 @@ int16_t Get_spell_strength(uint32_t character, uint16_t spell_class, uint16_t sp
     ClaimedCharacter c(character);
     const uint16_t* strength = spell_strength(c, spell_class, spell);
     if (!strength) return 0;
-    return debug_overrides(c) ? MAX_SPELL_STRENGTH : int16_t(*strength);
+    if (debug_overrides(c)) return MAX_SPELL_STRENGTH;
+    // A save, party or monster file may hold any word here; handlers size
+    // their effects by the strength, so only 0 to 10000 gets through.
+    return std::clamp<int16_t>(int16_t(*strength), 0, MAX_SPELL_STRENGTH);
 }
 
 void Set_spell_strength(uint32_t character, uint16_t spell_class, uint16_t spell, int16_t value) {
