@@ -1637,6 +1637,37 @@ TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
     EXPECT_EQ(prepare(11).back(), (std::pair<uint16_t, uint16_t>{7, 581}));
 }
 
+// Full purses buy nothing: the sale is refused with 597 and the items stay;
+// purses with room for two units offer at most two.
+TEST_F(ItemMenu, SellingOffersOnlyWhatThePursesCanTake) {
+    using namespace drag_test;
+    std::vector<uint8_t> stock(MERCHANT_SLOTS * 6, 0);
+    Merchant_data_handle = action_test::Memory_with(stock);
+    Merchant_active = 1;
+    PlaceParameters.kind = 7;
+    PlaceParameters.price = 100;
+    edit_item(STONE, [](ItemData& d) { d.price = 30; });  // 25 tenths a unit
+    Popup_menu_object = slot_handle(11);
+    Set_party_gold(INT32_MAX);
+    const int32_t full = Get_party_gold();
+    put(1, 11, 5, STONE);
+    menu_test::amounts = {4};
+    Item_menu_sell(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{5, STONE, 0}));
+    EXPECT_EQ(Get_party_gold(), full);
+    EXPECT_TRUE(menu_test::sale_questions.empty());
+    ASSERT_FALSE(menu_test::texts.empty());
+    EXPECT_EQ(menu_test::texts.back().substr(0, 4), "597 ") << "the text, with the member's name";
+
+    Set_party_gold(full - 60);
+    menu_test::amounts = {2};
+    Item_menu_sell(context_of(11), 0);
+    ASSERT_FALSE(menu_test::amount_maxima.empty());
+    EXPECT_EQ(menu_test::amount_maxima.back(), 2);
+    EXPECT_EQ(at(1, 11), (P{3, STONE, 0}));
+    EXPECT_EQ(Get_party_gold(), full - 10);
+}
+
 // ---- The battle formation window -----------------------------------------------------------------
 
 class Formation : public Inventory {
