@@ -6,8 +6,10 @@
 
 #include "platform/gamemem.h"
 #include "src/debug.h"
+#include "src/game_errors.h"
 #include "src/gametext.h"
 #include "src/invento.h"
+#include "src/item_actions.h"
 #include "src/magic.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"
@@ -333,6 +335,17 @@ void Set_spell_strength(uint32_t character, uint16_t spell_class, uint16_t spell
     ClaimedCharacter c(character);
     if (uint16_t* strength = spell_strength(c, spell_class, spell))
         *strength = value >= MAX_SPELL_STRENGTH ? uint16_t(MAX_SPELL_STRENGTH) : not_below_zero(value);
+}
+
+void Bound_item_packets(uint32_t character) {
+    ClaimedCharacter c(character);
+    if (!c) return;
+    for (uint16_t s = 1; s <= BODY_SLOT_COUNT + BACKPACK_SLOT_COUNT; s++) {
+        ItemPacket* p = c.packet(s);
+        if (Item_packet_is_empty(c.slot(s)) || p->quantity <= MAX_STACK) continue;
+        p->quantity = MAX_STACK;
+        Push_game_error(GAME_ERR_TOO_MANY_ITEMS, 347, "src\\prtlogic");
+    }
 }
 
 // ---- Weight --------------------------------------------------------------------------

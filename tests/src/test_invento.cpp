@@ -798,6 +798,30 @@ TEST_F(Drag, EquippingFindsThePlaceExchangesASingleUnitAndRefusesTheUnwearable) 
         if (Drag_active) End_item_drag();
         Close_inventory(0);
     }
+    // A body place of 11 to 33 in item data names a backpack slot, not a
+    // body place: refused with 68, the backpack left alone.
+    set_race(1, 0);
+    for (const uint8_t place : {11, 15, 33}) {
+        SCOPED_TRACE("body place " + std::to_string(place));
+        {
+            ItemPacket p{1, 0, 0, 0, CROWN};
+            const uint32_t d = Get_item_data(Game_ToGame(&p));
+            ASSERT_NE(d, 0u);
+            Game_ToHostAs<ItemData>(d)->body_place = place;
+            Release_item_data();
+        }
+        for (uint16_t s = 1; s <= 33; s++) put(1, s, 0, 0);
+        put(1, place, 1, HELM);
+        ASSERT_EQ(Open_inventory(1), 1);
+        Recorded_system_messages = {};
+        carry(DRAG_BODY_ITEM, 1, CROWN, 2);
+        Equip_dragged_item(0, 0);
+        EXPECT_EQ(Recorded_system_messages.last, 68);
+        EXPECT_EQ(at(1, place), (P{1, HELM}));
+        EXPECT_EQ(carried(), (P{1, CROWN}));
+        if (Drag_active) End_item_drag();
+        Close_inventory(0);
+    }
     EXPECT_EQ(errors(), "");
 }
 
@@ -879,6 +903,7 @@ TEST_F(Drag, BackpackDropsFillEmptyPacketsTopUpStacksAndExchange) {
         {"50 onto 70", {70, STONE}, {50, STONE}, {99, STONE}, {21, STONE}},
         {"onto 99: nothing", {99, STONE}, {5, STONE}, {99, STONE}, {5, STONE}},
         {"another item: exchange", {3, ARROWS}, {50, STONE}, {50, STONE}, {3, ARROWS}},
+        {"more than 99 carried: no exchange, nothing lost", {3, ARROWS}, {150, STONE}, {3, ARROWS}, {150, STONE}},
         {"same item that does not stack: exchange", {1, HELM, PACKET_FLAG_BROKEN}, {1, HELM}, {1, HELM},
          {1, HELM, PACKET_FLAG_BROKEN}},
     };
