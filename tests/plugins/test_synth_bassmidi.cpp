@@ -224,23 +224,38 @@ TEST(BassmidiGetData, ChecksItsArgumentsAndStaleHandles) {
 // A song of one second lasts one second at every rate: up to the first block
 // of the synthesiser (64 frames at min(rate, 96000)) that begins at or after
 // it, and through the resampler exactly that time at the output rate. 384000 Hz
-// runs the library at 383999 Hz.
+// runs the library at 383999 Hz. The second song plays half a second slowly and
+// then twenty times as fast: rendered in long runs while its end is far, the
+// stream still ends at the block in which the player reaches the last event,
+// here one block before the second (the player restarts its count at the
+// tempo change).
 TEST(BassmidiRender, OneSecondAtEachRate) {
     const Bytes song = song_fixture::Test_song(960, 960);
+    song_fixture::Track t;
+    t.At(0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})  // 1000000 us a quarter: 480 ticks a second
+        .At(0, {0xC0, 0})
+        .At(0, {0x90, 60, 100})
+        .At(240, {0xFF, 0x51, 0x03, 0x00, 0xC3, 0x50})  // 50000 us: 9600 ticks a second
+        .At(2400, {0x90, 67, 100})
+        .End(5040);
+    const Bytes faster = song_fixture::Song({t});
     struct Case {
+        const Bytes* song;
         int rate;
         int64_t request;
         size_t frames;
     } cases[] = {
-        {11025, kRequest, 11072},  {44100, kRequest, 44160},  {44100, 28674, 44160},
-        {96000, kRequest, 96000},  {96001, kRequest, 96001},  {384000, kRequest, 383999},
-        {384000, 4000, 383999},
+        {&song, 11025, kRequest, 11072},  {&song, 44100, kRequest, 44160},    {&song, 44100, 28674, 44160},
+        {&song, 96000, kRequest, 96000},  {&song, 96001, kRequest, 96001},    {&song, 384000, kRequest, 383999},
+        {&song, 384000, 4000, 383999},    {&faster, 11025, kRequest, 11072},  {&faster, 44100, kRequest, 44096},
+        {&faster, 44100, 4000, 44096},    {&faster, 96000, kRequest, 95936},  {&faster, 192000, kRequest, 191872},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " request " << c.request);
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " request " << c.request
+                                        << (c.song == &faster ? " faster" : ""));
         Synth s(c.rate);
         ASSERT_EQ(s.result, 0);
-        midi_song h = s.Open(song);
+        midi_song h = s.Open(*c.song);
         ASSERT_NE(h, nullptr);
         const std::vector<int16_t> pcm = Render(s, h, c.request);
         EXPECT_EQ(pcm.size() / 2, c.frames);
