@@ -29,8 +29,9 @@ constexpr int kBlockFrames = 64;      // FluidSynth's rendering block
 // The most frames asked of FluidSynth at once. Between MIDI events it renders
 // its blocks voice after voice in one pass; asked for one block at a time it
 // returns after each, and the plug-in took a tenth longer than FluidSynth's
-// own player for the same song.
-constexpr int kChunkFrames = 4096;
+// own player for the same song. Longer chunks gain nothing more, and a volume
+// change still reaches the output within a chunk.
+constexpr int kChunkFrames = 1024;
 constexpr int kStagingFrames = 4096;  // synthesiser-rate frames staged for the resampler
 
 struct Font {
@@ -192,27 +193,28 @@ void Convert(const float* left, const float* right, int16_t* out, int64_t frames
     }
 }
 
-// Whole blocks to render next for `wanted` frames, no more than cover them
-// (a volume change reaches the next block, as before), and only as many as
-// the player cannot reach the song's last event in, at the fastest tempo from
-// its current tick (the tick of the last block's start) and with a
-// millisecond of its clock's rounding; one block when the end may be that near.
-int Chunk_to_render(const Stream* s, int64_t wanted) {
+// Whole blocks to render next: as many as the player cannot reach the song's
+// last event in, at the fastest tempo from its current tick (the tick of the
+// last block's start) and with a millisecond of its clock's rounding; one
+// block when the end may be that near. The chunks follow from the song alone,
+// never from the sizes asked for: FluidSynth mixes its voices in an order that
+// depends on where its calls begin, and a song must sound the same however it
+// is pulled (after a rewind above all).
+int Chunk_to_render(const Stream* s) {
     const double tick = std::max(fluid_player_get_current_tick(s->play.player), 0);
     const double ticks_left = double(s->total_ticks) - tick - s->tick_slack;
     const double frames = 0.99 * (ticks_left * s->fastest_tick_frames - s->synth_rate / 1000.0 - 1);
     if (!(frames >= 2 * kBlockFrames)) return kBlockFrames;
-    const double cover = double((wanted + kBlockFrames - 1) / kBlockFrames * kBlockFrames);
-    return int(std::min({frames, cover, double(kChunkFrames)})) / kBlockFrames * kBlockFrames;
+    return int(std::min<double>(frames, kChunkFrames)) / kBlockFrames * kBlockFrames;
 }
 
 // Renders the next chunk. The block in which the player reaches the song's
 // last event lies after the song and ends the stream; Chunk_to_render makes it
 // the only block of its chunk.
-void Render_chunk(Stream* s, int64_t wanted) {
+void Render_chunk(Stream* s) {
     s->chunk_frames = 0;
     s->chunk_used = 0;
-    const int n = Chunk_to_render(s, wanted);
+    const int n = Chunk_to_render(s);
     if (fluid_synth_write_float(s->play.synth, n, s->left, 0, 1, s->right, 0, 1) != FLUID_OK) {
         s->ended = true;
         return;
@@ -234,7 +236,7 @@ int64_t Produce(Stream* s, int16_t* out, int64_t frames) {
     while (done < frames) {
         if (s->chunk_used == s->chunk_frames) {
             if (s->ended) break;
-            Render_chunk(s, frames - done);
+            Render_chunk(s);
             continue;
         }
         const int64_t n = std::min<int64_t>(frames - done, s->chunk_frames - s->chunk_used);

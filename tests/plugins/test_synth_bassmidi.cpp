@@ -322,6 +322,33 @@ TEST(BassmidiRender, RewindRendersTheFirstPassAgain) {
     }
 }
 
+// FluidSynth's output depends a little on where its render calls begin (the
+// order in which it mixes its voices): this song, found by the fuzzer, came
+// out different when pulled in other sizes. Each pass follows a rewind.
+TEST(BassmidiRender, TheSizesAskedForDoNotChangeTheSound) {
+    song_fixture::Track tempo, piano, strings, drums;
+    tempo.At(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).At(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}).End(600);
+    piano.At(0, {0xC0, 0}).At(0, {0x90, 60, 70}).At(120, {0xE0, 0, 64}).At(220, {0x80, 60, 64});
+    piano.At(240, {0x90, 64, 80}).At(360, {0xE0, 0, 72}).At(460, {0x80, 64, 64}).End(600);
+    strings.At(0, {0xC1, 48}).At(0, {0xB1, 7, 90}).At(0, {0xB1, 10, 30}).At(0, {0x91, 48, 80}).At(0, {0x91, 55, 80});
+    strings.At(480, {0x81, 48, 0}).At(480, {0x81, 55, 0}).End(600);
+    drums.At(0, {0x99, 36, 100}).At(100, {0x89, 36, 0}).At(1264, {0x99, 42, 100}).At(1364, {0x89, 42, 0}).End(1624);
+    const Bytes song = song_fixture::Song({tempo, piano, strings, drums});
+    for (int rate : {11025, 44100}) {
+        SCOPED_TRACE(rate);
+        Synth s(rate);
+        ASSERT_EQ(s.result, 0);
+        midi_song h = s.Open(song);
+        ASSERT_NE(h, nullptr);
+        const std::vector<int16_t> first = Render(s, h);
+        for (int64_t request : {int64_t(4000), int64_t(16384), int64_t(260)}) {
+            EXPECT_EQ(s.fn.rewind_midi(h), 0);
+            EXPECT_EQ(Render(s, h, request), first) << "in requests of " << request << " bytes";
+        }
+        EXPECT_EQ(s.fn.close_midi(h), 0);
+    }
+}
+
 TEST(BassmidiRender, TwoSongsOpenAtOnceRenderAsAlone) {
     Synth s(48000);
     ASSERT_EQ(s.result, 0);
