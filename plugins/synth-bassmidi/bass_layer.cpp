@@ -197,9 +197,9 @@ void Convert(const float* left, const float* right, int16_t* out, int64_t frames
 // last event in, at the fastest tempo from its current tick (the tick of the
 // last block's start) and with a millisecond of its clock's rounding; one
 // block when the end may be that near. The chunks follow from the song alone,
-// never from the sizes asked for: FluidSynth mixes its voices in an order that
-// depends on where its calls begin, and a song must sound the same however it
-// is pulled (after a rewind above all).
+// never from the sizes asked for: FluidSynth's output depends a little on
+// where its calls begin, and a song must sound the same however it is pulled
+// (after a rewind above all).
 int Chunk_to_render(const Stream* s) {
     const double tick = std::max(fluid_player_get_current_tick(s->play.player), 0);
     const double ticks_left = double(s->total_ticks) - tick - s->tick_slack;
