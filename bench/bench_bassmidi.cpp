@@ -8,13 +8,18 @@
 // iterations, alternately. Reported: real-time factors, the ratio of the
 // rendering alone (plug-in / peer; below 1 the plug-in is faster) and of the
 // whole song including the plug-in's stream set-up (it builds a synthesiser
-// per stream) and the peer's player set-up. Also the time of one 28672-byte
-// get_data at common output rates.
+// per stream) and the peer's player set-up, each in wall-clock time and in
+// the thread's CPU time (steadier on a machine shared with builds), and the
+// machine's load average over the last minute when the run began and ended
+// (/proc/loadavg). Also the time of one 28672-byte get_data at common output
+// rates.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,22 @@ double Seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double Cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The first field of /proc/loadavg; -1 where it cannot be read.
+double Load_1min() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 // A libfluidsynth synthesiser with the font loaded, rendering by samples.
 struct Peer {
     fluid_settings_t* settings = new_fluid_settings();
@@ -65,6 +86,7 @@ struct Peer {
 };
 
 void BM_SongAgainstFluidsynth(benchmark::State& state) {
+    const double load_start = Load_1min();
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     midi_plugin_parameters p{};
     p.soundfont_path = kFont;
@@ -80,49 +102,62 @@ void BM_SongAgainstFluidsynth(benchmark::State& state) {
         return;
     }
     std::vector<int16_t> buf(kRequest / 2);
-    double plugin_render = 0, plugin_total = 0, peer_render = 0, peer_total = 0;
+    // Wall-clock and CPU seconds of each side: rendering alone, and the song.
+    struct Times {
+        double render = 0, total = 0, render_cpu = 0, total_cpu = 0;
+    } plugin, fs;
     int64_t frames = 0;
     for (auto _ : state) {
         // The plug-in: open, render to the end, close.
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = Cpu_seconds();
         midi_song h = fn.open_buffer(Song().data(), int64_t(Song().size()));
-        const auto t1 = std::chrono::steady_clock::now();
+        auto t1 = std::chrono::steady_clock::now();
+        double c1 = Cpu_seconds();
         int64_t got, bytes = 0;
         while ((got = fn.get_data(h, buf.data(), kRequest)) > 0) bytes += got;
-        const double render = Seconds_since(t1);
+        plugin.render += Seconds_since(t1);
+        plugin.render_cpu += Cpu_seconds() - c1;
         fn.close_midi(h);
         const double total = Seconds_since(t0);
-        plugin_render += render;
-        plugin_total += total;
+        plugin.total += total;
+        plugin.total_cpu += Cpu_seconds() - c0;
         frames = bytes / 4;
 
         // The peer: a player on the loaded synthesiser, the same frames.
         t0 = std::chrono::steady_clock::now();
+        c0 = Cpu_seconds();
         fluid_synth_system_reset(peer.synth);
         fluid_player_t* player = new_fluid_player(peer.synth);
         fluid_player_add_mem(player, Song().data(), Song().size());
         fluid_player_play(player);
-        const auto t2 = std::chrono::steady_clock::now();
+        t1 = std::chrono::steady_clock::now();
+        c1 = Cpu_seconds();
         for (int64_t done = 0; done < frames;) {
             const int n = int(std::min<int64_t>(kRequest / 4, frames - done));
             fluid_synth_write_s16(peer.synth, n, buf.data(), 0, 2, buf.data(), 1, 2);
             done += n;
         }
-        const double peer_r = Seconds_since(t2);
+        fs.render += Seconds_since(t1);
+        fs.render_cpu += Cpu_seconds() - c1;
         delete_fluid_player(player);
-        peer_render += peer_r;
-        peer_total += Seconds_since(t0);
+        fs.total += Seconds_since(t0);
+        fs.total_cpu += Cpu_seconds() - c0;
         state.SetIterationTime(total);
     }
     fn.shutdown_plugin();
     const double n = double(state.iterations()), audio = double(frames) / kRate;
     state.counters["frames"] = double(frames);
-    state.counters["rtf_plugin"] = audio * n / plugin_total;
-    state.counters["rtf_fluidsynth"] = audio * n / peer_total;
-    state.counters["render_ratio"] = plugin_render / peer_render;  // project / peer
-    state.counters["song_ratio"] = plugin_total / peer_total;      // with set-up
+    state.counters["rtf_plugin"] = audio * n / plugin.total;
+    state.counters["rtf_fluidsynth"] = audio * n / fs.total;
+    state.counters["render_ratio"] = plugin.render / fs.render;  // project / peer
+    state.counters["song_ratio"] = plugin.total / fs.total;      // with set-up
+    state.counters["render_cpu_ratio"] = plugin.render_cpu / fs.render_cpu;
+    state.counters["song_cpu_ratio"] = plugin.total_cpu / fs.total_cpu;
+    state.counters["load1_start"] = load_start;
+    state.counters["load1_end"] = Load_1min();
 }
-BENCHMARK(BM_SongAgainstFluidsynth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SongAgainstFluidsynth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_GetData28672(benchmark::State& state) {
     midi_plugin_parameters p{};

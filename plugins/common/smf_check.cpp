@@ -52,8 +52,11 @@ bool Check_meta(uint8_t type, uint32_t length) {
     }
 }
 
-// One track's events; *ticks gets the track's length in ticks.
-bool Check_track(Cursor c, uint64_t* ticks, bool require_end) {
+constexpr uint32_t kDefaultTempo = 500000;  // 120 quarter notes a minute
+
+// One track's events; *ticks gets the track's length in ticks, and its tempo
+// events go into *tempo (`fastest` starts at the largest value there).
+bool Check_track(Cursor c, uint64_t* ticks, bool require_end, Smf_Tempo* tempo, bool* tempo_at_0) {
     uint8_t running = 0;
     uint64_t t = 0;
     while (c.left > 0) {
@@ -66,8 +69,14 @@ bool Check_track(Cursor c, uint64_t* ticks, bool require_end) {
         if (b == 0xFF) {
             uint8_t type;
             uint32_t length;
-            if (!c.Byte(&type) || !c.Number(&length) || !Check_meta(type, length) || !c.Skip(length))
-                return false;
+            if (!c.Byte(&type) || !c.Number(&length) || !Check_meta(type, length)) return false;
+            if (type == 0x51 && c.left >= 3) {
+                const uint32_t us = (uint32_t(c.p[0]) << 16) | (uint32_t(c.p[1]) << 8) | c.p[2];
+                if (us < tempo->fastest) tempo->fastest = us;
+                tempo->changes++;
+                if (t == 0) *tempo_at_0 = true;
+            }
+            if (!c.Skip(length)) return false;
             running = 0;
             if (type == 0x2F) {
                 require_end = false;
@@ -103,7 +112,8 @@ bool Check_track(Cursor c, uint64_t* ticks, bool require_end) {
 
 }  // namespace
 
-bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool require_end_of_track) {
+bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool require_end_of_track,
+               Smf_Tempo* tempo) {
     if (data == nullptr || size < 14 || std::memcmp(data, "MThd", 4) != 0) return false;
     if (Read_be32(data + 4) != 6) return false;
     const unsigned format = (unsigned(data[8]) << 8) | data[9];
@@ -113,6 +123,8 @@ bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool req
     if (division == 0 || (division & 0x8000)) return false;  // no SMPTE time
     size_t pos = 14;
     uint64_t longest = 0;
+    Smf_Tempo found{UINT32_MAX, 0, division};
+    bool tempo_at_0 = false;
     for (unsigned i = 0; i < tracks; i++) {
         // The reader takes the tracks one after the other: no other chunk between.
         if (size - pos < 8 || std::memcmp(data + pos, "MTrk", 4) != 0) return false;
@@ -120,10 +132,13 @@ bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool req
         pos += 8;
         if (length > size - pos) return false;
         uint64_t ticks = 0;
-        if (!Check_track(Cursor{data + pos, length}, &ticks, require_end_of_track)) return false;
+        if (!Check_track(Cursor{data + pos, length}, &ticks, require_end_of_track, &found, &tempo_at_0))
+            return false;
         if (ticks > longest) longest = ticks;
         pos += length;
     }
     *total_ticks = uint32_t(longest);
+    if (!tempo_at_0 && kDefaultTempo < found.fastest) found.fastest = kDefaultTempo;
+    if (tempo) *tempo = found;
     return true;
 }

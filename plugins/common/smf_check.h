@@ -14,7 +14,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// What bounds how fast a player's tick can advance through the song.
+struct Smf_Tempo {
+    uint32_t fastest;   // least microseconds per quarter note of the song's tempo events, and
+                        // the 500000 that hold before the first unless one lies at tick 0
+    uint32_t changes;   // number of tempo events
+    uint32_t division;  // ticks per quarter note
+};
+
 // True when the file is acceptable; then *total_ticks is the length of the
-// longest track in ticks (its end-of-track event included). With
-// require_end_of_track, a track must also hold its end-of-track event.
-bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool require_end_of_track = false);
+// longest track in ticks (its end-of-track event included) and, when asked
+// for, *tempo is filled. With require_end_of_track, a track must also hold
+// its end-of-track event.
+bool Smf_Check(const uint8_t* data, size_t size, uint32_t* total_ticks, bool require_end_of_track = false,
+               Smf_Tempo* tempo = nullptr);

@@ -26,6 +26,12 @@ namespace {
 constexpr float kBaseGain = 0.2f;
 constexpr int kMaxSynthRate = 96000;  // FluidSynth refuses higher rates
 constexpr int kBlockFrames = 64;      // FluidSynth's rendering block
+// The most frames asked of FluidSynth at once. Between MIDI events it renders
+// its blocks voice after voice in one pass; asked for one block at a time it
+// returns after each, and the plug-in took a tenth longer than FluidSynth's
+// own player for the same song. Longer chunks gain nothing more, and a volume
+// change still reaches the output within a chunk.
+constexpr int kChunkFrames = 1024;
 constexpr int kStagingFrames = 4096;  // synthesiser-rate frames staged for the resampler
 
 struct Font {
@@ -49,6 +55,10 @@ struct Stream {
     uint8_t* midi = nullptr;  // the song's own copy
     size_t midi_size = 0;
     uint32_t total_ticks = 0;  // the tick of the song's last event
+    // Frames per tick at the song's fastest tempo, and the ticks the player's
+    // rounding may add: how far the player can get in a given time.
+    double fastest_tick_frames = 0;
+    uint32_t tick_slack = 0;
     int synth_rate = 0;
     int output_rate = 0;
     bool seventh_order = false;
@@ -58,9 +68,10 @@ struct Stream {
     Synth_set play;  // replaced on a rewind
 
     bool ended = false;
-    int16_t block[kBlockFrames * 2];
-    int block_frames = 0;
-    int block_used = 0;
+    float left[kChunkFrames];  // rendered, not yet delivered
+    float right[kChunkFrames];
+    int chunk_frames = 0;
+    int chunk_used = 0;
     uint64_t position = 0;  // bytes delivered
 
     bool resampling = false;
@@ -147,8 +158,8 @@ bool Open_synth(const Stream* s, float gain, Synth_set* p) {
 
 void Restart_output(Stream* s) {
     s->ended = false;
-    s->block_frames = 0;
-    s->block_used = 0;
+    s->chunk_frames = 0;
+    s->chunk_used = 0;
     s->position = 0;
     if (s->resampling) Staged_Reset(&s->stage);
 }
@@ -166,44 +177,71 @@ void Free_font(Font* f) {
     delete f;
 }
 
-int16_t To_s16(float v) {
-    const float x = v * 32766.0f;
-    if (!(x > -32768.0f)) return x < 0 ? -32768 : 0;  // NaN gives silence
-    if (x >= 32767.0f) return 32767;
-    return int16_t(std::lrint(x));
+// Clamped and rounded to nearest, ties to even (as lrint), NaN as silence;
+// inline, with no call into the maths library per sample.
+inline int16_t To_s16(float v) {
+    float x = v * 32766.0f;
+    x = x == x ? x : 0.0f;
+    x = std::min(std::max(x, -32768.0f), 32767.0f);
+    return int16_t(int32_t((x + 12582912.0f) - 12582912.0f));  // 1.5 x 2^23 leaves no fraction bits
 }
 
-// Renders the next block; the block in which the player reaches the song's
-// last event lies after the song and ends the stream.
-void Render_block(Stream* s) {
-    float left[kBlockFrames], right[kBlockFrames];
-    s->block_frames = 0;
-    s->block_used = 0;
-    if (fluid_synth_write_float(s->play.synth, kBlockFrames, left, 0, 1, right, 0, 1) != FLUID_OK ||
-        fluid_player_get_status(s->play.player) != FLUID_PLAYER_PLAYING ||
-        uint32_t(std::max(fluid_player_get_current_tick(s->play.player), 0)) >= s->total_ticks) {
+void Convert(const float* left, const float* right, int16_t* out, int64_t frames) {
+    for (int64_t i = 0; i < frames; i++) {
+        out[2 * i] = To_s16(left[i]);
+        out[2 * i + 1] = To_s16(right[i]);
+    }
+}
+
+// Whole blocks to render next: as many as the player cannot reach the song's
+// last event in, at the fastest tempo from its current tick (the tick of the
+// last block's start) and with a millisecond of its clock's rounding; one
+// block when the end may be that near. The chunks follow from the song alone,
+// never from the sizes asked for: FluidSynth's output depends a little on
+// where its calls begin, and a song must sound the same however it is pulled
+// (after a rewind above all).
+int Chunk_to_render(const Stream* s) {
+    const double tick = std::max(fluid_player_get_current_tick(s->play.player), 0);
+    const double ticks_left = double(s->total_ticks) - tick - s->tick_slack;
+    const double frames = 0.99 * (ticks_left * s->fastest_tick_frames - s->synth_rate / 1000.0 - 1);
+    if (!(frames >= 2 * kBlockFrames)) return kBlockFrames;
+    return int(std::min<double>(frames, kChunkFrames)) / kBlockFrames * kBlockFrames;
+}
+
+// Renders the next chunk. The block in which the player reaches the song's
+// last event lies after the song and ends the stream; Chunk_to_render makes it
+// the only block of its chunk.
+void Render_chunk(Stream* s) {
+    s->chunk_frames = 0;
+    s->chunk_used = 0;
+    const int n = Chunk_to_render(s);
+    if (fluid_synth_write_float(s->play.synth, n, s->left, 0, 1, s->right, 0, 1) != FLUID_OK) {
         s->ended = true;
         return;
     }
-    for (int i = 0; i < kBlockFrames; i++) {
-        s->block[2 * i] = To_s16(left[i]);
-        s->block[2 * i + 1] = To_s16(right[i]);
+    if (fluid_player_get_status(s->play.player) != FLUID_PLAYER_PLAYING ||
+        uint32_t(std::max(fluid_player_get_current_tick(s->play.player), 0)) >= s->total_ticks) {
+        // Never for a song that Smf_Check read as the player does: the end
+        // would be up to a chunk early, and the fuzzer hears of it.
+        if (n > kBlockFrames) fluid_log(FLUID_ERR, "the song ended inside a chunk of %d frames", n);
+        s->ended = true;
+        return;
     }
-    s->block_frames = kBlockFrames;
+    s->chunk_frames = n;
 }
 
 // Frames at the synthesiser's rate; fewer than asked only at the song's end.
 int64_t Produce(Stream* s, int16_t* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames) {
-        if (s->block_used == s->block_frames) {
+        if (s->chunk_used == s->chunk_frames) {
             if (s->ended) break;
-            Render_block(s);
+            Render_chunk(s);
             continue;
         }
-        const int64_t n = std::min<int64_t>(frames - done, s->block_frames - s->block_used);
-        std::memcpy(out + 2 * done, s->block + 2 * s->block_used, size_t(n) * 4);
-        s->block_used += int(n);
+        const int64_t n = std::min<int64_t>(frames - done, s->chunk_frames - s->chunk_used);
+        Convert(s->left + s->chunk_used, s->right + s->chunk_used, out + 2 * done, n);
+        s->chunk_used += int(n);
         done += n;
     }
     return done;
@@ -399,7 +437,8 @@ BassHandle BASS_MIDI_StreamCreateFile(BassBool memory, const void* file, uint64_
     } else if (!Read_file(static_cast<const char*>(file), offset, length, &s->midi, &s->midi_size)) {
         s->midi = nullptr;
     }
-    if (s->midi == nullptr || !Smf_Check(s->midi, s->midi_size, &s->total_ticks)) {
+    Smf_Tempo tempo;
+    if (s->midi == nullptr || !Smf_Check(s->midi, s->midi_size, &s->total_ticks, false, &tempo)) {
         Free_stream(s);
         return 0;
     }
@@ -419,6 +458,9 @@ BassHandle BASS_MIDI_StreamCreateFile(BassBool memory, const void* file, uint64_
         return 0;
     }
     s->synth_rate = std::min(s->output_rate, kMaxSynthRate);
+    // Each tempo change restarts the player's count from a rounded tick.
+    s->fastest_tick_frames = double(tempo.fastest) / tempo.division * s->synth_rate / 1e6;
+    s->tick_slack = 4 + tempo.changes;
     if (s->output_rate > s->synth_rate) {
         if (!Staged_Init(&s->stage, s->synth_rate, s->output_rate, s->staging, kStagingFrames)) {
             Free_stream(s);

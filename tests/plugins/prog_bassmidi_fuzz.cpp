@@ -10,7 +10,8 @@
 // the song lasts, one shorter count at the end and 0 after it, never more than
 // asked; the start after a rewind is the first pass's; close succeeds; and the
 // synthesiser never reports an error about a song the plug-in accepted (its
-// check must refuse what the synthesiser cannot load). The plug-in is
+// check must refuse what the synthesiser cannot load, and the plug-in reports
+// there a song's end that fell inside a run it rendered at once). The plug-in is
 // restarted at a random rate every 100 rounds. A violation prints the seed and
 // round, keeps the input as /tmp/bassmidi_fuzz_failure.mid and exits with 1.
 #include <dlfcn.h>
@@ -95,6 +96,15 @@ std::vector<Bytes> Seeds() {
         .At(400, {0x80, 64, 0})
         .End(480);
     seeds.push_back(song_fixture::Song({t}, 96));
+    // Tempo changes in two tracks, the fastest last: the plug-in renders in
+    // long runs only while the player cannot reach the song's end in them.
+    Track slow, fast;
+    slow.At(0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}).At(0, {0xC0, 0}).At(0, {0x90, 60, 100}).End(1900);
+    fast.At(120, {0xFF, 0x51, 0x03, 0x01, 0x86, 0xA0})
+        .At(240, {0xFF, 0x51, 0x03, 0x00, 0x27, 0x10})
+        .At(1200, {0x91, 67, 100})
+        .End(2000);
+    seeds.push_back(song_fixture::Song({slow, fast}, 96));
     return seeds;
 }
 

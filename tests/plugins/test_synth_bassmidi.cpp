@@ -224,23 +224,38 @@ TEST(BassmidiGetData, ChecksItsArgumentsAndStaleHandles) {
 // A song of one second lasts one second at every rate: up to the first block
 // of the synthesiser (64 frames at min(rate, 96000)) that begins at or after
 // it, and through the resampler exactly that time at the output rate. 384000 Hz
-// runs the library at 383999 Hz.
+// runs the library at 383999 Hz. The second song plays half a second slowly and
+// then twenty times as fast: rendered in long runs while its end is far, the
+// stream still ends at the block in which the player reaches the last event,
+// here one block before the second (the player restarts its count at the
+// tempo change).
 TEST(BassmidiRender, OneSecondAtEachRate) {
     const Bytes song = song_fixture::Test_song(960, 960);
+    song_fixture::Track t;
+    t.At(0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})  // 1000000 us a quarter: 480 ticks a second
+        .At(0, {0xC0, 0})
+        .At(0, {0x90, 60, 100})
+        .At(240, {0xFF, 0x51, 0x03, 0x00, 0xC3, 0x50})  // 50000 us: 9600 ticks a second
+        .At(2400, {0x90, 67, 100})
+        .End(5040);
+    const Bytes faster = song_fixture::Song({t});
     struct Case {
+        const Bytes* song;
         int rate;
         int64_t request;
         size_t frames;
     } cases[] = {
-        {11025, kRequest, 11072},  {44100, kRequest, 44160},  {44100, 28674, 44160},
-        {96000, kRequest, 96000},  {96001, kRequest, 96001},  {384000, kRequest, 383999},
-        {384000, 4000, 383999},
+        {&song, 11025, kRequest, 11072},  {&song, 44100, kRequest, 44160},    {&song, 44100, 28674, 44160},
+        {&song, 96000, kRequest, 96000},  {&song, 96001, kRequest, 96001},    {&song, 384000, kRequest, 383999},
+        {&song, 384000, 4000, 383999},    {&faster, 11025, kRequest, 11072},  {&faster, 44100, kRequest, 44096},
+        {&faster, 44100, 4000, 44096},    {&faster, 96000, kRequest, 95936},  {&faster, 192000, kRequest, 191872},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " request " << c.request);
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " request " << c.request
+                                        << (c.song == &faster ? " faster" : ""));
         Synth s(c.rate);
         ASSERT_EQ(s.result, 0);
-        midi_song h = s.Open(song);
+        midi_song h = s.Open(*c.song);
         ASSERT_NE(h, nullptr);
         const std::vector<int16_t> pcm = Render(s, h, c.request);
         EXPECT_EQ(pcm.size() / 2, c.frames);
@@ -303,6 +318,33 @@ TEST(BassmidiRender, RewindRendersTheFirstPassAgain) {
         ASSERT_EQ(s.fn.get_data(h, start.data(), kRequest * 3), kRequest * 3);
         EXPECT_EQ(s.fn.rewind_midi(h), 0);
         EXPECT_EQ(Render(s, h), first) << "from the middle, with notes sounding";
+        EXPECT_EQ(s.fn.close_midi(h), 0);
+    }
+}
+
+// FluidSynth's output depends a little on where its render calls begin (the
+// order in which it mixes its voices): this song, found by the fuzzer, came
+// out different when pulled in other sizes. Each pass follows a rewind.
+TEST(BassmidiRender, TheSizesAskedForDoNotChangeTheSound) {
+    song_fixture::Track tempo, piano, strings, drums;
+    tempo.At(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).At(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}).End(600);
+    piano.At(0, {0xC0, 0}).At(0, {0x90, 60, 70}).At(120, {0xE0, 0, 64}).At(220, {0x80, 60, 64});
+    piano.At(240, {0x90, 64, 80}).At(360, {0xE0, 0, 72}).At(460, {0x80, 64, 64}).End(600);
+    strings.At(0, {0xC1, 48}).At(0, {0xB1, 7, 90}).At(0, {0xB1, 10, 30}).At(0, {0x91, 48, 80}).At(0, {0x91, 55, 80});
+    strings.At(480, {0x81, 48, 0}).At(480, {0x81, 55, 0}).End(600);
+    drums.At(0, {0x99, 36, 100}).At(100, {0x89, 36, 0}).At(1264, {0x99, 42, 100}).At(1364, {0x89, 42, 0}).End(1624);
+    const Bytes song = song_fixture::Song({tempo, piano, strings, drums});
+    for (int rate : {11025, 44100}) {
+        SCOPED_TRACE(rate);
+        Synth s(rate);
+        ASSERT_EQ(s.result, 0);
+        midi_song h = s.Open(song);
+        ASSERT_NE(h, nullptr);
+        const std::vector<int16_t> first = Render(s, h);
+        for (int64_t request : {int64_t(4000), int64_t(16384), int64_t(260)}) {
+            EXPECT_EQ(s.fn.rewind_midi(h), 0);
+            EXPECT_EQ(Render(s, h, request), first) << "in requests of " << request << " bytes";
+        }
         EXPECT_EQ(s.fn.close_midi(h), 0);
     }
 }
