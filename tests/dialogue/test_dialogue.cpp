@@ -33,7 +33,6 @@
 #include "src/prtlogic.h"
 #include "src/event_chains.h"
 #include "src/script_snapshot.h"
-#include "src/standins/events_squares.h"
 #include "src/statarea.h"
 #include "src/ui/highlight.h"
 #include "src/ui/layers.h"
@@ -633,7 +632,6 @@ protected:
         ActiveMemberHandle = m.character_data;
         static uint16_t empty_log = 0;
         Install_dialogue_log(Game_ToGame(&empty_log));
-        Standin_i55b_events = StandinI55bEvents{};
         g_texts_shown = g_menus = 0;
         g_at_text = g_at_menu = nullptr;
         g_choices.clear();

@@ -44,7 +44,6 @@
 #include "src/actions.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
-#include "src/standins/events_squares.h"
 #include "src/places.h"
 #include "support/merchant_doubles.h"
 #include "src/ui/refresh.h"
@@ -140,7 +139,6 @@ protected:
         GameState.hour = 12;
         battle_ = std::make_unique<battle_test::Battle>(&battle);
         Merchant_screen_calls = {};
-        Standin_i55b_events = {};
         saved_default_set = Default_event_set;
         signal_answer = action_test::Event_set({{action_test::Action_event(57), EventBlock{NOTE_ACTION, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
         Default_event_set = signal_answer;

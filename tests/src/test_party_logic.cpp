@@ -28,7 +28,6 @@
 #include "src/map/npc_slots.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
-#include "src/standins/calls.h"
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"

@@ -10,8 +10,14 @@
 #include "platform/gamemem.h"
 #include "platform/routines.h"
 #include "src/party.h"
-#include "src/standins/calls.h"
 #include "src/ui/membrsel.h"
+
+// One running call number that the doubles note, so that a test sees in
+// which order they were called.
+inline uint32_t Standin_call_counter = 0;
+inline uint32_t Standin_next_call() {
+    return ++Standin_call_counter;
+}
 
 // Tests install this as Show_text_window_hook (src/ui/text_window.h): it keeps
 // a copy of each text instead of showing a window.

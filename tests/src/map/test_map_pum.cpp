@@ -10,7 +10,6 @@
 #include "src/event_triggers.h"
 #include "support/event_trace.h"
 #include "src/invitems_menu.h"
-#include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
 #include "src/memory_setup.h"
@@ -74,7 +73,6 @@ protected:
         PartyList[1] = 9;
         character(50, 0, false);
         MapPopupTarget = MapPopupTargetRecord{1, 3, 1, 0xFFFF, 0, 0};
-        Standin_i55b_events = StandinI55bEvents{{}, 0};
         saved_pickers_ = Map_popup_pickers;
         Map_popup_pickers = MapPopupPickers{&scripted_item, &scripted_word};
         picked_word = picked_slot = 0xFFFF;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "src/event_triggers.h"
-#include "src/standins/events_squares.h"
 #include "src/game_state.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
@@ -28,7 +27,6 @@ protected:
         SystemTextTable[726] = Game_ToGame(kQuestion);
         SystemTextTable[724] = Game_ToGame(kPrompt);
         MapInfo = MapInfoRecord{};
-        Standin_i55b_events = StandinI55bEvents{0, {}, 0};
         Resting_flag = 0;
         GameState.hour = GameState.minute = GameState.hours_without_rest = 0;
         Time_step_of_day = 0;

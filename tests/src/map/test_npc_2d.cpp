@@ -10,7 +10,6 @@
 #include "src/event_triggers.h"
 #include "support/event_trace.h"
 #include "src/ui/colours.h"
-#include "src/standins/events_squares.h"
 #include "src/game.h"
 #include "src/gametext.h"
 #include "src/event_triggers.h"
@@ -53,7 +52,6 @@ protected:
     void SetUp() override {
         MapDir::SetUp();
         Recorded_messages = RecordedMessages{};
-        Standin_i55b_events = StandinI55bEvents{};
         Install_trigger_trace();
         GameClock = GameClockState{};
         Time_steps_per_day = 1152;
@@ -436,7 +434,6 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     // events and the chain still run.
     for (uint16_t* off : {&NPC_encounter_pause, &DebugSwitch}) {
         Combat_monster_group = 0;
-        Standin_i55b_events = StandinI55bEvents{};
         Install_trigger_trace();
         m.contact_x = m.contact_y = 0xFFFF;
         *off = 1;
@@ -455,7 +452,6 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     NpcSlot& p = npc(3, NPC_MOVE_STATIONARY, 9, 9);
     p.flags = NPC_FLAG_SQUARE_EVENTS;
     Install_trigger_trace();
-    Standin_i55b_events = StandinI55bEvents{};
     Move_NPCs_2D(1);
     Move_NPCs_2D(1);
     EXPECT_EQ(v(Trigger_trace.map_count), 1u);
