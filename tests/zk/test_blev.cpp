@@ -326,7 +326,8 @@ protected:
         Game_Window = nullptr;
         SDL_DestroyWindow(window_);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // All of SDL: quitting the video alone leaves the events' blocks behind.
+        SDL_Quit();
         Blev::TearDown();
     }
 
