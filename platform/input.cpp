@@ -164,6 +164,13 @@ bool ring_append(SDL_Event* ring, std::atomic<uint32_t>& write, const std::atomi
     return true;
 }
 
+// Slots the mouse ring can still take (one always stays empty).
+uint32_t mouse_ring_free() {
+    const uint32_t used = (Game_MQueueWrite.load(std::memory_order_relaxed) -
+                           Game_MQueueRead.load(std::memory_order_acquire)) & 255;
+    return 255 - used;
+}
+
 }  // namespace
 
 void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w) {
@@ -205,7 +212,31 @@ void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev) {
     }
     if (!Game_Window || !st.active || !st.focused || !st.mouse_in_window || SMK_Playing || VK_Visible)
         return;
+    const bool button = ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
+    if (ev.type == SDL_MOUSEMOTION && st.motion_owed) {
+        // The newer position stands for both; the directions add up.
+        ev.motion.xrel += st.owed_motion.motion.xrel;
+        ev.motion.yrel += st.owed_motion.motion.yrel;
+        st.motion_owed = false;
+    }
+    // The owed position goes first, where the click was made, but never
+    // takes the button's own slot.
+    if (button && st.motion_owed && mouse_ring_free() >= 2 &&
+        ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, st.owed_motion))
+        st.motion_owed = false;
+    if (!button && mouse_ring_free() <= INPUT_BUTTON_RESERVE) {
+        if (ev.type == SDL_MOUSEMOTION) {
+            st.owed_motion = ev;
+            st.motion_owed = true;
+        }
+        return;
+    }
     ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, ev);
+}
+
+void Input_QueueOwedMotion(Input_WindowState& st) {
+    if (!st.motion_owed || mouse_ring_free() <= INPUT_BUTTON_RESERVE) return;
+    if (ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, st.owed_motion)) st.motion_owed = false;
 }
 
 // ---- Key delivery (game thread) -------------------------------------------------------------------

@@ -100,14 +100,27 @@ struct Input_WindowState {
     bool focused = true;
     bool mouse_in_window = true;
     int last_x = 0, last_y = 0;  // position of the last motion event
+    // The latest motion held back while the mouse ring was short of room
+    // (its relative motion summed since the last one queued).
+    bool motion_owed = false;
+    SDL_Event owed_motion{};
 };
+// Room in the mouse ring kept for buttons: motion and wheel events stop
+// queueing when fewer slots are free, so that a click still gets in while the
+// game is busy and the pointer moves on.
+constexpr uint32_t INPUT_BUTTON_RESERVE = 64;
 // Follows minimize, restore, focus and enter/leave window events.
 void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w);
 // Main thread: queue a key or mouse event unless the window state, a video or
 // the on-screen keyboard keeps it out (F15 and the keys for the on-screen
 // keyboard are handled here too).
 void Input_QueueKeyEvent(const Input_WindowState& st, const SDL_Event& ev);
+// A motion the ring has no room for is owed and queued, up to date, before
+// the next button event or with the next motion that finds room.
 void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev);
+// The event loop, with no event waiting: the owed motion once the game has
+// made room, so the pointer ends where the host pointer stopped.
+void Input_QueueOwedMotion(Input_WindowState& st);
 
 // Game thread: empty the key ring; empty the mouse ring (0 when it stopped
 // because the ring was empty, 1 when a new tick arrived first).

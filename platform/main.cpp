@@ -396,6 +396,7 @@ void event_loop() {
             // Pump and sleep by turns. The sleep ends early when a thread
             // queues a request (a flip at every tick), so the loop wakes
             // about as often as there is work rather than every millisecond.
+            Input_QueueOwedMotion(st.input);
             if (st.pump_next) SDL_PumpEvents();
             else if (SDL_sem* wake = loop_wake.load()) SDL_SemWaitTimeout(wake, LOOP_IDLE_MS);
             else SDL_Delay(1);

@@ -21,7 +21,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash tools/deps.sh
-bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only what the game needs (target kx_run: KX-Main, its plug-ins, demo_gen and
+# the launcher), in the folder and with the options tools/test.sh uses, so
+# that a later test run adds the tests and does not build the game again.
+bash tools/build.sh build --target kx_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONLY=ON
 gamedir="${1:-$root/demo}"
 if [ ! -e "$gamedir" ]; then
   "$root/build/tools/demo_gen/demo_gen" "$gamedir"

@@ -11,6 +11,7 @@ jobs="$(nproc)"
 status=0
 # Line tables only: the suite's reports name file and line, and the builds
 # cost far less CPU (a build for the debugger: KX_DEBUG_LINES_ONLY=OFF).
+# tools/run.sh configures build/ with the same options: keep them equal.
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONLY=ON
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 # Once more with the memory manager moving every unclaimed block at every

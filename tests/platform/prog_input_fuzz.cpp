@@ -7,10 +7,12 @@
 //
 //   prog_input_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)
 //
-// After every round it checks that the ring and buffer indices stay inside
-// their rings, that the Alt-code state is one of its five values and that the
-// game's mouse routine only ever sees positions on the 360 by 240 screen. A
-// violation prints the seed and round and exits with 1.
+// It checks that every button event the window takes gets into the mouse ring
+// while the ring has a free slot, and after every round that the ring and
+// buffer indices stay inside their rings, that the Alt-code state is one of
+// its five values and that the game's mouse routine only ever sees positions
+// on the 360 by 240 screen. A violation prints the seed and round and exits
+// with 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,18 @@ void mouse_routine(uint32_t condition, uint32_t, int32_t x, int32_t y) {
         mouse_pos.x = x;
         mouse_pos.y = y;
     }
+}
+
+// A button event the window takes must find a slot while the ring has one:
+// motion never crowds a click out.
+void queue_button(Input_WindowState& st, const SDL_Event& ev) {
+    const bool taken = Game_Window && st.active && st.focused && st.mouse_in_window && !SMK_Playing && !VK_Visible;
+    const uint32_t write = Game_MQueueWrite.load();
+    const uint32_t free = (Game_MQueueRead.load() - write - 1) & 255;
+    Input_QueueMouseEvent(st, ev);
+    const uint32_t now = Game_MQueueWrite.load();
+    if (taken && free > 0 && (now == write || Game_EventMQueue[(now - 1) & 255].type != ev.type))
+        fail("a button event was dropped while the mouse ring had room");
 }
 
 SDL_Keycode random_key() {
@@ -170,9 +184,9 @@ int main(int argc, char** argv) {
             switch (ev.type) {
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: Input_QueueKeyEvent(st, ev); break;
-                case SDL_MOUSEMOTION:
+                case SDL_MOUSEMOTION: Input_QueueMouseEvent(st, ev); break;
                 case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP: Input_QueueMouseEvent(st, ev); break;
+                case SDL_MOUSEBUTTONUP: queue_button(st, ev); break;
                 case SDL_WINDOWEVENT: Input_WindowEvent(st, ev.window); break;
                 default: Handle_Input_Event2(&ev); break;
             }
@@ -195,6 +209,7 @@ int main(int argc, char** argv) {
             if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) Input_QueueKeyEvent(st, ev);
             else if (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) Input_QueueMouseEvent(st, ev);
         }
+        Input_QueueOwedMotion(st);
         if (Game_ProcessMEvents() == 0) Game_ProcessKEvents();
         if (VK_Visible && bits) VirtualKeyboard_Paint(bits);
         while (Game_KBufferRead != Game_KBufferWrite) {

@@ -1,11 +1,13 @@
 // The event queue: the ring, key numbers through the BIOS keyboard service,
-// and the click machine driven by the platform's mouse delivery and ticks.
+// and the click machine driven by the platform's mouse delivery and ticks,
+// down from SDL's own events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "error_capture.h"
+#include "platform/display.h"
 #include "system_fixture.h"
 
 namespace {
@@ -293,6 +295,114 @@ TEST_F(Blev, InitFillsTheKeyTableOnceAndExitKeepsTheRing) {
     BLEV_Exit();
     EXPECT_EQ(BLEV_Initialised, 0);
     EXPECT_EQ(drain(), "1");
+}
+
+// Clicks from the window system: SDL events pushed into SDL's queue, taken out
+// and queued for the game as the process's event loop does, delivered on the
+// game's ticks through the mouse routine into the click machine.
+class BlevSdlClicks : public Blev {
+protected:
+    void SetUp() override {
+        Blev::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("clicks", 0, 0, 720, 480, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        Game_Window = window_;
+        // A 720 by 480 picture in a window: two host pixels a game unit.
+        Picture_Position_UL_X = Picture_Position_UL_Y = 0;
+        Picture_Position_BR_X = 719;
+        Picture_Position_BR_Y = 479;
+        Display_Fullscreen = 0;
+        Game_VideoAspectX = 359u * 65536u / 719u;
+        Game_VideoAspectY = 239u * 65536u / 479u;
+        Game_VideoAspectXR = (720u * 65536u - 65536u) / 359u;
+        Game_VideoAspectYR = (480u * 65536u - 65536u) / 239u;
+        Game_InterruptTable[8] = Game_InterruptTable[9] = 1;
+        Game_MQueueRead = Game_MQueueWrite = 0;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        Game_InterruptTable[8] = Game_InterruptTable[9] = 0;
+        Game_Window = nullptr;
+        SDL_DestroyWindow(window_);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // All of SDL: quitting the video alone leaves the events' blocks behind.
+        SDL_Quit();
+        Blev::TearDown();
+    }
+
+    static void push_motion(int x, int y) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.x = x;
+        ev.motion.y = y;
+        ev.motion.xrel = 1;
+        ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    }
+    static void push_button(bool down, uint8_t which, int x, int y) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        ev.button.button = which;
+        ev.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.clicks = 1;
+        ev.button.x = x;
+        ev.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    }
+    // The main thread's part: every waiting mouse event into the game's ring.
+    void pump() {
+        SDL_Event ev;
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEWHEEL) == 1)
+            Input_QueueMouseEvent(window_state_, ev);
+    }
+    // n ticks of the timer thread, then the game thread catches up with them.
+    static void ticks(int n) {
+        Game_TimerTick.fetch_add(uint32_t(n));
+        Game_VSyncTick.fetch_add(uint32_t(n));
+        Game_RunTimer();
+    }
+
+    SDL_Window* window_ = nullptr;
+    Input_WindowState window_state_;
+};
+
+TEST_F(BlevSdlClicks, PressAndReleaseWithinOneTickBothArrive) {
+    push_motion(200, 100);
+    push_button(true, SDL_BUTTON_LEFT, 200, 100);
+    push_button(false, SDL_BUTTON_LEFT, 200, 100);
+    push_button(true, SDL_BUTTON_RIGHT, 200, 100);
+    push_button(false, SDL_BUTTON_RIGHT, 200, 100);
+    pump();
+    ticks(1);
+    EXPECT_EQ(drain(true), "256@100,50 512@100,50 1024@100,50 2048@100,50");
+    ticks(21);
+    EXPECT_EQ(drain(true), "4@100,50 8@100,50 32@100,50 64@100,50");
+}
+
+// The game busy for a few ticks while the pointer moves on: more motion than
+// the platform's ring holds, then a click. The click arrives, where it was made.
+TEST_F(BlevSdlClicks, AClickBehindMoreMotionThanTheRingHoldsArrives) {
+    for (int i = 0; i < 400; i++) push_motion(100 + i % 300, 100);
+    push_motion(300, 200);
+    push_button(true, SDL_BUTTON_LEFT, 300, 200);
+    push_button(false, SDL_BUTTON_LEFT, 300, 200);
+    pump();
+    ticks(5);
+    EXPECT_EQ(drain(true), "256@150,100 512@150,100");
+    ticks(21);
+    EXPECT_EQ(drain(true), "4@150,100 8@150,100");
+
+    // Motion alone: once the game has made room, the event loop's idle pass
+    // brings the pointer to where the host pointer stopped.
+    for (int i = 0; i < 400; i++) push_motion(100 + i % 300, 100);
+    push_motion(40, 60);
+    pump();
+    ticks(5);
+    EXPECT_NE(mouse_pos.x, 20);
+    Input_QueueOwedMotion(window_state_);
+    ticks(1);
+    EXPECT_EQ(mouse_pos.x, 20);
+    EXPECT_EQ(mouse_pos.y, 30);
 }
 
 }  // namespace
