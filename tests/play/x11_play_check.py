@@ -59,7 +59,14 @@ button, the paid text closed with Return, the square's other text once
 solved; west onto the number lock: OK on 0 gives one text, two page steps
 on the slider (1998) and OK another, closed with Return.
 The results are checked from outside: X screenshots of the window compared
-with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
+with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR, and the
+words that the windows offering choices or showing messages must draw: each
+word drawn by tools/text_render with the demo's fonts, as the game draws it,
+and looked for anywhere in the window's region of a shot (scaled back to game
+pixels), so that a blank or wrong label fails its step naming the words.
+Each step waits for the state it needs (the words drawn, the map back), not
+for a still picture: a blinking cursor or an animated item never stands
+still on a loaded machine.
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
@@ -107,21 +114,13 @@ ROUND_BUTTON = (178, 161)
 # on 5. Their participant menus (pop-up entries 12 high; the places the
 # headless scenario flee of prog_play_map reports and test_play_map pins):
 # Tamsin's spell entry, the first line of her spell list (spell 0:1, aimed
-# at a monster) and the bandit's square (column 1, row 1) as its target;
-# Corwen's and Ilsa's flee entries in the first round.
+# at a monster) and the bandit's square (column 1, row 1) as its target.
+# The flee entries of the menus are found by their label: a menu's height
+# depends on where the monsters stand.
 TAMSIN_SQUARE, ILSA_SQUARE, CORWEN_SQUARE = BACK_ROW_SQUARES[1], BACK_ROW_SQUARES[4], BACK_ROW_SQUARES[5]
 TAMSIN_SPELL_ENTRY = (194, 111)
 FIRST_SPELL_LINE = (174, 60)
 BANDIT_SQUARE = (130, 68)
-CORWEN_FLEE, ILSA_FLEE = (316, 135), (290, 135)
-# Tamsin's flee entry: her menu, 9 entries and 2 gaps high with the
-# advance, stands on the status line's top (195) with its top at y 48; a
-# monster that walked into rows 2-4 hides the advance and a gap, and the
-# shorter menu's top is at 60. Its flee entry is the sixth, 21 + 5 x 12
-# below the top.
-TAMSIN_MENU_X = (150, 240)
-TAMSIN_MENU_TOPS = (48, 60)
-TAMSIN_FLEE_X = 194
 # The pointer rests here on the map when pictures are compared.
 MAP_REST = (124, 114)
 # The party's figure on map 300 at the start position (game pixels x0, y0,
@@ -138,6 +137,11 @@ CORWEN_FAREWELL = (179, 172)
 # The standard end entry, the last line of the first menu: his chain lets
 # the talk end at once.
 CORWEN_END = (179, 225)
+# The conversation's menu: the window at the bottom of the screen (game
+# pixels x0, y0, x1, y1) and the labels it must show, with their inks: his
+# topics in the topic ink, the end entry in the standard entries' ink.
+TALK_MENU = (0, 140, 360, 240)
+CORWEN_LABELS = (("The road north", 2), ("The weather", 2), ("Goodbye for now", 2), ("Goodbye", 1))
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
@@ -247,6 +251,27 @@ RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
 # A text window's texts differ from each other's in at least this many
 # window pixels of its band.
 OTHER_TEXT = 200
+# Where the windows that offer choices or show messages draw their labels
+# (game pixels x0, y0, x1, y1): the main menu's pop-up menu, centred over the
+# view area; the yes/no requester (REQUESTER_ROW's window); the number
+# requester (NUMBER_FRAME's); a text window's band (WELCOME_BAND); the
+# saved-game list and its name input; the map's pop-up menus beside the
+# party; the member menu (MEMBER_MENU_CORNER's window); the merchant
+# screen's stock menu; the tactical window's participant menus and its
+# message line. Their labels are drawn in font 0, style NORS, ink 1 with
+# shadow ink 0 (the standard style of menus, buttons and requesters).
+MAIN_MENU = (90, 0, 270, 192)
+YES_NO = (50, 59, 310, 133)
+NUMBER_REQUESTER = (84, 54, 276, 138)
+TEXT_BAND = (0, 0, 360, 64)
+SAVE_LIST = (0, 0, 360, 192)
+MAP_MENU = (100, 0, 360, 192)
+MEMBER_MENU = (20, 100, 200, 240)
+STOCK_MENU = (0, 0, 200, 150)
+TACTICAL = (74, 0, 360, 240)
+# The Talk entry of the map's pop-up menu: its label, system text 6 as the
+# demo writes it.
+MAP_MENU_TALK = "Look"
 
 
 class Failed(Exception):
@@ -497,6 +522,138 @@ def moving(shots):
     return mask
 
 
+class Texts:
+    """Texts as the game draws them, by tools/text_render with the demo's
+    fonts: for each text the drawn pixels of its cropped box as (dx, dy,
+    palette index) and the box's undrawn ones as (dx, dy)."""
+
+    def __init__(self, build_dir, demo, work):
+        self.tool = os.path.join(build_dir, "tools", "text_render", "text_render")
+        self.demo = demo
+        self.work = work
+        self.cache = {}
+
+    def drawn(self, text, font=0, style=0, ink=1, shadow=0):
+        key = (text, font, style, ink, shadow)
+        if key not in self.cache:
+            out = os.path.join(self.work, "text.pgm")
+            subprocess.run([self.tool, self.demo, str(font), str(style), str(ink), str(shadow), text, out],
+                           check=True, timeout=30, stdout=subprocess.DEVNULL)
+            with open(out, "rb") as f:
+                data = f.read()
+            head = data.split(b"\n", 3)
+            w, h = (int(v) for v in head[1].split())
+            body = head[3]
+            ink_px, paper = [], []
+            for y in range(h):
+                for x in range(w):
+                    v = body[2 * (y * w + x)] << 8 | body[2 * (y * w + x) + 1]
+                    (ink_px.append((x, y, v - 1)) if v else paper.append((x, y)))
+            if not ink_px:
+                raise Failed("text_render drew nothing for %r" % text)
+            self.cache[key] = (w, h, ink_px, paper)
+        return self.cache[key]
+
+
+def region_pixels(c, shot, region):
+    """The game pixels of the region (x0, y0, x1, y1) of a shot: one int per
+    pixel, row by row, and the region's width and height."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, y0, x1, y1 = region
+    px = []
+    for gy in range(y0, y1):
+        at = gy * scale * row
+        for gx in range(x0, x1):
+            i = at + 3 * gx * scale
+            px.append(shot[i] << 16 | shot[i + 1] << 8 | shot[i + 2])
+    return px, x1 - x0, y1 - y0
+
+
+def word_at(px, rw, rh, drawn):
+    """Where the drawn word stands in the region's pixels (the top left of
+    its box, relative to the region's), or None: its ink pixels of one
+    palette index all of one colour, and its box's other pixels (at most a
+    tenth of them excepted) none of the ink's colours. A blank field fails
+    the second, a wrong word the first."""
+    w, h, ink_px, paper = drawn
+    if w > rw or h > rh:
+        return None
+    # Checked in an order that fails early: each index's first two pixels,
+    # a few holes in the glyphs, then the rest.
+    firsts, seconds, rest = {}, [], []
+    for x, y, v in ink_px:
+        if v not in firsts:
+            firsts[v] = y * rw + x
+        elif len(seconds) < len(firsts) * 2:
+            seconds.append((y * rw + x, v))
+        else:
+            rest.append((y * rw + x, v))
+    first_items = list(firsts.items())
+    holes = [y * rw + x for x, y in paper[len(paper) // 3::max(1, len(paper) // 6)]][:6]
+    others = [y * rw + x for x, y in paper]
+    allowed = len(others) // 10
+    for oy in range(rh - h + 1):
+        for ox in range(rw - w + 1):
+            base = oy * rw + ox
+            colour = {v: px[base + at] for v, at in first_items}
+            if any(px[base + at] != colour[v] for at, v in seconds):
+                continue
+            inks = set(colour.values())
+            if any(px[base + at] in inks for at in holes):
+                continue
+            if any(px[base + at] != colour[v] for at, v in rest):
+                continue
+            if sum(1 for at in others if px[base + at] in inks) <= allowed:
+                return ox, oy
+    return None
+
+
+def missing_words(c, shot, region, text, **style):
+    """The words of `text` not drawn in the region of the shot (style: the
+    font, style, ink and shadow ink the window prints them with)."""
+    px, rw, rh = region_pixels(c, shot, region)
+    return [word for word in text.split() if word_at(px, rw, rh, c.texts.drawn(word, **style)) is None]
+
+
+def label_centre(c, shot, region, word, step, **style):
+    """The game pixel at the middle of `word` drawn in the region of the
+    shot: where a click chooses the entry it labels. Fails `step` when the
+    word is not drawn there."""
+    px, rw, rh = region_pixels(c, shot, region)
+    drawn = c.texts.drawn(word, **style)
+    at = word_at(px, rw, rh, drawn)
+    if at is None:
+        dump(c, {"label_" + step.replace(" ", "_").replace("'", "")[:40]: shot})
+        raise Failed("%s: %r not drawn in the game region %s" % (step, word, region))
+    return region[0] + at[0] + drawn[0] // 2, region[1] + at[1] + drawn[1] // 2
+
+
+def expect_words(c, shot, region, text, step, **style):
+    """Fails `step` unless every word of `text` is drawn in the region."""
+    missing = missing_words(c, shot, region, text, **style)
+    if missing:
+        dump(c, {"words_" + step.replace(" ", "_").replace("'", "")[:40]: shot})
+        raise Failed("%s: %s not drawn in the game region %s" % (step, " ".join(repr(w) for w in missing), region))
+    return shot
+
+
+def wait_words(c, region, text, step, timeout=20, **style):
+    """Polls until every word of `text` is drawn in the region; returns that
+    shot, or fails `step` naming the words still missing."""
+    deadline = time.monotonic() + timeout
+    while True:
+        now = c.shot()
+        missing = missing_words(c, now, region, text, **style)
+        if not missing:
+            return now
+        if time.monotonic() > deadline:
+            dump(c, {"words_" + step.replace(" ", "_").replace("'", "")[:40]: now})
+            raise Failed("%s: %s not drawn in the game region %s" % (step, " ".join(repr(w) for w in missing),
+                                                                       region))
+        time.sleep(0.1)
+
+
 def find_file(root, rel):
     """A file below root, its path's letters in any case; None when missing."""
     at = root
@@ -657,6 +814,7 @@ def debug_battle_flight(c):
     c.key("Escape")
     menu = c.settle("the main menu over the 3D map", [before], change=ON_THE_MAP["change"])
     slots = c.click(GAME_LOAD, menu, "the load list")
+    expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list")
     c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097", **ON_THE_MAP)
     c.point(MAP_REST)
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
@@ -671,6 +829,7 @@ def debug_battle_flight(c):
             raise Failed("no monster stands %s of the tactical window (%d green pixels)" %
                          (side, green_pixels(c, battle, box)))
     menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu")
+    expect_words(c, menu, TACTICAL, "Cast a spell", "Tamsin's participant menu")
     spells = c.click(TAMSIN_SPELL_ENTRY, menu, "Tamsin's spell list")
     # The target squares blink while the square selection waits.
     c.point(FIRST_SPELL_LINE)
@@ -678,12 +837,13 @@ def debug_battle_flight(c):
     c.left_click()
     wait_for(c, "the blinking target squares", lambda now: differing(now, spells) > 1000, 30, "target_wait")
     c.point(BANDIT_SQUARE)
-    time.sleep(0.5)
+    wait_words(c, TACTICAL, "Choose a monster.", "the tactical window's prompt for Tamsin's target")
     c.left_click()
     c.point(MAP_REST)
     chosen = c.settle("Tamsin's spell chosen", [battle])
-    for square, flee, who in ((CORWEN_SQUARE, CORWEN_FLEE, "Corwen"), (ILSA_SQUARE, ILSA_FLEE, "Ilsa")):
+    for square, who in ((CORWEN_SQUARE, "Corwen"), (ILSA_SQUARE, "Ilsa")):
         menu = participant_menu(c, square, chosen, who + "'s participant menu")
+        flee = label_centre(c, menu, TACTICAL, "Flee", who + "'s participant menu")
         chosen = c.click(flee, menu, who + "'s flight chosen")
     c.point(ROUND_BUTTON)
     c.settle("the pointer on the round button", [chosen])
@@ -707,8 +867,10 @@ def debug_battle_flight(c):
             after = c.shot()
             continue
         menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in a later round")
-        top = TAMSIN_MENU_TOPS[0] if row_covered(c, planning, menu, TAMSIN_MENU_TOPS[0]) else TAMSIN_MENU_TOPS[1]
-        chosen = c.click((TAMSIN_FLEE_X, top + 21 + 5 * 12 + 6), menu, "Tamsin's flight chosen")
+        # The menu's height depends on where the monsters stand: its Flee
+        # entry is found by its label.
+        flee = label_centre(c, menu, TACTICAL, "Flee", "Tamsin's participant menu in a later round")
+        chosen = c.click(flee, menu, "Tamsin's flight chosen")
         c.point(ROUND_BUTTON)
         c.settle("the pointer on the round button", [chosen])
         c.left_click()
@@ -750,13 +912,6 @@ def tactical_window_shown(c, shot, battle):
     row of its border (y 24, x 80 to 270), which no state of the window
     changes and the round's combat view covers."""
     return all(game_pixel(c, shot, x, 24) == game_pixel(c, battle, x, 24) for x in range(80, 270, 5))
-
-
-def row_covered(c, before, after, y):
-    """Most of game row y across TAMSIN_MENU_X changed between the shots: a
-    menu covers it."""
-    xs = range(TAMSIN_MENU_X[0], TAMSIN_MENU_X[1])
-    return sum(game_pixel(c, before, x, y) != game_pixel(c, after, x, y) for x in xs) > 0.8 * len(xs)
 
 
 def green_pixels(c, shot, box):
@@ -1261,19 +1416,32 @@ def number_lock(c):
     answer_text(c, opened, "the open lock's text closed", lambda now: not text_window_shown(c, now), "lock_closed")
 
 
-def answer_talk_text(c, shown, what, **after):
-    """Return on the conversation's text until it is gone (it takes input
-    only after its 40-tick pause and drops what came before): the settled
-    picture after it, which differs from the text's in a window's worth."""
+def answer_talk_text(c, shown, what, ready, why=lambda now: ""):
+    """Return on the conversation's text until ready(shot) holds (the text
+    takes input only after its 40-tick pause and drops what came before):
+    Return again only while the picture has not moved on from the text's
+    (a Return taken on a loaded machine may need long to show its
+    outcome); returns the first shot that is ready. `why` says what the
+    last shot lacked."""
+    now = shown
     for _ in range(10):
         time.sleep(0.8)
         c.key("Return")
-        try:
-            return c.settle(what, [shown], timeout=4, change=ON_THE_MAP["change"], **after)
-        except Failed:
+        pressed = time.monotonic()
+        while True:
             if c.game.poll() is not None:
-                raise
-    raise Failed("timeout waiting for %s" % what)
+                raise Failed("KX-Main ended (code %d) waiting for %s" % (c.game.returncode, what))
+            now = c.shot()
+            if ready(now):
+                return now
+            waited = time.monotonic() - pressed
+            if waited > 30 or (waited > 4 and differing(now, shown) < ON_THE_MAP["change"]):
+                break
+            time.sleep(0.1)
+        if waited > 30:
+            break
+    dump(c, {"talk_wait": now, "talk_wait_before": shown})
+    raise Failed("timeout waiting for %s%s" % (what, why(now)))
 
 
 def corwen_menu(c, shown, what):
@@ -1302,6 +1470,7 @@ def talk_to_corwen(c, start):
         finally:
             c.x("xdotool", "keyup", "Up")
         menu = corwen_menu(c, before, "Corwen's pop-up menu")
+        expect_words(c, menu, MAP_MENU, MAP_MENU_TALK, "Corwen's pop-up menu")
         # The darkened map under the talk keeps its animated tiles and colours.
         try:
             greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", timeout=20, **IN_THE_TALK)
@@ -1319,20 +1488,49 @@ def talk_to_corwen(c, start):
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
         raise Failed("Talk showed no conversation")
-    choices = answer_talk_text(c, greeting, "the conversation's menu")
-    farewell = c.click(CORWEN_FAREWELL, choices, "Corwen's farewell")
-    after = answer_talk_text(c, farewell, "the map after the talk", noise=ON_THE_MAP["noise"])
+    choices = talk_menu(c, greeting, "the conversation's menu")
+    farewell = c.click(CORWEN_FAREWELL, choices, "Corwen's farewell", **IN_THE_TALK)
+    # The map as before the talk: the darkened map under the talk, its
+    # colours cycled, may differ from the farewell's picture in a window's
+    # worth and still be the talk.
+    map_back = lambda now: differing(now, before) <= ON_THE_MAP["change"]
+    answer_talk_text(c, farewell, "the map after the talk", map_back,
+                     lambda now: " (it differs from the one before the talk in %d pixels)" % differing(now, before))
+    after = c.settle("the map after the talk", **ON_THE_MAP)
     if differing(after, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_talk": after})
         raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
     # Talked to again and left through the end entry: the map comes back.
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
-    choices = answer_talk_text(c, greeting, "the second talk's menu")
-    ended = c.click(CORWEN_END, choices, "the map after the end entry", **ON_THE_MAP)
+    choices = talk_menu(c, greeting, "the second talk's menu")
+    c.point(CORWEN_END)
+    c.settle("the pointer at the end entry", [choices], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    ended = wait_for(c, "the map after the end entry", map_back, 30, "end_entry_wait")
+    ended = c.settle("the map after the end entry", [], **ON_THE_MAP)
     if differing(ended, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_end": ended})
         raise Failed("the end entry left no map (%d pixels differ)" % differing(ended, before))
+
+
+def talk_menu(c, greeting, what):
+    """Return on Corwen's greeting until the conversation's menu shows its
+    labels: his three topics and the standard end entry. Returns the menu's
+    settled picture."""
+    def labelled(now):
+        return all(not missing_words(c, now, TALK_MENU, label, ink=ink) for label, ink in CORWEN_LABELS)
+
+    def why(now):
+        missing = [w for label, ink in CORWEN_LABELS for w in missing_words(c, now, TALK_MENU, label, ink=ink)]
+        return ": the labels %s not drawn in the game region %s" % (" ".join(repr(w) for w in missing), TALK_MENU)
+
+    shown = answer_talk_text(c, greeting, what + " with its labels", labelled, why)
+    menu = c.settle(what, [greeting], noise=IN_THE_TALK["noise"])
+    if not labelled(menu):
+        dump(c, {"talk_menu": menu})
+        raise Failed("the labels of %s went%s" % (what, why(menu)))
+    return menu
 
 
 def loot_step(c, before):
@@ -1361,8 +1559,15 @@ def loot_step(c, before):
             dump(c, {"loot": shown, "loot_carried": carried, "after_loot_carry": after})
             raise Failed("%s did not move from the loot window into the backpack" % what)
         shown = after
-    requester = c.click(INVENTORY_EXIT, shown, "the question whether to leave the rest")
-    back = c.click(REQUESTER_YES, requester, "the map after the loot screen", **ON_THE_MAP)
+    requester = c.click(INVENTORY_EXIT, shown, "the question whether to leave the rest", noise=LOOT_NOISE)
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [requester], noise=LOOT_NOISE)
+    c.left_click()
+    # The loot screen without the question may stand a while on a loaded
+    # machine before the map replaces it: the map is waited for.
+    map_back = lambda now: differing(now, before) * 4 <= differing(loot, before)
+    wait_for(c, "the map after the loot screen", map_back, 30, "loot_exit_wait")
+    back = c.settle("the map after the loot screen", [], **ON_THE_MAP)
     if differing(back, before) * 4 > differing(loot, before):
         dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
         raise Failed("the map did not come back after the loot screen")
@@ -1375,6 +1580,7 @@ def merchant_step(c, before):
     Return; the exit button gives the map back."""
     c.right_click_at(MERCHANT_SQUARE)
     menu = c.settle("the merchant's pop-up menu", [before])
+    expect_words(c, menu, MAP_MENU, "Touch", "the merchant's pop-up menu")
     c.click(MERCHANT_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the merchant's greeting", True)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
@@ -1383,10 +1589,14 @@ def merchant_step(c, before):
     screen = c.settle("the merchant screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
     c.right_click_at(STOCK_SLOT_2[:2])
     stock_menu = c.settle("the stock slot's menu", [screen])
+    expect_words(c, stock_menu, STOCK_MENU, "Buy", "the stock slot's menu")
     amount = c.click(STOCK_BUY, stock_menu, "the amount requester")
+    expect_words(c, amount, NUMBER_REQUESTER, "How many? OK", "the amount requester")
     price = c.click(NUMBER_OK, amount, "the price question")
+    expect_words(c, price, YES_NO, "gold. Yes No", "the price question")
     c.click(REQUESTER_YES, price, "the torch bought")
     wait_text_window(c, "the merchant's done text", True)
+    wait_words(c, TEXT_BAND, "Thank you.", "the merchant's done text")
     time.sleep(0.8)
     c.key("Return")
     c.point(INVENTORY_REST)
@@ -1408,6 +1618,7 @@ def crate_step(c, start):
     before = c.settle("the party at the hedge", [start], **ON_THE_MAP)
     c.right_click_at(CRATE_SQUARE)
     menu = c.settle("the crate's pop-up menu", [before])
+    expect_words(c, menu, MAP_MENU, "Touch", "the crate's pop-up menu")
     c.click(CRATE_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the crate's text", True)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
@@ -1516,10 +1727,12 @@ def locks_step(c, home):
         screen settled with the pointer at rest."""
         c.right_click_at(square)
         menu = c.settle("the pop-up menu of " + what, [before])
+        expect_words(c, menu, MAP_MENU, "Touch", "the pop-up menu of " + what)
         c.point(entry)
         c.settle("the pointer at Touch for " + what, [menu])
         c.left_click()
         wait_text_window(c, "the text of " + what, True)
+        wait_words(c, TEXT_BAND, "A locked lock.", "the lock text of " + what)
         time.sleep(0.8)  # a text window takes input after its 40-tick pause
         c.key("Return")
         c.point(INVENTORY_REST)
@@ -1600,9 +1813,11 @@ def new_game(c, demo, label):
     closed: the map's settled picture."""
     c.start_game(demo, label)
     menu = c.settle("the start-up menu of the %s start" % label)
+    expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
     # The pointer follows the mouse: a tick's input is delivered while the
     # game waits, not dropped inside its drawing.
     requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
+    expect_words(c, requester, YES_NO, "Start a new game? Yes No", "the new-game requester")
     welcome = c.click(REQUESTER_YES, requester, "the welcome", change=ON_THE_MAP["change"])
     close_welcome(c, welcome)
     return c.settle("map 300 with the pointer at rest", [requester, welcome], **ON_THE_MAP)
@@ -1629,6 +1844,7 @@ def member_menu_step(c, on_map):
     pointed = c.settle("the pointer on the leader's portrait", [on_map], noise=ON_THE_MAP["noise"])
     c.right_click()
     menu = c.settle("the member menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
+    expect_words(c, menu, MEMBER_MENU, "Inventory", "the member menu")
 
     def share(field):
         x0, y0, x1, y1 = field[2:]
@@ -1660,9 +1876,20 @@ def play(c, demo):
 
     c.key("Escape")
     in_game_menu = c.settle("the main menu over the game", [walked], change=ON_THE_MAP["change"])
+    # The pop-up menu's title in the FAT style, its entries in NORS.
+    expect_words(c, in_game_menu, MAIN_MENU, "Main menu", "the main menu over the game's title", style=1)
+    expect_words(c, in_game_menu, MAIN_MENU, "Continue Load game Save game Options Quit",
+                 "the main menu over the game")
     slots = c.click(GAME_SAVE, in_game_menu, "the saved-game list")
-    c.click(FIRST_SLOT, slots, "the slot's name input")
+    expect_words(c, slots, SAVE_LIST, "Save in which slot?", "the saved-game list")
+    # The name input's cursor blinks: its prompt, then the typed name, are
+    # waited for, not a still picture.
+    c.point(FIRST_SLOT)
+    c.settle("the pointer at the first slot", [slots])
+    c.left_click()
+    wait_words(c, SAVE_LIST, "Name of the saved game:", "the slot's name input")
     c.key("a", "b", "c")
+    wait_words(c, SAVE_LIST, "abc", "the typed name in the slot's name input")
     c.key("Return")
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and not (find_file(demo, "SAVES/SAVE.001") and saved_game_nr(demo) == "1"):
@@ -1673,6 +1900,7 @@ def play(c, demo):
         raise Failed("SETUP.INI SAVED_GAME_NR is %r, not 1" % saved_game_nr(demo))
     menu_again = c.settle("the main menu after the save", [slots])
     quit_requester = c.click(GAME_QUIT, menu_again, "the quit requester")
+    expect_words(c, quit_requester, YES_NO, "Really quit the game? Yes No", "the quit requester")
     c.point(REQUESTER_YES)
     c.settle("the pointer on Yes", [quit_requester])
     c.left_click()
@@ -1682,6 +1910,7 @@ def play(c, demo):
 
     c.start_game(demo, "second")
     menu = c.settle("the start-up menu of the second start")
+    expect_words(c, menu, MAIN_MENU, "Continue New game Load game Quit", "the start-up menu of the second start")
     c.click(STARTUP_CONTINUE, menu, "the saved game after Continue", **ON_THE_MAP)
     c.point(MAP_REST)
     loaded = c.settle("the loaded map with the pointer at rest", [menu], **ON_THE_MAP)
@@ -1810,6 +2039,7 @@ def main():
         demo = os.path.join(work, "demo")
         subprocess.run([os.path.join(build_dir, "tools", "demo_gen", "demo_gen"), demo], check=True,
                        stdout=subprocess.DEVNULL, timeout=120)
+        c.texts = Texts(build_dir, demo, work)
         play(c, demo)
         print("play check passed on display %s" % c.display)
         return 0
