@@ -751,8 +751,11 @@ def dungeon_walk(c):
     (7, 10) stops it, and the view changed on the way."""
     before = c.settle("the map before the jump", [], **ON_THE_MAP)
     c.alt_key("F2")
-    asked = c.settle("the map number requester", [before], change=200)
+    # The requester's cursor blinks: its prompt, then the typed number, are
+    # waited for, not a still picture.
+    wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester")
     c.key(*"302")
+    asked = wait_words(c, (0, 0, 360, 192), "302", "the typed map number")
     c.key("Return")
     arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
     c.x("xdotool", "keydown", "Up")
@@ -1470,9 +1473,10 @@ def talk_to_corwen(c, start):
         finally:
             c.x("xdotool", "keyup", "Up")
         menu = corwen_menu(c, before, "Corwen's pop-up menu")
-        expect_words(c, menu, MAP_MENU, MAP_MENU_TALK, "Corwen's pop-up menu")
         # The darkened map under the talk keeps its animated tiles and colours.
         try:
+            # A menu without the Talk entry: the walk stopped short of him.
+            expect_words(c, menu, MAP_MENU, MAP_MENU_TALK, "Corwen's pop-up menu")
             greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", timeout=20, **IN_THE_TALK)
             break
         except Failed:
@@ -1481,7 +1485,7 @@ def talk_to_corwen(c, start):
             # would, close the menu with the right button and try again.
             if attempt == 2 or c.game.poll() is not None:
                 raise
-            print("retry: no greeting after Talk (attempt %d); the menu closed, Up held again" % (attempt + 1))
+            print("retry: no Talk entry or no greeting after it (attempt %d); the menu closed, Up held again" % (attempt + 1))
             c.right_click()
             c.point(MAP_REST)
             c.settle("the map after the menu", [], steady=1.0, **ON_THE_MAP)
