@@ -338,10 +338,7 @@ void Free_dialogue_partner() {
 // ---- The step ------------------------------------------------------------------------------------
 
 void Dialogue_step(uint32_t) {
-    if (Dialogue.drawn_active_member != PartyList[0]) {
-        Draw_dialogue_screen();
-        Dialogue.drawn_active_member = PartyList[0];
-    }
+    Redraw_dialogue_screen_for_active_member();
     Dialogue_exchange();
     Update_partner_event_sets();
 }

@@ -148,10 +148,14 @@ void Dialogue_exchange() {
     }
     static DialogueEntry list[DIALOGUE_MAX_ENTRIES];
     const uint16_t count = Build_dialogue_entries(list, Game_ToGame(&ref));
-    const uint16_t chosen = Do_dialogue_menu(count, Game_ToGame(list));
+    uint16_t chosen = Do_dialogue_menu(count, Game_ToGame(list));
+    // A member key closed the menu: the screen shows the new active member
+    // and the same choices come again.
+    while (chosen >= count && !Quit_flag && Redraw_dialogue_screen_for_active_member())
+        chosen = Do_dialogue_menu(count, Game_ToGame(list));
     if (chosen >= count) {
         // Nothing was chosen: offering the same menu again would never end
-        // (an empty list, a window too tall for the screen).
+        // (an empty list, an entry taller than the screen).
         if (!Quit_flag) Dialogue.end_requested = 1;
         return;
     }

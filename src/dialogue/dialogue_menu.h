@@ -15,7 +15,12 @@
 //   2      4    game address of the entry list
 //   6      4    game address of the caller's u16 result word
 //
-// DialogueMenuWindow: WindowObject, then u32 address of the result word.
+// DialogueMenuWindow: WindowObject, then
+//   +0     4    address of the result word
+//   +4     4    game address of the entry list
+//   +8     2    number of entries
+//   +10    2    first entry shown (0 unless the list scrolls)
+//   +12    2    handle of the scroll bar, 0 when the whole list fits
 // DialogueEntryObject: UiObject, then a copy of its DialogueEntry and u16
 // its list position (separators counted).
 #pragma once
@@ -43,6 +48,10 @@ struct DialogueMenuRequest {
 struct DialogueMenuWindow {
     WindowObject window;
     uint32_t result;
+    uint32_t list;
+    uint16_t count;
+    uint16_t first;
+    uint16_t scroll_bar;
 };
 struct DialogueEntryInit {
     DialogueEntry entry;
@@ -58,7 +67,8 @@ static_assert(sizeof(DialogueEntry) == 14);
 static_assert(offsetof(DialogueEntry, label_block) == 4);
 static_assert(offsetof(DialogueEntry, label_offset) == 10);
 static_assert(sizeof(DialogueMenuRequest) == 10);
-static_assert(sizeof(DialogueMenuWindow) == sizeof(WindowObject) + 4);
+static_assert(sizeof(DialogueMenuWindow) == sizeof(WindowObject) + 14);
+static_assert(offsetof(DialogueMenuWindow, result) == sizeof(WindowObject));
 static_assert(sizeof(DialogueEntryInit) == 16);
 static_assert(sizeof(DialogueEntryObject) == 26 + 16);
 
@@ -87,6 +97,11 @@ constexpr uint16_t DIALOGUE_MENU_ENTRY_WIDTH = 280;
 constexpr uint16_t DIALOGUE_MENU_FIRST_Y = 10;
 constexpr uint16_t DIALOGUE_MENU_SEPARATOR = 8;
 constexpr uint16_t DIALOGUE_MENU_MIN_HEIGHT = 40;
+// A list taller than the screen scrolls: the window takes the screen's
+// height, the entries are narrowed and a scroll bar stands right of them.
+constexpr uint16_t DIALOGUE_MENU_SCROLLING_ENTRY_WIDTH = 276;
+constexpr uint16_t DIALOGUE_MENU_SCROLL_BAR_X = 289;
+constexpr uint16_t DIALOGUE_MENU_SCROLL_BAR_WIDTH = 6;
 constexpr uint16_t DIALOGUE_NO_CHOICE = 0xFFFF;
 
 // The builders: append at `count` (the list has DIALOGUE_MAX_ENTRIES room)
@@ -107,13 +122,24 @@ void Choose_topic_entry(uint16_t text, uint16_t subblock);
 void Show_FAQ_entry(uint16_t number);
 
 // The multiple-choice window: the chosen list position, or 0xFFFF when it
-// ended without a choice. An empty list, or one whose window would be
-// taller than the screen, opens nothing and gives 0xFFFF at once.
+// ended without a choice (also when a member key made another member
+// active: the caller redraws and offers the list again). An empty list
+// opens nothing and gives 0xFFFF at once. A list taller than the screen
+// shows the entries that fit and scrolls through the rest with a scroll
+// bar; only an entry that alone is taller than the screen opens nothing.
+// While the window is open the status area, which it covers, draws
+// nothing and its status line is out of reach (Status_line_handle 0); the
+// area is drawn afresh when the window has closed.
 uint16_t Do_dialogue_menu(uint16_t count, uint32_t list);
 uint32_t Dialogue_menu_class();
 uint32_t Dialogue_entry_class();
 uint32_t Init_dialogue_menu(uint32_t window, uint32_t data, uint32_t entry);
 uint32_t Draw_dialogue_menu(uint32_t window, uint32_t data, uint32_t entry);
+// Keys 1-6 make that member active (Activate_party_member); when the active
+// member changed, the window closes without a choice. 1 for these keys.
+uint32_t Dialogue_menu_key(uint32_t window, uint32_t data, uint32_t entry);
+// The scroll bar's callback: the entries from its value on.
+void Scroll_dialogue_menu(uint32_t scroll_bar);
 uint32_t Init_dialogue_entry_object(uint32_t object, uint32_t data, uint32_t entry);
 uint32_t Draw_dialogue_entry_object(uint32_t object, uint32_t data, uint32_t entry);
 uint32_t Press_dialogue_entry_object(uint32_t object, uint32_t data, uint32_t entry);
@@ -125,4 +151,7 @@ uint32_t Click_dialogue_entry_object(uint32_t object, uint32_t data, uint32_t en
 void Build_dialogue_screen(uint32_t module);
 void Remove_dialogue_screen(uint32_t module);
 void Draw_dialogue_screen();
+// Redraws the screen when the active member is not the one it was drawn
+// for; 1 when it redrew.
+uint16_t Redraw_dialogue_screen_for_active_member();
 uint32_t Dialogue_screen_class();

@@ -124,3 +124,10 @@ void Draw_dialogue_screen() {
     shade(236, 5, 1, 10, kWhite30);
     print_name(Dialogue.partner_character, 314, true);
 }
+
+uint16_t Redraw_dialogue_screen_for_active_member() {
+    if (Dialogue.drawn_active_member == PartyList[0]) return 0;
+    Draw_dialogue_screen();
+    Dialogue.drawn_active_member = PartyList[0];
+    return 1;
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@
 #include "src/ui/highlight.h"
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"
+#include "src/ui/scrollbar.h"
+#include "src/ui/text_display.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
 #include "ui/menu_list_fixture.h"
@@ -165,25 +168,6 @@ TEST_F(DialogueEntries, ListsOfEverySituation) {
         for (uint32_t h : {topics, faq_texts, labels}) MEM_FreeMemory(h);
     }
     EXPECT_EQ(ERROR_IsStackEmpty(), 1);
-}
-
-// Twenty topics and all five own entries: the largest list fits, in order.
-TEST_F(DialogueEntries, TheLargestListFits) {
-    std::string text = "All";
-    for (int n = 29; n >= 0; n--)
-        if (n != 5 && !(n > 5 && n < 10)) text += blok(n) + "x";
-    const uint32_t topics = handle_with(text_block({text}));
-    static DialogueTextRef ref;
-    ref = DialogueTextRef{topics, 0, 1};
-    DialogueEntry list[DIALOGUE_MAX_ENTRIES + 1];
-    std::memset(&list[DIALOGUE_MAX_ENTRIES], 0xEE, sizeof list[0]);
-    const uint16_t n = Build_dialogue_entries(list, Game_ToGame(&ref));
-    ASSERT_EQ(n, 26);
-    for (uint16_t i = 0; i < 20; i++) EXPECT_EQ(list[i].index, 10 + i);
-    EXPECT_EQ(list[20].kind, DIALOGUE_ENTRY_SEPARATOR);
-    for (uint16_t i = 0; i < 5; i++) EXPECT_EQ(list[21 + i].index, i);
-    EXPECT_EQ(list[DIALOGUE_MAX_ENTRIES].kind, 0xEEEE) << "nothing written past the room";
-    MEM_FreeMemory(topics);
 }
 
 TEST(DialogueErrors, PrinterGivesTheCodesMessageWithinBounds) {
@@ -315,14 +299,213 @@ TEST_F(DialogueMenu, SeparatorsPositionsAndAPressReleasedOutside) {
     EXPECT_EQ(g_menu.positions, (std::vector<uint16_t>{0, 2, 3}));
 }
 
-TEST_F(DialogueMenu, EmptyOrTooTallListsOpenNothing) {
+// The screen while the menu is open, one copy per refresh, with its tick.
+struct Frame {
+    uint32_t tick;
+    std::vector<uint8_t> pixels;
+};
+std::vector<Frame> g_frames;
+void keep_frames() {
+    snapshot_menu();
+    if (!menu_window()) return;
+    const OPM* s = Game_ToHostAs<OPM>(DSA_Screen.map);
+    const uint8_t* p = Game_ToHostAs<uint8_t>(s->data);
+    g_frames.push_back(Frame{ui_game::state.ticks, std::vector<uint8_t>(p, p + size_t(s->width) * s->height)});
+}
+
+// The entry's label as the game's own text code draws it into an entry of
+// its own (width x height, colour 0 around the ink): ink 2 for topics, 1
+// for the others, in the print area the window gives a label.
+std::vector<uint8_t> label_reference(const DialogueEntry& e, uint16_t width, uint16_t height) {
+    static uint8_t pixels[DIALOGUE_MENU_ENTRY_WIDTH * 64];
+    static OPM map;
+    std::memset(pixels, 0, sizeof pixels);
+    std::memset(&map, 0, sizeof map);
+    OPM_New(width, height, 1, Game_ToGame(&map), Game_ToGame(pixels));
+    static PrintArea area;
+    area = PrintArea{2, 1, DIALOGUE_MENU_LABEL_WIDTH, uint16_t(height - 1)};
+    TEXT_SetDefaultInk(e.kind == DIALOGUE_ENTRY_TOPIC ? 2 : 1);
+    TEXT_PushPA(Game_ToGame(&area));
+    uint32_t label = e.label_block ? MEM_ClaimPointer(e.label_block) : SystemTextTable[e.label_text];
+    if (e.label_block) label = Get_text_from_block(label, e.label_text) + e.label_offset;
+    TEXT_DisplayProcessedText(Game_ToGame(&map), label, 0);
+    if (e.label_block) MEM_ReleasePointer(e.label_block);
+    TEXT_PopPA();
+    OPM_Del(Game_ToGame(&map));
+    return std::vector<uint8_t>(pixels, pixels + size_t(width) * height);
+}
+
+// Every label is drawn in its own row, in its ink, where the game's text
+// code puts it; a pointer that moves onto an entry and off it again leaves
+// the window as it was first drawn: nothing of the status line (whose
+// ground comes from the back buffer) is drawn over it.
+TEST_F(DialogueMenu, LabelsAreDrawnInTheirRowsAndNothingCoversTheWindow) {
+    static uint8_t back[360 * 240];
+    constexpr uint8_t kBackColour = 0x99;
+    std::memset(back, kBackColour, sizeof back);
+    std::memset(&Back_buffer_OPM, 0, sizeof Back_buffer_OPM);
+    OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), Game_ToGame(back));
+    const uint32_t texts = handle_with(text_block({"Text" + blok(10) + "The road north" + blok(11) + "Rain"}));
+    static DialogueTextRef ref;
+    ref = DialogueTextRef{texts, 0, 0};
+    static DialogueEntry list[5];
+    uint16_t count = Add_topic_entries(list, 0, Game_ToGame(&ref));
+    ASSERT_EQ(count, 3);
+    list[count++] = system_entry(DIALOGUE_ENTRY_FAQ, 0, 500);
+    list[count++] = system_entry(DIALOGUE_ENTRY_DEFAULT, 4, 495);
+    // The rows' height, from a window of one entry.
+    static DialogueEntry one[1] = {list[4]};
+    click(now() + 5, 100, 215);
+    ASSERT_EQ(Do_dialogue_menu(1, Game_ToGame(one)), 0);
+    const int h = g_menu.entries.at(0).height;
+    g_menu = MenuSnapshot{};
+    g_frames.clear();
+    // The status area drawn after that menu left its ground on the screen.
+    OPM_FillBox(Game_ToGame(&Screen_OPM), 0, 0, 360, 240, 0);
+    UI_refresh_hook = &keep_frames;
+    const int top = 240 - (20 + 4 * (h + 1) + 9 - 1);
+    const int faq_y = top + 10 + 2 * (h + 1) + 9 + h / 2;
+    const uint32_t t = now() + 5;
+    game.move(t, 100, top + 10 + h / 2);  // onto the first topic
+    game.move(t + 10, 33, top + 10 + h / 2);  // off it, onto the window's margin
+    click(t + 20, 100, faq_y);
+    EXPECT_EQ(Do_dialogue_menu(count, Game_ToGame(list)), 3);
+    UI_refresh_hook = &snapshot_menu;
+    ASSERT_TRUE(g_menu.taken);
+    ASSERT_EQ(+g_menu.window.y, top);
+    ASSERT_EQ(g_menu.entries.size(), 4u);
+    // The frame before the pointer's first move, and the last one before
+    // the click's press: the pointer has been on the topic and left it.
+    const Frame* before = nullptr;
+    const Frame* later = nullptr;
+    for (const Frame& f : g_frames) {
+        if (f.tick < t) before = &f;
+        if (f.tick > t + 12 && f.tick < t + 20) later = &f;
+    }
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(later, nullptr);
+    const std::vector<uint8_t>& first = before->pixels;
+    for (size_t i = 0; i < g_menu.entries.size(); i++) {
+        const UiObject& o = g_menu.entries[i];
+        const DialogueEntry& e = list[g_menu.positions[i]];
+        const std::vector<uint8_t> ref_pixels = label_reference(e, o.width, o.height);
+        int ink = 0, wrong = 0;
+        for (int y = 0; y < o.height; y++)
+            for (int x = 0; x < o.width; x++) {
+                const uint8_t want = ref_pixels[size_t(y) * o.width + x];
+                if (!want) continue;
+                ink++;
+                wrong += first[size_t(g_menu.window.y + o.window_y + y) * 360 + g_menu.window.x + o.window_x + x] != want;
+            }
+        EXPECT_GT(ink, 20) << "label " << i;
+        EXPECT_EQ(wrong, 0) << "label " << i << " of " << ink << " ink pixels";
+    }
+    int changed = 0, ground = 0;
+    for (int y = g_menu.window.y; y < g_menu.window.y + g_menu.window.height; y++)
+        for (int x = g_menu.window.x; x < g_menu.window.x + g_menu.window.width; x++) {
+            changed += later->pixels[size_t(y) * 360 + x] != first[size_t(y) * 360 + x];
+            for (const Frame& f : g_frames) ground += f.pixels[size_t(y) * 360 + x] == kBackColour;
+        }
+    EXPECT_EQ(changed, 0) << "pixels of the window drawn over";
+    EXPECT_EQ(ground, 0) << "the status line's ground drawn over the window";
+    MEM_FreeMemory(texts);
+    OPM_Del(Game_ToGame(&Back_buffer_OPM));
+}
+
+// The player of a scrolling menu: while the wanted position is not shown,
+// a click on the lower end of the scroll bar pages down; once it is, a
+// click on its entry. Every position shown is noted, and whether every
+// entry lay inside the window.
+ui_game::Game* g_game = nullptr;
+uint16_t g_wanted = 0;
+uint32_t g_next_action = 0;
+std::set<uint16_t> g_shown;
+bool g_inside = true;
+bool g_scrolled = false;
+void scroll_player() {
+    snapshot_menu();
+    const uint16_t w = menu_window();
+    if (!w) return;
+    const UiObject window = *UI_Object(w);
+    bool wanted = false, bar = false;
+    int x = 0, y = 0;
+    for (uint16_t h = window.child; h; h = UI_Object(h)->next) {
+        const UiObject o = *UI_Object(h);
+        if (o.ui_class == Dialogue_entry_class()) {
+            const uint16_t p = Game_ToHostAs<DialogueEntryObject>(Get_object_data(h, 0, nullptr))->position;
+            g_shown.insert(p);
+            if (o.window_y < DIALOGUE_MENU_FIRST_Y || o.window_y + o.height > window.height - DIALOGUE_MENU_FIRST_Y)
+                g_inside = false;
+            if (p == g_wanted) wanted = true, x = o.x + o.width / 2, y = o.y + o.height / 2;
+        } else if (o.ui_class == Scroll_bar_class() && !wanted) {
+            bar = true, x = o.x + o.width / 2, y = o.y + o.height - 3;
+        }
+    }
+    const uint32_t now = ui_game::state.ticks;
+    if (now < g_next_action || (!wanted && !bar)) return;
+    g_next_action = now + 20;
+    g_scrolled = g_scrolled || !wanted;
+    g_game->move(now + 1, x, y);
+    g_game->press(now + 3);
+    g_game->release(now + 6);
+}
+
+// Twenty topics and all five own entries: the builders give them in order
+// without writing past the list's room, and the window, taller than the
+// screen, shows what fits and scrolls to every entry: the last one is
+// chosen after paging down.
+TEST_F(DialogueMenu, TheLargestListScrollsToEveryEntry) {
+    std::string text = "All";
+    for (int n = 29; n >= 0; n--)
+        if (n != 5 && !(n > 5 && n < 10)) text += blok(n) + "Label " + std::to_string(n);
+    const uint32_t topics = handle_with(text_block({text}));
+    static DialogueTextRef ref;
+    ref = DialogueTextRef{topics, 0, 1};
+    static DialogueEntry list[DIALOGUE_MAX_ENTRIES + 1];
+    std::memset(&list[DIALOGUE_MAX_ENTRIES], 0xEE, sizeof list[0]);
+    const uint16_t n = Build_dialogue_entries(list, Game_ToGame(&ref));
+    ASSERT_EQ(n, 26);
+    for (uint16_t i = 0; i < 20; i++) EXPECT_EQ(list[i].index, 10 + i);
+    EXPECT_EQ(list[20].kind, DIALOGUE_ENTRY_SEPARATOR);
+    for (uint16_t i = 0; i < 5; i++) EXPECT_EQ(list[21 + i].index, i);
+    EXPECT_EQ(list[DIALOGUE_MAX_ENTRIES].kind, 0xEEEE) << "nothing written past the room";
+
+    g_game = &game;
+    g_wanted = n - 1;
+    g_next_action = now() + 5;
+    g_shown.clear();
+    g_inside = true;
+    g_scrolled = false;
+    UI_refresh_hook = &scroll_player;
+    EXPECT_EQ(Do_dialogue_menu(n, Game_ToGame(list)), n - 1);
+    UI_refresh_hook = &snapshot_menu;
+    ASSERT_TRUE(g_menu.taken);
+    EXPECT_EQ(+g_menu.window.y, 0);
+    EXPECT_EQ(+g_menu.window.height, 240);
+    EXPECT_EQ(g_menu.positions.front(), 0) << "the list starts at its top";
+    EXPECT_LT(g_menu.positions.back(), n - 1) << "not all of it fits at once";
+    EXPECT_TRUE(g_scrolled);
+    EXPECT_TRUE(g_inside) << "every entry shown lies inside the window";
+    std::set<uint16_t> all;
+    for (uint16_t i = 0; i < n; i++)
+        if (i != 20) all.insert(i);
+    EXPECT_EQ(g_shown, all) << "every entry was shown";
+    EXPECT_EQ(menu_window(), 0);
+    MEM_FreeMemory(topics);
+}
+
+// An empty list opens nothing; neither does one with an entry taller than
+// the screen, which no scrolling could show.
+TEST_F(DialogueMenu, EmptyListsAndOverlongEntriesOpenNothing) {
     const uint16_t depth = Module_depth;
-    static DialogueEntry list[DIALOGUE_MAX_ENTRIES];
+    static DialogueEntry list[2];
     EXPECT_EQ(Do_dialogue_menu(0, Game_ToGame(list)), DIALOGUE_NO_CHOICE);
-    // 26 two-line labels are taller than the screen.
-    const uint32_t texts = handle_with(text_block({"A long label that wraps onto a second line in the menu of the talk"}));
-    for (auto& e : list) e = DialogueEntry{DIALOGUE_ENTRY_TOPIC, 10, texts, 0, 0};
-    EXPECT_EQ(Do_dialogue_menu(DIALOGUE_MAX_ENTRIES, Game_ToGame(list)), DIALOGUE_NO_CHOICE);
+    std::string words;
+    for (int i = 0; i < 400; i++) words += "word ";
+    const uint32_t texts = handle_with(text_block({words}));
+    list[0] = system_entry(DIALOGUE_ENTRY_DEFAULT, 4, 495);
+    list[1] = DialogueEntry{DIALOGUE_ENTRY_TOPIC, 10, texts, 0, 0};
+    EXPECT_EQ(Do_dialogue_menu(2, Game_ToGame(list)), DIALOGUE_NO_CHOICE);
     EXPECT_FALSE(g_menu.taken);
     EXPECT_EQ(Module_depth, depth);
     EXPECT_EQ(menu_window(), 0);
@@ -337,6 +520,11 @@ constexpr uint8_t kEndDialogue = 22;
 std::vector<uint8_t> greeting_that_ends() {
     return action_test::Event_set_bytes(
         {{action_test::Action_event(DIALOGUE_ACTION_GREETING), EventBlock{kEndDialogue, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
+}
+
+std::vector<uint8_t> topic_that_ends() {
+    return action_test::Event_set_bytes({{action_test::Action_event(DIALOGUE_ACTION_TOPIC, 1, 10),
+                                          EventBlock{kEndDialogue, 0, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}});
 }
 
 // What a conversation must leave as it found it.
@@ -414,8 +602,10 @@ protected:
         no_sets.u8(10, 1);
         party_test::Record down = party_test::character_record(1);
         down.u8(10, 1).u16(18, 5).u16(30, 1u << 0);
+        party_test::Record topics = party_test::character_record(1);
+        topics.u8(10, 2).u16(18, 7);
         put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD",
-                    {npc.bytes, second_set_only.bytes, no_sets.bytes, down.bytes, Bytes{1, 2, 3}});
+                    {npc.bytes, second_set_only.bytes, no_sets.bytes, down.bytes, Bytes{1, 2, 3}, topics.bytes});
         party_test::Record monster = party_test::character_record(2);
         monster.u8(10, 2).u16(18, 5);
         put_library("XLDLIBS/MONCHAR0.XLD", {monster.bytes});
@@ -424,9 +614,11 @@ protected:
         put_library("XLDLIBS/SMLPORT0.XLD", {Bytes(34 * 37, 0x41), Bytes(34 * 37, 0x42)});
         const Bytes nothing = action_test::Event_set_bytes({{action_test::Action_event(99)}});
         put_library("XLDLIBS/EVNTSET0.XLD", {Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0},
-                                             Bytes{0, 0, 0, 0}, greeting_that_ends(), nothing});
+                                             Bytes{0, 0, 0, 0}, greeting_that_ends(), nothing, topic_that_ends()});
         const Bytes texts = data_test::bytes_of(text_block({"Faq" + blok(0) + "The answer"}));
-        put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {texts, texts, texts, texts, texts, texts});
+        const Bytes with_topics =
+            data_test::bytes_of(text_block({"Faq" + blok(0) + "The answer", "Ask" + blok(10) + "The road"}));
+        put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {texts, texts, texts, texts, texts, texts, with_topics});
         mount();
         // Party: character 1 in slot 1, the active member, with its handles.
         std::memset(PartyList, 0, sizeof PartyList);
@@ -636,6 +828,99 @@ TEST_F(Conversation, AJoinedPartnersDataAreStillGivenBack) {
     Start_dialogue(0, 1, 2, 0xFFFF);
     EXPECT_EQ(g_menus, 2);
     EXPECT_EQ(stacks(), before);
+}
+
+// NPC 6 (set 7) answers topic 10 of its texts' text 1 and ends the talk:
+// the log holds the topic as text x 256 + sub-block, and nothing else of it.
+TEST_F(Conversation, AnAnsweredTopicIsLoggedByTextAndSubBlock) {
+    g_at_text = [] { Dialogue.topic_text = DialogueTextRef{Dialogue.partner_event_texts[0], 1, 0}; };
+    g_choices = {{DIALOGUE_ENTRY_TOPIC, 10}};
+    const uint16_t before = Dialogue_log_entries;
+    Start_dialogue(0, 1, 6, 0xFFFF);
+    EXPECT_EQ(g_menus, 1) << "the answer ended the talk";
+    EXPECT_EQ(Dialogue_log_entries - before, 1);
+    EXPECT_EQ(Is_in_dialogue_log(1, 6, DIALOGUE_ACTION_TOPIC, 1 * 256 + 10), 1);
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+}
+
+// The player of the member key: at the first menu the pointer goes into
+// the window and key 2 is pressed; once member 2 leads, the menu that
+// comes again is noted and the talk ended. A key that changes nothing
+// leaves the first menu open: after a while the talk is ended from it.
+ui_game::Game* g_keys = nullptr;
+uint32_t g_key_deadline = 0;
+bool g_key_sent = false;
+std::vector<uint8_t> g_portrait_after;
+std::vector<uint16_t> g_positions_before, g_positions_after;
+std::vector<uint16_t> menu_positions() {
+    std::vector<uint16_t> out;
+    for (uint16_t h = UI_Object(menu_window())->child; h; h = UI_Object(h)->next)
+        out.push_back(Game_ToHostAs<DialogueEntryObject>(Get_object_data(h, 0, nullptr))->position);
+    return out;
+}
+void member_key_player() {
+    if (!menu_window()) {
+        player();
+        return;
+    }
+    const uint32_t now = ui_game::state.ticks;
+    if (PartyList[0] == 1) {
+        if (!g_key_sent) {
+            g_key_sent = true;
+            g_key_deadline = now + 60;
+            g_positions_before = menu_positions();
+            g_keys->move(now + 1, 100, 236);
+            g_keys->key(now + 4, SDLK_2);
+            return;
+        }
+        if (now >= g_key_deadline) player();
+        return;
+    }
+    if (g_positions_after.empty()) {
+        g_positions_after = menu_positions();
+        for (int y = 5; y < 5 + 37; y++)
+            for (int x = 10; x < 10 + 34; x++) g_portrait_after.push_back(menu_list::screen_at(x, y));
+    }
+    player();
+}
+
+// Key 2 while the menu is open makes member 2 lead: the menu closes, the
+// screen is drawn again with member 2's portrait, the same choices come
+// again and the talk goes on.
+TEST_F(Conversation, AMemberKeyInTheMenuRedrawsTheScreenForTheNewLeader) {
+    // Member 2: character 2 (portrait 2) without its event sets; the
+    // members and the partner share a language.
+    PartyMemberHandleSet& second = PartyMemberHandles[1];
+    second.character_data = Load_subfile(17, 2);
+    second.small_portrait = Load_subfile(18, 2);
+    PartyList[2] = 2;
+    for (uint32_t h : {PartyMemberHandles[0].character_data, second.character_data}) {
+        ClaimedCharacter c(h);
+        c->languages = 1;
+    }
+    party_test::Record npc = party_test::character_record(1);
+    npc.u8(8, 1).u8(10, 1).u16(20, 6);
+    put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD", {npc.bytes});
+    mount();
+    g_keys = &game;
+    g_key_sent = false;
+    g_portrait_after.clear();
+    g_positions_before.clear();
+    g_positions_after.clear();
+    UI_refresh_hook = &member_key_player;
+    Start_dialogue(0, 1, 1, 0xFFFF);
+    EXPECT_EQ(PartyList[0], 2);
+    ASSERT_FALSE(g_positions_after.empty()) << "no menu after the key";
+    EXPECT_EQ(g_positions_after, g_positions_before) << "the same choices";
+    EXPECT_EQ(g_portrait_after, std::vector<uint8_t>(34 * 37, 0x42)) << "member 2's portrait";
+    EXPECT_EQ(g_menus, 1) << "one menu chosen from: the one after the key";
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+    PartyList[0] = 1;
+    PartyList[2] = 0;
+    ActiveMemberHandle = PartyMemberHandles[0].character_data;
+    MEM_KillMemory(second.character_data);
+    MEM_FreeMemory(second.small_portrait);
+    second = PartyMemberHandleSet{};
 }
 
 // ---- The standard entries --------------------------------------------------------------------------

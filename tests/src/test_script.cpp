@@ -10,6 +10,7 @@
 
 #include "src/data_fixture.h"
 #include "src/script_snapshot.h"
+#include "src/flic_encoder.h"
 #include "src/sound_fixture.h"
 #include "support/ui_game.h"
 #include "ui/ilbm_encoder.h"
@@ -238,6 +239,10 @@ protected:
         put_library("XLDLIBS/SCRIPT0.XLD", subs);
         Bytes cmap(3 * 16, 0);
         put_library("XLDLIBS/PICTURE0.XLD", {ilbm::encode(8, 4, Bytes(32, 9), cmap, true)});
+        // FLICS0 1: two frames of 8 x 4, one colour each.
+        const std::vector<flic_enc::Image> images = {flic_enc::Image(32, 3), flic_enc::Image(32, 5)};
+        put_library("XLDLIBS/ENGLISH/FLICS0.XLD",
+                    {flic_enc::looping_animation(images, 8, 4, 10, {flic_enc::ColourRun{0, Bytes(3 * 256, 1)}})});
         mount();
     }
     ui_game::Game game;
@@ -297,7 +302,8 @@ TEST_F(Scripts, EveryEndingRestores) {
     std::string many;
     for (int i = 0; i < 2000; i++) many += "camera_move 1\r";
     const std::string setup = "camera_lock\rnpc_lock 3\rnpc_lock 95\rshow_pic 1 10 20\r";
-    data({setup + "camera_move 1", many, setup + "show_pic 5 0 0\rcamera_move 1", setup + "update 5\rcamera_move 1"});
+    data({setup + "camera_move 1", many, setup + "show_pic 5 0 0\rcamera_move 1", setup + "update 5\rcamera_move 1",
+          setup + "start_anim 1 10 20 0\rplay 1\rcamera_move 1"});
     struct Case {
         const char* what;
         uint16_t script;
@@ -310,6 +316,7 @@ TEST_F(Scripts, EveryEndingRestores) {
         {"too many lines", 2, 0, 0, {"Script: Too many lines in script.\n"}},
         {"a failing show_pic", 3, 0, 0, {"Xload: Subfile number is too high.\n     (Name : Picture, Subfile number : 5)\n", game_error(SCRIPT_LINE_LOAD_PICTURE)}},
         {"the quit flag", 4, 3, 0, {}},
+        {"an animation left running", 5, 0, 1, {}},
     };
     Module_stack[0].kind = 9;
     const uint16_t stress = MEM_StressMode;

@@ -1222,6 +1222,11 @@ Bytes CorwenGreetingTexts() {
 Bytes CorwenAnswerTexts() {
     std::vector<std::string> t(kCorwenTexts[1], kCorwenTexts[1] + 3);
     t.push_back(kCorwenEntryLabels);
+    std::string many = kCorwenManyTopicsLead;
+    for (int n = 10; n <= 29; n++) many += "{BLOK0" + std::to_string(n) + "}Question " + std::to_string(n);
+    static_assert(kCorwenManyTopicsText == 4 && kCorwenManyTopicsAnswer == 5);
+    t.push_back(many);
+    t.push_back(kCorwenManyTopicsReply);
     return TextBlock(t);
 }
 
@@ -1260,7 +1265,12 @@ std::vector<std::vector<Bytes>> CorwenEntryChains() {
             {action(kItemAction, kCorwenItem), carry_out},
             {action(kJoinAction, 32000), carry_out},
             {action(kLeaveAction, 32000), carry_out},
-            {action(kEndAction, 32000)}};
+            {action(kEndAction, 32000)},
+            // "path": twenty topics, each answered with the same text.
+            {action(kWordAction, kCorwenManyTopicsWord),
+             FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenManyTopicsText)}, 0, 0)},
+            {FullBlock(kActionEvent, {kTopicAction, 0xFF, 0xFF}, kCorwenManyTopicsText, 0),
+             FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenManyTopicsAnswer)}, 0, 0)}};
 }
 
 // An event set of the chains, each chain's blocks leading to the next and

@@ -84,7 +84,8 @@ inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 // the FAQ answer; set 7 answers the topics (action 8, value 2, sub-values
 // 10-12) with its texts 0-2, the last one then ending the conversation,
 // and in chains 3-7 the standard entries: the word "pond", the torch
-// offered (taken), the join and the leave (both carried out) and the end.
+// offered (taken), the join and the leave (both carried out) and the end;
+// chains 8 and 9 the word "path" and the twenty topics it brings.
 // kCorwenTexts: [0] texts 6 without their marks (the FAQ answer, the
 // greeting, the topic text's first part), [1] texts 7.
 inline constexpr int kCorwenX = 33, kCorwenY = 50;
@@ -98,6 +99,13 @@ inline constexpr uint16_t kCorwenWord = 6, kCorwenItem = 1;
 inline constexpr uint16_t kCorwenEntryLabelText = 3;
 inline constexpr const char* kCorwenEntryLabels =
     "Anything else{BLOK000}Ask about a word{BLOK001}Offer an item{BLOK002}Join us{BLOK003}Leave us{BLOK004}Goodbye";
+// Text 4 of texts 7: twenty topics (sub-blocks 10-29, "Question 10" to
+// "Question 29"), set as the topic text when he is asked about "path"
+// (word number kCorwenManyTopicsWord): a list taller than the screen. Every
+// one of them he answers with text 5.
+inline constexpr uint16_t kCorwenManyTopicsWord = 9, kCorwenManyTopicsText = 4, kCorwenManyTopicsAnswer = 5;
+inline constexpr const char* kCorwenManyTopicsLead = "Ask away";
+inline constexpr const char* kCorwenManyTopicsReply = "That is a long story";
 inline constexpr const char* kCorwenTexts[2][3] = {
     {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
     {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
