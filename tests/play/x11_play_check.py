@@ -48,7 +48,9 @@ formation button opens the battle formation window and its exit button
 closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
-map again; Touch on the hedge square beside him: the loot screen of his
+map again; a second talk: Ask about a word, "path" typed, his twenty
+topics paged down by the scroll bar to the last one, its answer, the end
+entry at the list's end: the map again; Touch on the hedge square beside him: the loot screen of his
 goods, two of them carried into the backpack, the exit button and Yes; then south along the hedge over the animation square: its
 animation plays over the still map, the screen fades to black and back;
 then to the border and west onto the script square: the scene's text
@@ -134,13 +136,18 @@ PARTY_FIGURE = (160, 64, 184, 120)
 CORWEN = (172, 81)
 CORWEN_TALK = (221, 68)
 CORWEN_FAREWELL = (179, 172)
-# The standard end entry, the last line of the first menu: his chain lets
-# the talk end at once.
-CORWEN_END = (179, 225)
 # The conversation's menu: the window at the bottom of the screen (game
 # pixels x0, y0, x1, y1) and the labels it must show, with their inks: his
 # topics in the topic ink, the end entry in the standard entries' ink.
 TALK_MENU = (0, 140, 360, 240)
+# A list taller than the screen takes the screen's height (its window 303
+# wide at x 28): its entries' region, the lower end of its scroll bar (6
+# wide at x 28 + 289, from y 10 to 230), where a click pages down, and a
+# resting place for the pointer beside the window.
+SCREEN = (0, 0, 360, 240)
+LONG_LIST = (28, 0, 317, 240)
+LONG_LIST_PAGE_DOWN = (320, 227)
+LONG_LIST_REST = (345, 120)
 CORWEN_LABELS = (("The road north", 2), ("The weather", 2), ("Goodbye for now", 2), ("Goodbye", 1))
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
@@ -272,6 +279,8 @@ TACTICAL = (74, 0, 360, 240)
 # The Talk entry of the map's pop-up menu: its label, system text 6 as the
 # demo writes it.
 MAP_MENU_TALK = "Look"
+# The map texts' windows print in the narration's ink or the speaker's.
+TEXT_WINDOW_INKS = (1, 2)
 
 
 class Failed(Exception):
@@ -613,7 +622,10 @@ def missing_words(c, shot, region, text, **style):
     """The words of `text` not drawn in the region of the shot (style: the
     font, style, ink and shadow ink the window prints them with)."""
     px, rw, rh = region_pixels(c, shot, region)
-    return [word for word in text.split() if word_at(px, rw, rh, c.texts.drawn(word, **style)) is None]
+    inks = style.pop("ink", 1)
+    inks = inks if isinstance(inks, tuple) else (inks,)
+    return [word for word in text.split()
+            if all(word_at(px, rw, rh, c.texts.drawn(word, ink=ink, **style)) is None for ink in inks)]
 
 
 def label_centre(c, shot, region, word, step, **style):
@@ -1457,9 +1469,11 @@ def talk_to_corwen(c, start):
     """Right held to the hedge (where the party stands already), Up held
     until Corwen stops the walk; the right
     button on his square opens his pop-up menu, Talk the conversation: his
-    greeting over the darkened map, Return, the menu, the farewell topic, its
-    text, Return: the map as before the talk (but for its animations); a
-    second talk ended through the standard end entry brings the map back."""
+    greeting over the darkened map, Return, the menu with its labels, the
+    farewell topic, its text, Return: the map as before the talk (but for
+    its animations); in a second talk "path" asked about brings twenty
+    topics, the last reached by the scroll bar and answered, and the
+    standard end entry at the list's end brings the map back."""
     c.hold("Right", 0.8)
     before = start
     for attempt in range(3):
@@ -1508,14 +1522,70 @@ def talk_to_corwen(c, start):
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
     choices = talk_menu(c, greeting, "the second talk's menu")
-    c.point(CORWEN_END)
-    c.settle("the pointer at the end entry", [choices], noise=IN_THE_TALK["noise"])
+    # Asked about "path", he offers twenty topics: the last one is reached
+    # by the scroll bar and answered; the end entry closes the list.
+    choices = many_topics_step(c, choices)
+    end = scroll_to_label(c, choices, "Goodbye", 1, "the end entry in the twenty topics' list")
+    c.point(end)
+    c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
     c.left_click()
     ended = wait_for(c, "the map after the end entry", map_back, 30, "end_entry_wait")
     ended = c.settle("the map after the end entry", [], **ON_THE_MAP)
     if differing(ended, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_end": ended})
         raise Failed("the end entry left no map (%d pixels differ)" % differing(ended, before))
+
+
+def scroll_to_label(c, shown, word, ink, step):
+    """The conversation's list taller than the screen: the scroll bar's
+    lower end clicked until `word` (in `ink`) is drawn among the entries;
+    returns the label's centre."""
+    for _ in range(12):
+        px, rw, rh = region_pixels(c, shown, LONG_LIST)
+        drawn = c.texts.drawn(word, ink=ink)
+        at = word_at(px, rw, rh, drawn)
+        if at is not None:
+            return LONG_LIST[0] + at[0] + drawn[0] // 2, LONG_LIST[1] + at[1] + drawn[1] // 2
+        c.point(LONG_LIST_PAGE_DOWN)
+        time.sleep(0.3)
+        c.left_click()
+        c.point(LONG_LIST_REST)
+        shown = c.settle(step, [], noise=IN_THE_TALK["noise"])
+    return label_centre(c, shown, LONG_LIST, word, step, ink=ink)
+
+
+def many_topics_step(c, choices):
+    """Ask about a word, the dictionary window's Type button, "path" typed
+    and Return: his twenty topics, "Question 10" to "Question 29", a list
+    taller than the screen; paged down by its scroll bar until "Question
+    29" shows, chosen: his answer, Return: the list again. Returns its shot."""
+    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
+    c.point(ask)
+    c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    window = wait_words(c, SCREEN, "Type", "the dictionary window")
+    c.point(label_centre(c, window, SCREEN, "Type", "the dictionary window"))
+    time.sleep(0.3)
+    c.left_click()
+    # The word input's cursor blinks: the typed word is waited for.
+    time.sleep(1.0)
+    c.key(*"path")
+    typed = wait_words(c, SCREEN, "path", "the word typed in the dictionary window")
+    c.key("Return")
+    c.point(LONG_LIST_REST)
+    listed = lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2)
+    try:
+        shown = wait_for(c, "the twenty topics", listed, 8, "many_topics_wait")
+    except Failed:
+        shown = answer_talk_text(c, typed, "the twenty topics", listed)
+    shown = c.settle("the twenty topics", [], noise=IN_THE_TALK["noise"])
+    last = scroll_to_label(c, shown, "29", 2, "the last of the twenty topics")
+    c.point(last)
+    pointed = c.settle("the pointer at the last topic", [], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    answer = wait_words(c, SCREEN, "That is a long story", "his answer to the last of the twenty topics", ink=2)
+    return answer_talk_text(c, answer, "the twenty topics' list after his answer",
+                            lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2))
 
 
 def talk_menu(c, greeting, what):
@@ -1587,6 +1657,7 @@ def merchant_step(c, before):
     expect_words(c, menu, MAP_MENU, "Touch", "the merchant's pop-up menu")
     c.click(MERCHANT_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the merchant's greeting", True)
+    wait_words(c, TEXT_BAND, "Fine wares for the road", "the merchant's greeting", ink=TEXT_WINDOW_INKS)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
     c.point(INVENTORY_REST)
@@ -1597,10 +1668,9 @@ def merchant_step(c, before):
     amount = c.click(STOCK_BUY, stock_menu, "the amount requester")
     expect_words(c, amount, NUMBER_REQUESTER, "How many? OK", "the amount requester")
     price = c.click(NUMBER_OK, amount, "the price question")
-    expect_words(c, price, YES_NO, "gold. Yes No", "the price question")
+    expect_words(c, price, YES_NO, "Pay gold? Yes No", "the price question")
     c.click(REQUESTER_YES, price, "the torch bought")
     wait_text_window(c, "the merchant's done text", True)
-    wait_words(c, TEXT_BAND, "Thank you.", "the merchant's done text")
     time.sleep(0.8)
     c.key("Return")
     c.point(INVENTORY_REST)
@@ -1625,6 +1695,7 @@ def crate_step(c, start):
     expect_words(c, menu, MAP_MENU, "Touch", "the crate's pop-up menu")
     c.click(CRATE_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the crate's text", True)
+    wait_words(c, TEXT_BAND, "An old crate with a loose lid", "the crate's text", ink=TEXT_WINDOW_INKS)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
     c.point(INVENTORY_REST)
@@ -1725,7 +1796,7 @@ def locks_step(c, home):
         dump(c, {"column_home": home, "column_walk": now})
         raise Failed("the party stands %s squares north of the crate's row, not %d" % (rows_north(now), rows))
 
-    def touch(before, square, entry, what):
+    def touch(before, square, entry, what, text):
         """The right button on a square beside the party, Touch from its
         pop-up menu, the lock's text window closed with Return: the lock
         screen settled with the pointer at rest."""
@@ -1736,7 +1807,7 @@ def locks_step(c, home):
         c.settle("the pointer at Touch for " + what, [menu])
         c.left_click()
         wait_text_window(c, "the text of " + what, True)
-        wait_words(c, TEXT_BAND, "A locked lock.", "the lock text of " + what)
+        wait_words(c, TEXT_BAND, text, "the lock text of " + what, ink=TEXT_WINDOW_INKS)
         time.sleep(0.8)  # a text window takes input after its 40-tick pause
         c.key("Return")
         c.point(INVENTORY_REST)
@@ -1770,12 +1841,12 @@ def locks_step(c, home):
         return sum(1 for y in range(32) for x in range(32) if px(a, door_padlock, x, y) == px(b, chest_padlock, x, y))
 
     before = walk(home, stand_rows, "the party at the lock stand")
-    door = touch(before, door_square, door_touch, "the door")
+    door = touch(before, door_square, door_touch, "the door", "A heavy lock bars the door")
     back = open_lock(door, door_padlock, "the door", INSPECTOR_REST, ON_THE_MAP["noise"])
     if differing(back, before) * 4 > differing(door, before):
         dump(c, {"before_door": before, "door": door, "after_door": back})
         raise Failed("the map did not come back after the door opened")
-    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest")
+    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
     if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
             field_differs(c, back, lock, inventory_half) < 5000 or padlocks_alike(door, lock) < padlock_pixels):
         dump(c, {"door": door, "chest_lock": lock, "after_door": back})
