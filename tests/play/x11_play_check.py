@@ -582,8 +582,8 @@ def region_pixels(c, shot, region):
 def word_at(px, rw, rh, drawn):
     """Where the drawn word stands in the region's pixels (the top left of
     its box, relative to the region's), or None: its ink pixels of one
-    palette index all of one colour, and its box's other pixels (at most a
-    tenth of them excepted) none of the ink's colours. A blank field fails
+    palette index all of one colour, and its box's other pixels (at most
+    three in ten excepted) none of the ink's colours. A blank field fails
     the second, a wrong word the first."""
     w, h, ink_px, paper = drawn
     if w > rw or h > rh:
@@ -601,7 +601,9 @@ def word_at(px, rw, rh, drawn):
     first_items = list(firsts.items())
     holes = [y * rw + x for x, y in paper[len(paper) // 3::max(1, len(paper) // 6)]][:6]
     others = [y * rw + x for x, y in paper]
-    allowed = len(others) // 10
+    # Text over a busy picture (a window over a screen's borders) finds some
+    # of the ink's colours around its glyphs; a blank field finds them all.
+    allowed = len(others) * 3 // 10
     for oy in range(rh - h + 1):
         for ox in range(rw - w + 1):
             base = oy * rw + ox
@@ -609,7 +611,7 @@ def word_at(px, rw, rh, drawn):
             if any(px[base + at] != colour[v] for at, v in seconds):
                 continue
             inks = set(colour.values())
-            if any(px[base + at] in inks for at in holes):
+            if sum(1 for at in holes if px[base + at] in inks) > 2:
                 continue
             if any(px[base + at] != colour[v] for at, v in rest):
                 continue
