@@ -279,6 +279,13 @@ TACTICAL = (74, 0, 360, 240)
 # The Talk entry of the map's pop-up menu: its label, system text 6 as the
 # demo writes it.
 MAP_MENU_TALK = "Look"
+# The second member's portrait in the status band (28 x 46 at (32, 194));
+# the Talk entry, the fourth, of the member menu it opens, below the menu's
+# title (printed 9 below the window's top, the entries 12 high from 21
+# below it); the conversation screen's name plate of the active member.
+SECOND_PORTRAIT = (46, 212)
+MEMBER_MENU_TALK_BELOW_TITLE = 54
+NAME_PLATE = (44, 4, 124, 16)
 # The map texts' windows print in the narration's ink or the speaker's.
 TEXT_WINDOW_INKS = (1, 2)
 
@@ -534,7 +541,8 @@ def moving(shots):
 class Texts:
     """Texts as the game draws them, by tools/text_render with the demo's
     fonts: for each text the drawn pixels of its cropped box as (dx, dy,
-    palette index) and the box's undrawn ones as (dx, dy)."""
+    palette index), the box's undrawn ones as (dx, dy) and the palette
+    indices of the shadow alone."""
 
     def __init__(self, build_dir, demo, work):
         self.tool = os.path.join(build_dir, "tools", "text_render", "text_render")
@@ -560,7 +568,11 @@ class Texts:
                     (ink_px.append((x, y, v - 1)) if v else paper.append((x, y)))
             if not ink_px:
                 raise Failed("text_render drew nothing for %r" % text)
-            self.cache[key] = (w, h, ink_px, paper)
+            # The shadow's own pixels: those the print without a shadow
+            # leaves alone (both boxes share their top left corner).
+            glyphs = set((x, y) for x, y, _ in self.drawn(text, font, style, ink, -1)[2]) if shadow >= 0 else None
+            shadows = set(v for x, y, v in ink_px if glyphs is not None and (x, y) not in glyphs)
+            self.cache[key] = (w, h, ink_px, paper, shadows)
         return self.cache[key]
 
 
@@ -582,14 +594,15 @@ def region_pixels(c, shot, region):
 def word_at(px, rw, rh, drawn):
     """Where the drawn word stands in the region's pixels (the top left of
     its box, relative to the region's), or None: its ink pixels of one
-    palette index all of one colour, and its box's other pixels (at most
-    three in ten excepted) none of the ink's colours. A blank field fails
-    the second, a wrong word the first."""
-    w, h, ink_px, paper = drawn
+    palette index all of one colour, in more than one colour where the ink
+    has more than one, or else its box's other pixels (at most three in ten
+    excepted) not of the glyphs' colour. A wrong word fails the first, a
+    blank field the second and third."""
+    w, h, ink_px, paper, shadows = drawn
     if w > rw or h > rh:
         return None
     # Checked in an order that fails early: each index's first two pixels,
-    # a few holes in the glyphs, then the rest.
+    # then the rest.
     firsts, seconds, rest = {}, [], []
     for x, y, v in ink_px:
         if v not in firsts:
@@ -599,10 +612,9 @@ def word_at(px, rw, rh, drawn):
         else:
             rest.append((y * rw + x, v))
     first_items = list(firsts.items())
+    glyph_indices = [v for v in firsts if v not in shadows]
     holes = [y * rw + x for x, y in paper[len(paper) // 3::max(1, len(paper) // 6)]][:6]
     others = [y * rw + x for x, y in paper]
-    # Text over a busy picture (a window over a screen's borders) finds some
-    # of the ink's colours around its glyphs; a blank field finds them all.
     allowed = len(others) * 3 // 10
     for oy in range(rh - h + 1):
         for ox in range(rw - w + 1):
@@ -610,12 +622,18 @@ def word_at(px, rw, rh, drawn):
             colour = {v: px[base + at] for v, at in first_items}
             if any(px[base + at] != colour[v] for at, v in seconds):
                 continue
-            inks = set(colour.values())
-            if sum(1 for at in holes if px[base + at] in inks) > 2:
-                continue
-            if any(px[base + at] != colour[v] for at, v in rest):
-                continue
-            if sum(1 for at in others if px[base + at] in inks) <= allowed:
+            inks = set(colour[v] for v in glyph_indices)
+            if len(inks) == 1 or len(glyph_indices) == 1:
+                # One colour: the paper must differ (the shadow's colour,
+                # mostly black, may well be the picture's).
+                if sum(1 for at in holes if px[base + at] in inks) > 2:
+                    continue
+                if any(px[base + at] != colour[v] for at, v in rest):
+                    continue
+                if sum(1 for at in others if px[base + at] in inks) > allowed:
+                    continue
+                return ox, oy
+            if all(px[base + at] == colour[v] for at, v in rest):
                 return ox, oy
     return None
 
@@ -835,6 +853,7 @@ def debug_battle_flight(c):
     c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097", **ON_THE_MAP)
     c.point(MAP_REST)
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
+    clearing = member_talk_step(c, clearing)
     c.alt_key("F8")
     battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
     # The monsters stand in the view beside the window: the poacher (green)
@@ -900,6 +919,52 @@ def debug_battle_flight(c):
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
                      differing(after, clearing))
+
+
+def member_talk_step(c, clearing):
+    """On the clearing with SAVE.097's party of three (Tamsin leading): the
+    member menu of member 2 (a right click on the second portrait), its Talk
+    entry: a conversation with Corwen, the choice window with its labels and
+    Tamsin on the name plate; key 3 makes Ilsa lead: the window closes, the
+    screen is drawn again with her name, and the same labels come again; key
+    1 gives Tamsin the lead back the same way; the end entry: the clearing
+    again. Returns its settled picture."""
+    c.point(SECOND_PORTRAIT)
+    pointed = c.settle("the pointer on the second portrait", [clearing], noise=ON_THE_MAP["noise"])
+    c.right_click()
+    menu = c.settle("the second member's menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
+    # The menu keeps within the screen: its Talk entry is found below its
+    # title, the member's name.
+    px, rw, rh = region_pixels(c, menu, MEMBER_MENU)
+    title = word_at(px, rw, rh, c.texts.drawn("Corwen", style=1))
+    if title is None:
+        dump(c, {"second_member_menu": menu})
+        raise Failed("the second member's menu: 'Corwen' not drawn as its title in the game region %s" % (MEMBER_MENU,))
+    c.point((MEMBER_MENU[0] + title[0] + c.texts.drawn("Corwen", style=1)[0] // 2,
+             MEMBER_MENU[1] + title[1] + MEMBER_MENU_TALK_BELOW_TITLE))
+    c.settle("the pointer at the member menu's Talk entry", [menu], noise=ON_THE_MAP["noise"])
+    c.left_click()
+    labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
+    try:
+        shown = wait_for(c, "the talk with the second member", labelled, 8, "member_talk_wait")
+    except Failed:
+        shown = answer_talk_text(c, menu, "the talk with the second member's choices", labelled)
+    for key, name, what in (("3", "Ilsa", "key 3 in the choice window"), ("1", "Tamsin", "key 1 in the choice window")):
+        c.point(LONG_LIST_REST)
+        time.sleep(0.5)
+        c.key(key)
+        led = lambda now: not missing_words(c, now, NAME_PLATE, name, ink=TEXT_WINDOW_INKS) and labelled(now)
+        shown = wait_for(c, "%s: %s on the name plate and the choices again" % (what, name), led, 30,
+                         "member_key_wait")
+    end = label_centre(c, c.settle("the choices with Tamsin leading", [], noise=IN_THE_TALK["noise"]), SCREEN,
+                       "Goodbye", "the end entry of the talk with the second member", ink=1)
+    c.point(end)
+    c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    c.point(MAP_REST)
+    wait_for(c, "the clearing after the talk with the second member",
+             lambda now: differing(now, clearing) <= ON_THE_MAP["change"], 30, "member_talk_end_wait")
+    return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
 
 
 def participant_menu(c, square, before, what):
