@@ -21,6 +21,7 @@
 #include "src/ui/highlight.h"
 #include "src/ui/itemlist.h"
 #include "src/ui/pictures.h"
+#include "zk/error.h"
 #include "zk/mem.h"
 
 ChestEventData Chest_event_data{};
@@ -213,8 +214,15 @@ void Init_chest_screen(uint32_t) {
 void Exit_chest_screen(uint32_t) {
     if (g_chest_setup.screen) Remove_chest_screen(0);
     if (g_chest_loaded) {
-        if (!(Chest_event_data.flags & CHEST_NOT_KEPT))
-            Save_subfile(Chest_data_handle, CHEST_FILE_TYPE, Chest_event_data.chest);
+        if (!(Chest_event_data.flags & CHEST_NOT_KEPT)) {
+            // A chest not written back loses what the party left in it: the
+            // player is told, as of a game that could not be saved.
+            const uint16_t errors = ERROR_num_errors;
+            if (!Save_subfile(Chest_data_handle, CHEST_FILE_TYPE, Chest_event_data.chest)) {
+                Push_game_error(kFileAccessError, 833, kSource);
+                Show_error_window(errors);
+            }
+        }
         MEM_KillMemory(Chest_data_handle);
         Chest_data_handle = 0;
         g_chest_loaded = false;

@@ -47,6 +47,7 @@ constexpr uint16_t GAME_ERR_OPM = 2;
 constexpr uint16_t GAME_ERR_SCREEN = 3;
 constexpr uint16_t GAME_ERR_FILE_ACCESS = 4;
 constexpr uint16_t GAME_ERR_SWAP_BACK = 5;
+constexpr uint16_t GAME_ERR_TOO_MANY_ITEMS = 28;
 constexpr uint16_t GAME_ERR_SETUP_INI = 29;
 
 // The game module's table: 36 entries and the terminating entry.

@@ -27,6 +27,7 @@
 #include "src/magic_casting.h"
 #include "src/statarea.h"
 #include "src/ui/boolreq.h"
+#include "src/ui/checked_format.h"
 #include "src/ui/control.h"
 #include "src/ui/inputnr.h"
 #include "src/ui/membrsel.h"
@@ -359,7 +360,22 @@ void Item_menu_sell(uint32_t context, uint32_t) {
         if (!item) return;
         price = Merchant_buying_price(PlaceParameters.price, item->price);
     }
-    const uint16_t most = std::min<uint16_t>(room, p.quantity);
+    // Gold past the purses' limit would be lost: the party sells no more
+    // than the purses can take, and nothing when they are full.
+    const int32_t payable = price ? Party_gold_room() / price : 0;
+    if (payable == 0) {
+        // The text names the member whose inventory is open, as the status
+        // area's does when a member's purse is full.
+        char name[17] = {};
+        Get_character_name(Inventory_member_handle, Game_ToGame(name));
+        const FormatArgument args[1] = {Format_name(name)};
+        char message[200];
+        Format_checked_text(message, sizeof message, Game_ToHostAs<const char>(System_text_address(SELL_TEXT_PURSES_FULL)),
+                            args, 1);
+        Show_text_window(Game_ToGame(message));
+        return;
+    }
+    const uint16_t most = uint16_t(std::min<int32_t>(std::min<uint16_t>(room, p.quantity), payable));
     const uint16_t amount = amount_asked(p, most, SELL_TEXT_AMOUNT);
     if (amount == 0) return;
     if (!Confirm_sale(amount, price)) return;

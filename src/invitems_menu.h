@@ -59,6 +59,7 @@ enum : uint16_t {
     SELL_TEXT_AMOUNT = 582,
     SELL_TEXT_SOLD = 583,
     SELL_TEXT_TOO_CHEAP = 587,
+    SELL_TEXT_PURSES_FULL = 597,
 };
 
 // Game address of the menu (a PopupMenu) that the body and backpack lists hold.

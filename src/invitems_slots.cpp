@@ -317,7 +317,9 @@ void Equip_dragged_item(uint32_t, uint32_t) {
     }
     const uint32_t character = Inventory_member_handle;
     // Place 3 exists only for race 1: elsewhere no slot would show the item.
-    if (item.body_place == 0 || (item.body_place == 3 && Get_character_race(character) != 1)) {
+    // A place past the hands (11-33) would name a backpack slot.
+    if (item.body_place == 0 || item.body_place > BODY_PLACE_EITHER_HAND ||
+        (item.body_place == 3 && Get_character_race(character) != 1)) {
         Show_system_message(TEXT_CANNOT_BE_WORN);
         return;
     }
@@ -424,7 +426,9 @@ void Put_dragged_item_into_backpack(uint32_t slot, uint32_t) {
         else Rebuild_drag_sprite();
         return;
     }
-    // An exchange: the packet's whole stack is carried on from this slot.
+    // An exchange: the packet's whole stack is carried on from this slot. A
+    // slot takes 99: more carried would not fit, and the rest would be lost.
+    if (DragSlot.quantity > MAX_STACK) return;
     ItemPacket old{};
     if (!Take_item_from_slot(character, target, there.quantity, Game_ToGame(&old))) return;
     Move_drag_image_to_inventory_slot(target);

@@ -136,7 +136,8 @@ uint16_t Pay_for_spell() {
     const int16_t points = int16_t(int16_t(Get_spell_points(caster)) - int16_t(cost));
     Set_spell_points(caster, std::max<int16_t>(points, 0));
     const int32_t stored = Get_spell_strength(caster, r.Class, r.Number);
-    const uint16_t strength = uint16_t(std::max<int32_t>((stored + 50) / 100, 1));
+    // Handlers size their local tables for 1 to 100.
+    const uint16_t strength = uint16_t(std::clamp<int32_t>((stored + 50) / 100, 1, 100));
     Improve_spell_strength(caster, r.Class, r.Number);
     return strength;
 }

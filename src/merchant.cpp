@@ -23,6 +23,7 @@
 #include "src/ui/itemlist.h"
 #include "src/ui/text_window.h"
 #include "src/ui/ui_services.h"
+#include "zk/error.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -125,7 +126,13 @@ void Init_merchant_screen(uint32_t) {
 void Exit_merchant_screen(uint32_t) {
     if (g_setup.screen) Remove_merchant_screen(0);
     if (g_loaded) {
-        Save_subfile(Merchant_data_handle, MERCHANT_FILE_TYPE, PlaceParameters.merchant);
+        // A stock not written back loses what was sold to the merchant: the
+        // player is told, as of a game that could not be saved.
+        const uint16_t errors = ERROR_num_errors;
+        if (!Save_subfile(Merchant_data_handle, MERCHANT_FILE_TYPE, PlaceParameters.merchant)) {
+            Push_game_error(kFileAccessError, 251, kSource);
+            Show_error_window(errors);
+        }
         MEM_FreeMemory(Merchant_data_handle);
         Merchant_data_handle = 0;
         g_loaded = false;

@@ -91,6 +91,8 @@ uint16_t Load_party_data() {
     uint16_t list[PARTY_SLOTS * 2] = {};
     for (int m = 1; m <= PARTY_SLOTS; m++) list[m - 1] = PartyList[m];
     if (!load_batch(FT_PARTY_CHAR_DATA, list, 1, &PartyMemberHandleSet::character_data, nullptr, 338)) return 0;
+    for (int m = 1; m <= PARTY_SLOTS; m++)
+        if (Party_member_present(uint16_t(m))) Bound_item_packets(character_of(uint16_t(m)));
 
     ActiveMemberHandle = character_of(PartyList[0]);
 

@@ -81,6 +81,16 @@ void Set_party_gold(int32_t total) {
     spread(&CharacterData::gold, Count_party_members(), total);
 }
 
+int32_t Party_gold_room() {
+    int32_t room = 0;
+    for (uint16_t m = 1; m <= PARTY_SLOTS; m++) {
+        if (!Party_member_present(m)) continue;
+        ClaimedCharacter c(Member_character_data(m));
+        if (c && c->gold < MEMBER_PURSE_LIMIT) room += MEMBER_PURSE_LIMIT - c->gold;
+    }
+    return room;
+}
+
 int32_t Get_party_food() {
     return total_of(&CharacterData::food);
 }

@@ -21,5 +21,7 @@ constexpr int32_t MEMBER_PURSE_LIMIT = 32767;
 
 int32_t Get_party_gold();
 void Set_party_gold(int32_t total);
+// How much more gold the present members' purses can take (0 when all are full).
+int32_t Party_gold_room();
 int32_t Get_party_food();
 void Set_party_food(int32_t total);

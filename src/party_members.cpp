@@ -110,6 +110,7 @@ uint16_t Add_party_member(uint16_t character_number, uint16_t npc_index) {
     PartyMemberHandleSet loaded{};
     loaded.character_data = Load_subfile(FT_PARTY_CHAR_DATA, character_number);
     if (!loaded.character_data) return fail_join(loaded, LINE_RECORD);
+    Bound_item_packets(loaded.character_data);
     uint16_t npc_off_bit = NO_NPC_OFF_FLAG;
     {
         ClaimedCharacter record(loaded.character_data);

@@ -1,12 +1,15 @@
 // The character record's accessors; see prtlogic.h.
 #include "prtlogic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gamemem.h"
 #include "src/debug.h"
+#include "src/game_errors.h"
 #include "src/gametext.h"
 #include "src/invento.h"
+#include "src/item_actions.h"
 #include "src/magic.h"
 #include "src/bit_arrays.h"
 #include "src/party.h"
@@ -322,13 +325,27 @@ int16_t Get_spell_strength(uint32_t character, uint16_t spell_class, uint16_t sp
     ClaimedCharacter c(character);
     const uint16_t* strength = spell_strength(c, spell_class, spell);
     if (!strength) return 0;
-    return debug_overrides(c) ? MAX_SPELL_STRENGTH : int16_t(*strength);
+    if (debug_overrides(c)) return MAX_SPELL_STRENGTH;
+    // A save, party or monster file may hold any word here; handlers size
+    // their effects by the strength, so only 0 to 10000 gets through.
+    return std::clamp<int16_t>(int16_t(*strength), 0, MAX_SPELL_STRENGTH);
 }
 
 void Set_spell_strength(uint32_t character, uint16_t spell_class, uint16_t spell, int16_t value) {
     ClaimedCharacter c(character);
     if (uint16_t* strength = spell_strength(c, spell_class, spell))
         *strength = value >= MAX_SPELL_STRENGTH ? uint16_t(MAX_SPELL_STRENGTH) : not_below_zero(value);
+}
+
+void Bound_item_packets(uint32_t character) {
+    ClaimedCharacter c(character);
+    if (!c) return;
+    for (uint16_t s = 1; s <= BODY_SLOT_COUNT + BACKPACK_SLOT_COUNT; s++) {
+        ItemPacket* p = c.packet(s);
+        if (Item_packet_is_empty(c.slot(s)) || p->quantity <= MAX_STACK) continue;
+        p->quantity = MAX_STACK;
+        Push_game_error(GAME_ERR_TOO_MANY_ITEMS, 347, "src\\prtlogic");
+    }
 }
 
 // ---- Weight --------------------------------------------------------------------------

@@ -290,6 +290,9 @@ void Set_spell_strength(uint32_t character, uint16_t spell_class, uint16_t spell
 
 // Grams: each body item once, quantity x weight per backpack packet, 2 a coin,
 // 250 a ration.
+// Bounds every packet of the record read from a file to 99 items (error 28
+// for each one cut): no slot of the game holds more.
+void Bound_item_packets(uint32_t character);
 uint32_t Get_carried_weight(uint32_t character);
 // Get_attribute 0 x 1000 grams.
 uint32_t Get_carry_capacity(uint32_t character);

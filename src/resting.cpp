@@ -50,6 +50,8 @@ bool sleeps_by_day(uint16_t hour, uint16_t map_kind) {
 }  // namespace
 
 uint16_t Rest_hours(uint16_t hour, uint16_t map_kind) {
+    // A saved game may hold any hour; past the day it would wrap the count.
+    hour %= 24;
     if (sleeps_by_day(hour, map_kind)) return kDayHours;
     return hour < kDayFrom ? uint16_t(kWakingHour - hour) : uint16_t(24 - hour + kWakingHour);
 }
@@ -89,7 +91,7 @@ void Init_sleep(uint32_t) {
         if (Party_member_present(m)) Cure_exhaustion(m);
 
     const uint16_t hours = Rest_hours(GameState.hour, MapInfo.environment);
-    const bool by_day = sleeps_by_day(GameState.hour, MapInfo.environment);
+    const bool by_day = sleeps_by_day(uint16_t(GameState.hour % 24), MapInfo.environment);
     Show_text_window(System_text_address(by_day ? REST_TEXT_DAY : REST_TEXT_NIGHT));
     Apply_disease();
 

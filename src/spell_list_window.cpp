@@ -211,6 +211,8 @@ uint16_t Choose_spell_from_list(uint32_t caster) {
         if (handle) {
             Execute_method(handle, UI_DRAW, 0);
             Wait_for_object(handle);
+        } else {
+            Pop_module();  // no window: nothing would ever pop it
         }
     }
     SpellRequest.Class = chosen_class;

@@ -309,10 +309,58 @@ uint32_t XLD_LoadSubfileCopy(uint32_t file_type, uint16_t n) {
     return load_subfile(file_type, n, true);
 }
 
+namespace {
+
+int save_whole_file(uint32_t handle, uint32_t file_type);
+
+// The open library rebuilt with the located sub-file (table index `index`)
+// replaced by the whole block of `handle`, in a new block of its own; 0
+// (reported) when it cannot be made. A record grown in memory (a chest's or
+// a merchant's short sub-file) is written whole, never cut at the stored length.
+uint32_t resized_library(uint32_t handle, uint32_t file_type, uint16_t n, int index) {
+    const uint32_t old_length = XLD_Library.current_length, new_length = MEM_GetBlockSize(handle);
+    const uint32_t offset = XLD_DataStart() + XLD_Library.seek_distance;
+    const uint64_t tail = uint64_t(g_file_length) - offset - old_length;
+    const uint64_t total = uint64_t(offset) + new_length + tail;
+    if (total > uint64_t(INT32_MAX)) {
+        fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_INVALID);
+        return 0;
+    }
+    const uint32_t library = MEM_AllocDefault(uint32_t(total));
+    if (!library) {
+        fail(XLD_ERR_NO_MEMORY, file_type, n, XLD_FAIL_NO_MEMORY);
+        return 0;
+    }
+    const uint32_t out = MEM_ClaimPointer(library), data = MEM_ClaimPointer(handle);
+    const int16_t file = XLD_Library.file_handle;
+    bool ok = out && data && DOS_Seek(file, DOS_SEEK_START, 0) == 1 &&
+              DOS_Read(file, out, offset) == int32_t(offset);
+    if (ok) {
+        std::memcpy(Game_ToHostAs<uint8_t>(out + offset), Game_ToHostAs<const uint8_t>(data), new_length);
+        ok = tail == 0 || (DOS_Seek(file, DOS_SEEK_START, int32_t(offset + old_length)) == 1 &&
+                           DOS_Read(file, out + offset + new_length, uint32_t(tail)) == int32_t(tail));
+    }
+    if (ok) {
+        uint8_t* entry = Game_ToHostAs<uint8_t>(out + 8 + 4 * uint32_t(index));
+        for (int b = 0; b < 4; b++) entry[b] = uint8_t(new_length >> (8 * b));
+    }
+    if (data) MEM_ReleasePointer(handle);
+    if (out) MEM_ReleasePointer(library);
+    if (!ok) {
+        MEM_KillMemory(library);
+        fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_UNUSABLE);
+        return 0;
+    }
+    return library;
+}
+
+}  // namespace
+
 int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n) {
     XLD_FailureKind = XLD_FAIL_NONE;
     if (!subfile_number_valid(file_type, n)) return 0;
 
+    uint32_t rebuilt = 0;
     push_busy_pointer();
     if (!XLD_Open(file_type, n, 1)) {
         XLD_Error(XLD_ERR_LIBRARY_OPEN, file_type, n);
@@ -320,7 +368,8 @@ int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n) {
         if (XLD_FailureKind == XLD_FAIL_NONE) XLD_FailureKind = XLD_FAIL_UNUSABLE;
     } else {
         uint8_t type = library_type();
-        if (XLD_LocateSubfile(file_type, n, 1) < 0) {
+        const int index = XLD_LocateSubfile(file_type, n, 1);
+        if (index < 0) {
             // error 5 or 13 reported
         } else if (type > 3) {
             fail(XLD_ERR_ILLEGAL_TYPE, file_type, n, XLD_FAIL_INVALID);
@@ -329,14 +378,17 @@ int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n) {
         } else {
             const uint32_t length = XLD_Library.current_length;
             int32_t offset = static_cast<int32_t>(XLD_DataStart() + XLD_Library.seek_distance);
-            // The stored length is written; a block shorter than that would be
-            // read past its end, so such a save is refused and nothing written.
+            // A block shorter than the stored length would be read past its
+            // end, so such a save is refused and nothing written; a longer one
+            // (a record grown in memory) rewrites the library at its new length.
             if (MEM_GetBlockSize(handle) < length) {
                 fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_INVALID);
             } else if (!g_located_in_file) {
                 // Writing there would grow a damaged library at a place its
                 // table does not describe.
                 fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_UNUSABLE);
+            } else if (MEM_GetBlockSize(handle) > length) {
+                rebuilt = resized_library(handle, file_type, n, index);
             } else if (DOS_Seek(XLD_Library.file_handle, DOS_SEEK_START, offset) != 1) {
                 fail(XLD_ERR_WRITE, file_type, n, XLD_FAIL_UNUSABLE);
             } else {
@@ -348,6 +400,11 @@ int XLD_SaveSubfile(uint32_t handle, uint32_t file_type, uint16_t n) {
             }
         }
         XLD_Close();
+    }
+    // The grown library replaces the old one whole, or not at all.
+    if (rebuilt) {
+        save_whole_file(rebuilt, file_type);
+        MEM_KillMemory(rebuilt);
     }
     pop_busy_pointer();
     return XLD_FailureKind == XLD_FAIL_NONE ? 1 : 0;

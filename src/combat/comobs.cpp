@@ -132,16 +132,32 @@ void Delete_all_COMOBs() {
     }
 }
 
+namespace {
+
+bool is_listed(uint32_t comob) {
+    for (uint16_t i = 0; i < COMOB_list_count; i++)
+        if (COMOB_list[i] == comob) return true;
+    return false;
+}
+
+}  // namespace
+
 uint32_t Add_COMOB() {
     const bool refused = COMOB_pool_fault && COMOB_pool_fault(COMOB_CALL_ADD);
-    if (!refused && COMOB_list_count < COMOB_COUNT) {
+    if (!refused) {
         for (COMOB& c : COMOB_pool) {
             if (c.Flags & COMOB_IN_USE) continue;
+            const uint32_t comob = Game_ToGame(&c);
+            // A record deleted since the last compaction is still listed: it
+            // keeps that entry, so it is drawn and advanced once a frame. The
+            // list holds each record once, so a full list has no free record
+            // that is not already in it.
+            const bool listed = is_listed(comob);
+            if (!listed && COMOB_list_count >= COMOB_COUNT) break;
             std::memset(&c, 0, sizeof c);
             c.Flags = COMOB_IN_USE;
             COMOB_generations[&c - COMOB_pool]++;
-            const uint32_t comob = Game_ToGame(&c);
-            COMOB_list[COMOB_list_count++] = comob;
+            if (!listed) COMOB_list[COMOB_list_count++] = comob;
             return comob;
         }
     }

@@ -163,7 +163,7 @@ uint32_t set_look(uint32_t icon, uint16_t look) {
 void round_button_function(uint32_t) { Start_combat_round(); }
 
 ButtonRecord g_round_button{};
-UiMethodEntry g_window_methods[6];
+UiMethodEntry g_window_methods[7];
 UiClass g_window_class;
 UiMethodEntry g_icon_methods[11];
 UiClass g_icon_class;
@@ -282,8 +282,28 @@ uint32_t Draw_tactical_window(uint32_t, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t Update_tactical_window(uint32_t, uint32_t, uint32_t) {
+// Draw background (25): the window's ground under a child that redraws
+// itself, so that the round button's plain look replaces its lit one.
+uint32_t Draw_tactical_window_ground(uint32_t, uint32_t data, uint32_t) {
+    const auto* cell = static_cast<const uint32_t*>(Game_ToHostChecked(data, 4));
+    const auto* r = cell ? static_cast<const UiRect*>(Game_ToHostChecked(*cell, sizeof(UiRect))) : nullptr;
+    if (!r || Combat_view_active) return 0;
+    Draw_window_background_part(screen(), PATTERN_X, PATTERN_Y, PATTERN_WIDTH, PATTERN_HEIGHT, *r);
+    return 0;
+}
+
+uint32_t Update_tactical_window(uint32_t window, uint32_t, uint32_t) {
     if (Tactical_draw_callback && !Combat_view_active) Redraw_tactical_window();
+    // No object lies beside the window on the combat screen's layer, so none
+    // takes the highlight over when the pointer leaves: a child lit under the
+    // pointer (the round button after a round) goes out here.
+    const uint16_t self = Game_ToHostAs<UiObject>(window)->handle;
+    const UiObject* lit = UI_Object(Highlighted_object);
+    if (lit && lit->parent == self && !Combat_view_active && !Is_mouse_over_object(self)) {
+        const uint16_t h = Highlighted_object;
+        Highlighted_object = 0;
+        Execute_method(h, UI_DRAW, 0);
+    }
     return 0;
 }
 
@@ -306,7 +326,8 @@ uint32_t Tactical_window_class() {
         g_window_methods[2] = {UI_UPDATE, Game_RoutineId(&Update_tactical_window)};
         g_window_methods[3] = {UI_KEY, Game_RoutineId(&Tactical_window_key)};
         g_window_methods[4] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
-        g_window_methods[5] = {0, 0};
+        g_window_methods[5] = {UI_DRAW_BACKGROUND, Game_RoutineId(&Draw_tactical_window_ground)};
+        g_window_methods[6] = {0, 0};
         g_window_class = UiClass{0, UI_HEADER_SIZE, Game_ToGame(g_window_methods)};
     }
     return Game_ToGame(&g_window_class);

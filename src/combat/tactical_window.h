@@ -115,6 +115,8 @@ uint32_t Participant_icon_class();
 uint32_t Init_tactical_window(uint32_t window, uint32_t data, uint32_t entry);
 uint32_t Draw_tactical_window(uint32_t window, uint32_t data, uint32_t entry);
 uint32_t Update_tactical_window(uint32_t window, uint32_t data, uint32_t entry);
+// Draw background (25): data holds the address of a UiRect in screen coordinates.
+uint32_t Draw_tactical_window_ground(uint32_t window, uint32_t data, uint32_t entry);
 uint32_t Tactical_window_key(uint32_t window, uint32_t data, uint32_t entry);
 
 uint32_t Init_participant_icon(uint32_t icon, uint32_t data, uint32_t entry);

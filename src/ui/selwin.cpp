@@ -129,6 +129,8 @@ uint16_t Select_from_list(uint32_t title, uint32_t test, uint32_t draw, uint16_t
     if (handle) {
         Execute_method(handle, UI_DRAW, 0);
         Wait_for_object(handle);
+    } else {
+        Pop_module();  // no window: nothing would ever pop it
     }
     return result;
 }

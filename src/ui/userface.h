@@ -202,6 +202,10 @@ uint32_t Draw_window(uint32_t window);
 // Draw background (25): data holds the address of a UiRect in window coordinates.
 uint32_t Redraw_window_background(uint32_t window, uint32_t data, uint32_t entry);
 void Draw_window_background(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
+// The same ground (the tiles laid out for the whole rectangle) drawn only
+// where it meets `part`: a redrawn child gets back the ground it stood on.
+void Draw_window_background_part(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                                 const UiRect& part);
 // Made for rectangles of at least 32 by 32.
 void Draw_window_border(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);
 void Draw_box(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height);

@@ -1,4 +1,5 @@
 // Windows and boxes, the window module and the screen root class.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gamemem.h"
@@ -133,13 +134,21 @@ void Draw_highlighted_box(uint32_t map, int16_t x, int16_t y, uint16_t w, uint16
 // ---- Ground and border ---------------------------------------------------------------------
 
 void Draw_window_background(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    Draw_window_background_part(map, x, y, width, height, UiRect{x, y, width, height});
+}
+
+void Draw_window_background_part(uint32_t map, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                                 const UiRect& part) {
     OPM* m = Game_ToHostAs<OPM>(map);
     if (!m) return;
     const int16_t saved[4] = {m->clip_x, m->clip_y, m->clip_width, m->clip_height};
-    m->clip_x = x;
-    m->clip_y = y;
-    m->clip_width = int16_t(width);
-    m->clip_height = int16_t(height);
+    const int left = std::max<int>(x, part.x), top = std::max<int>(y, part.y);
+    const int right = std::min<int>(x + width, part.x + part.width), bottom = std::min<int>(y + height, part.y + part.height);
+    if (right <= left || bottom <= top) return;
+    m->clip_x = int16_t(left);
+    m->clip_y = int16_t(top);
+    m->clip_width = int16_t(right - left);
+    m->clip_height = int16_t(bottom - top);
     const int columns = ((width + 31) >> 5) + 1, rows = ((height + 31) >> 5) + 1;
     const int dx = 32 - (width % 32), dy = 32 - (height % 32);
     const int x0 = (x / dx) * dx, y0 = (y / dy) * dy;

@@ -239,8 +239,14 @@ void check_world() {
     check(used == Behaviour_count, "behaviour count differs from the entries in use");
     check(COMOB_list_count <= COMOB_COUNT && COMOB_drawn_count <= COMOB_list_count, "list counts out of order");
     const uint32_t start = Game_ToGame(&COMOB_pool[0]);
-    for (uint16_t i = 0; i < COMOB_list_count; i++)
-        check(COMOB_list[i] - start < COMOB_COUNT * sizeof(COMOB), "a list entry outside the pool");
+    bool listed[COMOB_COUNT] = {};
+    for (uint16_t i = 0; i < COMOB_list_count; i++) {
+        const uint32_t offset = COMOB_list[i] - start;
+        check(offset < COMOB_COUNT * sizeof(COMOB), "a list entry outside the pool");
+        if (offset >= COMOB_COUNT * sizeof(COMOB) || offset % sizeof(COMOB)) continue;
+        check(!listed[offset / sizeof(COMOB)], "a record listed twice");
+        listed[offset / sizeof(COMOB)] = true;
+    }
     for (const MemoryHandle& h : MEM_Handles) check(h.block == 0 || h.claims == 0, "a handle left claimed");
 }
 

@@ -11,6 +11,13 @@
 //           (caller's tag, value), every action performed with its
 //           parameters, every show event, the life points each participant
 //           lost and the deaths; at the end the combat's result.
+//   round_highlight  The debug battle; the round button clicked without
+//           orders, the pointer left on it while the round runs. Once the
+//           window is back: the button's look against its plain look (the
+//           pointer on a square), "on_button": "plain" or "lit"; then the
+//           pointer over the button and on onto the combat view, where no
+//           object lies: which object is highlighted ("highlighted": "none",
+//           "round_button" or "other") and the button's look ("round_button").
 //
 // The test runs the game with "Sound = off" in its configuration: a sound
 // effect with a variation draws twice from the game's generator, but only
@@ -32,6 +39,7 @@
 #include "src/prtlogic.h"
 #include "src/sound.h"
 #include "src/spell_list_window.h"
+#include "src/ui/control.h"
 #include "src/ui/membrsel.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
@@ -216,6 +224,44 @@ void battle(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// The round button's face as shown, inside its edge (where the lit look
+// differs from the plain one).
+std::vector<uint8_t> round_button_face(const Play& p) {
+    const std::vector<uint8_t> s = p.screen();
+    std::vector<uint8_t> out;
+    const int x0 = TACTICAL_WINDOW_X + ROUND_BUTTON_X, y0 = TACTICAL_WINDOW_Y + ROUND_BUTTON_Y;
+    for (int y = y0 + 1; y < y0 + ROUND_BUTTON_HEIGHT - 1; y++)
+        for (int x = x0 + 1; x < x0 + ROUND_BUTTON_WIDTH - 1; x++) out.push_back(s[size_t(y) * 360 + size_t(x)]);
+    return out;
+}
+
+void round_highlight(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120)) return;
+    if (!p.until("the round's end", [] { return !In_combat || planning(); }, 6000) || !p.frames(10)) return;
+    if (!In_combat) return;
+    const std::vector<uint8_t> on_button = round_button_face(p);
+    // The plain face: the pointer on a square of the window, which takes
+    // the highlight over.
+    p.mouse_move(TACTICAL_GRID_X + TACTICAL_SQUARE_WIDTH / 2, TACTICAL_GRID_Y + TACTICAL_SQUARE_HEIGHT / 2);
+    if (!p.frames(10)) return;
+    const std::vector<uint8_t> plain = round_button_face(p);
+    p.report("on_button", on_button == plain ? "plain" : "lit");
+    p.mouse_move(TACTICAL_WINDOW_X + ROUND_BUTTON_X + 5, TACTICAL_WINDOW_Y + ROUND_BUTTON_Y + 5);
+    if (!p.frames(10)) return;
+    p.mouse_move(20, 20);
+    if (!p.frames(10)) return;
+    p.report("highlighted", !Highlighted_object                       ? "none"
+                            : Highlighted_object == Round_button_handle ? "round_button"
+                                                                        : "other");
+    p.report("round_button", round_button_face(p) == plain ? "plain" : "lit");
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"battle", battle}}); }
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"battle", battle}, {"round_highlight", round_highlight}});
+}

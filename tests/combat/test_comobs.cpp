@@ -119,18 +119,21 @@ TEST_F(Comobs, PoolAndListEdges) {
              EXPECT_EQ(Add_COMOB(), a);
              EXPECT_EQ(+COMOB_at(a)->X, 0);
          },
-         3, 0, {}},
-        {"1000 listed: error 12 while records are free, until the compaction",
+         2, 0, {}},
+        {"1000 listed: a record deleted before the compaction is taken again, listed once",
          [] {
              for (int i = 0; i < COMOB_COUNT; i++) ASSERT_NE(Add_COMOB(), 0u);
              for (int i = 0; i < 10; i++) Delete_COMOB(pool_address(i * 7));
+             for (int i = 0; i < 10; i++) EXPECT_EQ(Add_COMOB(), pool_address(i * 7));
              EXPECT_EQ(Add_COMOB(), 0u);
              Compact_COMOB_list();
-             EXPECT_EQ(COMOB_list_count, 990);
-             EXPECT_EQ(Add_COMOB(), pool_address(0));
+             EXPECT_EQ(COMOB_list_count, 1000);
+             Delete_COMOB(pool_address(3));
+             Compact_COMOB_list();
+             EXPECT_EQ(Add_COMOB(), pool_address(3));
          },
-         991, 990, {{12, 230}}},
-        {"a record deleted and taken again is listed twice: moved once, animated twice",
+         1000, 999, {{12, 230}}},
+        {"a record deleted and taken again is listed once: moved once, animated once",
          [] {
              const uint32_t c = active_comob();
              Delete_COMOB(c);
@@ -142,9 +145,9 @@ TEST_F(Comobs, PoolAndListEdges) {
              Update_COMOBs();
              EXPECT_EQ(+r.Y, 3);
              Animate_COMOBs();
-             EXPECT_EQ(r.Frame, 2);
+             EXPECT_EQ(r.Frame, 1);
          },
-         2, 2, {}},
+         1, 1, {}},
         {"updates walk the drawn count only",
          [] {
              const uint32_t a = active_comob(), b = Add_COMOB();

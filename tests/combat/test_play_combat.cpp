@@ -129,3 +129,20 @@ TEST(PlayCombat, SeededBattleByClicksRoundOneByHandTheRestAsRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a round the round button under the pointer is lit; the pointer moved
+// onto the combat view, where no object lies, leaves nothing lit.
+TEST(PlayCombat, TheRoundButtonGoesOutWhenThePointerLeavesItAfterARound) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    const kx_play_run::Result r = dir.run(kProg, "round_highlight watchdog=100000", 300);
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("on_button"), "lit");
+    EXPECT_EQ(r.value("highlighted"), "none") << r.log();
+    EXPECT_EQ(r.value("round_button"), "plain") << r.log();
+}
+
+}  // namespace

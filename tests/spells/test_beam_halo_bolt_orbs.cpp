@@ -517,7 +517,7 @@ TEST_F(BeamHaloBoltOrbs, CirclingOrbsGoldenFrames) {
     uint64_t folded = 1469598103934665603ull;
     for (uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
     EXPECT_EQ(Frame_hashes.size(), 90u);
-    EXPECT_EQ(folded, 13488934124462565752ull);
+    EXPECT_EQ(folded, 3262878623630293054ull);
     EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 20u);
 }
 

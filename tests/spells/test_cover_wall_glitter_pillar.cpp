@@ -666,7 +666,7 @@ TEST_F(WideningPillar, GoldenFrames) {
     uint64_t all = 14695981039346656037ull;
     for (uint64_t h : Frame_hashes) all = (all ^ h) * 1099511628211ull;
     EXPECT_EQ(Frame_hashes.size(), 45u);
-    EXPECT_EQ(all, 0x315b7568bf8de249ull);
+    EXPECT_EQ(all, 0xdd8bebeb14902b84ull);
     EXPECT_EQ(Game_errors(), kNoErrors);
     EXPECT_EQ(end(), "");
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -287,6 +288,19 @@ void one_round(const uint8_t* raw, size_t raw_size) {
             if (ok && in_file0) {
                 check(table.whole(n) && (table.type == 0 || table.type == 2) && table.lengths[n - 1u] <= size,
                       "saved outside the file's sub-files or from a short block");
+                // The whole block is the sub-file now (a longer one grows the
+                // library); every other whole sub-file keeps its bytes.
+                std::ifstream in(g_dir + "/" + rel, std::ios::binary);
+                const Bytes after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const Table now = read_table(after);
+                const std::string block = handle_bytes(h);
+                check(now.whole(n) && now.lengths[n - 1u] == size &&
+                          now.bytes(after, n) == Bytes(block.begin(), block.end()),
+                      "the saved sub-file is not the whole block");
+                for (uint16_t m = 1; m <= table.lengths.size(); ++m)
+                    if (m != n && table.whole(m))
+                        check(now.whole(m) && now.bytes(after, m) == table.bytes(g_current, m),
+                              "a save changed another sub-file");
             }
             if (!ok) {
                 // The file keeps its length; a failed save never grows or cuts it.

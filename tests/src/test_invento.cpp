@@ -798,6 +798,30 @@ TEST_F(Drag, EquippingFindsThePlaceExchangesASingleUnitAndRefusesTheUnwearable) 
         if (Drag_active) End_item_drag();
         Close_inventory(0);
     }
+    // A body place of 11 to 33 in item data names a backpack slot, not a
+    // body place: refused with 68, the backpack left alone.
+    set_race(1, 0);
+    for (const uint8_t place : {11, 15, 33}) {
+        SCOPED_TRACE("body place " + std::to_string(place));
+        {
+            ItemPacket p{1, 0, 0, 0, CROWN};
+            const uint32_t d = Get_item_data(Game_ToGame(&p));
+            ASSERT_NE(d, 0u);
+            Game_ToHostAs<ItemData>(d)->body_place = place;
+            Release_item_data();
+        }
+        for (uint16_t s = 1; s <= 33; s++) put(1, s, 0, 0);
+        put(1, place, 1, HELM);
+        ASSERT_EQ(Open_inventory(1), 1);
+        Recorded_system_messages = {};
+        carry(DRAG_BODY_ITEM, 1, CROWN, 2);
+        Equip_dragged_item(0, 0);
+        EXPECT_EQ(Recorded_system_messages.last, 68);
+        EXPECT_EQ(at(1, place), (P{1, HELM}));
+        EXPECT_EQ(carried(), (P{1, CROWN}));
+        if (Drag_active) End_item_drag();
+        Close_inventory(0);
+    }
     EXPECT_EQ(errors(), "");
 }
 
@@ -879,6 +903,7 @@ TEST_F(Drag, BackpackDropsFillEmptyPacketsTopUpStacksAndExchange) {
         {"50 onto 70", {70, STONE}, {50, STONE}, {99, STONE}, {21, STONE}},
         {"onto 99: nothing", {99, STONE}, {5, STONE}, {99, STONE}, {5, STONE}},
         {"another item: exchange", {3, ARROWS}, {50, STONE}, {50, STONE}, {3, ARROWS}},
+        {"more than 99 carried: no exchange, nothing lost", {3, ARROWS}, {150, STONE}, {3, ARROWS}, {150, STONE}},
         {"same item that does not stack: exchange", {1, HELM, PACKET_FLAG_BROKEN}, {1, HELM}, {1, HELM},
          {1, HELM, PACKET_FLAG_BROKEN}},
     };
@@ -1635,6 +1660,37 @@ TEST_F(ItemMenu, SellingPaysRateTimesPriceOver120AndOffersAtMostTheRoom) {
         MEM_ReleasePointer(Merchant_data_handle);
     }
     EXPECT_EQ(prepare(11).back(), (std::pair<uint16_t, uint16_t>{7, 581}));
+}
+
+// Full purses buy nothing: the sale is refused with 597 and the items stay;
+// purses with room for two units offer at most two.
+TEST_F(ItemMenu, SellingOffersOnlyWhatThePursesCanTake) {
+    using namespace drag_test;
+    std::vector<uint8_t> stock(MERCHANT_SLOTS * 6, 0);
+    Merchant_data_handle = action_test::Memory_with(stock);
+    Merchant_active = 1;
+    PlaceParameters.kind = 7;
+    PlaceParameters.price = 100;
+    edit_item(STONE, [](ItemData& d) { d.price = 30; });  // 25 tenths a unit
+    Popup_menu_object = slot_handle(11);
+    Set_party_gold(INT32_MAX);
+    const int32_t full = Get_party_gold();
+    put(1, 11, 5, STONE);
+    menu_test::amounts = {4};
+    Item_menu_sell(context_of(11), 0);
+    EXPECT_EQ(at(1, 11), (P{5, STONE, 0}));
+    EXPECT_EQ(Get_party_gold(), full);
+    EXPECT_TRUE(menu_test::sale_questions.empty());
+    ASSERT_FALSE(menu_test::texts.empty());
+    EXPECT_EQ(menu_test::texts.back().substr(0, 4), "597 ") << "the text, with the member's name";
+
+    Set_party_gold(full - 60);
+    menu_test::amounts = {2};
+    Item_menu_sell(context_of(11), 0);
+    ASSERT_FALSE(menu_test::amount_maxima.empty());
+    EXPECT_EQ(menu_test::amount_maxima.back(), 2);
+    EXPECT_EQ(at(1, 11), (P{3, STONE, 0}));
+    EXPECT_EQ(Get_party_gold(), full - 10);
 }
 
 // ---- The battle formation window -----------------------------------------------------------------
@@ -3269,22 +3325,39 @@ TEST_F(LockScreens, ChestsOpenByFlagsBitsAndLocksAndWriteBackWhatTheyHold) {
     EXPECT_NE(errors().find("(line 826 of file src\\chest)"), std::string::npos);
     EXPECT_EQ(stored(3, 1), (P{99, ARROWS}));
 
-    // A sub-file of 100 bytes is read as 148 with zeros after it; its
-    // stored 100 bytes are written back in place.
+    // A sub-file of 100 bytes is read as 148 with zeros after it; the whole
+    // record is written back, so gold, food and items put past the stored
+    // bytes stay, and the sub-files after it are moved on intact.
     static P seen;
     lock_test::frame_script = [] {
         if (!on(ChestModule)) return;
-        const auto* c = Game_ToHostAs<ChestData>(MEM_GetPointer(Chest_data_handle));
+        auto* c = Game_ToHostAs<ChestData>(MEM_GetPointer(Chest_data_handle));
         seen = {c->slots[0].quantity, c->slots[0].item};
         EXPECT_EQ(MEM_GetBlockSize(Chest_data_handle), CHEST_DATA_SIZE);
         EXPECT_EQ(c->gold, 0);
         EXPECT_EQ(c->food, 0);
+        c->gold = 77;
+        c->food = 5;
+        c->slots[23] = ItemPacket{2, 0, 0, 0, HELM};
         Leave_chest_screen(0);
     };
     const size_t size = chest_file().size();
     Open_chest(0, 0, 0, 255, 255, 2, 0);
     EXPECT_EQ(seen, (P{1, AXE}));
-    EXPECT_EQ(chest_file().size(), size);
+    EXPECT_EQ(chest_file().size(), size + CHEST_DATA_SIZE - 100);
+    EXPECT_EQ(stored(2, 24), (P{2, HELM}));
+    EXPECT_EQ(stored(3, 1), (P{99, ARROWS}));
+    EXPECT_EQ(stored(1, 1), (P{3, STONE}));
+    {
+        xld_writer::Library l;
+        const std::string f = chest_file();
+        ASSERT_TRUE(xld_writer::Parse(reinterpret_cast<const uint8_t*>(f.data()), f.size(), &l));
+        ASSERT_EQ(l.subfiles.size(), 5u);
+        ASSERT_EQ(l.subfiles[1].size(), CHEST_DATA_SIZE);
+        EXPECT_EQ(l.subfiles[1][144] | l.subfiles[1][145] << 8, 77);
+        EXPECT_EQ(l.subfiles[1][146] | l.subfiles[1][147] << 8, 5);
+        EXPECT_EQ(l.subfiles[3][146], 7);
+    }
     EXPECT_EQ(errors().find("chest"), std::string::npos) << "(no picture library here)";
 
     // A member whose picture fails: popped at once, the chest file untouched.
@@ -3307,6 +3380,27 @@ TEST_F(LockScreens, ChestsOpenByFlagsBitsAndLocksAndWriteBackWhatTheyHold) {
     EXPECT_EQ(Exit_code, 1);
     EXPECT_EQ(Chest_data_handle, 0u);
     EXPECT_EQ(chest_file(), before);
+}
+
+// A grown chest whose library cannot be replaced (its temporary name is taken
+// by a folder): the file stays as it was, the failure is stacked and shown.
+TEST_F(LockScreens, AChestThatCannotBeWrittenBackIsReported) {
+    make_dir("XLDLIBS/CURRENT/CHESTDT0.$$$");
+    const std::string before = chest_file();
+    error_capture::take();
+    loot_test::windows.clear();
+    lock_test::frame_script = [] {
+        if (!on(ChestModule)) return;
+        Game_ToHostAs<ChestData>(MEM_GetPointer(Chest_data_handle))->gold = 77;
+        Leave_chest_screen(0);
+    };
+    Open_chest(0, 0, 0, 255, 255, 2, 0);
+    rmdir(host("XLDLIBS/CURRENT/CHESTDT0.$$$").c_str());
+    EXPECT_EQ(chest_file(), before);
+    EXPECT_NE(errors().find("(line 833 of file src\\chest)"), std::string::npos);
+    ASSERT_FALSE(loot_test::windows.empty());
+    EXPECT_NE(loot_test::windows.back().find("(line 833 of file src\\chest)"), std::string::npos);
+    EXPECT_EQ(Quit_flag, 0);
 }
 
 class ChestTransfers : public LockScreens {
@@ -3885,17 +3979,23 @@ TEST_F(Merchant, TheScreenLoadsWritesBackAndEndsTheRunWithoutItsStock) {
     };
     Open_merchant();
     EXPECT_EQ(seen, (P{3, STONE}));
-    // A sub-file of 100 bytes is read as 144 with zeros after it.
+    // A sub-file of 100 bytes is read as 144 with zeros after it, and written
+    // back whole: a packet put past the stored bytes stays.
     lock_test::frame_script = [] {
         if (!on(MerchantModule)) return;
         EXPECT_EQ(MEM_GetBlockSize(Merchant_data_handle), MERCHANT_DATA_SIZE);
         seen = in(1);
         EXPECT_EQ(in(24), P{});
+        Game_ToHostAs<ItemPacket>(MEM_GetPointer(Merchant_data_handle))[23] = ItemPacket{4, 0, 0, 0, HELM};
         Leave_merchant_screen(0);
     };
     PlaceParameters.merchant = 2;
     Open_merchant();
     EXPECT_EQ(seen, (P{2, AXE}));
+    b = stored_merchant(2);
+    ASSERT_EQ(b.size(), size_t(MERCHANT_DATA_SIZE));
+    EXPECT_EQ((P{b[138], b[142]}), (P{4, HELM}));
+    EXPECT_EQ(stored_merchant(1).size(), 150u) << "the sub-file before it as it was";
 
     // Failures: the picture (member 4 has none) and a missing merchant.
     struct Case {

@@ -186,6 +186,27 @@ TEST_F(PartyLoading, LoadsEachPresentSlotAndFreesIt) {
     expect_clean();
 }
 
+// A saved member's packet of more than 99 items is bounded to 99 when the
+// party is loaded, with error 28, as a chest's packets are.
+TEST_F(PartyLoading, PacketsOfMoreThan99AreBounded) {
+    Record r = character_record();
+    r.u8(10, 1).u16(18, 1).u16(20, 2);  // character 2's portrait and event sets
+    const auto packet = [&](int offset, uint8_t quantity) { r.u8(offset, quantity).u16(offset + 4, 7); };
+    packet(796, 200);          // backpack slot 1
+    packet(796 + 6, 99);       // backpack slot 2
+    packet(796 - 9 * 6, 150);  // body slot 1
+    put_library("XLDLIBS/CURRENT/PRTCHAR0.XLD", {character(1), r.bytes});
+    mount();
+    ASSERT_EQ(Load_party_data(), 1);
+    const std::string bytes = handle_bytes(PartyMemberHandles[0].character_data);
+    EXPECT_EQ(uint8_t(bytes[796]), 99);
+    EXPECT_EQ(uint8_t(bytes[796 + 6]), 99);
+    EXPECT_EQ(uint8_t(bytes[796 - 9 * 6]), 99);
+    EXPECT_EQ(error_lines(), (std::vector<std::string>{prtlogic_error("Too many items in packet.", 347),
+                                                       prtlogic_error("Too many items in packet.", 347)}));
+    Free_party_data();
+}
+
 // The active-member word may come from a saved game: outside 1-6 or on an
 // empty slot there is no active member's handle.
 TEST_F(PartyLoading, ActiveWordOutsideTheSlotsGivesNoHandle) {

@@ -69,6 +69,8 @@ TEST_F(Characters, GettersReadTheirOffsets) {
     for (int i = 0; i < 4; i++) r.u16(122 + 8 * i, uint16_t(20 + i)).u16(124 + 8 * i, uint16_t(80 + i));
     r.u16(202, 33).u16(204, 40).u16(208, 11).u16(210, 12).u16(214, 5).u16(218, 6).u32(238, 0x01020304);
     r.u32(242 + 4 * 3, 1u << 15).u16(320 + 60 * 3 + 2 * 15, 777).u16(320 + 60 * 0 + 2 * 1, 111);
+    // Strengths past 10000 in a file are read as full strength, a negative word as none.
+    r.u16(320 + 60 * 3 + 2 * 2, 32767).u16(320 + 60 * 3 + 2 * 6, 10050).u16(320 + 60 * 0 + 2 * 13, 0x8000);
     r.text(274, "Hagen").text(290, "Hugh").text(306, "Hugues sixteen c");
     const uint32_t h = load(r);
 
@@ -106,6 +108,9 @@ TEST_F(Characters, GettersReadTheirOffsets) {
         {[&] { return Character_knows_spell(h, 3, 14); }, 0},
         {[&] { return uint32_t(Get_spell_strength(h, 3, 15)); }, 777},
         {[&] { return uint32_t(Get_spell_strength(h, 0, 1)); }, 111},
+        {[&] { return uint32_t(Get_spell_strength(h, 3, 2)); }, 10000},
+        {[&] { return uint32_t(Get_spell_strength(h, 3, 6)); }, 10000},
+        {[&] { return uint32_t(Get_spell_strength(h, 0, 13)); }, 0},
         {[&] { return Character_has_spell_class(h, 5); }, 0x20},
         {[&] { return Character_has_spell_class(h, 4); }, 0},  // a class without spells
         {[&] { return Character_has_spell_class(h, 6); }, 0},

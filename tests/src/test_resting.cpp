@@ -64,6 +64,18 @@ TEST_F(Resting, TheHourChoosesHowLongThePartySleeps) {
         ASSERT_FALSE(windows().empty());
         EXPECT_EQ(windows()[0], c.text);
     }
+    // A saved hour past the day is taken modulo the day, never a wrap to 65527 hours.
+    const Case past_the_day[] = {{32, 0, 8, "T605"}, {26, 0, 5, "T604"}, {47, 0, 8, "T604"}, {65535, 0, 8, "T605"}};
+    for (const Case& c : past_the_day) {
+        SCOPED_TRACE("saved hour " + std::to_string(c.hour));
+        EXPECT_EQ(Rest_hours(c.hour, c.map_kind), c.hours);
+        MapInfo.environment = c.map_kind;
+        GameState.hour = c.hour;
+        Standin_text_windows.clear();
+        Start_rest(REST_IN_OPEN);
+        ASSERT_FALSE(windows().empty());
+        EXPECT_EQ(windows()[0], c.text);
+    }
 }
 
 TEST_F(Resting, InTheOpenTwoRationsAMemberAndTheHungryRecoverNothing) {

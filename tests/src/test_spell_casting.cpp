@@ -113,8 +113,9 @@ protected:
         Record r = character_record(type);
         r.u16(202, life).u16(204, 99).u16(208, points).u16(210, 999);
         r.u16(42 + 8 * 4, 0).u16(42 + 8 * 7, 10);
+        // The stored word as a file holds it, unchecked.
+        r.u16(320 + 60 * kClass + 2 * kNumber, uint16_t(stored));
         handles.push_back(handle_with(std::string(r.bytes.begin(), r.bytes.end())));
-        Set_spell_strength(handles.back(), kClass, kNumber, stored);
         return handles.back();
     }
     // The caster as party member 1 (member 2 leads, so no death asks for a
@@ -186,6 +187,8 @@ TEST_F(SpellCasting, PaymentAndCharges) {
         {"strength 149 gives 1, read before training", OWN, 0, 0, 0, 40, 7, 149, 0, 0, 1, 40, 2, 189, 0, 0, 0, 0},
         {"strength 150 gives 2", OWN, 0, 0, 0, 40, 7, 150, 0, 0, 2, 40, 2, 190, 0, 0, 0, 0},
         {"strength 10000 gives 100", OWN, 0, 0, 0, 40, 7, 10000, 0, 0, 100, 40, 2, 10000, 0, 0, 0, 0},
+        {"a stored 32767 casts at 100", OWN, 0, 0, 0, 40, 7, 32767, 0, 0, 100, 40, 2, 10000, 0, 0, 0, 0},
+        {"a stored 10050 casts at 100", OWN, 0, 0, 0, 40, 7, 10050, 0, 0, 100, 40, 2, 10000, 0, 0, 0, 0},
         {"points 3 at cost 5: 4 life points, text 725", OWN, 0, 0, 0, 40, 3, 500, 0, 0, 5, 36, 0, 540, 0, 0, 1, 0},
         {"debug switch: 1 point, strength 100", OWN, 0, 0, 0, 40, 3, 500, 1, 0, 100, 40, 2, 10000, 0, 0, 0, 0},
         {"debug switch at 0 points", OWN, 0, 0, 0, 40, 0, 500, 1, 0, 100, 40, 0, 10000, 0, 0, 0, 0},

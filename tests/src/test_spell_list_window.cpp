@@ -201,6 +201,15 @@ TEST_F(SpellList, NoKnownSpellNoWindow) {
     EXPECT_EQ(+SpellRequest.Class, 0xFFFF);
     EXPECT_FALSE(g_snap.taken);
     EXPECT_EQ(Module_depth, 0);
+
+    // A window the full pool refuses leaves no window module pushed behind it.
+    MEM_FreeMemory(caster);
+    MEM_FreeMemory(Spell_data_handle);
+    make_caster({{kClass0[0], 5000}}, 20);
+    const std::vector<uint16_t> taken = fill_pool();
+    EXPECT_EQ(Choose_spell_from_list(caster), 0);
+    EXPECT_EQ(Module_depth, 0);
+    free_pool(taken);
 }
 
 // What a line shows, read back from the frame.

@@ -328,19 +328,36 @@ TEST_F(Xld, NoMemoryIsKindThree) {
     expect_clean();
 }
 
-TEST_F(Xld, SaveSubfileWritesItsStoredLengthInPlace) {
+TEST_F(Xld, SaveSubfileWritesTheWholeBlock) {
     map_library({bytes_of("aaaa"), bytes_of("bbbbbb"), bytes_of("cc")});
     mount();
-    // A larger block writes only the stored length.
-    uint32_t h = handle_with("BBBBBBextra");
+    const auto library = [&] {
+        xld_writer::Library lib;
+        EXPECT_TRUE(xld_writer::ReadLibrary(host("XLDLIBS/MAPDATA0.XLD"), &lib));
+        return lib.subfiles;
+    };
+    // A block of the stored length is written in place.
+    uint32_t h = handle_with("BBBBBB");
     EXPECT_EQ(XLD_SaveSubfile(h, map(), 2), 1);
-    xld_writer::Library lib;
-    ASSERT_TRUE(xld_writer::ReadLibrary(host("XLDLIBS/MAPDATA0.XLD"), &lib));
-    ASSERT_EQ(lib.subfiles.size(), 3u);
-    EXPECT_EQ(lib.subfiles[0], bytes_of("aaaa"));
-    EXPECT_EQ(lib.subfiles[1], bytes_of("BBBBBB"));
-    EXPECT_EQ(lib.subfiles[2], bytes_of("cc"));
-    EXPECT_EQ(read("XLDLIBS/MAPDATA0.XLD").size(), 8u + 12u + 12u);
+    EXPECT_EQ(library(), (std::vector<Bytes>{bytes_of("aaaa"), bytes_of("BBBBBB"), bytes_of("cc")}));
+    // A larger block (a record grown in memory) is written whole: the
+    // library grows, the sub-files after it move on.
+    h = handle_with("BBBBBBextra");
+    EXPECT_EQ(XLD_SaveSubfile(h, map(), 2), 1);
+    EXPECT_EQ(library(), (std::vector<Bytes>{bytes_of("aaaa"), bytes_of("BBBBBBextra"), bytes_of("cc")}));
+    EXPECT_EQ(read("XLDLIBS/MAPDATA0.XLD").size(), 8u + 12u + 17u);
+    EXPECT_EQ(ERROR_num_errors, 0);
+    // A library that cannot be replaced (its temporary name is a folder)
+    // fails the save and stays as it was.
+    make_dir("XLDLIBS/MAPDATA0.$$$");
+    const std::string before = read("XLDLIBS/MAPDATA0.XLD");
+    h = handle_with("BBBBBBextra and more");
+    EXPECT_EQ(XLD_SaveSubfile(h, map(), 2), 0);
+    EXPECT_EQ(XLD_FailureKind, XLD_FAIL_UNUSABLE);
+    EXPECT_FALSE(xload_lines().empty());
+    ERROR_ClearStack();
+    rmdir(host("XLDLIBS/MAPDATA0.$$$").c_str());
+    EXPECT_EQ(read("XLDLIBS/MAPDATA0.XLD"), before);
     expect_clean();
 }
 

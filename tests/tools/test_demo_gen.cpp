@@ -19,6 +19,7 @@
 #include <set>
 
 #include "demo_data.h"
+#include "support/test_font.h"
 #include "src/data_fixture.h"
 #include "platform/xmi_convert.h"
 #include "src/data_loaders.h"
@@ -158,6 +159,15 @@ uint8_t& SavedEntryByte(Tree& t, int entry, int at) {
     return s[PermanentListAt(s) + 6 + 8 * size_t(entry) + size_t(at)];
 }
 
+// Replaces the first `from` in file `name` of the tree by `to`.
+void Reword(Tree& t, const std::string& name, const std::string& from, const std::string& to) {
+    Bytes& s = t.files[name];
+    auto it = std::search(s.begin(), s.end(), from.begin(), from.end());
+    ASSERT_NE(it, s.end()) << from;
+    it = s.erase(it, it + long(from.size()));
+    s.insert(it, to.begin(), to.end());
+}
+
 TEST(DemoCheck, FindsEachFault) {
     struct Case {
         const char* what;
@@ -202,6 +212,12 @@ TEST(DemoCheck, FindsEachFault) {
              std::copy(to.begin(), to.end(), it);
          },
          "text 750 needs a name"},
+        {"a member-menu label worded as a message",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0070:Inventory]", "[0070:Nothing to see.]"); },
+         "menu label 70 reads as a sentence"},
+        {"a display-button label wider than its button",
+         [](Tree& t) { Reword(t, "XLDLIBS/GERMAN/SYSTEXTS", "[0057:1]", "[0057:Gold]"); },
+         "label 57 is wider than its 14-pixel button"},
         {"the start square blocked by a tree",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -835,6 +851,17 @@ TEST_F(DemoOnGameServices, NpcSoundSamplesLoad) {
 // Map 300 gives the map pop-up menu something on every line: squares that
 // answer Examine, Touch and Speak, and a person (kind 0 or 1) without an
 // event chain, to whom only talk is offered.
+// The demo font's zero is an outline with nothing inside: a stroke through
+// it reads as a 9 at the game's size. Glyph 62 is '0', 4 pixels wide, on
+// rows 0-5.
+TEST(DemoFont, TheZeroIsHollow) {
+    const uint8_t* zero = test_font::kTestFontGlyphs[62 - 1];
+    for (int row = 1; row <= 4; row++) {
+        EXPECT_EQ(zero[row] & 0x60, 0) << "row " << row;
+        EXPECT_EQ(zero[row] & 0x90, 0x90) << "row " << row;
+    }
+}
+
 TEST(DemoMap, FirstMapHasPopupTargets) {
     Tree t;
     demo_data::Build_demo_tree(&t);

@@ -84,6 +84,18 @@ protected:
 
     void SetUp() override {}
 
+    // Fills the object pool, so that the next Add_object is refused; the
+    // handles taken, for `free_pool`.
+    static std::vector<uint16_t> fill_pool() {
+        std::vector<uint16_t> taken;
+        const uint32_t cls = ui_game::make_class(0, UI_HEADER_SIZE, {UI_DRAW});
+        while (const uint16_t h = Add_object(0, cls, 0, 0, 0, 1, 1)) taken.push_back(h);
+        return taken;
+    }
+    static void free_pool(const std::vector<uint16_t>& taken) {
+        for (uint16_t h : taken) Delete_object(h);
+    }
+
     void TearDown() override {
         if (!started) return;
         EXPECT_FALSE(game.watchdog_fired());

@@ -178,4 +178,12 @@ TEST_F(ListSelection, KeepsAtMostOneHundredAndNeedsOne) {
     EXPECT_EQ(Refused_module_pushes, pushes);
 }
 
+// A window the full pool refuses leaves no window module pushed behind it.
+TEST_F(ListSelection, ARefusedWindowLeavesNoModule) {
+    const std::vector<uint16_t> taken = fill_pool();
+    EXPECT_EQ(select(0, 5), 0xFFFF);
+    EXPECT_EQ(Module_depth, 0);
+    free_pool(taken);
+}
+
 }  // namespace

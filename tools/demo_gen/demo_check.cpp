@@ -332,6 +332,14 @@ void Check_system_texts(const std::string& name, const Bytes& data, Problems* p)
     for (const auto& f : formats)
         if (!NameThenIntegers(Conversions(text(f.n)), f.ints))
             Report(p, name, "text %d needs a name and %zu numbers as its directives", f.n, f.ints);
+    // Entries of the member and participant menus are labels: one ending in
+    // a full stop was worded as a message for another use of its number.
+    for (int n : {1, 2, 3, 4, 5, 10, 70})
+        if (!text(n).empty() && text(n).back() == '.') Report(p, name, "menu label %d reads as a sentence", n);
+    // The inventory's display buttons are 14 x 13: a label wider than their
+    // inside runs over the fields beside them.
+    for (int n : {57, 58, 59})
+        if (Text_width(text(n)) > 12) Report(p, name, "label %d is wider than its 14-pixel button", n);
     // The inventory's formats take numbers only (filled by the checked formatter).
     const struct { int n; size_t ints; } number_formats[] = {{586, 2}, {632, 2}, {673, 2}, {677, 1},
                                                              {678, 1}, {679, 1}, {680, 2}};

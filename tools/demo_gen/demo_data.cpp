@@ -2750,6 +2750,15 @@ int Font_width(int font, int glyph) {
     return glyph >= 1 && glyph <= 110 ? 8 : 0;
 }
 
+int Text_width(const std::string& text) {
+    int width = 0;
+    for (char c : text) {
+        const int g = Glyph(c);
+        if (g) width += Advance(g);
+    }
+    return width ? width - 1 : 0;
+}
+
 void Build_demo_tree(Tree* out) {
     Tree& t = *out;
     t = Tree{};

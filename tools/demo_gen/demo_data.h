@@ -664,6 +664,9 @@ void Build_demo_tree(Tree* out);
 // Advance in pixels of glyph 0 to 111 of font 0 or 1 (its width table,
 // spacing not included); a glyph's ink must lie within it.
 int Font_width(int font, int glyph);
+// Width in pixels of a text printed in font 0: the glyphs' advances with the
+// spacing between them (characters without a glyph count nothing).
+int Text_width(const std::string& text);
 
 // The wording of system text n (0 to 799); every number has a text.
 std::string System_text(int n);

@@ -14,18 +14,19 @@ namespace {
 const std::map<int, const char*>& Wording() {
     static const std::map<int, const char*> kTexts = {
         {0, "%s: %d life points, %d spell points."},
-        // The participant menu of the tactical window: its entries, the
-        // refusals of its disabled entries and the prompts of its choices.
+        // The participant menu of the tactical window: its entries 1-3.
         {1, "Attack"},
         {2, "Move"},
         {3, "Cast a spell"},
-        {4, "You cannot do that now."},
-        {5, "There is nothing here."},
+        // The member menu of a portrait in the status area: 70, 10, 4 and 5
+        // are its entries (inventory, spell, active member, talk).
+        {4, "Make leader"},
+        {5, "Talk"},
         {6, "Look"},
         {7, "Examine"},
         {8, "Touch"},
         {9, "Speak"},
-        {10, "Nothing of interest."},
+        {10, "Cast a spell"},
         {11, "Use item"},
         {12, "Take"},
         {13, "Formation"},
@@ -48,8 +49,10 @@ const std::map<int, const char*>& Wording() {
         {51, "Gold"},
         {52, "How much gold?"},
         {53, "Rations"},
-        {54, "Take"}, {55, "Give"}, {56, "Drop"},
-        {57, "Gold"}, {58, "Food"}, {59, "Items"},
+        // The inventory's three display buttons (14 x 13): their status
+        // texts, and labels of one character that fit them.
+        {54, "Character"}, {55, "Attributes and skills"}, {56, "Conditions"},
+        {57, "1"}, {58, "2"}, {59, "3"},
         {60, "Yes"},
         {61, "No"},
         {62, "Really throw this item away?"},
@@ -60,7 +63,7 @@ const std::map<int, const char*>& Wording() {
         {67, "Not during a battle."},
         {68, "This cannot be worn."},
         {69, "Swap %s and %s."},
-        {70, "Nothing to see."},
+        {70, "Inventory"},
         {71, "Lock"},
         {72, "Pick the lock"},
         {73, "A locked lock."},
