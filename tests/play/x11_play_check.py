@@ -282,9 +282,6 @@ MAP_MENU_TALK = "Look"
 # The second member's portrait in the status band (28 x 46 at (32, 194))
 # and the conversation screen's name plate of the active member.
 SECOND_PORTRAIT = (46, 212)
-# The Talk entry's label: "Talk", or a word of system text 5 as the demo
-# still writes it ("There is nothing here.").
-MEMBER_MENU_TALK = ("Talk", "nothing")
 NAME_PLATE = (44, 4, 124, 16)
 # The map texts' windows print in the narration's ink or the speaker's.
 TEXT_WINDOW_INKS = (1, 2)
@@ -936,17 +933,7 @@ def member_talk_step(c, clearing):
     # The menu keeps within the screen and hides entries that do not apply:
     # its Talk entry is found by its label.
     expect_words(c, menu, MEMBER_MENU, "Corwen", "the second member's menu's title", style=1)
-    px, rw, rh = region_pixels(c, menu, MEMBER_MENU)
-    for label in MEMBER_MENU_TALK:
-        drawn = c.texts.drawn(label)
-        at = word_at(px, rw, rh, drawn)
-        if at is not None:
-            break
-    else:
-        dump(c, {"second_member_menu": menu})
-        raise Failed("the second member's menu: no Talk entry (%s) drawn in the game region %s" %
-                     (" or ".join(repr(w) for w in MEMBER_MENU_TALK), MEMBER_MENU))
-    c.point((MEMBER_MENU[0] + at[0] + drawn[0] // 2, MEMBER_MENU[1] + at[1] + drawn[1] // 2))
+    c.point(label_centre(c, menu, MEMBER_MENU, "Talk", "the second member's menu"))
     c.settle("the pointer at the member menu's Talk entry", [menu], noise=ON_THE_MAP["noise"])
     c.left_click()
     labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
