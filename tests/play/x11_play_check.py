@@ -921,7 +921,8 @@ def debug_battle_flight(c):
 def member_talk_step(c, clearing):
     """On the clearing with SAVE.097's party of three (Tamsin leading): the
     member menu of member 2 (a right click on the second portrait), its Talk
-    entry: a conversation with Corwen, the choice window with its labels and
+    entry: a conversation with Corwen (the event inspector of debug level 2
+    stopping his chains' blocks), the choice window with its labels and
     Tamsin on the name plate; key 3 makes Ilsa lead: the window closes, the
     screen is drawn again with her name, and the same labels come again; key
     1 gives Tamsin the lead back the same way; the end entry: the clearing
@@ -937,26 +938,45 @@ def member_talk_step(c, clearing):
     c.settle("the pointer at the member menu's Talk entry", [menu], noise=ON_THE_MAP["noise"])
     c.left_click()
     labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
-    try:
-        shown = wait_for(c, "the talk with the second member", labelled, 8, "member_talk_wait")
-    except Failed:
-        shown = answer_talk_text(c, menu, "the talk with the second member's choices", labelled)
+    talk_until(c, "the talk with the second member's choices", labelled)
     for key, name, what in (("3", "Ilsa", "key 3 in the choice window"), ("1", "Tamsin", "key 1 in the choice window")):
         c.point(LONG_LIST_REST)
         time.sleep(0.5)
         c.key(key)
         led = lambda now: not missing_words(c, now, NAME_PLATE, name, ink=TEXT_WINDOW_INKS) and labelled(now)
-        shown = wait_for(c, "%s: %s on the name plate and the choices again" % (what, name), led, 30,
-                         "member_key_wait")
+        talk_until(c, "%s: %s on the name plate and the choices again" % (what, name), led)
     end = label_centre(c, c.settle("the choices with Tamsin leading", [], noise=IN_THE_TALK["noise"]), SCREEN,
                        "Goodbye", "the end entry of the talk with the second member", ink=1)
     c.point(end)
     c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
     c.left_click()
     c.point(MAP_REST)
-    wait_for(c, "the clearing after the talk with the second member",
-             lambda now: differing(now, clearing) <= ON_THE_MAP["change"], 30, "member_talk_end_wait")
+    talk_until(c, "the clearing after the talk with the second member",
+               lambda now: differing(now, clearing) <= ON_THE_MAP["change"])
     return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
+
+
+def talk_until(c, what, ready, timeout=60):
+    """Polls until ready(shot) holds through a talk at debug level 2: the
+    event inspector's windows (each block of the partner's chains) closed
+    with Space, a text that waits longer than a few seconds answered with
+    Return. Returns the ready shot."""
+    deadline = time.monotonic() + timeout
+    acted = time.monotonic()
+    while True:
+        now = c.shot()
+        if ready(now):
+            return now
+        if time.monotonic() > deadline:
+            dump(c, {"talk_until": now})
+            raise Failed("timeout waiting for %s" % what)
+        if c.inspector_shown(now):
+            c.key("space")
+            acted = time.monotonic()
+        elif time.monotonic() - acted > 4:
+            c.key("Return")
+            acted = time.monotonic()
+        time.sleep(0.1)
 
 
 def participant_menu(c, square, before, what):
