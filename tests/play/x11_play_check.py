@@ -282,6 +282,9 @@ MAP_MENU_TALK = "Look"
 # The second member's portrait in the status band (28 x 46 at (32, 194))
 # and the conversation screen's name plate of the active member.
 SECOND_PORTRAIT = (46, 212)
+# Inside the choice window at the bottom of the screen, where member keys
+# reach it.
+IN_CHOICE_WINDOW = (100, 236)
 NAME_PLATE = (44, 4, 124, 16)
 # The map texts' windows print in the narration's ink or the speaker's.
 TEXT_WINDOW_INKS = (1, 2)
@@ -940,7 +943,8 @@ def member_talk_step(c, clearing):
     labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
     talk_until(c, "the talk with the second member's choices", labelled)
     for key, name, what in (("3", "Ilsa", "key 3 in the choice window"), ("1", "Tamsin", "key 1 in the choice window")):
-        c.point(LONG_LIST_REST)
+        # The keys reach the window under the pointer.
+        c.point(IN_CHOICE_WINDOW)
         time.sleep(0.5)
         c.key(key)
         led = lambda now: not missing_words(c, now, NAME_PLATE, name, ink=TEXT_WINDOW_INKS) and labelled(now)
