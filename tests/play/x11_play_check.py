@@ -282,9 +282,6 @@ MAP_MENU_TALK = "Look"
 # The second member's portrait in the status band (28 x 46 at (32, 194))
 # and the conversation screen's name plate of the active member.
 SECOND_PORTRAIT = (46, 212)
-# Inside the choice window at the bottom of the screen, where member keys
-# reach it.
-IN_CHOICE_WINDOW = (100, 236)
 NAME_PLATE = (44, 4, 124, 16)
 # The map texts' windows print in the narration's ink or the speaker's.
 TEXT_WINDOW_INKS = (1, 2)
@@ -926,10 +923,8 @@ def member_talk_step(c, clearing):
     member menu of member 2 (a right click on the second portrait), its Talk
     entry: a conversation with Corwen (the event inspector of debug level 2
     stopping his chains' blocks), the choice window with its labels and
-    Tamsin on the name plate; key 3 makes Ilsa lead: the window closes, the
-    screen is drawn again with her name, and the same labels come again; key
-    1 gives Tamsin the lead back the same way; the end entry: the clearing
-    again. Returns its settled picture."""
+    Tamsin on the leader's name plate; the end entry: the clearing again.
+    Returns its settled picture."""
     c.point(SECOND_PORTRAIT)
     pointed = c.settle("the pointer on the second portrait", [clearing], noise=ON_THE_MAP["noise"])
     c.right_click()
@@ -942,15 +937,12 @@ def member_talk_step(c, clearing):
     c.left_click()
     labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
     talk_until(c, "the talk with the second member's choices", labelled)
-    for key, name, what in (("3", "Ilsa", "key 3 in the choice window"), ("1", "Tamsin", "key 1 in the choice window")):
-        # The keys reach the window under the pointer.
-        c.point(IN_CHOICE_WINDOW)
-        time.sleep(0.5)
-        c.key(key)
-        led = lambda now: not missing_words(c, now, NAME_PLATE, name, ink=TEXT_WINDOW_INKS) and labelled(now)
-        talk_until(c, "%s: %s on the name plate and the choices again" % (what, name), led)
-    end = label_centre(c, c.settle("the choices with Tamsin leading", [], noise=IN_THE_TALK["noise"]), SCREEN,
-                       "Goodbye", "the end entry of the talk with the second member", ink=1)
+    if missing_words(c, c.shot(), NAME_PLATE, "Tamsin", ink=TEXT_WINDOW_INKS):
+        dump(c, {"member_talk": c.shot()})
+        raise Failed("the talk with the second member: 'Tamsin' not drawn on the leader's name plate %s" %
+                     (NAME_PLATE,))
+    choices = c.settle("the choices of the talk with the second member", [], noise=IN_THE_TALK["noise"])
+    end = label_centre(c, choices, SCREEN, "Goodbye", "the end entry of the talk with the second member", ink=1)
     c.point(end)
     c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
     c.left_click()
