@@ -1692,7 +1692,10 @@ def loot_step(c, before):
     menu = c.settle("the leave square's pop-up menu", [before])
     c.click(LEAVE_TOUCH, menu, "the menu closed")
     c.point(INVENTORY_REST)
-    loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"])
+    # Corwen's goods include an animated item: the loot screen is never
+    # quite still.
+    loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"],
+                            noise=LOOT_NOISE)
     for slot, target, what in ((LOOT_SLOT_3, BACKPACK_SLOT_6, "the letter"),
                                (LOOT_SLOT_1, BACKPACK_SLOT_7, "the greatsword")):
         # Corwen's goods include an animated item: the loot screen is never
