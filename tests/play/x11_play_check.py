@@ -527,6 +527,26 @@ def differing(a, b):
     return n
 
 
+def map_differing(a, b):
+    """Pixels in which two pictures differ once the day's light is taken
+    out: each colour of `a` stands for the colour of `b` it meets most often.
+    The map's palette follows the clock's hour, and on a loaded machine an
+    hour may pass between two pictures of the same map."""
+    if a == b:
+        return 0
+    if len(a) != len(b):
+        return max(len(a), len(b)) // 3
+    meets = {}
+    for i in range(0, len(a), 3):
+        pair = (a[i:i + 3], b[i:i + 3])
+        meets[pair] = meets.get(pair, 0) + 1
+    best = {}
+    for (x, y), n in meets.items():
+        if n > best.get(x, 0):
+            best[x] = n
+    return len(a) // 3 - sum(best.values())
+
+
 def moving(shots):
     """Pixels that changed between any two of the shots (animated tiles)."""
     mask = set()
@@ -883,7 +903,7 @@ def debug_battle_flight(c):
     c.left_click()
     wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
     c.point(MAP_REST)
-    on_map = lambda now: differing(now, clearing) <= ON_THE_MAP["noise"]
+    on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["noise"]
     round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
     after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
     # Tamsin flees in the next round; a round in which her flight did not
@@ -912,10 +932,10 @@ def debug_battle_flight(c):
                  "round_wait")
         after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
-    if differing(after, clearing) > ON_THE_MAP["noise"]:
+    if map_differing(after, clearing) > ON_THE_MAP["noise"]:
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
-                     differing(after, clearing))
+                     map_differing(after, clearing))
 
 
 def member_talk_step(c, clearing):
@@ -948,7 +968,7 @@ def member_talk_step(c, clearing):
     c.left_click()
     c.point(MAP_REST)
     talk_until(c, "the clearing after the talk with the second member",
-               lambda now: differing(now, clearing) <= ON_THE_MAP["change"])
+               lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"])
     return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
 
 
@@ -1235,7 +1255,7 @@ def inventory_step(c, on_map):
     shown = examine_step(c, shown)
     shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
-    if differing(closed, on_map) * 4 > differing(shown, on_map):
+    if map_differing(closed, on_map) * 4 > map_differing(shown, on_map):
         dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})
         raise Failed("the map did not come back when the inventory's exit button was clicked")
 
@@ -1586,13 +1606,13 @@ def talk_to_corwen(c, start):
     # The map as before the talk: the darkened map under the talk, its
     # colours cycled, may differ from the farewell's picture in a window's
     # worth and still be the talk.
-    map_back = lambda now: differing(now, before) <= ON_THE_MAP["change"]
+    map_back = lambda now: map_differing(now, before) <= ON_THE_MAP["change"]
     answer_talk_text(c, farewell, "the map after the talk", map_back,
-                     lambda now: " (it differs from the one before the talk in %d pixels)" % differing(now, before))
+                     lambda now: " (it differs from the one before the talk in %d pixels)" % map_differing(now, before))
     after = c.settle("the map after the talk", **ON_THE_MAP)
-    if differing(after, before) > ON_THE_MAP["change"]:
+    if map_differing(after, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_talk": after})
-        raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
+        raise Failed("the map after the talk differs from the one before it in %d pixels" % map_differing(after, before))
     # Talked to again and left through the end entry: the map comes back.
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
@@ -1606,9 +1626,9 @@ def talk_to_corwen(c, start):
     c.left_click()
     ended = wait_for(c, "the map after the end entry", map_back, 30, "end_entry_wait")
     ended = c.settle("the map after the end entry", [], **ON_THE_MAP)
-    if differing(ended, before) > ON_THE_MAP["change"]:
+    if map_differing(ended, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_end": ended})
-        raise Failed("the end entry left no map (%d pixels differ)" % differing(ended, before))
+        raise Failed("the end entry left no map (%d pixels differ)" % map_differing(ended, before))
 
 
 def scroll_to_label(c, shown, word, ink, step):
@@ -1717,10 +1737,10 @@ def loot_step(c, before):
     c.left_click()
     # The loot screen without the question may stand a while on a loaded
     # machine before the map replaces it: the map is waited for.
-    map_back = lambda now: differing(now, before) * 4 <= differing(loot, before)
+    map_back = lambda now: map_differing(now, before) * 4 <= map_differing(loot, before)
     wait_for(c, "the map after the loot screen", map_back, 30, "loot_exit_wait")
     back = c.settle("the map after the loot screen", [], **ON_THE_MAP)
-    if differing(back, before) * 4 > differing(loot, before):
+    if map_differing(back, before) * 4 > map_differing(loot, before):
         dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
         raise Failed("the map did not come back after the loot screen")
 
@@ -1754,7 +1774,7 @@ def merchant_step(c, before):
     c.point(INVENTORY_REST)
     bought = c.settle("the merchant screen after buying", [price], noise=LOOT_NOISE)
     back = c.click(INVENTORY_EXIT, bought, "the map after the merchant", **ON_THE_MAP)
-    if differing(back, before) * 4 > differing(screen, before):
+    if map_differing(back, before) * 4 > map_differing(screen, before):
         dump(c, {"before_merchant": before, "merchant": screen, "after_merchant": back})
         raise Failed("the map did not come back after the merchant screen")
     return back
@@ -1780,7 +1800,7 @@ def crate_step(c, start):
     crate = c.settle("the crate's chest screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
     carried = c.click(LOOT_SLOT_1, crate, "the herb carried", **IN_THE_INVENTORY)
     back = c.click(BACKPACK_SLOT_6, carried, "the map after the crate", **ON_THE_MAP)
-    if differing(back, before) * 4 > differing(crate, before):
+    if map_differing(back, before) * 4 > map_differing(crate, before):
         dump(c, {"before_crate": before, "crate": crate, "after_crate": back})
         raise Failed("the emptied crate's screen did not close by itself")
     return back
@@ -1921,7 +1941,7 @@ def locks_step(c, home):
     before = walk(home, stand_rows, "the party at the lock stand")
     door = touch(before, door_square, door_touch, "the door", "A heavy lock bars the door")
     back = open_lock(door, door_padlock, "the door", INSPECTOR_REST, ON_THE_MAP["noise"])
-    if differing(back, before) * 4 > differing(door, before):
+    if map_differing(back, before) * 4 > map_differing(door, before):
         dump(c, {"before_door": before, "door": door, "after_door": back})
         raise Failed("the map did not come back after the door opened")
     lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
@@ -1936,7 +1956,7 @@ def locks_step(c, home):
         raise Failed("no chest screen after the chest's lock opened")
     dropped = portrait_drop_step(c, chest, RING_SLOT, BACKPACK_SLOT_7, "the moon ring")
     shut = c.click(INVENTORY_EXIT, dropped, "the map after the chest", **ON_THE_MAP)
-    if differing(shut, before) * 4 > differing(chest, before):
+    if map_differing(shut, before) * 4 > map_differing(chest, before):
         dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
         raise Failed("the chest screen's exit button did not give the map back")
     return walk(shut, 0, "the party back beside the crate")
@@ -2011,7 +2031,7 @@ def member_menu_step(c, on_map):
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory from the member menu with the pointer at rest", [on_map], **ON_THE_MAP)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the member menu's inventory", **ON_THE_MAP)
-    if differing(closed, on_map) * 4 > differing(shown, on_map):
+    if map_differing(closed, on_map) * 4 > map_differing(shown, on_map):
         dump(c, {"map_before_member_menu": on_map, "member_inventory": shown, "after_member_inventory": closed})
         raise Failed("the member menu's Inventory entry did not open an inventory whose exit button gives the map back")
     return closed
