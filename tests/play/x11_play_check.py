@@ -11,7 +11,8 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
 stops the party, then Escape, Load game and SAVE.097 (the clearing, its
-party on the battlefield's back row), Alt+F8 for the debug battle, in its
+party on the battlefield's back row), a talk with Corwen as a member from
+the second portrait's member menu, ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
