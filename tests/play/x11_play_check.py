@@ -11,7 +11,8 @@ word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
 stops the party, then Escape, Load game and SAVE.097 (the clearing, its
-party on the battlefield's back row), Alt+F8 for the debug battle, in its
+party on the battlefield's back row), a talk with Corwen as a member from
+the second portrait's member menu, ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
@@ -48,7 +49,9 @@ formation button opens the battle formation window and its exit button
 closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
-map again; Touch on the hedge square beside him: the loot screen of his
+map again; a second talk: Ask about a word, "path" typed, his twenty
+topics paged down by the scroll bar to the last one, its answer, the end
+entry at the list's end: the map again; Touch on the hedge square beside him: the loot screen of his
 goods, two of them carried into the backpack, the exit button and Yes; then south along the hedge over the animation square: its
 animation plays over the still map, the screen fades to black and back;
 then to the border and west onto the script square: the scene's text
@@ -59,7 +62,14 @@ button, the paid text closed with Return, the square's other text once
 solved; west onto the number lock: OK on 0 gives one text, two page steps
 on the slider (1998) and OK another, closed with Return.
 The results are checked from outside: X screenshots of the window compared
-with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR.
+with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR, and the
+words that the windows offering choices or showing messages must draw: each
+word drawn by tools/text_render with the demo's fonts, as the game draws it,
+and looked for anywhere in the window's region of a shot (scaled back to game
+pixels), so that a blank or wrong label fails its step naming the words.
+Each step waits for the state it needs (the words drawn, the map back), not
+for a still picture: a blinking cursor or an animated item never stands
+still on a loaded machine.
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
@@ -107,21 +117,13 @@ ROUND_BUTTON = (178, 161)
 # on 5. Their participant menus (pop-up entries 12 high; the places the
 # headless scenario flee of prog_play_map reports and test_play_map pins):
 # Tamsin's spell entry, the first line of her spell list (spell 0:1, aimed
-# at a monster) and the bandit's square (column 1, row 1) as its target;
-# Corwen's and Ilsa's flee entries in the first round.
+# at a monster) and the bandit's square (column 1, row 1) as its target.
+# The flee entries of the menus are found by their label: a menu's height
+# depends on where the monsters stand.
 TAMSIN_SQUARE, ILSA_SQUARE, CORWEN_SQUARE = BACK_ROW_SQUARES[1], BACK_ROW_SQUARES[4], BACK_ROW_SQUARES[5]
 TAMSIN_SPELL_ENTRY = (194, 111)
 FIRST_SPELL_LINE = (174, 60)
 BANDIT_SQUARE = (130, 68)
-CORWEN_FLEE, ILSA_FLEE = (316, 135), (290, 135)
-# Tamsin's flee entry: her menu, 9 entries and 2 gaps high with the
-# advance, stands on the status line's top (195) with its top at y 48; a
-# monster that walked into rows 2-4 hides the advance and a gap, and the
-# shorter menu's top is at 60. Its flee entry is the sixth, 21 + 5 x 12
-# below the top.
-TAMSIN_MENU_X = (150, 240)
-TAMSIN_MENU_TOPS = (48, 60)
-TAMSIN_FLEE_X = 194
 # The pointer rests here on the map when pictures are compared.
 MAP_REST = (124, 114)
 # The party's figure on map 300 at the start position (game pixels x0, y0,
@@ -135,9 +137,19 @@ PARTY_FIGURE = (160, 64, 184, 120)
 CORWEN = (172, 81)
 CORWEN_TALK = (221, 68)
 CORWEN_FAREWELL = (179, 172)
-# The standard end entry, the last line of the first menu: his chain lets
-# the talk end at once.
-CORWEN_END = (179, 225)
+# The conversation's menu: the window at the bottom of the screen (game
+# pixels x0, y0, x1, y1) and the labels it must show, with their inks: his
+# topics in the topic ink, the end entry in the standard entries' ink.
+TALK_MENU = (0, 140, 360, 240)
+# A list taller than the screen takes the screen's height (its window 303
+# wide at x 28): its entries' region, the lower end of its scroll bar (6
+# wide at x 28 + 289, from y 10 to 230), where a click pages down, and a
+# resting place for the pointer beside the window.
+SCREEN = (0, 0, 360, 240)
+LONG_LIST = (28, 0, 317, 240)
+LONG_LIST_PAGE_DOWN = (320, 227)
+LONG_LIST_REST = (345, 120)
+CORWEN_LABELS = (("The road north", 2), ("The weather", 2), ("Goodbye for now", 2), ("Goodbye", 1))
 # The map's animated tiles change a few hundred pixels between two shots; a
 # new screen changes far more.
 ON_THE_MAP = dict(noise=4000, change=20000)
@@ -247,6 +259,33 @@ RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
 # A text window's texts differ from each other's in at least this many
 # window pixels of its band.
 OTHER_TEXT = 200
+# Where the windows that offer choices or show messages draw their labels
+# (game pixels x0, y0, x1, y1): the main menu's pop-up menu, centred over the
+# view area; the yes/no requester (REQUESTER_ROW's window); the number
+# requester (NUMBER_FRAME's); a text window's band (WELCOME_BAND); the
+# saved-game list and its name input; the map's pop-up menus beside the
+# party; the member menu (MEMBER_MENU_CORNER's window); the merchant
+# screen's stock menu; the tactical window's participant menus and its
+# message line. Their labels are drawn in font 0, style NORS, ink 1 with
+# shadow ink 0 (the standard style of menus, buttons and requesters).
+MAIN_MENU = (90, 0, 270, 192)
+YES_NO = (50, 59, 310, 133)
+NUMBER_REQUESTER = (84, 54, 276, 138)
+TEXT_BAND = (0, 0, 360, 64)
+SAVE_LIST = (0, 0, 360, 192)
+MAP_MENU = (100, 0, 360, 192)
+MEMBER_MENU = (20, 100, 200, 240)
+STOCK_MENU = (0, 0, 200, 150)
+TACTICAL = (74, 0, 360, 240)
+# The Talk entry of the map's pop-up menu: its label, system text 6 as the
+# demo writes it.
+MAP_MENU_TALK = "Talk"
+# The second member's portrait in the status band (28 x 46 at (32, 194))
+# and the conversation screen's name plate of the active member.
+SECOND_PORTRAIT = (46, 212)
+NAME_PLATE = (44, 4, 124, 16)
+# The map texts' windows print in the narration's ink or the speaker's.
+TEXT_WINDOW_INKS = (1, 2)
 
 
 class Failed(Exception):
@@ -489,12 +528,180 @@ def differing(a, b):
     return n
 
 
+def map_differing(a, b):
+    """Pixels in which two pictures differ once the day's light is taken
+    out: each colour of `a` stands for the colour of `b` it meets most often.
+    The map's palette follows the clock's hour, and on a loaded machine an
+    hour may pass between two pictures of the same map."""
+    if a == b:
+        return 0
+    if len(a) != len(b):
+        return max(len(a), len(b)) // 3
+    meets = {}
+    for i in range(0, len(a), 3):
+        pair = (a[i:i + 3], b[i:i + 3])
+        meets[pair] = meets.get(pair, 0) + 1
+    best = {}
+    for (x, y), n in meets.items():
+        if n > best.get(x, 0):
+            best[x] = n
+    return len(a) // 3 - sum(best.values())
+
+
 def moving(shots):
     """Pixels that changed between any two of the shots (animated tiles)."""
     mask = set()
     for a, b in zip(shots, shots[1:]):
         mask.update(i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
     return mask
+
+
+class Texts:
+    """Texts as the game draws them, by tools/text_render with the demo's
+    fonts: for each text the drawn pixels of its cropped box as (dx, dy,
+    palette index), the box's undrawn ones as (dx, dy) and the palette
+    indices of the shadow alone."""
+
+    def __init__(self, build_dir, demo, work):
+        self.tool = os.path.join(build_dir, "tools", "text_render", "text_render")
+        self.demo = demo
+        self.work = work
+        self.cache = {}
+
+    def drawn(self, text, font=0, style=0, ink=1, shadow=0):
+        key = (text, font, style, ink, shadow)
+        if key not in self.cache:
+            out = os.path.join(self.work, "text.pgm")
+            subprocess.run([self.tool, self.demo, str(font), str(style), str(ink), str(shadow), text, out],
+                           check=True, timeout=30, stdout=subprocess.DEVNULL)
+            with open(out, "rb") as f:
+                data = f.read()
+            head = data.split(b"\n", 3)
+            w, h = (int(v) for v in head[1].split())
+            body = head[3]
+            ink_px, paper = [], []
+            for y in range(h):
+                for x in range(w):
+                    v = body[2 * (y * w + x)] << 8 | body[2 * (y * w + x) + 1]
+                    (ink_px.append((x, y, v - 1)) if v else paper.append((x, y)))
+            if not ink_px:
+                raise Failed("text_render drew nothing for %r" % text)
+            # The shadow's own pixels: those the print without a shadow
+            # leaves alone (both boxes share their top left corner).
+            glyphs = set((x, y) for x, y, _ in self.drawn(text, font, style, ink, -1)[2]) if shadow >= 0 else None
+            shadows = set(v for x, y, v in ink_px if glyphs is not None and (x, y) not in glyphs)
+            self.cache[key] = (w, h, ink_px, paper, shadows)
+        return self.cache[key]
+
+
+def region_pixels(c, shot, region):
+    """The game pixels of the region (x0, y0, x1, y1) of a shot: one int per
+    pixel, row by row, and the region's width and height."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, y0, x1, y1 = region
+    px = []
+    for gy in range(y0, y1):
+        at = gy * scale * row
+        for gx in range(x0, x1):
+            i = at + 3 * gx * scale
+            px.append(shot[i] << 16 | shot[i + 1] << 8 | shot[i + 2])
+    return px, x1 - x0, y1 - y0
+
+
+def word_at(px, rw, rh, drawn):
+    """Where the drawn word stands in the region's pixels (the top left of
+    its box, relative to the region's), or None: its ink pixels of one
+    palette index all of one colour, in more than one colour where the ink
+    has more than one, or else its box's other pixels (at most three in ten
+    excepted) not of the glyphs' colour. A wrong word fails the first, a
+    blank field the second and third."""
+    w, h, ink_px, paper, shadows = drawn
+    if w > rw or h > rh:
+        return None
+    # Checked in an order that fails early: each index's first two pixels,
+    # then the rest.
+    firsts, seconds, rest = {}, [], []
+    for x, y, v in ink_px:
+        if v not in firsts:
+            firsts[v] = y * rw + x
+        elif len(seconds) < len(firsts) * 2:
+            seconds.append((y * rw + x, v))
+        else:
+            rest.append((y * rw + x, v))
+    first_items = list(firsts.items())
+    glyph_indices = [v for v in firsts if v not in shadows]
+    holes = [y * rw + x for x, y in paper[len(paper) // 3::max(1, len(paper) // 6)]][:6]
+    others = [y * rw + x for x, y in paper]
+    allowed = len(others) * 3 // 10
+    for oy in range(rh - h + 1):
+        for ox in range(rw - w + 1):
+            base = oy * rw + ox
+            colour = {v: px[base + at] for v, at in first_items}
+            if any(px[base + at] != colour[v] for at, v in seconds):
+                continue
+            inks = set(colour[v] for v in glyph_indices)
+            if len(inks) == 1 or len(glyph_indices) == 1:
+                # One colour: the paper must differ (the shadow's colour,
+                # mostly black, may well be the picture's).
+                if sum(1 for at in holes if px[base + at] in inks) > 2:
+                    continue
+                if any(px[base + at] != colour[v] for at, v in rest):
+                    continue
+                if sum(1 for at in others if px[base + at] in inks) > allowed:
+                    continue
+                return ox, oy
+            if all(px[base + at] == colour[v] for at, v in rest):
+                return ox, oy
+    return None
+
+
+def missing_words(c, shot, region, text, **style):
+    """The words of `text` not drawn in the region of the shot (style: the
+    font, style, ink and shadow ink the window prints them with)."""
+    px, rw, rh = region_pixels(c, shot, region)
+    inks = style.pop("ink", 1)
+    inks = inks if isinstance(inks, tuple) else (inks,)
+    return [word for word in text.split()
+            if all(word_at(px, rw, rh, c.texts.drawn(word, ink=ink, **style)) is None for ink in inks)]
+
+
+def label_centre(c, shot, region, word, step, **style):
+    """The game pixel at the middle of `word` drawn in the region of the
+    shot: where a click chooses the entry it labels. Fails `step` when the
+    word is not drawn there."""
+    px, rw, rh = region_pixels(c, shot, region)
+    drawn = c.texts.drawn(word, **style)
+    at = word_at(px, rw, rh, drawn)
+    if at is None:
+        dump(c, {"label_" + step.replace(" ", "_").replace("'", "")[:40]: shot})
+        raise Failed("%s: %r not drawn in the game region %s" % (step, word, region))
+    return region[0] + at[0] + drawn[0] // 2, region[1] + at[1] + drawn[1] // 2
+
+
+def expect_words(c, shot, region, text, step, **style):
+    """Fails `step` unless every word of `text` is drawn in the region."""
+    missing = missing_words(c, shot, region, text, **style)
+    if missing:
+        dump(c, {"words_" + step.replace(" ", "_").replace("'", "")[:40]: shot})
+        raise Failed("%s: %s not drawn in the game region %s" % (step, " ".join(repr(w) for w in missing), region))
+    return shot
+
+
+def wait_words(c, region, text, step, timeout=20, **style):
+    """Polls until every word of `text` is drawn in the region; returns that
+    shot, or fails `step` naming the words still missing."""
+    deadline = time.monotonic() + timeout
+    while True:
+        now = c.shot()
+        missing = missing_words(c, now, region, text, **style)
+        if not missing:
+            return now
+        if time.monotonic() > deadline:
+            dump(c, {"words_" + step.replace(" ", "_").replace("'", "")[:40]: now})
+            raise Failed("%s: %s not drawn in the game region %s" % (step, " ".join(repr(w) for w in missing),
+                                                                       region))
+        time.sleep(0.1)
 
 
 def find_file(root, rel):
@@ -594,8 +801,11 @@ def dungeon_walk(c):
     (7, 10) stops it, and the view changed on the way."""
     before = c.settle("the map before the jump", [], **ON_THE_MAP)
     c.alt_key("F2")
-    asked = c.settle("the map number requester", [before], change=200)
+    # The requester's cursor blinks: its prompt, then the typed number, are
+    # waited for, not a still picture.
+    wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester")
     c.key(*"302")
+    asked = wait_words(c, (0, 0, 360, 192), "302", "the typed map number")
     c.key("Return")
     arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
     c.x("xdotool", "keydown", "Up")
@@ -657,9 +867,11 @@ def debug_battle_flight(c):
     c.key("Escape")
     menu = c.settle("the main menu over the 3D map", [before], change=ON_THE_MAP["change"])
     slots = c.click(GAME_LOAD, menu, "the load list")
+    expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list")
     c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097", **ON_THE_MAP)
     c.point(MAP_REST)
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
+    clearing = member_talk_step(c, clearing)
     c.alt_key("F8")
     battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
     # The monsters stand in the view beside the window: the poacher (green)
@@ -671,6 +883,7 @@ def debug_battle_flight(c):
             raise Failed("no monster stands %s of the tactical window (%d green pixels)" %
                          (side, green_pixels(c, battle, box)))
     menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu")
+    expect_words(c, menu, TACTICAL, "Cast a spell", "Tamsin's participant menu")
     spells = c.click(TAMSIN_SPELL_ENTRY, menu, "Tamsin's spell list")
     # The target squares blink while the square selection waits.
     c.point(FIRST_SPELL_LINE)
@@ -678,19 +891,20 @@ def debug_battle_flight(c):
     c.left_click()
     wait_for(c, "the blinking target squares", lambda now: differing(now, spells) > 1000, 30, "target_wait")
     c.point(BANDIT_SQUARE)
-    time.sleep(0.5)
+    wait_words(c, TACTICAL, "Choose a monster.", "the tactical window's prompt for Tamsin's target")
     c.left_click()
     c.point(MAP_REST)
     chosen = c.settle("Tamsin's spell chosen", [battle])
-    for square, flee, who in ((CORWEN_SQUARE, CORWEN_FLEE, "Corwen"), (ILSA_SQUARE, ILSA_FLEE, "Ilsa")):
+    for square, who in ((CORWEN_SQUARE, "Corwen"), (ILSA_SQUARE, "Ilsa")):
         menu = participant_menu(c, square, chosen, who + "'s participant menu")
+        flee = label_centre(c, menu, TACTICAL, "Flee", who + "'s participant menu")
         chosen = c.click(flee, menu, who + "'s flight chosen")
     c.point(ROUND_BUTTON)
     c.settle("the pointer on the round button", [chosen])
     c.left_click()
     wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
     c.point(MAP_REST)
-    on_map = lambda now: differing(now, clearing) <= ON_THE_MAP["noise"]
+    on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["noise"]
     round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
     after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
     # Tamsin flees in the next round; a round in which her flight did not
@@ -707,8 +921,10 @@ def debug_battle_flight(c):
             after = c.shot()
             continue
         menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in a later round")
-        top = TAMSIN_MENU_TOPS[0] if row_covered(c, planning, menu, TAMSIN_MENU_TOPS[0]) else TAMSIN_MENU_TOPS[1]
-        chosen = c.click((TAMSIN_FLEE_X, top + 21 + 5 * 12 + 6), menu, "Tamsin's flight chosen")
+        # The menu's height depends on where the monsters stand: its Flee
+        # entry is found by its label.
+        flee = label_centre(c, menu, TACTICAL, "Flee", "Tamsin's participant menu in a later round")
+        chosen = c.click(flee, menu, "Tamsin's flight chosen")
         c.point(ROUND_BUTTON)
         c.settle("the pointer on the round button", [chosen])
         c.left_click()
@@ -717,10 +933,67 @@ def debug_battle_flight(c):
                  "round_wait")
         after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
-    if differing(after, clearing) > ON_THE_MAP["noise"]:
+    if map_differing(after, clearing) > ON_THE_MAP["noise"]:
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
-                     differing(after, clearing))
+                     map_differing(after, clearing))
+
+
+def member_talk_step(c, clearing):
+    """On the clearing with SAVE.097's party of three (Tamsin leading): the
+    member menu of member 2 (a right click on the second portrait), its Talk
+    entry: a conversation with Corwen (the event inspector of debug level 2
+    stopping his chains' blocks), the choice window with its labels and
+    Tamsin on the leader's name plate; the end entry: the clearing again.
+    Returns its settled picture."""
+    c.point(SECOND_PORTRAIT)
+    pointed = c.settle("the pointer on the second portrait", [clearing], noise=ON_THE_MAP["noise"])
+    c.right_click()
+    menu = c.settle("the second member's menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
+    # The menu keeps within the screen and hides entries that do not apply:
+    # its Talk entry is found by its label.
+    expect_words(c, menu, MEMBER_MENU, "Corwen", "the second member's menu's title", style=1)
+    c.point(label_centre(c, menu, MEMBER_MENU, "Talk", "the second member's menu"))
+    c.settle("the pointer at the member menu's Talk entry", [menu], noise=ON_THE_MAP["noise"])
+    c.left_click()
+    labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
+    talk_until(c, "the talk with the second member's choices", labelled)
+    if missing_words(c, c.shot(), NAME_PLATE, "Tamsin", ink=TEXT_WINDOW_INKS):
+        dump(c, {"member_talk": c.shot()})
+        raise Failed("the talk with the second member: 'Tamsin' not drawn on the leader's name plate %s" %
+                     (NAME_PLATE,))
+    choices = c.settle("the choices of the talk with the second member", [], noise=IN_THE_TALK["noise"])
+    end = label_centre(c, choices, SCREEN, "Goodbye", "the end entry of the talk with the second member", ink=1)
+    c.point(end)
+    c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    c.point(MAP_REST)
+    talk_until(c, "the clearing after the talk with the second member",
+               lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"])
+    return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
+
+
+def talk_until(c, what, ready, timeout=60):
+    """Polls until ready(shot) holds through a talk at debug level 2: the
+    event inspector's windows (each block of the partner's chains) closed
+    with Space, a text that waits longer than a few seconds answered with
+    Return. Returns the ready shot."""
+    deadline = time.monotonic() + timeout
+    acted = time.monotonic()
+    while True:
+        now = c.shot()
+        if ready(now):
+            return now
+        if time.monotonic() > deadline:
+            dump(c, {"talk_until": now})
+            raise Failed("timeout waiting for %s" % what)
+        if c.inspector_shown(now):
+            c.key("space")
+            acted = time.monotonic()
+        elif time.monotonic() - acted > 4:
+            c.key("Return")
+            acted = time.monotonic()
+        time.sleep(0.1)
 
 
 def participant_menu(c, square, before, what):
@@ -750,13 +1023,6 @@ def tactical_window_shown(c, shot, battle):
     row of its border (y 24, x 80 to 270), which no state of the window
     changes and the round's combat view covers."""
     return all(game_pixel(c, shot, x, 24) == game_pixel(c, battle, x, 24) for x in range(80, 270, 5))
-
-
-def row_covered(c, before, after, y):
-    """Most of game row y across TAMSIN_MENU_X changed between the shots: a
-    menu covers it."""
-    xs = range(TAMSIN_MENU_X[0], TAMSIN_MENU_X[1])
-    return sum(game_pixel(c, before, x, y) != game_pixel(c, after, x, y) for x in xs) > 0.8 * len(xs)
 
 
 def green_pixels(c, shot, box):
@@ -990,7 +1256,7 @@ def inventory_step(c, on_map):
     shown = examine_step(c, shown)
     shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
-    if differing(closed, on_map) * 4 > differing(shown, on_map):
+    if map_differing(closed, on_map) * 4 > map_differing(shown, on_map):
         dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})
         raise Failed("the map did not come back when the inventory's exit button was clicked")
 
@@ -1261,19 +1527,32 @@ def number_lock(c):
     answer_text(c, opened, "the open lock's text closed", lambda now: not text_window_shown(c, now), "lock_closed")
 
 
-def answer_talk_text(c, shown, what, **after):
-    """Return on the conversation's text until it is gone (it takes input
-    only after its 40-tick pause and drops what came before): the settled
-    picture after it, which differs from the text's in a window's worth."""
+def answer_talk_text(c, shown, what, ready, why=lambda now: ""):
+    """Return on the conversation's text until ready(shot) holds (the text
+    takes input only after its 40-tick pause and drops what came before):
+    Return again only while the picture has not moved on from the text's
+    (a Return taken on a loaded machine may need long to show its
+    outcome); returns the first shot that is ready. `why` says what the
+    last shot lacked."""
+    now = shown
     for _ in range(10):
         time.sleep(0.8)
         c.key("Return")
-        try:
-            return c.settle(what, [shown], timeout=4, change=ON_THE_MAP["change"], **after)
-        except Failed:
+        pressed = time.monotonic()
+        while True:
             if c.game.poll() is not None:
-                raise
-    raise Failed("timeout waiting for %s" % what)
+                raise Failed("KX-Main ended (code %d) waiting for %s" % (c.game.returncode, what))
+            now = c.shot()
+            if ready(now):
+                return now
+            waited = time.monotonic() - pressed
+            if waited > 30 or (waited > 4 and differing(now, shown) < ON_THE_MAP["change"]):
+                break
+            time.sleep(0.1)
+        if waited > 30:
+            break
+    dump(c, {"talk_wait": now, "talk_wait_before": shown})
+    raise Failed("timeout waiting for %s%s" % (what, why(now)))
 
 
 def corwen_menu(c, shown, what):
@@ -1286,9 +1565,11 @@ def talk_to_corwen(c, start):
     """Right held to the hedge (where the party stands already), Up held
     until Corwen stops the walk; the right
     button on his square opens his pop-up menu, Talk the conversation: his
-    greeting over the darkened map, Return, the menu, the farewell topic, its
-    text, Return: the map as before the talk (but for its animations); a
-    second talk ended through the standard end entry brings the map back."""
+    greeting over the darkened map, Return, the menu with its labels, the
+    farewell topic, its text, Return: the map as before the talk (but for
+    its animations); in a second talk "path" asked about brings twenty
+    topics, the last reached by the scroll bar and answered, and the
+    standard end entry at the list's end brings the map back."""
     c.hold("Right", 0.8)
     before = start
     for attempt in range(3):
@@ -1304,6 +1585,8 @@ def talk_to_corwen(c, start):
         menu = corwen_menu(c, before, "Corwen's pop-up menu")
         # The darkened map under the talk keeps its animated tiles and colours.
         try:
+            # A menu without the Talk entry: the walk stopped short of him.
+            expect_words(c, menu, MAP_MENU, MAP_MENU_TALK, "Corwen's pop-up menu")
             greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", timeout=20, **IN_THE_TALK)
             break
         except Failed:
@@ -1312,27 +1595,112 @@ def talk_to_corwen(c, start):
             # would, close the menu with the right button and try again.
             if attempt == 2 or c.game.poll() is not None:
                 raise
-            print("retry: no greeting after Talk (attempt %d); the menu closed, Up held again" % (attempt + 1))
+            print("retry: no Talk entry or no greeting after it (attempt %d); the menu closed, Up held again" % (attempt + 1))
             c.right_click()
             c.point(MAP_REST)
             c.settle("the map after the menu", [], steady=1.0, **ON_THE_MAP)
     if differing(greeting, before) < ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "greeting": greeting})
         raise Failed("Talk showed no conversation")
-    choices = answer_talk_text(c, greeting, "the conversation's menu")
-    farewell = c.click(CORWEN_FAREWELL, choices, "Corwen's farewell")
-    after = answer_talk_text(c, farewell, "the map after the talk", noise=ON_THE_MAP["noise"])
-    if differing(after, before) > ON_THE_MAP["change"]:
+    choices = talk_menu(c, greeting, "the conversation's menu")
+    farewell = c.click(CORWEN_FAREWELL, choices, "Corwen's farewell", **IN_THE_TALK)
+    # The map as before the talk: the darkened map under the talk, its
+    # colours cycled, may differ from the farewell's picture in a window's
+    # worth and still be the talk.
+    map_back = lambda now: map_differing(now, before) <= ON_THE_MAP["change"]
+    answer_talk_text(c, farewell, "the map after the talk", map_back,
+                     lambda now: " (it differs from the one before the talk in %d pixels)" % map_differing(now, before))
+    after = c.settle("the map after the talk", **ON_THE_MAP)
+    if map_differing(after, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_talk": after})
-        raise Failed("the map after the talk differs from the one before it in %d pixels" % differing(after, before))
+        raise Failed("the map after the talk differs from the one before it in %d pixels" % map_differing(after, before))
     # Talked to again and left through the end entry: the map comes back.
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
-    choices = answer_talk_text(c, greeting, "the second talk's menu")
-    ended = c.click(CORWEN_END, choices, "the map after the end entry", **ON_THE_MAP)
-    if differing(ended, before) > ON_THE_MAP["change"]:
+    choices = talk_menu(c, greeting, "the second talk's menu")
+    # Asked about "path", he offers twenty topics: the last one is reached
+    # by the scroll bar and answered; the end entry closes the list.
+    choices = many_topics_step(c, choices)
+    end = scroll_to_label(c, choices, "Goodbye", 1, "the end entry in the twenty topics' list")
+    c.point(end)
+    c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    ended = wait_for(c, "the map after the end entry", map_back, 30, "end_entry_wait")
+    ended = c.settle("the map after the end entry", [], **ON_THE_MAP)
+    if map_differing(ended, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_end": ended})
-        raise Failed("the end entry left no map (%d pixels differ)" % differing(ended, before))
+        raise Failed("the end entry left no map (%d pixels differ)" % map_differing(ended, before))
+
+
+def scroll_to_label(c, shown, word, ink, step):
+    """The conversation's list taller than the screen: the scroll bar's
+    lower end clicked until `word` (in `ink`) is drawn among the entries;
+    returns the label's centre."""
+    for _ in range(12):
+        px, rw, rh = region_pixels(c, shown, LONG_LIST)
+        drawn = c.texts.drawn(word, ink=ink)
+        at = word_at(px, rw, rh, drawn)
+        if at is not None:
+            return LONG_LIST[0] + at[0] + drawn[0] // 2, LONG_LIST[1] + at[1] + drawn[1] // 2
+        c.point(LONG_LIST_PAGE_DOWN)
+        time.sleep(0.3)
+        c.left_click()
+        c.point(LONG_LIST_REST)
+        shown = c.settle(step, [], noise=IN_THE_TALK["noise"])
+    return label_centre(c, shown, LONG_LIST, word, step, ink=ink)
+
+
+def many_topics_step(c, choices):
+    """Ask about a word, the dictionary window's Type button, "path" typed
+    and Return: his twenty topics, "Question 10" to "Question 29", a list
+    taller than the screen; paged down by its scroll bar until "Question
+    29" shows, chosen: his answer, Return: the list again. Returns its shot."""
+    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
+    c.point(ask)
+    c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    window = wait_words(c, SCREEN, "Type", "the dictionary window")
+    c.point(label_centre(c, window, SCREEN, "Type", "the dictionary window"))
+    time.sleep(0.3)
+    c.left_click()
+    # The word input's cursor blinks: the typed word is waited for.
+    time.sleep(1.0)
+    c.key(*"path")
+    typed = wait_words(c, SCREEN, "path", "the word typed in the dictionary window")
+    c.key("Return")
+    c.point(LONG_LIST_REST)
+    listed = lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2)
+    try:
+        shown = wait_for(c, "the twenty topics", listed, 8, "many_topics_wait")
+    except Failed:
+        shown = answer_talk_text(c, typed, "the twenty topics", listed)
+    shown = c.settle("the twenty topics", [], noise=IN_THE_TALK["noise"])
+    last = scroll_to_label(c, shown, "29", 2, "the last of the twenty topics")
+    c.point(last)
+    pointed = c.settle("the pointer at the last topic", [], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    answer = wait_words(c, SCREEN, "That is a long story", "his answer to the last of the twenty topics", ink=2)
+    return answer_talk_text(c, answer, "the twenty topics' list after his answer",
+                            lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2))
+
+
+def talk_menu(c, greeting, what):
+    """Return on Corwen's greeting until the conversation's menu shows its
+    labels: his three topics and the standard end entry. Returns the menu's
+    settled picture."""
+    def labelled(now):
+        return all(not missing_words(c, now, TALK_MENU, label, ink=ink) for label, ink in CORWEN_LABELS)
+
+    def why(now):
+        missing = [w for label, ink in CORWEN_LABELS for w in missing_words(c, now, TALK_MENU, label, ink=ink)]
+        return ": the labels %s not drawn in the game region %s" % (" ".join(repr(w) for w in missing), TALK_MENU)
+
+    shown = answer_talk_text(c, greeting, what + " with its labels", labelled, why)
+    menu = c.settle(what, [greeting], noise=IN_THE_TALK["noise"])
+    if not labelled(menu):
+        dump(c, {"talk_menu": menu})
+        raise Failed("the labels of %s went%s" % (what, why(menu)))
+    return menu
 
 
 def loot_step(c, before):
@@ -1345,7 +1713,10 @@ def loot_step(c, before):
     menu = c.settle("the leave square's pop-up menu", [before])
     c.click(LEAVE_TOUCH, menu, "the menu closed")
     c.point(INVENTORY_REST)
-    loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"])
+    # Corwen's goods include an animated item: the loot screen is never
+    # quite still.
+    loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"],
+                            noise=LOOT_NOISE)
     for slot, target, what in ((LOOT_SLOT_3, BACKPACK_SLOT_6, "the letter"),
                                (LOOT_SLOT_1, BACKPACK_SLOT_7, "the greatsword")):
         # Corwen's goods include an animated item: the loot screen is never
@@ -1361,9 +1732,16 @@ def loot_step(c, before):
             dump(c, {"loot": shown, "loot_carried": carried, "after_loot_carry": after})
             raise Failed("%s did not move from the loot window into the backpack" % what)
         shown = after
-    requester = c.click(INVENTORY_EXIT, shown, "the question whether to leave the rest")
-    back = c.click(REQUESTER_YES, requester, "the map after the loot screen", **ON_THE_MAP)
-    if differing(back, before) * 4 > differing(loot, before):
+    requester = c.click(INVENTORY_EXIT, shown, "the question whether to leave the rest", noise=LOOT_NOISE)
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [requester], noise=LOOT_NOISE)
+    c.left_click()
+    # The loot screen without the question may stand a while on a loaded
+    # machine before the map replaces it: the map is waited for.
+    map_back = lambda now: map_differing(now, before) * 4 <= map_differing(loot, before)
+    wait_for(c, "the map after the loot screen", map_back, 30, "loot_exit_wait")
+    back = c.settle("the map after the loot screen", [], **ON_THE_MAP)
+    if map_differing(back, before) * 4 > map_differing(loot, before):
         dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
         raise Failed("the map did not come back after the loot screen")
 
@@ -1375,16 +1753,21 @@ def merchant_step(c, before):
     Return; the exit button gives the map back."""
     c.right_click_at(MERCHANT_SQUARE)
     menu = c.settle("the merchant's pop-up menu", [before])
+    expect_words(c, menu, MAP_MENU, "Touch", "the merchant's pop-up menu")
     c.click(MERCHANT_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the merchant's greeting", True)
+    wait_words(c, TEXT_BAND, "Fine wares for the road", "the merchant's greeting", ink=TEXT_WINDOW_INKS)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
     c.point(INVENTORY_REST)
     screen = c.settle("the merchant screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
     c.right_click_at(STOCK_SLOT_2[:2])
     stock_menu = c.settle("the stock slot's menu", [screen])
+    expect_words(c, stock_menu, STOCK_MENU, "Buy", "the stock slot's menu")
     amount = c.click(STOCK_BUY, stock_menu, "the amount requester")
+    expect_words(c, amount, NUMBER_REQUESTER, "How many? OK", "the amount requester")
     price = c.click(NUMBER_OK, amount, "the price question")
+    expect_words(c, price, YES_NO, "Pay gold? Yes No", "the price question")
     c.click(REQUESTER_YES, price, "the torch bought")
     wait_text_window(c, "the merchant's done text", True)
     time.sleep(0.8)
@@ -1392,7 +1775,7 @@ def merchant_step(c, before):
     c.point(INVENTORY_REST)
     bought = c.settle("the merchant screen after buying", [price], noise=LOOT_NOISE)
     back = c.click(INVENTORY_EXIT, bought, "the map after the merchant", **ON_THE_MAP)
-    if differing(back, before) * 4 > differing(screen, before):
+    if map_differing(back, before) * 4 > map_differing(screen, before):
         dump(c, {"before_merchant": before, "merchant": screen, "after_merchant": back})
         raise Failed("the map did not come back after the merchant screen")
     return back
@@ -1408,15 +1791,17 @@ def crate_step(c, start):
     before = c.settle("the party at the hedge", [start], **ON_THE_MAP)
     c.right_click_at(CRATE_SQUARE)
     menu = c.settle("the crate's pop-up menu", [before])
+    expect_words(c, menu, MAP_MENU, "Touch", "the crate's pop-up menu")
     c.click(CRATE_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the crate's text", True)
+    wait_words(c, TEXT_BAND, "An old crate with a loose lid", "the crate's text", ink=TEXT_WINDOW_INKS)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
     c.point(INVENTORY_REST)
     crate = c.settle("the crate's chest screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
     carried = c.click(LOOT_SLOT_1, crate, "the herb carried", **IN_THE_INVENTORY)
     back = c.click(BACKPACK_SLOT_6, carried, "the map after the crate", **ON_THE_MAP)
-    if differing(back, before) * 4 > differing(crate, before):
+    if map_differing(back, before) * 4 > map_differing(crate, before):
         dump(c, {"before_crate": before, "crate": crate, "after_crate": back})
         raise Failed("the emptied crate's screen did not close by itself")
     return back
@@ -1510,16 +1895,18 @@ def locks_step(c, home):
         dump(c, {"column_home": home, "column_walk": now})
         raise Failed("the party stands %s squares north of the crate's row, not %d" % (rows_north(now), rows))
 
-    def touch(before, square, entry, what):
+    def touch(before, square, entry, what, text):
         """The right button on a square beside the party, Touch from its
         pop-up menu, the lock's text window closed with Return: the lock
         screen settled with the pointer at rest."""
         c.right_click_at(square)
         menu = c.settle("the pop-up menu of " + what, [before])
+        expect_words(c, menu, MAP_MENU, "Touch", "the pop-up menu of " + what)
         c.point(entry)
         c.settle("the pointer at Touch for " + what, [menu])
         c.left_click()
         wait_text_window(c, "the text of " + what, True)
+        wait_words(c, TEXT_BAND, text, "the lock text of " + what, ink=TEXT_WINDOW_INKS)
         time.sleep(0.8)  # a text window takes input after its 40-tick pause
         c.key("Return")
         c.point(INVENTORY_REST)
@@ -1553,12 +1940,12 @@ def locks_step(c, home):
         return sum(1 for y in range(32) for x in range(32) if px(a, door_padlock, x, y) == px(b, chest_padlock, x, y))
 
     before = walk(home, stand_rows, "the party at the lock stand")
-    door = touch(before, door_square, door_touch, "the door")
+    door = touch(before, door_square, door_touch, "the door", "A heavy lock bars the door")
     back = open_lock(door, door_padlock, "the door", INSPECTOR_REST, ON_THE_MAP["noise"])
-    if differing(back, before) * 4 > differing(door, before):
+    if map_differing(back, before) * 4 > map_differing(door, before):
         dump(c, {"before_door": before, "door": door, "after_door": back})
         raise Failed("the map did not come back after the door opened")
-    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest")
+    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
     if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
             field_differs(c, back, lock, inventory_half) < 5000 or padlocks_alike(door, lock) < padlock_pixels):
         dump(c, {"door": door, "chest_lock": lock, "after_door": back})
@@ -1570,7 +1957,7 @@ def locks_step(c, home):
         raise Failed("no chest screen after the chest's lock opened")
     dropped = portrait_drop_step(c, chest, RING_SLOT, BACKPACK_SLOT_7, "the moon ring")
     shut = c.click(INVENTORY_EXIT, dropped, "the map after the chest", **ON_THE_MAP)
-    if differing(shut, before) * 4 > differing(chest, before):
+    if map_differing(shut, before) * 4 > map_differing(chest, before):
         dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
         raise Failed("the chest screen's exit button did not give the map back")
     return walk(shut, 0, "the party back beside the crate")
@@ -1600,9 +1987,11 @@ def new_game(c, demo, label):
     closed: the map's settled picture."""
     c.start_game(demo, label)
     menu = c.settle("the start-up menu of the %s start" % label)
+    expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
     # The pointer follows the mouse: a tick's input is delivered while the
     # game waits, not dropped inside its drawing.
     requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
+    expect_words(c, requester, YES_NO, "Start a new game? Yes No", "the new-game requester")
     welcome = c.click(REQUESTER_YES, requester, "the welcome", change=ON_THE_MAP["change"])
     close_welcome(c, welcome)
     return c.settle("map 300 with the pointer at rest", [requester, welcome], **ON_THE_MAP)
@@ -1629,6 +2018,7 @@ def member_menu_step(c, on_map):
     pointed = c.settle("the pointer on the leader's portrait", [on_map], noise=ON_THE_MAP["noise"])
     c.right_click()
     menu = c.settle("the member menu", [pointed], noise=ON_THE_MAP["noise"], change=5000)
+    expect_words(c, menu, MEMBER_MENU, "Inventory", "the member menu")
 
     def share(field):
         x0, y0, x1, y1 = field[2:]
@@ -1642,7 +2032,7 @@ def member_menu_step(c, on_map):
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory from the member menu with the pointer at rest", [on_map], **ON_THE_MAP)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the member menu's inventory", **ON_THE_MAP)
-    if differing(closed, on_map) * 4 > differing(shown, on_map):
+    if map_differing(closed, on_map) * 4 > map_differing(shown, on_map):
         dump(c, {"map_before_member_menu": on_map, "member_inventory": shown, "after_member_inventory": closed})
         raise Failed("the member menu's Inventory entry did not open an inventory whose exit button gives the map back")
     return closed
@@ -1660,9 +2050,20 @@ def play(c, demo):
 
     c.key("Escape")
     in_game_menu = c.settle("the main menu over the game", [walked], change=ON_THE_MAP["change"])
+    # The pop-up menu's title in the FAT style, its entries in NORS.
+    expect_words(c, in_game_menu, MAIN_MENU, "Main menu", "the main menu over the game's title", style=1)
+    expect_words(c, in_game_menu, MAIN_MENU, "Continue Load game Save game Options Quit",
+                 "the main menu over the game")
     slots = c.click(GAME_SAVE, in_game_menu, "the saved-game list")
-    c.click(FIRST_SLOT, slots, "the slot's name input")
+    expect_words(c, slots, SAVE_LIST, "Save in which slot?", "the saved-game list")
+    # The name input's cursor blinks: its prompt, then the typed name, are
+    # waited for, not a still picture.
+    c.point(FIRST_SLOT)
+    c.settle("the pointer at the first slot", [slots])
+    c.left_click()
+    wait_words(c, SAVE_LIST, "Name of the saved game:", "the slot's name input")
     c.key("a", "b", "c")
+    wait_words(c, SAVE_LIST, "abc", "the typed name in the slot's name input")
     c.key("Return")
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and not (find_file(demo, "SAVES/SAVE.001") and saved_game_nr(demo) == "1"):
@@ -1673,6 +2074,7 @@ def play(c, demo):
         raise Failed("SETUP.INI SAVED_GAME_NR is %r, not 1" % saved_game_nr(demo))
     menu_again = c.settle("the main menu after the save", [slots])
     quit_requester = c.click(GAME_QUIT, menu_again, "the quit requester")
+    expect_words(c, quit_requester, YES_NO, "Really quit the game? Yes No", "the quit requester")
     c.point(REQUESTER_YES)
     c.settle("the pointer on Yes", [quit_requester])
     c.left_click()
@@ -1682,6 +2084,7 @@ def play(c, demo):
 
     c.start_game(demo, "second")
     menu = c.settle("the start-up menu of the second start")
+    expect_words(c, menu, MAIN_MENU, "Continue New game Load game Quit", "the start-up menu of the second start")
     c.click(STARTUP_CONTINUE, menu, "the saved game after Continue", **ON_THE_MAP)
     c.point(MAP_REST)
     loaded = c.settle("the loaded map with the pointer at rest", [menu], **ON_THE_MAP)
@@ -1810,6 +2213,7 @@ def main():
         demo = os.path.join(work, "demo")
         subprocess.run([os.path.join(build_dir, "tools", "demo_gen", "demo_gen"), demo], check=True,
                        stdout=subprocess.DEVNULL, timeout=120)
+        c.texts = Texts(build_dir, demo, work)
         play(c, demo)
         print("play check passed on display %s" % c.display)
         return 0
