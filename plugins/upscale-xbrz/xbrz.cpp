@@ -330,6 +330,15 @@ constexpr int repeat_lanes() {
     return imm;
 }
 
+#if defined(__SSE2__)
+// The shuffle's lane order must be a constant; without optimisation the
+// intrinsic is a macro, which a template argument list would split.
+template <int Imm>
+inline __m128i shuffle_lanes(__m128i p) {
+    return _mm_shuffle_epi32(p, Imm);
+}
+#endif
+
 template <int N>
 inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
     int x = 0;
@@ -337,7 +346,7 @@ inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
     for (; x + 4 <= w; x += 4, out += 4 * N) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         [&]<int... J>(std::integer_sequence<int, J...>) {
-            (_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * J), _mm_shuffle_epi32(p, repeat_lanes<N, J>())), ...);
+            (_mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * J), shuffle_lanes<repeat_lanes<N, J>()>(p)), ...);
         }(std::make_integer_sequence<int, N>{});
     }
 #endif
