@@ -113,6 +113,9 @@ LOAD_BACK_ROW = (180, 81)
 # (138, 155, 80 x 13).
 BACK_ROW_SQUARES = [(98 + 32 * c, 140) for c in range(6)]
 ROUND_BUTTON = (178, 161)
+ROUND_BUTTON_FIELD = (138, 155, 218, 168)
+# Beside the tactical window, over the battle's sky.
+BESIDE_TACTICAL = (30, 30)
 # SAVE.097's party on the back row: Tamsin on column 1, Ilsa on 4, Corwen
 # on 5. Their participant menus (pop-up entries 12 high; the places the
 # headless scenario flee of prog_play_map reports and test_play_map pins):
@@ -903,10 +906,21 @@ def debug_battle_flight(c):
     c.settle("the pointer on the round button", [chosen])
     c.left_click()
     wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
-    c.point(MAP_REST)
+    # The pointer stays on the round button through the round, so that the
+    # button is lit when the window comes back and must go out when the
+    # pointer leaves the window.
     on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["noise"]
     round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
     after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
+    if not on_map(after):
+        c.point(BESIDE_TACTICAL)
+        try:
+            left = c.settle("the pointer beside the tactical window after the round", [], timeout=20)
+        except Failed:
+            left = None  # the battle ended meanwhile: the map animates
+        if left is not None and tactical_window_shown(c, left, battle):
+            round_button_out(c, left, battle)
+        after = c.shot()
     # Tamsin flees in the next round; a round in which her flight did not
     # happen (a click lost on a loaded machine) brings the window back, and
     # she chooses it again, as a player would.
@@ -937,6 +951,18 @@ def debug_battle_flight(c):
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
                      map_differing(after, clearing))
+
+
+def round_button_out(c, left, battle):
+    """The round button, lit under the pointer through the round, is out
+    once the pointer left the tactical window: its field looks as it did
+    when the battle began (the pointer then rested inside the window, away
+    from the button)."""
+    lit = field_differs(c, left, battle, ROUND_BUTTON + ROUND_BUTTON_FIELD)
+    if lit > 8:
+        dump(c, {"battle": battle, "left": left})
+        raise Failed("the round button is still lit in the round after its click: %d of its pixels differ "
+                     "from its look before the first round" % lit)
 
 
 def member_talk_step(c, clearing):
@@ -1711,7 +1737,9 @@ def loot_step(c, before):
     gives the map back."""
     c.right_click_at(LEAVE_SQUARE)
     menu = c.settle("the leave square's pop-up menu", [before])
-    c.click(LEAVE_TOUCH, menu, "the menu closed")
+    # The loot screen may already show when the click settles, its animated
+    # item moving.
+    c.click(LEAVE_TOUCH, menu, "the menu closed", noise=LOOT_NOISE)
     c.point(INVENTORY_REST)
     # Corwen's goods include an animated item: the loot screen is never
     # quite still.
