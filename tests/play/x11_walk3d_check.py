@@ -38,8 +38,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SKIP, Check, Failed, find_file,
-    new_game)
+    GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SKIP, Check, Failed, Texts,
+    find_file, new_game)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -198,6 +198,8 @@ def main():
             demo = os.path.join(work, "demo_" + label)
             subprocess.run([os.path.join(build_dir, "tools", "demo_gen", "demo_gen"), demo], check=True,
                            stdout=subprocess.DEVNULL, timeout=120)
+            # new_game reads the start-up menu's words as the demo's fonts draw them.
+            c.texts = Texts(build_dir, demo, work)
             step(c, demo)
         print("3D walk check passed on display %s" % c.display)
         return 0
