@@ -12,7 +12,9 @@ the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
 stops the party, then Escape, Load game and SAVE.097 (the clearing, its
 party on the battlefield's back row), a talk with Corwen as a member from
-the second portrait's member menu, ended by its end entry, Alt+F8 for the debug battle, in its
+the second portrait's member menu (key 3 with the pointer in its choice
+window makes Ilsa lead: her name on the plate and the same choices again;
+key 1 Tamsin again), ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
@@ -287,6 +289,10 @@ MAP_MENU_TALK = "Talk"
 # and the conversation screen's name plate of the active member.
 SECOND_PORTRAIT = (46, 212)
 NAME_PLATE = (44, 4, 124, 16)
+# Inside the choice window at the bottom of the screen, below its last
+# entry: a key takes the object under the pointer as its focus, and the
+# window's Key method makes a member active.
+IN_CHOICE_WINDOW = (100, 236)
 # The map texts' windows print in the narration's ink or the speaker's.
 TEXT_WINDOW_INKS = (1, 2)
 
@@ -970,7 +976,10 @@ def member_talk_step(c, clearing):
     member menu of member 2 (a right click on the second portrait), its Talk
     entry: a conversation with Corwen (the event inspector of debug level 2
     stopping his chains' blocks), the choice window with its labels and
-    Tamsin on the leader's name plate; the end entry: the clearing again.
+    Tamsin on the leader's name plate; key 3 (the pointer in the choice
+    window) makes Ilsa lead: the window closes, the screen is drawn again
+    with her name on the plate and the same labels come again; key 1 gives
+    Tamsin the lead back the same way; the end entry: the clearing again.
     Returns its settled picture."""
     c.point(SECOND_PORTRAIT)
     pointed = c.settle("the pointer on the second portrait", [clearing], noise=ON_THE_MAP["noise"])
@@ -988,6 +997,16 @@ def member_talk_step(c, clearing):
         dump(c, {"member_talk": c.shot()})
         raise Failed("the talk with the second member: 'Tamsin' not drawn on the leader's name plate %s" %
                      (NAME_PLATE,))
+    # SAVE.097's members all may lead (a dead member's key is refused
+    # without a word, as SAVE.098's Ilsa's would be).
+    for key, name, other in (("3", "Ilsa", "Tamsin"), ("1", "Tamsin", "Ilsa")):
+        c.point(IN_CHOICE_WINDOW)
+        time.sleep(0.5)
+        c.key(key)
+        led = lambda now: (not missing_words(c, now, NAME_PLATE, name, ink=TEXT_WINDOW_INKS) and
+                           missing_words(c, now, NAME_PLATE, other, ink=TEXT_WINDOW_INKS) and labelled(now))
+        talk_until(c, "key %s in the choice window: %s on the leader's name plate and the choices again" %
+                   (key, name), led)
     choices = c.settle("the choices of the talk with the second member", [], noise=IN_THE_TALK["noise"])
     end = label_centre(c, choices, SCREEN, "Goodbye", "the end entry of the talk with the second member", ink=1)
     c.point(end)
