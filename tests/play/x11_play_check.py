@@ -18,7 +18,8 @@ key 1 Tamsin again), ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
-and the round button; after the round Tamsin flees the same way: the
+and the round button (the pointer left on it through the round: it must go
+out once the pointer leaves the window); after the round Tamsin flees the same way: the
 clearing again; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
