@@ -29,17 +29,14 @@ Usage: x11_walk3d_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 is ended by its PID; files go to one temporary directory only.
 """
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SKIP, Check, Failed, Texts,
-    find_file, new_game)
+    GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, Failed, find_file, new_game,
+    run_check)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -180,40 +177,8 @@ def exit_carry(c, demo):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: x11_walk3d_check.py BUILD_DIR", file=sys.stderr)
-        return 2
-    build_dir = os.path.abspath(sys.argv[1])
-    for tool in ("xdotool", "import"):
-        if not shutil.which(tool):
-            print("FAILED: %s is missing (tools/deps.sh installs it)" % tool)
-            return 1
-    work = tempfile.mkdtemp(prefix="kx_x11_walk3d_")
-    c = Check(build_dir, work)
-    try:
-        if not c.start_xvfb():
-            print("SKIPPED: Xvfb could not start, so there is no X display to play in")
-            return SKIP
-        for label, step in (("walk", walk_and_turn), ("exit", exit_carry)):
-            demo = os.path.join(work, "demo_" + label)
-            subprocess.run([os.path.join(build_dir, "tools", "demo_gen", "demo_gen"), demo], check=True,
-                           stdout=subprocess.DEVNULL, timeout=120)
-            # The shared start-up steps read the menus' words.
-            c.texts = Texts(build_dir, demo, work)
-            step(c, demo)
-        print("3D walk check passed on display %s" % c.display)
-        return 0
-    except (Failed, subprocess.SubprocessError) as e:
-        print("FAILED: %s" % e)
-        for name in ("walk.log", "exit.log"):
-            path = os.path.join(work, name)
-            if os.path.exists(path):
-                print("---- " + name)
-                print(open(path, errors="replace").read()[-2000:])
-        return 1
-    finally:
-        c.end_all()
-        shutil.rmtree(work, ignore_errors=True)
+    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_", ("walk.log", "exit.log"),
+                     (("demo_walk", walk_and_turn), ("demo_exit", exit_carry)))
 
 
 if __name__ == "__main__":
