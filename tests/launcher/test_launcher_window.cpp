@@ -354,7 +354,7 @@ protected:
         env.push_back("KX_STANDIN_RECORD=" + record);
         env.push_back("LD_LIBRARY_PATH=/old/library/path");
         // The toolkit keeps its caches until exit: that is no leak of the launcher.
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        env.push_back("ASAN_OPTIONS=detect_leaks=0:handle_sigill=1");
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

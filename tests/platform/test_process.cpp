@@ -33,7 +33,7 @@ public:
         // Settings of the child, later ones replacing earlier ones of the same name.
         std::vector<std::string> settings{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                           // The child's own exit code is under test: no leak report.
-                                          "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0"};
+                                          "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0:handle_sigill=1"};
         settings.insert(settings.end(), env_extra.begin(), env_extra.end());
         auto name_of = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
         std::vector<std::string> envs;

@@ -41,7 +41,7 @@ inline Result run(const std::string& prog, const std::string& mode, const std::s
         setenv("KX_PROG_MODE", mode.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("ASAN_OPTIONS", "detect_stack_use_after_return=0:detect_leaks=0", 1);
+        setenv("ASAN_OPTIONS", "detect_stack_use_after_return=0:detect_leaks=0:handle_sigill=1", 1);
         execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -15,7 +15,7 @@ int run_all(void*) { return RUN_ALL_TESTS(); }
 
 // The sanitizers' settings of the suite (tests/CMakeLists.txt, KX_TEST_ENV),
 // also when a test program is started by hand; the environment still wins.
-extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=0:detect_leaks=1"; }
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=0:detect_leaks=1:handle_sigill=1"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 
 int main(int argc, char** argv) {
