@@ -89,6 +89,17 @@ struct Engine3DParams {
     uint32_t cached_camera_angle;
 };
 
+// Object3D (12 bytes): one entry of the NPC object table of Engine3DMap, an
+// NPC in the view: s32 X - square size / 2, s32 Z - square size / 2 (3D
+// units), u16 object group counted from 0, u16 NPC number (slot + 1). The
+// 3D map module lists them (Add_NPCs_to_3D_objects, src/map/npc_3d.h).
+struct Object3D {
+    int32_t x;
+    int32_t z;
+    uint16_t group;
+    uint16_t npc;
+};
+
 // Engine3DMap: the map interface record the 3D map module fills. The last
 // two counts bound the engine's reads of the object-group and object tables.
 struct Engine3DMap {
@@ -116,6 +127,8 @@ struct Engine3DMap {
     uint16_t object_count;
 };
 #pragma pack(pop)
+static_assert(sizeof(Object3D) == 12);
+static_assert(offsetof(Object3D, group) == 8);
 static_assert(sizeof(Camera3D) == 20);
 static_assert(offsetof(Camera3D, x) == 2 && offsetof(Camera3D, z) == 8);
 static_assert(offsetof(Camera3D, angle) == 12 && offsetof(Camera3D, look_offset) == 18);

@@ -5,7 +5,6 @@
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
 #include "render3d/output3d.h"
-#include "src/map/npc_3d.h"
 
 Span R3D_spans[R3D_SPAN_STORAGE] = {{R3D_SPAN_MARKER, 0, 0, 0}};
 int32_t R3D_span_count = 0;

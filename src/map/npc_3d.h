@@ -3,8 +3,7 @@
 // velocity in 3D units) and walk against the walls; every placed NPC is
 // listed for the 3D view as an Object3D.
 //
-// Object3D (12 bytes): s32 X - square size / 2, s32 Z - square size / 2,
-// u16 object group counted from 0, u16 NPC number (slot + 1).
+// Object3D: the engine's NPC object record (render3d/engine3d.h).
 // MoveRequest3D (20 bytes): s32 X, s32 Z, s32 dX, s32 dZ, u16 movement
 // class, u16 mover (the slot; the party 0xFFFF).
 #pragma once
@@ -12,13 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render3d/engine3d.h"  // Object3D
+
 #pragma pack(push, 1)
-struct Object3D {
-    int32_t x;
-    int32_t z;
-    uint16_t group;
-    uint16_t npc;
-};
 struct MoveRequest3D {
     int32_t x;
     int32_t z;
@@ -28,8 +23,6 @@ struct MoveRequest3D {
     uint16_t mover;
 };
 #pragma pack(pop)
-static_assert(sizeof(Object3D) == 12);
-static_assert(offsetof(Object3D, group) == 8);
 static_assert(sizeof(MoveRequest3D) == 20);
 static_assert(offsetof(MoveRequest3D, movement_class) == 16);
 
