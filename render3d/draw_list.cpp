@@ -5,8 +5,8 @@
 
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
+#include "render3d/lab_tables.h"
 #include "render3d/output3d.h"
-#include "src/map/lab_data.h"
 
 DepthKey R3D_keys[R3D_MAX_ELEMENTS];
 int32_t R3D_key_count = 0;

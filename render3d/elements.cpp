@@ -3,10 +3,10 @@
 // flat scaled sprites, each through one row of the shading tables.
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
+#include "render3d/lab_tables.h"
 #include "render3d/output3d.h"
 #include "render3d/polygon.h"
 #include "render3d/scene.h"
-#include "src/map/lab_data.h"
 
 namespace {
 

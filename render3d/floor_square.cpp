@@ -6,9 +6,9 @@
 #include "platform/gamemem.h"
 #include "render3d/draw_list.h"
 #include "render3d/engine3d.h"
+#include "render3d/lab_tables.h"
 #include "render3d/output3d.h"
 #include "render3d/polygon.h"
-#include "src/map/lab_data.h"
 
 FloorSquare3D R3D_floor_square;
 

@@ -6,8 +6,8 @@
 #include "platform/gamemem.h"
 #include "render3d/engine3d.h"
 #include "render3d/floor_square.h"
+#include "render3d/lab_tables.h"
 #include "render3d/output3d.h"
-#include "src/map/lab_data.h"
 
 SceneState3D R3D_scene{};
 GridCorner CornerGrid[R3D_GRID_CORNERS];

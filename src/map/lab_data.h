@@ -44,9 +44,12 @@
 #include <cstdint>
 
 #include "render3d/engine3d.h"
+#include "render3d/lab_tables.h"
 #include "zk/mem.h"
 
 // ---- The lab data format -------------------------------------------------
+// The records the renderer reads too (LabGroupEntry, LabObjectGroup,
+// LabFloor, LabObject, LabWall) and the flags are in render3d/lab_tables.h.
 
 #pragma pack(push, 1)
 struct LabHeader {
@@ -70,43 +73,6 @@ struct LabHeader {
     uint16_t side_shade_strength;
     uint16_t unused36;
     uint16_t object_group_count;
-};
-
-struct LabGroupEntry {
-    int16_t dx, dz, dy;
-    uint16_t object;  // 1-based, 0 empty
-};
-
-struct LabObjectGroup {
-    uint16_t unused;
-    LabGroupEntry entries[8];
-};
-
-struct LabFloor {
-    uint32_t flags;
-    uint8_t frame_count;
-    uint8_t unused5;
-    uint16_t graphic;  // 3DFLOOR0
-    uint16_t height;
-};
-
-struct LabObject {
-    uint32_t flags;
-    uint16_t graphic;  // 3DOBJEC0
-    uint8_t frame_count;
-    uint8_t unused7;
-    uint16_t graphic_width, graphic_height;
-    uint16_t width, height;  // 3D units
-};
-
-struct LabWall {
-    uint32_t flags;
-    uint16_t graphic;  // 3DWALLS0
-    uint8_t frame_count;
-    uint8_t unused7;
-    uint16_t colour;  // translucent walls: palette colour (low byte used)
-    uint16_t graphic_width, graphic_height;
-    uint16_t overlay_count;
 };
 
 struct LabOverlay {
@@ -144,25 +110,6 @@ static_assert(offsetof(LabHeader, scale_exponent) == 26);
 static_assert(offsetof(LabHeader, view_depth) == 30);
 static_assert(offsetof(LabHeader, side_shade_strength) == 34);
 static_assert(offsetof(LabHeader, object_group_count) == 38);
-static_assert(sizeof(LabGroupEntry) == 8);
-static_assert(sizeof(LabObjectGroup) == 66);
-static_assert(offsetof(LabObjectGroup, entries) == 2);
-static_assert(sizeof(LabFloor) == 10);
-static_assert(offsetof(LabFloor, frame_count) == 4);
-static_assert(offsetof(LabFloor, graphic) == 6);
-static_assert(offsetof(LabFloor, height) == 8);
-static_assert(sizeof(LabObject) == 16);
-static_assert(offsetof(LabObject, graphic) == 4);
-static_assert(offsetof(LabObject, frame_count) == 6);
-static_assert(offsetof(LabObject, graphic_width) == 8);
-static_assert(offsetof(LabObject, width) == 12);
-static_assert(sizeof(LabWall) == 16);
-static_assert(offsetof(LabWall, graphic) == 4);
-static_assert(offsetof(LabWall, frame_count) == 6);
-static_assert(offsetof(LabWall, colour) == 8);
-static_assert(offsetof(LabWall, graphic_width) == 10);
-static_assert(offsetof(LabWall, graphic_height) == 12);
-static_assert(offsetof(LabWall, overlay_count) == 14);
 static_assert(sizeof(LabOverlay) == 12);
 static_assert(offsetof(LabOverlay, frame_count) == 2);
 static_assert(offsetof(LabOverlay, transparent) == 3);
@@ -182,12 +129,6 @@ constexpr uint32_t LAB_FLOOR_SIZE = 10;
 constexpr uint32_t LAB_OBJECT_SIZE = 16;
 constexpr uint32_t LAB_WALL_SIZE = 16;
 constexpr uint32_t LAB_WALL_OVERLAY_SIZE = 12;
-
-constexpr uint32_t LAB_FLAG_NOT_SHADED = 0x02;
-constexpr uint32_t LAB_FLAG_FLAT_OBJECT = 0x04;
-constexpr uint32_t LAB_FLAG_TRANSPARENT = 0x20;
-constexpr uint32_t LAB_FLAG_TRANSLUCENT = 0x40;
-constexpr uint32_t LAB_FLAG_BEYOND_DARKEST = 0x80;
 
 // Capacities of the tables below.
 constexpr int LAB_MAX_WALLS = 60;
@@ -235,13 +176,11 @@ extern const char Lab_source_name[];  // "src\map\3d_prep"
 
 // ---- State of the loaded lab ---------------------------------------------
 
-// The lab data handle and its four counts; the wall table (game address of
+// The lab data handle and its object-group count (the other three counts
+// are in render3d/lab_tables.h); the wall table (game address of
 // one u32 offset per wall from the start of the lab data, 0 none).
 extern uint32_t Lab_data_handle;
 extern uint16_t Lab_object_group_count;
-extern uint16_t Lab_floor_count;
-extern uint16_t Lab_object_count;
-extern uint16_t Lab_wall_count;
 extern uint32_t Lab_wall_offsets;
 extern uint32_t Lab_wall_offset_table[LAB_MAX_WALLS];
 extern uint32_t Lab_shade_tables_handle;  // "Shade table" block, 0 none
@@ -307,16 +246,7 @@ void Copy_wall_frame(uint32_t entry, uint32_t source);
 void Copy_object_frame(uint32_t entry, uint32_t source);
 void Allocate_wall_colour_tables();
 void Free_wall_colour_tables();
-
-// Texture addresses for the renderer (0: nothing to draw: a number of 0 or
-// beyond its count, an empty slot, an entry left without a buffer). npc is
-// the 1-based NPC slot of an NPC object (its frame is stored in the slot's
-// +0x1D), 0xFFFF for a map object; an npc beyond the 96 slots counts as a
-// map object.
-uint32_t Get_3D_object_graphic(uint16_t npc, uint16_t object, uint16_t phase);
-uint32_t Get_3D_wall_graphic(uint16_t wall, uint16_t phase);
-uint32_t Get_3D_floor_graphic(uint16_t floor, uint16_t phase);
-uint32_t Get_3D_wall_colour_table(uint16_t wall);
+// The texture lookups for the renderer are in render3d/lab_tables.h.
 
 // ---- Shading -------------------------------------------------------------
 
