@@ -25,7 +25,6 @@ uint32_t Lab_shade_tables_handle = 0;
 uint32_t Lab_background_handle = 0;
 uint32_t Lab_overlay_handles[LAB_MAX_WALLS][LAB_MAX_OVERLAYS];
 uint16_t square_size_3d = 0;
-uint8_t Depth_shade_table[DEPTH_SHADE_ENTRIES];
 LabRecords Lab_records;
 
 FileType Floor_buffer_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};

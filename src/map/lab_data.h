@@ -209,9 +209,11 @@ extern FloorTextureEntry Floor_graphic_table[LAB_MAX_FLOORS][FLOOR_TEXTURE_FRAME
 extern uint32_t Floor_textures;
 extern uint16_t Floor_texture_count;
 
-// The depth shade table: shade level 0-63 per depth index.
+// The depth shade table: shade level 0-63 per depth index. It has one home,
+// the engine's map record, which Build_depth_shade_table fills at each lab
+// load.
 constexpr int DEPTH_SHADE_ENTRIES = 1024;
-extern uint8_t Depth_shade_table[DEPTH_SHADE_ENTRIES];
+inline uint8_t (&Depth_shade_table)[DEPTH_SHADE_ENTRIES] = Engine_3D_map.depth_shade_table;
 
 // The memory types of the 3D graphics (named by Init_lab_file_types).
 extern FileType Floor_buffer_type;

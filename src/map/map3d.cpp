@@ -345,7 +345,6 @@ uint16_t Init_3D_engine_for_lab() {
     m.far_colour = uint8_t(GFX_FindClosestColour(lab.shade_colour[0], lab.shade_colour[1], lab.shade_colour[2]));
     m.shade_tables = Get_3D_shade_tables_address();
     m.depth_scale = 0;
-    std::memcpy(m.depth_shade_table, Depth_shade_table, sizeof m.depth_shade_table);
     m.repeats = lab.repeats;
     m.target = view_opm();
     for (int i = 0; i < 4; i++) m.side_shades[i] = int16_t(Side_shade_factors[i] * int32_t(lab.side_shade_strength) / 100);

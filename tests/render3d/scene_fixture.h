@@ -279,7 +279,8 @@ inline uint16_t Set_up(World& w, const Scene& s) {
     m.object_group_count = Lab_object_group_count;
     m.object_count = Lab_object_count;
     m.depth_scale = 96;
-    std::memcpy(m.depth_shade_table, Depth_shade_table, sizeof m.depth_shade_table);
+    // The record was cleared above: the depth shade table as the lab load builds it.
+    Build_depth_shade_table(Lab_records.header.shading_start, Lab_records.header.shading_step);
     if (s.far)
         for (int i = 300; i < 1024; i++) m.depth_shade_table[i] = uint8_t(i < 400 ? 30 : 64 + (i & 15));
     // Translucent walls recolour through a table of their own.
