@@ -30,8 +30,6 @@ uint16_t Floor_texture_count = 0;
 
 namespace {
 
-uint32_t aligned_256(uint32_t address) { return (address + 256) & ~255u; }
-
 // Frees every handle of a batch load.
 void free_handles(uint32_t* handles, int count) {
     for (int i = 0; i < count; i++) {

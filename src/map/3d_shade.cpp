@@ -17,8 +17,6 @@ uint16_t shading_valid = 0;
 
 namespace {
 
-uint32_t aligned_256(uint32_t address) { return (address + 256) & ~255u; }
-
 // Signed fade of one component toward `to` by (64 - level) / 64, truncating
 // toward zero.
 int32_t fade(int32_t from, int32_t to, int32_t level) { return to + ((from - to) * (64 - level)) / 64; }

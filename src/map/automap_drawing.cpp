@@ -127,7 +127,7 @@ bool reduce_floor_texture(uint16_t f, const uint8_t (*colours)[3], uint8_t* tile
     if (!frame.handle) return false;
     const uint32_t address = MEM_ClaimPointer(frame.handle);
     const uint32_t size = MEM_GetBlockSize(frame.handle);
-    const uint32_t start = ((address + 256) & ~255u) - address + frame.offset;
+    const uint32_t start = aligned_256(address) - address + frame.offset;
     const uint32_t span = (FLOOR_TEXTURE_SIZE - 1) * FLOOR_TEXTURE_ROW + FLOOR_TEXTURE_SIZE;
     const auto* block = address ? static_cast<const uint8_t*>(Game_ToHostChecked(address, size)) : nullptr;
     const bool fits = block && start <= size && span <= size - start;

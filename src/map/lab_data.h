@@ -149,6 +149,11 @@ constexpr uint32_t LAB_FLOOR_BUFFER_SIZE = 16640;
 constexpr uint32_t LAB_SHADE_TABLE_SIZE = 16640;
 constexpr uint32_t LAB_WALL_SHADE_TABLE_SIZE = 512;
 
+// Where the aligned part of a Floor buffer, a Shade table or a Wall shade
+// table block starts: the first 256-byte boundary after its address (never
+// the address itself, so each of them is allocated 256 bytes longer).
+inline uint32_t aligned_256(uint32_t address) { return (address + 256) & ~255u; }
+
 // Error lines of "3d_prep" (the Push_game_error lines).
 constexpr uint16_t LAB_LINE_LAB_FILE = 241;        // LABDATA0 sub-file missing or short
 // A count that cannot be read (the section before it cut) is error 4 at
