@@ -2,7 +2,7 @@
 // handler entries, and the helpers for the COMOBs a handler keeps across
 // combat frames and for a monster's own display COMOB.
 //
-// A handler entry (Cast_spell_<class>_<number>, spells/spell_handlers.h)
+// A handler entry (Cast_spell_<class>_<number>, src/spell_handlers.h)
 // takes the strength (1-100) and reads everything else from SpellRequest.
 // It runs to its end inside the combat action that cast it. Its shape:
 //   standard     Cast_on_targets with its own per-target routine;

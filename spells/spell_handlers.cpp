@@ -1,8 +1,8 @@
-// The handler entries of the combat spells; see spell_handlers.h. The
+// The handler entries of the combat spells; see src/spell_handlers.h. The
 // shape function each calls names its shape; a stub (2/3 and 2/4, 2/9 and
 // 2/10, 3/8, 3/10) passes another spell's per-target routine with its own
 // strength.
-#include "spells/spell_handlers.h"
+#include "src/spell_handlers.h"
 
 #include "spells/bouncing_storm.h"
 #include "spells/chained_bolt.h"

@@ -7,7 +7,6 @@
 
 #include "platform/gamemem.h"
 #include "platform/routines.h"
-#include "spells/spell_handlers.h"
 #include "src/data_loaders.h"
 #include "src/debug.h"
 #include "src/game_errors.h"
@@ -17,6 +16,7 @@
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
 #include "src/combat/combat.h"
+#include "src/spell_handlers.h"
 #include "src/xftypes.h"
 #include "zk/mem.h"
 
@@ -32,7 +32,7 @@ const char kSource[] = "src\\magic";
 
 // ---- The handler table ----------------------------------------------------------
 // The spells that act on the party by name (party_spells.h), the combat
-// spells' entries (spells/spell_handlers.h). Each row is labelled by spell
+// spells' entries (src/spell_handlers.h). Each row is labelled by spell
 // number and as long as its class's count.
 SpellHandler* const kRow0[] = {
     /*  1 */ &Cast_spell_0_1, /*  2 */ nullptr, /*  3 */ nullptr, /*  4 */ &Cast_spell_0_4,

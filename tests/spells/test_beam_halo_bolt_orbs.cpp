@@ -9,13 +9,13 @@
 #include <set>
 #include <tuple>
 
-#include "spells/spell_handlers.h"
 #include "platform/routines.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/effect_builders.h"
 #include "src/gfx_put.h"
 #include "src/magic_targets.h"
+#include "src/spell_handlers.h"
 #include "src/ui/ui_services.h"
 #include "tests/spells/spell_sandbox.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/effect_builders.h"
 #include "src/magic_targets.h"
+#include "src/spell_handlers.h"
 #include "tests/spells/watched_sandbox.h"
 #include "zk/error.h"
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat_view.h"
+#include "src/combat/comshow.h"
 #include "src/combat/effect_builders.h"
 #include "src/combat/effect_emitters.h"
-#include "src/combat/comshow.h"
 #include "src/combat/shared_effects.h"
 #include "src/game.h"
 #include "src/magic_targets.h"
+#include "src/spell_handlers.h"
 #include "src/ui/colours.h"
 #include "tests/spells/watched_sandbox.h"
 #include "zk/mem.h"

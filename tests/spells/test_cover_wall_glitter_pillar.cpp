@@ -11,7 +11,6 @@
 #include "platform/routines.h"
 #include "spells/glitter_column.h"
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "spells/widening_pillar.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/effect_builders.h"
@@ -19,6 +18,7 @@
 #include "src/combat/tactical_window.h"
 #include "src/game.h"
 #include "src/magic_targets.h"
+#include "src/spell_handlers.h"
 #include "src/xftypes.h"
 #include "tests/spells/spell_sandbox.h"
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "spell_sandbox.h"
 #include "spells/drain_spells.h"
-#include "spells/spell_handlers.h"
 #include "src/magic_targets.h"
 #include "src/prtlogic.h"
-#include "spell_sandbox.h"
+#include "src/spell_handlers.h"
 
 namespace {
 

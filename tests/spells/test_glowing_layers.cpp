@@ -7,8 +7,8 @@
 #include <array>
 
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "src/combat/effect_builders.h"
+#include "src/spell_handlers.h"
 #include "tests/spells/watched_sandbox.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "spells/glowing_sprite.h"
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "src/combat/combat_view.h"
+#include "src/spell_handlers.h"
 #include "tests/spells/watched_sandbox.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "src/combat/combat_view.h"
+#include "src/spell_handlers.h"
 #include "tests/spells/watched_sandbox.h"
 
 namespace {

@@ -10,7 +10,6 @@
 
 #include "platform/routines.h"
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
 #include "src/combat/shared_effects.h"
 #include "src/gametext.h"
 #include "src/magic.h"
@@ -18,6 +17,7 @@
 #include "src/magic_targets.h"
 #include "src/party_spells.h"
 #include "src/prtlogic.h"
+#include "src/spell_handlers.h"
 #include "tests/combat/combat_frame_fixture.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/routines.h"
-#include "spells/spell_handlers.h"
 #include "spells/square_effect_spells.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/effect_builders.h"
 #include "src/data_loaders.h"
 #include "src/magic_targets.h"
+#include "src/spell_handlers.h"
 #include "src/ui/control.h"
 #include "src/xftypes.h"
 #include "tests/spells/spell_sandbox.h"

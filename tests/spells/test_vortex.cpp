@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "spells/spell_frame.h"
-#include "spells/spell_handlers.h"
+#include "src/spell_handlers.h"
 #include "src/ui/colours.h"
 #include "tests/spells/watched_sandbox.h"
 

@@ -1,9 +1,11 @@
 // The handler entries of the combat spells, one per slot of
 // SpellHandlerTable (src/magic.cpp) that holds a combat spell: class 0
 // spells 1, 4-8, 10-15 and 20; class 1 spells 4, 6, 9 and 10; class 2
-// spells 1-6 and 8-10; class 3 spells 1-15; class 5 spells 1-4. Each takes
-// the strength (1-100) and reads the rest from SpellRequest; its shape is
-// given in spell_frame.h.
+// spells 1-6 and 8-10; class 3 spells 1-15; class 5 spells 1-4. The table
+// is the game's, so the game declares the entries it holds; the combat
+// spell handlers (spells/) define them. Each takes the strength (1-100) and
+// reads the rest from SpellRequest; its shape is given in
+// spells/spell_frame.h.
 #pragma once
 
 #include <cstdint>
