@@ -54,13 +54,3 @@ void Delete_live_COMOB(COMOBRef& ref) {
     if (const uint32_t comob = Get_live_COMOB(ref)) Delete_COMOB(comob);
     ref = {};
 }
-
-// ---- A monster's own COMOB -----------------------------------------------------------
-
-void Remove_monster_COMOB(uint32_t participant) {
-    if (!participant) return;
-    CombatParticipant& p = *Participant_at(participant);
-    const uint32_t comob = p.comob;
-    p.comob = 0;
-    Delete_COMOB(comob);
-}

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+#include "src/combat/comshow.h"
 #include "src/magic_targets.h"
 
 // ---- Entry shapes ---------------------------------------------------------------
@@ -75,7 +76,5 @@ void Delete_live_COMOB(COMOBRef& ref);
 
 // ---- A monster's own COMOB -----------------------------------------------------------
 
-// Deletes the participant's own display COMOB (its shadow and behaviours go
-// with it) and sets CombatParticipant +30 to 0. Nothing for participant 0
-// or a participant without one.
-void Remove_monster_COMOB(uint32_t participant);
+// Remove_monster_COMOB (src/combat/comshow.h), shared with the combat view's
+// dissolving death.

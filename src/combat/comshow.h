@@ -50,6 +50,10 @@ void Create_hovering_display(uint32_t participant, uint32_t argument);
 void Create_bobbing_display(uint32_t participant, uint32_t argument);
 void Create_swaying_display(uint32_t participant, uint32_t argument);
 void Free_monster_graphics(uint32_t participant, uint32_t argument);
+// Deletes the participant's own display COMOB (its shadow and behaviours go
+// with it) and sets CombatParticipant +30 to 0. Nothing for participant 0
+// or a participant without one. The combat spell handlers use it too.
+void Remove_monster_COMOB(uint32_t participant);
 void Show_monster_rise(uint32_t participant, uint32_t argument);
 void Show_monster_death(uint32_t participant, uint32_t argument);
 void Show_monster_fall(uint32_t participant, uint32_t argument);

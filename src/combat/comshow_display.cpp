@@ -6,7 +6,6 @@
 
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
-#include "spells/spell_frame.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
@@ -170,6 +169,14 @@ void Free_monster_graphics(uint32_t participant, uint32_t) {
     if (p.tactical_icon) MEM_FreeMemory(p.tactical_icon);
     if (p.monster_graphics) MEM_FreeMemory(p.monster_graphics);
     p.tactical_icon = p.monster_graphics = 0;
+}
+
+void Remove_monster_COMOB(uint32_t participant) {
+    if (!participant) return;
+    CombatParticipant& p = *Participant_at(participant);
+    const uint32_t comob = p.comob;
+    p.comob = 0;
+    Delete_COMOB(comob);
 }
 
 void Show_monster_rise(uint32_t participant, uint32_t) {
