@@ -19,7 +19,7 @@
 #include "src/ui/userface.h"
 #include "zk/blev.h"
 
-ActionRecord Signal_action_template = {0, 0, 0, SIGNAL_ACTION_TYPE, 0, 0, 0, 0, 0};
+ActionRecord Signal_action_template = {0, 0, 0, ACTION_SIGNAL, 0, 0, 0, 0, 0};
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/prtlogic_record.h"
+#include "src/xftypes.h"
 #include "src/combat/combat.h"
 #include "zk/mem.h"
 
@@ -40,7 +41,6 @@ enum : uint8_t {
 };
 enum : uint16_t { BIT_CLEAR = 0, BIT_SET = 1, BIT_TOGGLE = 2 };
 
-constexpr uint16_t PARTY_CHARACTER_FILE = 17, NPC_CHARACTER_FILE = 35;
 constexpr uint16_t kCharacterLine = 444, kNpcLine = 539;
 constexpr int32_t kWordMaximum = 0x7FFF, kExperienceMaximum = 0x7FFFFFFF;
 constexpr uint16_t kLanguageBits = 8, kBitModulus = 32;
@@ -218,12 +218,12 @@ void Datachange_event() {
     case TARGET_CHARACTER: {
         const uint16_t m = Find_party_member(b.byte5);
         if (m != NO_MEMBER) Change_character_data(Member_character_data(m), m, b);
-        else change_stored(PARTY_CHARACTER_FILE, b.byte5, kCharacterLine, b);
+        else change_stored(FT_PARTY_CHAR_DATA, b.byte5, kCharacterLine, b);
         break;
     }
     case TARGET_ACTOR: change_participant(Acting_participant, b); break;
     case TARGET_COMBAT_TARGET: change_participant(Combat_message_target, b); break;
-    case TARGET_NPC: change_stored(NPC_CHARACTER_FILE, b.byte5, kNpcLine, b); break;
+    case TARGET_NPC: change_stored(FT_NPC_CHAR_DATA, b.byte5, kNpcLine, b); break;
     case TARGET_INVENTORY:
         if (Inventory_shown && Inventory_member_handle)
             Change_character_data(Inventory_member_handle, Inventory_member, b);
