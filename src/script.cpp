@@ -101,7 +101,7 @@ void run_lines(const char* text, const ScriptLine* table) {
         ScriptLine& line = const_cast<ScriptLine&>(table[i]);
         if (line.kind != SCRIPT_LINE_COMMAND) continue;
         const char* p = text + line.offset;
-        const uint16_t k = Find_keyword_by_prefix(p, SCRIPT_COMMAND_COUNT, Script_keywords);
+        const uint16_t k = Find_keyword_by_prefix(p, SCRIPT_COMMAND_COUNT, Script_keywords.data());
         if (k >= SCRIPT_COMMAND_COUNT) {
             line.kind = SCRIPT_LINE_UNKNOWN;
             Script_error(SCRIPT_ERR_PARSE);

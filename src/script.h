@@ -38,6 +38,7 @@
 // (line 2231) or portrait (line 2239) cannot be loaded; the command returns 1.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -105,7 +106,8 @@ struct ScriptCommand {
 };
 // The 45 commands in the order the keywords are matched.
 extern const ScriptCommand Script_commands[SCRIPT_COMMAND_COUNT];
-extern const char* const Script_keywords[SCRIPT_COMMAND_COUNT];
+// Their keywords in the same order, as Find_keyword_by_prefix takes them.
+extern const std::array<const char*, SCRIPT_COMMAND_COUNT> Script_keywords;
 
 // Runs script n to its end (from the Do script event).
 void Run_script(uint16_t script);
