@@ -121,8 +121,6 @@ void Script_frame(uint32_t module);
 // module from above, so that the new map builds its screen on the layer
 // below instead of on the script's, which the end would then take away.
 void Remove_script_screen(uint32_t module);
-// The UI class of the script's screen object (Update = Update_status_area).
-uint32_t Script_screen_class();
 
 // Splits the text (a block that ends in the text's terminating NUL) into the
 // table; the number of lines, 0 after error 3.

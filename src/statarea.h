@@ -149,6 +149,10 @@ uint32_t Update_window(uint32_t window, uint32_t data, uint32_t entry);
 // status area is off, Update into the status area's tree, then into the
 // object's own children.
 uint32_t Update_status_area(uint32_t object, uint32_t data, uint32_t entry);
+// The UI class of those full-screen objects: a plain object (no window, no
+// fields of its own) whose only method is Update = Update_status_area, so the
+// status area keeps updating under the conversation and under a script.
+uint32_t Status_area_screen_class();
 
 // ---- The area and its member row ------------------------------------------------
 
