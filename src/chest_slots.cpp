@@ -62,24 +62,9 @@ ItemPacket slot_packet(uint32_t slot) {
 
 bool empty(const ItemPacket& p) { return Item_packet_is_empty(Game_ToGame(&p)) != 0; }
 
-bool stacks(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_STACKABLE);
-}
-
-bool kept(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_KEEP);
-}
-
 uint8_t item_type(const ItemPacket& p) {
     item_claims::Item item(Game_ToGame(&p));
     return item ? item->type : 0;
-}
-
-uint32_t item_icon_offset(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item ? uint32_t(item->first_picture) * ITEM_PICTURE_SIZE : 0;
 }
 
 uint32_t slot_of(uint16_t n) { return Chest_item_list ? Find_item_slot(Chest_item_list, n) : 0; }
@@ -111,13 +96,6 @@ void finish_put() {
     } else {
         Rebuild_drag_sprite();
     }
-}
-
-int32_t ask_amount(const ItemPacket& p, uint16_t prompt) {
-    if (p.quantity <= 1) return 1;
-    const int32_t a = Loot_requesters.amount(1, 0, p.quantity, System_text_address(prompt), 16, 16,
-                                             Item_graphics_handle, item_icon_offset(p));
-    return std::clamp<int32_t>(a, 0, p.quantity);
 }
 
 void take_onto_mouse(uint32_t slot, uint16_t amount) {
@@ -154,7 +132,7 @@ uint32_t Chest_menu() {
 uint32_t Click_chest_slot(uint32_t slot, uint32_t, uint32_t) {
     const ItemPacket p = slot_packet(slot);
     if (empty(p) || !Track_left_click(slot)) return 0;
-    take_onto_mouse(slot, uint16_t(ask_amount(p, CHEST_TEXT_HOW_MANY)));
+    take_onto_mouse(slot, uint16_t(Ask_item_amount(p, CHEST_TEXT_HOW_MANY, p.quantity)));
     return 0;
 }
 
@@ -267,7 +245,7 @@ void Put_carried_items_into_chest_slot(uint16_t n) {
         }
         return;
     }
-    if (there.item == DragSlot.item && stacks(DragSlot)) {
+    if (there.item == DragSlot.item && item_claims::stacks(Game_ToGame(&DragSlot))) {
         if (there.quantity >= MAX_STACK) return;
         const uint16_t k = std::min<uint16_t>(DragSlot.quantity, uint16_t(MAX_STACK - there.quantity));
         Move_carried_image_to_chest_slot(n);
@@ -320,7 +298,9 @@ void Prepare_chest_menu(uint32_t menu) {
     auto* m = static_cast<PopupMenu*>(Game_ToHostChecked(menu, sizeof(PopupMenu)));
     if (!m) return;
     const ItemMenuContext* ref = reference_of(m->user_value);
-    if (!ref || !kept(chest_packet(ref->item))) return;
+    if (!ref) return;
+    const ItemPacket p = chest_packet(ref->item);
+    if (!item_claims::kept(Game_ToGame(&p))) return;
     if (auto* e = static_cast<PopupMenuEntry*>(Game_ToHostChecked(m->entries, sizeof(PopupMenuEntry)))) {
         e->flags |= POPUP_DISABLED;
         e->disabled_text = CHEST_TEXT_CANNOT_THROW;
@@ -332,7 +312,7 @@ void Throw_away_chest_items(uint32_t reference, uint32_t) {
     if (!ref) return;
     const ItemPacket p = chest_packet(ref->item);
     if (empty(p)) return;
-    const int32_t amount = ask_amount(p, CHEST_TEXT_THROW_HOW_MANY);
+    const int32_t amount = Ask_item_amount(p, CHEST_TEXT_THROW_HOW_MANY, p.quantity);
     if (amount == 0 || !Loot_requesters.yes_no(System_text_address(CHEST_TEXT_THROW_SURE))) return;
     const uint16_t slot_handle = Popup_menu_object;
     const uint32_t slot = Get_object_data(slot_handle, 1700, kSource);

@@ -59,21 +59,6 @@ ItemPacket loot_packet(uint16_t n) {
     return p;
 }
 
-bool important(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_KEEP);
-}
-
-bool stacks(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_STACKABLE);
-}
-
-uint32_t item_icon_offset(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item ? uint32_t(item->first_picture) * ITEM_PICTURE_SIZE : 0;
-}
-
 uint32_t slot_of_packet(uint16_t n) { return Loot_item_list ? Find_item_slot(Loot_item_list, n) : 0; }
 
 void redraw_packet_slot(uint16_t n) {
@@ -99,7 +84,8 @@ void draw_slot_look(uint32_t slot, int look) {
                         Game_ToGame(ShadingTables[look == 2 ? LOOT_SLOT_HIGHLIGHT_TABLE : LOOT_SLOT_TABLE]));
     Draw_slot_item(slot);
     const ItemPacket p = slot_packet(slot);
-    if (important(p)) OPM_Box(Current_OPM, h.window_x, h.window_y, kSlotWidth, kSlotHeight, LOOT_IMPORTANT_FRAME);
+    if (item_claims::kept(Game_ToGame(&p)))
+        OPM_Box(Current_OPM, h.window_x, h.window_y, kSlotWidth, kSlotHeight, LOOT_IMPORTANT_FRAME);
 }
 
 // Takes amount items of the slot's packet onto the mouse.
@@ -234,11 +220,7 @@ uint32_t Draw_highlighted_loot_slot(uint32_t slot, uint32_t, uint32_t) {
 uint32_t Click_loot_slot(uint32_t slot, uint32_t, uint32_t) {
     const ItemPacket p = slot_packet(slot);
     if (Item_packet_is_empty(Game_ToGame(&p)) || !Track_left_click(slot)) return 0;
-    int32_t amount = 1;
-    if (p.quantity > 1)
-        amount = Loot_requesters.amount(1, 0, p.quantity, System_text_address(LOOT_TEXT_HOW_MANY), 16, 16,
-                                        Item_graphics_handle, item_icon_offset(p));
-    take_from_slot(slot, uint16_t(std::clamp<int32_t>(amount, 0, p.quantity)));
+    take_from_slot(slot, uint16_t(Ask_item_amount(p, LOOT_TEXT_HOW_MANY, p.quantity)));
     return 0;
 }
 
@@ -277,7 +259,7 @@ void Put_carried_items_into_loot_packet(uint16_t n) {
     if (Item_packet_is_empty(Game_ToGame(&there))) {
         Move_carried_image_to_loot_slot(n);
         Put_into_loot_list(n, DragSlot.quantity, Game_ToGame(&DragSlot));
-    } else if (there.item == DragSlot.item && stacks(there)) {
+    } else if (there.item == DragSlot.item && item_claims::stacks(Game_ToGame(&there))) {
         if (there.quantity >= MAX_STACK) return;
         const uint16_t amount = std::min<uint16_t>(DragSlot.quantity, uint16_t(MAX_STACK - there.quantity));
         Move_carried_image_to_loot_slot(n);
@@ -321,7 +303,7 @@ void Prepare_loot_menu(uint32_t menu) {
     const auto* ref = static_cast<const ItemMenuContext*>(Game_ToHostChecked(m->user_value, sizeof(ItemMenuContext)));
     if (!ref || ref->handle != Loot_list_handle) return;
     const ItemPacket p = loot_packet(ref->item);
-    if (!important(p)) return;
+    if (!item_claims::kept(Game_ToGame(&p))) return;
     if (auto* e = static_cast<PopupMenuEntry*>(Game_ToHostChecked(m->entries, sizeof(PopupMenuEntry)))) {
         e->flags |= POPUP_DISABLED;
         e->disabled_text = LOOT_TEXT_CANNOT_THROW;
@@ -332,12 +314,8 @@ void Throw_away_loot_items(uint32_t reference, uint32_t) {
     const auto* ref = static_cast<const ItemMenuContext*>(Game_ToHostChecked(reference, sizeof(ItemMenuContext)));
     if (!ref || ref->handle != Loot_list_handle) return;
     const ItemPacket p = loot_packet(ref->item);
-    if (Item_packet_is_empty(Game_ToGame(&p)) || important(p)) return;
-    int32_t amount = 1;
-    if (p.quantity > 1)
-        amount = Loot_requesters.amount(1, 0, p.quantity, System_text_address(LOOT_TEXT_THROW_HOW_MANY), 16, 16,
-                                        Item_graphics_handle, item_icon_offset(p));
-    amount = std::clamp<int32_t>(amount, 0, p.quantity);
+    if (Item_packet_is_empty(Game_ToGame(&p)) || item_claims::kept(Game_ToGame(&p))) return;
+    const int32_t amount = Ask_item_amount(p, LOOT_TEXT_THROW_HOW_MANY, p.quantity);
     if (amount == 0 || !Loot_requesters.yes_no(System_text_address(LOOT_TEXT_THROW_SURE))) return;
     const uint16_t slot_handle = Popup_menu_object;
     const uint32_t slot = Get_object_data(slot_handle, 2037, kSource);
