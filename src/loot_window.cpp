@@ -14,6 +14,7 @@
 #include "src/invitems.h"
 #include "src/item_actions.h"
 #include "src/item_claims.h"
+#include "src/lock_screens.h"
 #include "src/loot.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char* kSource = "src\\loot";
 constexpr uint16_t kSlotWidth = 16, kSlotHeight = 20;
-constexpr int16_t kTitleX = 4, kTitleY = 1;
-constexpr uint16_t kTitleWidth = 127;
 constexpr uint16_t kEmptyLeft = 10;
 
 UiMethodEntry g_window_methods[5];
@@ -40,8 +39,6 @@ UiClass g_window_class{}, g_slot_class{};
 PopupMenuEntry g_menu_entries[2];
 PopupMenu g_menu{};
 ItemMenuContext g_menu_reference{};
-
-uint32_t screen_map() { return Game_ToGame(&Screen_OPM); }
 
 ItemPacket slot_packet(uint32_t slot) {
     ItemPacket p{};
@@ -63,14 +60,6 @@ uint32_t slot_of_packet(uint16_t n) { return Loot_item_list ? Find_item_slot(Loo
 
 void redraw_packet_slot(uint16_t n) {
     if (const uint32_t slot = slot_of_packet(n)) Execute_method(Game_ToHostAs<UiObject>(slot)->handle, UI_DRAW, 0);
-}
-
-// The window's picture and title over the background, in the screen map.
-void draw_window_ground(const UiObject& o) {
-    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), screen_map(), o.x, o.y, o.width, o.height, o.x, o.y);
-    Show_picture(screen_map(), o.x, o.y, o.width, o.height);
-    TEXT_SetDefaultInk(1);
-    TEXT_PrintCentredWithRules(screen_map(), kTitleX, kTitleY, kTitleWidth, System_text_address(LOOT_TEXT_TITLE));
 }
 
 void draw_slot_look(uint32_t slot, int look) {
@@ -172,31 +161,12 @@ uint32_t Init_loot_window(uint32_t window, uint32_t, uint32_t) {
 }
 
 uint32_t Draw_loot_window(uint32_t window, uint32_t, uint32_t) {
-    const UiObject* w = Game_ToHostAs<UiObject>(window);
-    if (!w) return 0;
-    const UiObject o = *w;
-    draw_window_ground(o);
-    Execute_child_methods(o.handle, UI_DRAW, 0);
+    Draw_picture_window(window, LOOT_TEXT_TITLE);
     return 0;
 }
 
 uint32_t Draw_loot_window_background(uint32_t window, uint32_t data, uint32_t) {
-    const UiObject* w = Game_ToHostAs<UiObject>(window);
-    const auto* cell = static_cast<const uint32_t*>(Game_ToHostChecked(data, sizeof(uint32_t)));
-    const auto* r = cell ? static_cast<const UiRect*>(Game_ToHostChecked(*cell, sizeof(UiRect))) : nullptr;
-    if (!w || !r) return 0;
-    const UiObject o = *w;
-    OPM& map = Screen_OPM;
-    const int16_t saved[4] = {map.clip_x, map.clip_y, map.clip_width, map.clip_height};
-    map.clip_x = r->x;
-    map.clip_y = r->y;
-    map.clip_width = int16_t(r->width);
-    map.clip_height = int16_t(r->height);
-    draw_window_ground(o);
-    map.clip_x = saved[0];
-    map.clip_y = saved[1];
-    map.clip_width = saved[2];
-    map.clip_height = saved[3];
+    Draw_picture_window_clipped(window, data, LOOT_TEXT_TITLE);
     return 0;
 }
 
