@@ -12,6 +12,7 @@
 #include "src/invitems.h"
 #include "src/item_actions.h"
 #include "src/item_claims.h"
+#include "src/packet_list_carry.h"
 #include "src/game_state.h"
 #include "src/party.h"
 #include "src/ui/highlight.h"
@@ -69,10 +70,6 @@ uint8_t item_type(const ItemPacket& p) {
 
 uint32_t slot_of(uint16_t n) { return Chest_item_list ? Find_item_slot(Chest_item_list, n) : 0; }
 
-void redraw(uint16_t n) {
-    if (const uint32_t slot = slot_of(n)) Execute_method(Game_ToHostAs<UiObject>(slot)->handle, UI_DRAW, 0);
-}
-
 void set_transfer(ActionRecord& a, uint16_t value, uint16_t sub_value, ChestTransfer& t) {
     a.actor_kind = ACTOR_MEMBER;
     a.actor_member = PartyList[0];
@@ -87,21 +84,28 @@ const ChestTransfer* transfer_of(uint32_t record) {
     return r ? static_cast<const ChestTransfer*>(Game_ToHostChecked(r->action_data, sizeof(ChestTransfer))) : nullptr;
 }
 
-// After a put: the carry ends when nothing is left, else shows the rest.
-void finish_put() {
-    if (empty(DragSlot)) {
-        Chest_carry_slot = 0;
-        DragSlot = ItemPacket{};
-        End_item_drag();
-    } else {
-        Rebuild_drag_sprite();
-    }
-}
-
 void take_onto_mouse(uint32_t slot, uint16_t amount) {
     const uint16_t n = Get_slot_item_number(slot);
     if (amount == 0 || !valid_slot(n)) return;
     if (Take_from_chest(n, amount, Game_ToGame(&DragSlot))) Carry_chest_items(slot, amount);
+}
+
+// A change of places in which neither put went in (a chain refused both).
+void taken_left_over(uint16_t n, const ItemPacket& taken) {
+    Push_game_error(kSwapError, 1636, kSource);
+    // The items go back into the slot they were taken from, as long as it is
+    // still empty, rather than being lost.
+    if (ItemPacket* p = claim_packet(Chest_data_handle, n)) {
+        if (empty(*p)) *p = taken;
+        MEM_ReleasePointer(Chest_data_handle);
+    }
+}
+
+const PacketListCarry& chest_carry() {
+    static const PacketListCarry carry{&valid_slot,      &chest_packet,     &Take_from_chest, &Put_into_chest,
+                                       &slot_of,         &Chest_carry_slot, DRAG_CHEST_ITEM,  &End_chest_carry,
+                                       &taken_left_over};
+    return carry;
 }
 
 const ItemMenuContext* reference_of(uint32_t reference) {
@@ -234,59 +238,9 @@ void Put_carried_items_into_chest(uint32_t slot, uint32_t) {
     if (valid_slot(n)) Put_carried_items_into_chest_slot(n);
 }
 
-void Put_carried_items_into_chest_slot(uint16_t n) {
-    if (empty(DragSlot) || !valid_slot(n)) return;
-    const ItemPacket there = chest_packet(n);
-    if (empty(there)) {
-        Move_carried_image_to_chest_slot(n);
-        if (Put_into_chest(n, DragSlot.quantity, Game_ToGame(&DragSlot))) {
-            redraw(n);
-            finish_put();
-        }
-        return;
-    }
-    if (there.item == DragSlot.item && item_claims::stacks(Game_ToGame(&DragSlot))) {
-        if (there.quantity >= MAX_STACK) return;
-        const uint16_t k = std::min<uint16_t>(DragSlot.quantity, uint16_t(MAX_STACK - there.quantity));
-        Move_carried_image_to_chest_slot(n);
-        if (Put_into_chest(n, k, Game_ToGame(&DragSlot))) {
-            redraw(n);
-            finish_put();
-        }
-        return;
-    }
-    // Another item, or the same one that does not stack: they change places.
-    ItemPacket taken{};
-    if (!Take_from_chest(n, there.quantity, Game_ToGame(&taken))) return;
-    Move_carried_image_to_chest_slot(n);
-    if (Put_into_chest(n, DragSlot.quantity, Game_ToGame(&DragSlot))) {
-        redraw(n);
-        DragSlot = taken;
-        Rebuild_drag_sprite();
-        Drag_source_member = Inventory_member;
-        Chest_carry_slot = n;
-        Start_drag(DRAG_CHEST_ITEM, Game_RoutineId(&End_chest_carry), slot_of(n), 0);
-        return;
-    }
-    if (!empty(taken) && !Put_into_chest(n, taken.quantity, Game_ToGame(&taken))) {
-        Push_game_error(kSwapError, 1636, kSource);
-        // Both taken over: the items go back into the slot they were taken
-        // from, as long as it is still empty, rather than being lost.
-        if (ItemPacket* p = claim_packet(Chest_data_handle, n)) {
-            if (empty(*p)) *p = taken;
-            MEM_ReleasePointer(Chest_data_handle);
-        }
-    }
-    redraw(n);
-}
+void Put_carried_items_into_chest_slot(uint16_t n) { Put_carried_items_into_list(chest_carry(), n); }
 
-void End_chest_carry(uint32_t record) {
-    const auto* r = static_cast<const DragRecord*>(Game_ToHostChecked(record, sizeof(DragRecord)));
-    if (!r || r->kind != DRAG_CHEST_ITEM) return;
-    if (Inventory_member == Drag_source_member && !Open_inventory(Inventory_member)) return;
-    // The slot number, not the slot object: a member switch rebuilt the slots.
-    Put_carried_items_into_chest_slot(Chest_carry_slot);
-}
+void End_chest_carry(uint32_t record) { End_carry_into_list(chest_carry(), record); }
 
 void Move_carried_image_to_chest_slot(uint16_t n) {
     if (const uint32_t slot = slot_of(n)) Move_drag_image_to_object(slot);

@@ -16,6 +16,7 @@
 #include "src/item_claims.h"
 #include "src/lock_screens.h"
 #include "src/loot.h"
+#include "src/packet_list_carry.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/itemlist.h"
@@ -58,10 +59,6 @@ ItemPacket loot_packet(uint16_t n) {
 
 uint32_t slot_of_packet(uint16_t n) { return Loot_item_list ? Find_item_slot(Loot_item_list, n) : 0; }
 
-void redraw_packet_slot(uint16_t n) {
-    if (const uint32_t slot = slot_of_packet(n)) Execute_method(Game_ToHostAs<UiObject>(slot)->handle, UI_DRAW, 0);
-}
-
 void draw_slot_look(uint32_t slot, int look) {
     const ItemSlot* s = Game_ToHostAs<ItemSlot>(slot);
     if (!s) return;
@@ -85,11 +82,13 @@ void take_from_slot(uint32_t slot, uint16_t amount) {
     Carry_loot_items(slot, amount);
 }
 
-void carry_on_from(uint16_t n) {
-    Rebuild_drag_sprite();
-    Drag_source_member = Inventory_member;
-    Loot_carry_packet = n;
-    Start_drag(DRAG_LOOT_ITEM, Game_RoutineId(&End_loot_carry), slot_of_packet(n), 0);
+bool in_list(uint16_t n) { return n >= 1 && n <= std::min(Loot_item_count, LOOT_MAX_PACKETS); }
+
+const PacketListCarry& loot_carry() {
+    static const PacketListCarry carry{&in_list,        &loot_packet,       &Take_from_loot_list, &Put_into_loot_list,
+                                       &slot_of_packet, &Loot_carry_packet, DRAG_LOOT_ITEM,       &End_loot_carry,
+                                       nullptr};
+    return carry;
 }
 
 }  // namespace
@@ -222,44 +221,9 @@ void Put_carried_items_into_loot(uint32_t slot) {
     if (n) Put_carried_items_into_loot_packet(n);
 }
 
-void Put_carried_items_into_loot_packet(uint16_t n) {
-    if (Item_packet_is_empty(Game_ToGame(&DragSlot)) || n < 1 || n > std::min(Loot_item_count, LOOT_MAX_PACKETS))
-        return;
-    const ItemPacket there = loot_packet(n);
-    if (Item_packet_is_empty(Game_ToGame(&there))) {
-        Move_carried_image_to_loot_slot(n);
-        Put_into_loot_list(n, DragSlot.quantity, Game_ToGame(&DragSlot));
-    } else if (there.item == DragSlot.item && item_claims::stacks(Game_ToGame(&there))) {
-        if (there.quantity >= MAX_STACK) return;
-        const uint16_t amount = std::min<uint16_t>(DragSlot.quantity, uint16_t(MAX_STACK - there.quantity));
-        Move_carried_image_to_loot_slot(n);
-        Put_into_loot_list(n, amount, Game_ToGame(&DragSlot));
-    } else {
-        ItemPacket taken{};
-        Take_from_loot_list(n, there.quantity, Game_ToGame(&taken));
-        Move_carried_image_to_loot_slot(n);
-        Put_into_loot_list(n, DragSlot.quantity, Game_ToGame(&DragSlot));
-        redraw_packet_slot(n);
-        DragSlot = taken;
-        carry_on_from(n);
-        return;
-    }
-    redraw_packet_slot(n);
-    if (Item_packet_is_empty(Game_ToGame(&DragSlot))) {
-        Loot_carry_packet = 0;
-        End_item_drag();
-    } else {
-        Rebuild_drag_sprite();
-    }
-}
+void Put_carried_items_into_loot_packet(uint16_t n) { Put_carried_items_into_list(loot_carry(), n); }
 
-void End_loot_carry(uint32_t record) {
-    const auto* r = static_cast<const DragRecord*>(Game_ToHostChecked(record, sizeof(DragRecord)));
-    if (!r || r->kind != DRAG_LOOT_ITEM) return;
-    if (Inventory_member == Drag_source_member && !Open_inventory(Inventory_member)) return;
-    // The packet the items came from; the slot that showed it may be gone.
-    Put_carried_items_into_loot_packet(Loot_carry_packet);
-}
+void End_loot_carry(uint32_t record) { End_carry_into_list(loot_carry(), record); }
 
 void Move_carried_image_to_loot_slot(uint16_t n) {
     if (const uint32_t slot = slot_of_packet(n)) Move_drag_image_to_object(slot);
