@@ -23,11 +23,6 @@ using item_claims::packet_at;
 
 constexpr uint16_t LAST_SLOT = BODY_SLOT_COUNT + BACKPACK_SLOT_COUNT;
 
-bool stackable(uint32_t packet) {
-    Item item(packet);
-    return item && (item->flags & ITEM_FLAG_STACKABLE);
-}
-
 // The packet array, or null when it does not lie in game memory.
 ItemPacket* packet_array(uint32_t packets, uint16_t count) {
     if (count == 0 || packets < LOWEST_PACKET_ADDRESS) return nullptr;
@@ -52,7 +47,7 @@ uint16_t Get_backpack_room_for_item(uint32_t character, uint16_t item) {
     const uint32_t probe_address = Game_ToGame(&probe);
     Build_item_packet(probe_address, item, 1);
     if (Item_packet_is_empty(probe_address)) return 0;
-    const bool stacks = stackable(probe_address);
+    const bool stacks = item_claims::stacks(probe_address);
     Character c(character);
     if (!c) return 0;
     uint32_t room = 0;
@@ -118,7 +113,7 @@ uint16_t Merge_item_stacks(uint32_t packets, uint16_t count) {
     if (!a) return 0;
     auto address = [&](uint16_t i) { return packets + i * uint32_t(sizeof(ItemPacket)); };
     for (uint16_t i = 0; i < count; i++) {
-        if (Item_packet_is_empty(address(i)) || !stackable(address(i))) continue;
+        if (Item_packet_is_empty(address(i)) || !item_claims::stacks(address(i))) continue;
         for (uint16_t j = 0; j < count && a[i].quantity; j++) {
             if (j == i || Item_packet_is_empty(address(j)) || a[j].item != a[i].item) continue;
             const uint8_t room = a[j].quantity < MAX_STACK ? uint8_t(MAX_STACK - a[j].quantity) : 0;

@@ -63,15 +63,8 @@ void member_name(uint16_t m, char (&out)[20]) {
     out[sizeof out - 1] = 0;
 }
 
-// Member m's small portrait through `put` at (x, y) of the map.
-template <class Put>
-void with_portrait(uint16_t m, Put put) {
-    if (m < 1 || m > PARTY_SLOTS) return;
-    const uint32_t portrait = PartyMemberHandles[m - 1].small_portrait;
-    if (!portrait || MEM_GetBlockSize(portrait) < uint32_t(FORMATION_TILE_WIDTH) * FORMATION_TILE_HEIGHT) return;
-    if (const uint32_t pixels = MEM_ClaimPointer(portrait)) put(pixels);
-    MEM_ReleasePointer(portrait);
-}
+// A tile shows its member's small portrait whole.
+static_assert(FORMATION_TILE_WIDTH == PORTRAIT_WIDTH && FORMATION_TILE_HEIGHT == PORTRAIT_HEIGHT);
 
 uint32_t draw_tile(uint32_t tile, Look look) {
     const FormationTile* t = tile_at(tile);
@@ -84,7 +77,7 @@ uint32_t draw_tile(uint32_t tile, Look look) {
         Draw_window_background(map, int16_t(x - 1), int16_t(y - 1), w, h);
         Draw_deep_box(map, int16_t(x - 1), int16_t(y - 1), w, h);
     }
-    with_portrait(member_on(tile), [&](uint32_t pixels) {
+    With_member_portrait(member_on(tile), [&](uint32_t pixels) {
         GFX_PutMaskedBlock(map, x, y, FORMATION_TILE_WIDTH, FORMATION_TILE_HEIGHT, pixels);
         if (look != Look::Normal)
             GFX_PutShadowBlock(map, x, y, FORMATION_TILE_WIDTH, FORMATION_TILE_HEIGHT, pixels,
@@ -98,7 +91,7 @@ void copy_portrait_to_drag_image(uint16_t m) {
     MEM_ClaimPointer(Drag_image_handle);
     const uint32_t map = Game_ToGame(&Drag_image_OPM);
     OPM_FillBox(map, 0, 0, FORMATION_TILE_WIDTH, FORMATION_TILE_HEIGHT, 0);
-    with_portrait(m, [&](uint32_t pixels) {
+    With_member_portrait(m, [&](uint32_t pixels) {
         GFX_PutBlock(map, 0, 0, FORMATION_TILE_WIDTH, FORMATION_TILE_HEIGHT, pixels);
     });
     MEM_ReleasePointer(Drag_image_handle);

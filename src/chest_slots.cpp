@@ -12,6 +12,7 @@
 #include "src/invitems.h"
 #include "src/item_actions.h"
 #include "src/item_claims.h"
+#include "src/packet_list_carry.h"
 #include "src/game_state.h"
 #include "src/party.h"
 #include "src/ui/highlight.h"
@@ -62,31 +63,12 @@ ItemPacket slot_packet(uint32_t slot) {
 
 bool empty(const ItemPacket& p) { return Item_packet_is_empty(Game_ToGame(&p)) != 0; }
 
-bool stacks(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_STACKABLE);
-}
-
-bool kept(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_KEEP);
-}
-
 uint8_t item_type(const ItemPacket& p) {
     item_claims::Item item(Game_ToGame(&p));
     return item ? item->type : 0;
 }
 
-uint32_t item_icon_offset(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item ? uint32_t(item->first_picture) * ITEM_PICTURE_SIZE : 0;
-}
-
 uint32_t slot_of(uint16_t n) { return Chest_item_list ? Find_item_slot(Chest_item_list, n) : 0; }
-
-void redraw(uint16_t n) {
-    if (const uint32_t slot = slot_of(n)) Execute_method(Game_ToHostAs<UiObject>(slot)->handle, UI_DRAW, 0);
-}
 
 void set_transfer(ActionRecord& a, uint16_t value, uint16_t sub_value, ChestTransfer& t) {
     a.actor_kind = ACTOR_MEMBER;
@@ -102,28 +84,28 @@ const ChestTransfer* transfer_of(uint32_t record) {
     return r ? static_cast<const ChestTransfer*>(Game_ToHostChecked(r->action_data, sizeof(ChestTransfer))) : nullptr;
 }
 
-// After a put: the carry ends when nothing is left, else shows the rest.
-void finish_put() {
-    if (empty(DragSlot)) {
-        Chest_carry_slot = 0;
-        DragSlot = ItemPacket{};
-        End_item_drag();
-    } else {
-        Rebuild_drag_sprite();
-    }
-}
-
-int32_t ask_amount(const ItemPacket& p, uint16_t prompt) {
-    if (p.quantity <= 1) return 1;
-    const int32_t a = Loot_requesters.amount(1, 0, p.quantity, System_text_address(prompt), 16, 16,
-                                             Item_graphics_handle, item_icon_offset(p));
-    return std::clamp<int32_t>(a, 0, p.quantity);
-}
-
 void take_onto_mouse(uint32_t slot, uint16_t amount) {
     const uint16_t n = Get_slot_item_number(slot);
     if (amount == 0 || !valid_slot(n)) return;
     if (Take_from_chest(n, amount, Game_ToGame(&DragSlot))) Carry_chest_items(slot, amount);
+}
+
+// A change of places in which neither put went in (a chain refused both).
+void taken_left_over(uint16_t n, const ItemPacket& taken) {
+    Push_game_error(kSwapError, 1636, kSource);
+    // The items go back into the slot they were taken from, as long as it is
+    // still empty, rather than being lost.
+    if (ItemPacket* p = claim_packet(Chest_data_handle, n)) {
+        if (empty(*p)) *p = taken;
+        MEM_ReleasePointer(Chest_data_handle);
+    }
+}
+
+const PacketListCarry& chest_carry() {
+    static const PacketListCarry carry{&valid_slot,      &chest_packet,     &Take_from_chest, &Put_into_chest,
+                                       &slot_of,         &Chest_carry_slot, DRAG_CHEST_ITEM,  &End_chest_carry,
+                                       &taken_left_over};
+    return carry;
 }
 
 const ItemMenuContext* reference_of(uint32_t reference) {
@@ -154,7 +136,7 @@ uint32_t Chest_menu() {
 uint32_t Click_chest_slot(uint32_t slot, uint32_t, uint32_t) {
     const ItemPacket p = slot_packet(slot);
     if (empty(p) || !Track_left_click(slot)) return 0;
-    take_onto_mouse(slot, uint16_t(ask_amount(p, CHEST_TEXT_HOW_MANY)));
+    take_onto_mouse(slot, uint16_t(Ask_item_amount(p, CHEST_TEXT_HOW_MANY, p.quantity)));
     return 0;
 }
 
@@ -256,59 +238,9 @@ void Put_carried_items_into_chest(uint32_t slot, uint32_t) {
     if (valid_slot(n)) Put_carried_items_into_chest_slot(n);
 }
 
-void Put_carried_items_into_chest_slot(uint16_t n) {
-    if (empty(DragSlot) || !valid_slot(n)) return;
-    const ItemPacket there = chest_packet(n);
-    if (empty(there)) {
-        Move_carried_image_to_chest_slot(n);
-        if (Put_into_chest(n, DragSlot.quantity, Game_ToGame(&DragSlot))) {
-            redraw(n);
-            finish_put();
-        }
-        return;
-    }
-    if (there.item == DragSlot.item && stacks(DragSlot)) {
-        if (there.quantity >= MAX_STACK) return;
-        const uint16_t k = std::min<uint16_t>(DragSlot.quantity, uint16_t(MAX_STACK - there.quantity));
-        Move_carried_image_to_chest_slot(n);
-        if (Put_into_chest(n, k, Game_ToGame(&DragSlot))) {
-            redraw(n);
-            finish_put();
-        }
-        return;
-    }
-    // Another item, or the same one that does not stack: they change places.
-    ItemPacket taken{};
-    if (!Take_from_chest(n, there.quantity, Game_ToGame(&taken))) return;
-    Move_carried_image_to_chest_slot(n);
-    if (Put_into_chest(n, DragSlot.quantity, Game_ToGame(&DragSlot))) {
-        redraw(n);
-        DragSlot = taken;
-        Rebuild_drag_sprite();
-        Drag_source_member = Inventory_member;
-        Chest_carry_slot = n;
-        Start_drag(DRAG_CHEST_ITEM, Game_RoutineId(&End_chest_carry), slot_of(n), 0);
-        return;
-    }
-    if (!empty(taken) && !Put_into_chest(n, taken.quantity, Game_ToGame(&taken))) {
-        Push_game_error(kSwapError, 1636, kSource);
-        // Both taken over: the items go back into the slot they were taken
-        // from, as long as it is still empty, rather than being lost.
-        if (ItemPacket* p = claim_packet(Chest_data_handle, n)) {
-            if (empty(*p)) *p = taken;
-            MEM_ReleasePointer(Chest_data_handle);
-        }
-    }
-    redraw(n);
-}
+void Put_carried_items_into_chest_slot(uint16_t n) { Put_carried_items_into_list(chest_carry(), n); }
 
-void End_chest_carry(uint32_t record) {
-    const auto* r = static_cast<const DragRecord*>(Game_ToHostChecked(record, sizeof(DragRecord)));
-    if (!r || r->kind != DRAG_CHEST_ITEM) return;
-    if (Inventory_member == Drag_source_member && !Open_inventory(Inventory_member)) return;
-    // The slot number, not the slot object: a member switch rebuilt the slots.
-    Put_carried_items_into_chest_slot(Chest_carry_slot);
-}
+void End_chest_carry(uint32_t record) { End_carry_into_list(chest_carry(), record); }
 
 void Move_carried_image_to_chest_slot(uint16_t n) {
     if (const uint32_t slot = slot_of(n)) Move_drag_image_to_object(slot);
@@ -320,7 +252,9 @@ void Prepare_chest_menu(uint32_t menu) {
     auto* m = static_cast<PopupMenu*>(Game_ToHostChecked(menu, sizeof(PopupMenu)));
     if (!m) return;
     const ItemMenuContext* ref = reference_of(m->user_value);
-    if (!ref || !kept(chest_packet(ref->item))) return;
+    if (!ref) return;
+    const ItemPacket p = chest_packet(ref->item);
+    if (!item_claims::kept(Game_ToGame(&p))) return;
     if (auto* e = static_cast<PopupMenuEntry*>(Game_ToHostChecked(m->entries, sizeof(PopupMenuEntry)))) {
         e->flags |= POPUP_DISABLED;
         e->disabled_text = CHEST_TEXT_CANNOT_THROW;
@@ -332,7 +266,7 @@ void Throw_away_chest_items(uint32_t reference, uint32_t) {
     if (!ref) return;
     const ItemPacket p = chest_packet(ref->item);
     if (empty(p)) return;
-    const int32_t amount = ask_amount(p, CHEST_TEXT_THROW_HOW_MANY);
+    const int32_t amount = Ask_item_amount(p, CHEST_TEXT_THROW_HOW_MANY, p.quantity);
     if (amount == 0 || !Loot_requesters.yes_no(System_text_address(CHEST_TEXT_THROW_SURE))) return;
     const uint16_t slot_handle = Popup_menu_object;
     const uint32_t slot = Get_object_data(slot_handle, 1700, kSource);

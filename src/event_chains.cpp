@@ -143,10 +143,6 @@ void pop_event_context() {
         if (uint16_t(check(Game_ToGame(below))) == 0) below->flags |= EVENT_FLAG_STOP;
 }
 
-bool game_stops() {
-    return Quit_flag || Game_over_flag || Restart_flag;
-}
-
 // Copies block n for the walk; false (error 1 for a block outside the
 // data) when the walk ends here.
 bool fetch(EventContext* ctx, uint16_t n) {
@@ -168,7 +164,7 @@ void walk(EventContext* ctx) {
         }
         EventHandler* handler = handler_overrides[type] ? handler_overrides[type] : Event_handlers[type];
         if (handler && type != EVENT_ACTION && type != EVENT_ASK_SURRENDER) handler();
-        if ((ctx->flags & EVENT_FLAG_STOP) || game_stops()) return;
+        if ((ctx->flags & EVENT_FLAG_STOP) || Game_is_left()) return;
         const uint16_t next = ctx->block.next;
         if (next == EVENT_NONE) {
             ctx->current_block = EVENT_NONE;

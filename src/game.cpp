@@ -147,6 +147,8 @@ uint16_t Init_game_tables() {
     return 1;
 }
 
+bool Game_is_left() { return Quit_flag || Game_over_flag || Restart_flag; }
+
 void Request_game_exit() {
     Exit_reason = 1;
     Quit_flag = 1;

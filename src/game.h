@@ -40,6 +40,9 @@ void Run_game();
 // Ends the game after a fault that leaves no way on: sets the exit reason
 // to 1 and the quit flag, which the main loop and every modal loop test.
 void Request_game_exit();
+// True while the quit, leave-game or game-over flag is set: running event
+// chains, waits and walks stop at their next step.
+bool Game_is_left();
 // Init_sound, then the volumes from SETUP.INI (127 when missing, passed on
 // as read), sound resumed and ambient sounds on. 0 when Init_sound failed.
 uint16_t Start_sound();

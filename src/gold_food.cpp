@@ -13,6 +13,7 @@
 #include "src/gfx_put.h"
 #include "src/invento.h"
 #include "src/invitems.h"
+#include "src/item_claims.h"
 #include "src/loot.h"
 #include "src/overlay.h"
 #include "src/prtlogic.h"
@@ -32,6 +33,13 @@ LootRequesters Loot_requesters = {&Input_amount, &Input_decimal_amount, &Ask_que
 uint16_t Carried_gold_food = 0;
 uint16_t Gold_food_source_kind = 0;
 uint32_t Gold_food_source_owner = 0;
+
+int32_t Ask_item_amount(const ItemPacket& p, uint16_t prompt, int32_t maximum) {
+    if (p.quantity <= 1) return 1;
+    const int32_t a = Loot_requesters.amount(1, 0, maximum, System_text_address(prompt), 16, 16, Item_graphics_handle,
+                                             item_claims::icon_offset(Game_ToGame(&p)));
+    return std::clamp<int32_t>(a, 0, p.quantity);
+}
 
 namespace {
 

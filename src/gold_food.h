@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/itmlogic.h"
 #include "src/ui/control.h"
 #include "src/ui/popup.h"
 
@@ -110,6 +111,10 @@ struct LootRequesters {
     void (*examine)(uint32_t packet);
 };
 extern LootRequesters Loot_requesters;
+// How many of the packet's items (its 16 x 16 picture beside system text
+// `prompt`, at most `maximum`): 1 without asking for a single item, else the
+// answer held to 0..quantity.
+int32_t Ask_item_amount(const ItemPacket& p, uint16_t prompt, int32_t maximum);
 
 // The amount the mouse carries, and where it came from.
 extern uint16_t Carried_gold_food;

@@ -37,6 +37,22 @@ private:
     uint32_t data_;
 };
 
+// What the item record of the packet (a game address) says; false and 0 for
+// an empty packet or an item the list does not hold.
+inline bool stacks(uint32_t packet) {
+    Item item(packet);
+    return item && (item->flags & ITEM_FLAG_STACKABLE);
+}
+inline bool kept(uint32_t packet) {
+    Item item(packet);
+    return item && (item->flags & ITEM_FLAG_KEEP);
+}
+// The byte offset of the item's first picture in ITEMGFX.
+inline uint32_t icon_offset(uint32_t packet) {
+    Item item(packet);
+    return item ? uint32_t(item->first_picture) * ITEM_PICTURE_SIZE : 0;
+}
+
 // The packet at a game address that holds one, else null.
 inline ItemPacket* packet_at(uint32_t packet) {
     if (packet < LOWEST_PACKET_ADDRESS) return nullptr;

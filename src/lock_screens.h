@@ -28,8 +28,9 @@ void Close_lock_screen(LockScreenSetup& setup);
 // Shows text n of the running chain's text block; 255 none.
 void Show_chain_text(uint16_t n);
 
-// The left window's look: its rectangle from the background, the picture
-// centred, the title (system text, 0 none) centred within 127 pixels at (4, 1).
+// The left window's look (the loot window's as well): its rectangle from the
+// background, the picture centred, the title (system text, 0 none) centred
+// within 127 pixels at (4, 1).
 void Draw_picture_window(uint32_t window, uint16_t title);
 // The same, clipped to the UiRect whose address the data cell holds; no children.
 void Draw_picture_window_clipped(uint32_t window, uint32_t data, uint16_t title);

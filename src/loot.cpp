@@ -75,11 +75,6 @@ ItemPacket* packet_at(uint32_t block, uint16_t n) { return Game_ToHostAs<ItemPac
 
 bool in_list(uint16_t n) { return n >= 1 && n <= Loot_item_count && n <= LOOT_MAX_PACKETS; }
 
-bool stacks(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_STACKABLE);
-}
-
 // The common steps of both Inits; false when the member's picture could not
 // be loaded (the module is popped then).
 bool open_loot_screen(uint16_t member, uint16_t exit_text) {
@@ -164,7 +159,7 @@ uint16_t Take_from_loot_list(uint16_t n, uint16_t amount, uint32_t destination) 
 uint16_t Put_into_loot_list(uint16_t n, uint16_t amount, uint32_t source) {
     auto* s = static_cast<ItemPacket*>(Game_ToHostChecked(source, sizeof(ItemPacket)));
     if (!s || Item_packet_is_empty(source) || !Loot_list_handle || !in_list(n)) return 1;
-    const bool stacking = stacks(*s);
+    const bool stacking = item_claims::stacks(Game_ToGame(s));
     const uint32_t block = MEM_ClaimPointer(Loot_list_handle);
     if (!block) return 1;
     ItemPacket* p = packet_at(block, n);

@@ -14,7 +14,9 @@
 #include "src/invitems.h"
 #include "src/item_actions.h"
 #include "src/item_claims.h"
+#include "src/lock_screens.h"
 #include "src/loot.h"
+#include "src/packet_list_carry.h"
 #include "src/ui/colours.h"
 #include "src/ui/highlight.h"
 #include "src/ui/itemlist.h"
@@ -30,8 +32,6 @@ namespace {
 
 constexpr const char* kSource = "src\\loot";
 constexpr uint16_t kSlotWidth = 16, kSlotHeight = 20;
-constexpr int16_t kTitleX = 4, kTitleY = 1;
-constexpr uint16_t kTitleWidth = 127;
 constexpr uint16_t kEmptyLeft = 10;
 
 UiMethodEntry g_window_methods[5];
@@ -40,8 +40,6 @@ UiClass g_window_class{}, g_slot_class{};
 PopupMenuEntry g_menu_entries[2];
 PopupMenu g_menu{};
 ItemMenuContext g_menu_reference{};
-
-uint32_t screen_map() { return Game_ToGame(&Screen_OPM); }
 
 ItemPacket slot_packet(uint32_t slot) {
     ItemPacket p{};
@@ -59,34 +57,7 @@ ItemPacket loot_packet(uint16_t n) {
     return p;
 }
 
-bool important(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_KEEP);
-}
-
-bool stacks(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item && (item->flags & ITEM_FLAG_STACKABLE);
-}
-
-uint32_t item_icon_offset(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item ? uint32_t(item->first_picture) * ITEM_PICTURE_SIZE : 0;
-}
-
 uint32_t slot_of_packet(uint16_t n) { return Loot_item_list ? Find_item_slot(Loot_item_list, n) : 0; }
-
-void redraw_packet_slot(uint16_t n) {
-    if (const uint32_t slot = slot_of_packet(n)) Execute_method(Game_ToHostAs<UiObject>(slot)->handle, UI_DRAW, 0);
-}
-
-// The window's picture and title over the background, in the screen map.
-void draw_window_ground(const UiObject& o) {
-    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), screen_map(), o.x, o.y, o.width, o.height, o.x, o.y);
-    Show_picture(screen_map(), o.x, o.y, o.width, o.height);
-    TEXT_SetDefaultInk(1);
-    TEXT_PrintCentredWithRules(screen_map(), kTitleX, kTitleY, kTitleWidth, System_text_address(LOOT_TEXT_TITLE));
-}
 
 void draw_slot_look(uint32_t slot, int look) {
     const ItemSlot* s = Game_ToHostAs<ItemSlot>(slot);
@@ -99,7 +70,8 @@ void draw_slot_look(uint32_t slot, int look) {
                         Game_ToGame(ShadingTables[look == 2 ? LOOT_SLOT_HIGHLIGHT_TABLE : LOOT_SLOT_TABLE]));
     Draw_slot_item(slot);
     const ItemPacket p = slot_packet(slot);
-    if (important(p)) OPM_Box(Current_OPM, h.window_x, h.window_y, kSlotWidth, kSlotHeight, LOOT_IMPORTANT_FRAME);
+    if (item_claims::kept(Game_ToGame(&p)))
+        OPM_Box(Current_OPM, h.window_x, h.window_y, kSlotWidth, kSlotHeight, LOOT_IMPORTANT_FRAME);
 }
 
 // Takes amount items of the slot's packet onto the mouse.
@@ -110,11 +82,13 @@ void take_from_slot(uint32_t slot, uint16_t amount) {
     Carry_loot_items(slot, amount);
 }
 
-void carry_on_from(uint16_t n) {
-    Rebuild_drag_sprite();
-    Drag_source_member = Inventory_member;
-    Loot_carry_packet = n;
-    Start_drag(DRAG_LOOT_ITEM, Game_RoutineId(&End_loot_carry), slot_of_packet(n), 0);
+bool in_list(uint16_t n) { return n >= 1 && n <= std::min(Loot_item_count, LOOT_MAX_PACKETS); }
+
+const PacketListCarry& loot_carry() {
+    static const PacketListCarry carry{&in_list,        &loot_packet,       &Take_from_loot_list, &Put_into_loot_list,
+                                       &slot_of_packet, &Loot_carry_packet, DRAG_LOOT_ITEM,       &End_loot_carry,
+                                       nullptr};
+    return carry;
 }
 
 }  // namespace
@@ -186,31 +160,12 @@ uint32_t Init_loot_window(uint32_t window, uint32_t, uint32_t) {
 }
 
 uint32_t Draw_loot_window(uint32_t window, uint32_t, uint32_t) {
-    const UiObject* w = Game_ToHostAs<UiObject>(window);
-    if (!w) return 0;
-    const UiObject o = *w;
-    draw_window_ground(o);
-    Execute_child_methods(o.handle, UI_DRAW, 0);
+    Draw_picture_window(window, LOOT_TEXT_TITLE);
     return 0;
 }
 
 uint32_t Draw_loot_window_background(uint32_t window, uint32_t data, uint32_t) {
-    const UiObject* w = Game_ToHostAs<UiObject>(window);
-    const auto* cell = static_cast<const uint32_t*>(Game_ToHostChecked(data, sizeof(uint32_t)));
-    const auto* r = cell ? static_cast<const UiRect*>(Game_ToHostChecked(*cell, sizeof(UiRect))) : nullptr;
-    if (!w || !r) return 0;
-    const UiObject o = *w;
-    OPM& map = Screen_OPM;
-    const int16_t saved[4] = {map.clip_x, map.clip_y, map.clip_width, map.clip_height};
-    map.clip_x = r->x;
-    map.clip_y = r->y;
-    map.clip_width = int16_t(r->width);
-    map.clip_height = int16_t(r->height);
-    draw_window_ground(o);
-    map.clip_x = saved[0];
-    map.clip_y = saved[1];
-    map.clip_width = saved[2];
-    map.clip_height = saved[3];
+    Draw_picture_window_clipped(window, data, LOOT_TEXT_TITLE);
     return 0;
 }
 
@@ -234,11 +189,7 @@ uint32_t Draw_highlighted_loot_slot(uint32_t slot, uint32_t, uint32_t) {
 uint32_t Click_loot_slot(uint32_t slot, uint32_t, uint32_t) {
     const ItemPacket p = slot_packet(slot);
     if (Item_packet_is_empty(Game_ToGame(&p)) || !Track_left_click(slot)) return 0;
-    int32_t amount = 1;
-    if (p.quantity > 1)
-        amount = Loot_requesters.amount(1, 0, p.quantity, System_text_address(LOOT_TEXT_HOW_MANY), 16, 16,
-                                        Item_graphics_handle, item_icon_offset(p));
-    take_from_slot(slot, uint16_t(std::clamp<int32_t>(amount, 0, p.quantity)));
+    take_from_slot(slot, uint16_t(Ask_item_amount(p, LOOT_TEXT_HOW_MANY, p.quantity)));
     return 0;
 }
 
@@ -270,44 +221,9 @@ void Put_carried_items_into_loot(uint32_t slot) {
     if (n) Put_carried_items_into_loot_packet(n);
 }
 
-void Put_carried_items_into_loot_packet(uint16_t n) {
-    if (Item_packet_is_empty(Game_ToGame(&DragSlot)) || n < 1 || n > std::min(Loot_item_count, LOOT_MAX_PACKETS))
-        return;
-    const ItemPacket there = loot_packet(n);
-    if (Item_packet_is_empty(Game_ToGame(&there))) {
-        Move_carried_image_to_loot_slot(n);
-        Put_into_loot_list(n, DragSlot.quantity, Game_ToGame(&DragSlot));
-    } else if (there.item == DragSlot.item && stacks(there)) {
-        if (there.quantity >= MAX_STACK) return;
-        const uint16_t amount = std::min<uint16_t>(DragSlot.quantity, uint16_t(MAX_STACK - there.quantity));
-        Move_carried_image_to_loot_slot(n);
-        Put_into_loot_list(n, amount, Game_ToGame(&DragSlot));
-    } else {
-        ItemPacket taken{};
-        Take_from_loot_list(n, there.quantity, Game_ToGame(&taken));
-        Move_carried_image_to_loot_slot(n);
-        Put_into_loot_list(n, DragSlot.quantity, Game_ToGame(&DragSlot));
-        redraw_packet_slot(n);
-        DragSlot = taken;
-        carry_on_from(n);
-        return;
-    }
-    redraw_packet_slot(n);
-    if (Item_packet_is_empty(Game_ToGame(&DragSlot))) {
-        Loot_carry_packet = 0;
-        End_item_drag();
-    } else {
-        Rebuild_drag_sprite();
-    }
-}
+void Put_carried_items_into_loot_packet(uint16_t n) { Put_carried_items_into_list(loot_carry(), n); }
 
-void End_loot_carry(uint32_t record) {
-    const auto* r = static_cast<const DragRecord*>(Game_ToHostChecked(record, sizeof(DragRecord)));
-    if (!r || r->kind != DRAG_LOOT_ITEM) return;
-    if (Inventory_member == Drag_source_member && !Open_inventory(Inventory_member)) return;
-    // The packet the items came from; the slot that showed it may be gone.
-    Put_carried_items_into_loot_packet(Loot_carry_packet);
-}
+void End_loot_carry(uint32_t record) { End_carry_into_list(loot_carry(), record); }
 
 void Move_carried_image_to_loot_slot(uint16_t n) {
     if (const uint32_t slot = slot_of_packet(n)) Move_drag_image_to_object(slot);
@@ -321,7 +237,7 @@ void Prepare_loot_menu(uint32_t menu) {
     const auto* ref = static_cast<const ItemMenuContext*>(Game_ToHostChecked(m->user_value, sizeof(ItemMenuContext)));
     if (!ref || ref->handle != Loot_list_handle) return;
     const ItemPacket p = loot_packet(ref->item);
-    if (!important(p)) return;
+    if (!item_claims::kept(Game_ToGame(&p))) return;
     if (auto* e = static_cast<PopupMenuEntry*>(Game_ToHostChecked(m->entries, sizeof(PopupMenuEntry)))) {
         e->flags |= POPUP_DISABLED;
         e->disabled_text = LOOT_TEXT_CANNOT_THROW;
@@ -332,12 +248,8 @@ void Throw_away_loot_items(uint32_t reference, uint32_t) {
     const auto* ref = static_cast<const ItemMenuContext*>(Game_ToHostChecked(reference, sizeof(ItemMenuContext)));
     if (!ref || ref->handle != Loot_list_handle) return;
     const ItemPacket p = loot_packet(ref->item);
-    if (Item_packet_is_empty(Game_ToGame(&p)) || important(p)) return;
-    int32_t amount = 1;
-    if (p.quantity > 1)
-        amount = Loot_requesters.amount(1, 0, p.quantity, System_text_address(LOOT_TEXT_THROW_HOW_MANY), 16, 16,
-                                        Item_graphics_handle, item_icon_offset(p));
-    amount = std::clamp<int32_t>(amount, 0, p.quantity);
+    if (Item_packet_is_empty(Game_ToGame(&p)) || item_claims::kept(Game_ToGame(&p))) return;
+    const int32_t amount = Ask_item_amount(p, LOOT_TEXT_THROW_HOW_MANY, p.quantity);
     if (amount == 0 || !Loot_requesters.yes_no(System_text_address(LOOT_TEXT_THROW_SURE))) return;
     const uint16_t slot_handle = Popup_menu_object;
     const uint32_t slot = Get_object_data(slot_handle, 2037, kSource);

@@ -56,11 +56,6 @@ uint32_t price_of(const ItemPacket& p) {
     return item ? Merchant_item_price(PlaceParameters.price, item->price) : 1;
 }
 
-uint32_t item_icon_offset(const ItemPacket& p) {
-    item_claims::Item item(Game_ToGame(&p));
-    return item ? uint32_t(item->first_picture) * ITEM_PICTURE_SIZE : 0;
-}
-
 uint32_t party_gold() {
     const int32_t g = Get_party_gold();
     return g > 0 ? uint32_t(g) : 0;
@@ -143,11 +138,7 @@ void Buy_merchant_item(uint32_t reference, uint32_t) {
     const uint32_t price = price_of(p);
     uint32_t most = std::min<uint32_t>(p.quantity, party_gold() / price);
     most = std::min<uint32_t>(most, Get_backpack_room_for_item(Inventory_member_handle, p.item));
-    int32_t n = 1;
-    if (p.quantity > 1)
-        n = Loot_requesters.amount(1, 0, int32_t(most), System_text_address(MERCHANT_TEXT_HOW_MANY), 16, 16,
-                                   Item_graphics_handle, item_icon_offset(p));
-    n = std::clamp<int32_t>(n, 0, p.quantity);
+    const int32_t n = Ask_item_amount(p, MERCHANT_TEXT_HOW_MANY, int32_t(most));
     if (n == 0) return;
     // n <= most <= gold / price, or a single unit: the product fits.
     const uint64_t total = uint64_t(price) * uint32_t(n);

@@ -65,9 +65,6 @@ struct ScriptLevels {
     uint16_t module, layer, pointer, object;
 } g_at{};
 
-UiClass g_class{};
-UiMethodEntry g_methods[2];
-
 // The screen pixel map.
 uint32_t screen() { return DSA_Screen.map; }
 
@@ -101,7 +98,7 @@ void run_lines(const char* text, const ScriptLine* table) {
         ScriptLine& line = const_cast<ScriptLine&>(table[i]);
         if (line.kind != SCRIPT_LINE_COMMAND) continue;
         const char* p = text + line.offset;
-        const uint16_t k = Find_keyword_by_prefix(p, SCRIPT_COMMAND_COUNT, Script_keywords);
+        const uint16_t k = Find_keyword_by_prefix(p, SCRIPT_COMMAND_COUNT, Script_keywords.data());
         if (k >= SCRIPT_COMMAND_COUNT) {
             line.kind = SCRIPT_LINE_UNKNOWN;
             Script_error(SCRIPT_ERR_PARSE);
@@ -114,15 +111,6 @@ void run_lines(const char* text, const ScriptLine* table) {
 }
 
 }  // namespace
-
-uint32_t Script_screen_class() {
-    if (!g_class.methods) {
-        g_methods[0] = UiMethodEntry{UI_UPDATE, Game_RoutineId(&Update_status_area)};
-        g_methods[1] = UiMethodEntry{0, 0};
-        g_class = UiClass{0, UI_HEADER_SIZE, Game_ToGame(g_methods)};
-    }
-    return Game_ToGame(&g_class);
-}
 
 void Run_script(uint16_t script) {
     if (Movement_module_flag) {
@@ -174,7 +162,7 @@ void Init_script(uint32_t) {
     Push_mouse_pointer(Mouse_pointer_address(SCRIPT_POINTER));
     g_at.pointer = Pointer_depth;
     Add_display_OPM(Game_ToGame(&Status_area_OPM));
-    g_at.object = Add_object(0, Script_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
+    g_at.object = Add_object(0, Status_area_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
 
     const uint32_t text = ScriptState.script_text;
     const uint32_t lines = MEM_AllocDefault(uint32_t(SCRIPT_MAX_LINES) * sizeof(ScriptLine));

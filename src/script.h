@@ -38,6 +38,7 @@
 // (line 2231) or portrait (line 2239) cannot be loaded; the command returns 1.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -105,7 +106,8 @@ struct ScriptCommand {
 };
 // The 45 commands in the order the keywords are matched.
 extern const ScriptCommand Script_commands[SCRIPT_COMMAND_COUNT];
-extern const char* const Script_keywords[SCRIPT_COMMAND_COUNT];
+// Their keywords in the same order, as Find_keyword_by_prefix takes them.
+extern const std::array<const char*, SCRIPT_COMMAND_COUNT> Script_keywords;
 
 // Runs script n to its end (from the Do script event).
 void Run_script(uint16_t script);
@@ -119,8 +121,6 @@ void Script_frame(uint32_t module);
 // module from above, so that the new map builds its screen on the layer
 // below instead of on the script's, which the end would then take away.
 void Remove_script_screen(uint32_t module);
-// The UI class of the script's screen object (Update = Update_status_area).
-uint32_t Script_screen_class();
 
 // Splits the text (a block that ends in the text's terminating NUL) into the
 // table; the number of lines, 0 after error 3.

@@ -480,7 +480,7 @@ uint16_t sound_fx_off(const char*) {
 
 }  // namespace
 
-const ScriptCommand Script_commands[SCRIPT_COMMAND_COUNT] = {
+constexpr ScriptCommand Script_commands[SCRIPT_COMMAND_COUNT] = {
     {"party_jump", &party_jump},
     {"party_move", &party_move},
     {"npc_jump", &npc_jump},
@@ -528,14 +528,9 @@ const ScriptCommand Script_commands[SCRIPT_COMMAND_COUNT] = {
     {"sound", &sound},
 };
 
-const char* const Script_keywords[SCRIPT_COMMAND_COUNT] = {
-    "party_jump",    "party_move",      "npc_jump",        "npc_move",          "show_map",
-    "do_event_chain", "show_pic",       "sound_fx_off",    "song",              "ambient",
-    "set_quest_bit", "clear_quest_bit", "npc_on",          "npc_off",           "npc_lock",
-    "npc_unlock",    "change_icon",     "wipe",            "play_anim",         "text",
-    "party_member_text", "npc_text",    "active_member_text", "pause",          "fill_screen",
-    "start_anim",    "play",            "stop_anim",       "load_pal",          "party_turn",
-    "npc_turn",      "camera_lock",     "camera_unlock",   "camera_jump",       "camera_move",
-    "update",        "fade_to_black",   "fade_to_white",   "fade_from_black",   "fade_from_white",
-    "party_on",      "party_off",       "party_awaken",    "party_activate",    "sound",
-};
+// The keywords alone, in the same order, for the prefix match.
+constexpr std::array<const char*, SCRIPT_COMMAND_COUNT> Script_keywords = [] {
+    std::array<const char*, SCRIPT_COMMAND_COUNT> keywords{};
+    for (uint16_t k = 0; k < SCRIPT_COMMAND_COUNT; k++) keywords[k] = Script_commands[k].keyword;
+    return keywords;
+}();

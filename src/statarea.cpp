@@ -105,16 +105,6 @@ uint32_t shading(int table) { return Game_ToGame(ShadingTables[table]); }
 
 int16_t member_x(uint16_t m) { return int16_t(MEMBER_LEFT + MEMBER_STEP * (m - 1)); }
 
-// The member's small portrait claimed for `put`; nothing without a portrait
-// of the full 34 x 37 bytes.
-template <class Put>
-void with_portrait(uint16_t m, Put put) {
-    const uint32_t portrait = PartyMemberHandles[m - 1].small_portrait;
-    if (!portrait || MEM_GetBlockSize(portrait) < uint32_t(PORTRAIT_WIDTH) * PORTRAIT_HEIGHT) return;
-    if (const uint32_t pixels = MEM_ClaimPointer(portrait)) put(pixels);
-    MEM_ReleasePointer(portrait);
-}
-
 // The row, with member `shaded` (0 none) recoloured through the table.
 void draw_row(uint16_t shaded, int table) {
     const uint32_t map = status_map();
@@ -124,7 +114,7 @@ void draw_row(uint16_t shaded, int table) {
     auto portrait = [&](uint16_t m, int16_t y) {
         Draw_member_portrait(map, member_x(m), y, m);
         if (m == shaded && PartyList[m] != 0)
-            with_portrait(m, [&](uint32_t pixels) {
+            With_member_portrait(m, [&](uint32_t pixels) {
                 GFX_PutShadowBlock(map, member_x(m), y, PORTRAIT_WIDTH, PORTRAIT_HEIGHT, pixels, shading(table));
             });
     };
@@ -341,7 +331,7 @@ void Draw_status_member_row_pressed(uint16_t member) { draw_row(member, STATUS_D
 void Draw_member_portrait(uint32_t map, int16_t x, int16_t y, uint16_t member) {
     if (!Party_member_present(member)) return;
     const uint16_t conditions = Get_conditions(Member_character_data(member));
-    with_portrait(member, [&](uint32_t pixels) {
+    With_member_portrait(member, [&](uint32_t pixels) {
         if (conditions & 1) {
             GFX_PutSilhouette(map, x, y, PORTRAIT_WIDTH, PORTRAIT_HEIGHT, pixels, SILHOUETTE_COLOUR);
             return;

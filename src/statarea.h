@@ -37,9 +37,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/game_state.h"
+#include "src/party.h"
 #include "src/ui/control.h"
 #include "src/ui/popup.h"
 #include "src/ui/ui_services.h"
+#include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
 
@@ -149,6 +152,10 @@ uint32_t Update_window(uint32_t window, uint32_t data, uint32_t entry);
 // status area is off, Update into the status area's tree, then into the
 // object's own children.
 uint32_t Update_status_area(uint32_t object, uint32_t data, uint32_t entry);
+// The UI class of those full-screen objects: a plain object (no window, no
+// fields of its own) whose only method is Update = Update_status_area, so the
+// status area keeps updating under the conversation and under a script.
+uint32_t Status_area_screen_class();
 
 // ---- The area and its member row ------------------------------------------------
 
@@ -165,6 +172,18 @@ void Reset_status_member_row();
 void Show_member_point_change(uint16_t member, int16_t change);
 // Member 1-6's status object, null when the row does not exist.
 StatusMember* Status_member_object(uint16_t member);
+
+// Member m's (1-6) small portrait claimed for `put(pixels)`, where pixels is
+// its game address; nothing for another m or without a portrait of the full
+// 34 x 37 bytes.
+template <class Put>
+void With_member_portrait(uint16_t m, Put put) {
+    if (m < 1 || m > PARTY_SLOTS) return;
+    const uint32_t portrait = PartyMemberHandles[m - 1].small_portrait;
+    if (!portrait || MEM_GetBlockSize(portrait) < uint32_t(PORTRAIT_WIDTH) * PORTRAIT_HEIGHT) return;
+    if (const uint32_t pixels = MEM_ClaimPointer(portrait)) put(pixels);
+    MEM_ReleasePointer(portrait);
+}
 
 void Draw_status_member_row();
 void Draw_status_member_row_highlighted(uint16_t member);

@@ -214,3 +214,14 @@ uint32_t Update_status_area(uint32_t object, uint32_t, uint32_t) {
     update_children(object);
     return 0;
 }
+
+uint32_t Status_area_screen_class() {
+    static UiMethodEntry methods[2];
+    static UiClass screen_class{};
+    if (!screen_class.methods) {
+        methods[0] = UiMethodEntry{UI_UPDATE, Game_RoutineId(&Update_status_area)};
+        methods[1] = UiMethodEntry{0, 0};
+        screen_class = UiClass{0, UI_HEADER_SIZE, Game_ToGame(methods)};
+    }
+    return Game_ToGame(&screen_class);
+}

@@ -154,4 +154,3 @@ void Draw_dialogue_screen();
 // Redraws the screen when the active member is not the one it was drawn
 // for; 1 when it redrew.
 uint16_t Redraw_dialogue_screen_for_active_member();
-uint32_t Dialogue_screen_class();

@@ -29,9 +29,6 @@ namespace {
 // Shading tables: black 50 %, black 40 %, white 30 %.
 constexpr int kBlack50 = 0, kBlack40 = 1, kWhite30 = 7;
 
-UiMethodEntry g_methods[2];
-UiClass g_class;
-
 uint32_t screen() { return Game_ToGame(&Screen_OPM); }
 
 void shade(int16_t x, int16_t y, int16_t w, int16_t h, int table) {
@@ -59,20 +56,11 @@ void print_name(uint32_t character, int16_t x, bool right_aligned) {
 
 }  // namespace
 
-uint32_t Dialogue_screen_class() {
-    if (!g_class.methods) {
-        g_methods[0] = UiMethodEntry{UI_UPDATE, Game_RoutineId(&Update_status_area)};
-        g_methods[1] = UiMethodEntry{0, 0};
-        g_class = UiClass{0, UI_HEADER_SIZE, Game_ToGame(g_methods)};
-    }
-    return Game_ToGame(&g_class);
-}
-
 void Build_dialogue_screen(uint32_t) {
     Draw_dialogue_screen();
     Push_object_layer(screen());
     Add_display_OPM(Game_ToGame(&Status_area_OPM));
-    Dialogue.screen_object = Add_object(0, Dialogue_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
+    Dialogue.screen_object = Add_object(0, Status_area_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
 }
 
 void Remove_dialogue_screen(uint32_t) {

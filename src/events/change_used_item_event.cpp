@@ -51,7 +51,7 @@ uint16_t used_item(const EventContext& ctx) {
     if (ctx.source == EVENT_SOURCE_MAP) return ctx.map.trigger_mode == TRIGGER_USE_ITEM ? ctx.map.value : EVENT_NONE;
     if (ctx.source != EVENT_SOURCE_SET) return EVENT_NONE;
     const ActionRecord* a = Current_action();
-    return a && a->action_type == USE_ITEM_ACTION_TYPE ? a->value : EVENT_NONE;
+    return a && a->action_type == ACTION_USE_ITEM ? a->value : EVENT_NONE;
 }
 
 }  // namespace

@@ -19,6 +19,5 @@
 #include <cstdint>
 
 constexpr uint16_t USED_ITEM_NO_ROOM_TEXT = 752;
-constexpr uint16_t USE_ITEM_ACTION_TYPE = 46;
 
 void Change_used_item_event();

@@ -19,7 +19,7 @@
 #include "src/ui/userface.h"
 #include "zk/blev.h"
 
-ActionRecord Signal_action_template = {0, 0, 0, SIGNAL_ACTION_TYPE, 0, 0, 0, 0, 0};
+ActionRecord Signal_action_template = {0, 0, 0, ACTION_SIGNAL, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -29,11 +29,6 @@ const char kSource[] = "src\\events";
 constexpr uint16_t kDefaultBackground = 1;
 // The trigger mode an event-set chain passes on: none, which no mask answers.
 constexpr uint16_t kNoTriggerMode = 0xFFFF;
-
-// The quit, game-over and leave-game flags: any of them ends the chains.
-bool game_is_left() {
-    return Quit_flag || Game_over_flag || Restart_flag;
-}
 
 }  // namespace
 
@@ -50,7 +45,7 @@ void Encounter_event() {
         background = ctx->source == EVENT_SOURCE_MAP ? Get_square_combat_background(GameState.x, GameState.y)
                                                      : kDefaultBackground;
     const uint16_t outcome = Start_combat(ctx->block.word6, background, 0xFFFF);
-    if (game_is_left()) {
+    if (Game_is_left()) {
         ctx->flags |= EVENT_FLAG_STOP;
         return;
     }

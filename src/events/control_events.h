@@ -16,7 +16,6 @@ constexpr uint16_t GAME_ERR_COMBAT_RECURSION = 20;
 
 // The action a Signal raises: type 57 with the signal number as its value,
 // sub-value 0, no default routine. One record, filled anew by every Signal.
-constexpr uint16_t SIGNAL_ACTION_TYPE = 57;
 extern ActionRecord Signal_action_template;
 
 // Battle of word 6's monster group on word 8's background (0: the party

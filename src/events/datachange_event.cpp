@@ -20,6 +20,8 @@
 #include "src/party.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
+#include "src/prtlogic_record.h"
+#include "src/xftypes.h"
 #include "src/combat/combat.h"
 #include "zk/mem.h"
 
@@ -39,7 +41,6 @@ enum : uint8_t {
 };
 enum : uint16_t { BIT_CLEAR = 0, BIT_SET = 1, BIT_TOGGLE = 2 };
 
-constexpr uint16_t PARTY_CHARACTER_FILE = 17, NPC_CHARACTER_FILE = 35;
 constexpr uint16_t kCharacterLine = 444, kNpcLine = 539;
 constexpr int32_t kWordMaximum = 0x7FFF, kExperienceMaximum = 0x7FFFFFFF;
 constexpr uint16_t kLanguageBits = 8, kBitModulus = 32;
@@ -49,21 +50,6 @@ void set_result(bool on) {
     if (EventContext* ctx = Top_event_context())
         ctx->flags = on ? uint16_t(ctx->flags | EVENT_FLAG_RESULT) : uint16_t(ctx->flags & ~EVENT_FLAG_RESULT);
 }
-
-// The record's bytes while claimed, null when it is no whole record.
-struct Claimed {
-    explicit Claimed(uint32_t handle) : handle(handle) {
-        if (handle && MEM_GetBlockSize(handle) >= CHARACTER_DATA_SIZE)
-            if (const uint32_t a = MEM_ClaimPointer(handle)) data = Game_ToHostAs<CharacterData>(a);
-    }
-    ~Claimed() {
-        if (data) MEM_ReleasePointer(handle);
-    }
-    Claimed(const Claimed&) = delete;
-    Claimed& operator=(const Claimed&) = delete;
-    uint32_t handle;
-    CharacterData* data = nullptr;
-};
 
 // A flag kind's bit mode; other modes keep the word.
 uint32_t change_bit(uint32_t word, uint32_t bit, uint16_t mode) {
@@ -75,8 +61,8 @@ uint32_t change_bit(uint32_t word, uint32_t bit, uint16_t mode) {
 }
 
 uint16_t read_word(uint32_t character, uint16_t CharacterData::*field) {
-    Claimed c(character);
-    return c.data ? c.data->*field : 0;
+    ClaimedCharacter c(character);
+    return c ? (*c).*field : 0;
 }
 
 // Gold or food of the character itself, bounded by 0x7FFF.
@@ -94,8 +80,8 @@ void change_purse(uint32_t character, uint16_t CharacterData::*field, uint16_t m
         if (gold) Draw_gold_icon(from, ITEM_FLIGHT_Y, to, ITEM_FLIGHT_Y);
         else Draw_food_icon(from, ITEM_FLIGHT_Y, to, ITEM_FLIGHT_Y);
     }
-    Claimed c(character);
-    if (c.data) c.data->*field = changed;
+    ClaimedCharacter c(character);
+    if (c) (*c).*field = changed;
 }
 
 void change_life(uint32_t character, uint16_t member, uint16_t mode, int32_t amount) {
@@ -172,8 +158,8 @@ void Change_character_data(uint32_t character, uint16_t member, const EventBlock
         break;
     case KIND_LANGUAGE: {
         const uint16_t bit = index % kBitModulus;
-        Claimed c(character);
-        if (c.data && bit < kLanguageBits) c.data->languages = uint8_t(change_bit(c.data->languages, bit, mode));
+        ClaimedCharacter c(character);
+        if (c && bit < kLanguageBits) c->languages = uint8_t(change_bit(c->languages, bit, mode));
         break;
     }
     case KIND_EXPERIENCE:
@@ -189,9 +175,9 @@ void Change_character_data(uint32_t character, uint16_t member, const EventBlock
         Set_character_event_set(character, block.byte1 - KIND_EVENT_SET_0, uint16_t(amount));
         break;
     case KIND_SPELL: {
-        Claimed c(character);
-        if (c.data && index < SPELL_CLASS_COUNT)
-            c.data->known_spells[index] = change_bit(c.data->known_spells[index], uint32_t(amount) % kBitModulus, mode);
+        ClaimedCharacter c(character);
+        if (c && index < SPELL_CLASS_COUNT)
+            c->known_spells[index] = change_bit(c->known_spells[index], uint32_t(amount) % kBitModulus, mode);
         break;
     }
     case KIND_MAX_LIFE:
@@ -232,12 +218,12 @@ void Datachange_event() {
     case TARGET_CHARACTER: {
         const uint16_t m = Find_party_member(b.byte5);
         if (m != NO_MEMBER) Change_character_data(Member_character_data(m), m, b);
-        else change_stored(PARTY_CHARACTER_FILE, b.byte5, kCharacterLine, b);
+        else change_stored(FT_PARTY_CHAR_DATA, b.byte5, kCharacterLine, b);
         break;
     }
     case TARGET_ACTOR: change_participant(Acting_participant, b); break;
     case TARGET_COMBAT_TARGET: change_participant(Combat_message_target, b); break;
-    case TARGET_NPC: change_stored(NPC_CHARACTER_FILE, b.byte5, kNpcLine, b); break;
+    case TARGET_NPC: change_stored(FT_NPC_CHAR_DATA, b.byte5, kNpcLine, b); break;
     case TARGET_INVENTORY:
         if (Inventory_shown && Inventory_member_handle)
             Change_character_data(Inventory_member_handle, Inventory_member, b);

@@ -43,8 +43,6 @@ constexpr uint8_t kVariableMaximum = 255;
 constexpr uint16_t kQuestBits = 0, kChestBits = 1, kDoorBits = 2, kNpcBits = 3, kChainBits = 4, kWordBits = 5,
                    kWordBits2 = 6;
 
-bool game_is_left() { return Quit_flag || Game_over_flag || Restart_flag; }
-
 // The map of kinds 1 and 4: word 6, 0 for the current one.
 uint32_t map_bit(uint16_t map_word, uint16_t per_map, uint8_t index) {
     const uint16_t map = map_word ? map_word : GameState.map;
@@ -96,12 +94,12 @@ void pass_time(EventContext* ctx, uint8_t kind, uint16_t count) {
         Resting_flag = 1;
         Pass_hours(count);
     } else if (kind == KIND_DAY) {
-        for (uint16_t d = 0; d < count && !game_is_left(); d++) {
+        for (uint16_t d = 0; d < count && !Game_is_left(); d++) {
             Resting_flag = 1;
             Pass_hours(c.hours_a_day);
         }
     } else {
-        for (uint16_t s = 0; s < count && !game_is_left(); s++) Advance_time_step();
+        for (uint16_t s = 0; s < count && !Game_is_left(); s++) Advance_time_step();
     }
     GameState.hours_without_rest = 0;
     if (GameState.map != map && ctx->source == EVENT_SOURCE_MAP) ctx->flags |= EVENT_FLAG_STOP;

@@ -70,8 +70,6 @@ uint16_t try_step(NpcSlot& s, uint16_t direction) {
 
 bool is_none(uint16_t x, uint16_t y) { return x == 0 && y == 0; }
 
-bool game_interrupted() { return Quit_flag || Game_over_flag || Restart_flag; }
-
 void place_figure(NpcSlot& s) {
     int16_t x, y;
     Convert_2D_pixels_to_square(s.pixel_x, s.pixel_y, &x, &y);
@@ -142,7 +140,7 @@ void Move_NPCs_2D(uint16_t steps) {
     for (uint16_t i = 0; i < NPC_SLOT_COUNT; i++) {
         if (!NpcSlots[i].present) continue;
         Check_NPC_contact(i);
-        if (GameState.map != map || game_interrupted()) break;
+        if (GameState.map != map || Game_is_left()) break;
     }
 
     Update_NPC_sounds();

@@ -210,7 +210,7 @@ void Move_NPCs_3D() {
     }
     const uint16_t map = GameState.map;
     for (uint16_t i = 0; i < NPC_SLOT_COUNT; i++) {
-        if (GameState.map != map || Game_over_flag || Restart_flag || Quit_flag) break;
+        if (GameState.map != map || Game_is_left()) break;
         if (NpcSlots[i].present) Check_NPC_contact(i);
     }
     Update_NPC_sounds();

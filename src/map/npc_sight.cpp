@@ -53,8 +53,6 @@ int sign(int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 // Integer part of the length of (a, b).
 uint32_t distance(double a, double b) { return uint32_t(std::sqrt(a * a + b * b)); }
 
-bool game_interrupted() { return Quit_flag || Game_over_flag || Restart_flag; }
-
 // Bresenham walk strictly between the NPC's and the party's square: 1 when
 // no square on the way has view-blocking flags.
 uint16_t clear_3d_line(int16_t x, int16_t y, int16_t dx, int16_t dy) {
@@ -173,7 +171,7 @@ void Check_NPC_contact(uint16_t slot) {
     s.contact_x = s.x;
     s.contact_y = s.y;
     if ((s.flags & NPC_FLAG_SQUARE_EVENTS) && s.x && s.y) Trigger_map_event(s.x, s.y, slot, kTriggerNpc, slot);
-    if (GameState.map == map && !game_interrupted() && s.x == GameState.x && s.y == GameState.y)
+    if (GameState.map == map && !Game_is_left() && s.x == GameState.x && s.y == GameState.y)
         Trigger_NPC_event(slot, 0, 0);
 }
 

@@ -528,7 +528,7 @@ TEST_F(CharacterEvents, ChangeUsedItem) {
     EXPECT_FALSE(result(run(block(CHANGE_USED_ITEM, 0, 0, 0, 0, 0, HELM))));
     EXPECT_EQ(handle_bytes(h), before);
     // The use-item action (46) of an event-set chain names the used item.
-    a->action_type = USE_ITEM_ACTION_TYPE;
+    a->action_type = ACTION_USE_ITEM;
     EXPECT_TRUE(result(run(block(CHANGE_USED_ITEM, 0, 0, 0, 0, 0, HELM))));
     Pop_action();
     EXPECT_EQ(Count_backpack_item(h, ARROWS), 4);

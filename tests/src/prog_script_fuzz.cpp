@@ -107,7 +107,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
         fuzz::check(line_end != nullptr, "line without its NUL inside the block");
         if (l.kind != SCRIPT_LINE_COMMAND) continue;
         fuzz::check(p < end && *p != ' ' && *p != '\t' && *p != '\r', "command line starts with a blank");
-        const uint16_t k = Find_keyword_by_prefix(p, SCRIPT_COMMAND_COUNT, Script_keywords);
+        const uint16_t k = Find_keyword_by_prefix(p, SCRIPT_COMMAND_COUNT, Script_keywords.data());
         if (k >= SCRIPT_COMMAND_COUNT) continue;
         while (*p && *p != ' ' && *p != ';') p++;
         fuzz::check(p <= line_end, "keyword skip past the line");

@@ -405,7 +405,7 @@ TEST_F(Scripts, UpdateAndPause) {
 // ---- Commands against the state they change ------------------------------------------------
 
 uint16_t run(const char* line) {
-    const uint16_t k = Find_keyword_by_prefix(line, SCRIPT_COMMAND_COUNT, Script_keywords);
+    const uint16_t k = Find_keyword_by_prefix(line, SCRIPT_COMMAND_COUNT, Script_keywords.data());
     EXPECT_LT(k, SCRIPT_COMMAND_COUNT) << line;
     if (k >= SCRIPT_COMMAND_COUNT) return 0xFFFF;
     const char* p = line;
