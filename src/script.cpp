@@ -154,6 +154,8 @@ void Run_script(uint16_t script) {
     }
 }
 
+uint32_t Script_screen_class() { return Status_area_screen_class(); }
+
 void Init_script(uint32_t) {
     ScriptState.script_running = 1;
     g_at = ScriptLevels{Module_depth, 0, 0, 0};
@@ -162,7 +164,7 @@ void Init_script(uint32_t) {
     Push_mouse_pointer(Mouse_pointer_address(SCRIPT_POINTER));
     g_at.pointer = Pointer_depth;
     Add_display_OPM(Game_ToGame(&Status_area_OPM));
-    g_at.object = Add_object(0, Status_area_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
+    g_at.object = Add_object(0, Script_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
 
     const uint32_t text = ScriptState.script_text;
     const uint32_t lines = MEM_AllocDefault(uint32_t(SCRIPT_MAX_LINES) * sizeof(ScriptLine));

@@ -121,6 +121,9 @@ void Script_frame(uint32_t module);
 // module from above, so that the new map builds its screen on the layer
 // below instead of on the script's, which the end would then take away.
 void Remove_script_screen(uint32_t module);
+// The UI class of the script's screen object: the status area's screen class
+// (Status_area_screen_class), so the status area stays current.
+uint32_t Script_screen_class();
 
 // Splits the text (a block that ends in the text's terminating NUL) into the
 // table; the number of lines, 0 after error 3.

@@ -154,3 +154,6 @@ void Draw_dialogue_screen();
 // Redraws the screen when the active member is not the one it was drawn
 // for; 1 when it redrew.
 uint16_t Redraw_dialogue_screen_for_active_member();
+// The UI class of the conversation's screen object: the status area's
+// screen class (Status_area_screen_class), so the status area keeps updating.
+uint32_t Dialogue_screen_class();

@@ -56,11 +56,13 @@ void print_name(uint32_t character, int16_t x, bool right_aligned) {
 
 }  // namespace
 
+uint32_t Dialogue_screen_class() { return Status_area_screen_class(); }
+
 void Build_dialogue_screen(uint32_t) {
     Draw_dialogue_screen();
     Push_object_layer(screen());
     Add_display_OPM(Game_ToGame(&Status_area_OPM));
-    Dialogue.screen_object = Add_object(0, Status_area_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
+    Dialogue.screen_object = Add_object(0, Dialogue_screen_class(), 0, 0, 0, Screen_width, Status_area_top);
 }
 
 void Remove_dialogue_screen(uint32_t) {
