@@ -1,6 +1,6 @@
 // Small steps that the class 0 effect spells share: a combat graphic loaded
-// with a failure leaving the error stack as it was, a spell's sound, and a
-// behaviour attached with its state record returned.
+// with a failure leaving the error stack as it was, a spell's sound, and
+// spark bursts.
 #pragma once
 
 #include <cstdint>
@@ -26,18 +26,6 @@ inline uint32_t Load_spell_graphics(uint16_t subfile) {
 // Every sound of a combat spell: priority and volume 100, no variation, the
 // sample's own rate.
 inline void Play_spell_sound(uint16_t sample) { Play_sound_effect(sample, 100, 100, 0, 0); }
-
-// The behaviour's state record, or null with the pool's error entry dropped.
-template <typename State>
-State* Attach_spell_behaviour(uint32_t comob, uint32_t second, BehaviourHandler* handler) {
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t entry = Add_behaviour(comob, second, Game_RoutineId(handler));
-    if (!entry) {
-        Drop_errors_since(depth);
-        return nullptr;
-    }
-    return reinterpret_cast<State*>(Game_ToHostAs<Behaviour>(entry)->State);
-}
 
 // A spark burst; a spark that finds the behaviour pool full goes on without
 // its physics and leaves no error entry.

@@ -30,18 +30,15 @@ constexpr uint16_t GLINT_PERIOD = 90, GLINT_Z_LAG = 23;
 constexpr uint16_t SWING_X = 0, SWING_Z = 2;
 constexpr int32_t RING_FLOOR = 500;
 
-uint32_t attach(uint32_t comob, BehaviourHandler* handler) { return Add_behaviour(comob, 0, Game_RoutineId(handler)); }
-
-// A glint's swing along one axis; 0 when no behaviour entry is free.
-uint32_t add_swing(uint32_t glint, uint16_t property, uint16_t phase) {
-    const uint32_t entry = attach(glint, &Behave_oscillate);
-    if (!entry) return 0;
-    OscillateState& s = *Behaviour_state<OscillateState>(entry);
-    s.Property = property;
-    s.Period = GLINT_PERIOD;
-    s.Step = phase;
-    s.Amplitude = GLINT_RADIUS;
-    return entry;
+// A glint's swing along one axis; false when no behaviour entry is free.
+bool add_swing(uint32_t glint, uint16_t property, uint16_t phase) {
+    OscillateState* s = Attach_behaviour<OscillateState>(glint, 0, &Behave_oscillate);
+    if (!s) return false;
+    s->Property = property;
+    s->Period = GLINT_PERIOD;
+    s->Step = phase;
+    s->Amplitude = GLINT_RADIUS;
+    return true;
 }
 
 // Glint i of n over (x, z): swings in X, then Z, the glint's sound, the
@@ -57,13 +54,13 @@ uint32_t add_glint(int32_t x, int32_t z, int32_t i, int32_t n, bool sound) {
         return 0;
     }
     if (sound) Play_sound_effect(GLINT_SAMPLE, 100, 100, 0, 0);
-    const uint32_t entry = attach(glint, &Behave_emit_sparks);
-    if (!entry) {
+    EmitSparksState* emit = Attach_behaviour<EmitSparksState>(glint, 0, &Behave_emit_sparks);
+    if (!emit) {
         Delete_COMOB(glint);
         ERROR_PopError();
         return 0;
     }
-    EmitSparksState& e = *Behaviour_state<EmitSparksState>(entry);
+    EmitSparksState& e = *emit;
     e.Relative = 5;  // the glint's X and Z
     e.Point_X = 0, e.Point_Y = 500, e.Point_Z = 0;
     e.Spark_count = 1;
@@ -112,13 +109,13 @@ bool add_sparks(int32_t x, int32_t y, int32_t z, int32_t count) {
         // A graphic without frames shows frame 0; the draw is made all the same.
         const int32_t r = Game_rand("Trigger_spell_3_7_square_effect");
         c.Frame = c.Nr_frames ? uint16_t(r % c.Nr_frames) : 0;
-        const uint32_t entry = attach(spark, &Behave_fall_and_bounce);
-        if (!entry) {
+        FallAndBounceState* fall = Attach_behaviour<FallAndBounceState>(spark, 0, &Behave_fall_and_bounce);
+        if (!fall) {
             Delete_COMOB(spark);
             ERROR_PopError();
             return false;
         }
-        FallAndBounceState& f = *Behaviour_state<FallAndBounceState>(entry);
+        FallAndBounceState& f = *fall;
         f.Gravity = int16_t(Random_in_range(15, 20));
         f.Bounce = uint16_t(Random_in_range(50, 60));
         f.Drag = uint16_t(Random_in_range(3, 4));

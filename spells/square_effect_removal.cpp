@@ -22,7 +22,7 @@ constexpr int32_t SHIMMER_TICKS = 96, SHIMMER_SPREAD = 1600;
 // A behaviour for a shimmer COMOB; 0 when the pool is full, with the COMOB
 // deleted and the entry dropped.
 uint32_t attach_or_delete(uint32_t comob, BehaviourHandler* handler) {
-    const uint32_t entry = Add_behaviour(comob, 0, Game_RoutineId(handler));
+    const uint32_t entry = Attach_behaviour_entry(comob, 0, handler);
     if (!entry) {
         Delete_COMOB(comob);
         ERROR_PopError();

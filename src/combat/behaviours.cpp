@@ -13,6 +13,15 @@
 
 uint16_t Palette_blended_in_battle = 0;
 
+uint32_t Attach_behaviour_entry(uint32_t comob, uint32_t second, BehaviourHandler* handler, AttachFailure failure) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t entry = Add_behaviour(comob, second, Game_RoutineId(handler));
+    if (entry || failure == AttachFailure::KEEP_ERROR) return entry;
+    if (failure == AttachFailure::DELETE_COMOB) Delete_COMOB(comob);
+    Drop_errors_since(depth);
+    return 0;
+}
+
 namespace {
 
 const char kSource[] = "src\\combat\\behaviours";
