@@ -22,6 +22,16 @@ CombatParticipant* occupant(int square) {
 
 // ---- Reaching the targets ---------------------------------------------------------------
 
+bool Target_kind_reaches(uint16_t kind, const CombatParticipant* occupant, const CombatParticipant* caster) {
+    switch (kind) {
+    case TARGET_KIND_OCCUPIED: return occupant != nullptr;
+    case TARGET_KIND_CASTER_SIDE: return occupant && caster && occupant->side == caster->side;
+    case TARGET_KIND_OTHER_SIDE: return occupant && caster && occupant->side != caster->side;
+    case TARGET_KIND_EVERY_SQUARE: return true;
+    default: return false;
+    }
+}
+
 void Apply_spell_to_targets(uint32_t mask, SpellTargetRoutine* routine, uint16_t strength) {
     const uint32_t caster_address = SpellRequest.Caster_participant;
     const CombatParticipant* caster = caster_address ? Participant_at(caster_address) : nullptr;
@@ -32,16 +42,7 @@ void Apply_spell_to_targets(uint32_t mask, SpellTargetRoutine* routine, uint16_t
             const int square = row * COMBAT_COLUMNS + column;
             if (!(mask >> square & 1)) continue;
             const CombatParticipant* p = occupant(square);
-            bool reached = false;
-            switch (kind) {
-            case TARGET_KIND_OCCUPIED: reached = p != nullptr; break;
-            // Without a caster there is no side to compare with: nobody.
-            case TARGET_KIND_CASTER_SIDE: reached = p && caster && p->side == caster->side; break;
-            case TARGET_KIND_OTHER_SIDE: reached = p && caster && p->side != caster->side; break;
-            case TARGET_KIND_EVERY_SQUARE: reached = true; break;
-            default: break;
-            }
-            if (!reached) continue;
+            if (!Target_kind_reaches(kind, p, caster)) continue;
             if (p) Text_subject = p->character_data;
             if (routine) routine(p ? Participant_address(*p) : 0, uint16_t(column), uint16_t(row), strength);
             count++;

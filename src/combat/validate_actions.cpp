@@ -96,18 +96,9 @@ uint16_t Spell_targets_remain(uint16_t member) {
     const CombatParticipant& p = Party_participants[member - 1];
     const SpellRequestRecord r = request_of(p);
     uint32_t mask = r.Target_squares;
-    if (!mask) return 1;
-    for (uint16_t s = 0; s < COMBAT_SQUARES; s++) {
-        if (!(mask >> s & 1)) continue;
-        const CombatParticipant* q = occupant(s);
-        bool gone = false;
-        switch (r.Target_kind) {
-        case TARGET_KIND_OCCUPIED: gone = !q; break;
-        case TARGET_KIND_CASTER_SIDE: gone = !q || q->side != p.side; break;
-        case TARGET_KIND_OTHER_SIDE: gone = !q || q->side == p.side; break;
-        default: break;
-        }
-        if (gone) mask &= ~(1u << s);
-    }
+    // Only the kinds that ask for an occupant lose squares.
+    if (!mask || r.Target_kind < TARGET_KIND_OCCUPIED || r.Target_kind > TARGET_KIND_OTHER_SIDE) return 1;
+    for (uint16_t s = 0; s < COMBAT_SQUARES; s++)
+        if ((mask >> s & 1) && !Target_kind_reaches(r.Target_kind, occupant(s), &p)) mask &= ~(1u << s);
     return mask != 0;
 }
