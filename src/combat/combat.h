@@ -67,6 +67,10 @@ constexpr int TEMPORARY_EFFECT_SLOTS = 4;
 constexpr int ROUND_LIST_SIZE = PARTY_PARTICIPANTS + MONSTER_PARTICIPANTS + 2;
 constexpr uint16_t OFF_FIELD = 0xFFFF;
 constexpr uint16_t NO_ANIMATION = 0xFFFF;
+// "None" in a word that holds an item slot, a square 0-29 or a column 0-5.
+constexpr uint16_t NO_SLOT = 0xFFFF;
+constexpr uint16_t NO_SQUARE = 0xFFFF;
+constexpr uint16_t NO_COLUMN = 0xFFFF;
 constexpr uint32_t MONSTER_DATA_SIZE = 1214;
 constexpr uint32_t PARTY_ROWS_MASK = 0x3FFC0000;    // rows 3 and 4
 constexpr uint32_t MONSTER_ROWS_MASK = 0x00FFFFFF;  // rows 0 to 3

@@ -20,8 +20,6 @@ using item_claims::Item;
 
 namespace {
 
-constexpr uint16_t NO_SLOT = 0xFFFF;
-constexpr uint16_t NO_SQUARE = 0xFFFF;
 constexpr uint16_t CONDITIONS_NO_SPELLS = 0xF31;
 constexpr uint16_t CONDITIONS_NO_ATTACKS = 0x331;
 constexpr uint8_t CHARACTER_NEVER_RETREATS = 0x80;
@@ -62,7 +60,7 @@ SlotItem slot_item(uint32_t character, uint16_t slot) {
 }
 
 // The free body slot of the monster's own where the item of the slot can be
-// worn, 0xFFFF for none.
+// worn, NO_SLOT for none.
 uint16_t body_slot_for(uint32_t character, uint16_t slot) {
     Character c(character);
     if (!c) return NO_SLOT;
@@ -86,7 +84,7 @@ void move_one_unit(uint32_t character, uint16_t slot, uint16_t body_slot) {
 }
 
 // The first backpack slot, from 10 on, whose item has the type (and, for
-// ammunition, the kind); 0xFFFF for none.
+// ammunition, the kind); NO_SLOT for none.
 uint16_t find_in_backpack(uint32_t character, uint16_t from, uint8_t type, uint8_t kind) {
     for (uint16_t s = from; s < FIRST_BACKPACK_SLOT + BACKPACK_SLOT_COUNT; s++) {
         const SlotItem i = slot_item(character, s);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint16_t NONE = 0xFFFF;
 constexpr uint16_t LAST_ITEM_SLOT = 33;
 
 uint16_t word(const CombatParticipant& p, int i) {
@@ -43,7 +42,7 @@ bool move_blocked(const CombatParticipant& p) {
 // unable to strike, or the weapon that decides its kind changed.
 bool attack_impossible(const CombatParticipant& p, uint16_t conditions, bool long_range) {
     if (!occupant(word(p, 0)) || (conditions & CONDITIONS_NO_ATTACK) || Get_damage(p.character_data) == 0) return true;
-    const bool long_weapon = Find_equipped_item_type(p.character_data, ITEM_TYPE_LONG_WEAPON) != NONE;
+    const bool long_weapon = Find_equipped_item_type(p.character_data, ITEM_TYPE_LONG_WEAPON) != NO_SLOT;
     return long_range != long_weapon;
 }
 
