@@ -1,4 +1,4 @@
-// Small steps that the class 0 effect spells share: a combat graphic loaded
+// Small steps that the combat spells share: a combat graphic loaded
 // with a failure leaving the error stack as it was, a spell's sound, and
 // spark bursts.
 #pragma once

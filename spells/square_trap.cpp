@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/routines.h"
+#include "spells/effect_loads.h"
 #include "spells/square_effect_spells.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
@@ -107,11 +108,8 @@ int32_t Run_spell_frame() {
 
 void Spell_0_14_on_target(uint32_t, uint16_t column, uint16_t row, uint16_t strength) {
     if (Has_square_effect(column, row)) return;
-    const uint32_t graphics = Load_subfile(FT_COMBAT_GFX, TRAP_MARKER_GRAPHICS);
-    if (!graphics) {
-        ERROR_PopError();
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(TRAP_MARKER_GRAPHICS);
+    if (!graphics) return;
     int32_t x, z;
     Get_square_position(int16_t(column), int16_t(row), &x, &z);
     Launch_spell_missile(strength, x, MISSILE_HEIGHT, z);
@@ -132,11 +130,8 @@ void Spell_0_14_on_target(uint32_t, uint16_t column, uint16_t row, uint16_t stre
 void Trigger_spell_0_14_square_effect(uint32_t victim, uint16_t word, uint32_t) {
     CombatParticipant& p = *Participant_at(victim);
     const uint16_t column = p.column, row = p.row;
-    const uint32_t graphics = Load_subfile(FT_COMBAT_GFX, STRIKER_GRAPHICS);
-    if (!graphics) {
-        ERROR_PopError();
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(STRIKER_GRAPHICS);
+    if (!graphics) return;
     Striker s = {};
     int32_t centre_y;
     Get_participant_centre(victim, &s.centre_x, &centre_y, &s.centre_z);
@@ -161,9 +156,10 @@ void Trigger_spell_0_14_square_effect(uint32_t victim, uint16_t word, uint32_t) 
 
     s.comobs[0] = striker;
     for (int i = 1; i <= TRAIL_COPIES; i++) {
+        const uint16_t depth = ERROR_num_errors;
         s.comobs[i] = Duplicate_COMOB(s.comobs[i - 1]);
         if (!s.comobs[i]) {
-            ERROR_PopError();
+            Drop_errors_since(depth);
             for (int k = 0; k < i; k++) Delete_COMOB(s.comobs[k]);
             MEM_FreeMemory(graphics);
             return;
