@@ -98,14 +98,6 @@ uint16_t Trap_damage(uint16_t factor, uint16_t passed) {
     return product > 199 ? uint16_t(product / 100) : 1;
 }
 
-int32_t Run_spell_frame() {
-    First_step_of_frame = 0;
-    Combat_steps_this_frame = 0;
-    Update_display();
-    if (!Combat_scene_animated || (!First_step_of_frame && !Combat_steps_this_frame)) return -1;
-    return Combat_steps_this_frame;
-}
-
 void Spell_0_14_on_target(uint32_t, uint16_t column, uint16_t row, uint16_t strength) {
     if (Has_square_effect(column, row)) return;
     const uint32_t graphics = Load_spell_graphics(TRAP_MARKER_GRAPHICS);
