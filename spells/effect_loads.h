@@ -1,6 +1,6 @@
-// Small steps that the combat spells share: a combat graphic loaded
-// with a failure leaving the error stack as it was, a spell's sound, and
-// spark bursts.
+// Small steps that the combat spells share: a spell's sound and spark
+// bursts. (A combat graphic is loaded with Load_spell_graphics,
+// src/combat/effect_builders.h.)
 #pragma once
 
 #include <cstdint>
@@ -13,15 +13,6 @@
 #include "src/data_loaders.h"
 #include "src/sound.h"
 #include "zk/error.h"
-
-// The handle of COMGFX0 sub-file n, or 0 with the loader's error entries
-// dropped.
-inline uint32_t Load_spell_graphics(uint16_t subfile) {
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
-    if (!handle) Drop_errors_since(depth);
-    return handle;
-}
 
 // Every sound of a combat spell: priority and volume 100, no variation, the
 // sample's own rate.

@@ -128,12 +128,8 @@ void Spell_2_8_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
     if (!participant) return;
     const uint16_t passed = Apply_spell_resistance(participant, strength, 0, 0xFFFF);
     if (!passed) return;
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, HALO_GRAPHICS);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(HALO_GRAPHICS);
+    if (!graphics) return;
     int32_t cx, cy, cz, left, top, right, bottom;
     Get_participant_centre(participant, &cx, &cy, &cz);
     Get_participant_rect(participant, &left, &top, &right, &bottom);

@@ -90,12 +90,8 @@ bool add_motes(int32_t left, int32_t right, int32_t bottom, int32_t z) {
 
 void Spell_2_2_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t strength) {
     if (!participant) return;
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, COLUMN_GRAPHICS);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(COLUMN_GRAPHICS);
+    if (!graphics) return;
     int32_t cx, cy, cz, left, top, right, bottom;
     Get_participant_centre(participant, &cx, &cy, &cz);
     Get_participant_rect(participant, &left, &top, &right, &bottom);

@@ -24,6 +24,13 @@ void Drop_errors_since(uint16_t depth) {
     while (ERROR_num_errors > depth) ERROR_PopError();
 }
 
+uint32_t Load_spell_graphics(uint16_t subfile) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
+    if (!handle) Drop_errors_since(depth);
+    return handle;
+}
+
 namespace {
 
 // Gives a COMOB up after a failure whose entries lie above `depth`.
@@ -45,11 +52,8 @@ void look(COMOB& c, uint16_t mode, uint16_t hotspot_y, uint16_t size, uint32_t g
 // stack as it was.
 uint32_t add_with_own_graphics(uint16_t subfile, uint32_t* handle) {
     const uint16_t depth = ERROR_num_errors;
-    *handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
-    if (!*handle) {
-        Drop_errors_since(depth);
-        return 0;
-    }
+    *handle = Load_spell_graphics(subfile);
+    if (!*handle) return 0;
     const uint32_t c = Add_COMOB();
     if (!c) {
         MEM_FreeMemory(*handle);

@@ -125,11 +125,8 @@ void Launch_spell_missile(uint16_t strength, int32_t x, int32_t y, int32_t z) {
     if (!caster) return;
     const uint16_t layer_size = uint16_t(Interpolate_percent(strength, 20, 80));
     const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, SPELL_MISSILE_GRAPHICS);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(SPELL_MISSILE_GRAPHICS);
+    if (!graphics) return;
     int32_t sx, sy, sz, dx, dy, dz;
     Get_participant_centre(caster, &sx, &sy, &sz);
     const int32_t frames = Get_movement_vector(sx, sy, sz, x, y, z, &dx, &dy, &dz, SPELL_MISSILE_SPEED);
