@@ -77,17 +77,6 @@ uint32_t add_orb_object(int32_t x, int32_t y, int32_t z, uint16_t mode, uint16_t
     return comob;
 }
 
-uint32_t add_circling(uint32_t orb, uint16_t property, uint16_t phase) {
-    const uint32_t entry = Add_behaviour(orb, 0, Game_RoutineId(&Behave_oscillate));
-    if (!entry) return 0;
-    OscillateState& wave = *Behaviour_state<OscillateState>(entry);
-    wave.Property = property;
-    wave.Period = CIRCLE_PERIOD;
-    wave.Step = phase;
-    wave.Amplitude = CIRCLE_AMPLITUDE;
-    return entry;
-}
-
 // The orbs over the target's centre raised by `third`, each with its two
 // circling behaviours and its tail; false after a full pool (everything
 // released).
@@ -103,8 +92,10 @@ bool make_orbs(OrbSet& set, uint32_t participant, int32_t orbs, int32_t third) {
         }
         set.orbs[i] = orb;
         const uint16_t phase = uint16_t(i * 90 / orbs);
-        set.circling[i][0] = add_circling(orb, 0, phase);
-        set.circling[i][1] = set.circling[i][0] ? add_circling(orb, 1, uint16_t(phase + Y_PHASE_LEAD)) : 0;
+        const uint16_t y_phase = uint16_t(phase + Y_PHASE_LEAD);
+        set.circling[i][0] = Attach_oscillation(orb, 0, CIRCLE_PERIOD, phase, CIRCLE_AMPLITUDE);
+        set.circling[i][1] =
+            set.circling[i][0] ? Attach_oscillation(orb, 1, CIRCLE_PERIOD, y_phase, CIRCLE_AMPLITUDE) : 0;
         if (!set.circling[i][1]) {
             give_up(set, depth);
             return false;

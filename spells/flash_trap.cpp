@@ -31,18 +31,6 @@ constexpr uint16_t GLINT_PERIOD = 90, GLINT_Z_LAG = 23;
 constexpr uint16_t SWING_X = 0, SWING_Z = 2;
 constexpr int32_t RING_FLOOR = 500;
 
-// A glint's swing along one axis; false when no behaviour entry is free
-// (the glint is deleted, the pool's entry dropped).
-bool add_swing(uint32_t glint, uint16_t property, uint16_t phase) {
-    OscillateState* s = Attach_behaviour<OscillateState>(glint, 0, &Behave_oscillate, AttachFailure::DELETE_COMOB);
-    if (!s) return false;
-    s->Property = property;
-    s->Period = GLINT_PERIOD;
-    s->Step = phase;
-    s->Amplitude = GLINT_RADIUS;
-    return true;
-}
-
 // Glint i of n over (x, z): swings in X, then Z, the glint's sound, the
 // sparks it sheds. 0 when it could not be made whole (what was made of it
 // is deleted, the pool's entry dropped).
@@ -50,10 +38,12 @@ uint32_t add_glint(int32_t x, int32_t z, int32_t i, int32_t n, bool sound) {
     const uint32_t glint = Add_effect_COMOB(x, GLINT_HEIGHT, z, GLINT_LIFETIME, 100, Effect_graphics[0], EFFECT_PLAIN);
     if (!glint) return 0;
     const uint16_t phase = uint16_t(i * GLINT_PERIOD / n);
-    if (!add_swing(glint, SWING_X, phase) || !add_swing(glint, SWING_Z, uint16_t(phase + GLINT_Z_LAG))) return 0;
+    constexpr AttachFailure DELETE = AttachFailure::DELETE_COMOB;
+    if (!Attach_oscillation(glint, SWING_X, GLINT_PERIOD, phase, GLINT_RADIUS, DELETE) ||
+        !Attach_oscillation(glint, SWING_Z, GLINT_PERIOD, uint16_t(phase + GLINT_Z_LAG), GLINT_RADIUS, DELETE))
+        return 0;
     if (sound) Play_sound_effect(GLINT_SAMPLE, 100, 100, 0, 0);
-    EmitSparksState* emit =
-        Attach_behaviour<EmitSparksState>(glint, 0, &Behave_emit_sparks, AttachFailure::DELETE_COMOB);
+    EmitSparksState* emit = Attach_behaviour<EmitSparksState>(glint, 0, &Behave_emit_sparks, DELETE);
     if (!emit) return 0;
     EmitSparksState& e = *emit;
     e.Relative = 5;  // the glint's X and Z

@@ -22,6 +22,18 @@ uint32_t Attach_behaviour_entry(uint32_t comob, uint32_t second, BehaviourHandle
     return 0;
 }
 
+uint32_t Attach_oscillation(uint32_t comob, uint16_t property, uint16_t period, uint16_t phase, int32_t amplitude,
+                            AttachFailure failure) {
+    const uint32_t entry = Attach_behaviour_entry(comob, 0, &Behave_oscillate, failure);
+    if (!entry) return 0;
+    OscillateState& s = *Behaviour_state<OscillateState>(entry);
+    s.Property = property;
+    s.Period = period;
+    s.Step = phase;
+    s.Amplitude = amplitude;
+    return entry;
+}
+
 namespace {
 
 const char kSource[] = "src\\combat\\behaviours";

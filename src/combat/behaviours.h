@@ -196,6 +196,11 @@ State* Attach_behaviour(uint32_t comob, uint32_t second, BehaviourHandler* handl
     const uint32_t entry = Attach_behaviour_entry(comob, second, handler, failure);
     return entry ? Behaviour_state<State>(entry) : nullptr;
 }
+// An oscillation (Behave_oscillate) of the COMOB's property with its period,
+// starting phase and amplitude: the entry, or 0 after a failure, handled as
+// asked.
+uint32_t Attach_oscillation(uint32_t comob, uint16_t property, uint16_t period, uint16_t phase, int32_t amplitude,
+                            AttachFailure failure = AttachFailure::KEEP_ERROR);
 
 // Set while a palette behaviour has blended the palette in this battle:
 // Delete_all_COMOBs then blends it back to 0.
