@@ -11,6 +11,7 @@
 #include "src/item_claims.h"
 #include "src/loot.h"
 #include "src/magic.h"
+#include "src/magic_targets.h"
 #include "src/party_logic.h"
 #include "src/party_members.h"
 #include "src/prtlogic.h"
@@ -24,9 +25,11 @@ constexpr uint16_t CONDITIONS_NO_SPELLS = 0xF31;
 constexpr uint16_t CONDITIONS_NO_ATTACKS = 0x331;
 constexpr uint8_t CHARACTER_NEVER_RETREATS = 0x80;
 constexpr uint16_t SPELL_IN_COMBAT = 0x20;
-constexpr uint16_t SPELL_TARGETS_OPPONENTS = 0x38;
-constexpr uint16_t TARGET_ONE = 8, TARGET_ROW = 16, TARGET_ALL = 32;
-constexpr uint16_t TARGET_KIND_OTHER_SIDE = 3;
+// The target types that aim at the monsters' opponents, the party (for a
+// monster's spell, "monster" stands for its opponent).
+constexpr uint16_t TARGET_ONE = SPELL_TARGET_MONSTER, TARGET_ROW = SPELL_TARGET_MONSTER_ROW,
+                   TARGET_ALL = SPELL_TARGET_MONSTERS;
+constexpr uint16_t SPELL_TARGETS_OPPONENTS = TARGET_ONE | TARGET_ROW | TARGET_ALL;
 
 CombatParticipant& participant_of(uint32_t participant) { return *Participant_at(participant); }
 
