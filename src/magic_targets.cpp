@@ -11,15 +11,6 @@
 #include "src/prtlogic.h"
 #include "src/combat/comshow.h"
 
-namespace {
-
-CombatParticipant* occupant(int square) {
-    const uint32_t p = Battlefield[square].participant;
-    return p ? Participant_at(p) : nullptr;
-}
-
-}  // namespace
-
 // ---- Reaching the targets ---------------------------------------------------------------
 
 bool Target_kind_reaches(uint16_t kind, const CombatParticipant* occupant, const CombatParticipant* caster) {
@@ -41,7 +32,7 @@ void Apply_spell_to_targets(uint32_t mask, SpellTargetRoutine* routine, uint16_t
         for (int column = 0; column < COMBAT_COLUMNS; column++) {
             const int square = row * COMBAT_COLUMNS + column;
             if (!(mask >> square & 1)) continue;
-            const CombatParticipant* p = occupant(square);
+            const CombatParticipant* p = Square_occupant(square);
             if (!Target_kind_reaches(kind, p, caster)) continue;
             if (p) Text_subject = p->character_data;
             if (routine) routine(p ? Participant_address(*p) : 0, uint16_t(column), uint16_t(row), strength);
@@ -59,7 +50,7 @@ void Apply_spell_to_members(uint16_t strength, SpellMemberRoutine* routine) {
         for (int row = 3; row < COMBAT_ROWS; row++) {
             for (int column = 0; column < COMBAT_COLUMNS; column++) {
                 const int square = row * COMBAT_COLUMNS + column;
-                const CombatParticipant* p = occupant(square);
+                const CombatParticipant* p = Square_occupant(square);
                 if (!p || p->side != SIDE_PARTY || !(SpellRequest.Target_squares >> square & 1)) continue;
                 Text_subject = p->character_data;
                 if (routine) routine(p->member, strength);
@@ -120,7 +111,7 @@ void Pick_random_monster_targets(uint16_t strength) {
     }
     uint32_t ordinal = 0;
     for (int square = 0; square < COMBAT_SQUARES; square++) {
-        const CombatParticipant* p = occupant(square);
+        const CombatParticipant* p = Square_occupant(square);
         if (!p || p->side != SIDE_MONSTER) continue;
         if (picked >> ordinal & 1) Collect_spell_target(Participant_address(*p), 0, 0, 0);
         ordinal++;

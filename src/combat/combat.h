@@ -267,6 +267,12 @@ inline uint32_t Participant_address(const CombatParticipant& p) {
 inline bool On_field(const CombatParticipant& p) {
     return p.column < COMBAT_COLUMNS && p.row < COMBAT_ROWS;
 }
+// The participant standing on square 0-29; null for an empty square or a
+// number off the field.
+inline CombatParticipant* Square_occupant(int square) {
+    if (square < 0 || square >= COMBAT_SQUARES || !Battlefield[square].participant) return nullptr;
+    return Participant_at(Battlefield[square].participant);
+}
 // Conditions of the participant's character.
 uint16_t Participant_conditions(const CombatParticipant& p);
 

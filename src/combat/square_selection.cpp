@@ -105,8 +105,7 @@ void Show_chosen_action() {
         std::memcpy(&request, p.parameters, sizeof request);
         for (uint16_t s = 0; s < COMBAT_SQUARES; s++) {
             if (!(request.Target_squares >> s & 1)) continue;
-            const uint32_t q = Battlefield[s].participant;
-            if (Target_kind_reaches(request.Target_kind, q ? Participant_at(q) : nullptr, &p)) mark(s, MARK_COLOUR);
+            if (Target_kind_reaches(request.Target_kind, Square_occupant(s), &p)) mark(s, MARK_COLOUR);
         }
         break;
     }
