@@ -87,15 +87,6 @@ uint32_t add_storm_object(const Point& at, uint16_t size_x, uint16_t size_y, uin
     return comob;
 }
 
-// The behaviour's state record on the storm object; null after the object
-// was deleted and the pool's report dropped.
-template <typename State>
-State* attach_or_delete(uint32_t comob, BehaviourHandler* handler) {
-    State* state = Attach_spell_behaviour<State>(comob, 0, handler);
-    if (!state) Delete_COMOB(comob);
-    return state;
-}
-
 bool add_flashes(Storm& s, int32_t count, int32_t z_base) {
     // A graphic without frames still runs one, never a frame count of 0.
     const uint16_t frames = uint16_t(
@@ -108,7 +99,7 @@ bool add_flashes(Storm& s, int32_t count, int32_t z_base) {
         const uint32_t flash = add_storm_object(at, FLASH_SIZE, FLASH_SIZE, 50, s.flash_graphics);
         if (!flash) return false;
         COMOB_at(flash)->Nr_frames = 0;
-        auto* run = attach_or_delete<AnimateFramesState>(flash, &Behave_animate_frames);
+        auto* run = Attach_behaviour<AnimateFramesState>(flash, 0, &Behave_animate_frames, AttachFailure::DELETE_COMOB);
         if (!run) return false;
         *run = {frames, 1, FLASH_STEPS, 0};
         s.flashes[s.flash_count++] = Make_COMOB_ref(flash);
@@ -124,7 +115,8 @@ bool add_clouds(Storm& s, int32_t count, int32_t z_base) {
         at.z = Scene_add(z_base, Random_in_range(-FIELD_HALF_DEPTH, FIELD_HALF_DEPTH));
         const uint32_t cloud = add_storm_object(at, CLOUD_WIDTH, CLOUD_HEIGHT, 85, s.cloud_graphics);
         if (!cloud) return false;
-        auto* drift = attach_or_delete<DriftInBoundsState>(cloud, &Behave_drift_in_bounds);
+        auto* drift =
+            Attach_behaviour<DriftInBoundsState>(cloud, 0, &Behave_drift_in_bounds, AttachFailure::DELETE_COMOB);
         if (!drift) return false;
         *drift = {CLOUD_DRIFT, 0, CLOUD_DRIFT, 0, 0, 0};
         s.clouds[s.cloud_count++] = Make_COMOB_ref(cloud);
@@ -141,7 +133,8 @@ bool add_balls(Storm& s, int32_t count) {
         c.dX = Random_in_range(-150, 150);
         c.dY = Random_in_range(-250, -200);
         c.dZ = Random_in_range(-150, 150);
-        auto* bounce = attach_or_delete<SquashAndBounceState>(ball, &Behave_squash_and_bounce);
+        auto* bounce =
+            Attach_behaviour<SquashAndBounceState>(ball, 0, &Behave_squash_and_bounce, AttachFailure::DELETE_COMOB);
         if (!bounce) return false;
         bounce->Gravity = int16_t(Random_in_range(15, 20));
         bounce->Bounce = uint16_t(Random_in_range(50, 60));
@@ -164,7 +157,7 @@ bool load_graphics(Storm& s) {
 bool start_tint(Storm& s) {
     const uint32_t holder = Add_hidden_COMOB();
     if (!holder) return false;
-    auto* tint = attach_or_delete<PaletteCycleState>(holder, &Behave_palette_cycle);
+    auto* tint = Attach_behaviour<PaletteCycleState>(holder, 0, &Behave_palette_cycle, AttachFailure::DELETE_COMOB);
     if (!tint) return false;
     *tint = STORM_TINT;
     s.palette = Make_COMOB_ref(holder);

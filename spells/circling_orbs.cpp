@@ -77,17 +77,6 @@ uint32_t add_orb_object(int32_t x, int32_t y, int32_t z, uint16_t mode, uint16_t
     return comob;
 }
 
-uint32_t add_circling(uint32_t orb, uint16_t property, uint16_t phase) {
-    const uint32_t entry = Add_behaviour(orb, 0, Game_RoutineId(&Behave_oscillate));
-    if (!entry) return 0;
-    OscillateState& wave = *Behaviour_state<OscillateState>(entry);
-    wave.Property = property;
-    wave.Period = CIRCLE_PERIOD;
-    wave.Step = phase;
-    wave.Amplitude = CIRCLE_AMPLITUDE;
-    return entry;
-}
-
 // The orbs over the target's centre raised by `third`, each with its two
 // circling behaviours and its tail; false after a full pool (everything
 // released).
@@ -103,8 +92,10 @@ bool make_orbs(OrbSet& set, uint32_t participant, int32_t orbs, int32_t third) {
         }
         set.orbs[i] = orb;
         const uint16_t phase = uint16_t(i * 90 / orbs);
-        set.circling[i][0] = add_circling(orb, 0, phase);
-        set.circling[i][1] = set.circling[i][0] ? add_circling(orb, 1, uint16_t(phase + Y_PHASE_LEAD)) : 0;
+        const uint16_t y_phase = uint16_t(phase + Y_PHASE_LEAD);
+        set.circling[i][0] = Attach_oscillation(orb, 0, CIRCLE_PERIOD, phase, CIRCLE_AMPLITUDE);
+        set.circling[i][1] =
+            set.circling[i][0] ? Attach_oscillation(orb, 1, CIRCLE_PERIOD, y_phase, CIRCLE_AMPLITUDE) : 0;
         if (!set.circling[i][1]) {
             give_up(set, depth);
             return false;
@@ -138,7 +129,8 @@ void set_orbs_shown(OrbSet& set, bool shown) {
     }
 }
 
-// The orbs fall into the centre from rest, speeding up and shrinking.
+// The orbs fall into the centre from rest, speeding up and shrinking. Here
+// and below a frame that does not reach the combat screen ends the motion.
 void plunge(OrbSet& set, int32_t orbs, int32_t cx, int32_t cy, int32_t cz) {
     int32_t start[MAX_ORBS][3];
     for (int32_t i = 0; i < orbs; i++) {
@@ -146,8 +138,9 @@ void plunge(OrbSet& set, int32_t orbs, int32_t cx, int32_t cy, int32_t cz) {
         start[i][0] = c.X, start[i][1] = c.Y, start[i][2] = c.Z;
     }
     play(PLUNGE_SAMPLE);
-    for (int32_t t = 0; t < PLUNGE_TICKS; t += Combat_steps_this_frame) {
-        Update_display();
+    for (int32_t t = 0, ticks; t < PLUNGE_TICKS; t += ticks) {
+        ticks = Run_spell_frame();
+        if (ticks < 0) return;
         for (int32_t i = 0; i < orbs; i++) {
             COMOB& c = *COMOB_at(set.orbs[i]);
             c.Size_X = c.Size_Y = uint16_t(ORB_SIZE - t);
@@ -180,8 +173,9 @@ void impact_sparks(int32_t cx, int32_t cy, int32_t cz, int32_t left, int32_t top
 void scatter_fragments(OrbSet& set, int32_t fragments) {
     int32_t start_y[MAX_ORBS], x[MAX_ORBS], z[MAX_ORBS], dx[MAX_ORBS], dz[MAX_ORBS];
     for (int32_t i = 0; i < fragments; i++) start_y[i] = COMOB_at(set.orbs[i])->Y;
-    for (int32_t t = 0; t < FALL_TICKS; t += Combat_steps_this_frame) {
-        Update_display();
+    for (int32_t t = 0, ticks; t < FALL_TICKS; t += ticks) {
+        ticks = Run_spell_frame();
+        if (ticks < 0) return;
         for (int32_t i = 0; i < fragments; i++)
             COMOB_at(set.orbs[i])->Y = start_y[i] + t * (0 - start_y[i]) / FALL_TICKS;
     }
@@ -199,8 +193,8 @@ void scatter_fragments(OrbSet& set, int32_t fragments) {
                             SLIDE_SPEED);
     }
     for (int32_t t = 0; t < SLIDE_TICKS;) {
-        Update_display();
-        const int32_t ticks = Combat_steps_this_frame;
+        const int32_t ticks = Run_spell_frame();
+        if (ticks < 0) return;
         for (int32_t k = 0; k < ticks; k++) {
             for (int32_t i = 0; i < fragments; i++) {
                 COMOB& c = *COMOB_at(set.orbs[i]);

@@ -109,15 +109,12 @@ void Spell_0_1_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
 
     Wait_combat_ticks(4);
     Play_spell_sound(GROWTH_SAMPLE);
-    Update_display();
-    for (;;) {
-        const int32_t ticks = Combat_steps_this_frame;
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
         grow(f.Size_X, GROWTH_X * ticks, goal_x);
         grow(f.Size_Y, GROWTH_Y * ticks, goal_y);
         b.Size_X = f.Size_X;
         b.Size_Y = f.Size_Y;
         if (int32_t(f.Size_X) == goal_x && int32_t(f.Size_Y) == goal_y) break;
-        Update_display();
     }
     Set_condition(Participant_at(participant)->character_data, COVERED_CONDITION);
     Wait_combat_ticks(12);

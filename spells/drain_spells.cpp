@@ -230,11 +230,8 @@ int16_t gained(uint16_t points, uint16_t gain, uint16_t maximum) {
 }
 
 bool loaded(uint16_t number, Drain& d) {
-    const uint16_t depth = ERROR_num_errors;
-    d.graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, number);
-    if (d.graphics) return true;
-    Drop_errors_since(depth);
-    return false;
+    d.graphics = Load_spell_graphics(number);
+    return d.graphics != 0;
 }
 
 }  // namespace

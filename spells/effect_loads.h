@@ -1,6 +1,6 @@
-// Small steps that the class 0 effect spells share: a combat graphic loaded
-// with a failure leaving the error stack as it was, a spell's sound, and a
-// behaviour attached with its state record returned.
+// Small steps that the combat spells share: a spell's sound and spark
+// bursts. (A combat graphic is loaded with Load_spell_graphics,
+// src/combat/effect_builders.h.)
 #pragma once
 
 #include <cstdint>
@@ -14,30 +14,9 @@
 #include "src/sound.h"
 #include "zk/error.h"
 
-// The handle of COMGFX0 sub-file n, or 0 with the loader's error entries
-// dropped.
-inline uint32_t Load_spell_graphics(uint16_t subfile) {
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
-    if (!handle) Drop_errors_since(depth);
-    return handle;
-}
-
 // Every sound of a combat spell: priority and volume 100, no variation, the
 // sample's own rate.
 inline void Play_spell_sound(uint16_t sample) { Play_sound_effect(sample, 100, 100, 0, 0); }
-
-// The behaviour's state record, or null with the pool's error entry dropped.
-template <typename State>
-State* Attach_spell_behaviour(uint32_t comob, uint32_t second, BehaviourHandler* handler) {
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t entry = Add_behaviour(comob, second, Game_RoutineId(handler));
-    if (!entry) {
-        Drop_errors_since(depth);
-        return nullptr;
-    }
-    return reinterpret_cast<State*>(Game_ToHostAs<Behaviour>(entry)->State);
-}
 
 // A spark burst; a spark that finds the behaviour pool full goes on without
 // its physics and leaves no error entry.

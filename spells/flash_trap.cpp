@@ -6,6 +6,7 @@
 
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
+#include "spells/effect_loads.h"
 #include "spells/square_effect_spells.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat.h"
@@ -30,20 +31,6 @@ constexpr uint16_t GLINT_PERIOD = 90, GLINT_Z_LAG = 23;
 constexpr uint16_t SWING_X = 0, SWING_Z = 2;
 constexpr int32_t RING_FLOOR = 500;
 
-uint32_t attach(uint32_t comob, BehaviourHandler* handler) { return Add_behaviour(comob, 0, Game_RoutineId(handler)); }
-
-// A glint's swing along one axis; 0 when no behaviour entry is free.
-uint32_t add_swing(uint32_t glint, uint16_t property, uint16_t phase) {
-    const uint32_t entry = attach(glint, &Behave_oscillate);
-    if (!entry) return 0;
-    OscillateState& s = *Behaviour_state<OscillateState>(entry);
-    s.Property = property;
-    s.Period = GLINT_PERIOD;
-    s.Step = phase;
-    s.Amplitude = GLINT_RADIUS;
-    return entry;
-}
-
 // Glint i of n over (x, z): swings in X, then Z, the glint's sound, the
 // sparks it sheds. 0 when it could not be made whole (what was made of it
 // is deleted, the pool's entry dropped).
@@ -51,19 +38,14 @@ uint32_t add_glint(int32_t x, int32_t z, int32_t i, int32_t n, bool sound) {
     const uint32_t glint = Add_effect_COMOB(x, GLINT_HEIGHT, z, GLINT_LIFETIME, 100, Effect_graphics[0], EFFECT_PLAIN);
     if (!glint) return 0;
     const uint16_t phase = uint16_t(i * GLINT_PERIOD / n);
-    if (!add_swing(glint, SWING_X, phase) || !add_swing(glint, SWING_Z, uint16_t(phase + GLINT_Z_LAG))) {
-        Delete_COMOB(glint);
-        ERROR_PopError();
+    constexpr AttachFailure DELETE = AttachFailure::DELETE_COMOB;
+    if (!Attach_oscillation(glint, SWING_X, GLINT_PERIOD, phase, GLINT_RADIUS, DELETE) ||
+        !Attach_oscillation(glint, SWING_Z, GLINT_PERIOD, uint16_t(phase + GLINT_Z_LAG), GLINT_RADIUS, DELETE))
         return 0;
-    }
     if (sound) Play_sound_effect(GLINT_SAMPLE, 100, 100, 0, 0);
-    const uint32_t entry = attach(glint, &Behave_emit_sparks);
-    if (!entry) {
-        Delete_COMOB(glint);
-        ERROR_PopError();
-        return 0;
-    }
-    EmitSparksState& e = *Behaviour_state<EmitSparksState>(entry);
+    EmitSparksState* emit = Attach_behaviour<EmitSparksState>(glint, 0, &Behave_emit_sparks, DELETE);
+    if (!emit) return 0;
+    EmitSparksState& e = *emit;
     e.Relative = 5;  // the glint's X and Z
     e.Point_X = 0, e.Point_Y = 500, e.Point_Z = 0;
     e.Spark_count = 1;
@@ -112,13 +94,10 @@ bool add_sparks(int32_t x, int32_t y, int32_t z, int32_t count) {
         // A graphic without frames shows frame 0; the draw is made all the same.
         const int32_t r = Game_rand("Trigger_spell_3_7_square_effect");
         c.Frame = c.Nr_frames ? uint16_t(r % c.Nr_frames) : 0;
-        const uint32_t entry = attach(spark, &Behave_fall_and_bounce);
-        if (!entry) {
-            Delete_COMOB(spark);
-            ERROR_PopError();
-            return false;
-        }
-        FallAndBounceState& f = *Behaviour_state<FallAndBounceState>(entry);
+        FallAndBounceState* fall =
+            Attach_behaviour<FallAndBounceState>(spark, 0, &Behave_fall_and_bounce, AttachFailure::DELETE_COMOB);
+        if (!fall) return false;
+        FallAndBounceState& f = *fall;
         f.Gravity = int16_t(Random_in_range(15, 20));
         f.Bounce = uint16_t(Random_in_range(50, 60));
         f.Drag = uint16_t(Random_in_range(3, 4));
@@ -139,11 +118,8 @@ void Lay_glint_trap(uint16_t column, uint16_t row, uint16_t strength, uint32_t t
     if (Has_square_effect(column, row)) return;
     const int32_t glints = Interpolate_percent(strength, 2, 6);
     if (flash_sounds) Play_sound_effect(LAYING_SAMPLE, 100, 100, 0, 0);
-    const uint32_t graphics = Load_subfile(FT_COMBAT_GFX, TRAP_MARKER_GRAPHICS);
-    if (!graphics) {
-        ERROR_PopError();
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(TRAP_MARKER_GRAPHICS);
+    if (!graphics) return;
     if (!flash_sounds) Play_sound_effect(LAYING_SAMPLE, 100, 100, 0, 0);
     // Glints made before a failure circle on until their lifetime ends.
     for (int32_t i = 0; i < glints; i++) {
@@ -171,10 +147,9 @@ void Trigger_spell_3_7_square_effect(uint32_t victim, uint16_t word, uint32_t) {
     const uint16_t column = p.column, row = p.row;
     const int32_t sparks = Interpolate_percent(word, 16, 96);
     Rings rings = {};
-    rings.outer_graphics = Load_subfile(FT_COMBAT_GFX, OUTER_RING_GRAPHICS);
-    if (rings.outer_graphics) rings.inner_graphics = Load_subfile(FT_COMBAT_GFX, INNER_RING_GRAPHICS);
+    rings.outer_graphics = Load_spell_graphics(OUTER_RING_GRAPHICS);
+    if (rings.outer_graphics) rings.inner_graphics = Load_spell_graphics(INNER_RING_GRAPHICS);
     if (!rings.inner_graphics) {
-        ERROR_PopError();
         rings.release();
         return;
     }

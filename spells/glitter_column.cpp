@@ -156,7 +156,8 @@ bool add_glow(uint32_t participant, Held& held) {
     if (!glow) return false;
     COMOB_at(glow)->Owned |= OWNED_GRAPHICS;
     held.glow_graphics = 0;
-    auto* pulse = Attach_spell_behaviour<PulseSizeThenDeleteState>(glow, 0, &Behave_pulse_size_then_delete);
+    auto* pulse =
+        Attach_behaviour<PulseSizeThenDeleteState>(glow, 0, &Behave_pulse_size_then_delete, AttachFailure::DROP_ERRORS);
     if (!pulse) {
         Delete_COMOB(glow);
         return false;
@@ -183,7 +184,8 @@ uint32_t add_tinted_copy(uint32_t monster_comob, Held& held) {
     c.Draw_mode = 3;
     c.Z = Scene_sub(c.Z, 1);
     held.tint_table = 0;
-    auto* follow = Attach_spell_behaviour<FollowMasterState>(copy, monster_comob, &Behave_follow_master);
+    auto* follow =
+        Attach_behaviour<FollowMasterState>(copy, monster_comob, &Behave_follow_master, AttachFailure::DROP_ERRORS);
     if (!follow) {
         Delete_COMOB(copy);
         return 0;
@@ -205,11 +207,13 @@ void burst_particles(const GlitterKind& kind) {
         const int16_t gravity = int16_t(Random_in_range(10, 20));
         const uint16_t bounce = uint16_t(Random_in_range(10, 20));
         const uint16_t drag = uint16_t(Random_in_range(3, 6));
-        auto* fall = Attach_spell_behaviour<FallAndBounceState>(particle, 0, &Behave_fall_and_bounce);
+        auto* fall =
+            Attach_behaviour<FallAndBounceState>(particle, 0, &Behave_fall_and_bounce, AttachFailure::DROP_ERRORS);
         if (!fall) return;
         *fall = {gravity, bounce, drag};
         const int16_t step = int16_t(Random_in_range(kind.scale_min, kind.scale_max));
-        auto* scale = Attach_spell_behaviour<ScaleThenDeleteState>(particle, 0, &Behave_scale_then_delete);
+        auto* scale =
+            Attach_behaviour<ScaleThenDeleteState>(particle, 0, &Behave_scale_then_delete, AttachFailure::DROP_ERRORS);
         if (!scale) return;
         *scale = {step, step, 2, 2, 0, 0, 0};
     }
@@ -255,7 +259,7 @@ void glitter_collected(const GlitterKind& kind, uint16_t strength) {
 
     COMOBRef carrier = Make_COMOB_ref(Add_hidden_COMOB());
     auto* rain = carrier.comob
-                     ? Attach_spell_behaviour<RainDownState>(carrier.comob, 0, &Behave_rain_down)
+                     ? Attach_behaviour<RainDownState>(carrier.comob, 0, &Behave_rain_down, AttachFailure::DROP_ERRORS)
                      : nullptr;
     if (!rain) {
         Delete_live_COMOB(carrier);

@@ -105,15 +105,11 @@ void Spell_0_13_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
         Drop_errors_since(depth);
         return;
     }
-    OscillateState* sway = Attach_behaviour<OscillateState>(source, 0, &Behave_oscillate);
-    if (!sway) {
+    if (!Attach_oscillation(source, 0, SWAY_PERIOD, 0, Scene_sub(right, left) / 2)) {
         Delete_COMOB(source);
         Drop_errors_since(depth);
         return;
     }
-    sway->Property = 0;
-    sway->Period = SWAY_PERIOD;
-    sway->Amplitude = Scene_sub(right, left) / 2;
     Play_sound_effect(GLOWING_SAMPLE, 100, 100, 0, 0);
 
     // A party member has no COMOB of its own: no layers, no glints.

@@ -79,7 +79,8 @@ void grow_to(uint16_t& size, int32_t t, int32_t goal) {
 }
 
 // The halo stretches down to the target's middle, contracts to a circle and
-// closes onto a monster or opens around a party member, until it is gone.
+// closes onto a monster or opens around a party member, until it is gone
+// (at once after a frame that did not reach the combat screen).
 void close_halo(uint32_t halo, bool monster, int32_t middle) {
     int32_t left, top, right, bottom;
     COMOB& c = *COMOB_at(halo);
@@ -87,10 +88,12 @@ void close_halo(uint32_t halo, bool monster, int32_t middle) {
     play(CLOSE_SAMPLE);
     c.Y = top;
     c.Hotspot_Y = 0;
-    Update_display();
     int state = 0;
-    for (;;) {
-        const int32_t t = Combat_steps_this_frame;
+    for (int32_t t = Run_spell_frame();; t = Run_spell_frame()) {
+        if (t < 0) {
+            Delete_COMOB(halo);
+            return;
+        }
         if (state == 0) {
             c.Size_Y = uint16_t(c.Size_Y + CLOSE_SPEED * t);
             Get_COMOB_rect(halo, &left, &top, &right, &bottom);
@@ -116,7 +119,6 @@ void close_halo(uint32_t halo, bool monster, int32_t middle) {
                 return;
             }
         }
-        Update_display();
     }
 }
 
@@ -126,12 +128,8 @@ void Spell_2_8_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
     if (!participant) return;
     const uint16_t passed = Apply_spell_resistance(participant, strength, 0, 0xFFFF);
     if (!passed) return;
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, HALO_GRAPHICS);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(HALO_GRAPHICS);
+    if (!graphics) return;
     int32_t cx, cy, cz, left, top, right, bottom;
     Get_participant_centre(participant, &cx, &cy, &cz);
     Get_participant_rect(participant, &left, &top, &right, &bottom);
@@ -159,7 +157,8 @@ void Spell_2_8_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
     for (int i = 0; i < SILHOUETTES; i++) goals[i] = 105 + 5 * i;
     if (monster && !make_silhouettes(p.comob, silhouettes)) return;
 
-    // The pulse: both sizes swing between x - x/2 and x - x/4.
+    // The pulse: both sizes swing between x - x/2 and x - x/4. Each frame
+    // moves them by the ticks of the frame before it.
     const int32_t s = x / 64;
     int32_t size_x = x - x / 3, size_y = x - x / 3, step_x = s, step_y = -s;
     for (int32_t ticks = 0; ticks < PULSE_TICKS;) {
@@ -170,7 +169,7 @@ void Spell_2_8_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
         }
         h.Size_X = uint16_t(size_x);
         h.Size_Y = uint16_t(size_y);
-        Update_display();
+        if (Run_spell_frame() < 0) break;
         for (int i = 0; i < SILHOUETTES; i++) {
             if (!silhouettes[i]) continue;
             COMOB& c = *COMOB_at(silhouettes[i]);
@@ -183,9 +182,7 @@ void Spell_2_8_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
     close_halo(halo, monster, bottom + (top - bottom) / 2);
 
     if (monster && silhouettes[0]) {
-        Update_display();
-        for (;;) {
-            const int32_t t = Combat_steps_this_frame;
+        for (int32_t t = Run_spell_frame(); t >= 0; t = Run_spell_frame()) {
             bool all_back = true;
             for (int i = 0; i < SILHOUETTES; i++) {
                 goals[i] = std::max(goals[i] - SILHOUETTE_SHRINK * t, 100);
@@ -194,7 +191,6 @@ void Spell_2_8_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
                 all_back = all_back && goals[i] == 100;
             }
             if (all_back) break;
-            Update_display();
         }
         Wait_combat_ticks(8);
         for (uint32_t c : silhouettes) Delete_COMOB(c);

@@ -34,20 +34,6 @@ void narrow(COMOB& c, int32_t by) {
     c.Size_X = uint16_t(std::max<int32_t>(int32_t(c.Size_X) - by, NARROWEST));
 }
 
-// A behaviour on a COMOB just made; on a full pool the COMOB goes and the
-// pool's error entry is dropped.
-template <typename State>
-State* attach(uint32_t comob, BehaviourHandler* handler) {
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t entry = Add_behaviour(comob, 0, Game_RoutineId(handler));
-    if (!entry) {
-        Delete_COMOB(comob);
-        Drop_errors_since(depth);
-        return nullptr;
-    }
-    return Behaviour_state<State>(entry);
-}
-
 // Sparks along the monster's foot, one every 80-160 units from its left
 // edge; false when one could not be made.
 bool shed_sparks(int32_t left, int32_t right, int32_t bottom, int32_t z) {
@@ -62,12 +48,14 @@ bool shed_sparks(int32_t left, int32_t right, int32_t bottom, int32_t z) {
         c.dZ = Random_in_range(-300, 300);
         c.Frame = 0;
         c.Nr_frames = 0;
-        AnimateFramesState* run = attach<AnimateFramesState>(spark, &Behave_animate_frames);
+        AnimateFramesState* run =
+            Attach_behaviour<AnimateFramesState>(spark, 0, &Behave_animate_frames, AttachFailure::DELETE_COMOB);
         if (!run) return false;
         run->Cycle_frames = uint16_t(GFX_GetFrameCount(c.Graphics));
         run->Cycles = 1;
         run->Duration = uint16_t(Random_in_range(20, 40));
-        FallThenDeleteState* fall = attach<FallThenDeleteState>(spark, &Behave_fall_then_delete);
+        FallThenDeleteState* fall =
+            Attach_behaviour<FallThenDeleteState>(spark, 0, &Behave_fall_then_delete, AttachFailure::DELETE_COMOB);
         if (!fall) return false;
         fall->Floor = bottom;
         fall->Fall_acceleration = 5;
@@ -88,7 +76,8 @@ bool add_motes(int32_t left, int32_t right, int32_t bottom, int32_t z) {
         COMOB& c = *COMOB_at(mote);
         c.dY = Random_in_range(300, 400);
         c.Hotspot_Y = 100;
-        ScaleThenDeleteState* scale = attach<ScaleThenDeleteState>(mote, &Behave_scale_then_delete);
+        ScaleThenDeleteState* scale =
+            Attach_behaviour<ScaleThenDeleteState>(mote, 0, &Behave_scale_then_delete, AttachFailure::DELETE_COMOB);
         if (!scale) return false;
         scale->Step_X = int16_t(-Random_in_range(100, 150));
         scale->Step_Y = int16_t(-Random_in_range(100, 150));
@@ -101,12 +90,8 @@ bool add_motes(int32_t left, int32_t right, int32_t bottom, int32_t z) {
 
 void Spell_2_2_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t strength) {
     if (!participant) return;
-    const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, COLUMN_GRAPHICS);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(COLUMN_GRAPHICS);
+    if (!graphics) return;
     int32_t cx, cy, cz, left, top, right, bottom;
     Get_participant_centre(participant, &cx, &cy, &cz);
     Get_participant_rect(participant, &left, &top, &right, &bottom);

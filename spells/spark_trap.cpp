@@ -84,13 +84,10 @@ bool add_spark(int32_t left, int32_t right, int32_t z, int32_t rise) {
     if (!spark) return false;
     COMOB_at(spark)->dX = Random_in_range(-150, 150);
     COMOB_at(spark)->dY = dy;
-    const uint32_t entry = Add_behaviour(spark, 0, Game_RoutineId(&Behave_scale_then_delete));
-    if (!entry) {
-        Delete_COMOB(spark);
-        ERROR_PopError();
-        return false;
-    }
-    ScaleThenDeleteState& st = *Behaviour_state<ScaleThenDeleteState>(entry);
+    ScaleThenDeleteState* scale =
+        Attach_behaviour<ScaleThenDeleteState>(spark, 0, &Behave_scale_then_delete, AttachFailure::DELETE_COMOB);
+    if (!scale) return false;
+    ScaleThenDeleteState& st = *scale;
     st.Step_X = st.Step_Y = int16_t(Random_in_range(-200, -100));
     st.End_X = st.End_Y = 2;
     return true;

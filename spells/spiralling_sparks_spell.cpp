@@ -25,18 +25,6 @@ constexpr uint16_t SWING_PERIOD = 45, DEPTH_PHASE_SHIFT = 11;
 constexpr uint16_t SWING_X = 0, SWING_Z = 2;
 constexpr int32_t CLOSING_TICKS = 16;
 
-// One swing of the spark around the target's axis; 0 when no entry is free.
-uint32_t attach_swing(uint32_t spark, uint16_t property, uint16_t phase, int32_t amplitude) {
-    const uint32_t entry = Add_behaviour(spark, 0, Game_RoutineId(&Behave_oscillate));
-    if (!entry) return 0;
-    OscillateState& s = *Behaviour_state<OscillateState>(entry);
-    s.Property = property;
-    s.Period = SWING_PERIOD;
-    s.Step = phase;
-    s.Amplitude = amplitude;
-    return entry;
-}
-
 }  // namespace
 
 uint16_t Spark_rise_lifetime(int32_t height, int32_t speed) {
@@ -75,8 +63,8 @@ void Spell_1_10_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
             for (int32_t k = 0; k < TRAIL_COPIES; k++) COMOB_at(trail[k])->Draw_mode = TRAIL_DRAW_MODE;
         const int32_t amplitude = Random_in_range(width / 8, width / 3);
         const uint16_t phase = uint16_t(SWING_PERIOD * Random_in_range(0, 32) / 32);
-        if (!attach_swing(spark, SWING_X, phase, amplitude) ||
-            !attach_swing(spark, SWING_Z, uint16_t(phase + DEPTH_PHASE_SHIFT), amplitude)) {
+        if (!Attach_oscillation(spark, SWING_X, SWING_PERIOD, phase, amplitude) ||
+            !Attach_oscillation(spark, SWING_Z, SWING_PERIOD, uint16_t(phase + DEPTH_PHASE_SHIFT), amplitude)) {
             // Its trail goes with it.
             Delete_COMOB(spark);
             Drop_errors_since(depth);

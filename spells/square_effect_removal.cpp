@@ -19,17 +19,6 @@ namespace {
 constexpr uint16_t START_SAMPLE = 221, END_SAMPLE = 206;
 constexpr int32_t SHIMMER_TICKS = 96, SHIMMER_SPREAD = 1600;
 
-// A behaviour for a shimmer COMOB; 0 when the pool is full, with the COMOB
-// deleted and the entry dropped.
-uint32_t attach_or_delete(uint32_t comob, BehaviourHandler* handler) {
-    const uint32_t entry = Add_behaviour(comob, 0, Game_RoutineId(handler));
-    if (!entry) {
-        Delete_COMOB(comob);
-        ERROR_PopError();
-    }
-    return entry;
-}
-
 // A point of the square's area at height y: the Z offset is drawn first.
 void shimmer_point(uint16_t column, uint16_t row, int32_t* x, int32_t* z) {
     Get_square_position(int16_t(column), int16_t(row), x, z);
@@ -43,9 +32,10 @@ bool add_flash(uint16_t column, uint16_t row) {
     shimmer_point(column, row, &x, &z);
     const uint32_t flash = Add_effect_COMOB(x, 0, z, 0, 10, Effect_graphics[0], EFFECT_PLAIN);
     if (!flash) return false;
-    const uint32_t entry = attach_or_delete(flash, &Behave_pulse_size_then_delete);
-    if (!entry) return false;
-    PulseSizeThenDeleteState& p = *Behaviour_state<PulseSizeThenDeleteState>(entry);
+    auto* pulse = Attach_behaviour<PulseSizeThenDeleteState>(flash, 0, &Behave_pulse_size_then_delete,
+                                                             AttachFailure::DELETE_COMOB);
+    if (!pulse) return false;
+    PulseSizeThenDeleteState& p = *pulse;
     p.Grow_X = p.Grow_Y = 500;
     p.Max_X = p.Max_Y = 100;
     p.Shrink_X = p.Shrink_Y = 1500;
@@ -63,9 +53,10 @@ bool add_spark(uint16_t column, uint16_t row) {
     COMOB& c = *COMOB_at(spark);
     c.Nr_frames = 0;
     c.dY = Random_in_range(25, 75);
-    const uint32_t entry = attach_or_delete(spark, &Behave_scale_then_delete);
-    if (!entry) return false;
-    ScaleThenDeleteState& s = *Behaviour_state<ScaleThenDeleteState>(entry);
+    auto* scale =
+        Attach_behaviour<ScaleThenDeleteState>(spark, 0, &Behave_scale_then_delete, AttachFailure::DELETE_COMOB);
+    if (!scale) return false;
+    ScaleThenDeleteState& s = *scale;
     s.Step_X = int16_t(Random_in_range(-200, -100));
     s.Step_Y = int16_t(Random_in_range(-200, -100));
     s.End_X = s.End_Y = 5;

@@ -51,8 +51,3 @@ void Lay_glint_trap(uint16_t column, uint16_t row, uint16_t strength, uint32_t t
 // The damage of factor k at passed strength r: k x r / 100 when k x r is
 // above 199, else 1.
 uint16_t Trap_damage(uint16_t factor, uint16_t passed);
-
-// One combat frame of a spell's own loop (Update_display): the combat ticks
-// it ran (T, 0-15), or -1 when the frame did not reach an animated combat
-// screen, which ends the loop as it ends Wait_combat_ticks.
-int32_t Run_spell_frame();

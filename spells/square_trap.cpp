@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/routines.h"
+#include "spells/effect_loads.h"
 #include "spells/square_effect_spells.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
@@ -97,21 +98,10 @@ uint16_t Trap_damage(uint16_t factor, uint16_t passed) {
     return product > 199 ? uint16_t(product / 100) : 1;
 }
 
-int32_t Run_spell_frame() {
-    First_step_of_frame = 0;
-    Combat_steps_this_frame = 0;
-    Update_display();
-    if (!Combat_scene_animated || (!First_step_of_frame && !Combat_steps_this_frame)) return -1;
-    return Combat_steps_this_frame;
-}
-
 void Spell_0_14_on_target(uint32_t, uint16_t column, uint16_t row, uint16_t strength) {
     if (Has_square_effect(column, row)) return;
-    const uint32_t graphics = Load_subfile(FT_COMBAT_GFX, TRAP_MARKER_GRAPHICS);
-    if (!graphics) {
-        ERROR_PopError();
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(TRAP_MARKER_GRAPHICS);
+    if (!graphics) return;
     int32_t x, z;
     Get_square_position(int16_t(column), int16_t(row), &x, &z);
     Launch_spell_missile(strength, x, MISSILE_HEIGHT, z);
@@ -132,11 +122,8 @@ void Spell_0_14_on_target(uint32_t, uint16_t column, uint16_t row, uint16_t stre
 void Trigger_spell_0_14_square_effect(uint32_t victim, uint16_t word, uint32_t) {
     CombatParticipant& p = *Participant_at(victim);
     const uint16_t column = p.column, row = p.row;
-    const uint32_t graphics = Load_subfile(FT_COMBAT_GFX, STRIKER_GRAPHICS);
-    if (!graphics) {
-        ERROR_PopError();
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(STRIKER_GRAPHICS);
+    if (!graphics) return;
     Striker s = {};
     int32_t centre_y;
     Get_participant_centre(victim, &s.centre_x, &centre_y, &s.centre_z);
@@ -161,9 +148,10 @@ void Trigger_spell_0_14_square_effect(uint32_t victim, uint16_t word, uint32_t) 
 
     s.comobs[0] = striker;
     for (int i = 1; i <= TRAIL_COPIES; i++) {
+        const uint16_t depth = ERROR_num_errors;
         s.comobs[i] = Duplicate_COMOB(s.comobs[i - 1]);
         if (!s.comobs[i]) {
-            ERROR_PopError();
+            Drop_errors_since(depth);
             for (int k = 0; k < i; k++) Delete_COMOB(s.comobs[k]);
             MEM_FreeMemory(graphics);
             return;

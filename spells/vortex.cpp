@@ -103,11 +103,8 @@ void Spell_1_9_own_traversal(uint16_t strength) {
     if (!Spell_target_count) return;
 
     const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, VORTEX_GRAPHIC);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(VORTEX_GRAPHIC);
+    if (!graphics) return;
     const uint32_t vortex = Add_effect_COMOB(VORTEX_X, VORTEX_Y, VORTEX_Z, 0, VORTEX_SIZE, graphics, EFFECT_PLAIN);
     if (!vortex) {
         MEM_FreeMemory(graphics);

@@ -26,7 +26,6 @@ ActionRecord Combat_cast_template = {0, 0, 0, ACTION_COMBAT_CAST, 0, 0, 0, 0, 0}
 
 namespace {
 
-constexpr uint16_t NO_SLOT = 0xFFFF;
 constexpr uint16_t LAST_ITEM_SLOT = 33;
 
 uint32_t fill(ActionRecord& t, uint16_t kind, uint16_t member, uint16_t spell_class, uint16_t spell,

@@ -11,16 +11,17 @@
 #include "src/prtlogic.h"
 #include "src/combat/comshow.h"
 
-namespace {
-
-CombatParticipant* occupant(int square) {
-    const uint32_t p = Battlefield[square].participant;
-    return p ? Participant_at(p) : nullptr;
-}
-
-}  // namespace
-
 // ---- Reaching the targets ---------------------------------------------------------------
+
+bool Target_kind_reaches(uint16_t kind, const CombatParticipant* occupant, const CombatParticipant* caster) {
+    switch (kind) {
+    case TARGET_KIND_OCCUPIED: return occupant != nullptr;
+    case TARGET_KIND_CASTER_SIDE: return occupant && caster && occupant->side == caster->side;
+    case TARGET_KIND_OTHER_SIDE: return occupant && caster && occupant->side != caster->side;
+    case TARGET_KIND_EVERY_SQUARE: return true;
+    default: return false;
+    }
+}
 
 void Apply_spell_to_targets(uint32_t mask, SpellTargetRoutine* routine, uint16_t strength) {
     const uint32_t caster_address = SpellRequest.Caster_participant;
@@ -31,17 +32,8 @@ void Apply_spell_to_targets(uint32_t mask, SpellTargetRoutine* routine, uint16_t
         for (int column = 0; column < COMBAT_COLUMNS; column++) {
             const int square = row * COMBAT_COLUMNS + column;
             if (!(mask >> square & 1)) continue;
-            const CombatParticipant* p = occupant(square);
-            bool reached = false;
-            switch (kind) {
-            case TARGET_KIND_OCCUPIED: reached = p != nullptr; break;
-            // Without a caster there is no side to compare with: nobody.
-            case TARGET_KIND_CASTER_SIDE: reached = p && caster && p->side == caster->side; break;
-            case TARGET_KIND_OTHER_SIDE: reached = p && caster && p->side != caster->side; break;
-            case TARGET_KIND_EVERY_SQUARE: reached = true; break;
-            default: break;
-            }
-            if (!reached) continue;
+            const CombatParticipant* p = Square_occupant(square);
+            if (!Target_kind_reaches(kind, p, caster)) continue;
             if (p) Text_subject = p->character_data;
             if (routine) routine(p ? Participant_address(*p) : 0, uint16_t(column), uint16_t(row), strength);
             count++;
@@ -58,7 +50,7 @@ void Apply_spell_to_members(uint16_t strength, SpellMemberRoutine* routine) {
         for (int row = 3; row < COMBAT_ROWS; row++) {
             for (int column = 0; column < COMBAT_COLUMNS; column++) {
                 const int square = row * COMBAT_COLUMNS + column;
-                const CombatParticipant* p = occupant(square);
+                const CombatParticipant* p = Square_occupant(square);
                 if (!p || p->side != SIDE_PARTY || !(SpellRequest.Target_squares >> square & 1)) continue;
                 Text_subject = p->character_data;
                 if (routine) routine(p->member, strength);
@@ -119,7 +111,7 @@ void Pick_random_monster_targets(uint16_t strength) {
     }
     uint32_t ordinal = 0;
     for (int square = 0; square < COMBAT_SQUARES; square++) {
-        const CombatParticipant* p = occupant(square);
+        const CombatParticipant* p = Square_occupant(square);
         if (!p || p->side != SIDE_MONSTER) continue;
         if (picked >> ordinal & 1) Collect_spell_target(Participant_address(*p), 0, 0, 0);
         ordinal++;

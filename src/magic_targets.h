@@ -20,6 +20,12 @@ constexpr uint16_t SPELL_TARGET_PARTY_MEMBER = 1, SPELL_TARGET_PARTY_ROW = 2, SP
 // Target kinds (SpellRequest.Target_kind): who on a marked square is reached.
 constexpr uint16_t TARGET_KIND_NONE = 0, TARGET_KIND_OCCUPIED = 1, TARGET_KIND_CASTER_SIDE = 2,
                    TARGET_KIND_OTHER_SIDE = 3, TARGET_KIND_EVERY_SQUARE = 4;
+struct CombatParticipant;
+// Whether a marked square is reached under the target kind: its occupant
+// (null for an empty square) against the caster (null for none). Kind 1
+// any occupant, 2 one of the caster's side, 3 one of the other side (both
+// nobody without a caster), 4 every square; any other kind no square.
+bool Target_kind_reaches(uint16_t kind, const CombatParticipant* occupant, const CombatParticipant* caster);
 constexpr uint32_t WHOLE_FIELD_MASK = 0x3FFFFFFF;
 constexpr uint16_t ALL_MEMBERS_MASK = 0x7E;
 // The timed-effect slot that raises a party member's resistance.

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint16_t NO_SLOT = 0xFFFF;
-constexpr uint16_t NO_SQUARE = 0xFFFF;
 constexpr uint16_t BACK_ROW = 4;
 
 void set_word(CombatParticipant& p, int index, uint16_t value) {

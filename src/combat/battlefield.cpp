@@ -33,11 +33,6 @@ constexpr uint16_t DAMAGE_DISPLAY_TIME = 20;
 constexpr uint32_t MESSAGE_NAME_SIZE = 20;
 constexpr uint32_t MESSAGE_SIZE = 300;
 
-const CombatParticipant* occupant(int square) {
-    const uint32_t a = Battlefield[square].participant;
-    return a ? Participant_at(a) : nullptr;
-}
-
 bool is_enemy(const CombatParticipant* other, uint16_t side) {
     return other && other->side != SIDE_NONE && other->side != side;
 }
@@ -90,7 +85,7 @@ uint32_t Get_adjacent_enemy_squares(uint32_t participant) {
         const int c = p.column + d[0], r = p.row + d[1];
         if (c < 0 || c >= COMBAT_COLUMNS || r < 0 || r >= COMBAT_ROWS) continue;
         const int s = r * COMBAT_COLUMNS + c;
-        if (is_enemy(occupant(s), p.side)) mask |= 1u << s;
+        if (is_enemy(Square_occupant(s), p.side)) mask |= 1u << s;
     }
     return mask;
 }
@@ -99,7 +94,7 @@ uint32_t Get_enemy_squares(uint32_t participant) {
     const uint16_t side = Participant_at(participant)->side;
     uint32_t mask = 0;
     for (int s = 0; s < COMBAT_SQUARES; s++)
-        if (is_enemy(occupant(s), side)) mask |= 1u << s;
+        if (is_enemy(Square_occupant(s), side)) mask |= 1u << s;
     return mask;
 }
 
@@ -141,7 +136,7 @@ uint32_t Get_move_target_squares(uint32_t participant) {
     const CombatParticipant& p = *Participant_at(participant);
     uint32_t mask = 0;
     for (int s = 0; s < COMBAT_SQUARES; s++) {
-        const CombatParticipant* o = occupant(s);
+        const CombatParticipant* o = Square_occupant(s);
         if (!o || o == &p || o->side != p.side || o->action != COMBAT_ACTION_MOVE) continue;
         uint16_t length, target;
         std::memcpy(&length, o->parameters, 2);
@@ -158,7 +153,7 @@ namespace {
 uint32_t side_squares(uint16_t side, int first_row, int last_row) {
     uint32_t mask = 0;
     for (int s = first_row * COMBAT_COLUMNS; s < (last_row + 1) * COMBAT_COLUMNS; s++)
-        if (const CombatParticipant* o = occupant(s); o && o->side == side) mask |= 1u << s;
+        if (const CombatParticipant* o = Square_occupant(s); o && o->side == side) mask |= 1u << s;
     return mask;
 }
 
@@ -170,14 +165,14 @@ uint32_t Get_monster_squares() { return side_squares(SIDE_MONSTER, 0, 3); }
 uint16_t Count_monsters_on_field() {
     uint16_t n = 0;
     for (int s = 0; s < COMBAT_SQUARES; s++)
-        if (const CombatParticipant* o = occupant(s); o && o->side == SIDE_MONSTER) n++;
+        if (const CombatParticipant* o = Square_occupant(s); o && o->side == SIDE_MONSTER) n++;
     return n;
 }
 
 uint16_t Count_able_party_on_field() {
     uint16_t n = 0;
     for (int s = 0; s < COMBAT_SQUARES; s++)
-        if (const CombatParticipant* o = occupant(s);
+        if (const CombatParticipant* o = Square_occupant(s);
             o && o->side == SIDE_PARTY && !(Participant_conditions(*o) & CONDITIONS_UNABLE_TO_FIGHT))
             n++;
     return n;

@@ -13,6 +13,27 @@
 
 uint16_t Palette_blended_in_battle = 0;
 
+uint32_t Attach_behaviour_entry(uint32_t comob, uint32_t second, BehaviourHandler* handler, AttachFailure failure) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t entry = Add_behaviour(comob, second, Game_RoutineId(handler));
+    if (entry || failure == AttachFailure::KEEP_ERROR) return entry;
+    if (failure == AttachFailure::DELETE_COMOB) Delete_COMOB(comob);
+    Drop_errors_since(depth);
+    return 0;
+}
+
+uint32_t Attach_oscillation(uint32_t comob, uint16_t property, uint16_t period, uint16_t phase, int32_t amplitude,
+                            AttachFailure failure) {
+    const uint32_t entry = Attach_behaviour_entry(comob, 0, &Behave_oscillate, failure);
+    if (!entry) return 0;
+    OscillateState& s = *Behaviour_state<OscillateState>(entry);
+    s.Property = property;
+    s.Period = period;
+    s.Step = phase;
+    s.Amplitude = amplitude;
+    return entry;
+}
+
 namespace {
 
 const char kSource[] = "src\\combat\\behaviours";

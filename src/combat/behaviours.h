@@ -2,7 +2,7 @@
 // bounce, oscillation, homing in, frame runs, shadows, falling sparkles) and
 // those of the spell effects (sizes, palette, drift, following, falling,
 // flicker). Each is a BehaviourHandler (comobs.h) attached with
-// Add_behaviour(comob, second, Game_RoutineId(&Behave_...)); the attaching
+// Attach_behaviour<State>(comob, second, &Behave_...) (below); the attaching
 // code fills the caller's fields of the handler's state record right after
 // attaching, the handler keeps the rest (Add_behaviour zeroed them).
 //
@@ -176,6 +176,31 @@ State* Behaviour_state(uint32_t entry) {
     static_assert(sizeof(State) <= BEHAVIOUR_STATE_SIZE);
     return reinterpret_cast<State*>(Game_ToHostAs<Behaviour>(entry)->State);
 }
+
+// What attaching a behaviour leaves after a failure (a full pool, error 14,
+// or an illegal COMOB).
+enum class AttachFailure : uint8_t {
+    KEEP_ERROR,   // the error entry stays for the caller
+    DROP_ERRORS,  // the error stack as it was before the call
+    DELETE_COMOB, // the COMOB deleted, then the error stack as it was
+};
+
+// The entry (a game address) of the handler attached to the COMOB with its
+// second COMOB, its state zeroed; 0 after a failure, handled as asked.
+uint32_t Attach_behaviour_entry(uint32_t comob, uint32_t second, BehaviourHandler* handler,
+                                AttachFailure failure = AttachFailure::KEEP_ERROR);
+// The same with the entry's state record, or null after a failure.
+template <typename State>
+State* Attach_behaviour(uint32_t comob, uint32_t second, BehaviourHandler* handler,
+                        AttachFailure failure = AttachFailure::KEEP_ERROR) {
+    const uint32_t entry = Attach_behaviour_entry(comob, second, handler, failure);
+    return entry ? Behaviour_state<State>(entry) : nullptr;
+}
+// An oscillation (Behave_oscillate) of the COMOB's property with its period,
+// starting phase and amplitude: the entry, or 0 after a failure, handled as
+// asked.
+uint32_t Attach_oscillation(uint32_t comob, uint16_t property, uint16_t period, uint16_t phase, int32_t amplitude,
+                            AttachFailure failure = AttachFailure::KEEP_ERROR);
 
 // Set while a palette behaviour has blended the palette in this battle:
 // Delete_all_COMOBs then blends it back to 0.

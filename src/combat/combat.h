@@ -67,6 +67,10 @@ constexpr int TEMPORARY_EFFECT_SLOTS = 4;
 constexpr int ROUND_LIST_SIZE = PARTY_PARTICIPANTS + MONSTER_PARTICIPANTS + 2;
 constexpr uint16_t OFF_FIELD = 0xFFFF;
 constexpr uint16_t NO_ANIMATION = 0xFFFF;
+// "None" in a word that holds an item slot, a square 0-29 or a column 0-5.
+constexpr uint16_t NO_SLOT = 0xFFFF;
+constexpr uint16_t NO_SQUARE = 0xFFFF;
+constexpr uint16_t NO_COLUMN = 0xFFFF;
 constexpr uint32_t MONSTER_DATA_SIZE = 1214;
 constexpr uint32_t PARTY_ROWS_MASK = 0x3FFC0000;    // rows 3 and 4
 constexpr uint32_t MONSTER_ROWS_MASK = 0x00FFFFFF;  // rows 0 to 3
@@ -262,6 +266,12 @@ inline uint32_t Participant_address(const CombatParticipant& p) {
 }
 inline bool On_field(const CombatParticipant& p) {
     return p.column < COMBAT_COLUMNS && p.row < COMBAT_ROWS;
+}
+// The participant standing on square 0-29; null for an empty square or a
+// number off the field.
+inline CombatParticipant* Square_occupant(int square) {
+    if (square < 0 || square >= COMBAT_SQUARES || !Battlefield[square].participant) return nullptr;
+    return Participant_at(Battlefield[square].participant);
 }
 // Conditions of the participant's character.
 uint16_t Participant_conditions(const CombatParticipant& p);

@@ -168,7 +168,7 @@ void Move_action(uint32_t participant) {
     uint16_t length = parameter(p, 0);
     if (length > MAX_PATH_LENGTH) length = MAX_PATH_LENGTH;
     if (p.side == SIDE_PARTY) {
-        const uint16_t destination = length ? parameter(p, length) : 0xFFFF;
+        const uint16_t destination = length ? parameter(p, length) : NO_SQUARE;
         if (destination < COMBAT_SQUARES) {
             if (Battlefield[destination].participant) {
                 Show_system_message(TEXT_MOVE_BLOCKED);
@@ -180,7 +180,7 @@ void Move_action(uint32_t participant) {
         return;
     }
     MoveSteps steps{};
-    uint16_t last = 0xFFFF;
+    uint16_t last = NO_SQUARE;
     for (uint16_t i = 1; i <= length; i++) {
         const uint16_t square = parameter(p, i);
         if (square >= COMBAT_SQUARES || Battlefield[square].participant) break;

@@ -135,6 +135,17 @@ void Get_participant_centre(uint32_t participant, int32_t* x, int32_t* y, int32_
     *z = Scene_sub(c.Z, 1);
 }
 
+void Get_square_target_point(uint16_t column, uint16_t row, int32_t* x, int32_t* y, int32_t* z) {
+    const uint32_t occupant =
+        column < COMBAT_COLUMNS && row < COMBAT_ROWS ? Battlefield[row * COMBAT_COLUMNS + column].participant : 0;
+    if (occupant) {
+        Get_participant_centre(occupant, x, y, z);
+        return;
+    }
+    Get_square_position(int16_t(column), int16_t(row), x, z);
+    *y = 0;
+}
+
 void Draw_COMOB_plain(uint32_t map, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sw, int32_t sh,
                       uint32_t pixels) {
     if (nothing_to_draw(w, h, sw, sh)) return;

@@ -42,6 +42,10 @@ void Get_participant_rect(uint32_t participant, int32_t* left, int32_t* top, int
 // The point effects aim at: a party member's place, or a quarter down the
 // middle of a monster's COMOB, one unit in front of it.
 void Get_participant_centre(uint32_t participant, int32_t* x, int32_t* y, int32_t* z);
+// The point an attack or a missile aimed at the square reaches: its
+// occupant's centre, else the square on the ground. A square off the field
+// holds nobody.
+void Get_square_target_point(uint16_t column, uint16_t row, int32_t* x, int32_t* y, int32_t* z);
 
 // One frame of the view into the screen's pixel map.
 void Draw_combat_scene();

@@ -114,11 +114,8 @@ void Play_combat_graphic(uint16_t number, int32_t x, int32_t y, int32_t z, uint1
 
 void Show_party_close_attack(uint32_t, uint32_t argument) {
     const AttackTarget t = argument_record<AttackTarget>(argument);
-    int32_t x = 0, y = 0, z = 0;
-    const uint32_t occupant =
-        t.column < COMBAT_COLUMNS && t.row < COMBAT_ROWS ? Battlefield[t.row * COMBAT_COLUMNS + t.column].participant : 0;
-    if (occupant) Get_participant_centre(occupant, &x, &y, &z);
-    else Get_square_position(int16_t(t.column), int16_t(t.row), &x, &z);
+    int32_t x, y, z;
+    Get_square_target_point(t.column, t.row, &x, &y, &z);
     Play_combat_graphic(PARTY_ATTACK_GRAPHICS, x, y, z, PARTY_ATTACK_SIZE);
 }
 

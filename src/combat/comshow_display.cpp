@@ -49,15 +49,7 @@ void add_oscillation(uint32_t comob, uint16_t property) {
     const int32_t period = Game_rand("Monster_oscillation") % 40 + 60;
     const int32_t step = Game_rand("Monster_oscillation") % period;
     const int32_t amplitude = Game_rand("Monster_oscillation") % 200 + 400;
-    if (!comob) return;
-    const uint32_t entry = Add_behaviour(comob, 0, Game_RoutineId(&Behave_oscillate));
-    if (!entry) return;
-    OscillateState* s = Behaviour_state<OscillateState>(entry);
-    s->Property = property;
-    s->Period = uint16_t(period);
-    s->Step = uint16_t(step);
-    s->Amplitude = amplitude;
-    s->Last_offset = 0;
+    if (comob) Attach_oscillation(comob, property, uint16_t(period), uint16_t(step), amplitude);
 }
 
 void swaying_display(uint32_t participant, uint16_t draw_mode, bool sways_in_x) {

@@ -31,19 +31,6 @@ constexpr uint16_t HIGHEST_BODY_SLOT = 9;
 // Error lines of the COMOB checks.
 constexpr uint32_t LINE_AIM = 1652, LINE_COURSE = 1680, LINE_LEFT = 1716;
 
-// Where a missile to the square lands: its occupant's centre, else the
-// square on the ground. A square off the field holds nobody.
-void target_point(uint16_t column, uint16_t row, int32_t* x, int32_t* y, int32_t* z) {
-    const uint32_t occupant =
-        column < COMBAT_COLUMNS && row < COMBAT_ROWS ? Battlefield[row * COMBAT_COLUMNS + column].participant : 0;
-    if (occupant) {
-        Get_participant_centre(occupant, x, y, z);
-        return;
-    }
-    Get_square_position(int16_t(column), int16_t(row), x, z);
-    *y = 0;
-}
-
 // a / b in 32 bits as the game's registers divide (b not 0); the one
 // quotient that does not fit wraps.
 int32_t divide(int32_t a, int32_t b) {
@@ -110,7 +97,7 @@ uint32_t Aim_missile(uint32_t participant, uint32_t comob, uint16_t column, uint
     Get_participant_centre(participant, &x, &y, &z);
     COMOB& c = *COMOB_at(comob);
     c.X = x, c.Y = y, c.Z = z;
-    target_point(column, row, &x, &y, &z);
+    Get_square_target_point(column, row, &x, &y, &z);
     return Set_COMOB_course(comob, x, y, z, speed);
 }
 
@@ -125,7 +112,7 @@ void Show_missile(uint32_t participant, uint16_t column, uint16_t row, uint16_t 
     if (!missile) return;
     const uint32_t steps = Aim_missile(participant, missile, column, row, p.Speed);
     int32_t x, y, z;
-    target_point(column, row, &x, &y, &z);
+    Get_square_target_point(column, row, &x, &y, &z);
     const uint16_t left = Is_left_on_screen(missile, x, y, z);
     const uint16_t towards = COMOB_at(missile)->dZ < 0 ? 2 : 0;
     // A missile without its picture is not flown; the loader's entry stays.

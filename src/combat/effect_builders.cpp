@@ -24,13 +24,14 @@ void Drop_errors_since(uint16_t depth) {
     while (ERROR_num_errors > depth) ERROR_PopError();
 }
 
-namespace {
-
-template <typename State>
-State* attach(uint32_t comob, uint32_t second, BehaviourHandler* handler) {
-    const uint32_t entry = Add_behaviour(comob, second, Game_RoutineId(handler));
-    return entry ? Behaviour_state<State>(entry) : nullptr;
+uint32_t Load_spell_graphics(uint16_t subfile) {
+    const uint16_t depth = ERROR_num_errors;
+    const uint32_t handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
+    if (!handle) Drop_errors_since(depth);
+    return handle;
 }
+
+namespace {
 
 // Gives a COMOB up after a failure whose entries lie above `depth`.
 void give_up(uint32_t comob, uint16_t depth) {
@@ -51,11 +52,8 @@ void look(COMOB& c, uint16_t mode, uint16_t hotspot_y, uint16_t size, uint32_t g
 // stack as it was.
 uint32_t add_with_own_graphics(uint16_t subfile, uint32_t* handle) {
     const uint16_t depth = ERROR_num_errors;
-    *handle = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, subfile);
-    if (!*handle) {
-        Drop_errors_since(depth);
-        return 0;
-    }
+    *handle = Load_spell_graphics(subfile);
+    if (!*handle) return 0;
     const uint32_t c = Add_COMOB();
     if (!c) {
         MEM_FreeMemory(*handle);
@@ -116,7 +114,7 @@ uint32_t* Create_COMOB_layers(uint32_t source, uint16_t count, uint16_t size, ui
             c.Hotspot_X = c.Hotspot_Y = 50;
         }
         if (follow) {
-            FollowMasterState* f = attach<FollowMasterState>(copy, source, &Behave_follow_master);
+            FollowMasterState* f = Attach_behaviour<FollowMasterState>(copy, source, &Behave_follow_master);
             if (!f) {
                 give_up(copy, depth);
                 return nullptr;
@@ -158,7 +156,7 @@ uint32_t* Create_COMOB_trail(uint32_t source, int32_t count, int32_t size_step) 
         c.Draw_mode = 8;
         c.Size_X = uint16_t(p.Size_X + uint32_t(size_step));
         c.Size_Y = uint16_t(p.Size_Y + uint32_t(size_step));
-        if (!attach<FollowWithLagState>(copy, previous, &Behave_follow_with_lag)) {
+        if (!Attach_behaviour<FollowWithLagState>(copy, previous, &Behave_follow_with_lag)) {
             give_up(copy, depth);
             return nullptr;
         }
@@ -182,13 +180,13 @@ uint16_t Add_spark(int32_t x, int32_t y, int32_t z, uint32_t graphics, int32_t c
         c.X = x, c.Y = y, c.Z = z;
         look(c, 7, 50, uint16_t(Random_in_range(40, 60)), graphics);
         // Without a physics entry the spark still plays and ends.
-        if (FallAndBounceState* f = attach<FallAndBounceState>(spark, 0, &Behave_fall_and_bounce)) {
+        if (FallAndBounceState* f = Attach_behaviour<FallAndBounceState>(spark, 0, &Behave_fall_and_bounce)) {
             f->Gravity = int16_t(Random_in_range(10, 15));
             f->Bounce = 240;
             f->Drag = 120;
         }
         const uint16_t kept = ERROR_num_errors;
-        AnimateFramesState* a = attach<AnimateFramesState>(spark, 0, &Behave_animate_frames);
+        AnimateFramesState* a = Attach_behaviour<AnimateFramesState>(spark, 0, &Behave_animate_frames);
         if (!a) {
             give_up(spark, kept);
             return 0;
@@ -225,7 +223,7 @@ void Add_spark_burst(int32_t x, int32_t y, int32_t z, int32_t count, int32_t spe
         c.Frame = c.Nr_frames ? uint16_t(r % c.Nr_frames) : 0;
         const int32_t gravity = 10 + Game_rand("Add_spark_burst") % 5;
         // Without a physics entry the particle ends with its lifetime.
-        if (FallAndBounceState* f = attach<FallAndBounceState>(particle, 0, &Behave_fall_and_bounce)) {
+        if (FallAndBounceState* f = Attach_behaviour<FallAndBounceState>(particle, 0, &Behave_fall_and_bounce)) {
             f->Gravity = int16_t(gravity);
             f->Bounce = 60;
             f->Drag = 0;
@@ -241,7 +239,7 @@ uint16_t Add_ground_effect(int32_t x, int32_t z, int32_t size, int32_t duration)
     COMOB& c = *COMOB_at(comob);
     c.X = x, c.Y = 0, c.Z = z;
     look(c, 7, 100, uint16_t(size), graphics);
-    AnimateFramesState* a = attach<AnimateFramesState>(comob, 0, &Behave_animate_frames);
+    AnimateFramesState* a = Attach_behaviour<AnimateFramesState>(comob, 0, &Behave_animate_frames);
     if (!a) {
         give_up(comob, depth);
         return 0;
@@ -261,7 +259,7 @@ uint32_t Add_burst_COMOB(int32_t x, int32_t y, int32_t z, int32_t size) {
     c.X = x, c.Y = y, c.Z = z;
     look(c, 7, 85, uint16_t(size), graphics);
     c.Nr_frames = uint16_t(GFX_GetFrameCount(graphics));
-    ScaleThenDeleteState* s = attach<ScaleThenDeleteState>(comob, 0, &Behave_scale_then_delete);
+    ScaleThenDeleteState* s = Attach_behaviour<ScaleThenDeleteState>(comob, 0, &Behave_scale_then_delete);
     if (!s) {
         give_up(comob, depth);
         return 0;
@@ -289,7 +287,7 @@ uint32_t Add_pulsing_glow(int32_t x, int32_t y, int32_t z) {
     const uint16_t depth = ERROR_num_errors;
     const uint32_t comob = Add_effect_COMOB(x, y, z, 0, 10, Effect_graphics[0], EFFECT_PLAIN);
     if (!comob) return 0;
-    PulseSizeThenDeleteState* p = attach<PulseSizeThenDeleteState>(comob, 0, &Behave_pulse_size_then_delete);
+    PulseSizeThenDeleteState* p = Attach_behaviour<PulseSizeThenDeleteState>(comob, 0, &Behave_pulse_size_then_delete);
     if (!p) {
         give_up(comob, depth);
         return 0;

@@ -36,6 +36,9 @@ extern uint32_t Trail_list[EFFECT_LIST_SIZE];
 
 // Pops the error entries pushed since the stack held `depth` entries.
 void Drop_errors_since(uint16_t depth);
+// The handle of combat graphics sub-file n (COMGFX0), or 0 with the
+// loader's error entries dropped.
+uint32_t Load_spell_graphics(uint16_t subfile);
 
 uint32_t Add_effect_COMOB(int32_t x, int32_t y, int32_t z, uint16_t lifetime, uint16_t size, uint32_t graphics,
                           uint32_t flags);

@@ -64,17 +64,21 @@ int32_t Get_movement_vector(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int3
     return int32_t(frames);
 }
 
+int32_t Run_spell_frame() {
+    // The combat frame step sets First_step_of_frame at its start: a frame
+    // that leaves it and the count at 0 did not reach the combat screen.
+    First_step_of_frame = 0;
+    Combat_steps_this_frame = 0;
+    Update_display();
+    if (!Combat_scene_animated || (!First_step_of_frame && !Combat_steps_this_frame)) return -1;
+    return Combat_steps_this_frame;
+}
+
 void Wait_combat_ticks(int32_t updates) {
-    int32_t remaining = updates;
-    for (;;) {
-        // The combat frame step sets First_step_of_frame at its start: a frame
-        // that leaves it and the count at 0 did not reach the combat screen.
-        First_step_of_frame = 0;
-        Combat_steps_this_frame = 0;
-        Update_display();
-        const bool frame_ran = First_step_of_frame || Combat_steps_this_frame;
-        remaining -= Combat_steps_this_frame;
+    for (int32_t remaining = updates;;) {
+        const int32_t ticks = Run_spell_frame();
+        if (ticks < 0) return;
+        remaining -= ticks;
         if (remaining <= 0) return;
-        if (!frame_ran || !Combat_scene_animated) return;
     }
 }

@@ -24,8 +24,12 @@ int32_t Get_accelerated_position(int32_t from, int32_t to, int32_t total, int32_
 // zero steps for coincident points, speed 0 or a flight shorter than a step.
 int32_t Get_movement_vector(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2,
                             int32_t* dx, int32_t* dy, int32_t* dz, int32_t speed);
-// Runs display frames (Update_display) until the combat screen has
-// performed `updates` COMOB updates; at least one frame. Also returns after
-// a frame in which no update could run: the view not animated, or another
-// module on top of the combat screen.
+// One combat frame of a spell's own loop (Update_display): the combat ticks
+// it ran (0-15), or -1 when the frame did not reach an animated combat
+// screen (the view not animated, or another module on top of the combat
+// screen), which ends the loop as it ends Wait_combat_ticks.
+int32_t Run_spell_frame();
+// Runs display frames until the combat screen has performed `updates` COMOB
+// updates; at least one frame. Also returns after a frame that did not
+// reach the animated combat screen.
 void Wait_combat_ticks(int32_t updates);

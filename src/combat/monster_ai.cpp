@@ -11,6 +11,7 @@
 #include "src/item_claims.h"
 #include "src/loot.h"
 #include "src/magic.h"
+#include "src/magic_targets.h"
 #include "src/party_logic.h"
 #include "src/party_members.h"
 #include "src/prtlogic.h"
@@ -20,15 +21,15 @@ using item_claims::Item;
 
 namespace {
 
-constexpr uint16_t NO_SLOT = 0xFFFF;
-constexpr uint16_t NO_SQUARE = 0xFFFF;
 constexpr uint16_t CONDITIONS_NO_SPELLS = 0xF31;
 constexpr uint16_t CONDITIONS_NO_ATTACKS = 0x331;
 constexpr uint8_t CHARACTER_NEVER_RETREATS = 0x80;
 constexpr uint16_t SPELL_IN_COMBAT = 0x20;
-constexpr uint16_t SPELL_TARGETS_OPPONENTS = 0x38;
-constexpr uint16_t TARGET_ONE = 8, TARGET_ROW = 16, TARGET_ALL = 32;
-constexpr uint16_t TARGET_KIND_OTHER_SIDE = 3;
+// The target types that aim at the monsters' opponents, the party (for a
+// monster's spell, "monster" stands for its opponent).
+constexpr uint16_t TARGET_ONE = SPELL_TARGET_MONSTER, TARGET_ROW = SPELL_TARGET_MONSTER_ROW,
+                   TARGET_ALL = SPELL_TARGET_MONSTERS;
+constexpr uint16_t SPELL_TARGETS_OPPONENTS = TARGET_ONE | TARGET_ROW | TARGET_ALL;
 
 CombatParticipant& participant_of(uint32_t participant) { return *Participant_at(participant); }
 
@@ -62,7 +63,7 @@ SlotItem slot_item(uint32_t character, uint16_t slot) {
 }
 
 // The free body slot of the monster's own where the item of the slot can be
-// worn, 0xFFFF for none.
+// worn, NO_SLOT for none.
 uint16_t body_slot_for(uint32_t character, uint16_t slot) {
     Character c(character);
     if (!c) return NO_SLOT;
@@ -86,7 +87,7 @@ void move_one_unit(uint32_t character, uint16_t slot, uint16_t body_slot) {
 }
 
 // The first backpack slot, from 10 on, whose item has the type (and, for
-// ammunition, the kind); 0xFFFF for none.
+// ammunition, the kind); NO_SLOT for none.
 uint16_t find_in_backpack(uint32_t character, uint16_t from, uint8_t type, uint8_t kind) {
     for (uint16_t s = from; s < FIRST_BACKPACK_SLOT + BACKPACK_SLOT_COUNT; s++) {
         const SlotItem i = slot_item(character, s);

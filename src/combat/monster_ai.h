@@ -73,14 +73,14 @@ uint16_t Take_weapon_from_backpack(uint32_t participant);
 // ---- Squares and moves ----------------------------------------------------------
 
 // A square drawn from bits 0-29 of the mask (one draw, even for one bit),
-// 0xFFFF for none without a draw.
+// NO_SQUARE for none without a draw.
 uint16_t Pick_random_square(uint32_t mask);
-// The square of a random opponent, 0xFFFF without a draw when none stands.
+// The square of a random opponent, NO_SQUARE without a draw when none stands.
 uint16_t Pick_random_opponent_square(uint32_t participant);
 uint16_t Count_opponents_in_row(uint32_t participant, uint16_t row);
 void Aim_close_attack(uint32_t participant, uint16_t weapon_slot);
 void Aim_long_range_attack(uint32_t participant, uint16_t weapon_slot);
-// Walks toward the column (0xFFFF: sideways at random) within the range.
+// Walks toward the column (NO_COLUMN: sideways at random) within the range.
 void Move_towards_column(uint32_t participant, uint16_t target_column);
 // A monster that stops fighting: flees from row 0, else walks up.
 void Retreat_monster(uint32_t participant);

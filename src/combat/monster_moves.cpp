@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint16_t NO_SQUARE = 0xFFFF;
-constexpr uint16_t NO_COLUMN = 0xFFFF;
 constexpr uint32_t FIELD_BITS = (1u << COMBAT_SQUARES) - 1;
 
 uint16_t square(uint16_t column, uint16_t row) { return uint16_t(row * COMBAT_COLUMNS + column); }

@@ -30,7 +30,6 @@ PopupMenu ParticipantMenu{PARTICIPANT_MENU_ENTRIES, 0, 0, 0, 0};
 
 namespace {
 
-constexpr uint16_t NONE = 0xFFFF;
 constexpr size_t NAME_SIZE = 21;
 constexpr uint16_t FLEE_ROW = 4;
 // Rows that, while a monster stands on one of them, leave no room to advance.
@@ -191,7 +190,7 @@ void Choose_member_attack(uint32_t at, uint32_t) {
     // close range from this menu.
     uint16_t slot = Find_equipped_item_type(p->character_data, ITEM_TYPE_LONG_WEAPON);
     uint16_t action, target;
-    if (slot != NONE) {
+    if (slot != NO_SLOT) {
         if (!Weapon_has_ammunition(at, slot)) {
             Show_system_message(TEXT_NO_AMMUNITION);
             return;
@@ -213,7 +212,7 @@ void Choose_member_attack(uint32_t at, uint32_t) {
         target = Select_combat_square(TEXT_CHOOSE_ATTACK_TARGET, mark, targets, 0);
         action = COMBAT_ACTION_CLOSE;
     }
-    if (target != NONE) choose(*p, action, target, slot);
+    if (target != NO_SQUARE) choose(*p, action, target, slot);
 }
 
 void Choose_member_move(uint32_t at, uint32_t) {
@@ -227,12 +226,12 @@ void Choose_member_move(uint32_t at, uint32_t) {
     }
     const uint16_t square =
         Select_combat_square(TEXT_CHOOSE_MOVE_DESTINATION, Game_RoutineId(&Mark_move_squares), allowed, blocked);
-    if (square != NONE) choose(*p, COMBAT_ACTION_MOVE, 1, square);
+    if (square != NO_SQUARE) choose(*p, COMBAT_ACTION_MOVE, 1, square);
 }
 
 void Choose_member_spell(uint32_t at, uint32_t) {
     CombatParticipant* p = participant(at);
-    if (!p || !Choose_combat_spell(at, NONE)) return;
+    if (!p || !Choose_combat_spell(at, NO_SLOT)) return;
     p->action = COMBAT_ACTION_SPELL;
     Redraw_tactical_window();
 }
@@ -242,7 +241,7 @@ void Choose_member_magic_item(uint32_t at, uint32_t) {
     if (!p) return;
     const uint16_t slot = Select_member_item(p->member, System_text_address(TEXT_CHOOSE_MAGIC_ITEM),
                                              Game_RoutineId(&Get_item_use_refusal));
-    if (slot == NONE || !Choose_combat_spell(at, slot)) return;
+    if (slot == NO_SLOT || !Choose_combat_spell(at, slot)) return;
     p->action = COMBAT_ACTION_ITEM;
     Redraw_tactical_window();
 }

@@ -38,10 +38,6 @@ constexpr int32_t RESISTANCE_UPDATES = 64;
 constexpr int32_t SPARKLE_HEIGHT = 16000, SPARKLE_SPACING = 1000;
 constexpr int32_t SPARKLE_UPDATES = 96, SPARKLE_FADE_UPDATES = 32;
 
-uint32_t attach(uint32_t comob, BehaviourHandler* handler) {
-    return Add_behaviour(comob, 0, Game_RoutineId(handler));
-}
-
 // A sparkle emitter over the member: a copy of the first one (or the first
 // itself when `first` is 0) at X, with its own emitting behaviour; 0 after
 // a failure, with the new COMOB deleted.
@@ -50,7 +46,7 @@ uint32_t add_sparkle_emitter(uint32_t first, int32_t x, int32_t z) {
                                    : Add_effect_COMOB(x, SPARKLE_HEIGHT, z, 0, 25, Effect_graphics[0], EFFECT_PLAIN);
     if (!emitter) return 0;
     COMOB_at(emitter)->X = x;
-    if (!attach(emitter, &Behave_emit_falling_sparkles)) {
+    if (!Attach_behaviour_entry(emitter, 0, &Behave_emit_falling_sparkles)) {
         Delete_COMOB(emitter);
         return 0;
     }
@@ -75,13 +71,14 @@ void Show_resistance_effect(uint32_t participant, uint16_t flag) {
         return;
     }
     COMOB_at(flash)->Owned |= OWNED_GRAPHICS;
-    const uint32_t entry = attach(flash, &Behave_pulse_size_then_delete);
-    if (!entry) {
+    PulseSizeThenDeleteState* pulse =
+        Attach_behaviour<PulseSizeThenDeleteState>(flash, 0, &Behave_pulse_size_then_delete);
+    if (!pulse) {
         Delete_COMOB(flash);
         Drop_errors_since(depth);
         return;
     }
-    PulseSizeThenDeleteState& p = *Behaviour_state<PulseSizeThenDeleteState>(entry);
+    PulseSizeThenDeleteState& p = *pulse;
     p.Grow_X = 2000, p.Grow_Y = 250;
     p.Max_X = 320, p.Max_Y = 210;
     p.Shrink_X = 1000, p.Shrink_Y = 500;
@@ -128,11 +125,8 @@ void Launch_spell_missile(uint16_t strength, int32_t x, int32_t y, int32_t z) {
     if (!caster) return;
     const uint16_t layer_size = uint16_t(Interpolate_percent(strength, 20, 80));
     const uint16_t depth = ERROR_num_errors;
-    const uint32_t graphics = Load_subfile(EFFECT_GRAPHICS_FILE_TYPE, SPELL_MISSILE_GRAPHICS);
-    if (!graphics) {
-        Drop_errors_since(depth);
-        return;
-    }
+    const uint32_t graphics = Load_spell_graphics(SPELL_MISSILE_GRAPHICS);
+    if (!graphics) return;
     int32_t sx, sy, sz, dx, dy, dz;
     Get_participant_centre(caster, &sx, &sy, &sz);
     const int32_t frames = Get_movement_vector(sx, sy, sz, x, y, z, &dx, &dy, &dz, SPELL_MISSILE_SPEED);

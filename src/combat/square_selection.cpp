@@ -7,6 +7,7 @@
 #include "src/combat/tactical_window.h"
 #include "src/game_screens.h"
 #include "src/magic.h"
+#include "src/magic_targets.h"
 #include "src/statarea.h"
 #include "src/ui/pointers.h"
 #include "src/ui/ui_services.h"
@@ -104,17 +105,7 @@ void Show_chosen_action() {
         std::memcpy(&request, p.parameters, sizeof request);
         for (uint16_t s = 0; s < COMBAT_SQUARES; s++) {
             if (!(request.Target_squares >> s & 1)) continue;
-            const uint32_t q = Battlefield[s].participant;
-            const CombatParticipant* other = q ? Participant_at(q) : nullptr;
-            bool marked = false;
-            switch (request.Target_kind) {
-            case 1: marked = other != nullptr; break;
-            case 2: marked = other && other->side == p.side; break;
-            case 3: marked = other && other->side != p.side; break;
-            case 4: marked = true; break;
-            default: break;
-            }
-            if (marked) mark(s, MARK_COLOUR);
+            if (Target_kind_reaches(request.Target_kind, Square_occupant(s), &p)) mark(s, MARK_COLOUR);
         }
         break;
     }

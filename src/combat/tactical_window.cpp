@@ -104,8 +104,7 @@ uint16_t square_of(const ParticipantIcon* i) { return uint16_t(i->row * COMBAT_C
 // The participant standing on the icon's square, null for none.
 CombatParticipant* participant_on(const ParticipantIcon* i) {
     if (i->column >= COMBAT_COLUMNS || i->row >= COMBAT_ROWS) return nullptr;
-    const uint32_t p = Battlefield[square_of(i)].participant;
-    return p ? Participant_at(p) : nullptr;
+    return Square_occupant(square_of(i));
 }
 
 void set_status(uint32_t text) { Execute_method(Status_line_object, UI_SET_VALUE, text); }

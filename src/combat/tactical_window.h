@@ -132,7 +132,6 @@ uint32_t Describe_participant_icon(uint32_t icon, uint32_t data, uint32_t entry)
 
 // ---- Square selection ---------------------------------------------------------
 
-constexpr uint16_t NO_SQUARE = 0xFFFF;
 constexpr int16_t SELECTION_AREA_X = 82, SELECTION_AREA_Y = 32;
 constexpr uint16_t SELECTION_AREA_WIDTH = 192, SELECTION_AREA_HEIGHT = 120;
 constexpr uint8_t MARK_COLOUR = 213, TAKEN_DESTINATION_COLOUR = 208;
@@ -148,7 +147,7 @@ extern ModuleRecord SquareSelectionModule;
 // Lets the player click one of the selectable squares (a square mask) while
 // `callback` (routine id of a TacticalDrawCallback, 0 none) marks the
 // window and system text `prompt` stands in the message window; the square
-// 0-29, or 0xFFFF when the player cancelled with a right click.
+// 0-29, or NO_SQUARE when the player cancelled with a right click.
 uint16_t Select_combat_square(uint16_t prompt, uint32_t callback, uint32_t selectable, uint32_t secondary);
 void Init_square_selection(uint32_t module);
 void Exit_square_selection(uint32_t module);

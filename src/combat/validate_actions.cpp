@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint16_t NONE = 0xFFFF;
 constexpr uint16_t LAST_ITEM_SLOT = 33;
 
 uint16_t word(const CombatParticipant& p, int i) {
@@ -28,22 +27,18 @@ SpellRequestRecord request_of(const CombatParticipant& p) {
     return r;
 }
 
-const CombatParticipant* occupant(uint16_t square) {
-    if (square >= COMBAT_SQUARES || !Battlefield[square].participant) return nullptr;
-    return Participant_at(Battlefield[square].participant);
-}
-
 bool move_blocked(const CombatParticipant& p) {
     const uint16_t length = word(p, 0);
     if (length < 1 || length > MAX_PATH_LENGTH) return false;
-    return occupant(word(p, length)) != nullptr;
+    return Square_occupant(word(p, length)) != nullptr;
 }
 
 // An attack that can no longer be made: its square emptied, the member
 // unable to strike, or the weapon that decides its kind changed.
 bool attack_impossible(const CombatParticipant& p, uint16_t conditions, bool long_range) {
-    if (!occupant(word(p, 0)) || (conditions & CONDITIONS_NO_ATTACK) || Get_damage(p.character_data) == 0) return true;
-    const bool long_weapon = Find_equipped_item_type(p.character_data, ITEM_TYPE_LONG_WEAPON) != NONE;
+    if (!Square_occupant(word(p, 0)) || (conditions & CONDITIONS_NO_ATTACK) || Get_damage(p.character_data) == 0)
+        return true;
+    const bool long_weapon = Find_equipped_item_type(p.character_data, ITEM_TYPE_LONG_WEAPON) != NO_SLOT;
     return long_range != long_weapon;
 }
 
@@ -96,18 +91,9 @@ uint16_t Spell_targets_remain(uint16_t member) {
     const CombatParticipant& p = Party_participants[member - 1];
     const SpellRequestRecord r = request_of(p);
     uint32_t mask = r.Target_squares;
-    if (!mask) return 1;
-    for (uint16_t s = 0; s < COMBAT_SQUARES; s++) {
-        if (!(mask >> s & 1)) continue;
-        const CombatParticipant* q = occupant(s);
-        bool gone = false;
-        switch (r.Target_kind) {
-        case TARGET_KIND_OCCUPIED: gone = !q; break;
-        case TARGET_KIND_CASTER_SIDE: gone = !q || q->side != p.side; break;
-        case TARGET_KIND_OTHER_SIDE: gone = !q || q->side == p.side; break;
-        default: break;
-        }
-        if (gone) mask &= ~(1u << s);
-    }
+    // Only the kinds that ask for an occupant lose squares.
+    if (!mask || r.Target_kind < TARGET_KIND_OCCUPIED || r.Target_kind > TARGET_KIND_OTHER_SIDE) return 1;
+    for (uint16_t s = 0; s < COMBAT_SQUARES; s++)
+        if ((mask >> s & 1) && !Target_kind_reaches(r.Target_kind, Square_occupant(s), &p)) mask &= ~(1u << s);
     return mask != 0;
 }

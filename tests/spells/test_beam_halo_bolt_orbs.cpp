@@ -521,4 +521,52 @@ TEST_F(BeamHaloBoltOrbs, CirclingOrbsGoldenFrames) {
     EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 20u);
 }
 
+// ---- Frames that never reach the combat screen ------------------------------------------------
+
+// A frame that does not reach the animated combat screen ends a spell's
+// loop, as it ends Wait_combat_ticks: from the frame after the sound that
+// starts the covering sprites' growth, the halo's pulse or the orbs' plunge,
+// no frame reaches it, and the spell is over within a few frames with its
+// effect on the target. (A spell that waits for ticks is let go after 100
+// frames, so that the test ends.)
+struct StallCase {
+    const char* name;
+    SpellHandler* handler;
+    uint16_t spell_class, spell, sample;
+    const char* effect;  // recorded on the target, or ""
+};
+class NeverReached : public BeamHaloBoltOrbs, public testing::WithParamInterface<StallCase> {};
+TEST_P(NeverReached, AFrameThatNeverReachesTheCombatScreenEndsTheLoop) {
+    const StallCase& k = GetParam();
+    auto& ann = party_at(1, caster(), 2, 4);
+    auto& wolf = shown_monster(1, target(0x01, 200), 3, 1, 7);
+    constexpr uint32_t LET_GO = 100;
+    uint32_t stalled_at = 0;
+    g_watch = [&] {
+        const bool started = std::any_of(Recorded_sounds.begin(), Recorded_sounds.end(),
+                                          [&](const SoundCall& s) { return s.sample == k.sample; });
+        if (!stalled_at && started) {
+            stalled_at = Frames_completed();
+            Combat_scene_animated = 0;
+        }
+        if (stalled_at && Frames_completed() == stalled_at + LET_GO) Combat_scene_animated = 1;
+    };
+    seed(4);
+    cast(k.handler, 100, ann, square_bit(wolf), k.spell_class, k.spell, TARGET_KIND_OCCUPIED);
+    const uint32_t stalled_frames = Frames_completed() - stalled_at;
+    g_watch = nullptr;
+    Combat_scene_animated = 1;
+    ASSERT_NE(stalled_at, 0u) << k.name;
+    EXPECT_LT(stalled_frames, 10u) << k.name;
+    if (*k.effect) EXPECT_EQ(Effects_of(k.effect).size(), 1u) << k.name;
+    EXPECT_TRUE(Game_errors().empty()) << k.name;
+    settle();
+    EXPECT_EQ(End_battle(), "") << k.name;
+}
+INSTANTIATE_TEST_SUITE_P(Loops, NeverReached,
+                         testing::Values(StallCase{"CoveringSpritesGrowth", &Cast_spell_0_1, 0, 1, 203, "condition"},
+                                         StallCase{"HaloPulse", &Cast_spell_2_8, 2, 8, 230, ""},
+                                         StallCase{"OrbsPlunge", &Cast_spell_3_2, 3, 2, 234, "damage"}),
+                         [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

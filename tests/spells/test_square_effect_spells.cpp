@@ -17,6 +17,7 @@
 #include "src/ui/control.h"
 #include "src/xftypes.h"
 #include "tests/spells/spell_sandbox.h"
+#include "zk/error.h"
 
 namespace {
 
@@ -622,6 +623,58 @@ TEST_F(SquareEffects, RemovalInLongFramesAndWithAFullPool) {
     }
     settle();
     EXPECT_TRUE(Alive_comobs().empty());
+    EXPECT_EQ(End_battle(), "");
+}
+
+// ---- The error stack ---------------------------------------------------------------------
+
+// A square-effect spell that gives up drops the entries its failure pushed
+// and no more: on an error stack that is already full, where the failure's
+// entry only marks the stack full, none of the entries before it goes.
+TEST_F(SquareEffects, GivingUpOnAFullErrorStackKeepsTheEntriesBeforeIt) {
+    struct Fault {
+        const char* what;
+        SpellHandler* entry;          // a laying or a removal on square (3, 0), or
+        SquareEffectRoutine trigger;  // a trap on (2, 1) under the wolf
+        uint16_t subfile;             // missing graphics, or 0
+        ComobPoolCall call;
+        int n;
+    };
+    const Fault faults[] = {
+        {"0/14 laid without 29", &Cast_spell_0_14, nullptr, TRAP_MARKER_GRAPHICS, COMOB_CALL_ADD, 0},
+        {"3/7 laid without 29", &Cast_spell_3_7, nullptr, TRAP_MARKER_GRAPHICS, COMOB_CALL_ADD, 0},
+        {"3/9 laid without 29", &Cast_spell_3_9, nullptr, TRAP_MARKER_GRAPHICS, COMOB_CALL_ADD, 0},
+        {"3/7 laid without a glint's swing", &Cast_spell_3_7, nullptr, 0, COMOB_CALL_ADD_BEHAVIOUR, 1},
+        {"3/7 laid without a glint's sparks", &Cast_spell_3_7, nullptr, 0, COMOB_CALL_ADD_BEHAVIOUR, 3},
+        {"0/15 without a flash's pulse", &Cast_spell_0_15, nullptr, 0, COMOB_CALL_ADD_BEHAVIOUR, 1},
+        {"0/14 fired without 44", nullptr, &Trigger_spell_0_14_square_effect, STRIKER, COMOB_CALL_ADD, 0},
+        {"0/14 fired without a trail copy", nullptr, &Trigger_spell_0_14_square_effect, 0, COMOB_CALL_DUPLICATE, 2},
+        {"3/7 fired without 36", nullptr, &Trigger_spell_3_7_square_effect, 36, COMOB_CALL_ADD, 0},
+        {"3/7 fired without a spark's bounce", nullptr, &Trigger_spell_3_7_square_effect, 0,
+         COMOB_CALL_ADD_BEHAVIOUR, 3},
+        {"3/9 fired without a spark's shrinking", nullptr, &Trigger_spell_3_9_square_effect, 0,
+         COMOB_CALL_ADD_BEHAVIOUR, 5},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        fresh_battle();
+        CombatParticipant& mage = party_at(1, caster(), 2, 4);
+        wolf(2, 1);
+        if (f.trigger) arm(2, 1, f.trigger, 100);
+        if (f.entry == &Cast_spell_0_15) arm(3, 0, &Trigger_spell_0_14_square_effect, 100);
+        Fail_subfile(FT_COMBAT_GFX, f.subfile);
+        if (f.n) Fail_pool_call(f.call, f.n);
+        for (int i = 0; i < ERROR_MAX_ENTRIES; i++) ERROR_PushError(nullptr, "earlier", 0, nullptr);
+        seed(5);
+        if (f.trigger) square_effect_step();
+        else cast(f.entry, 50, mage, 1u << 3, 3, 7, TARGET_KIND_EVERY_SQUARE);
+        EXPECT_EQ(ERROR_num_errors, ERROR_MAX_ENTRIES);
+        ERROR_ClearStack();
+        Fail_subfile(0, 0);
+        Fail_pool_call(f.call, 0);
+        settle(300);
+        Delete_all_COMOBs();
+    }
     EXPECT_EQ(End_battle(), "");
 }
 
