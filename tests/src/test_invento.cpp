@@ -215,7 +215,7 @@ protected:
         }
         PartyList[0] = 1;
         Left_part_mode = 1;
-        Inventory_shown = 0;
+        Inventory_open = 0;
         Inventory_slot_offsets[0] = 742;
         Inventory_slot_offsets[1] = 796;
         Merchant_active = In_combat = 0;
@@ -245,7 +245,7 @@ protected:
         for (PartyMemberHandleSet& s : PartyMemberHandles)
             if (s.character_data) MEM_FreeMemory(s.character_data);
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
-        Inventory_member_handle = 0;
+        Inventory_data_handle = 0;
         In_combat = 0;
         Tactical_window_handle = 0;
         OPM_Del(Game_ToGame(&Back_buffer_OPM));
@@ -295,13 +295,13 @@ TEST_F(Inventory, OpeningRefusesAbsentAndClosedMembersAndShowsThePictureInPalett
     EXPECT_EQ(Open_inventory(6), 0);  // condition bit 5
     EXPECT_EQ(Open_inventory(7), 0);
     EXPECT_EQ(Module_depth, 0);
-    EXPECT_EQ(Inventory_shown, 0);
+    EXPECT_EQ(Inventory_open, 0);
 
     ASSERT_EQ(Open_inventory(1), 1);
     EXPECT_EQ(Get_module_kind(0), INVENTORY_MODULE_KIND);
-    EXPECT_EQ(Inventory_shown, 1);
+    EXPECT_EQ(Inventory_open, 1);
     EXPECT_EQ(Inventory_member, 1);
-    EXPECT_EQ(Inventory_member_handle, PartyMemberHandles[0].character_data);
+    EXPECT_EQ(Inventory_data_handle, PartyMemberHandles[0].character_data);
     EXPECT_EQ(Palette_number, FULL_BODY_PALETTE);
     EXPECT_EQ(ExitButtonRecord.description, EXIT_TEXT_INVENTORY);
     EXPECT_EQ(class_of(Left_display_handle), Stats_display_class());
@@ -324,7 +324,7 @@ TEST_F(Inventory, OpeningRefusesAbsentAndClosedMembersAndShowsThePictureInPalett
     EXPECT_EQ(Open_inventory(2), 1);
     EXPECT_EQ(Module_depth, 1);
     EXPECT_EQ(Inventory_member, 2);
-    EXPECT_EQ(Inventory_member_handle, PartyMemberHandles[1].character_data);
+    EXPECT_EQ(Inventory_data_handle, PartyMemberHandles[1].character_data);
     EXPECT_NE(screen_at(200, 100), 3);
     EXPECT_EQ(Check_object_pool(), 0);
 
@@ -332,7 +332,7 @@ TEST_F(Inventory, OpeningRefusesAbsentAndClosedMembersAndShowsThePictureInPalett
     CombatParticipant& order = impossible_order();
     Close_inventory(0);
     EXPECT_EQ(Module_depth, 0);
-    EXPECT_EQ(Inventory_shown, 0);
+    EXPECT_EQ(Inventory_open, 0);
     EXPECT_EQ(Full_body_picture_handle, 0u);
     EXPECT_EQ(Left_display_handle, 0);
     EXPECT_EQ(screen_at(200, 100), 77);  // the back buffer again
@@ -353,7 +353,7 @@ TEST_F(Inventory, AMissingOrShortPictureIsError4AndPopsTheModule) {
         error_capture::take();
         EXPECT_EQ(Open_inventory(c.member), 1);
         EXPECT_EQ(Module_depth, 0);
-        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Inventory_open, 0);
         EXPECT_EQ(Full_body_picture_handle, 0u);
         EXPECT_EQ(Inventory_screen_handle, 0);
         const std::string e = errors();
@@ -420,7 +420,7 @@ class Counters : public Inventory {
 protected:
     uint16_t add(uint32_t counter_class, int16_t x = 142, int16_t y = 180, uint16_t w = 29, uint16_t h = 10) {
         Inventory_member = 1;
-        Inventory_member_handle = PartyMemberHandles[0].character_data;
+        Inventory_data_handle = PartyMemberHandles[0].character_data;
         return Add_object(Root_object_handle, counter_class, 0, x, y, w, h);
     }
     static int32_t shown(uint16_t h) { return Game_ToHostAs<InventoryCounter>(Get_object_data(h, 1, "t"))->shown; }
@@ -1048,7 +1048,7 @@ TEST_F(Drag, WithoutMemoryTheDragGoesOnWithoutAnImageAndARightClickGivesItBack) 
     using namespace drag_test;
     put(1, 4, 1, DAGGER);
     ASSERT_EQ(Open_inventory(1), 1);
-    ASSERT_EQ(Take_item_from_slot(Inventory_member_handle, 4, 1, Game_ToGame(&DragSlot)), 1u);
+    ASSERT_EQ(Take_item_from_slot(Inventory_data_handle, 4, 1, Game_ToGame(&DragSlot)), 1u);
     std::vector<uint32_t> held;
     for (uint32_t size : {65536u, 4096u, 256u, 16u})
         while (const uint32_t h = MEM_AllocDefault(size)) held.push_back(h);
@@ -1090,7 +1090,7 @@ TEST_F(Drag, ARightClickPutsTheItemsBackOrGivesThemToTheMemberShown) {
         put(1, c.from, 1, DAGGER);
         ASSERT_EQ(Open_inventory(1), 1);
         const uint32_t source = c.from <= 9 ? Find_item_slot(Body_list_handle, c.from) : backpack_slot(c.from - 9);
-        ASSERT_EQ(Take_item_from_slot(Inventory_member_handle, c.from, 1, Game_ToGame(&DragSlot)), 1u);
+        ASSERT_EQ(Take_item_from_slot(Inventory_data_handle, c.from, 1, Game_ToGame(&DragSlot)), 1u);
         Start_item_drag(c.kind, source, c.from);
         if (c.filled_meanwhile) put(1, c.from, 2, STONE);
         if (c.switch_to) ASSERT_EQ(Open_inventory(c.switch_to), 1);
@@ -1112,7 +1112,7 @@ TEST_F(Drag, OnTheMerchantScreenThePointerStaysInsideTheInventoryWhileCarrying) 
         put(1, 1, 1, HELM);
         ASSERT_EQ(Open_inventory(1), 1);
         const uint16_t areas = Mouse_area_depth, pointers = Pointer_depth;
-        ASSERT_EQ(Take_item_from_slot(Inventory_member_handle, 1, 1, Game_ToGame(&DragSlot)), 1u);
+        ASSERT_EQ(Take_item_from_slot(Inventory_data_handle, 1, 1, Game_ToGame(&DragSlot)), 1u);
         Start_item_drag(DRAG_BODY_ITEM, Find_item_slot(Body_list_handle, 1), 1);
         EXPECT_EQ(Mouse_area_depth, areas + merchant);
         EXPECT_EQ(Pointer_depth, pointers + 1);
@@ -1425,7 +1425,7 @@ TEST_F(ItemMenu, AnItemChainForAction46OffersEntry607AndTakesTheUseFromTheDefaul
     EXPECT_EQ(Action_stack_depth, 0) << "the test pops its record";
     Item_menu_use(context_of(11), 0);
     EXPECT_EQ(at(1, 11), (P{5, STONE, 0})) << "the chain took the action: nothing used up";
-    EXPECT_EQ(Used_item_character, PartyMemberHandles[0].character_data);
+    EXPECT_EQ(Used_item_holder, PartyMemberHandles[0].character_data);
     EXPECT_EQ(Used_item_slot, 11);
     In_combat = 1;
     EXPECT_EQ(prepare(11), (menu_test::Shown{{0, 0}, {1, 0}, {8, 760}}));
@@ -1455,7 +1455,7 @@ TEST_F(ItemMenu, UsingUpTakesOneUnitLeavesChargesAndIgnoresSlotsOutside1To33) {
     EXPECT_EQ(at(1, 12), (P{1, CROWN, 0}));
     EXPECT_EQ(charges(12), 7) << "charges are not touched here";
     for (uint16_t bad : {0, 34, 0xFFFF}) {
-        Used_item_character = PartyMemberHandles[0].character_data;
+        Used_item_holder = PartyMemberHandles[0].character_data;
         Used_item_slot = bad;
         Use_up_item();
     }
@@ -1477,7 +1477,7 @@ TEST_F(ItemMenu, AUsedSlotOutside1To33ReadsNothingOutsideTheRecord) {
     const uint16_t body = Body_list_handle, backpack = Backpack_list_handle;
     Body_list_handle = Add_object(0, Game_ToGame(&counting), 0, 0, 0, 1, 1);
     Backpack_list_handle = Add_object(0, Game_ToGame(&counting), 0, 0, 0, 1, 1);
-    ASSERT_EQ(Inventory_shown, 1);
+    ASSERT_EQ(Inventory_open, 1);
     auto quantity = [&](uint16_t s) {
         const uint8_t q = Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(holder) + Character_slot_offset(s))->quantity;
         MEM_ReleasePointer(holder);
@@ -1490,7 +1490,7 @@ TEST_F(ItemMenu, AUsedSlotOutside1To33ReadsNothingOutsideTheRecord) {
     };
     for (const Case& c : {Case{0, 5, 0}, Case{34, 5, 0}, Case{0xFFFF, 5, 0}, Case{11, 4, 1}}) {
         menu_test::list_draws = 0;
-        Used_item_character = holder;
+        Used_item_holder = holder;
         Used_item_slot = c.slot;
         Use_up_item();
         EXPECT_EQ(quantity(c.slot == 0xFFFF ? 0 : c.slot), c.left) << c.slot;
@@ -1532,7 +1532,7 @@ TEST_F(ItemMenu, UsingOnAMemberLetsTheChosenMemberActWithTheInventoryMembersItem
     EXPECT_EQ(UseItemActionTemplate.value, STONE);
     EXPECT_EQ(UseItemActionTemplate.sub_value, ITEM_TYPE_USE_ON_MEMBER);
     EXPECT_EQ(Text_character, PartyMemberHandles[1].character_data);
-    EXPECT_EQ(Used_item_character, PartyMemberHandles[0].character_data);
+    EXPECT_EQ(Used_item_holder, PartyMemberHandles[0].character_data);
     EXPECT_EQ(Used_item_slot, 11);
     EXPECT_EQ(menu_test::member_prompts, (std::vector<std::string>{"719", "719", "719"}));
     // The selection's test refuses only a dead member, and only in combat (text 759).
@@ -2735,7 +2735,7 @@ TEST_F(Loot, TheScreenClosesTheStepAfterTheLastItemIsPutDown) {
     Loot_step(0);
     EXPECT_NE(Get_module_kind(0), LOOT_MODULE_KIND);
     EXPECT_EQ(at(1, 11), (P{1, HELM}));
-    EXPECT_EQ(Inventory_shown, 0);
+    EXPECT_EQ(Inventory_open, 0);
 }
 
 TEST_F(Loot, IconsKeepOwnersAt32767StepToTheAmountAndLootGoldAbove65535StaysInTheList) {
@@ -2882,7 +2882,7 @@ TEST_F(Loot, ACombatLootScreenWithoutAPictureStillResumesTheMapAndSharesTheExper
     module.flags = 0;
     Push_module(Game_ToGame(&module));
     EXPECT_EQ(Module_depth, 0);
-    EXPECT_EQ(Inventory_shown, 0);
+    EXPECT_EQ(Inventory_open, 0);
     EXPECT_EQ(Left_display_handle, 0);
     EXPECT_EQ(Loot_item_list, 0);
     EXPECT_EQ(Get_conditions(h), 1u << 3) << "only the lasting condition stays";
@@ -3367,7 +3367,7 @@ TEST_F(LockScreens, TheDoorOpensAtOnceOrRunsItsScreenUntilTheLockReports) {
         EXPECT_EQ(lock_test::took, c.screen);
         EXPECT_EQ(lock_test::pictures, c.screen ? std::vector<uint16_t>{DOOR_PICTURE} : std::vector<uint16_t>{});
         EXPECT_EQ(Module_depth, 0);
-        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Inventory_open, 0);
         EXPECT_EQ(Left_display_handle, 0);
         EXPECT_EQ(allocated_handles(), handles);
         EXPECT_EQ(Read_bit(2, 7) != 0, c.bit_set) << "the door event sets the bit, not the screen";
@@ -3406,7 +3406,7 @@ TEST_F(LockScreens, TheDoorOpensAtOnceOrRunsItsScreenUntilTheLockReports) {
     EXPECT_NE(errors().find("(line 679 of file src\\invento)"), std::string::npos);
     EXPECT_EQ(allocated_handles(), handles);
     EXPECT_EQ(Check_object_pool(), 0);
-    EXPECT_EQ(Inventory_shown, 0);
+    EXPECT_EQ(Inventory_open, 0);
     PartyList[0] = 1;
 }
 
@@ -3448,7 +3448,7 @@ TEST_F(LockScreens, ChestsOpenByFlagsBitsAndLocksAndWriteBackWhatTheyHold) {
         EXPECT_EQ(Open_chest(c.lock_value, 3, c.flags, 255, 255, c.chest, 1), c.result);
         EXPECT_EQ(lock_test::pictures, c.pictures);
         EXPECT_EQ(Module_depth, 0);
-        EXPECT_EQ(Inventory_shown, 0);
+        EXPECT_EQ(Inventory_open, 0);
         EXPECT_EQ(Chest_data_handle, 0u);
         EXPECT_EQ(allocated_handles(), handles);
         EXPECT_EQ(Quit_flag, 0);
@@ -4139,7 +4139,7 @@ TEST_F(Merchant, TheScreenLoadsWritesBackAndEndsTheRunWithoutItsStock) {
     lock_test::frame_script = [] {
         if (!on(MerchantModule)) return;
         EXPECT_EQ(Merchant_active, 1);
-        EXPECT_EQ(Inventory_shown, 1);
+        EXPECT_EQ(Inventory_open, 1);
         if (lock_test::frames == 2) buy(1);
         if (lock_test::frames > 3) Leave_merchant_screen(0);
     };
@@ -4392,10 +4392,10 @@ TEST_F(Portraits, TheMenuHidesAndDisablesByTheTableAndItsEntriesAct) {
     PartyList[0] = 1;
     EXPECT_EQ(menu_for(2), (Shown{{0, 0}, {2, 0}, {3, 0}})) << "no spell class; debug off";
     EXPECT_EQ(menu_for(1), (Shown{{0, 0}})) << "active, and member 1 talks to nobody";
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Inventory_member = 2;
     EXPECT_EQ(menu_for(2), (Shown{{2, 0}})) << "its inventory open: no inventory, no talk";
-    Inventory_shown = 0;
+    Inventory_open = 0;
     In_combat = 1;
     EXPECT_EQ(menu_for(5), (Shown{{0, 0}, {2, 0}}));
     In_combat = 0;
