@@ -59,7 +59,7 @@ void global_set(uint16_t g, uint32_t set, uint32_t texts) {
 }
 
 // The member's two sets in turn, the first that answers runs.
-void search_member_sets(uint16_t member, uint16_t bit) {
+void Search_member_sets(uint16_t member, uint16_t bit) {
     bit = asked(bit);
     const PartyMemberHandleSet& h = PartyMemberHandles[member - 1];
     for (uint16_t i = 0; i < 2; i++) {
@@ -100,30 +100,30 @@ void step_partner(uint16_t) {
 
 void step_acting_member(uint16_t) {
     if (action().actor_kind == ACTOR_MEMBER && member_can_act(action().actor_member))
-        search_member_sets(action().actor_member, ACTION_BIT_ACTOR);
+        Search_member_sets(action().actor_member, ACTION_BIT_ACTOR);
 }
 
 void step_member(uint16_t n) {
     if (n < 1 || n > PARTY_SLOTS || !Party_member_present(n)) return;
     if (action().actor_kind == ACTOR_MEMBER && action().actor_member == n) return;
     if (Dialogue.active && Dialogue.partner_type == PARTY_CHARACTER && Dialogue.partner_number == PartyList[n]) return;
-    if (member_can_act(n)) search_member_sets(n, ACTION_BIT_OWN_SIDE);
+    if (member_can_act(n)) Search_member_sets(n, ACTION_BIT_OWN_SIDE);
 }
 
 // Monsters' event sets are never searched: the combat steps only ever reach
 // party members.
 void step_combat_actor(uint16_t) {
     if (action().actor_kind == ACTOR_MEMBER && member_can_act(action().actor_member))
-        search_member_sets(action().actor_member, ACTION_BIT_ACTOR);
+        Search_member_sets(action().actor_member, ACTION_BIT_ACTOR);
 }
 
 void step_own_side(uint16_t n) {
     if (action().actor_kind == ACTOR_MEMBER && n != action().actor_member && member_can_act(n))
-        search_member_sets(n, ACTION_BIT_OWN_SIDE);
+        Search_member_sets(n, ACTION_BIT_OWN_SIDE);
 }
 
 void step_opposing_side(uint16_t n) {
-    if (action().actor_kind == ACTOR_MONSTER && member_can_act(n)) search_member_sets(n, ACTION_BIT_OPPOSING);
+    if (action().actor_kind == ACTOR_MONSTER && member_can_act(n)) Search_member_sets(n, ACTION_BIT_OPPOSING);
 }
 
 // ---- The map step ----------------------------------------------------------

@@ -97,15 +97,15 @@ void copy_portrait_to_drag_image(uint16_t m) {
     MEM_ReleasePointer(Drag_image_handle);
 }
 
-uint32_t init_tile(uint32_t tile, uint32_t data, uint32_t) {
+uint32_t Init_formation_tile(uint32_t tile, uint32_t data, uint32_t) {
     tile_at(tile)->number = *Game_ToHostAs<uint16_t>(data);
     return 0;
 }
-uint32_t draw_tile_normal(uint32_t tile, uint32_t, uint32_t) { return draw_tile(tile, Look::Normal); }
-uint32_t draw_tile_pressed(uint32_t tile, uint32_t, uint32_t) { return draw_tile(tile, Look::Pressed); }
-uint32_t draw_tile_highlighted(uint32_t tile, uint32_t, uint32_t) { return draw_tile(tile, Look::Highlighted); }
+uint32_t Draw_formation_tile(uint32_t tile, uint32_t, uint32_t) { return draw_tile(tile, Look::Normal); }
+uint32_t Draw_formation_tile_pressed(uint32_t tile, uint32_t, uint32_t) { return draw_tile(tile, Look::Pressed); }
+uint32_t Draw_formation_tile_highlighted(uint32_t tile, uint32_t, uint32_t) { return draw_tile(tile, Look::Highlighted); }
 
-uint32_t describe_tile(uint32_t tile, uint32_t, uint32_t) {
+uint32_t Describe_formation_tile(uint32_t tile, uint32_t, uint32_t) {
     const uint16_t m = member_on(tile);
     char own[20] = {};
     if (m) member_name(m, own);
@@ -128,7 +128,7 @@ uint32_t describe_tile(uint32_t tile, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t tile_left_click(uint32_t tile, uint32_t, uint32_t) {
+uint32_t Formation_tile_left_click(uint32_t tile, uint32_t, uint32_t) {
     if (!member_on(tile)) return 0;
     if (!Track_left_click(tile)) return 0;
     const FormationTile* t = tile_at(tile);
@@ -136,13 +136,13 @@ uint32_t tile_left_click(uint32_t tile, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t drop_on_tile(uint32_t tile, uint32_t data, uint32_t) {
+uint32_t Drop_on_formation_tile(uint32_t tile, uint32_t data, uint32_t) {
     if (!Track_left_click(tile)) return 0;
     Drop_member_on_tile(tile, *Game_ToHostAs<uint32_t>(data));
     return 0;
 }
 
-uint32_t init_window(uint32_t window, uint32_t, uint32_t) {
+uint32_t Init_battle_formation(uint32_t window, uint32_t, uint32_t) {
     BattleFormationWindow* w = Game_ToHostAs<BattleFormationWindow>(window);
     Read_battle_formation(w->tiles);
     const uint16_t self = w->window.header.handle;
@@ -159,14 +159,14 @@ uint32_t init_window(uint32_t window, uint32_t, uint32_t) {
     return 0;
 }
 
-uint32_t exit_window(uint32_t window, uint32_t data, uint32_t entry) {
+uint32_t Exit_battle_formation(uint32_t window, uint32_t data, uint32_t entry) {
     const BattleFormationWindow* w = Game_ToHostAs<BattleFormationWindow>(window);
     for (uint16_t i = 0; i < FORMATION_TILES; i++)
         if (const uint16_t m = w->tiles[i]; m >= 1 && m <= PARTY_SLOTS) GameState.formation_positions[m - 1] = uint8_t(i);
     return Exit_window(window, data, entry);
 }
 
-uint32_t draw_window(uint32_t window, uint32_t, uint32_t) {
+uint32_t Draw_battle_formation(uint32_t window, uint32_t, uint32_t) {
     Draw_window(window);
     Execute_child_methods(Game_ToHostAs<UiObject>(window)->handle, UI_DRAW, 0);
     return 0;
@@ -200,9 +200,9 @@ void Read_battle_formation(uint16_t tiles[FORMATION_TILES]) {
 
 uint32_t Battle_formation_window_class() {
     if (!g_window_class.methods) {
-        g_window_methods[0] = {UI_INIT, Game_RoutineId(&init_window)};
-        g_window_methods[1] = {UI_EXIT, Game_RoutineId(&exit_window)};
-        g_window_methods[2] = {UI_DRAW, Game_RoutineId(&draw_window)};
+        g_window_methods[0] = {UI_INIT, Game_RoutineId(&Init_battle_formation)};
+        g_window_methods[1] = {UI_EXIT, Game_RoutineId(&Exit_battle_formation)};
+        g_window_methods[2] = {UI_DRAW, Game_RoutineId(&Draw_battle_formation)};
         g_window_methods[3] = {UI_UPDATE, Game_RoutineId(&Update_window)};
         g_window_methods[4] = {UI_CLOSE, Game_RoutineId(&Close_window)};
         g_window_methods[5] = {UI_TOUCHED, Game_RoutineId(&Touch_passive_object)};
@@ -215,13 +215,13 @@ uint32_t Battle_formation_window_class() {
 
 uint32_t Formation_tile_class() {
     if (!g_tile_class.methods) {
-        g_tile_methods[0] = {UI_INIT, Game_RoutineId(&init_tile)};
-        g_tile_methods[1] = {UI_DRAW, Game_RoutineId(&draw_tile_normal)};
-        g_tile_methods[2] = {UI_PRESSED, Game_RoutineId(&draw_tile_pressed)};
-        g_tile_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&draw_tile_highlighted)};
-        g_tile_methods[4] = {UI_DESCRIBE, Game_RoutineId(&describe_tile)};
-        g_tile_methods[5] = {UI_LEFT_CLICK, Game_RoutineId(&tile_left_click)};
-        g_tile_methods[6] = {UI_DROP, Game_RoutineId(&drop_on_tile)};
+        g_tile_methods[0] = {UI_INIT, Game_RoutineId(&Init_formation_tile)};
+        g_tile_methods[1] = {UI_DRAW, Game_RoutineId(&Draw_formation_tile)};
+        g_tile_methods[2] = {UI_PRESSED, Game_RoutineId(&Draw_formation_tile_pressed)};
+        g_tile_methods[3] = {UI_HIGHLIGHT, Game_RoutineId(&Draw_formation_tile_highlighted)};
+        g_tile_methods[4] = {UI_DESCRIBE, Game_RoutineId(&Describe_formation_tile)};
+        g_tile_methods[5] = {UI_LEFT_CLICK, Game_RoutineId(&Formation_tile_left_click)};
+        g_tile_methods[6] = {UI_DROP, Game_RoutineId(&Drop_on_formation_tile)};
         g_tile_methods[7] = {UI_DROP_CHECK, Game_RoutineId(&Check_member_drop)};
         g_tile_methods[8] = {UI_TOUCHED, Game_RoutineId(&Touch_active_object)};
         g_tile_methods[9] = {0, 0};

@@ -156,7 +156,7 @@ void Init_chest_lock_screen(uint32_t) {
     if (!Open_lock_screen_member(g_lock_setup, EXIT_TEXT_CHEST, Game_RoutineId(&Leave_chest_screen))) return;
     Load_picture(CHEST_PICTURE_LOCK);
     g_lock_setup.picture = true;
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Build_chest_lock_screen(0);
     Show_chain_text(Chest_event_data.lock_text);
 }
@@ -191,7 +191,7 @@ void Leave_chest_screen(uint32_t) { Pop_module(); }
 void Init_chest_screen(uint32_t) {
     g_chest_loaded = false;
     if (!Open_lock_screen_member(g_chest_setup, EXIT_TEXT_CHEST, Game_RoutineId(&Leave_chest_screen))) return;
-    Inventory_shown = 1;
+    Inventory_open = 1;
     if (!load_chest(Chest_event_data.chest)) {
         Push_game_error(kFileAccessError, 771, kSource);
         Pop_module();

@@ -58,7 +58,7 @@ void Init_door_module(uint32_t) {
     if (!Open_lock_screen_member(g_setup, EXIT_TEXT_DOOR, Game_RoutineId(&Leave_door_screen))) return;
     Load_picture(DOOR_PICTURE);
     g_setup.picture = true;
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Build_door_screen(0);
     Show_chain_text(Door_event_data.lock_text);
 }

@@ -129,7 +129,7 @@ ReadResult read_block(EventContext* ctx, uint16_t n) {
     return base ? READ_OK : READ_ILLEGAL;
 }
 
-void pop_event_context() {
+void Pop_event_context() {
     if (Event_context_depth == 0) return;
     const uint16_t level = uint16_t(Event_context_depth - 1);
     for (uint32_t& handle : held[level]) {
@@ -207,7 +207,7 @@ void Run_event_chain() {
         hold_load(ctx->text_handle, &slots[1]);
     }
     if (ctx->current_block != EVENT_NONE) walk(ctx);
-    pop_event_context();
+    Pop_event_context();
 }
 
 void Report_event_error(uint16_t code) {

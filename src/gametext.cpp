@@ -136,7 +136,7 @@ uint32_t cmd_self(uint32_t, uint32_t) {
     return 0;
 }
 uint32_t cmd_inve(uint32_t, uint32_t) {
-    Text_character = Inventory_member_handle;
+    Text_character = Inventory_data_handle;
     return 0;
 }
 uint32_t cmd_dial(uint32_t, uint32_t) {

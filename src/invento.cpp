@@ -34,9 +34,9 @@
 #include "zk/text.h"
 
 uint16_t Inventory_member = 0;
-uint32_t Inventory_member_handle = 0;
+uint32_t Inventory_data_handle = 0;
 uint32_t Full_body_picture_handle = 0;
-uint16_t Inventory_shown = 0;
+uint16_t Inventory_open = 0;
 uint16_t Left_part_mode = 1;
 uint16_t Left_display_handle = 0;
 uint16_t Inventory_screen_handle = 0;
@@ -129,18 +129,18 @@ uint16_t Show_member_inventory(uint32_t record) {
     const auto* r = static_cast<const ActionRecord*>(Game_ToHostChecked(record, sizeof(ActionRecord)));
     const uint16_t member = r ? r->actor_member : 0;
     if (!Party_member_present(member)) return 0;
-    if (Inventory_shown && member == Inventory_member) return 1;
-    if (Inventory_shown) {
+    if (Inventory_open && member == Inventory_member) return 1;
+    if (Inventory_open) {
         // The screen on top (inventory, chest or merchant) is rebuilt for the new member.
         Remove_module_screen();
         Free_full_body_picture();
-        Inventory_member_handle = member_handle(member);
+        Inventory_data_handle = member_handle(member);
         Inventory_member = member;
         if (!Load_full_body_picture()) Pop_module();
         Build_module_screen();
         return 1;
     }
-    Inventory_member_handle = member_handle(member);
+    Inventory_data_handle = member_handle(member);
     Inventory_member = member;
     Remove_module_screen();
     Push_module(Game_ToGame(&InventoryModule));
@@ -178,12 +178,12 @@ void Init_inventory(uint32_t) {
     }
     ExitButtonRecord.description = EXIT_TEXT_INVENTORY;
     ExitButtonRecord.function = Game_RoutineId(&Close_inventory);
-    Inventory_shown = 1;
+    Inventory_open = 1;
 }
 
 void Exit_inventory_screen(uint32_t) {
     Free_full_body_picture();
-    Inventory_shown = 0;
+    Inventory_open = 0;
 }
 
 uint16_t Add_left_part_display(uint16_t mode) {
@@ -268,9 +268,9 @@ uint32_t Inventory_screen_class() {
 
 uint32_t Init_inventory_screen(uint32_t object, uint32_t, uint32_t) {
     const uint16_t self = Game_ToHostAs<UiObject>(object)->handle;
-    ItemListInit body = {1, 0, 0, 0, Inventory_member_handle, Inventory_slot_offsets[0], Inventory_item_menu(), 0};
+    ItemListInit body = {1, 0, 0, 0, Inventory_data_handle, Inventory_slot_offsets[0], Inventory_item_menu(), 0};
     Body_list_handle = Add_object(self, Body_slot_list_class(), Game_ToGame(&body), 10, 10, 128, 168);
-    ItemListInit backpack = {2, 24, 4, 6, Inventory_member_handle, Inventory_slot_offsets[1], Inventory_item_menu(),
+    ItemListInit backpack = {2, 24, 4, 6, Inventory_data_handle, Inventory_slot_offsets[1], Inventory_item_menu(),
                              Backpack_slot_class()};
     Backpack_list_handle = Add_object(self, Item_list_class(), Game_ToGame(&backpack), 145, 11, 100, 100);
     Add_object(self, Damage_counter_class(), 0, 7, 180, 29, 10);
@@ -279,9 +279,9 @@ uint32_t Init_inventory_screen(uint32_t object, uint32_t, uint32_t) {
     if (Merchant_active) {
         Add_object(self, Party_gold_counter_class(), 0, 145, 141, 70, 20);
     } else {
-        GoldFoodIconInit gold = {GOLD_FOOD_GOLD, Inventory_member_handle};
+        GoldFoodIconInit gold = {GOLD_FOOD_GOLD, Inventory_data_handle};
         Add_object(self, Gold_food_icon_class(), Game_ToGame(&gold), 145, 141, 35, 20);
-        GoldFoodIconInit food = {GOLD_FOOD_FOOD, Inventory_member_handle};
+        GoldFoodIconInit food = {GOLD_FOOD_FOOD, Inventory_data_handle};
         Add_object(self, Gold_food_icon_class(), Game_ToGame(&food), 180, 141, 35, 20);
     }
     ExitButtonPicture = ButtonGraphic{EXIT_PICTURE_WIDTH, EXIT_PICTURE_HEIGHT, 0, Game_ToGame(g_exit_pixels.data())};
@@ -302,7 +302,7 @@ uint32_t Draw_inventory_screen(uint32_t object, uint32_t, uint32_t) {
         GFX_RecolourBox(map, LEFT_PART_WIDTH + i, 0, 1, Status_area_top, Game_ToGame(ShadingTables[kDividerTables[i]]));
     TEXT_SetDefaultInk(1);
     char name[24] = {};
-    if (Inventory_member_handle) Get_character_name(Inventory_member_handle, Game_ToGame(name));
+    if (Inventory_data_handle) Get_character_name(Inventory_data_handle, Game_ToGame(name));
     TEXT_PrintCentredWithRules(map, 161, 1, 92, Game_ToGame(name));
     TEXT_PrintCentredWithRules(map, 281, 1, 70, System_text_address(kBackpackHeading));
     Execute_child_methods(o.handle, UI_DRAW, 0);

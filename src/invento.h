@@ -42,11 +42,11 @@
 // Party member 1-6 whose inventory (or chest, door, loot or merchant screen) is shown.
 extern uint16_t Inventory_member;
 // Character-data handle of that member.
-extern uint32_t Inventory_member_handle;
+extern uint32_t Inventory_data_handle;
 // Memory handle of the member's full-body picture; 0 after a failed load.
 extern uint32_t Full_body_picture_handle;
 // 1 while the inventory, a chest or a merchant screen is shown.
-extern uint16_t Inventory_shown;
+extern uint16_t Inventory_open;
 // Left-part display 1-3; starts at 1 and survives closing and reopening.
 extern uint16_t Left_part_mode;
 // Handles of the left-part object, the InventoryScreen and its two lists.

@@ -73,9 +73,9 @@ CounterKind kind_of(const InventoryCounter& c) {
 
 int32_t real_value(CounterKind kind) {
     switch (kind) {
-    case DAMAGE: return int16_t(Get_damage(Inventory_member_handle));
-    case PROTECTION: return int16_t(Get_protection(Inventory_member_handle));
-    case WEIGHT: return int32_t(Get_carried_weight(Inventory_member_handle));
+    case DAMAGE: return int16_t(Get_damage(Inventory_data_handle));
+    case PROTECTION: return int16_t(Get_protection(Inventory_data_handle));
+    case WEIGHT: return int32_t(Get_carried_weight(Inventory_data_handle));
     case GOLD: return Get_party_gold();
     default: return 0;
     }
@@ -129,7 +129,7 @@ uint32_t Init_inventory_counter(uint32_t object, uint32_t, uint32_t) {
     InventoryCounter* c = counter_at(object);
     const CounterKind kind = kind_of(*c);
     c->shown = real_value(kind);
-    if (kind == WEIGHT) c->second = int32_t(Get_carry_capacity(Inventory_member_handle));
+    if (kind == WEIGHT) c->second = int32_t(Get_carry_capacity(Inventory_data_handle));
     return 0;
 }
 
@@ -170,7 +170,7 @@ uint32_t Update_inventory_counter(uint32_t object, uint32_t, uint32_t) {
     InventoryCounter* c = counter_at(object);
     const CounterKind kind = kind_of(*c);
     if (kind == WEIGHT) {
-        const int32_t capacity = int32_t(Get_carry_capacity(Inventory_member_handle));
+        const int32_t capacity = int32_t(Get_carry_capacity(Inventory_data_handle));
         if (capacity != c->second) {
             // The ink may change; the weight moves from the next refresh on.
             c->second = capacity;
@@ -203,7 +203,7 @@ uint32_t Describe_inventory_counter(uint32_t object, uint32_t, uint32_t) {
         break;
     case WEIGHT:
         Format_checked_numbers(text, sizeof text, system_text(COUNTER_TEXT_WEIGHT_DESCRIBE), c.shown,
-                               int32_t(Get_carry_capacity(Inventory_member_handle)), 2);
+                               int32_t(Get_carry_capacity(Inventory_data_handle)), 2);
         break;
     default: {
         const int32_t gold = real_value(GOLD);

@@ -46,7 +46,7 @@ UiClass g_stats_class, g_attributes_class, g_conditions_class, g_bar_class;
 UiMethodEntry g_stats_methods[5], g_attributes_methods[4], g_conditions_methods[5], g_bar_methods[6];
 
 uint32_t screen_map() { return Game_ToGame(&Screen_OPM); }
-uint32_t member() { return Inventory_member_handle; }
+uint32_t member() { return Inventory_data_handle; }
 const char* system_text(uint16_t n) { return Game_ToHostAs<const char>(System_text_address(n)); }
 
 // The display's own rectangle from the back buffer.

@@ -36,7 +36,7 @@
 #include "zk/mem.h"
 
 ItemMenuContext Item_menu_context = {};
-uint32_t Used_item_character = 0;
+uint32_t Used_item_holder = 0;
 uint16_t Used_item_slot = 0;
 ItemMenuRequesters Item_menu_requesters = {&Input_amount, &Ask_yes_no, &Open_examine_window};
 
@@ -148,7 +148,7 @@ void use_item(uint32_t context, uint16_t member) {
     UseItemActionTemplate.sub_value = type;
     UseItemActionTemplate.actor_member = member;
     UseItemActionTemplate.default_callback = Game_RoutineId(&Use_up_used_item);
-    Used_item_character = Inventory_member_handle;
+    Used_item_holder = Inventory_data_handle;
     Used_item_slot = context_slot(context);
     Perform_action(Game_ToGame(&UseItemActionTemplate));
     Execute_method_in_tree(Root_object_handle, UI_DRAW, 0);
@@ -315,7 +315,7 @@ void Item_menu_activate(uint32_t context, uint32_t) {
         if (!item) return;
         n = item->light_strength;  // byte 19: the special item's number
     }
-    Used_item_character = Inventory_member_handle;
+    Used_item_holder = Inventory_data_handle;
     Used_item_slot = context_slot(context);
     Use_up_item();
     // A number past the sixteen bits (item data from a file) sets nothing and says nothing.
@@ -334,7 +334,7 @@ void Use_up_item() {
     if (s < 1 || s > kLastSlot) return;
     bool used_up = false;
     {
-        item_claims::Character c(Used_item_character);
+        item_claims::Character c(Used_item_holder);
         if (!c) return;
         const ItemPacket p = *c.packet(s);
         c.release();
@@ -343,8 +343,8 @@ void Use_up_item() {
         used_up = item && (item->flags & ITEM_FLAG_USED_UP);
     }
     if (!used_up) return;
-    Remove_items_from_slot(Used_item_character, s, 1);
-    if (Inventory_shown) Execute_method(s < FIRST_BACKPACK_SLOT ? Body_list_handle : Backpack_list_handle, UI_DRAW, 0);
+    Remove_items_from_slot(Used_item_holder, s, 1);
+    if (Inventory_open) Execute_method(s < FIRST_BACKPACK_SLOT ? Body_list_handle : Backpack_list_handle, UI_DRAW, 0);
 }
 
 void Item_menu_sell(uint32_t context, uint32_t) {
@@ -367,7 +367,7 @@ void Item_menu_sell(uint32_t context, uint32_t) {
         // The text names the member whose inventory is open, as the status
         // area's does when a member's purse is full.
         char name[17] = {};
-        Get_character_name(Inventory_member_handle, Game_ToGame(name));
+        Get_character_name(Inventory_data_handle, Game_ToGame(name));
         const FormatArgument args[1] = {Format_name(name)};
         char message[200];
         Format_checked_text(message, sizeof message, Game_ToHostAs<const char>(System_text_address(SELL_TEXT_PURSES_FULL)),
@@ -380,7 +380,7 @@ void Item_menu_sell(uint32_t context, uint32_t) {
     if (amount == 0) return;
     if (!Confirm_sale(amount, price)) return;
     ItemPacket taken{};
-    if (!Take_item_from_slot(Inventory_member_handle, s.number, amount, Game_ToGame(&taken))) return;
+    if (!Take_item_from_slot(Inventory_data_handle, s.number, amount, Game_ToGame(&taken))) return;
     if (const UiObject* to = UI_Object(Merchant_item_list))
         Draw_item_icon(Game_ToGame(&taken), int16_t(s.slot->header.x + 1), int16_t(s.slot->header.y + 1),
                        int16_t(to->x + (to->width - 16) / 2), int16_t(to->y + (to->height - 16) / 2));

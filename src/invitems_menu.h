@@ -71,7 +71,7 @@ extern ActionRecord UseItemActionTemplate;
 // The item being used: its holder's character-data handle and slot (1-33).
 // The use entries and the map pop-up menu set them; Use_up_item and the
 // event queries about the used item read them.
-extern uint32_t Used_item_character;
+extern uint32_t Used_item_holder;
 extern uint16_t Used_item_slot;
 
 // The modal requesters the entries ask (tests answer through their own).

@@ -97,14 +97,14 @@ void draw_full_body(int16_t x, int16_t y) {
 void write_back(uint16_t slot, const ItemPacket& packet) {
     ItemPacket copy = packet;
     {
-        item_claims::Character c(Inventory_member_handle);
+        item_claims::Character c(Inventory_data_handle);
         if (!c) return;
         if (Item_packet_is_empty(c.slot(slot))) {
             *c.packet(slot) = copy;
             return;
         }
     }
-    Add_items_to_backpack(Inventory_member_handle, Game_ToGame(&copy));
+    Add_items_to_backpack(Inventory_data_handle, Game_ToGame(&copy));
 }
 
 // The slot's look: the picture behind it, the box, the item.
@@ -198,7 +198,7 @@ uint32_t Init_body_slot_list(uint32_t list, uint32_t data, uint32_t) {
     const int16_t list_x = l->header.x, list_y = l->header.y;
     const uint16_t character = Inventory_member >= 1 && Inventory_member <= 6 ? PartyList[Inventory_member] : 0;
     const BodySlotPosition* row = Body_slot_position_row(character);
-    const bool third_hand = Get_character_race(Inventory_member_handle) == 1;
+    const bool third_hand = Get_character_race(Inventory_data_handle) == 1;
     for (uint16_t place = 1; place <= BODY_PLACES; place++) {
         if (place == 3 && !third_hand) continue;
         uint16_t cell = place;
@@ -291,7 +291,7 @@ uint32_t Body_slot_left_click(uint32_t slot, uint32_t, uint32_t) {
     const ItemSlot* s = slot_at(slot);
     if (!s) return 0;
     const uint16_t place = s->number;
-    if (!Take_item_from_slot(Inventory_member_handle, place, 1, Game_ToGame(&DragSlot))) return 0;
+    if (!Take_item_from_slot(Inventory_data_handle, place, 1, Game_ToGame(&DragSlot))) return 0;
     Execute_method(Body_list_handle, UI_DRAW, 0);
     Start_item_drag(DRAG_BODY_ITEM, slot, place);
     return 0;
@@ -315,7 +315,7 @@ void Equip_dragged_item(uint32_t, uint32_t) {
         if (!data) return;
         item = *data.operator->();
     }
-    const uint32_t character = Inventory_member_handle;
+    const uint32_t character = Inventory_data_handle;
     // Place 3 exists only for race 1: elsewhere no slot would show the item.
     // A place past the hands (11-33) would name a backpack slot.
     if (item.body_place == 0 || item.body_place > BODY_PLACE_EITHER_HAND ||
@@ -372,7 +372,7 @@ uint32_t Backpack_slot_left_click(uint32_t slot, uint32_t, uint32_t) {
     if (amount <= 0) return 0;
     const ItemSlot* s = slot_at(slot);
     if (!s) return 0;
-    if (Take_item_from_slot(Inventory_member_handle, uint16_t(s->number + BODY_PLACES), uint16_t(amount),
+    if (Take_item_from_slot(Inventory_data_handle, uint16_t(s->number + BODY_PLACES), uint16_t(amount),
                             Game_ToGame(&DragSlot)))
         Start_backpack_item_drag(slot, uint16_t(amount));
     return 0;
@@ -383,7 +383,7 @@ uint32_t Backpack_slot_double_click(uint32_t slot, uint32_t, uint32_t) {
     if (Item_packet_is_empty(Game_ToGame(&p))) return 0;
     if (!Track_left_click(slot)) return 0;
     const ItemSlot* s = slot_at(slot);
-    if (s && Take_item_from_slot(Inventory_member_handle, uint16_t(s->number + BODY_PLACES), p.quantity,
+    if (s && Take_item_from_slot(Inventory_data_handle, uint16_t(s->number + BODY_PLACES), p.quantity,
                                  Game_ToGame(&DragSlot)))
         Start_backpack_item_drag(slot, p.quantity);
     return 0;
@@ -408,7 +408,7 @@ void Put_dragged_item_into_backpack(uint32_t slot, uint32_t) {
     if (!s || carried_nothing()) return;
     const uint16_t handle = s->header.handle, k = s->number;
     const uint16_t target = uint16_t(k + BODY_PLACES);
-    const uint32_t character = Inventory_member_handle;
+    const uint32_t character = Inventory_data_handle;
     const ItemPacket there = slot_packet(slot);
     bool stacks = false;
     if (!Item_packet_is_empty(Game_ToGame(&there)) && there.item == DragSlot.item) {

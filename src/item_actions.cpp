@@ -33,7 +33,7 @@ bool is_body_slot(uint16_t slot) {
 uint32_t fill_template(ActionRecord& t, uint16_t type, uint16_t item, uint16_t item_type, uint32_t data,
                        ActionDefault* callback) {
     t = ActionRecord{};
-    if (Inventory_shown) {
+    if (Inventory_open) {
         t.actor_kind = 1;
         t.actor_member = Inventory_member;
     }
@@ -172,7 +172,7 @@ uint16_t Put_item_default(uint32_t record) {
 }
 
 uint16_t Find_body_slot_for_item(uint32_t item_data) {
-    return Find_character_body_slot_for_item(Inventory_member_handle, item_data);
+    return Find_character_body_slot_for_item(Inventory_data_handle, item_data);
 }
 
 uint16_t Find_character_body_slot_for_item(uint32_t character, uint32_t item_data) {

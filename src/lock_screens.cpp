@@ -37,7 +37,7 @@ bool Open_lock_screen_member(LockScreenSetup& setup, uint16_t exit_text, uint32_
     setup = LockScreenSetup{};
     const uint16_t active = PartyList[0];
     Inventory_member = active;
-    Inventory_member_handle = active >= 1 && active <= 6 ? Member_character_data(active) : 0;
+    Inventory_data_handle = active >= 1 && active <= 6 ? Member_character_data(active) : 0;
     if (!Load_full_body_picture()) {
         Pop_module();
         return false;

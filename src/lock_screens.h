@@ -9,7 +9,7 @@
 // What a screen's Init got as far as, so that its Exit undoes that and no
 // more (an Init stops after a failed load and pops its own module).
 struct LockScreenSetup {
-    bool member;   // full-body picture loaded, Inventory_shown set
+    bool member;   // full-body picture loaded, Inventory_open set
     bool picture;  // the window's picture loaded
     bool screen;   // the two parts built
 };

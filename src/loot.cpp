@@ -65,7 +65,7 @@ constexpr uint16_t kCharacterSlots = 33;
 // What the running loot screen's Init set up, so that its Exit undoes that
 // and no more.
 struct LootScreenSetup {
-    bool picture;     // full-body picture loaded, Inventory_shown set
+    bool picture;     // full-body picture loaded, Inventory_open set
     bool background;  // the window's picture loaded
     bool screen;      // the screen built
 };
@@ -80,7 +80,7 @@ bool in_list(uint16_t n) { return n >= 1 && n <= Loot_item_count && n <= LOOT_MA
 bool open_loot_screen(uint16_t member, uint16_t exit_text) {
     g_setup = LootScreenSetup{};
     Inventory_member = member;
-    Inventory_member_handle = member >= 1 && member <= 6 ? Member_character_data(member) : 0;
+    Inventory_data_handle = member >= 1 && member <= 6 ? Member_character_data(member) : 0;
     if (!Load_full_body_picture()) {
         Pop_module();
         return false;
@@ -90,7 +90,7 @@ bool open_loot_screen(uint16_t member, uint16_t exit_text) {
     ExitButtonRecord.function = Game_RoutineId(&Leave_loot_screen);
     Load_picture(LOOT_PICTURE);
     g_setup.background = true;
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Tidy_loot_list();
     return true;
 }

@@ -160,6 +160,6 @@ void Use_item_charge(uint32_t character, uint16_t slot) {
     }
     if (!remove) return;
     Remove_items_from_slot(character, slot, 1);
-    if (Inventory_shown)
+    if (Inventory_open)
         Execute_method(slot < FIRST_BACKPACK_SLOT ? Body_list_handle : Backpack_list_handle, UI_DRAW, 0);
 }

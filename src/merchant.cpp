@@ -102,7 +102,7 @@ uint16_t Prepare_merchant_data(uint32_t handle) {
 void Init_merchant_screen(uint32_t) {
     g_loaded = g_active = false;
     if (!Open_lock_screen_member(g_setup, EXIT_TEXT_MERCHANT, Game_RoutineId(&Leave_merchant_screen))) return;
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Merchant_active = 1;
     g_active = true;
     Merchant_data_handle = Load_subfile(MERCHANT_FILE_TYPE, PlaceParameters.merchant);

@@ -117,7 +117,7 @@ void Prepare_merchant_menu(uint32_t menu) {
     if (!m) return;
     auto* buy = static_cast<PopupMenuEntry*>(Game_ToHostChecked(m->entries, sizeof(PopupMenuEntry)));
     if (!buy) return;
-    if (Backpack_is_full(Inventory_member_handle)) {
+    if (Backpack_is_full(Inventory_data_handle)) {
         buy->flags |= POPUP_DISABLED;
         buy->disabled_text = MERCHANT_TEXT_BACKPACK_FULL;
         return;
@@ -137,7 +137,7 @@ void Buy_merchant_item(uint32_t reference, uint32_t) {
     const uint16_t slot_object = Popup_menu_object;
     const uint32_t price = price_of(p);
     uint32_t most = std::min<uint32_t>(p.quantity, party_gold() / price);
-    most = std::min<uint32_t>(most, Get_backpack_room_for_item(Inventory_member_handle, p.item));
+    most = std::min<uint32_t>(most, Get_backpack_room_for_item(Inventory_data_handle, p.item));
     const int32_t n = Ask_item_amount(p, MERCHANT_TEXT_HOW_MANY, int32_t(most));
     if (n == 0) return;
     // n <= most <= gold / price, or a single unit: the product fits.
@@ -146,7 +146,7 @@ void Buy_merchant_item(uint32_t reference, uint32_t) {
     ItemPacket bought{};
     Build_item_packet(Game_ToGame(&bought), p.item, uint16_t(n));
     fly_to_member(bought, slot_object);
-    Put_item_into_slot(Inventory_member_handle, 0, uint16_t(n), Game_ToGame(&bought));
+    Put_item_into_slot(Inventory_data_handle, 0, uint16_t(n), Game_ToGame(&bought));
     // Only the units that reached the backpack leave the stock; the price of
     // the rest (a chain took the put, a refusal) goes back to the party.
     const uint16_t left = empty(bought) ? 0 : bought.quantity;

@@ -68,7 +68,7 @@ void make_active(uint16_t member) {
 }
 
 void open_inventory(uint16_t member) {
-    if (!Party_member_present(member) || (Inventory_shown && Inventory_member == member)) return;
+    if (!Party_member_present(member) || (Inventory_open && Inventory_member == member)) return;
     const uint32_t character = character_of(member);
     if (Get_conditions(character) & (1u << CONDITION_INVENTORY_CLOSED)) {
         Text_subject = character;

@@ -78,7 +78,7 @@ void put_bar_part(uint32_t map_address, int16_t x, int16_t y, int16_t from, int1
     map->clip_height = saved[3];
 }
 
-void print_line(uint32_t map, int16_t lx, int16_t ly, const SpellListEntry& e) {
+void Print_spell_list_line(uint32_t map, int16_t lx, int16_t ly, const SpellListEntry& e) {
     TEXT_SetDefaultInk(e.status == SPELL_LIST_NOT_HERE ? kInkMuted : kInkNormal);
     // A spell without a name prints nothing.
     if (const uint32_t name = Get_spell_name(e.spell_class, e.number)) TEXT_Print(map, int16_t(lx + 2), int16_t(ly + 2), name);
@@ -107,7 +107,7 @@ void draw_line(uint32_t object, int look) {
     if (look == 1) Draw_pressed_box(map, o.window_x, o.window_y, o.width, o.height);
     else if (look == 2)
         GFX_RecolourBox(map, o.window_x, o.window_y, o.width, o.height, Game_ToGame(ShadingTables[6]));
-    if (shown) print_line(map, o.window_x, o.window_y, v.entry);
+    if (shown) Print_spell_list_line(map, o.window_x, o.window_y, v.entry);
 }
 
 void status_text(uint32_t text) { Execute_method(Status_line_object, UI_SET_VALUE, text); }

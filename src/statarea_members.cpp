@@ -51,7 +51,7 @@ void set_status_line(uint32_t text) { Execute_method(Status_line_handle, UI_SET_
 void drop_items(uint16_t m, uint32_t character) {
     if (Backpack_is_full(character)) return;
     Put_item_into_slot(character, 0, DragSlot.quantity, Game_ToGame(&DragSlot));
-    if (m == Inventory_member && Inventory_shown && Backpack_list_handle)
+    if (m == Inventory_member && Inventory_open && Backpack_list_handle)
         Execute_method(Backpack_list_handle, UI_DRAW, 0);
     if (Item_packet_is_empty(Game_ToGame(&DragSlot))) {
         DragSlot = ItemPacket{};
@@ -195,11 +195,11 @@ void Prepare_status_member_menu(uint32_t menu) {
         bool disabled;
         uint16_t text;
     } rules[STATUS_MEMBER_MENU_ENTRIES] = {
-        {Inventory_shown && m == Inventory_member, (conditions & kNoInventory) != 0, 757},
+        {Inventory_open && m == Inventory_member, (conditions & kNoInventory) != 0, 757},
         {Get_character_spell_classes(c) == 0 || (conditions & kNoSpells) || In_combat, Character_knows_spells(c) == 0,
          425},
         {m == PartyList[0], (conditions & kNoLeader) != 0, 542},
-        {m == 1 || In_combat || Inventory_shown, (conditions & kNoTalk) != 0, 512},
+        {m == 1 || In_combat || Inventory_open, (conditions & kNoTalk) != 0, 512},
         {DebugSwitch == 0, false, 0},
     };
     for (uint16_t i = 0; i < STATUS_MEMBER_MENU_ENTRIES; i++) {

@@ -159,7 +159,7 @@ uint32_t set_look(uint32_t icon, uint16_t look) {
     return 0;
 }
 
-void round_button_function(uint32_t) { Start_combat_round(); }
+void round_button_function(uint32_t) { Start_round_from_button(); }
 
 ButtonRecord g_round_button{};
 UiMethodEntry g_window_methods[7];
@@ -248,7 +248,7 @@ void Redraw_tactical_window() {
     if (button && Tactical_window && button->parent == Tactical_window) Execute_method(Round_button_handle, UI_DRAW, 0);
 }
 
-void Start_combat_round() {
+void Start_round_from_button() {
     Advance_used = 0;
     Combat_view_active = 1;
     if (Tactical_window) Delete_object(Tactical_window);

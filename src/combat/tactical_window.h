@@ -107,7 +107,7 @@ void Save_tactical_window_background();
 void Restore_tactical_window_area(int16_t x, int16_t y, uint16_t width, uint16_t height);
 // The round button's function: clears Advance_used, sets the view active,
 // deletes the window and runs the round.
-void Start_combat_round();
+void Start_round_from_button();
 
 uint32_t Tactical_window_class();
 uint32_t Participant_icon_class();

@@ -60,7 +60,7 @@ void Change_used_item_event() {
     EventContext* ctx = Top_event_context();
     if (!ctx) return;
     ctx->flags &= uint16_t(~EVENT_FLAG_RESULT);
-    const uint32_t holder = Used_item_character;
+    const uint32_t holder = Used_item_holder;
     if (used_quantity(holder, Used_item_slot) >= 2 && backpack_full(holder)) {
         tell_no_room(holder);
         return;

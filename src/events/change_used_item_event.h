@@ -2,7 +2,7 @@
 // has just used into one piece of item word 6.
 //
 // The item in use is the holder's slot that the use entries noted
-// (Used_item_character, Used_item_slot). Its number comes from the chain's
+// (Used_item_holder, Used_item_slot). Its number comes from the chain's
 // trigger: a map chain started by Use item (mode 4) gives it as the
 // trigger value, an event-set chain as the value of the use-item action
 // (type 46) on top of the action stack; any other chain knows no used item

@@ -225,8 +225,8 @@ void Datachange_event() {
     case TARGET_COMBAT_TARGET: change_participant(Combat_message_target, b); break;
     case TARGET_NPC: change_stored(FT_NPC_CHAR_DATA, b.byte5, kNpcLine, b); break;
     case TARGET_INVENTORY:
-        if (Inventory_shown && Inventory_member_handle)
-            Change_character_data(Inventory_member_handle, Inventory_member, b);
+        if (Inventory_open && Inventory_data_handle)
+            Change_character_data(Inventory_data_handle, Inventory_member, b);
         break;
     case TARGET_TEXT_CHARACTER:
         if (Text_character) Change_character_data(Text_character, Find_member_by_handle(Text_character), b);

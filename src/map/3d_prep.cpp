@@ -46,15 +46,15 @@ bool graphics_whole(const uint32_t* handles, int count, Need need) {
     return true;
 }
 
-int16_t compare_widths(int32_t i, int32_t j, uint32_t base) {
+int16_t Compare_texture_widths(int32_t i, int32_t j, uint32_t base) {
     return Texture_list[base + i].width > Texture_list[base + j].width;
 }
 
-int16_t compare_heights(int32_t i, int32_t j, uint32_t base) {
+int16_t Compare_texture_heights(int32_t i, int32_t j, uint32_t base) {
     return Texture_list[base + i].height > Texture_list[base + j].height;
 }
 
-void swap_entries(int32_t i, int32_t j, uint32_t base) {
+void Swap_texture_entries(int32_t i, int32_t j, uint32_t base) {
     const TextureEntry t = Texture_list[base + i];
     Texture_list[base + i] = Texture_list[base + j];
     Texture_list[base + j] = t;
@@ -212,7 +212,7 @@ uint16_t Prepare_3D_floor_graphics(uint32_t, uint32_t) {
 
 void Pack_texture_group(int first, int last, uint16_t lines) {
     if (first > last) return;
-    GFX_ShellSort(&swap_entries, &compare_heights, last - first + 1, uint32_t(first));
+    GFX_ShellSort(&Swap_texture_entries, &Compare_texture_heights, last - first + 1, uint32_t(first));
     repoint_slots(first, last);
     // Tallest remaining textures first, then the lowest into what is left.
     while (first <= last) {
@@ -301,7 +301,7 @@ uint16_t Prepare_3D_textures(uint32_t, uint32_t) {
     }
     const int count = Texture_count;
     if (count) {
-        GFX_ShellSort(&swap_entries, &compare_widths, count, 0);
+        GFX_ShellSort(&Swap_texture_entries, &Compare_texture_widths, count, 0);
         repoint_slots(0, count - 1);
         int first = 0;
         uint16_t limit = Texture_list[0].width < 8 ? 8 : Texture_list[0].width;

@@ -257,7 +257,7 @@ void Use_item_on_popup_target(uint32_t, uint32_t) {
     const uint16_t k = Map_popup_pickers.select_member_item(active_member(), System_text_address(430), 0);
     if (k == kNone) return;
     const uint16_t item = item_in_slot(ActiveMemberHandle, k);
-    Used_item_character = ActiveMemberHandle;
+    Used_item_holder = ActiveMemberHandle;
     Used_item_slot = k;
     act_on_target(kModeUseItem, item);
 }

@@ -154,7 +154,7 @@ TEST_F(Battles, WonTheLootAndTheNpcsBit) {
     member_on(0);
     Battle b([] {
         order(COMBAT_ACTION_CLOSE, 8);
-        Start_combat_round();
+        Start_round_from_button();
     });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
     EXPECT_EQ(b.driver().turns, 1u);
@@ -180,7 +180,7 @@ TEST_F(Battles, WonTheLootAndTheNpcsBit) {
     Clear_bit_array(NPC_OFF_BIT_ARRAY);
     Battle again([] {
         order(COMBAT_ACTION_CLOSE, 8);
-        Start_combat_round();
+        Start_round_from_button();
     });
     EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
     for (uint32_t bit = 0; bit < 96 * 20; bit++) ASSERT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, bit), 0u) << bit;
@@ -191,7 +191,7 @@ TEST_F(Battles, FledFromRowFourWithThePause) {
     member_on(6);
     Battle b([] {
         order(COMBAT_ACTION_FLEE);
-        Start_combat_round();
+        Start_round_from_button();
     });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_FLED);
     EXPECT_EQ(NPC_encounter_pause, COMBAT_FLEE_PAUSE);
@@ -206,7 +206,7 @@ TEST_F(Battles, FleeingFromRowThreeDoesNothing) {
     member_on(0);
     Battle b([] {
         if (Party_participants[0].action == COMBAT_ACTION_FLEE) battle_test::end_battle(COMBAT_BROKEN_OFF);
-        else order(COMBAT_ACTION_FLEE), Start_combat_round();
+        else order(COMBAT_ACTION_FLEE), Start_round_from_button();
     });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_BROKEN_OFF);
     EXPECT_EQ(b.driver().turns, 2u) << "the flight stayed chosen";
@@ -217,7 +217,7 @@ TEST_F(Battles, FleeingFromRowThreeDoesNothing) {
 TEST_F(Battles, DefeatedShowsTheGameOver) {
     files(monster_record(10, 100, 500), 19, 16, {13});
     member_on(0, 20);
-    Battle b([] { Start_combat_round(); });
+    Battle b([] { Start_round_from_button(); });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_DEFEATED);
     EXPECT_EQ(Game_over_flag, 1);
     EXPECT_EQ(In_combat, 0);
@@ -229,7 +229,7 @@ TEST_F(Battles, BrokenOffByTheStrategyWithoutThePause) {
     m[kStrategy] = 9;
     files(m, 19, 16, {13});
     member_on(0, 200);
-    Battle b([] { Start_combat_round(); });
+    Battle b([] { Start_round_from_button(); });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_BROKEN_OFF);
     EXPECT_EQ(NPC_encounter_pause, 0);
     EXPECT_EQ(b.driver().turns, 1u);
@@ -257,7 +257,7 @@ TEST_F(Battles, MissingBackgroundReplaysNothing) {
     {
         Battle b([] {
             order(COMBAT_ACTION_CLOSE, 8);
-            Start_combat_round();
+            Start_round_from_button();
         });
         ASSERT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
     }
@@ -319,7 +319,7 @@ TEST_F(Battles, SetUpFailuresEndTheRun) {
     data_test::error_lines();
     Battle b([] {
         order(COMBAT_ACTION_CLOSE, 8);
-        Start_combat_round();
+        Start_round_from_button();
     });
     // Group 2: the empty group 1 of the case before stays cached.
     EXPECT_EQ(Start_combat(2, 1, 7), COMBAT_WON);

@@ -97,7 +97,7 @@ protected:
         std::memset(&Dialogue, 0, sizeof Dialogue);
         Text_character = 0;
         Acting_participant = Combat_message_target = 0;
-        Used_item_character = 0;
+        Used_item_holder = 0;
         Used_item_slot = 0;
         Door_screen_calls = Chest_screen_calls = {};
         Recorded_messages = {};
@@ -129,7 +129,7 @@ protected:
         Select_party_member_hook = nullptr;
         Game_over_flag = Quit_flag = 0;
         In_combat = 0;
-        Used_item_character = 0;
+        Used_item_holder = 0;
         Used_item_slot = 0;
         Door_screen_result = Chest_screen_result = 2;
         Text_character = 0;
@@ -259,11 +259,11 @@ TEST_F(CharacterEvents, DatachangeTargetsFindTheirCharacters) {
     EXPECT_FALSE(found(3)) << "no participant recorded";
     In_combat = 0;
 
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Inventory_member = 2;
-    Inventory_member_handle = second;
+    Inventory_data_handle = second;
     EXPECT_TRUE(found(6));
-    Inventory_shown = 0;
+    Inventory_open = 0;
     Text_character = first;
     EXPECT_TRUE(found(7));
     run(change(9, VALUE_ADD, 7, 0, 3));
@@ -489,7 +489,7 @@ TEST_F(CharacterEvents, ChangeUsedItem) {
     // The last piece of a used stack with a full backpack is exchanged.
     const uint32_t full = full_character({{12, 1, ARROWS}});
     party({full});
-    Used_item_character = full;
+    Used_item_holder = full;
     Used_item_slot = 12;
     EventContext c = run(block(CHANGE_USED_ITEM, 0, 0, 0, 0, 0, HELM), EVENT_SOURCE_MAP, TRIGGER_USE_ITEM, ARROWS);
     EXPECT_TRUE(result(c));
@@ -507,7 +507,7 @@ TEST_F(CharacterEvents, ChangeUsedItem) {
         std::memcpy(p + CHARACTER_NAME_OFFSET, "Tamsin", 6);
         MEM_ReleasePointer(stack);
     }
-    Used_item_character = stack;
+    Used_item_holder = stack;
     EXPECT_FALSE(result(run(block(CHANGE_USED_ITEM, 0, 0, 0, 0, 0, HELM), EVENT_SOURCE_MAP, TRIGGER_USE_ITEM,
                             ARROWS, EVENT_FLAG_RESULT)));
     EXPECT_EQ(std::string(Recorded_messages.last_message), "Tamsin has no room.");
@@ -517,7 +517,7 @@ TEST_F(CharacterEvents, ChangeUsedItem) {
     // Other trigger modes and action types change nothing.
     const uint32_t h = character({{10, 5, ARROWS}});
     party({h});
-    Used_item_character = h;
+    Used_item_holder = h;
     Used_item_slot = 10;
     const std::string before = handle_bytes(h);
     EXPECT_FALSE(result(run(block(CHANGE_USED_ITEM, 0, 0, 0, 0, 0, HELM), EVENT_SOURCE_MAP, TRIGGER_NORMAL, ARROWS)));

@@ -834,7 +834,7 @@ void actions(Play& p) {
 // ---- The inventory -----------------------------------------------------------------------------
 
 bool inventory_open() {
-    return Module_depth >= 2 && Module_stack[Module_depth].kind == INVENTORY_MODULE_KIND && Inventory_shown == 1;
+    return Module_depth >= 2 && Module_stack[Module_depth].kind == INVENTORY_MODULE_KIND && Inventory_open == 1;
 }
 
 uint16_t u16le(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }

@@ -66,7 +66,7 @@ protected:
         std::memset(NpcSlots, 0, sizeof NpcSlots);
         Status_area_calls.rows_created = 0;
         Recorded_system_messages = {};
-        Inventory_shown = Inventory_member = 0;
+        Inventory_open = Inventory_member = 0;
         Text_subject = 0;
     }
 

@@ -82,9 +82,9 @@ protected:
         Recorded_system_messages = {};
         DebugSwitch = 0;
         In_combat = 0;
-        Inventory_shown = 0;
+        Inventory_open = 0;
         Inventory_member = 0;
-        Inventory_member_handle = 0;
+        Inventory_data_handle = 0;
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
         std::memset(PartyList, 0, sizeof PartyList);
     }
@@ -92,9 +92,9 @@ protected:
         Stop_action_watch();
         DebugSwitch = 0;
         In_combat = 0;
-        Inventory_shown = 0;
+        Inventory_open = 0;
         Inventory_member = 0;
-        Inventory_member_handle = 0;
+        Inventory_data_handle = 0;
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
         std::memset(PartyList, 0, sizeof PartyList);
         EXPECT_EQ(claimed_handles(), 0);

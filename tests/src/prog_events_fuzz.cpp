@@ -110,7 +110,7 @@ void make_party(const std::vector<uint8_t>& input) {
     }
     PartyList[0] = uint16_t(input[1] % 4);
     ActiveMemberHandle = PartyList[0] ? g_members[PartyList[0] - 1] : 0;
-    Used_item_character = g_members[input[2] % kMembers];
+    Used_item_holder = g_members[input[2] % kMembers];
     Used_item_slot = uint16_t(input[4] % 36);
     Text_character = input[5] & 1 ? g_members[1] : 0;
     In_combat = input[6] & 1;
@@ -128,7 +128,7 @@ void free_party() {
     }
     std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
     std::memset(PartyList, 0, sizeof PartyList);
-    ActiveMemberHandle = Used_item_character = Text_character = 0;
+    ActiveMemberHandle = Used_item_holder = Text_character = 0;
     Acting_participant = Combat_message_target = 0;
     In_combat = 0;
 }

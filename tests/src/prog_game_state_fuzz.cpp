@@ -195,7 +195,7 @@ void member_keys() {
         }
         PartyMemberHandles[m].character_data = h;
     }
-    Inventory_shown = uint16_t(rnd(2));
+    Inventory_open = uint16_t(rnd(2));
     Inventory_member = uint16_t(rnd(8));
     for (int i = 0; i < 6; i++, g_keys++) {
         const uint32_t key = rnd(2) ? 40 + rnd(240) : uint32_t(g_rng());

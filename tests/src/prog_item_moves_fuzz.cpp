@@ -180,7 +180,7 @@ void one_operation(uint32_t character) {
         may_lose = true;
         break;
     case 10: {
-        Inventory_member_handle = character;
+        Inventory_data_handle = character;
         static ItemPacket probe;
         probe = ItemPacket{1, 0, 0, 0, uint16_t(g_rng())};
         if (const uint32_t d = Get_item_data(Game_ToGame(&probe))) {
@@ -442,7 +442,7 @@ void fuzz_one(const uint8_t* data, size_t size) {
     MEM_FreeMemory(Item_list_handle);
     MEM_FreeMemory(Item_graphics_handle);
     Item_list_handle = Item_graphics_handle = 0;
-    Inventory_member_handle = 0;
+    Inventory_data_handle = 0;
     for (const OverlayObject& o : GFX_overlays) check(!(o.flags & OVERLAY_FLAG_IN_USE), "a flight left its overlay");
     check(Action_stack_depth == 0, "an action was left on the stack");
     check(MEM_CheckMemory() == 1, "memory manager chains damaged");

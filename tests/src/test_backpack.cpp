@@ -435,14 +435,14 @@ TEST_F(ItemCounts, QueriesOfItemsGoldFoodAndTheUsedItem) {
     }
     const uint32_t user = character({{15, 3, FIRST_FILLER}});
     party({user});
-    Used_item_character = user;
+    Used_item_holder = user;
     Used_item_slot = 15;
     EXPECT_FALSE(holds(run(EVENT_SOURCE_MAP, query(7, 0, 0, FIRST_FILLER), TRIGGER_NORMAL, FIRST_FILLER)));
     EXPECT_FALSE(holds(run(EVENT_SOURCE_MAP, query(7, 0, 0, FIRST_FILLER + 1), TRIGGER_USE_ITEM, FIRST_FILLER)));
     EXPECT_EQ(slot(user, 15).quantity, 3);
     EXPECT_TRUE(holds(run(EVENT_SOURCE_MAP, query(7, 0, 0, FIRST_FILLER), TRIGGER_USE_ITEM, FIRST_FILLER)));
     EXPECT_EQ(slot(user, 15).quantity, 2);
-    Used_item_character = 0;
+    Used_item_holder = 0;
     Used_item_slot = 0;
 
     // Skills and attributes beyond their tables are false in every mode.

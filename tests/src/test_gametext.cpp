@@ -437,7 +437,7 @@ protected:
         Current_language = LANGUAGE_ENGLISH;
         PartyMemberHandles[0].character_data = character("Tom", 0, 1, 2);
         ActiveMemberHandle = character("Ann", 1, 3, 4);
-        Inventory_member_handle = character("Kim", 2, 5, 6);
+        Inventory_data_handle = character("Kim", 2, 5, 6);
         Dialogue_partner = character("Zed", 0, 7, 8);
         Text_subject = character("Sue", 1, 0, 0);
         Text_popup_character = character("", 0, 0, 0, "Hans");
@@ -462,7 +462,7 @@ protected:
         MEM_KillMemory(Item_names_handle);
         MEM_KillMemory(Item_list_handle);
         Item_list_handle = 0;
-        PartyMemberHandles[0].character_data = ActiveMemberHandle = Inventory_member_handle = 0;
+        PartyMemberHandles[0].character_data = ActiveMemberHandle = Inventory_data_handle = 0;
         Dialogue_partner = Text_subject = Text_popup_character = Text_character = 0;
         Acting_participant = Combat_message_target = Item_names_handle = 0;
         Combat_message_value = Combat_message_item = 0;

@@ -135,7 +135,7 @@ TEST_F(ItemActions, TemplatesAndAnsweringChains) {
         {false, 1, 47, HELM, 1},  {false, 20, 65, HELM, 1},  {false, 9, 47, HELM, 1},
     };
     for (int open = 0; open < 2; open++) {
-        Inventory_shown = uint16_t(open);
+        Inventory_open = uint16_t(open);
         Inventory_member = 3;
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "inventory " << open << " slot " << c.slot);
@@ -271,7 +271,7 @@ TEST_F(ItemActions, FindBodySlotForItem) {
         SCOPED_TRACE(c.what);
         std::vector<Slot> slots;
         for (uint16_t s : c.taken) slots.push_back({s, 1, FIRST_FILLER});
-        Inventory_member_handle = character(slots, c.race);
+        Inventory_data_handle = character(slots, c.race);
         ItemPacket& p = loose(1, c.item);
         const uint32_t data = Get_item_data(at(p));
         ASSERT_NE(data, 0u);

@@ -359,7 +359,7 @@ TEST_F(MemberKeys, TheTwelveKeysAgainstEveryKindOfMember) {
 TEST_F(MemberKeys, OtherKeysAndAnOpenInventory) {
     for (uint32_t key : {uint32_t('7'), uint32_t('0'), 263u, 256u, uint32_t('a'), uint32_t('Q'), 0u})
         EXPECT_EQ(press(key), 0) << key;
-    Inventory_shown = 1;
+    Inventory_open = 1;
     Inventory_member = 1;
     EXPECT_EQ(press(257), 1);
     EXPECT_EQ(Action_watch.count, 0u);

@@ -202,7 +202,7 @@ TEST_F(SpellCasting, PaymentAndCharges) {
         Body_list_handle = uint16_t(Add_object(0, ui_game::make_class(0, UI_HEADER_SIZE, {UI_DRAW}), 0, 0, 0, 9, 9));
         Backpack_list_handle = uint16_t(Add_object(0, ui_game::make_class(0, UI_HEADER_SIZE, {UI_DRAW}), 0, 9, 0, 9, 9));
         ui_game::call_log.clear();
-        Inventory_shown = 1;
+        Inventory_open = 1;
         Recorded_system_messages = {};
         Text_subject = 0;
         const uint32_t h = caster(c.life, c.points, c.stored, c.monster ? CHARACTER_TYPE_MONSTER : CHARACTER_TYPE_PARTY);
@@ -236,7 +236,7 @@ TEST_F(SpellCasting, PaymentAndCharges) {
         std::memset(PartyList, 0, sizeof PartyList);
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
     }
-    Inventory_shown = 0;
+    Inventory_open = 0;
 }
 
 // A removal while the inventory is closed draws nothing; an empty slot and
@@ -246,7 +246,7 @@ TEST_F(SpellCasting, ChargesOutsideTheInventoryAndOfNoItem) {
     Body_list_handle = uint16_t(Add_object(0, ui_game::make_class(0, UI_HEADER_SIZE, {UI_DRAW}), 0, 0, 0, 9, 9));
     Backpack_list_handle = Body_list_handle;
     ui_game::call_log.clear();
-    Inventory_shown = 0;
+    Inventory_open = 0;
     put(h, 20, SCROLL, 1, 1);
     Use_item_charge(h, 20);
     EXPECT_EQ(packet(h, 20).item, 0);

@@ -3,7 +3,7 @@
 // player would use the tactical window: each turn of the combat module's
 // loop with the tactical window open runs the test's turn, which writes
 // orders into the participants' records and presses the round button
-// (Start_combat_round), or ends the battle itself.
+// (Start_round_from_button), or ends the battle itself.
 #pragma once
 
 #include <cstdint>

@@ -407,7 +407,7 @@ TEST_F(MapPopup, UseItemActionsAndTheLowerEntries) {
     ASSERT_EQ(Trigger_trace.map_count, 1u);
     EXPECT_EQ(Trigger_call(0, 0).d, 4);
     EXPECT_EQ(Trigger_trace.last_map_value, 0x1234) << "the item of backpack slot 12";
-    EXPECT_EQ(Used_item_character, ActiveMemberHandle);
+    EXPECT_EQ(Used_item_holder, ActiveMemberHandle);
     EXPECT_EQ(Used_item_slot, 12);
 
     MapPopupTarget.npc_slot = 5;
