@@ -598,7 +598,10 @@ INSTANTIATE_TEST_SUITE_P(
     Loops, NeverReached,
     testing::Values(StallCase{"CoveringSpritesGrowth", &Cast_spell_0_1, 0, 1, heard<203>, "condition", 0x01, 2},
                     StallCase{"HaloPulse", &Cast_spell_2_8, 2, 8, heard<230>, ""},
-                    StallCase{"OrbsPlunge", &Cast_spell_3_2, 3, 2, heard<234>, "damage"}),
+                    StallCase{"OrbsPlunge", &Cast_spell_3_2, 3, 2, heard<234>, "damage"},
+                    StallCase{"LiftingBeamDescent", &Cast_spell_2_2, 2, 2, at_once, "kill", 0x04, -2},
+                    StallCase{"LiftingBeamLift", &Cast_spell_2_2, 2, 2, drawn<40, 60>, "kill", 0x04, -2},
+                    StallCase{"GatheredOrbGrowth", &Cast_spell_3_1, 3, 1, heard<233>, "damage"}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
