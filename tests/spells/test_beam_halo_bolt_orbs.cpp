@@ -601,7 +601,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"OrbsPlunge", &Cast_spell_3_2, 3, 2, heard<234>, "damage"},
                     StallCase{"LiftingBeamDescent", &Cast_spell_2_2, 2, 2, at_once, "kill", 0x04, -2},
                     StallCase{"LiftingBeamLift", &Cast_spell_2_2, 2, 2, drawn<40, 60>, "kill", 0x04, -2},
-                    StallCase{"GatheredOrbGrowth", &Cast_spell_3_1, 3, 1, heard<233>, "damage"}),
+                    StallCase{"GatheredOrbGrowth", &Cast_spell_3_1, 3, 1, heard<233>, "damage"},
+                    StallCase{"WideningPillarWidening", &Cast_spell_0_10, 0, 10, heard<213>, "temporary"},
+                    StallCase{"WideningPillarNarrowing", &Cast_spell_0_10, 0, 10, heard<214>, "temporary"},
+                    StallCase{"PillarGroupWidening", &Cast_spell_0_11, 0, 11, heard<213>, "temporary"},
+                    StallCase{"PillarGroupNarrowing", &Cast_spell_0_11, 0, 11, heard<214>, "temporary"}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
