@@ -605,7 +605,10 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"WideningPillarWidening", &Cast_spell_0_10, 0, 10, heard<213>, "temporary"},
                     StallCase{"WideningPillarNarrowing", &Cast_spell_0_10, 0, 10, heard<214>, "temporary"},
                     StallCase{"PillarGroupWidening", &Cast_spell_0_11, 0, 11, heard<213>, "temporary"},
-                    StallCase{"PillarGroupNarrowing", &Cast_spell_0_11, 0, 11, heard<214>, "temporary"}),
+                    StallCase{"PillarGroupNarrowing", &Cast_spell_0_11, 0, 11, heard<214>, "temporary"},
+                    StallCase{"MovingTargetSparkle", &Cast_spell_1_4, 1, 4, heard<215>, ""},
+                    StallCase{"MovingTargetVanish", &Cast_spell_1_4, 1, 4, heard<226>, ""},
+                    StallCase{"MovingTargetAppear", &Cast_spell_1_4, 1, 4, heard<210>, ""}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
