@@ -608,7 +608,10 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"PillarGroupNarrowing", &Cast_spell_0_11, 0, 11, heard<214>, "temporary"},
                     StallCase{"MovingTargetSparkle", &Cast_spell_1_4, 1, 4, heard<215>, ""},
                     StallCase{"MovingTargetVanish", &Cast_spell_1_4, 1, 4, heard<226>, ""},
-                    StallCase{"MovingTargetAppear", &Cast_spell_1_4, 1, 4, heard<210>, ""}),
+                    StallCase{"MovingTargetAppear", &Cast_spell_1_4, 1, 4, heard<210>, ""},
+                    StallCase{"VortexOpening", &Cast_spell_1_9, 1, 9, heard<266>, "kill", 0x01, -2},
+                    StallCase{"VortexTrembling", &Cast_spell_1_9, 1, 9, heard<267>, "kill", 0x01, -2},
+                    StallCase{"VortexClosing", &Cast_spell_1_9, 1, 9, killed, "kill", 0x01, -2}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
