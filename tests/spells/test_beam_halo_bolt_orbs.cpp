@@ -611,7 +611,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"MovingTargetAppear", &Cast_spell_1_4, 1, 4, heard<210>, ""},
                     StallCase{"VortexOpening", &Cast_spell_1_9, 1, 9, heard<266>, "kill", 0x01, -2},
                     StallCase{"VortexTrembling", &Cast_spell_1_9, 1, 9, heard<267>, "kill", 0x01, -2},
-                    StallCase{"VortexClosing", &Cast_spell_1_9, 1, 9, killed, "kill", 0x01, -2}),
+                    StallCase{"VortexClosing", &Cast_spell_1_9, 1, 9, killed, "kill", 0x01, -2},
+                    StallCase{"LifeDrainFlight", &Cast_spell_3_11, 3, 11, heard<206>, "damage"},
+                    StallCase{"PointDrainFlight", &Cast_spell_3_12, 3, 12, heard<206>, ""}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
