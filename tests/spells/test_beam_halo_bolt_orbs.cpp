@@ -615,7 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"LifeDrainFlight", &Cast_spell_3_11, 3, 11, heard<206>, "damage"},
                     StallCase{"PointDrainFlight", &Cast_spell_3_12, 3, 12, heard<206>, ""},
                     StallCase{"GlitterBuildUp", &Cast_spell_0_6, 0, 6, heard<209>, "damage", 0x01, 1},
-                    StallCase{"PartyExitTwinkling", &Cast_spell_1_6, 1, 6, at_once, "condition"}),
+                    StallCase{"PartyExitTwinkling", &Cast_spell_1_6, 1, 6, at_once, "condition"},
+                    StallCase{"RevealingWall", &Cast_spell_0_5, 0, 5, heard<208>, ""}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
