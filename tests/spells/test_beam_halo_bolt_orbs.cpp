@@ -616,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"PointDrainFlight", &Cast_spell_3_12, 3, 12, heard<206>, ""},
                     StallCase{"GlitterBuildUp", &Cast_spell_0_6, 0, 6, heard<209>, "damage", 0x01, 1},
                     StallCase{"PartyExitTwinkling", &Cast_spell_1_6, 1, 6, at_once, "condition"},
-                    StallCase{"RevealingWall", &Cast_spell_0_5, 0, 5, heard<208>, ""}),
+                    StallCase{"RevealingWall", &Cast_spell_0_5, 0, 5, heard<208>, ""},
+                    StallCase{"GlowingLayersPhases", &Cast_spell_0_13, 0, 13, heard<215>, "condition"}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
