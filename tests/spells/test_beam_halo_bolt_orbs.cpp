@@ -617,7 +617,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"GlitterBuildUp", &Cast_spell_0_6, 0, 6, heard<209>, "damage", 0x01, 1},
                     StallCase{"PartyExitTwinkling", &Cast_spell_1_6, 1, 6, at_once, "condition"},
                     StallCase{"RevealingWall", &Cast_spell_0_5, 0, 5, heard<208>, ""},
-                    StallCase{"GlowingLayersPhases", &Cast_spell_0_13, 0, 13, heard<215>, "condition"}),
+                    StallCase{"GlowingLayersPhases", &Cast_spell_0_13, 0, 13, heard<215>, "condition"},
+                    StallCase{"GlowingSpriteCovering", &Cast_spell_0_20, 0, 20, drawn<12, 15>, "damage"},
+                    StallCase{"GlowingSpriteRelease", &Cast_spell_0_20, 0, 20, heard<223>, "damage"}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
