@@ -619,7 +619,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"RevealingWall", &Cast_spell_0_5, 0, 5, heard<208>, ""},
                     StallCase{"GlowingLayersPhases", &Cast_spell_0_13, 0, 13, heard<215>, "condition"},
                     StallCase{"GlowingSpriteCovering", &Cast_spell_0_20, 0, 20, drawn<12, 15>, "damage"},
-                    StallCase{"GlowingSpriteRelease", &Cast_spell_0_20, 0, 20, heard<223>, "damage"}),
+                    StallCase{"GlowingSpriteRelease", &Cast_spell_0_20, 0, 20, heard<223>, "damage"},
+                    StallCase{"BouncingStorm", &Cast_spell_3_5, 3, 5, heard<261>, "damage"}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
