@@ -164,13 +164,14 @@ bool start_tint(Storm& s) {
     return true;
 }
 
-// The storm's frames until its clock has run down; false when an object
-// could not be made.
+// The storm's frames until its clock has run down or a frame does not reach
+// the combat screen; false when an object could not be made.
 bool run_storm(Storm& s, int32_t k1, int32_t k2, int32_t z_base) {
     int32_t clock = CLOCK_START;
     do {
-        Run_one_frame();
-        for (int32_t tick = Combat_ticks_of_frame(); tick > 0; tick--) {
+        const int32_t ticks = Run_spell_frame();
+        if (ticks < 0) break;
+        for (int32_t tick = ticks; tick > 0; tick--) {
             bool made = true;
             if (clock == FLASH_TIME) made = add_flashes(s, k1, z_base);
             else if (clock == CLOUD_TIME) made = add_clouds(s, k2, z_base);

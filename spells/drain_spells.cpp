@@ -200,12 +200,14 @@ bool make_stream(uint32_t target, uint32_t caster, int32_t n, bool comob_first, 
 }
 
 // Frames until every mote has had the longest flight's steps, each moved by
-// its step once per tick of the frame just shown.
+// its step once per tick of the frame just shown; a frame that does not
+// reach the combat screen ends the flight.
 void fly(Drain& d) {
     int32_t t = 0;
     do {
-        Update_display();
-        for (uint16_t tick = 0; tick < Combat_steps_this_frame; tick++) {
+        const int32_t ticks = Run_spell_frame();
+        if (ticks < 0) return;
+        for (int32_t tick = 0; tick < ticks; tick++) {
             for (int32_t i = 0; i < d.count; i++) {
                 COMOB& c = *COMOB_at(d.motes[i]);
                 c.X = Scene_add(c.X, d.steps[i][0]);

@@ -82,16 +82,17 @@ void cast_gathered_orb(uint32_t target, uint16_t strength, const GatheredOrbCons
     set_up(ring, sx, sy, sz, k.ring_size, ring_graphics);
     Play_sound_effect(ORB_GATHER_SAMPLE, 100, 100, 0, 0);
 
-    // The sizes move by the ticks of the frame before each one.
-    for (;;) {
-        const uint16_t t = Combat_steps_this_frame;
+    // The sizes move by the ticks of the frame before each one; a frame that
+    // does not reach the combat screen ends the gathering.
+    for (int32_t ticks = Combat_steps_this_frame; ticks >= 0;) {
+        const uint16_t t = uint16_t(ticks);
         COMOB& o = *COMOB_at(orb);
         COMOB& r = *COMOB_at(ring);
         o.Size_X = grown(o.Size_X, t, k.gathered_size);
         o.Size_Y = grown(o.Size_Y, t, k.gathered_size);
         r.Size_X = shrunk(r.Size_X, t, k.gathered_size);
         r.Size_Y = shrunk(r.Size_Y, t, k.gathered_size);
-        Update_display();
+        ticks = Run_spell_frame();
         if (COMOB_at(orb)->Size_X == k.gathered_size && COMOB_at(ring)->Size_X == k.gathered_size) break;
     }
 

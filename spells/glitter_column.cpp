@@ -115,10 +115,13 @@ bool build_up(const GlitterKind& kind, uint32_t participant, uint16_t particle_s
     int32_t height = bottom;
     Glitter_particle_count = 0;
 
-    Update_display();
+    // A frame that does not reach the combat screen ends the build-up with
+    // the particles made so far.
+    int32_t ticks = Run_spell_frame();
     Play_spell_sound(BUILD_SAMPLE);
     for (;;) {
-        const int32_t steps = kind.steps_per_tick ? kind.steps * Combat_steps_this_frame : kind.steps;
+        if (ticks < 0) return true;
+        const int32_t steps = kind.steps_per_tick ? kind.steps * ticks : kind.steps;
         for (int32_t s = 0; s < steps; s++) {
             for (int32_t a = 0; a < ATTEMPTS_PER_STEP; a++) {
                 const int32_t px = Random_in_range(left, right);
@@ -139,7 +142,7 @@ bool build_up(const GlitterKind& kind, uint32_t participant, uint16_t particle_s
             height += STEP_HEIGHT;
         }
         if (height >= top) return true;
-        Update_display();
+        ticks = Run_spell_frame();
         if (kind.sound_every_frame) Play_spell_sound(BUILD_SAMPLE);
     }
 }

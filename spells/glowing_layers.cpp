@@ -137,10 +137,14 @@ void Spell_0_13_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
         }
     }
 
+    // The phases run down, or a frame that does not reach the combat screen
+    // ends them; the layers go either way.
     int32_t phase = PHASE_START, glint_wait = 0, jitter_wait = 0;
-    Run_one_frame();
-    for (;;) {
-        const int32_t ticks = Combat_ticks_of_frame();
+    for (int32_t ticks = Run_spell_frame();; ticks = Run_spell_frame()) {
+        if (ticks < 0) {
+            end_layers(layers);
+            break;
+        }
         if (glint_wait < 0) {
             glint_wait += interval;
             const int32_t x = Random_in_range(left, right);
@@ -175,7 +179,6 @@ void Spell_0_13_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
             end_layers(layers);
             break;
         }
-        Run_one_frame();
     }
 
     Wait_combat_ticks(4);

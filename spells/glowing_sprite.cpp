@@ -87,12 +87,17 @@ struct Release {
 };
 
 // The core glows fall and bounce off, three per combat tick of a frame;
-// false after a behaviour shortage (that glow deleted, the rest left).
+// false after a behaviour shortage (that glow deleted, the rest left). A
+// frame that does not reach the combat screen deletes the glows not yet
+// released (their halos go with them).
 bool release_glows(Glows& glows, const Release& r) {
-    Run_one_frame();
     int next = 0;
-    while (next < glows.count) {
-        for (int32_t n = 3 * Combat_ticks_of_frame(); n > 0 && next < glows.count; n--, next++) {
+    for (int32_t ticks = Run_spell_frame(); next < glows.count; ticks = Run_spell_frame()) {
+        if (ticks < 0) {
+            for (; next < glows.count; next++) Delete_live_COMOB(glows.core[next]);
+            break;
+        }
+        for (int32_t n = 3 * ticks; n > 0 && next < glows.count; n--, next++) {
             const uint32_t core = Get_live_COMOB(glows.core[next]);
             if (!core) continue;
             COMOB& c = *COMOB_at(core);
@@ -111,7 +116,6 @@ bool release_glows(Glows& glows, const Release& r) {
             f->Bounce = uint16_t(Random_in_range(50, 60));
             f->Drag = uint16_t(Random_in_range(3, 6));
         }
-        Run_one_frame();
     }
     return true;
 }
@@ -181,10 +185,12 @@ void Spell_0_20_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
     Glows glows = {};
     int32_t y = bottom;
     const uint16_t depth = ERROR_num_errors;
-    Run_one_frame();
-    bool covering = true;
+    // A frame that does not reach the combat screen ends the covering with
+    // the glows made so far.
+    int32_t ticks = Run_spell_frame();
+    bool covering = ticks >= 0;
     while (covering) {
-        for (int32_t row = 2 * Combat_ticks_of_frame(); covering && row > 0; row--) {
+        for (int32_t row = 2 * ticks; covering && row > 0; row--) {
             for (int attempt = 0; attempt < 2 && covering; attempt++) {
                 const int32_t x = Random_in_range(left, right);
                 if (!Test_COMOB_pixel_at_point(p.comob, x, y)) continue;
@@ -200,7 +206,10 @@ void Spell_0_20_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
             y = Scene_add(y, 2 * size + size / 2);
             covering = y < top;
         }
-        if (covering) Run_one_frame();
+        if (covering) {
+            ticks = Run_spell_frame();
+            covering = ticks >= 0;
+        }
     }
 
     const int16_t life = int16_t(Get_life_points(p.character_data));

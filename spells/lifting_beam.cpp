@@ -107,14 +107,16 @@ void Spell_2_2_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
     beam.Size_X = uint16_t((right - left) * 100 / 3200);
     beam.Size_Y = 50000;
 
-    // The descent: the column's foot comes down to the target's.
-    Combat_steps_this_frame = 0;
+    // The descent: the column's foot comes down to the target's. Here and
+    // in the lift a frame that does not reach the combat screen ends the
+    // motion; the spell still takes its effect.
     int32_t foot = FOOT_TOP;
-    do {
-        foot = std::max(foot - DESCENT_SPEED * Combat_steps_this_frame, bottom);
+    for (int32_t ticks = 0; ticks >= 0;) {
+        foot = std::max(foot - DESCENT_SPEED * ticks, bottom);
         beam.Y = foot;
-        Update_display();
-    } while (foot != bottom);
+        ticks = Run_spell_frame();
+        if (foot == bottom) break;
+    }
 
     const uint16_t passed = Apply_spell_resistance(participant, strength, 0, REQUIRED_FLAGS);
     CombatParticipant& p = *Participant_at(participant);
@@ -132,8 +134,8 @@ void Spell_2_2_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
     if (!shed_sparks(left, right, bottom, cz - 5)) return;
     Wait_combat_ticks(16);
     foot = bottom;
-    for (;;) {
-        const int32_t t = Combat_steps_this_frame;
+    // The first step takes the ticks of the wait's last frame.
+    for (int32_t t = Combat_steps_this_frame; t >= 0; t = Run_spell_frame()) {
         if (foot < MOTE_LIMIT && !add_motes(left, right, bottom, cz)) return;
         foot = std::min(foot + LIFT_SPEED * t, FOOT_TOP);
         beam.Y = foot;
@@ -144,7 +146,6 @@ void Spell_2_2_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t stre
             narrow(m, NARROWING * t);
         }
         if (foot >= FOOT_TOP) break;
-        Update_display();
     }
     Remove_monster_COMOB(participant);
     Kill_participant(participant);

@@ -106,12 +106,12 @@ bool vanish(Move& m) {
     Get_participant_centre(m.participant, &m.cx, &m.cy, &m.cz);
     Play_sound_effect(VANISH_SAMPLE, 100, 100, 0, 0);
     int32_t timer = 0;
-    Run_one_frame();
-    for (;;) {
+    int32_t ticks = Run_spell_frame();
+    while (ticks >= 0) {
         sparkle(m);
         if (timer <= COPY_INTERVAL) {
-            timer += Combat_ticks_of_frame();
-            Run_one_frame();
+            timer += ticks;
+            ticks = Run_spell_frame();
             continue;
         }
         timer = 0;
@@ -121,18 +121,18 @@ bool vanish(Move& m) {
         }
         if (!add_copy(m)) return false;
         if (m.made < GHOST_COPIES) {
-            timer += Combat_ticks_of_frame();
-            Run_one_frame();
+            timer += ticks;
+            ticks = Run_spell_frame();
             continue;
         }
         m.size_x = m.size_y = 100;
-        Run_one_frame();
+        ticks = Run_spell_frame();
         break;
     }
-    for (;;) {
+    while (ticks >= 0) {
         sparkle(m);
         size_all(m);
-        const int32_t step = 4 * Combat_ticks_of_frame();
+        const int32_t step = 4 * ticks;
         if (m.size_x > 2) {
             m.size_x -= step;
             if (m.size_x < 3) m.size_x = 2;
@@ -144,7 +144,7 @@ bool vanish(Move& m) {
                 break;
             }
         }
-        Run_one_frame();
+        ticks = Run_spell_frame();
     }
     if (!add_flash(m, 20)) return false;
     Wait_combat_ticks(32);
@@ -163,12 +163,12 @@ bool appear(Move& m, uint16_t column, uint16_t row) {
     Play_sound_effect(APPEAR_SAMPLE, 100, 100, 0, 0);
     if (!add_flash(m, 10)) return false;
     Wait_combat_ticks(20);
-    Run_one_frame();
+    int32_t ticks = Run_spell_frame();
     int32_t timer = 0;
-    for (;;) {
+    while (ticks >= 0) {
         sparkle(m);
         size_all(m);
-        const int32_t step = 4 * Combat_ticks_of_frame();
+        const int32_t step = 4 * ticks;
         m.size_y += step;
         if (m.size_y > 100) m.size_y = 100;
         if (m.size_y == 100) {
@@ -177,25 +177,35 @@ bool appear(Move& m, uint16_t column, uint16_t row) {
                 m.size_x = 100;
                 COMOB_at(m.sprite)->Size_X = COMOB_at(m.sprite)->Size_Y = 100;
                 timer = -20;
-                Run_one_frame();
+                ticks = Run_spell_frame();
                 break;
             }
         }
-        Run_one_frame();
+        ticks = Run_spell_frame();
     }
-    for (;;) {
+    while (ticks >= 0) {
         sparkle(m);
         if (timer <= COPY_INTERVAL) {
-            timer += Combat_ticks_of_frame();
-            Run_one_frame();
+            timer += ticks;
+            ticks = Run_spell_frame();
             continue;
         }
         timer = 0;
         if (m.removed == m.made) break;
         Delete_live_COMOB(m.copies[m.removed++]);
         if (m.removed == m.made) COMOB_at(m.sprite)->Draw_mode = m.saved_draw_mode;
-        timer += Combat_ticks_of_frame();
-        Run_one_frame();
+        timer += ticks;
+        ticks = Run_spell_frame();
+    }
+    if (ticks < 0) {
+        // Cut short by a frame that did not reach the combat screen: the
+        // monster stands whole on its square, its copies gone.
+        m.size_x = m.size_y = 100;
+        size_all(m);
+        if (m.removed < m.made) {
+            while (m.removed < m.made) Delete_live_COMOB(m.copies[m.removed++]);
+            COMOB_at(m.sprite)->Draw_mode = m.saved_draw_mode;
+        }
     }
     Wait_combat_ticks(24);
     Run_one_frame();
@@ -234,12 +244,10 @@ void Spell_1_4_own_traversal(uint16_t strength) {
     if (shown) {
         Play_sound_effect(SPARKLE_SAMPLE, 100, 100, 0, 0);
         int32_t countdown = 20;
-        Run_one_frame();
-        for (;;) {
+        for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
             sparkle(m);
-            countdown -= Combat_ticks_of_frame();
+            countdown -= ticks;
             if (countdown < 1) break;
-            Run_one_frame();
         }
     }
     if (!Apply_spell_resistance(m.participant, strength, 0, 0xFFFF)) return;

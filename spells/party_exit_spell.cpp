@@ -9,7 +9,8 @@
 
 void Spell_1_6_own_traversal(uint16_t) {
     // A frame that runs no tick still makes its glows; elapsed counts what
-    // the frames ran (at most 15 each).
+    // the frames ran (at most 15 each). A frame that does not reach the
+    // combat screen ends the twinkling.
     int32_t elapsed = 0;
     do {
         for (int i = 0; i < PARTY_EXIT_GLOWS_PER_FRAME; i++) {
@@ -19,8 +20,9 @@ void Spell_1_6_own_traversal(uint16_t) {
             // A glow without a free entry is simply missing.
             Add_pulsing_glow(x, y, z);
         }
-        Update_display();
-        elapsed += Combat_steps_this_frame;
+        const int32_t ticks = Run_spell_frame();
+        if (ticks < 0) break;
+        elapsed += ticks;
     } while (elapsed < PARTY_EXIT_TWINKLE_TICKS);
 
     // Also a member already off the field: it keeps 0xFFFF and still gets

@@ -63,16 +63,19 @@ void Spell_0_5_on_collected(uint16_t) {
     w.Size_X = uint16_t(WALL_WIDTH * 100 / std::max(right - left, PIXEL));
     w.Size_Y = uint16_t(WALL_HEIGHT * 100 / std::max(top - bottom, PIXEL));
 
+    // The wall moves until its rest has run down or a frame does not reach
+    // the combat screen.
     int32_t rest = (WALL_END_Z - w.Z) / WALL_SPEED;
     do {
-        Update_display();
+        const int32_t ticks = Run_spell_frame();
+        if (ticks < 0) break;
         for (uint16_t i = 0; const uint32_t target = Next_collected_target(i); i++) {
             const uint32_t own = Participant_at(target)->comob;
             if (!own || outlines[i].reached) continue;
             const int32_t z = COMOB_at(own)->Z;
             if (Scene_sub(w.Z, REACH) < z && z < Scene_add(w.Z, REACH)) add_outline(own, outlines[i]);
         }
-        rest -= Combat_steps_this_frame;
+        rest -= ticks;
     } while (rest >= 1);
     Delete_COMOB(wall);
 

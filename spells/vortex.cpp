@@ -65,18 +65,18 @@ void pull_into_vortex(uint32_t target) {
         if (const uint32_t c = Get_live_COMOB(layer)) COMOB_at(c)->Lifetime = uint16_t(Random_in_range(1, 3));
     Remove_monster_COMOB(target);
 
+    // Here and in the vortex's opening and closing a frame that does not
+    // reach the combat screen ends the motion.
     int32_t trembled = 0;
-    Run_one_frame();
-    for (;;) {
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
         for (int k = 0; k < count; k++) {
             COMOB& c = *COMOB_at(particles[k]);
             c.X = Scene_add(c.X, Random_in_range(-TREMBLE, TREMBLE));
             c.Y = Scene_add(c.Y, Random_in_range(-TREMBLE, TREMBLE));
             c.Z = Scene_add(c.Z, Random_in_range(-TREMBLE, TREMBLE));
         }
-        trembled += Combat_ticks_of_frame();
+        trembled += ticks;
         if (trembled > TREMBLE_TICKS) break;
-        Run_one_frame();
     }
 
     int32_t longest = 0;
@@ -122,15 +122,13 @@ void Spell_1_9_own_traversal(uint16_t strength) {
     Play_sound_effect(OPEN_SAMPLE, 100, 100, 0, 0);
 
     int32_t width = 1;
-    Run_one_frame();
-    for (;;) {
-        width += OPEN_STEP * Combat_ticks_of_frame();
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
+        width += OPEN_STEP * ticks;
         if (width > OPEN_SIZE - 1) {
             COMOB_at(vortex)->Size_X = uint16_t(OPEN_SIZE);
             break;
         }
         COMOB_at(vortex)->Size_X = uint16_t(width);
-        Run_one_frame();
     }
     const uint32_t pulse = Add_behaviour(vortex, 0, Game_RoutineId(&Behave_pulse_size));
     if (!pulse) {
@@ -146,17 +144,15 @@ void Spell_1_9_own_traversal(uint16_t strength) {
         if (Apply_spell_resistance(target, strength, IMMUNE_FLAG, 0xFFFF)) pull_into_vortex(target);
 
     Remove_behaviour(pulse);
-    Run_one_frame();
     width = COMOB_at(vortex)->Size_X;
-    for (;;) {
-        width -= OPEN_STEP * Combat_ticks_of_frame();
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
+        width -= OPEN_STEP * ticks;
         if (width <= 0) width = 1;
         COMOB_at(vortex)->Size_X = uint16_t(width);
         if (width < 2) {
             Run_one_frame();
-            Delete_COMOB(vortex);
-            return;
+            break;
         }
-        Run_one_frame();
     }
+    Delete_COMOB(vortex);
 }

@@ -27,6 +27,9 @@ constexpr int32_t FIELD_DEPTH = 16000;
 constexpr int32_t HOLD_SPARK_SPEED = 100, HOLD_SPARK_LIFETIME = 40, HOLD_SPARK_SIZE = 30;
 constexpr int MAX_PILLARS = 30;
 
+// A frame that does not reach the combat screen ends the widening, the hold
+// or the narrowing at once; the narrowing still leaves the pillars thin and
+// the tint cleared.
 void tint(int32_t percentage) { Set_palette_blend(0, 192, 220, 180, 180, uint16_t(percentage)); }
 
 // The thin pillar standing at the point; 0 with the pool's error dropped.
@@ -103,18 +106,17 @@ void pillar_group(uint16_t strength, int32_t hold_spark_count) {
     Play_spell_sound(RISE_SAMPLE);
 
     int32_t size = PILLAR_THIN, t = 0;
-    do {
-        Update_display();
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
         for (int k = 0; k < count; k++) COMOB_at(entries[k].pillar)->Size_X = uint16_t(std::min(size, entries[k].width));
         tint(t);
-        size += WIDEN_STEP * Combat_steps_this_frame;
-        t = tint_up(t, Combat_steps_this_frame);
-    } while (size <= widest);
+        size += WIDEN_STEP * ticks;
+        t = tint_up(t, ticks);
+        if (size > widest) break;
+    }
     for (int k = 0; k < count; k++) COMOB_at(entries[k].pillar)->Size_X = uint16_t(entries[k].width);
 
     int32_t elapsed = 0;
-    do {
-        Update_display();
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
         for (int k = 0; k < count; k++) {
             PillarEntry& e = entries[k];
             if (e.countdown < 0) {
@@ -124,30 +126,31 @@ void pillar_group(uint16_t strength, int32_t hold_spark_count) {
                 }
                 e.countdown = 5;
             }
-            e.countdown -= Combat_steps_this_frame;
+            e.countdown -= ticks;
         }
-        elapsed += Combat_steps_this_frame;
-    } while (elapsed <= HOLD_TICKS);
+        elapsed += ticks;
+        if (elapsed > HOLD_TICKS) break;
+    }
 
     size = widest;
     Play_spell_sound(FADE_SAMPLE);
-    Update_display();
     for (;;) {
-        const int32_t ticks = Combat_steps_this_frame;
-        for (int k = 0; k < count; k++) {
-            PillarEntry& e = entries[k];
-            e.width = std::max<int32_t>(PILLAR_THIN, e.width - NARROW_STEP * ticks);
-            COMOB_at(e.pillar)->Size_X = uint16_t(e.width);
+        const int32_t ticks = Run_spell_frame();
+        if (ticks >= 0) {
+            for (int k = 0; k < count; k++) {
+                PillarEntry& e = entries[k];
+                e.width = std::max<int32_t>(PILLAR_THIN, e.width - NARROW_STEP * ticks);
+                COMOB_at(e.pillar)->Size_X = uint16_t(e.width);
+            }
+            tint(t);
+            t = tint_down(t, ticks);
+            size -= NARROW_STEP * ticks;
         }
-        tint(t);
-        t = tint_down(t, ticks);
-        size -= NARROW_STEP * ticks;
-        if (size < 3) {
+        if (ticks < 0 || size < 3) {
             for (int k = 0; k < count; k++) COMOB_at(entries[k].pillar)->Size_X = PILLAR_THIN;
             tint(0);
             break;
         }
-        Update_display();
     }
     Wait_combat_ticks(8);
     for (int k = 0; k < count; k++) Delete_COMOB(entries[k].pillar);
@@ -178,18 +181,17 @@ void Spell_0_10_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
     Play_spell_sound(RISE_SAMPLE);
 
     int32_t size = PILLAR_THIN, t = 0;
-    do {
-        Update_display();
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
         c.Size_X = uint16_t(size);
         tint(t);
-        size += WIDEN_STEP * Combat_steps_this_frame;
-        t = tint_up(t, Combat_steps_this_frame);
-    } while (size <= width);
+        size += WIDEN_STEP * ticks;
+        t = tint_up(t, ticks);
+        if (size > width) break;
+    }
     c.Size_X = uint16_t(width);
 
     int32_t elapsed = 0, countdown = 0;
-    do {
-        Update_display();
+    for (int32_t ticks = Run_spell_frame(); ticks >= 0; ticks = Run_spell_frame()) {
         if (countdown < 0) {
             if (Combat_detail_level > 2) {
                 hold_sparks(Random_in_range(left, right), z, 30);
@@ -197,25 +199,26 @@ void Spell_0_10_on_target(uint32_t participant, uint16_t, uint16_t, uint16_t str
             }
             countdown += 10;
         }
-        countdown -= Combat_steps_this_frame;
-        elapsed += Combat_steps_this_frame;
-    } while (elapsed <= HOLD_TICKS);
+        countdown -= ticks;
+        elapsed += ticks;
+        if (elapsed > HOLD_TICKS) break;
+    }
 
     Play_spell_sound(FADE_SAMPLE);
     size = c.Size_X;
-    Update_display();
     for (;;) {
-        const int32_t ticks = Combat_steps_this_frame;
-        c.Size_X = uint16_t(size);
-        tint(t);
-        t = tint_down(t, ticks);
-        size -= NARROW_STEP * ticks;
-        if (size < 3) {
+        const int32_t ticks = Run_spell_frame();
+        if (ticks >= 0) {
+            c.Size_X = uint16_t(size);
+            tint(t);
+            t = tint_down(t, ticks);
+            size -= NARROW_STEP * ticks;
+        }
+        if (ticks < 0 || size < 3) {
             c.Size_X = PILLAR_THIN;
             tint(0);
             break;
         }
-        Update_display();
     }
     Set_temporary_effect(participant, EFFECT_SLOT, strength, EFFECT_PERCENT, 0);
     Wait_combat_ticks(8);

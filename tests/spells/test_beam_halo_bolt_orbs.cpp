@@ -524,28 +524,47 @@ TEST_F(BeamHaloBoltOrbs, CirclingOrbsGoldenFrames) {
 // ---- Frames that never reach the combat screen ------------------------------------------------
 
 // A frame that does not reach the animated combat screen ends a spell's
-// loop, as it ends Wait_combat_ticks: from the frame after the sound that
-// starts the covering sprites' growth, the halo's pulse or the orbs' plunge,
-// no frame reaches it, and the spell is over within a few frames with its
-// effect on the target. (A spell that waits for ticks is let go after 100
-// frames, so that the test ends.)
+// loop, as it ends Wait_combat_ticks: from the frame after the one in which
+// the case's moment has come (a sound heard, a draw made), no frame reaches
+// it, and the spell is over within a few frames with its effect on the
+// target, whose sprite, if still shown, is as it was before the spell, the
+// scene's tint, if any, cleared and nothing of the spell left showing but
+// what it keeps.
+// (A spell that waits for ticks is let go after 100 frames, so that the
+// test ends.)
+template <uint16_t SAMPLE>
+bool heard() {
+    return std::any_of(Recorded_sounds.begin(), Recorded_sounds.end(),
+                       [](const SoundCall& s) { return s.sample == SAMPLE; });
+}
+template <int32_t A, int32_t B>
+bool drawn() {
+    return std::any_of(Recorded_draws.ranges.begin(), Recorded_draws.ranges.end(),
+                       [](const RangeCall& r) { return r.kind == 1 && r.a == A && r.b == B; });
+}
+bool at_once() { return true; }
+bool killed() { return !Effects_of("kill").empty(); }
 struct StallCase {
     const char* name;
     SpellHandler* handler;
-    uint16_t spell_class, spell, sample;
+    uint16_t spell_class, spell;
+    bool (*come)();      // the moment after which no frame reaches the screen
     const char* effect;  // recorded on the target, or ""
+    uint8_t flags = 0x01;
+    int kept = 0;  // COMOBs the spell adds to the scene for good (a taken monster: -2)
 };
+void PrintTo(const StallCase& k, std::ostream* os) { *os << k.name; }
 class NeverReached : public BeamHaloBoltOrbs, public testing::WithParamInterface<StallCase> {};
 TEST_P(NeverReached, AFrameThatNeverReachesTheCombatScreenEndsTheLoop) {
     const StallCase& k = GetParam();
     auto& ann = party_at(1, caster(), 2, 4);
-    auto& wolf = shown_monster(1, target(0x01, 200), 3, 1, 7);
+    auto& wolf = shown_monster(1, target(k.flags, 200), 3, 1, 7);
+    const COMOB sprite = *COMOB_at(wolf.comob);
+    const std::vector<uint32_t> before = Alive_comobs();
     constexpr uint32_t LET_GO = 100;
     uint32_t stalled_at = 0;
     g_watch = [&] {
-        const bool started = std::any_of(Recorded_sounds.begin(), Recorded_sounds.end(),
-                                          [&](const SoundCall& s) { return s.sample == k.sample; });
-        if (!stalled_at && started) {
+        if (!stalled_at && k.come()) {
             stalled_at = Frames_completed();
             Combat_scene_animated = 0;
         }
@@ -558,15 +577,50 @@ TEST_P(NeverReached, AFrameThatNeverReachesTheCombatScreenEndsTheLoop) {
     Combat_scene_animated = 1;
     ASSERT_NE(stalled_at, 0u) << k.name;
     EXPECT_LT(stalled_frames, 10u) << k.name;
-    if (*k.effect) EXPECT_EQ(Effects_of(k.effect).size(), 1u) << k.name;
+    if (*k.effect) {
+        EXPECT_EQ(Effects_of(k.effect).size(), 1u) << k.name;
+    }
+    if (wolf.comob) {
+        const COMOB& c = *COMOB_at(wolf.comob);
+        EXPECT_EQ(std::tie(c.Size_X, c.Size_Y, c.Draw_mode), std::tie(sprite.Size_X, sprite.Size_Y, sprite.Draw_mode))
+            << k.name;
+    }
+    const std::vector<EffectCall> tints = Effects_of("palette");
+    if (!tints.empty()) {
+        EXPECT_EQ(tints.back().args.back(), 0u) << k.name;  // the tint cleared
+    }
     EXPECT_TRUE(Game_errors().empty()) << k.name;
     settle();
+    EXPECT_EQ(Alive_comobs().size(), before.size() + k.kept) << k.name;
     EXPECT_EQ(End_battle(), "") << k.name;
 }
-INSTANTIATE_TEST_SUITE_P(Loops, NeverReached,
-                         testing::Values(StallCase{"CoveringSpritesGrowth", &Cast_spell_0_1, 0, 1, 203, "condition"},
-                                         StallCase{"HaloPulse", &Cast_spell_2_8, 2, 8, 230, ""},
-                                         StallCase{"OrbsPlunge", &Cast_spell_3_2, 3, 2, 234, "damage"}),
-                         [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loops, NeverReached,
+    testing::Values(StallCase{"CoveringSpritesGrowth", &Cast_spell_0_1, 0, 1, heard<203>, "condition", 0x01, 2},
+                    StallCase{"HaloPulse", &Cast_spell_2_8, 2, 8, heard<230>, ""},
+                    StallCase{"OrbsPlunge", &Cast_spell_3_2, 3, 2, heard<234>, "damage"},
+                    StallCase{"LiftingBeamDescent", &Cast_spell_2_2, 2, 2, at_once, "kill", 0x04, -2},
+                    StallCase{"LiftingBeamLift", &Cast_spell_2_2, 2, 2, drawn<40, 60>, "kill", 0x04, -2},
+                    StallCase{"GatheredOrbGrowth", &Cast_spell_3_1, 3, 1, heard<233>, "damage"},
+                    StallCase{"WideningPillarWidening", &Cast_spell_0_10, 0, 10, heard<213>, "temporary"},
+                    StallCase{"WideningPillarNarrowing", &Cast_spell_0_10, 0, 10, heard<214>, "temporary"},
+                    StallCase{"PillarGroupWidening", &Cast_spell_0_11, 0, 11, heard<213>, "temporary"},
+                    StallCase{"PillarGroupNarrowing", &Cast_spell_0_11, 0, 11, heard<214>, "temporary"},
+                    StallCase{"MovingTargetSparkle", &Cast_spell_1_4, 1, 4, heard<215>, ""},
+                    StallCase{"MovingTargetVanish", &Cast_spell_1_4, 1, 4, heard<226>, ""},
+                    StallCase{"MovingTargetAppear", &Cast_spell_1_4, 1, 4, heard<210>, ""},
+                    StallCase{"VortexOpening", &Cast_spell_1_9, 1, 9, heard<266>, "kill", 0x01, -2},
+                    StallCase{"VortexTrembling", &Cast_spell_1_9, 1, 9, heard<267>, "kill", 0x01, -2},
+                    StallCase{"VortexClosing", &Cast_spell_1_9, 1, 9, killed, "kill", 0x01, -2},
+                    StallCase{"LifeDrainFlight", &Cast_spell_3_11, 3, 11, heard<206>, "damage"},
+                    StallCase{"PointDrainFlight", &Cast_spell_3_12, 3, 12, heard<206>, ""},
+                    StallCase{"GlitterBuildUp", &Cast_spell_0_6, 0, 6, heard<209>, "damage", 0x01, 1},
+                    StallCase{"PartyExitTwinkling", &Cast_spell_1_6, 1, 6, at_once, "condition"},
+                    StallCase{"RevealingWall", &Cast_spell_0_5, 0, 5, heard<208>, ""},
+                    StallCase{"GlowingLayersPhases", &Cast_spell_0_13, 0, 13, heard<215>, "condition"},
+                    StallCase{"GlowingSpriteCovering", &Cast_spell_0_20, 0, 20, drawn<12, 15>, "damage"},
+                    StallCase{"GlowingSpriteRelease", &Cast_spell_0_20, 0, 20, heard<223>, "damage"},
+                    StallCase{"BouncingStorm", &Cast_spell_3_5, 3, 5, heard<261>, "damage"}),
+    [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
