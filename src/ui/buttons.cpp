@@ -29,9 +29,11 @@ void call_function(uint32_t function, uint32_t button) {
 
 enum Look { NORMAL, PRESSED, HIGHLIGHTED, HIGHLIGHTED_ON };
 
+// A graphic without a memory handle lies in the program's own data: its
+// offset is the address itself. A handle whose claim fails draws nothing.
 void put_frame(uint32_t map, const ButtonGraphic& g, int frame, int x, int y) {
     const uint32_t block = MEM_ClaimPointer(g.handle);
-    if (block)
+    if (block || !g.handle)
         GFX_PutMaskedBlock(map, x, y, g.width, g.height,
                            block + g.offset + uint32_t(frame) * g.width * g.height);
     MEM_ReleasePointer(g.handle);

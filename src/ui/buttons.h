@@ -19,7 +19,7 @@
 // ButtonRecord (14 bytes, Init data): u8 kind, u8 mode, u16 value,
 // u16 description, u32 content, u32 function.
 // ButtonGraphic (12 bytes): u16 width, u16 height, u32 memory handle, u32
-// offset of frame 0; frames of width x height bytes (colour 0 transparent):
+// offset of frame 0 (with handle 0 the frame's own address); frames of width x height bytes (colour 0 transparent):
 // 0 normal, 1 pressed, 2 highlighted.
 // UiRadioGroup (28 bytes): the header, then u16 selected value (starts at 0).
 #pragma once

@@ -259,3 +259,85 @@ TEST_F(Merchant, TheScreenLoadsWritesBackAndEndsTheRunWithoutItsStock) {
         Quit_flag = Exit_code = 0;
     }
 }
+
+// The exit button of every screen with the inventory half: its built-in
+// picture (no memory handle: the record's offset is its address) stands at
+// (289, 171), 56 x 16, over the back buffer's colour 77.
+namespace exit_test {
+std::vector<uint8_t> shown;
+void take() {
+    shown.clear();
+    for (int y = 171; y < 171 + 16; y++)
+        for (int x = 289; x < 289 + 56; x++) shown.push_back(screen_at(x, y));
+}
+}  // namespace exit_test
+
+TEST_F(Merchant, EveryScreenWithTheInventoryHalfDrawsTheExitButton) {
+    struct Case {
+        const char* name;
+        void (*open)();
+    } cases[] = {
+        {"inventory", [] {
+             ASSERT_EQ(Open_inventory(1), 1);
+             exit_test::take();
+             Close_inventory(0);
+         }},
+        {"chest", [] {
+             lock_test::frame_script = [] {
+                 if (!on(ChestModule)) return;
+                 exit_test::take();
+                 Leave_chest_screen(0);
+             };
+             Open_chest(0, 0, 0, 255, 255, 1, 0);
+         }},
+        {"chest's lock", [] {
+             lock_test::frame_script = [] {
+                 if (!on(ChestLockModule)) return;
+                 exit_test::take();
+                 Leave_chest_screen(0);
+             };
+             Open_chest(50, 3, 0, 255, 255, 1, 0);
+         }},
+        {"door", [] {
+             lock_test::frame_script = [] {
+                 if (!on(DoorModule)) return;
+                 exit_test::take();
+                 Leave_door_screen(0);
+             };
+             Open_door(50, 3, 0, 255, 255, 7, 0);
+         }},
+        {"merchant", [] {
+             lock_test::frame_script = [] {
+                 if (!on(MerchantModule)) return;
+                 exit_test::take();
+                 Leave_merchant_screen(0);
+             };
+             Open_merchant();
+         }},
+        {"loot", [] {
+             make_list({{1, HELM}});
+             open_screen();
+             exit_test::take();
+             Pop_module();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear_bit_array(1);
+        Clear_bit_array(2);
+        std::memset(Game_ToHost(system_fixture::screen.data), 77, 360 * 240);
+        lock_test::frames = 0;
+        c.open();
+        lock_test::frame_script = nullptr;
+        ASSERT_EQ(exit_test::shown.size(), 56u * 16u) << "the screen was not shown";
+        ASSERT_NE(ExitButtonPicture.offset, 0u);
+        EXPECT_EQ(ExitButtonPicture.handle, 0u);
+        // Colour 0 lets the ground show.
+        const auto* picture = Game_ToHostAs<const uint8_t>(ExitButtonPicture.offset);
+        std::vector<uint8_t> want(exit_test::shown.size());
+        for (size_t i = 0; i < want.size(); i++) want[i] = picture[i] ? picture[i] : exit_test::shown[i];
+        EXPECT_EQ(exit_test::shown, want);
+        EXPECT_LT(std::count(exit_test::shown.begin(), exit_test::shown.end(), 77), 56 * 16 / 2);
+        EXPECT_EQ(Module_depth, 0);
+    }
+}
