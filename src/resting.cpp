@@ -34,8 +34,11 @@ constexpr uint16_t kScreenWidth = 360;
 constexpr uint16_t kDayFrom = 4, kDayTo = 18, kWakingHour = 7, kDayHours = 8;
 constexpr uint16_t kLifeAttribute = 4, kSpellAttribute = 7;
 
+// The area above the status area: the status area keeps its member strips,
+// which are drawn again only when they change.
 void show_background() {
-    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Screen_height, 0, 0);
+    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Status_area_top, 0,
+                   0);
 }
 
 int32_t recovery(int32_t maximum, uint16_t percentage, uint16_t attribute) {
@@ -84,7 +87,7 @@ void Recover_party_points(uint16_t member, uint16_t percentage) {
 void Init_sleep(uint32_t) {
     Load_picture(SLEEP_PICTURE);
     show_background();
-    Show_picture(Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Screen_height);
+    Show_picture(Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Status_area_top);
     Refresh_display();
 
     for (uint16_t m = 1; m <= 6; m++)

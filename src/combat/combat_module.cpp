@@ -242,7 +242,9 @@ void Remove_combat_screen(uint32_t) {
     Tactical_window = 0;
     if (g_setup.layer) Pop_object_layer();
     g_setup.layer = false;
-    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, 360, Screen_height, 0, 0);
+    // The status area stays: a member strip that has not changed is not
+    // drawn again, so the back buffer's must not cover it.
+    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, 360, Status_area_top, 0, 0);
     Refresh_display();
 }
 

@@ -4,15 +4,20 @@
 // and set-up failures that replay nothing and free nothing twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "combat_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/bit_arrays.h"
 #include "src/game.h"
+#include "src/game_screens.h"
 #include "src/map/npc_sight.h"
 #include "src/ui/userface.h"
 #include "tests/support/battle_driver.h"
 #include "tests/support/comob_world_doubles.h"
 #include "zk/blev.h"
+#include "zk/opm.h"
 
 namespace {
 
@@ -184,6 +189,29 @@ TEST_F(Battles, WonTheLootAndTheNpcsBit) {
     });
     EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
     for (uint32_t bit = 0; bit < 96 * 20; bit++) ASSERT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, bit), 0u) << bit;
+}
+
+// The battle's screen goes back to the back buffer above the status area
+// only: a member strip that has not changed is not drawn again, so a copy
+// over it would leave its portrait wiped.
+TEST_F(Battles, TheStatusAreaStaysAsItWasAfterTheBattle) {
+    files(monster_record(10));
+    member_on(0);
+    ASSERT_FALSE(Screen_OPM.flags & OPM_FLAG_VALID);
+    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), 0), 1);
+    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), 0), 1);
+    auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
+    std::memset(screen, 5, 360 * 240);
+    std::memset(Game_ToHost(Back_buffer_OPM.data), 77, 360 * 240);
+    Battle b([] {
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_round_from_button();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
+    EXPECT_EQ(screen[360 * 100 + 180], 77) << "the back buffer above the status area";
+    EXPECT_EQ(std::count(screen + 360 * 192, screen + 360 * 240, 5), 360 * 48) << "the status area untouched";
+    OPM_Del(Game_ToGame(&Back_buffer_OPM));
+    OPM_Del(Game_ToGame(&Screen_OPM));
 }
 
 TEST_F(Battles, FledFromRowFourWithThePause) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "src/game_screens.h"
 #include "src/game_state.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
@@ -50,12 +51,13 @@ bool asking() { return !Play::objects_of_class(Yes_no_window_class()).empty(); }
 bool number_asked() { return !Play::objects_of_class(Number_window_class()).empty(); }
 bool stopped() { return on_the_map() || asking() || number_asked() || text_window_open(); }
 
-// Pixels of the sleep picture, centred on the screen, that differ from the
-// picture below row `from` of the picture (the text window covers the top).
+// Pixels of the sleep picture, centred over the map area above the status
+// band, that differ from the picture below row `from` of the picture (the
+// text window covers the top).
 int sleep_picture_mismatches(const std::vector<uint8_t>& s, int from) {
     using namespace demo_data;
     const Bytes px = Sleep_picture_pixels();
-    const int x0 = (kx_play::W - kSleepPictureW) / 2, y0 = (kx_play::H - kSleepPictureH) / 2;
+    const int x0 = (kx_play::W - kSleepPictureW) / 2, y0 = (int(Status_area_top) - kSleepPictureH) / 2;
     int wrong = 0;
     for (int y = from; y < kSleepPictureH; y++)
         for (int x = 0; x < kSleepPictureW; x++)

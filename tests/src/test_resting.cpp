@@ -3,12 +3,17 @@
 // taken over by an Action chain, and the sleep module's single frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "place_fixture.h"
+#include "src/game_screens.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "support/action_chains.h"
+#include "zk/opm.h"
 
 namespace {
 
@@ -163,6 +168,25 @@ TEST_F(Resting, AChainTakingAction61KeepsThePartyAwake) {
     EXPECT_TRUE(windows().empty());
     EXPECT_EQ(refreshes, 0u) << "no picture";
     EXPECT_EQ(Module_depth, depth);
+}
+
+// The sleep picture and the screen after it cover the area above the status
+// area only: a member strip that has not changed is not drawn again.
+TEST_F(Resting, TheSleepLeavesTheStatusAreaAsItWas) {
+    join_member(1, 0, 10, sleeper(10, 30));
+    at_hour(12);
+    ASSERT_FALSE(Screen_OPM.flags & OPM_FLAG_VALID);
+    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), 0), 1);
+    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), 0), 1);
+    auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
+    std::memset(screen, 5, 360 * 240);
+    std::memset(Game_ToHost(Back_buffer_OPM.data), 77, 360 * 240);
+    Start_rest(REST_IN_OPEN);
+    EXPECT_EQ(GameState.hour, 20);
+    EXPECT_EQ(std::count(screen, screen + 360 * 192, 77), 360 * 192) << "the back buffer above the status area";
+    EXPECT_EQ(std::count(screen + 360 * 192, screen + 360 * 240, 5), 360 * 48) << "the status area untouched";
+    OPM_Del(Game_ToGame(&Back_buffer_OPM));
+    OPM_Del(Game_ToGame(&Screen_OPM));
 }
 
 TEST_F(Resting, TheSleepModulePopsItselfWithoutALoopFrame) {
