@@ -28,6 +28,7 @@
 #include "src/ui/pictures.h"
 #include "src/ui/popup.h"
 #include "src/ui/text_window.h"
+#include "src/ui/ui_services.h"
 #include "zk/mem.h"
 
 uint32_t Loot_list_handle = 0;
@@ -195,6 +196,10 @@ void Show_combat_loot() {
     if (Loot_list_is_empty()) {
         Resume_map_after_combat();
         Build_module_screen();
+        // The experience's text stands over the map: its picture is drawn
+        // first, the party's figure on the square the battle took place on
+        // (the screen still shows the map as it was when the battle began).
+        Update_display();
         Distribute_combat_experience(Combat_experience);
         return;
     }

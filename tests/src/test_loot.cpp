@@ -83,6 +83,32 @@ TEST_F(Loot, ExperienceIsSharedAmongTheLivingAtLeastOneEachAndTheWholeQuotient) 
     }
 }
 
+// After a battle without loot the experience's text stands over the map:
+// the map's screen is built and its picture drawn (its per-frame work) before
+// the text, so that the party's figure stands where the battle was.
+namespace after_battle {
+std::string log;
+void build(uint32_t) { log += "build "; }
+void frame(uint32_t) { log += "frame "; }
+void text(uint32_t) { log += "text "; }
+}  // namespace after_battle
+
+TEST_F(Loot, ABattleWithoutLootDrawsTheMapBeforeTheExperiencesText) {
+    static ModuleRecord map;
+    map = ModuleRecord{0, 0, 0, 1, 0, 0, 0, Game_RoutineId(&after_battle::build), 0,
+                       Game_RoutineId(&after_battle::frame)};
+    Push_module(Game_ToGame(&map));
+    Show_text_window_hook = &after_battle::text;
+    after_battle::log.clear();
+    ASSERT_TRUE(Loot_list_is_empty());
+    Combat_experience = 30;
+    const uint32_t before = Get_experience(PartyMemberHandles[0].character_data);
+    Show_combat_loot();
+    EXPECT_EQ(after_battle::log.substr(0, 17), "build frame text ");
+    EXPECT_GT(Get_experience(PartyMemberHandles[0].character_data), before);
+    Pop_module();
+}
+
 TEST_F(Loot, ALeavingMembersGoodsComeBackUnequippedAsFarAsTheyFitAndABattlesListStaysUntouched) {
     using namespace drag_test;
     const uint32_t h = PartyMemberHandles[1].character_data;
