@@ -2089,6 +2089,18 @@ void play_battle(Play& p, uint16_t npc_slot) {
                                             dac_shown(uint8_t(pal[3 * c + 1])) << 8 | dac_shown(uint8_t(pal[3 * c + 2])));
     p.check("combat palette", palette_ok);
     p.report("monsters", std::to_string(Monster_count));
+    // The portraits in the status band's row of members (above the bars,
+    // which follow the life and spell points) while the battle begins,
+    // against those back on the map: a strip that did not change is not
+    // drawn again, so a portrait wiped would stay wiped.
+    const auto member_row = [&p] {
+        const std::vector<uint8_t> now = p.screen();
+        std::vector<uint8_t> row;
+        for (int y = 192; y < 230; y++)
+            row.insert(row.end(), now.begin() + y * 360, now.begin() + y * 360 + 181);
+        return row;
+    };
+    const std::vector<uint8_t> row_in_battle = member_row();
     // Round after round every member on the field is given a close attack
     // on the first monster square (written into the records, as the
     // participant menu, still to come, would), then the round button.
@@ -2129,6 +2141,10 @@ void play_battle(Play& p, uint16_t npc_slot) {
     p.report("loot_items", items);
     if (!p.click(317, 179) || !answer_yes(p) || !p.until("the map after the battle", on_the_map, 600) || !p.frames(10))
         return;
+    const std::vector<uint8_t> row_on_map = member_row();
+    size_t row_differs = 0;
+    for (size_t i = 0; i < row_on_map.size(); i++) row_differs += row_on_map[i] != row_in_battle[i];
+    p.report("portraits_differ", uint64_t(row_differs));
     p.report("npc_off", std::to_string(Read_bit(3, (uint32_t(GameState.map) - 1) * 96 + npc_slot)));
     p.report("battle_errors", ERROR_num_errors - errors);
     p.check("no error pushed in the battle", ERROR_num_errors == errors);

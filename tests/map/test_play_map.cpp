@@ -181,6 +181,9 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     const std::string pelt = std::to_string(demo_data::kWolfPeltItem) + "x1";
     EXPECT_NE(r.value("loot_items").find(pelt + " " + pelt + " " + pelt), std::string::npos) << r.value("loot_items");
     EXPECT_NE(r.value("npc_off"), "0");
+    // Back on the map the status band shows the portraits the battle began
+    // with.
+    EXPECT_EQ(r.value("portraits_differ"), "0");
     // The battle's song and hit sound are in the demo: nothing is pushed.
     EXPECT_EQ(r.value("battle_errors"), "0");
 }
