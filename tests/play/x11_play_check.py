@@ -164,6 +164,11 @@ ON_THE_MAP = dict(noise=4000, change=20000)
 IN_THE_TALK = dict(noise=12000, change=20000)
 # The inventory's exit button (56 x 17 at (289, 171)).
 INVENTORY_EXIT = (317, 179)
+# Its picture (56 x 16 at (289, 171)): a plate whose top row (light) and
+# bottom row (dark) are each one colour across, a face of a third colour
+# and an arrow whose shaft (game row 178, x 307 to 329) is of a fourth.
+EXIT_PLATE = (289, 171, 56, 16)
+EXIT_ARROW_SHAFT = (178, 307, 330)
 # The animation square's animation over the view (game pixels x0, y0, x1,
 # y1) while the party steps onto the square beside the hedge five rows south
 # of the path: the region changes from frame to frame while the rest of the
@@ -225,9 +230,14 @@ STOCK_BUY = (75, 50)
 # from x 60 to 300, which the map's row there never is. Its first button is
 # REQUESTER_YES.
 REQUESTER_ROW = (127, 60, 300)
-# The sleep picture (PICTURE0 31, 160 x 96, centred at (100, 72)): its stone
-# frame's inner and outer bottom rows, each one colour from x 102 to 258.
-SLEEP_FRAME_ROWS = (166, 167, 102, 258)
+# The sleep picture (PICTURE0 31, 160 x 96, centred over the map area at
+# (100, 48)): its stone frame's inner and outer bottom rows, each one colour
+# from x 102 to 258.
+SLEEP_FRAME_ROWS = (142, 143, 102, 258)
+# The party's row of the status band (game pixels x0, y0, x1, y1): the
+# members' strips (28 wide from x 4, the sixth 34), left of the status line.
+MEMBER_ROW = (0, 192, 181, 240)
+MEMBER_STRIP_LEFT, MEMBER_STRIP = 4, 28
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -1219,7 +1229,32 @@ def inn_square(c, start):
         time.sleep(0.05)
     time.sleep(0.8)
     c.key("Return")
-    c.settle("the map after the night at the inn", [shot], change=200, **{"noise": ON_THE_MAP["noise"]})
+    night = c.settle("the map after the night at the inn", [shot], change=200, **{"noise": ON_THE_MAP["noise"]})
+    portraits_step(c, start, night, "the night at the inn")
+
+
+def portraits_shown(c, shot):
+    """The party slots whose strip in the status band shows a portrait:
+    colours that the strip of the empty sixth slot (the band's own picture)
+    does not hold."""
+    empty, _ = inside(c, shot, (MEMBER_STRIP_LEFT + 5 * MEMBER_STRIP, 194, MEMBER_ROW[2], 236))
+    shown = []
+    for k in range(5):
+        x = MEMBER_STRIP_LEFT + k * MEMBER_STRIP
+        strip, _ = inside(c, shot, (x, 194, x + MEMBER_STRIP, 236))
+        if len(set(strip) - set(empty)) > 2:
+            shown.append(k + 1)
+    return shown
+
+
+def portraits_step(c, before, after, what):
+    """Every portrait of the status band before `what` is there after it (a
+    member whose strip did not change is not drawn again, so a wiped
+    portrait would stay wiped)."""
+    if not portraits_shown(c, before) or portraits_shown(c, after) != portraits_shown(c, before):
+        dump(c, {"portraits_before": before, "portraits_after": after})
+        raise Failed("the status band shows the portraits of members %s after %s, of %s before it" %
+                     (portraits_shown(c, after), what, portraits_shown(c, before)))
 
 
 def field_differs(c, a, b, field):
@@ -1289,6 +1324,21 @@ def examine_step(c, shown):
     return closed
 
 
+def exit_button_step(c, shot, what):
+    """The exit button of a screen with the inventory half is drawn: its
+    plate's light top row and dark bottom row, its face and its arrow's
+    shaft, each of one colour and the four different."""
+    x, y, w, h = EXIT_PLATE
+    top = uniform_row(c, shot, y, x + 1, x + w - 1)
+    bottom = uniform_row(c, shot, y + h - 1, x + 1, x + w - 1)
+    shaft = uniform_row(c, shot, *EXIT_ARROW_SHAFT)
+    face = game_pixel(c, shot, x + 4, y + 3)
+    found = [top, bottom, face, shaft]
+    if None in found or len(set(found)) != 4 or game_pixel(c, shot, x + w - 4, y + h - 4) != face:
+        dump(c, {"exit_button": shot})
+        raise Failed("no exit button drawn at (%d, %d) on %s" % (x, y, what))
+
+
 def inventory_step(c, on_map):
     """F1 opens the leader's inventory over the map; the torch is carried
     from body place 4 into the backpack; the wand's examine and details
@@ -1298,6 +1348,7 @@ def inventory_step(c, on_map):
     c.key("F1")
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
+    exit_button_step(c, shown, "the inventory")
     shown = drag_step(c, shown)
     shown = examine_step(c, shown)
     shown = formation_step(c, shown)
@@ -1765,6 +1816,7 @@ def loot_step(c, before):
     # quite still.
     loot = shown = c.settle("the loot screen with the pointer at rest", [menu, before], change=ON_THE_MAP["change"],
                             noise=LOOT_NOISE)
+    exit_button_step(c, loot, "the loot screen")
     for slot, target, what in ((LOOT_SLOT_3, BACKPACK_SLOT_6, "the letter"),
                                (LOOT_SLOT_1, BACKPACK_SLOT_7, "the greatsword")):
         # Corwen's goods include an animated item: the loot screen is never
@@ -1809,6 +1861,7 @@ def merchant_step(c, before):
     c.key("Return")
     c.point(INVENTORY_REST)
     screen = c.settle("the merchant screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
+    exit_button_step(c, screen, "the merchant screen")
     c.right_click_at(STOCK_SLOT_2[:2])
     stock_menu = c.settle("the stock slot's menu", [screen])
     expect_words(c, stock_menu, STOCK_MENU, "Buy", "the stock slot's menu")
@@ -1847,6 +1900,7 @@ def crate_step(c, start):
     c.key("Return")
     c.point(INVENTORY_REST)
     crate = c.settle("the crate's chest screen", [before], change=ON_THE_MAP["change"], noise=LOOT_NOISE)
+    exit_button_step(c, crate, "the crate's chest screen")
     carried = c.click(LOOT_SLOT_1, crate, "the herb carried", **IN_THE_INVENTORY)
     back = c.click(BACKPACK_SLOT_6, carried, "the map after the crate", **ON_THE_MAP)
     if map_differing(back, before) * 4 > map_differing(crate, before):
@@ -1989,11 +2043,13 @@ def locks_step(c, home):
 
     before = walk(home, stand_rows, "the party at the lock stand")
     door = touch(before, door_square, door_touch, "the door", "A heavy lock bars the door")
+    exit_button_step(c, door, "the door's lock screen")
     back = open_lock(door, door_padlock, "the door", INSPECTOR_REST, ON_THE_MAP["noise"])
     if map_differing(back, before) * 4 > map_differing(door, before):
         dump(c, {"before_door": before, "door": door, "after_door": back})
         raise Failed("the map did not come back after the door opened")
     lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
+    exit_button_step(c, lock, "the chest's lock screen")
     if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
             field_differs(c, back, lock, inventory_half) < 5000 or padlocks_alike(door, lock) < padlock_pixels):
         dump(c, {"door": door, "chest_lock": lock, "after_door": back})
@@ -2003,6 +2059,7 @@ def locks_step(c, home):
     if field_differs(c, lock, chest, lock_window) < 1000:
         dump(c, {"chest_lock": lock, "chest": chest})
         raise Failed("no chest screen after the chest's lock opened")
+    exit_button_step(c, chest, "the chest screen")
     dropped = portrait_drop_step(c, chest, RING_SLOT, BACKPACK_SLOT_7, "the moon ring")
     shut = c.click(INVENTORY_EXIT, dropped, "the map after the chest", **ON_THE_MAP)
     if map_differing(shut, before) * 4 > map_differing(chest, before):

@@ -23,7 +23,7 @@ void write_awake_game(const kx_play_run::GameDir& dir) {
 }
 
 // Rest from the map pop-up menu: the sleep picture of PICTURE0 at the
-// screen's centre, map 300 (kind 1) sleeps 8 hours, the one member eats 2
+// map area's centre, map 300 (kind 1) sleeps 8 hours, the one member eats 2
 // rations, no hours without rest are left.
 TEST(PlayPlaces, RestFromThePopupMenu) {
     kx_play_run::GameDir dir;
