@@ -38,7 +38,8 @@ portrait goes into the first empty backpack slot, and whose exit button
 gives the map back; back beside the crate, then west
 along the path row onto the inn, its question answered with the mouse,
 its done text and the
-night's text closed with Return, the sleep picture seen under the latter;
+night's text closed with Return, the sleep picture seen under the latter
+and every portrait of the status band there after the night;
 a seventh start with Up and Left held together onto the Map exit north-west
 of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
@@ -64,6 +65,8 @@ square: its question in the yes/no requester answered with the first
 button, the paid text closed with Return, the square's other text once
 solved; west onto the number lock: OK on 0 gives one text, two page steps
 on the slider (1998) and OK another, closed with Return.
+On each screen with the inventory half (inventory, loot, chest, merchant,
+lock) the exit button's picture is looked for at its place.
 The results are checked from outside: X screenshots of the window compared
 with each other, SAVES/SAVE.001 and SETUP.INI's SAVED_GAME_NR, and the
 words that the windows offering choices or showing messages must draw: each
