@@ -20,6 +20,7 @@
 #include "src/party_logic.h"
 #include "src/party_members.h"
 #include "src/sound.h"
+#include "src/statarea.h"
 #include "src/combat/comobs.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/tactical_window.h"
@@ -65,9 +66,16 @@ uint16_t palette_of_background() {
 }
 
 // The combat screen's objects lie on a layer of their own, so the pointer
-// reaches the tactical window past the status area's screen object.
+// reaches the tactical window past the status area's screen object. The
+// layer's first object, of no size (the pointer never finds it), forwards
+// each display update to the status area below, as the screen object does
+// on the map: the messages count down, and during a round a new message
+// waits until the last one has stood its updates.
 void open_tactical_window() {
-    if (!g_setup.layer) Push_object_layer(Game_ToGame(&Screen_OPM));
+    if (!g_setup.layer) {
+        Push_object_layer(Game_ToGame(&Screen_OPM));
+        Add_object(0, Status_area_screen_class(), 0, 0, 0, 0, 0);
+    }
     g_setup.layer = true;
     Open_tactical_window();
 }

@@ -18,12 +18,25 @@
 //           pointer over the button and on onto the combat view, where no
 //           object lies: which object is highlighted ("highlighted": "none",
 //           "round_button" or "other") and the button's look ("round_button").
+//   messages  The debug battle: 40 ticks after the first member's attack
+//           entry put its message (prompt or refusal) into the status area,
+//           the message window's counter ("prompt_counter"); then every
+//           member attacks and the round runs: the messages that appeared
+//           ("round_messages") and the display updates each stood before
+//           the next appeared ("stood", "shortest_message").
+//   wait_battle  A new game, debug mode, the jump to map 302; the map's
+//           pop-up menu, Wait, 8 hours; the party stands until the bandit
+//           who wanders there meets it; the round button. Per display update
+//           of the round: the combat module on top of the module stack, the
+//           page without the tactical window, the distinct pages, the
+//           messages that appeared.
 //
 // The test runs the game with "Sound = off" in its configuration: a sound
 // effect with a variation draws twice from the game's generator, but only
 // when a channel is free, and that follows the mixer's real clock.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +47,10 @@
 #include "src/combat/combat.h"
 #include "src/combat/comshow.h"
 #include "src/combat/tactical_window.h"
+#include "src/map/map3d.h"
+#include "src/statarea.h"
+#include "src/ui/inputnr.h"
+#include "src/game.h"
 #include "src/magic.h"
 #include "src/combat/participant_menu.h"
 #include "src/prtlogic.h"
@@ -260,8 +277,113 @@ void round_highlight(Play& p) {
     p.report("round_button", round_button_face(p) == plain ? "plain" : "lit");
 }
 
+// ---- The status area's messages in a battle ------------------------------------------------------
+
+// The message window's display counter (0: empty, 200: just set).
+uint16_t message_counter() {
+    const uint32_t a = Status_message_window_handle ? Object_pool.table[Status_message_window_handle] : 0;
+    const auto* w = a ? static_cast<const StatusMessageWindow*>(Game_ToHostChecked(a, sizeof(StatusMessageWindow))) : nullptr;
+    return w ? w->counter : 0;
+}
+
+void messages(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    // The attack's prompt (or its refusal) in the status area while the
+    // tactical window waits: shown brightened at first, then counted down.
+    const CombatParticipant& first = Party_participants[0];
+    if (!participant_menu_entry(p, first, 1) ||
+        !p.until("the attack's message", [] { return message_counter() != 0; }, 120) || !p.frames(40))
+        return;
+    p.report("prompt_counter", message_counter());
+    if (Square_selection_active) {
+        const int s = lowest_square(Selectable_squares);
+        if (s < 0 || !click_square(p, s) || !p.until("planning again", planning, 300)) return;
+    }
+    for (const CombatParticipant& m : Party_participants)
+        if (m.side == SIDE_PARTY && On_field(m) && m.member != first.member &&
+            !(participant_menu_entry(p, m, 1) && select_first_square(p)) && !p.until("planning", planning, 120))
+            return;
+    // Each tick ends a display update of the combat view: a counter of 199
+    // there is a message that appeared in that update.
+    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120)) return;
+    std::vector<uint32_t> appeared;
+    for (uint32_t n = 0; !planning() && In_combat; n++) {
+        if (n > 6000 || !p.frames(1)) return;
+        if (message_counter() == STATUS_SHOW_UPDATES - 1) appeared.push_back(p.ticks());
+    }
+    std::string stood;
+    uint32_t shortest = UINT32_MAX;
+    for (size_t i = 0; i + 1 < appeared.size(); i++) {
+        stood += std::to_string(appeared[i + 1] - appeared[i]) + " ";
+        shortest = std::min(shortest, appeared[i + 1] - appeared[i]);
+    }
+    p.report("round_messages", appeared.size());
+    p.report("stood", stood);
+    p.report("shortest_message", shortest);
+    p.report("message_speed", Combat_message_speed);
+}
+
+// ---- A battle started on the 3D map by waiting -----------------------------------------------------
+
+constexpr uint16_t kTextWait = 723;  // the map's pop-up menu entry
+
+void wait_battle(Play& p) {
+    if (!new_game(p) || !enter_debug_mode(p) || !jump(p, demo_data::kDungeonMap) || !p.frames(10)) return;
+    const View3DWindow v = View_3D_window;
+    if (!p.click(v.x + v.width / 2, v.y + v.height / 2, SDL_BUTTON_RIGHT) ||
+        !p.until("the map's menu", [] { return Play::popup_entry(kTextWait).handle != 0; }, 120) || !p.frames(2) ||
+        !p.click_object(Play::popup_entry(kTextWait)) ||
+        !p.until("hours requester", [] { return !Play::objects_of_class(Number_window_class()).empty(); }, 300))
+        return;
+    // ">" (the slider's last ten pixels) seven times: 8 hours.
+    const auto window = Play::objects_of_class(Number_window_class()).front();
+    const auto sliders = Play::objects_of_class(Slider_class());
+    if (sliders.empty()) return;
+    for (int i = 0; i < 7; i++)
+        if (!p.click(sliders.front().x + sliders.front().width - 5, sliders.front().y + 6)) return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(window.handle))
+        if (o.ui_class == Button_class()) ok = o;
+    const uint16_t hour = GameState.hour;
+    if (!p.click_object(ok) ||
+        !p.until("the hours passed", [hour] { return GameState.hour != hour && on_the_map(); }, 300))
+        return;
+    p.report("hours_waited", (GameState.hour + 24 - hour) % 24);
+    // The party stands; the bandit who wanders the corridor north comes.
+    if (!p.until("the encounter", [] { return In_combat || text_window_open(); }, 6000)) return;
+    if (text_window_open() && !dismiss_text_window(p)) return;
+    if (!p.until("planning", planning, 600) || !p.frames(5)) return;
+    const std::vector<uint8_t> window_shown = p.screen();
+    if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120)) return;
+    // Per display update of the round: the combat module on top of the
+    // module stack (its frame hook draws and animates the scene), the page
+    // without the tactical window, and the messages that appeared.
+    uint32_t updates = 0, on_top = 0, without_window = 0, messages = 0;
+    std::vector<uint64_t> pages;
+    while (!planning() && In_combat) {
+        if (updates > 3000 || !p.frames(1)) return;
+        if (planning() || !In_combat) break;
+        updates++;
+        on_top += Module_stack[Module_depth].kind == COMBAT_MODULE_KIND;
+        const std::vector<uint8_t> page = p.screen();
+        without_window += page != window_shown;
+        const uint64_t h = Play::hash(page);
+        if (std::find(pages.begin(), pages.end(), h) == pages.end()) pages.push_back(h);
+        messages += message_counter() == STATUS_SHOW_UPDATES - 1;
+    }
+    p.report("round_updates", updates);
+    p.report("combat_on_top", on_top);
+    p.report("without_window", without_window);
+    p.report("distinct_pages", pages.size());
+    p.report("round_messages", messages);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"battle", battle}, {"round_highlight", round_highlight}});
+    return kx_play::main(argc, argv,
+                         {{"battle", battle}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"messages", messages}});
 }

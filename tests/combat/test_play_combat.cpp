@@ -146,3 +146,49 @@ TEST(PlayCombat, TheRoundButtonGoesOutWhenThePointerLeavesItAfterARound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status area's messages in the debug battle: the attack's message
+// shown while the tactical window waits is counted down (brightened for its
+// first update only, gone after 200), and in a round each message stands
+// the configured number of display updates (10) before the next replaces it.
+TEST(PlayCombat, StatusMessagesCountDownInBattleAndEachOfARoundStandsItsUpdates) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    const kx_play_run::Result r = dir.run(kProg, "messages watchdog=100000", 300);
+    ASSERT_TRUE(r.ok()) << r.log();
+    // 40 ticks after it appeared, one update each.
+    const int prompt = std::atoi(r.value("prompt_counter").c_str());
+    EXPECT_GT(prompt, 0) << r.log();
+    EXPECT_LE(prompt, 200 - 40) << r.log();
+    EXPECT_EQ(r.value("message_speed"), "10");
+    EXPECT_GE(std::atoi(r.value("round_messages").c_str()), 3) << r.log();
+    EXPECT_GE(std::atoi(r.value("shortest_message").c_str()), 10) << r.value("stood");
+}
+
+}  // namespace
+
+namespace {
+
+// A battle that starts after the party waited on map 302 (the map's pop-up
+// menu, 8 hours), when the bandit who wanders there reaches it: its round
+// runs on the combat view, the combat module's frames draw and animate the
+// scene, and its messages appear in the status area.
+TEST(PlayCombat, ABattleAfterWaitingOnTheDungeonShowsItsRound) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    const kx_play_run::Result r = dir.run(kProg, "wait_battle seed=2 watchdog=100000", 300);
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("hours_waited"), "8");
+    const int updates = std::atoi(r.value("round_updates").c_str());
+    EXPECT_GE(updates, 11) << r.log();
+    EXPECT_EQ(r.value("combat_on_top"), r.value("round_updates")) << r.log();
+    EXPECT_EQ(r.value("without_window"), r.value("round_updates")) << r.log();
+    EXPECT_GE(std::atoi(r.value("distinct_pages").c_str()), 5) << r.log();
+    EXPECT_GE(std::atoi(r.value("round_messages").c_str()), 1) << r.log();
+}
+
+}  // namespace
