@@ -264,19 +264,21 @@ bool input_taken() {
 
 struct Goal {
     const char* name;
-    int x, y;
+    int x, y;            // where the party stands
+    int target_x, target_y;  // the square whose pop-up menu it opens there (its own: walked onto)
 };
-// Places of map 300 worth reaching; a walk stops beside them.
+// Places of map 300 worth reaching.
 const Goal kGoals[] = {
-    {"merchant", demo_data::kMerchantX, demo_data::kMerchantY},
-    {"corwen", demo_data::kCorwenX, demo_data::kCorwenY + 1},
-    {"crate", demo_data::kCrateX, demo_data::kCrateY},
-    {"lock door", demo_data::kLockDoorX, demo_data::kLockDoorY + 1},
-    {"chest", demo_data::kChestX + 1, demo_data::kGoodsY},
-    {"simple chest", demo_data::kSimpleChestX + 1, demo_data::kGoodsY},
-    {"3D map", demo_data::kDungeonExitX, demo_data::kDungeonExitY},
-    {"inn", demo_data::kInnX + 1, demo_data::kPlaceY},
-    {"riddle", demo_data::kRiddleX, demo_data::kRiddleY},
+    {"merchant", demo_data::kCrateX - 1, demo_data::kMerchantY, demo_data::kMerchantX, demo_data::kMerchantY},
+    {"crate", demo_data::kCrateX - 1, demo_data::kCrateY, demo_data::kCrateX, demo_data::kCrateY},
+    {"corwen", demo_data::kCorwenX, demo_data::kCorwenY + 1, demo_data::kCorwenX, demo_data::kCorwenY},
+    {"lock door", demo_data::kLockDoorX - 1, demo_data::kLockDoorY, demo_data::kLockDoorX, demo_data::kLockDoorY},
+    {"lock chest", demo_data::kLockStandX, demo_data::kLockStandY, demo_data::kLockChestX, demo_data::kLockChestY},
+    {"chest", demo_data::kChestX + 1, demo_data::kGoodsY, demo_data::kChestX, demo_data::kGoodsY},
+    {"simple chest", demo_data::kSimpleChestX, demo_data::kGoodsY, demo_data::kSimpleChestX, demo_data::kGoodsY},
+    {"3D map", demo_data::kDungeonExitX, demo_data::kDungeonExitY, demo_data::kDungeonExitX, demo_data::kDungeonExitY},
+    {"inn", demo_data::kInnX, demo_data::kPlaceY, demo_data::kInnX, demo_data::kPlaceY},
+    {"riddle", demo_data::kRiddleX, demo_data::kRiddleY, demo_data::kRiddleX, demo_data::kRiddleY},
 };
 
 const SDL_Keycode kArrows[4] = {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
@@ -418,6 +420,24 @@ private:
         const std::string where = s + (o.empty() ? "" : "+" + o);
         count(where);
         if (s == "menu" && o == "popup" && rnd_.chance(GameState.map ? 40 : 60)) return menu_entry(where);
+        if (o == "popup" && s != "menu" && rnd_.chance(60)) {
+            const auto entries = Play::objects_of_class(Popup_entry_class());
+            if (!entries.empty()) {
+                const Play::Object& e = entries[size_t(rnd_.below(int(entries.size())))];
+                note(where + " pop-up entry " + std::to_string(e.handle));
+                return p_.click_object(e);
+            }
+        }
+        if (s == "options" && !DebugMode && rnd_.chance(40)) {
+            // Typed with the pointer on the window, which takes the keys.
+            const auto windows = Play::objects_of_class(Options_window_class());
+            if (!windows.empty()) {
+                p_.mouse_move(windows.front().x + windows.front().width / 2, windows.front().y + 10);
+                if (!p_.frames(2)) return false;
+            }
+            note(where + " types the hidden word");
+            return p_.text("quidnep") && p_.frames(90);
+        }
         if (o == "input") return typing(where);
         if (o == "window") return window(where);
         if ((s == "inventory" || s == "chest" || s == "merchant" || s == "loot") && o.empty() && rnd_.chance(6)) {
@@ -426,10 +446,6 @@ private:
         }
         if (o.empty() && (s == "map2d" || s == "map3d") && Module_depth == 1) return on_map(where, s == "map2d");
         if (s == "combat" && o.empty()) return in_combat(where);
-        if (s == "options" && !DebugMode && rnd_.chance(15)) {
-            note(where + " types the hidden word");
-            return p_.text("quidnep") && p_.frames(90);
-        }
         return anywhere(where);
     }
 
@@ -643,12 +659,21 @@ private:
             note(where + " key Escape");
             return p_.key(SDLK_ESCAPE);
         }
-        if (r < 70 && DebugMode) return debug_key(where);
+        if (r < 73 && DebugMode) return debug_key(where);
         return anywhere(where);
+    }
+
+    // Keys go to the object under the pointer: now and then the pointer is
+    // put on the map view first, as a player does.
+    bool point_at_map(int percent) {
+        if (Mouse_state.y < 192 || !rnd_.chance(percent)) return true;
+        p_.mouse_move(rnd_.range(40, 320), rnd_.range(20, 170));
+        return p_.frames(2);
     }
 
     // One or two cursor keys held a while.
     bool walk(const std::string& where) {
+        if (!point_at_map(50)) return false;
         const SDL_Keycode a = kArrows[rnd_.below(4)];
         const SDL_Keycode b = rnd_.chance(20) ? kArrows[rnd_.below(4)] : a;
         const uint32_t n = uint32_t(rnd_.range(3, 60));
@@ -664,11 +689,16 @@ private:
     // A step toward a place of map 300, the key of the longer way first, the
     // other when that one is blocked.
     bool walk_to_goal(const std::string& where) {
-        if (goal_ < 0 || rnd_.chance(5) || (GameState.x == kGoals[goal_].x && GameState.y == kGoals[goal_].y))
-            goal_ = rnd_.below(int(sizeof kGoals / sizeof kGoals[0]));
+        if (goal_ < 0 || rnd_.chance(5)) goal_ = rnd_.below(int(sizeof kGoals / sizeof kGoals[0]));
         const Goal& g = kGoals[goal_];
         const int dx = g.x - GameState.x, dy = g.y - GameState.y;
-        if (dx == 0 && dy == 0) return square_menu(where);
+        if (dx == 0 && dy == 0) {
+            const int t = goal_;
+            goal_ = -1;
+            if (g.target_x == g.x && g.target_y == g.y) return walk(where);
+            return square_menu_at(where + " at " + kGoals[t].name, g.target_x, g.target_y);
+        }
+        if (!point_at_map(80)) return false;
         const SDL_Keycode h = dx < 0 ? SDLK_LEFT : SDLK_RIGHT, v = dy < 0 ? SDLK_UP : SDLK_DOWN;
         SDL_Keycode k = (std::abs(dx) >= std::abs(dy) && dx != 0) || dy == 0 ? h : v;
         if (blocked_ == k) k = k == h ? (dy != 0 ? v : kArrows[rnd_.below(4)]) : (dx != 0 ? h : kArrows[rnd_.below(4)]);
@@ -680,14 +710,17 @@ private:
         return true;
     }
 
-    // The pop-up menu of a square within two of the party's (the right
-    // button pressed there and released).
-    bool square_menu(const std::string& where) {
-        const int x = GameState.x + rnd_.range(-2, 2), y = GameState.y + rnd_.range(-2, 2);
+    bool square_menu_at(const std::string& where, int x, int y) {
         const int px = (x - 1 - view_origin_column) * 16 - (view_scroll_buffer.view_x & 15) + 8;
         const int py = (y - 1 - view_origin_row) * 16 - (view_scroll_buffer.view_y & 15) + 8;
         if (px < 0 || px >= W || py < 0 || py >= 192) return walk(where);
         return click_at(where + " square " + std::to_string(x) + "," + std::to_string(y), px, py, SDL_BUTTON_RIGHT);
+    }
+
+    // The pop-up menu of a square within two of the party's (the right
+    // button pressed there and released).
+    bool square_menu(const std::string& where) {
+        return square_menu_at(where, GameState.x + rnd_.range(-2, 2), GameState.y + rnd_.range(-2, 2));
     }
 
     Play& p_;
