@@ -488,7 +488,7 @@ extern const uint8_t Screen_palette[1028] __attribute__((weak));
 namespace {
 // Screen_palette's colours as the game set them, 8 bits a component.
 bool screen_palette_colours(uint32_t* out) {
-    if (!&Screen_palette[0]) return false;
+    if (Screen_palette == nullptr) return false;  // weak: null when not linked
     for (int i = 0; i < 256; i++) {
         const uint8_t* c = &Screen_palette[4 + 4 * i];
         out[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];

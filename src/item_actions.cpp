@@ -211,6 +211,7 @@ uint16_t Equip_item_from_packet(uint32_t character, uint32_t source, uint16_t sl
     // Writing over an occupied body slot would destroy the item in it.
     if (!Item_packet_is_empty(c.slot(slot))) return 0;
     ItemPacket* s = packet_at(source);
+    if (!s) return 0;  // not after the test above; the copy must not see a null source
     ItemPacket* body = c.packet(slot);
     std::memmove(body, s, sizeof *body);
     body->quantity = 1;

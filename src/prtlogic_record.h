@@ -26,9 +26,13 @@ public:
     explicit operator bool() const { return record_ != nullptr; }
     // Game address of a field of the claimed record.
     uint32_t address_of(const void* field) const { return Game_ToGame(field); }
-    // Game address of item slot 1-33 of the claimed record, and its packet.
+    // Game address of item slot 1-33 of the claimed record, and its packet
+    // (taken inside the record, so that the compiler sees a packet there and
+    // not a game address that could be 0).
     uint32_t slot(uint16_t s) const { return Game_ToGame(record_) + Character_slot_offset(s); }
-    ItemPacket* packet(uint16_t s) const { return Game_ToHostAs<ItemPacket>(slot(s)); }
+    ItemPacket* packet(uint16_t s) const {
+        return reinterpret_cast<ItemPacket*>(reinterpret_cast<uint8_t*>(record_) + Character_slot_offset(s));
+    }
     // Ends the claim early, before a call that may move blocks.
     void release() {
         if (record_) MEM_ReleasePointer(handle_);

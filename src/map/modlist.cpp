@@ -163,6 +163,11 @@ uint16_t Create_modification_list(uint32_t packed, uint32_t packed_size, uint32_
             return 0;
         }
         ModificationBlock* b = claim(current);
+        if (!b) {
+            Free_modification_list(next);  // not linked yet
+            Free_modification_list(first);
+            return 0;
+        }
         std::memcpy(b->entries, data, kBlockEntryBytes);
         b->next = next;
         MEM_ReleasePointer(current);
@@ -171,6 +176,10 @@ uint16_t Create_modification_list(uint32_t packed, uint32_t packed_size, uint32_
     }
     if (const uint32_t rest = n % MODIFICATIONS_PER_BLOCK) {
         ModificationBlock* b = claim(current);
+        if (!b) {
+            Free_modification_list(first);
+            return 0;
+        }
         std::memcpy(b->entries, data, rest * kEntryBytes);
         MEM_ReleasePointer(current);
     }

@@ -79,7 +79,7 @@ uint32_t draw_slot_pressed(uint32_t object, uint32_t, uint32_t) { return draw_sl
 uint32_t describe_slot(uint32_t object, uint32_t, uint32_t) {
     const uint16_t member = Game_ToHostAs<MemberSlot>(object)->member;
     if (member < 1 || member > 6) return 0;
-    char name[17];
+    char name[17] = {};  // stays empty when the name cannot be had
     Get_character_name(PartyMemberHandles[member - 1].character_data, Game_ToGame(name));
     show_status(Game_ToGame(name));
     return 0;

@@ -270,7 +270,9 @@ TEST_F(CombatItems, MissileTable) {
         for (const Put& p : c.after) {
             const ItemPacket& got = packet_of(a.character_data, p.slot);
             EXPECT_EQ(got.quantity, p.quantity) << "slot " << p.slot;
-            if (p.quantity) EXPECT_EQ(got.item, p.item) << "slot " << p.slot;
+            if (p.quantity) {
+                EXPECT_EQ(got.item, p.item) << "slot " << p.slot;
+            }
         }
         EXPECT_EQ(Combat_messages.numbers, c.last ? std::vector<uint16_t>{TEXT_LAST_MISSILE} : std::vector<uint16_t>{});
         EXPECT_EQ(a.action, c.last ? COMBAT_ACTION_NONE : COMBAT_ACTION_LONG);
@@ -331,7 +333,9 @@ TEST_F(CombatItems, BreakageTable) {
         EXPECT_EQ(Check_item_breakage(m.character_data, c.slot_mask, c.type_mask), c.broke);
         EXPECT_EQ(seam_.draws, c.draws_made);
         EXPECT_EQ(packet_of(m.character_data, 2).quantity, c.left);
-        if (c.left) EXPECT_EQ(packet_of(m.character_data, 2).flags & PACKET_BROKEN, c.broke ? PACKET_BROKEN : put.flags & PACKET_BROKEN);
+        if (c.left) {
+            EXPECT_EQ(packet_of(m.character_data, 2).flags & PACKET_BROKEN, c.broke ? PACKET_BROKEN : put.flags & PACKET_BROKEN);
+        }
         EXPECT_EQ(loot(), c.loot);
         EXPECT_EQ(Standin_text_windows, c.broke ? std::vector<std::string>{"The Helmet breaks."} : std::vector<std::string>{});
     }

@@ -331,7 +331,9 @@ TEST_F(Battles, SetUpFailuresEndTheRun) {
         EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_RUNNING);
         const std::vector<std::string> errors = data_test::error_lines();
         EXPECT_EQ(errors.empty(), c.errors.empty());
-        if (!errors.empty() && !c.errors.empty()) EXPECT_EQ(errors.back(), c.errors.back());
+        if (!errors.empty() && !c.errors.empty()) {
+            EXPECT_EQ(errors.back(), c.errors.back());
+        }
         EXPECT_EQ(Quit_flag, 1);
         EXPECT_EQ(Exit_reason, 1);
         EXPECT_EQ(b.driver().turns, 0u);

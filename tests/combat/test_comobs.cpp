@@ -470,7 +470,9 @@ TEST_F(Comobs, BattleLoadsAndReleasesTheSharedGraphics) {
                 EXPECT_EQ(handle_bytes(Particle_graphics[i]).back(), char(Particle_graphics_numbers[i]));
             EXPECT_EQ(MEM_GetBlockSize(Transparency_tables), 3u * 65536);
         }
-        if (c.result) EXPECT_EQ(allocated_handles(), baseline + 12);
+        if (c.result) {
+            EXPECT_EQ(allocated_handles(), baseline + 12);
+        }
         Delete_all_COMOBs();
         Delete_all_COMOBs();  // a second call frees nothing again
         EXPECT_EQ(allocated_handles(), baseline);

@@ -178,7 +178,9 @@ TEST_F(Shows, TableRoutesByKindAndEvent) {
         Show_combat_event(at(p), c.event, 0);
         EXPECT_EQ(show_test::Recorded_shows.count, +c.calls);
         EXPECT_EQ(+p.display_kind, +c.kind_after);
-        if (c.calls) EXPECT_EQ(show_test::Recorded_shows.events[0].event, +c.event);
+        if (c.calls) {
+            EXPECT_EQ(show_test::Recorded_shows.events[0].event, +c.event);
+        }
     }
     // A null entry shows nothing.
     CombatShowEventTable[0][4] = nullptr;
@@ -224,7 +226,9 @@ TEST_F(Shows, CreationByKind) {
         // The shadow beneath, on the ground.
         ASSERT_EQ(in_use(), 2);
         for (const COMOB& s : COMOB_pool)
-            if ((s.Flags & COMOB_IN_USE) && &s != &m) EXPECT_EQ(+s.Y, 0);
+            if ((s.Flags & COMOB_IN_USE) && &s != &m) {
+                EXPECT_EQ(+s.Y, 0);
+            }
         const std::vector<uint32_t> waves = oscillations(p.comob);
         ASSERT_EQ(waves.size(), c.properties.size());
         EXPECT_EQ(Logged_draws.log.size(), 3 * c.properties.size());

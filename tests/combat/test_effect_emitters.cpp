@@ -290,10 +290,20 @@ TEST_F(Emitters, ShedMoteDrawsInOrder) {
     EXPECT_EQ(comobs_in_use(), 2);
 }
 
+// A squash-and-bounce state with its gravity, bounce and drag; what the
+// behaviour keeps for itself starts cleared.
+SquashAndBounceState squash_and_bounce(int16_t gravity, uint16_t bounce, uint16_t drag) {
+    SquashAndBounceState s{};
+    s.Gravity = gravity;
+    s.Bounce = bounce;
+    s.Drag = drag;
+    return s;
+}
+
 TEST_F(Emitters, SquashAndBounce) {
     const uint32_t ball = Active_COMOB(0, 100, 0);
     COMOB_at(ball)->dY = -440;
-    Attach(ball, 0, &Behave_squash_and_bounce, SquashAndBounceState{10, 50, 0});
+    Attach(ball, 0, &Behave_squash_and_bounce, squash_and_bounce(10, 50, 0));
     Log_draws();
     update(false);  // Y 100 - 440, then dY -450 and the landing
     const auto& s = *Behaviour_state<SquashAndBounceState>(Game_ToGame(&Behaviour_pool[0]));
@@ -316,7 +326,7 @@ TEST_F(Emitters, SquashAndBounce) {
     const uint32_t small = Active_COMOB(0, 5, 0);
     COMOB_at(small)->Size_X = COMOB_at(small)->Size_Y = 20;
     COMOB_at(small)->dY = -100;
-    Attach(small, 0, &Behave_squash_and_bounce, SquashAndBounceState{10, 50, 0});
+    Attach(small, 0, &Behave_squash_and_bounce, squash_and_bounce(10, 50, 0));
     for (int i = 0; i < 4 && In_use(small); i++) update(false);
     EXPECT_EQ(Behaviour_state<SquashAndBounceState>(Game_ToGame(&Behaviour_pool[0]))->Phase, 0);
     EXPECT_EQ(COMOB_at(small)->Size_Y, 16);
@@ -355,7 +365,7 @@ TEST_F(Emitters, SeededRunOfAllEmittersMatchesItsRecord) {
     Attach(motes, 0, &Behave_emit_drifting_motes);
     const uint32_t ball = Active_COMOB(0, 3000, 500);
     COMOB_at(ball)->dX = 20;
-    Attach(ball, 0, &Behave_squash_and_bounce, SquashAndBounceState{12, 80, 5});
+    Attach(ball, 0, &Behave_squash_and_bounce, squash_and_bounce(12, 80, 5));
     for (int f = 0; f < 200; f++) frame(f % 3);
     EXPECT_EQ(Seen_draws.log.size(), 32141u);
     EXPECT_EQ(fingerprint(Seen_draws.log), 15906054431246216951ull);

@@ -467,7 +467,9 @@ TEST_F(MonsterAi, TakeWeaponFromBackpack) {
         for (const Packet& a : c.after) {
             const auto [item, quantity] = packet_of(p.character_data, a.slot);
             EXPECT_EQ(item, +a.item) << "slot " << a.slot;
-            if (a.item) EXPECT_EQ(quantity, +a.quantity) << "slot " << a.slot;
+            if (a.item) {
+                EXPECT_EQ(quantity, +a.quantity) << "slot " << a.slot;
+            }
         }
         EXPECT_EQ(loot_items(), c.loot);
         EXPECT_EQ(+p.action_options, +c.abilities);

@@ -235,7 +235,9 @@ TEST_F(SharedEffects, SparklesFallOverAPartyMemberOnly) {
     EXPECT_EQ(count(&Behave_emit_falling_sparkles), 0);
     EXPECT_EQ(count(&Behave_falling_sparkle), int(Behaviour_count));
     for (const COMOB& c : COMOB_pool)
-        if (c.Flags & COMOB_IN_USE) EXPECT_NE(c.Lifetime, 0);
+        if (c.Flags & COMOB_IN_USE) {
+            EXPECT_NE(c.Lifetime, 0);
+        }
 
     // A monster: nothing.
     empty_world();

@@ -405,7 +405,9 @@ TEST_F(TacticalWindow, DescriptionsByFlagsAndChosenAction) {
         Status_text = "-";
         Execute_method(icon_of(c.column, c.row), UI_DESCRIBE, 0);
         EXPECT_EQ(Status_emptied, c.text == nullptr);
-        if (c.text) EXPECT_EQ(Status_text, c.text);
+        if (c.text) {
+            EXPECT_EQ(Status_text, c.text);
+        }
     }
     DebugSwitch = 0;
 }

@@ -700,7 +700,9 @@ TEST_F(Conversation, StartAndEndLeaveEveryStackAsBefore) {
         EXPECT_EQ(g_texts_shown, c.texts);
         EXPECT_EQ(g_menus, c.menus);
         EXPECT_EQ(Dialogue_log_entries - log_before, c.logged_greeting ? 1 : 0);
-        if (c.logged_greeting) EXPECT_EQ(Is_in_dialogue_log(c.type, c.number, DIALOGUE_ACTION_GREETING, 0), 1);
+        if (c.logged_greeting) {
+            EXPECT_EQ(Is_in_dialogue_log(c.type, c.number, DIALOGUE_ACTION_GREETING, 0), 1);
+        }
         if (c.error == 0xFFFF) {
             EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
             EXPECT_EQ(Quit_flag, 0);
@@ -1094,7 +1096,9 @@ TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
             EXPECT_EQ(PartyList[2] == 2, c.member2);
         }
         EXPECT_EQ(PartyList[1], 1) << "the active member stays";
-        if (c.member2) EXPECT_EQ(Dialogue.partner_in_party, 1);
+        if (c.member2) {
+            EXPECT_EQ(Dialogue.partner_in_party, 1);
+        }
         if (std::string(c.what) == "index 5") {
             const std::vector<std::string> lines = data_test::error_lines();
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {

@@ -47,7 +47,9 @@ Log walk_log() {
         out.insert(out.end(), b->entries, b->entries + n);
         const uint32_t next = b->next;
         MEM_ReleasePointer(h);
-        if (k + 1 == blocks) EXPECT_EQ(next, 0u) << "the last block ends the chain";
+        if (k + 1 == blocks) {
+            EXPECT_EQ(next, 0u) << "the last block ends the chain";
+        }
         h = next;
     }
     EXPECT_EQ(log_blocks_allocated(), int(blocks)) << "no stray blocks";

@@ -240,7 +240,10 @@ TEST_F(CharacterEvents, DatachangeTargetsFindTheirCharacters) {
     EXPECT_TRUE(error_lines().empty());
 
     // The combat message's participants during a battle.
-    static CombatParticipant actor{1, 2, 0, 0, 0}, target{2, 0, 0, 0, 0};
+    static CombatParticipant actor{}, target{};
+    actor.side = 1;
+    actor.member = 2;
+    target.side = 2;
     actor.character_data = second;
     target.character_data = first;
     Acting_participant = Game_ToGame(&actor);

@@ -378,7 +378,6 @@ struct Script {
     Levels at;
     uint16_t object;
 } g_script;
-uint16_t g_chain_map = 0;  // the map whose chain 0 the talk runs
 void (*g_run_chain)() = nullptr;
 
 PrintArea g_text_area{59, 29, 242, 153};

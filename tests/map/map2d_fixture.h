@@ -50,7 +50,8 @@ protected:
         DataDir::SetUp();
         reset_view();
         std::memset(&GameState, 0, sizeof GameState);
-        std::memset(&MapInfo, 0, sizeof MapInfo);
+        // Every byte 0, the record's defaults too (its fields are plain data).
+        std::memset(static_cast<void*>(&MapInfo), 0, sizeof MapInfo);
         DebugLevel = 0;
         DebugSwitch = 0;
         Quit_flag = 0;

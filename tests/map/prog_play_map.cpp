@@ -348,7 +348,7 @@ void debug(Play& p) {
     // The clock follows the time: it reads the game's time again once the
     // display has caught up with the minute.
     const auto now = [] {
-        char t[8];
+        char t[12];  // room for any two 16-bit numbers
         std::snprintf(t, sizeof t, "%02u%02u", unsigned(GameState.hour), unsigned(GameState.minute));
         return std::string(t);
     };

@@ -107,7 +107,9 @@ TEST_F(DemoView, MapThreeHundredMatchesTheReference) {
             view_figure_count = 0;
             for (Figure2D* f : s.figures) Add_2D_figure(addr(f));
             Set_2D_scroll_position();
-            if (u % 5 == 4) ASSERT_EQ(view_pixels(), reference_view(s.figures));
+            if (u % 5 == 4) {
+                ASSERT_EQ(view_pixels(), reference_view(s.figures));
+            }
         }
     }
 }

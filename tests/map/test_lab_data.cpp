@@ -229,7 +229,9 @@ TEST_F(Lab, ShortDataIsRefusedAtItsStep) {
         EXPECT_EQ(result, c.line ? 0 : 1);
         if (c.line) EXPECT_TRUE(has_error(lines, "File access error.", c.line)) << (lines.empty() ? "" : lines.front());
         else EXPECT_TRUE(lines.empty());
-        if (c.line == 690) EXPECT_EQ(blocks_of(Texture_buffer_type), 0) << "refused before packing";
+        if (c.line == 690) {
+            EXPECT_EQ(blocks_of(Texture_buffer_type), 0) << "refused before packing";
+        }
         EXPECT_EQ(claimed_handles(), 0);
         Free_lab_data();
         EXPECT_EQ(blocks_of_3d_types(), 0);
@@ -396,7 +398,9 @@ TEST_F(Lab, FloorBuffersHoldFourTexturesEach) {
                     for (int y = 0; y < 64; y++) ASSERT_EQ(t[y * 256 + 63 - x], pixel(int(f), k, x, y)) << n;
             }
         // The seventeenth texture went to buffer 5 at offset 0.
-        if (c.buffers == 5) EXPECT_EQ(+Floor_graphic_table[2][0].handle, Floor_buffer_handles[5]);
+        if (c.buffers == 5) {
+            EXPECT_EQ(+Floor_graphic_table[2][0].handle, Floor_buffer_handles[5]);
+        }
         Free_lab_data();
         MEM_KillMemory(MapInfo.data_handle);
         MapInfo.data_handle = 0;
@@ -530,7 +534,9 @@ TEST_F(Lab, StaticOverlaysAreBakedAndClipped) {
     }
     const uint8_t* bytes = at(MEM_GetPointer(buffer));
     for (size_t i = 0; i < covered.size(); i++)
-        if (!covered[i]) ASSERT_EQ(bytes[i], 0) << "line " << i / 256 << " byte " << i % 256;
+        if (!covered[i]) {
+            ASSERT_EQ(bytes[i], 0) << "line " << i / 256 << " byte " << i % 256;
+        }
     EXPECT_EQ(claimed_handles(), 0);
 }
 

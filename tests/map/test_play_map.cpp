@@ -255,7 +255,9 @@ TEST(PlayMap, TheInventoryOpensWithF1AndClosesWithItsExitButton) {
                               "F1 again draws nothing", "on the map"})
             EXPECT_TRUE(r.passed(c)) << c << "\n" << r.log();
         ASSERT_FALSE(r.value("inventory_hash").empty());
-        if (run) EXPECT_EQ(r.value("inventory_hash"), hash);
+        if (run) {
+            EXPECT_EQ(r.value("inventory_hash"), hash);
+        }
         hash = r.value("inventory_hash");
     }
 }
@@ -340,7 +342,9 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
         EXPECT_EQ(r.value("herbs_left"), "3") << "Throw away, 2 of 5";
         EXPECT_EQ(r.value("new_errors"), "0");
         ASSERT_FALSE(r.value("drag_hash").empty());
-        if (run) EXPECT_EQ(r.value("drag_hash"), hash);
+        if (run) {
+            EXPECT_EQ(r.value("drag_hash"), hash);
+        }
         hash = r.value("drag_hash");
     }
 }

@@ -137,7 +137,9 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(start[i].member, i + 1);
         EXPECT_EQ(start[i].position, (256 - 10 * i) % 256);
-        if (i) EXPECT_TRUE(start[i].spacing >= 15 && start[i].spacing <= 17) << start[i].spacing;  // 4 x 4 - 1 + 0..2
+        if (i) {
+            EXPECT_TRUE(start[i].spacing >= 15 && start[i].spacing <= 17) << start[i].spacing;  // 4 x 4 - 1 + 0..2
+        }
     }
     EXPECT_TRUE(r.passed("figures on the trail"));  // followers a pixel higher
     EXPECT_TRUE(r.passed("party_of_three_view"));

@@ -89,7 +89,9 @@ TEST_F(ScalerHostStart, FailuresAreReportedAndLeaveItStopped) {
 
     Game_AdvancedScaler = 3;  // no upscale-xbrz here
     ScalerPlugin_Directory = KX_BUILD_DIR;
-    if (!std::filesystem::exists(KX_BUILD_DIR "/upscale-xbrz.so")) EXPECT_EQ(start(&msg), 2);
+    if (!std::filesystem::exists(KX_BUILD_DIR "/upscale-xbrz.so")) {
+        EXPECT_EQ(start(&msg), 2);
+    }
 }
 
 // 1, 3 and 8 bands (0, 2 and 7 workers) give the same bytes; without the

@@ -110,10 +110,11 @@ TEST_F(ScreenshotFiles, KnownPageDecodesInEveryFormat) {
             ASSERT_TRUE(Screenshot_Capture(s, format, &pic));
             ASSERT_EQ(pic.width, enhanced ? 720 : 360);
             ASSERT_EQ(pic.height, enhanced ? 480 : 240);
-            if (enhanced)
+            if (enhanced) {
                 for (int y = 0; y < 480; y += 37)
                     for (int x = 0; x < 720; x += 13)
                         ASSERT_EQ(pic.index[y * 720 + x], page.bytes[(y / 2) * PW + x / 2]);
+            }
             std::vector<uint8_t> file;
             ASSERT_TRUE(Screenshot_Encode(format, pic, page.palette, &file)) << format;
             const std::string path = write(file, "shot" + std::to_string(format) + Screenshot_Extension(format));

@@ -188,7 +188,7 @@ void check_mt32() {
         check(slot >= -1 && slot < MT32_SLOTS, "timbre index out of the slots");
         if (slot < 0) continue;
         const Mt32Slot& s = mt32_timb_data[slot];
-        check((s.loaded & 0x80) && (s.owner_kind == 0 ? s.owner_number : 128 + s.owner_number) == index,
+        check((s.loaded & 0x80) && unsigned(s.owner_kind == 0 ? s.owner_number : 128 + s.owner_number) == index,
               "slot owner differs from the index");
         check(mt32_timbre(index, nullptr) != nullptr, "slot for a program without a timbre");
     }

@@ -251,7 +251,9 @@ void Sandbox::SetUp() {
 
 void Sandbox::TearDown() {
     // A test that did not end its battle itself gets the end check here.
-    if (!ended_) EXPECT_EQ(End_battle(), "") << "the end of the battle";
+    if (!ended_) {
+        EXPECT_EQ(End_battle(), "") << "the end of the battle";
+    }
     UI_refresh_hook = nullptr;
     COMOB_pool_fault = nullptr;
     Sound_effect_trace = nullptr;

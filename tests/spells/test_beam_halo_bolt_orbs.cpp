@@ -91,8 +91,12 @@ TEST_P(BeamFlags, TheBeamTakesOnlyMonstersWithItsFlags) {
         settle();
         EXPECT_EQ(Effects_of("kill").size(), k.taken ? 1u : 0u);
         EXPECT_EQ(wolf.comob == 0, +k.taken);
-        if (!k.taken) EXPECT_EQ(Alive_comobs(), before);
-        if (k.taken) EXPECT_EQ(Alive_comobs(), std::vector<uint32_t>{});
+        if (!k.taken) {
+            EXPECT_EQ(Alive_comobs(), before);
+        }
+        if (k.taken) {
+            EXPECT_EQ(Alive_comobs(), std::vector<uint32_t>{});
+        }
         EXPECT_TRUE(Game_errors().empty());
         EXPECT_EQ(End_battle(), "");
     }

@@ -281,7 +281,9 @@ TEST_F(Storm, TheTintSwingsBetween20And40ThenGoes) {
         EXPECT_EQ(std::vector(b.begin(), b.end() - 1), (std::vector<uint32_t>{0, 192, 160, 0, 0})) << i;
         got.push_back(b.back());
         // One blend per tick: with a tick a frame, one in each frame.
-        if (i) EXPECT_EQ(blends[i].frame, blends[i - 1].frame + 1) << i;
+        if (i) {
+            EXPECT_EQ(blends[i].frame, blends[i - 1].frame + 1) << i;
+        }
     }
     EXPECT_EQ(got, want);
     EXPECT_EQ(blends.back().args, (std::vector<uint32_t>{0, 192, 0, 0, 0, 0}));
@@ -394,7 +396,9 @@ TEST_F(Storm, AnEarlyEndLeavesNothingBehind) {
         EXPECT_EQ(Alive_comobs(), before);
         const std::vector<EffectCall> blends = Effects_of("palette");
         EXPECT_EQ(!blends.empty(), c.tinted);
-        if (!blends.empty()) EXPECT_EQ(blends.back().args, (std::vector<uint32_t>{0, 192, 0, 0, 0, 0}));
+        if (!blends.empty()) {
+            EXPECT_EQ(blends.back().args, (std::vector<uint32_t>{0, 192, 0, 0, 0, 0}));
+        }
         EXPECT_EQ(End_battle(), "");
     }
 }

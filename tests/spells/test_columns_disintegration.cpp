@@ -161,9 +161,10 @@ TEST_P(ColumnStrength, WidthHeadHalosAndDamage) {
     EXPECT_EQ(samples(), (std::vector<uint16_t>{239, 235}));
     std::vector<uint32_t> flash;
     for (const EffectCall& e : Effects_of("palette")) {
-        if (e.args[5])
+        if (e.args[5]) {
             EXPECT_EQ((std::vector<uint32_t>(e.args.begin(), e.args.begin() + 5)),
                       (std::vector<uint32_t>{0, 192, 160, 160, 255}));
+        }
         flash.push_back(e.args[5]);
     }
     EXPECT_EQ(flash, (std::vector<uint32_t>{0, 12, 25, 37, 50, 37, 25, 12, 0}));
@@ -434,8 +435,9 @@ TEST_P(WhirlStrength, ColumnsHeadsHalosAndDamage) {
     const std::vector<uint32_t> after = Alive_comobs();
     ASSERT_EQ(after.size(), before.size() + 1);
     for (uint32_t c : after)
-        if (std::find(before.begin(), before.end(), c) == before.end())
+        if (std::find(before.begin(), before.end(), c) == before.end()) {
             EXPECT_TRUE(COMOB_at(c)->Flags & COMOB_HIDDEN);
+        }
     EXPECT_TRUE(Game_errors().empty());
     EXPECT_EQ(End_battle(), "");
 }
@@ -688,7 +690,9 @@ TEST_P(StreamBatches, BatchSizeAndRhythm) {
     ASSERT_GT(batches.size(), 5u);
     for (size_t i = 0; i < batches.size(); i++) {
         EXPECT_EQ(batches[i].second, k.n) << i;
-        if (i) EXPECT_EQ(batches[i].first - batches[i - 1].first, uint32_t(k.every)) << i;
+        if (i) {
+            EXPECT_EQ(batches[i].first - batches[i - 1].first, uint32_t(k.every)) << i;
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Strengths, StreamBatches,
@@ -816,8 +820,9 @@ TEST_P(KillFaults, ARefusalLeavesNothingOfGraphics24) {
     EXPECT_TRUE(Game_errors().empty());
     const uint32_t images = Game_RoutineId(&Behave_leave_afterimages);
     for (const Behaviour& b : Behaviour_pool)
-        if (b.COMOB && b.Handler == images)
+        if (b.COMOB && b.Handler == images) {
             EXPECT_NE(+reinterpret_cast<const LeaveAfterimagesState*>(+b.State)->Copy_graphics, loaded(24));
+        }
     for (uint32_t c : Alive_comobs()) EXPECT_NE(+COMOB_at(c)->Graphics, loaded(24));
     EXPECT_EQ(End_battle(), "");
 }

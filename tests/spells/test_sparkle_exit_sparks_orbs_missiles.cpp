@@ -425,7 +425,9 @@ TEST_F(Spells, OrbFailuresLeaveTheirReport) {
         if (c.add) Fail_pool_call(COMOB_CALL_ADD, c.add);
         cast(&Cast_spell_3_1, 60, ann, square_bit(wolf), 3, 1, TARGET_KIND_OTHER_SIDE);
         ASSERT_EQ(Game_errors().size(), 1u);
-        if (c.error) EXPECT_EQ(+Game_errors()[0].first, +c.error);
+        if (c.error) {
+            EXPECT_EQ(+Game_errors()[0].first, +c.error);
+        }
         EXPECT_EQ(Recorded_loads.size(), c.subfile == 20 ? 1u : 2u);
         EXPECT_TRUE(Recorded_sounds.empty());
         EXPECT_TRUE(Recorded_effects.empty());

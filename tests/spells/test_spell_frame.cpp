@@ -219,8 +219,9 @@ TEST_F(SpellFrame, TargetKindsInRowAndColumnOrderWithTheSubjectSet) {
         EXPECT_EQ(seen, c.calls);
         // Every occupied call saw its target as the text subject.
         for (size_t i = 0; i < seen.size(); i++)
-            if (seen[i].participant)
+            if (seen[i].participant) {
                 EXPECT_EQ(subjects[i], uint32_t(Participant_at(seen[i].participant)->character_data));
+            }
         EXPECT_TRUE(Combat_messages.numbers.empty());
         EXPECT_EQ(uint16_t(a.action), COMBAT_ACTION_SPELL);
     }

@@ -87,6 +87,15 @@ constexpr uint8_t MODIFY_JOIN = 5, MODIFY_HOUR = 18, MODIFY_DAY = 27, MODIFY_STE
 constexpr uint16_t kMembers = 3;
 uint32_t g_members[kMembers];
 CombatParticipant g_participants[2];
+
+// A battle participant of a side and member with its character, the rest cleared.
+CombatParticipant participant(uint16_t side, uint16_t member, uint32_t character) {
+    CombatParticipant p{};
+    p.side = side;
+    p.member = member;
+    p.character_data = character;
+    return p;
+}
 OPM g_screen;
 
 void make_party(const std::vector<uint8_t>& input) {
@@ -114,8 +123,8 @@ void make_party(const std::vector<uint8_t>& input) {
     Used_item_slot = uint16_t(input[4] % 36);
     Text_character = input[5] & 1 ? g_members[1] : 0;
     In_combat = input[6] & 1;
-    g_participants[0] = {1, 2, 0, 0, g_members[1]};
-    g_participants[1] = {2, 0, 0, 0, g_members[2]};
+    g_participants[0] = participant(1, 2, g_members[1]);
+    g_participants[1] = participant(2, 0, g_members[2]);
     Acting_participant = Game_ToGame(&g_participants[0]);
     Combat_message_target = input[7] & 1 ? Game_ToGame(&g_participants[1]) : 0;
 }

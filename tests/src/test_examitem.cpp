@@ -107,7 +107,9 @@ TEST_F(Examine, FramesFollowTheIdentifiedAndCursedFlagsAndTheClassMask) {
         ASSERT_EQ(b.size(), c.buttons);
         EXPECT_EQ(b.back()->window_x, 105);
         EXPECT_EQ(b.back()->window_y, 129);
-        if (c.buttons == 2) EXPECT_EQ(b.front()->window_x, 260 - 63);
+        if (c.buttons == 2) {
+            EXPECT_EQ(b.front()->window_x, 260 - 63);
+        }
         EXPECT_TRUE(text_at(X + 83, Y + 23, "Type", 1));
         EXPECT_TRUE(text_at(X + 133, Y + 23, "Ring", 1));
         EXPECT_TRUE(text_at(X + 83, Y + 33, "Weight", 1));

@@ -340,7 +340,9 @@ TEST_F(GameDir, InitMagicStopsAtTheFirstMissingFile) {
         const std::string what = c.what;
         if (what == "event set 3") put_library("XLDLIBS/EVNTSET0.XLD", {Bytes{1, 1}, Bytes{2, 2}});
         if (what == "event texts 3") put_library("XLDLIBS/ENGLISH/EVNTTXT0.XLD", {Bytes{0x11}, Bytes{0x22}});
-        if (what == "spell data") ASSERT_EQ(std::remove(host("XLDLIBS/SPELLDAT.DAT").c_str()), 0);
+        if (what == "spell data") {
+            ASSERT_EQ(std::remove(host("XLDLIBS/SPELLDAT.DAT").c_str()), 0);
+        }
         if (what == "769 bytes") put_bytes("XLDLIBS/SPELLDAT.DAT", spell_data(769));
         if (what == "770 bytes") put_bytes("XLDLIBS/SPELLDAT.DAT", spell_data(770));
         mount();

@@ -417,6 +417,14 @@ std::string expand(const std::string& source) {
     return out;
 }
 
+// A battle participant of a side and member, the rest cleared.
+constexpr CombatParticipant participant(uint16_t side, uint16_t member) {
+    CombatParticipant p{};
+    p.side = side;
+    p.member = member;
+    return p;
+}
+
 class GameTextCommands : public Gametext {
 protected:
     void SetUp() override {
@@ -484,8 +492,8 @@ protected:
 
     std::vector<uint32_t> characters_;
     // Records the game addresses: static data of the program.
-    static inline CombatParticipant actor_{1, 1, 0, 0, 0};
-    static inline CombatParticipant target_{2, 3, 0, 0, 0};
+    static inline CombatParticipant actor_ = participant(1, 1);
+    static inline CombatParticipant target_ = participant(2, 3);
 };
 
 TEST_F(GameTextCommands, TableHoldsTheWordsInOrder) {

@@ -38,7 +38,9 @@ TEST(CheckedFormat, OnlyConversionsMatchingTheArgumentsAreFilled) {
         std::memset(out, 'X', sizeof out);
         Format_checked_text(out, c.size, c.text, c.args.data(), c.args.size());
         EXPECT_STREQ(out, c.want) << c.text;
-        if (c.size < sizeof out) EXPECT_EQ(out[c.size], 'X') << "nothing past the size";
+        if (c.size < sizeof out) {
+            EXPECT_EQ(out[c.size], 'X') << "nothing past the size";
+        }
     }
     char one[1] = {'X'};
     EXPECT_EQ(Format_checked_numbers(one, 1, "%d", 5, 0, 1), 0u);
@@ -105,7 +107,9 @@ TEST_F(Inventory, AMissingOrShortPictureIsError4AndPopsTheModule) {
     const int handles = allocated_handles();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        if (c.first) ASSERT_EQ(Open_inventory(c.first), 1);
+        if (c.first) {
+            ASSERT_EQ(Open_inventory(c.first), 1);
+        }
         error_capture::take();
         EXPECT_EQ(Open_inventory(c.member), 1);
         EXPECT_EQ(Module_depth, 0);

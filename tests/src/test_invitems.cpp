@@ -139,7 +139,9 @@ TEST_F(Drag, EveryRefusalLeavesWornAndCarriedItemsAsTheyWere) {
             EXPECT_EQ(at(1, c.worn_place), (P{1, c.worn_item, c.worn_flags}));
         }
         for (uint16_t s = 1; s <= 9; s++) {
-            if (s != c.worn_place && !(c.text == 63 && s == 9)) EXPECT_EQ(at(1, s), P{}) << s;
+            if (s != c.worn_place && !(c.text == 63 && s == 9)) {
+                EXPECT_EQ(at(1, s), P{}) << s;
+            }
         }
         End_item_drag();
         Close_inventory(0);
@@ -200,7 +202,9 @@ TEST_F(Drag, BackpackDropsFillEmptyPacketsTopUpStacksAndExchange) {
             EXPECT_EQ(uint32_t(Drag_record.value1), backpack_slot(3));
             EXPECT_EQ(Drag_source_index, 12);
         }
-        if (c.carried_after.quantity) EXPECT_EQ(GFX_overlays[Drag_sprite].frames, 1);
+        if (c.carried_after.quantity) {
+            EXPECT_EQ(GFX_overlays[Drag_sprite].frames, 1);
+        }
         if (Drag_active) End_item_drag();
         Close_inventory(0);
     }
@@ -345,11 +349,15 @@ TEST_F(Drag, ARightClickPutsTheItemsBackOrGivesThemToTheMemberShown) {
         ASSERT_EQ(Take_item_from_slot(Inventory_data_handle, c.from, 1, Game_ToGame(&DragSlot)), 1u);
         Start_item_drag(c.kind, source, c.from);
         if (c.filled_meanwhile) put(1, c.from, 2, STONE);
-        if (c.switch_to) ASSERT_EQ(Open_inventory(c.switch_to), 1);
+        if (c.switch_to) {
+            ASSERT_EQ(Open_inventory(c.switch_to), 1);
+        }
         Finish_drag();
         const uint16_t owner = c.switch_to ? c.switch_to : 1;
         EXPECT_EQ(at(owner, c.from), (P{1, DAGGER}));
-        if (c.switch_to) EXPECT_EQ(at(1, c.from), P{});
+        if (c.switch_to) {
+            EXPECT_EQ(at(1, c.from), P{});
+        }
         EXPECT_EQ(carried(), c.filled_meanwhile ? (P{2, STONE}) : P{});
         EXPECT_EQ(Drag_active, c.filled_meanwhile ? 1 : 0);
         if (Drag_active) End_item_drag();

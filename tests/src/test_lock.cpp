@@ -155,7 +155,9 @@ TEST_F(Locks, PickingTestsSkill3AndTheTrapTestsAttribute2) {
         EXPECT_EQ(lock().trap, c.trap_after);
         EXPECT_EQ(lock_test::draws, c.draws);
         EXPECT_EQ(lock_test::sounds.size(), c.sound ? 1u : 0u);
-        if (c.sound) EXPECT_EQ(lock_test::sounds[0], (lock_test::Sound{108, 100, 100, 0, 0}));
+        if (c.sound) {
+            EXPECT_EQ(lock_test::sounds[0], (lock_test::Sound{108, 100, 100, 0, 0}));
+        }
     }
     DebugSwitch = 0;
 

@@ -46,7 +46,9 @@ TEST_F(Loot, TheListIsMadeOnceHolds792PacketsTidiesTakesAndPutsWithoutOverwritin
         EXPECT_EQ(c.take ? Take_from_loot_list(c.n, c.amount, Game_ToGame(&other))
                          : Put_into_loot_list(c.n, c.amount, Game_ToGame(&other)),
                   1);
-        if (c.n <= Loot_item_count) EXPECT_EQ(loot(c.n), c.there_after);
+        if (c.n <= Loot_item_count) {
+            EXPECT_EQ(loot(c.n), c.there_after);
+        }
         EXPECT_EQ((P{other.quantity, other.quantity ? other.item : 0, 0}), c.moved);
     }
 }
@@ -445,7 +447,9 @@ TEST_F(LootSlots, AClickAsksForAStackADoubleClickTakesItAllAndOutsideNothing) {
         if (c.twice) Double_click_loot_slot(slot, 0, 0);
         else Click_loot_slot(slot, 0, 0);
         EXPECT_EQ(loot_test::asked.empty() ? 0 : loot_test::asked[0].maximum, c.asked);
-        if (c.asked) EXPECT_EQ(text_at(loot_test::asked[0].prompt), "66");
+        if (c.asked) {
+            EXPECT_EQ(text_at(loot_test::asked[0].prompt), "66");
+        }
         EXPECT_EQ(loot(c.n), c.left);
         EXPECT_EQ(carried(), c.carried);
         EXPECT_EQ(Drag_active, c.carried.quantity ? 1 : 0);
@@ -499,9 +503,13 @@ TEST_F(LootSlots, TheMenuKeepsImportantItemsAndThrowingAwayAsksTheAmountThenYes)
         Popup_menu_object = Game_ToHostAs<UiObject>(loot_slot(t.n))->handle;
         Throw_away_loot_items(Game_ToGame(ref), 0);
         EXPECT_EQ(loot_test::asked.empty() ? 0 : loot_test::asked[0].maximum, t.asked);
-        if (t.asked) EXPECT_EQ(text_at(loot_test::asked[0].prompt), "192");
+        if (t.asked) {
+            EXPECT_EQ(text_at(loot_test::asked[0].prompt), "192");
+        }
         ASSERT_EQ(loot_test::questions.size(), t.confirmation ? 1u : 0u);
-        if (t.confirmation) EXPECT_EQ(text_at(loot_test::questions[0]), "62");
+        if (t.confirmation) {
+            EXPECT_EQ(text_at(loot_test::questions[0]), "62");
+        }
         EXPECT_EQ(loot(t.n), t.left);
     }
 }

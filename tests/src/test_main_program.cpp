@@ -152,7 +152,9 @@ TEST(MainProgram, StartupFailuresPrintTheirMessagesAndLog) {
                 EXPECT_EQ(trailer.substr(trailer.size() - 2), "\n\n");
                 EXPECT_EQ(trailer.back() == '\n' && trailer[trailer.size() - 3] == '\n', language == 0);
             }
-            if (c.program) EXPECT_NE(r.err.find(kDown), std::string::npos) << r.err;
+            if (c.program) {
+                EXPECT_NE(r.err.find(kDown), std::string::npos) << r.err;
+            }
         }
     }
 }

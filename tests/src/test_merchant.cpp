@@ -87,7 +87,9 @@ TEST_F(Merchant, BuyingPaysLowersTheStockAndFillsTheBackpack) {
         buy(c.n);
         EXPECT_EQ(loot_test::asked.empty() ? -1 : loot_test::asked[0].maximum, c.asked);
         EXPECT_EQ(in(c.n), c.left);
-        if (c.left == P{}) EXPECT_EQ(stock()[c.n - 1].item, 0) << "cleared to zero";
+        if (c.left == P{}) {
+            EXPECT_EQ(stock()[c.n - 1].item, 0) << "cleared to zero";
+        }
         EXPECT_EQ(Get_party_gold(), c.gold_after);
         EXPECT_EQ(at(1, 10), (P{c.backpack.quantity, c.backpack.item, 0}));
         EXPECT_EQ(loot_test::windows, c.windows);

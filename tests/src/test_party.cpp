@@ -347,7 +347,9 @@ TEST_F(MemberKeys, TheTwelveKeysAgainstEveryKindOfMember) {
         EXPECT_EQ(Action_watch.count, c.activated || c.opened ? 1u : 0u);
         EXPECT_EQ(PartyList[0], c.activated ? c.activated : 1);
         EXPECT_EQ(Action_watch.last.action_type, c.opened ? ACTION_OPEN_INVENTORY : c.activated ? 67 : 0);
-        if (c.opened) EXPECT_EQ(Action_watch.last.actor_member, c.opened);
+        if (c.opened) {
+            EXPECT_EQ(Action_watch.last.actor_member, c.opened);
+        }
         EXPECT_EQ(Recorded_system_messages.count, c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(Recorded_system_messages.last, 757);

@@ -221,7 +221,9 @@ TEST_F(Activation, RefusalsAndTextsPerCase) {
         DebugSwitch = c.debug;
         EXPECT_EQ(Activate_party_member(c.member), c.result);
         EXPECT_EQ(Recorded_system_messages.count, c.message ? 1u : 0u);
-        if (c.message) EXPECT_EQ(Recorded_system_messages.last, c.message);
+        if (c.message) {
+            EXPECT_EQ(Recorded_system_messages.last, c.message);
+        }
         EXPECT_EQ(PartyList[0], c.leader);
         EXPECT_EQ(ActiveMemberHandle, PartyMemberHandles[c.leader - 1].character_data);
         const bool performed = c.leader != 1;
@@ -545,9 +547,13 @@ TEST_F(PartyLogic, DamageAndHealing) {
         EXPECT_EQ(Status_member_object(2)->point_change, c.shown);
         EXPECT_EQ(Status_member_object(2)->change_countdown, c.shown ? 20 : 0);
         EXPECT_EQ(follower_count, followers_before + c.adds - c.removes);
-        if (c.adds) EXPECT_EQ(trail_members(), (std::vector<uint16_t>{1, 2}));
+        if (c.adds) {
+            EXPECT_EQ(trail_members(), (std::vector<uint16_t>{1, 2}));
+        }
         EXPECT_EQ(Recorded_system_messages.count, c.messages);
-        if (c.messages) EXPECT_EQ(Recorded_system_messages.last, 762);
+        if (c.messages) {
+            EXPECT_EQ(Recorded_system_messages.last, 762);
+        }
         EXPECT_EQ(Standin_selection.count, 0u);
     }
     // The active member's death asks for a new leader; a member of an empty

@@ -149,7 +149,9 @@ TEST_F(ScriptText, LinesKindsAndTerminators) {
         EXPECT_EQ(s.count, c.kinds.size());
         EXPECT_EQ(s.kinds, c.kinds);
         EXPECT_EQ(s.lines, c.lines);
-        if (s.count) EXPECT_EQ(s.table_size, s.count * sizeof(ScriptLine));
+        if (s.count) {
+            EXPECT_EQ(s.table_size, s.count * sizeof(ScriptLine));
+        }
     }
     EXPECT_TRUE(error_lines().empty());
 }
@@ -333,7 +335,9 @@ TEST_F(Scripts, EveryEndingRestores) {
         EXPECT_EQ(view_scroll_x, c.moved);
         EXPECT_EQ(script_test::difference(before, snapshot()), "");
         EXPECT_EQ(error_lines(), c.errors);
-        if (c.quit_after) EXPECT_EQ(g_refreshes, c.quit_after);
+        if (c.quit_after) {
+            EXPECT_EQ(g_refreshes, c.quit_after);
+        }
     }
     MEM_StressMode = stress;
     g_quit_after = 0;

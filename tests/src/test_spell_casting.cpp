@@ -358,7 +358,9 @@ TEST_F(SpellCasting, TheStartsOfACast) {
         SpellRequest.Destination_square = 77;  // a leftover: every start clears the request
         EXPECT_EQ(Cast_spell_from_inventory(1, c.slot), 0);
         EXPECT_EQ(g_chooser.list_calls, c.list_calls);
-        if (c.list_calls) EXPECT_EQ(g_chooser.caster, h);
+        if (c.list_calls) {
+            EXPECT_EQ(g_chooser.caster, h);
+        }
         EXPECT_EQ(g_chooser.target_calls, c.target_calls);
         if (c.target_calls) {
             const SpellRequestRecord& r = g_chooser.seen;

@@ -133,7 +133,7 @@ struct ScriptedEvent {
 
 struct State {
     uint32_t ms = 0;           // the injected clock
-    Game_TickSchedule schedule;
+    Game_TickSchedule schedule{0};  // explicit constructor: State{} must name it
     uint32_t ticks = 0;        // ticks produced since start
     uint32_t watchdog = 0;     // ticks after which Quit_flag is set
     bool watchdog_fired = false;

@@ -1121,7 +1121,9 @@ TEST(DemoCombatArt, DebugBattleShowsEveryDisplayKindAndEachAnimationCase) {
             for (size_t k = 0; k < length; k++) EXPECT_LT(m[944 + 32 * size_t(a) + k], demo_data::kMonsterPictures);
         }
         // Animation 0 starts on its rest picture; a death ends on the body.
-        if (m[1205]) EXPECT_EQ(m[944 + 32 * 5 + m[1205] - 1], 9);
+        if (m[1205]) {
+            EXPECT_EQ(m[944 + 32 * 5 + m[1205] - 1], 9);
+        }
         if (!m[1205] && !m[1206]) without_death_and_rise++;
         if (m[1205] && m[1206]) with_them++;
         flying += int16_t(u16(m, 1208)) < 0;
@@ -1282,7 +1284,9 @@ TEST(DemoCombatArt, WeaponsFlyMissilesThatPointTheirWay) {
             for (int x = 0; x < 16; x++) {
                 if (away.px[size_t(y * 16 + x)]) slope += (x - 8) * (y - 8);
                 if (left_away.px[size_t(y * 16 + x)]) slope_left += (x - 8) * (y - 8);
-                if (x && y) EXPECT_EQ(away.px[size_t(y * 16 + x)], towards.px[size_t((16 - y) * 16 + 16 - x)]);
+                if (x && y) {
+                    EXPECT_EQ(away.px[size_t(y * 16 + x)], towards.px[size_t((16 - y) * 16 + 16 - x)]);
+                }
             }
         EXPECT_LT(slope, 0);
         EXPECT_GT(slope_left, 0);

@@ -188,7 +188,9 @@ TEST_F(Buttons, ClicksByMode) {
         tick += 10;
         EXPECT_EQ(g_function_calls, c.calls);
         EXPECT_EQ(Game_ToHostAs<UiButton>(Get_object_data(b, 0, nullptr))->state, c.end_state);
-        if (c.mode == BUTTON_RADIO) EXPECT_EQ(Feedback_object, 0);
+        if (c.mode == BUTTON_RADIO) {
+            EXPECT_EQ(Feedback_object, 0);
+        }
         Delete_object(b);
     }
 }

@@ -68,7 +68,9 @@ TEST_F(Frame, PointerTableHasTheGivenHotSpotsAndSizes) {
         // Every shape draws something, and no two shapes are the same picture.
         EXPECT_GT(std::count_if(shape.begin(), shape.end(), [](uint8_t v) { return v != 0; }), 8) << n;
         for (size_t k = 0; k < seen.size(); k++)
-            if (seen[k].size() == shape.size()) EXPECT_NE(seen[k], shape) << n << " " << k;
+            if (seen[k].size() == shape.size()) {
+                EXPECT_NE(seen[k], shape) << n << " " << k;
+            }
         seen.push_back(shape);
     }
     EXPECT_EQ(Mouse_pointer_address(POINTER_FILE_ACCESS), Game_ToGame(&Busy_mouse_pointer));

@@ -470,7 +470,9 @@ TEST(ItemTextFormat, OnlyPercentSTakesTheNames) {
         std::memset(out, 'X', sizeof out);
         Format_item_text(out, c.size, c.text, c.a, c.b);
         EXPECT_STREQ(out, c.want) << c.text;
-        if (c.size < sizeof out) EXPECT_EQ(out[c.size], 'X') << "nothing past the size";
+        if (c.size < sizeof out) {
+            EXPECT_EQ(out[c.size], 'X') << "nothing past the size";
+        }
     }
 }
 

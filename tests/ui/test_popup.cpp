@@ -46,7 +46,9 @@ void prepare(uint32_t menu) {
     EXPECT_EQ(menu, Game_ToGame(&g_menu));
     // Bits 0 and 2 are clear when the prepare routine runs.
     for (uint16_t i = 0; i < g_menu.count; i++)
-        if (!(g_entries[i].flags & POPUP_SEPARATOR)) EXPECT_EQ(g_entries[i].flags & 5, 0) << i;
+        if (!(g_entries[i].flags & POPUP_SEPARATOR)) {
+            EXPECT_EQ(g_entries[i].flags & 5, 0) << i;
+        }
     if (g_disable_first) g_entries[0].flags |= POPUP_DISABLED;
 }
 

@@ -1655,7 +1655,7 @@ Bytes DungeonExitBlock() {
 constexpr uint16_t kMerchantFirstBlock = kDungeonExitBlock + 1, kMerchantFirstChain = kDungeonExitChain + 1;
 std::vector<Bytes> MerchantBlocks() {
     std::vector<Bytes> out;
-    for (const auto [kind, number, greeting] :
+    for (const auto& [kind, number, greeting] :
          {std::tuple{uint8_t(7), kMerchantNumber, uint8_t(kMerchantGreetingText)},
           std::tuple{uint8_t(9), kBuyingMerchantNumber, uint8_t(255)}}) {
         Bytes b = FullBlock(kPlaceActionEvent, {kind, greeting, 255, 255, 0}, kMerchantPercentage, 0xFFFF);

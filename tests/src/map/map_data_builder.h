@@ -83,7 +83,7 @@ inline Bytes build(const MapLayout& s) {
     for (uint8_t v : {s.kind, s.song, s.width, s.height, s.tile_set, uint8_t(0), s.palette, s.interval}) b.push_back(v);
     const size_t records = (s.flags & 0x4000) ? 96 : 32;
     for (size_t i = 0; i < records; i++) {
-        const Npc n = i < s.npcs.size() ? s.npcs[i] : Npc{0};
+        const Npc n = i < s.npcs.size() ? s.npcs[i] : Npc{};
         b.push_back(n.character);
         b.push_back(n.byte1);
         put16(b, n.first_block);

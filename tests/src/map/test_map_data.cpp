@@ -393,7 +393,9 @@ TEST_F(NpcSetup, GraphicsByKindAndFigureSize) {
         EXPECT_EQ(+s.figure.width, c.width);
         EXPECT_EQ(+s.figure.height, c.height);
         EXPECT_EQ(+s.figure.graphics != 0, c.character != 0);
-        if (c.character) EXPECT_EQ(+s.figure.lift, 0);
+        if (c.character) {
+            EXPECT_EQ(+s.figure.lift, 0);
+        }
     }
 }
 
