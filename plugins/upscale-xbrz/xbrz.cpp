@@ -142,21 +142,23 @@ inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint6
     return (back & TOP_MASK) | div(rb >> 16) << 16 | div(g) << 8 | div(rb & 0xFFFFu);
 }
 
-// Colour distances remembered by colour pair: pixel art has few colours, so
-// its edges repeat the same pairs over and over, band after band and frame
-// after frame. An entry depends on its pair alone (not on the tuning), so one
-// table per thread serves every call on it. The distance is
-// symmetric (the channel differences only change sign), so a pair is kept
-// under one order.
+// Colour distances remembered by channel differences: the distance depends
+// on the three differences alone (it is computed from them), and textured
+// surfaces, whose shades step evenly along a ramp, repeat the same
+// differences between many colour pairs, as pixel art repeats its
+// pairs band after band and frame after frame. One table per thread serves
+// every call on it (an entry does not depend on the tuning).
 class DistanceCache {
 public:
     DistanceCache() {
-        for (Entry& e : entries_) e.key = ~uint64_t(0);  // no pair of 24-bit colours
+        for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
     }
     double operator()(uint32_t a, uint32_t b) {
         if (a == b) return 0.0;
-        const uint64_t key = uint64_t(std::min(a, b)) << 24 | std::max(a, b);
-        Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
+        // Each difference + 255 in 9 bits.
+        const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
+                             (((a >> 8) & 0xFF) + 255 - ((b >> 8) & 0xFF)) << 9 | ((a & 0xFF) + 255 - (b & 0xFF));
+        Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - BITS)];
         if (e.key != key) {
             e.key = key;
             e.value = colour_distance(a, b);
@@ -167,7 +169,7 @@ public:
 private:
     static constexpr int BITS = 10;
     struct Entry {
-        uint64_t key;
+        uint32_t key;
         double value;
     };
     Entry entries_[1 << BITS];
@@ -175,8 +177,8 @@ private:
 
 // Draws the edge of one blended corner of a pixel into its block. k holds the
 // pixel's neighbourhood (colours only), corners its four corner results.
-template <int N>
-void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
+template <int N, int turn>
+void blend_corner(const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
                   const ScalerCfg& cfg, DistanceCache& distance) {
     const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
     if (blend == BLEND_NONE) return;
@@ -208,11 +210,16 @@ void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t*
     for (int n = 0; n < s.count; n++) {
         const Step& st = s.steps[n];
         int row = st.row, col = st.col;
-        switch (turn) {  // cell of the turned block in the real one
-        case 1: row = N - 1 - st.col; col = st.row; break;
-        case 2: row = N - 1 - st.row; col = N - 1 - st.col; break;
-        case 3: row = st.col; col = N - 1 - st.row; break;
-        default: break;
+        // The cell of the turned block in the real one.
+        if constexpr (turn == 1) {
+            row = N - 1 - st.col;
+            col = st.row;
+        } else if constexpr (turn == 2) {
+            row = N - 1 - st.row;
+            col = N - 1 - st.col;
+        } else if constexpr (turn == 3) {
+            row = st.col;
+            col = N - 1 - st.row;
         }
         uint32_t& px = block[size_t(row) * pitch + size_t(col)];
         px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
@@ -414,7 +421,10 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                                        row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
                                        down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
                 uint32_t* const out = block_rows + size_t(x) * N;
-                for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 0>(k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 1>(k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 2>(k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 3>(k, corners, out, pitch, cfg, cache);
             }
         }
         std::swap(above, below);
