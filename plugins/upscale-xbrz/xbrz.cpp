@@ -154,8 +154,8 @@ public:
         for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
     }
     double operator()(uint32_t a, uint32_t b) {
-        if (a == b) return 0.0;
-        // Each difference + 255 in 9 bits.
+        // Each difference + 255 in 9 bits. Equal colours need no test of
+        // their own: their entry holds 0, which is what the distance gives.
         const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
                              (((a >> 8) & 0xFF) + 255 - ((b >> 8) & 0xFF)) << 9 | ((a & 0xFF) + 255 - (b & 0xFF));
         Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - BITS)];
@@ -292,17 +292,16 @@ struct Band {
                               anti_diagonal(s0, i + 1) + bias * anti_diagonal(s0, i);
             const double fk = diagonal(s0, i - 1) + diagonal(sp, i) + diagonal(sm, i) + diagonal(s0, i + 1) +
                               bias * diagonal(s0, i);
-            uint8_t v = 0;
-            if (jg < fk) {
-                const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
-                if (F != G && F != J) v |= kind << SHIFT_F;
-                if (K != J && K != G) v |= kind << SHIFT_K;
-            } else if (fk < jg) {
-                const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
-                if (J != F && J != K) v |= kind << SHIFT_J;
-                if (G != F && G != K) v |= kind << SHIFT_G;
-            }
-            return v;
+            // The smoother diagonal's off pixels blend, dominantly past the
+            // threshold; worked out without branches, which noisy textures
+            // would mispredict half of the time.
+            const unsigned along_jg = jg < fk, along_fk = fk < jg;
+            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
+            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
+            return uint8_t(((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
+                           ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
+                           ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
+                           ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G);
         };
         int x = 0;
 #if defined(__SSE2__)
