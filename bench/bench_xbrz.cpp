@@ -20,6 +20,16 @@
 //   yardstick of this run's machine speed.
 // ratio_1t and ratio_all are own / xbrzscale (below 1: the plug-in is faster);
 // without perf they fall back to own / xbrzscale_run.
+//
+// BM_XbrzAgainstBefore measures the scaler against its copy as it was before
+// colour distances were remembered by channel differences (xbrz_before.cpp),
+// in this process, per picture and factor: the game-like frame above (flat,
+// 32 colours) and a textured picture (720 by 480, 8 hue bands of 32 shades,
+// about 190 colours: xbrz_test::textured_picture). Each iteration runs both
+// on this thread, the order alternating, and times each by the thread's CPU
+// time; the best of the iterations counts (a shared machine only ever adds
+// time): before_ms, now_ms and ratio = now_ms / before_ms; same is 1 when
+// both wrote the same bytes.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -30,11 +40,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "platform/display.h"
 #include "platform/scaler_host.h"
+#include "bench/xbrz_before.h"
 #include "plugins/xbrz_fixture.h"
 
 namespace {
@@ -218,6 +230,66 @@ void BM_XbrzAgainstXbrzscale(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_XbrzAgainstXbrzscale)->DenseRange(2, 6)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+struct BenchPicture {
+    xbrz_test::Picture pixels;
+    int w, h;
+};
+
+const BenchPicture& bench_picture(int kind) {
+    static const BenchPicture flat{frame(), W, H};
+    static const BenchPicture textured = [] {
+        BenchPicture p{};
+        p.pixels = xbrz_test::textured_picture(&p.w, &p.h);
+        return p;
+    }();
+    return kind == 0 ? flat : textured;
+}
+
+void BM_XbrzAgainstBefore(benchmark::State& state) {
+    const int kind = int(state.range(0)), n = int(state.range(1));
+    const BenchPicture& p = bench_picture(kind);
+    const xbrz::ScalerCfg cfg;
+    const double load_before = load_average();
+    std::vector<uint32_t> before(p.pixels.size() * size_t(n * n)), now(before.size());
+    double best_before = 1e9, best_now = 1e9;
+    int64_t round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; k++) {
+            const bool run_now = (k == 0) == (round % 2 == 0);
+            const double c0 = thread_cpu_seconds();
+            if (run_now) {
+                xbrz::scale(size_t(n), p.pixels.data(), now.data(), p.w, p.h, xbrz::ColorFormat::RGB, cfg, 0, p.h);
+            } else {
+                xbrz_before::scale(size_t(n), p.pixels.data(), before.data(), p.w, p.h, xbrz::ColorFormat::RGB, cfg, 0,
+                                   p.h);
+            }
+            const double t = thread_cpu_seconds() - c0;
+            if (run_now) {
+                best_now = std::min(best_now, t);
+                state.SetIterationTime(t);
+            } else {
+                best_before = std::min(best_before, t);
+            }
+        }
+        benchmark::DoNotOptimize(now.data());
+        benchmark::DoNotOptimize(before.data());
+        round++;
+    }
+    state.SetLabel(kind == 0 ? "flat 360x240" : "textured 720x480");
+    state.counters["colours"] = double(std::set<uint32_t>(p.pixels.begin(), p.pixels.end()).size());
+    state.counters["before_ms"] = best_before * 1e3;
+    state.counters["now_ms"] = best_now * 1e3;
+    state.counters["ratio"] = best_now / best_before;
+    state.counters["same"] = now == before ? 1 : 0;
+    state.counters["load"] = (load_before + load_average()) / 2;
+}
+BENCHMARK(BM_XbrzAgainstBefore)
+    ->ArgsProduct({{0, 1}, {2, 3, 4, 5, 6}})
+    ->ArgNames({"picture", "factor"})
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -171,6 +171,35 @@ uint32_t mouse_ring_free() {
     return 255 - used;
 }
 
+// 1 left, 2 right, 0 for the buttons the game has no routine for.
+uint8_t button_bit(const SDL_MouseButtonEvent& b) {
+    return b.button == SDL_BUTTON_LEFT ? 1 : b.button == SDL_BUTTON_RIGHT ? 2 : 0;
+}
+
+bool takes_mouse(const Input_WindowState& st) {
+    return Game_Window && st.active && st.focused && st.mouse_in_window && !SMK_Playing && !VK_Visible;
+}
+
+// The owed releases into the mouse ring, at the last position the pointer
+// had; true when none is left owed.
+bool queue_owed_releases(Input_WindowState& st) {
+    for (uint8_t bit : {uint8_t(1), uint8_t(2)}) {
+        if (!(st.releases_owed & bit)) continue;
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONUP;
+        ev.button.windowID = Game_Window ? SDL_GetWindowID(Game_Window) : 0;
+        ev.button.button = bit == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+        ev.button.state = SDL_RELEASED;
+        ev.button.clicks = 1;
+        ev.button.x = st.last_x;
+        ev.button.y = st.last_y;
+        if (!ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, ev)) return false;
+        st.releases_owed &= uint8_t(~bit);
+        st.buttons_held &= uint8_t(~bit);
+    }
+    return true;
+}
+
 }  // namespace
 
 void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w) {
@@ -186,6 +215,10 @@ void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: st.focused = true; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: st.focused = false; break;
         default: break;
+    }
+    if (!st.active || !st.focused || !st.mouse_in_window) {
+        st.releases_owed = st.buttons_held;
+        queue_owed_releases(st);
     }
 }
 
@@ -210,9 +243,18 @@ void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev) {
         st.last_x = ev.motion.x;
         st.last_y = ev.motion.y;
     }
-    if (!Game_Window || !st.active || !st.focused || !st.mouse_in_window || SMK_Playing || VK_Visible)
-        return;
+    const bool room = queue_owed_releases(st);
     const bool button = ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
+    const uint8_t bit = button ? button_bit(ev.button) : 0;
+    const bool press = ev.type == SDL_MOUSEBUTTONDOWN;
+    if (bit && press == ((st.buttons_held & bit) != 0)) return;  // the game has this state already
+    const bool release = bit && !press;
+    if (!release && !takes_mouse(st)) return;
+    if (!room && button) {
+        // A button would find no room behind the owed releases either.
+        if (release) st.releases_owed |= bit;
+        return;
+    }
     if (ev.type == SDL_MOUSEMOTION && st.motion_owed) {
         // The newer position stands for both; the directions add up.
         ev.motion.xrel += st.owed_motion.motion.xrel;
@@ -231,10 +273,16 @@ void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev) {
         }
         return;
     }
-    ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, ev);
+    if (ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, ev)) {
+        if (press) st.buttons_held |= bit;
+        else st.buttons_held &= uint8_t(~bit);
+    } else if (release) {
+        st.releases_owed |= bit;
+    }
 }
 
 void Input_QueueOwedMotion(Input_WindowState& st) {
+    if (!queue_owed_releases(st)) return;
     if (!st.motion_owed || mouse_ring_free() <= INPUT_BUTTON_RESERVE) return;
     if (ring_append(Game_EventMQueue, Game_MQueueWrite, Game_MQueueRead, st.owed_motion)) st.motion_owed = false;
 }

@@ -104,22 +104,33 @@ struct Input_WindowState {
     // (its relative motion summed since the last one queued).
     bool motion_owed = false;
     SDL_Event owed_motion{};
+    // Left (1) and right (2) buttons the game was given a press of and no
+    // release yet; of those, the ones whose release waits for room in the ring.
+    uint8_t buttons_held = 0;
+    uint8_t releases_owed = 0;
 };
 // Room in the mouse ring kept for buttons: motion and wheel events stop
 // queueing when fewer slots are free, so that a click still gets in while the
 // game is busy and the pointer moves on.
 constexpr uint32_t INPUT_BUTTON_RESERVE = 64;
-// Follows minimize, restore, focus and enter/leave window events.
+// Follows minimize, restore, focus and enter/leave window events. Once the
+// window takes no mouse events (minimized, unfocused, the pointer outside),
+// the game is given the release of every button it holds: the real release
+// would be kept out, and the game would act on a button held for ever.
 void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w);
 // Main thread: queue a key or mouse event unless the window state, a video or
 // the on-screen keyboard keeps it out (F15 and the keys for the on-screen
 // keyboard are handled here too).
 void Input_QueueKeyEvent(const Input_WindowState& st, const SDL_Event& ev);
 // A motion the ring has no room for is owed and queued, up to date, before
-// the next button event or with the next motion that finds room.
+// the next button event or with the next motion that finds room. The game
+// sees each of the left and right buttons pressed and released by turns: a
+// press of a button it holds and a release of one it does not are dropped,
+// a release of one it holds is never kept out, and one the ring has no room
+// for is owed and queued first once there is.
 void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev);
-// The event loop, with no event waiting: the owed motion once the game has
-// made room, so the pointer ends where the host pointer stopped.
+// The event loop, with no event waiting: the owed releases and motion once
+// the game has made room, so the pointer ends where the host pointer stopped.
 void Input_QueueOwedMotion(Input_WindowState& st);
 
 // Game thread: empty the key ring; empty the mouse ring (0 when it stopped

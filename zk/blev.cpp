@@ -16,6 +16,8 @@ uint16_t BlevKeyTable[128];
 InputEvent BLEV_Ring[BLEV_RING_SIZE];
 uint32_t BLEV_WriteIndex = 0, BLEV_ReadIndex = 0;
 uint8_t BLEV_RingState = 0;
+InputEvent BLEV_OwedReleases[2];
+uint32_t BLEV_OwedCount = 0;
 uint16_t BLEV_Initialised = 0;
 uint32_t timer_value = 0;
 MouseClickState BLEV_LeftClick{-1, 0, 0, {}, {}}, BLEV_RightClick{-1, 0, 0, {}, {}};
@@ -84,12 +86,45 @@ uint32_t key_number(uint8_t ascii, uint8_t code) {
     }
 }
 
-int put(const InputEvent& e) {
+int append(const InputEvent& e) {
     if (BLEV_RingState == 2) return 0;
     BLEV_Ring[BLEV_WriteIndex] = e;
     BLEV_WriteIndex = (BLEV_WriteIndex + 1) % BLEV_RING_SIZE;
     BLEV_RingState = BLEV_WriteIndex == BLEV_ReadIndex ? 2 : 1;
     return 1;
+}
+
+// 0 left, 1 right for a button release, else -1.
+int released_button(uint32_t code) {
+    if (code == BLEV_LEFT_UP || code == BLEV_LEFT_CLICK_UP) return 0;
+    if (code == BLEV_RIGHT_UP || code == BLEV_RIGHT_CLICK_UP) return 1;
+    return -1;
+}
+
+// The owed releases into the ring while it has room; true when none is left.
+bool put_owed() {
+    while (BLEV_OwedCount != 0 && append(BLEV_OwedReleases[0])) {
+        BLEV_OwedReleases[0] = BLEV_OwedReleases[1];
+        BLEV_OwedCount--;
+    }
+    return BLEV_OwedCount == 0;
+}
+
+void owe(const InputEvent& e) {
+    const int b = released_button(e.code);
+    for (uint32_t i = 0; i < BLEV_OwedCount; i++)
+        if (released_button(BLEV_OwedReleases[i].code) == b) {
+            BLEV_OwedReleases[i] = e;
+            return;
+        }
+    BLEV_OwedReleases[BLEV_OwedCount++] = e;
+}
+
+// Owed releases go first, so a release never lands behind a newer event.
+int put(const InputEvent& e) {
+    if (put_owed() && append(e)) return 1;
+    if (released_button(e.code) >= 0) owe(e);
+    return 0;
 }
 
 struct Button {
@@ -144,6 +179,7 @@ int BLEV_Init() {
     if (BLEV_Initialised) return 1;
     BLEV_RingState = 0;
     BLEV_WriteIndex = BLEV_ReadIndex = 0;
+    BLEV_OwedCount = 0;
     fill_key_table();
     BLEV_Initialised = 1;
     return 1;
@@ -182,6 +218,7 @@ int BLEV_GetEvent(uint32_t event) {
         *e = BLEV_Ring[BLEV_ReadIndex];
         BLEV_ReadIndex = (BLEV_ReadIndex + 1) % BLEV_RING_SIZE;
         BLEV_RingState = BLEV_ReadIndex != BLEV_WriteIndex ? 1 : 0;
+        put_owed();
         return 1;
     }
     BLEV_BuildEvent(e, BLEV_NONE, 0);

@@ -90,6 +90,12 @@ extern uint16_t BlevKeyTable[128];
 extern InputEvent BLEV_Ring[BLEV_RING_SIZE];
 extern uint32_t BLEV_WriteIndex, BLEV_ReadIndex;
 extern uint8_t BLEV_RingState;
+// Button releases (BLEV_*_UP, BLEV_*_CLICK_UP) that found the ring full,
+// oldest first, at most one a button (a newer one takes its place): each
+// goes into the first slot a read frees, ahead of anything newer. A lost
+// release would leave the game's held state on until the next press.
+extern InputEvent BLEV_OwedReleases[2];
+extern uint32_t BLEV_OwedCount;
 extern uint16_t BLEV_Initialised;
 
 // The game's tick counter (60 a second); game code reads it for all timing.
@@ -121,10 +127,12 @@ extern uint16_t BLEV_LeftHeld, BLEV_RightHeld;
 int BLEV_Init();
 // Clears the initialised flag; the ring keeps its content.
 void BLEV_Exit();
-// 1 = copied into the ring; 0 = ring full, the event is dropped.
+// 1 = copied into the ring; 0 = ring full, the event is dropped (a button
+// release is owed instead, see BLEV_OwedReleases).
 int BLEV_PutEvent(uint32_t event);
 // Reads the keyboard first; 1 and the oldest event, or 0 and a BLEV_NONE
-// record with the current screen, state bits and position.
+// record with the current screen, state bits and position. The slot a read
+// frees takes the oldest owed release.
 int BLEV_GetEvent(uint32_t event);
 // Moves every key waiting in the BIOS keyboard buffer (int 16h) into the ring.
 void BLEV_ReadKeyboard();

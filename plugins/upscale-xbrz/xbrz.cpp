@@ -142,21 +142,23 @@ inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint6
     return (back & TOP_MASK) | div(rb >> 16) << 16 | div(g) << 8 | div(rb & 0xFFFFu);
 }
 
-// Colour distances remembered by colour pair: pixel art has few colours, so
-// its edges repeat the same pairs over and over, band after band and frame
-// after frame. An entry depends on its pair alone (not on the tuning), so one
-// table per thread serves every call on it. The distance is
-// symmetric (the channel differences only change sign), so a pair is kept
-// under one order.
+// Colour distances remembered by channel differences: the distance depends
+// on the three differences alone (it is computed from them), and textured
+// surfaces, whose shades step evenly along a ramp, repeat the same
+// differences between many colour pairs, as pixel art repeats its
+// pairs band after band and frame after frame. One table per thread serves
+// every call on it (an entry does not depend on the tuning).
 class DistanceCache {
 public:
     DistanceCache() {
-        for (Entry& e : entries_) e.key = ~uint64_t(0);  // no pair of 24-bit colours
+        for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
     }
     double operator()(uint32_t a, uint32_t b) {
-        if (a == b) return 0.0;
-        const uint64_t key = uint64_t(std::min(a, b)) << 24 | std::max(a, b);
-        Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
+        // Each difference + 255 in 9 bits. Equal colours need no test of
+        // their own: their entry holds 0, which is what the distance gives.
+        const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
+                             (((a >> 8) & 0xFF) + 255 - ((b >> 8) & 0xFF)) << 9 | ((a & 0xFF) + 255 - (b & 0xFF));
+        Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - BITS)];
         if (e.key != key) {
             e.key = key;
             e.value = colour_distance(a, b);
@@ -167,7 +169,7 @@ public:
 private:
     static constexpr int BITS = 10;
     struct Entry {
-        uint64_t key;
+        uint32_t key;
         double value;
     };
     Entry entries_[1 << BITS];
@@ -175,8 +177,8 @@ private:
 
 // Draws the edge of one blended corner of a pixel into its block. k holds the
 // pixel's neighbourhood (colours only), corners its four corner results.
-template <int N>
-void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
+template <int N, int turn>
+void blend_corner(const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
                   const ScalerCfg& cfg, DistanceCache& distance) {
     const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
     if (blend == BLEND_NONE) return;
@@ -208,11 +210,16 @@ void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t*
     for (int n = 0; n < s.count; n++) {
         const Step& st = s.steps[n];
         int row = st.row, col = st.col;
-        switch (turn) {  // cell of the turned block in the real one
-        case 1: row = N - 1 - st.col; col = st.row; break;
-        case 2: row = N - 1 - st.row; col = N - 1 - st.col; break;
-        case 3: row = st.col; col = N - 1 - st.row; break;
-        default: break;
+        // The cell of the turned block in the real one.
+        if constexpr (turn == 1) {
+            row = N - 1 - st.col;
+            col = st.row;
+        } else if constexpr (turn == 2) {
+            row = N - 1 - st.row;
+            col = N - 1 - st.col;
+        } else if constexpr (turn == 3) {
+            row = st.col;
+            col = N - 1 - st.row;
         }
         uint32_t& px = block[size_t(row) * pitch + size_t(col)];
         px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
@@ -285,17 +292,16 @@ struct Band {
                               anti_diagonal(s0, i + 1) + bias * anti_diagonal(s0, i);
             const double fk = diagonal(s0, i - 1) + diagonal(sp, i) + diagonal(sm, i) + diagonal(s0, i + 1) +
                               bias * diagonal(s0, i);
-            uint8_t v = 0;
-            if (jg < fk) {
-                const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
-                if (F != G && F != J) v |= kind << SHIFT_F;
-                if (K != J && K != G) v |= kind << SHIFT_K;
-            } else if (fk < jg) {
-                const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
-                if (J != F && J != K) v |= kind << SHIFT_J;
-                if (G != F && G != K) v |= kind << SHIFT_G;
-            }
-            return v;
+            // The smoother diagonal's off pixels blend, dominantly past the
+            // threshold; worked out without branches, which noisy textures
+            // would mispredict half of the time.
+            const unsigned along_jg = jg < fk, along_fk = fk < jg;
+            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
+            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
+            return uint8_t(((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
+                           ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
+                           ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
+                           ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G);
         };
         int x = 0;
 #if defined(__SSE2__)
@@ -414,7 +420,10 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                                        row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
                                        down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
                 uint32_t* const out = block_rows + size_t(x) * N;
-                for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 0>(k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 1>(k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 2>(k, corners, out, pitch, cfg, cache);
+                blend_corner<N, 3>(k, corners, out, pitch, cfg, cache);
             }
         }
         std::swap(above, below);

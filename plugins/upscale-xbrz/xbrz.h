@@ -18,8 +18,10 @@
 // Speed: four plain corners (two colours or fewer, in no diagonal
 // arrangement) are recognised at a time and need no distance; the diagonal
 // distances are computed when a corner first needs them, and every colour
-// distance is remembered per colour pair, on each thread from one call to the
-// next (a frame's bands and the next frame's share their colours). A source
+// distance is remembered by the pair's three channel differences, on each
+// thread from one call to the next (a frame's bands and the next frame's
+// share their colours, and the shades of a textured surface share their
+// differences). A source
 // row's block rows are filled as whole destination rows straight from the
 // source row (four source pixels make N vectors); only the pixels with a
 // blended corner, found sixteen at a time, then draw their edges into them

@@ -8,7 +8,10 @@
 //   prog_input_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)
 //
 // It checks that every button event the window takes gets into the mouse ring
-// while the ring has a free slot, and after every round that the ring and
+// while the ring has a free slot, that the game's routine sees each button
+// pressed and released by turns, that once the ring is delivered the game
+// holds the buttons the window gave it (none when the window takes no mouse
+// events), and after every round that the ring and
 // buffer indices stay inside their rings, that the Alt-code state is one of
 // its five values and that the game's mouse routine only ever sees positions
 // on the 360 by 240 screen. A violation prints the seed and round and exits
@@ -33,6 +36,9 @@ namespace {
 std::mt19937_64 g_rng;
 uint64_t g_seed = 0, g_round = 0;
 uint64_t g_routine_calls = 0, g_words = 0, g_pushed = 0;
+// The buttons the game's routine was given a press of and no release since
+// (1 left, 2 right).
+uint8_t g_held = 0;
 
 uint32_t rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
 int range(int lo, int hi) { return lo + int(rnd(uint32_t(hi - lo + 1))); }
@@ -50,17 +56,31 @@ void mouse_routine(uint32_t condition, uint32_t, int32_t x, int32_t y) {
         mouse_pos.x = x;
         mouse_pos.y = y;
     }
+    for (uint8_t bit : {uint8_t(1), uint8_t(2)}) {
+        const uint32_t press = bit == 1 ? 2 : 8, release = press << 1;
+        if ((condition & press) && (g_held & bit)) fail("a button pressed twice without a release between");
+        if ((condition & release) && !(g_held & bit)) fail("a button released that was not pressed");
+        if (condition & press) g_held |= bit;
+        if (condition & release) g_held &= uint8_t(~bit);
+    }
 }
 
-// A button event the window takes must find a slot while the ring has one:
-// motion never crowds a click out.
+// A button event the window takes must find a slot while the ring has one
+// beyond the owed releases: motion never crowds a click out. The window
+// takes a left or right button's press only while the game does not hold
+// it, and its release only while it does, then whatever the window's state.
 void queue_button(Input_WindowState& st, const SDL_Event& ev) {
-    const bool taken = Game_Window && st.active && st.focused && st.mouse_in_window && !SMK_Playing && !VK_Visible;
+    const bool window_takes =
+        Game_Window && st.active && st.focused && st.mouse_in_window && !SMK_Playing && !VK_Visible;
+    const uint8_t bit = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+    const bool held = (st.buttons_held & bit) != 0;
+    const bool taken = !bit ? window_takes : ev.type == SDL_MOUSEBUTTONDOWN ? window_takes && !held : held;
+    const uint32_t owed = uint32_t(__builtin_popcount(st.releases_owed));
     const uint32_t write = Game_MQueueWrite.load();
     const uint32_t free = (Game_MQueueRead.load() - write - 1) & 255;
     Input_QueueMouseEvent(st, ev);
     const uint32_t now = Game_MQueueWrite.load();
-    if (taken && free > 0 && (now == write || Game_EventMQueue[(now - 1) & 255].type != ev.type))
+    if (taken && free > owed && (now == write || Game_EventMQueue[(now - 1) & 255].type != ev.type))
         fail("a button event was dropped while the mouse ring had room");
 }
 
@@ -211,6 +231,12 @@ int main(int argc, char** argv) {
         }
         Input_QueueOwedMotion(st);
         if (Game_ProcessMEvents() == 0) Game_ProcessKEvents();
+        // Everything queued is delivered: the game holds what the window
+        // gave it, and nothing once the window takes no mouse events.
+        if (st.releases_owed != 0) fail("a release still owed with the mouse ring empty");
+        if (g_held != st.buttons_held) fail("the game's held buttons differ from those the window gave it");
+        if ((!st.active || !st.focused || !st.mouse_in_window) && g_held != 0)
+            fail("a button held after the window stopped taking mouse events");
         if (VK_Visible && bits) VirtualKeyboard_Paint(bits);
         while (Game_KBufferRead != Game_KBufferWrite) {
             g_words++;

@@ -84,10 +84,14 @@ void push_key(Uint32 type, SDL_Keycode sym, int repeat = 0) {
     push(ev);
 }
 
+// A left click: press and release (the game is given a button's press and
+// release by turns).
 void push_button() {
     SDL_Event ev{};
     ev.type = SDL_MOUSEBUTTONDOWN;
     ev.button.button = SDL_BUTTON_LEFT;
+    push(ev);
+    ev.type = SDL_MOUSEBUTTONUP;
     push(ev);
 }
 
@@ -139,13 +143,13 @@ int event_checks() {
     push_button();
     sync_main();
     check("key repeats are dropped", keys() == 2);
-    check("mouse button queued", mice() == 1);
+    check("mouse button queued", mice() == 2);
 
     push_window(SDL_WINDOWEVENT_MINIMIZED);
     push_key(SDL_KEYDOWN, SDLK_b);
     push_button();
     sync_main();
-    check("nothing queued while minimized", keys() == 2 && mice() == 1);
+    check("nothing queued while minimized", keys() == 2 && mice() == 2);
     push_window(SDL_WINDOWEVENT_RESTORED);
     push_key(SDL_KEYDOWN, SDLK_b);
     sync_main();
@@ -155,7 +159,7 @@ int event_checks() {
     push_key(SDL_KEYDOWN, SDLK_c);
     push_button();
     sync_main();
-    check("nothing queued without focus", keys() == 3 && mice() == 1);
+    check("nothing queued without focus", keys() == 3 && mice() == 2);
     push_window(SDL_WINDOWEVENT_FOCUS_GAINED);
     push_key(SDL_KEYDOWN, SDLK_c);
     sync_main();
@@ -165,17 +169,17 @@ int event_checks() {
     push_key(SDL_KEYDOWN, SDLK_d);
     push_button();
     sync_main();
-    check("mouse dropped outside the window, keys not", keys() == 5 && mice() == 1);
+    check("mouse dropped outside the window, keys not", keys() == 5 && mice() == 2);
     push_window(SDL_WINDOWEVENT_ENTER);
     push_button();
     sync_main();
-    check("mouse queued inside the window", mice() == 2);
+    check("mouse queued inside the window", mice() == 4);
 
     SMK_Playing = 1;
     push_button();
     push_key(SDL_KEYDOWN, SDLK_F15);
     sync_main();
-    check("mouse dropped while a video plays", mice() == 2);
+    check("mouse dropped while a video plays", mice() == 4);
     check("F15 reaches the video", keys() == 6 && VK_Visible.load() == 0);
     SMK_Playing = 0;
 
@@ -185,14 +189,14 @@ int event_checks() {
     push_key(SDL_KEYDOWN, SDLK_e);
     push_button();
     sync_main();
-    check("keyboard shown: keys and mouse kept from the game", keys() == 6 && mice() == 2);
+    check("keyboard shown: keys and mouse kept from the game", keys() == 6 && mice() == 4);
     VK_Visible = 0;
 
     push_motion(10, 20);
     push_motion(15, 22);
     sync_main();
-    check("motion queued", mice() == 4);
-    const SDL_MouseMotionEvent& m = Game_EventMQueue[3].motion;
+    check("motion queued", mice() == 6);
+    const SDL_MouseMotionEvent& m = Game_EventMQueue[5].motion;
     check("relative motion filled in from the last position", m.xrel == 5 && m.yrel == 2);
 
     SDL_Event odd{};

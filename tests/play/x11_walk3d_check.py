@@ -18,6 +18,12 @@ press was sent to before the release) and of the time around it (from
 before the press to after the release), with a tolerance for the tick
 counted at each end and the step made at the press.
 
+Then the left button pressed on the turn zone of the 3D view, the focus
+given to another X client's window (ImageMagick's display) and the button
+released there: the game is given the release when it loses the focus, so
+the view stands still and, the focus back, Escape opens the main menu; the
+angle saved counts that turn with the Right key's.
+
 Second start: a new game, Up and Left held together from the start onto map
 300's Map exit north-west of it and on well past the arrival in map 302;
 Quit again: the party stands on the exit's arrival square facing west, as
@@ -30,6 +36,7 @@ is ended by its PID; files go to one temporary directory only.
 """
 import os
 import struct
+import subprocess
 import sys
 import time
 
@@ -57,6 +64,13 @@ MISSING_TICKS = 3
 # The time held and measured for each key.
 UP_SECONDS = 0.4
 RIGHT_SECONDS = 1.6
+# A place in the right third of the 3D view (360 by 192 at the top left),
+# below its top tenth: a left press there turns right while the button is
+# held, (300 - 240) x 60 / 120 = 30 angle units a tick.
+TURN_ZONE = (300, 70)
+MOUSE_RIGHT_PER_TICK = 30
+# The left button held on the turn zone before another window takes the focus.
+PRESS_SECONDS = 0.3
 # Offset of the camera record in a saved game: u32 name length, the name,
 # u32 magic, u32 version, then the game state, whose camera lies at 172
 # (u16 x fraction, s32 x, u16 z fraction, s32 z, u32 angle).
@@ -136,6 +150,61 @@ def within(what, value, per_tick, times):
                      % (what, value, times[0], times[1], low, high, per_tick))
 
 
+def within_both(what, value, rates):
+    """value lies within the sum of the ranges of several (rate, times)."""
+    low = sum(per_tick * max(0.0, times[0] / TICK - MISSING_TICKS) for per_tick, times in rates)
+    high = sum(per_tick * (times[1] / TICK + EXTRA_TICKS) for per_tick, times in rates)
+    print("%s: %.1f (%.1f to %.1f allowed)" % (what, value, low, high))
+    if not low <= value <= high:
+        raise Failed("%s %.1f: outside %.1f to %.1f" % (what, value, low, high))
+
+
+def other_window(c):
+    """A small window of another X client (ImageMagick's display); its id."""
+    p = c.spawn(["display", "-geometry", "+700+540", "-size", "40x40", "xc:gray"], env=c.env(),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        # display names no process id on its windows: its picture window by its title.
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ImageMagick"], env=c.env(),
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        if r.stdout.split():
+            return p, r.stdout.split()[-1].decode()
+        time.sleep(0.2)
+    raise Failed("no window of ImageMagick's display within 20 s")
+
+
+def release_elsewhere(c, shown):
+    """The left button pressed on the turn zone, the focus given to another
+    window, the button released there: the game is given the release when
+    its window loses the focus, so the view stands still and, the focus
+    back, Escape opens the main menu. Returns the inner and outer time the
+    button turned the party (from after the press to before the focus
+    moved; from before the press to after the release) and the map again."""
+    other, other_id = other_window(c)
+    c.point(TURN_ZONE)
+    pointed = c.settle("the pointer on the turn zone", [shown], noise=ON_THE_MAP["noise"])
+    before = time.monotonic()
+    c.x("xdotool", "mousedown", "1")
+    pressed = time.monotonic()
+    try:
+        time.sleep(PRESS_SECONDS)
+        moving = time.monotonic()
+        c.x("xdotool", "windowfocus", "--sync", other_id)
+    finally:
+        c.x("xdotool", "mouseup", "1")
+    times = (moving - pressed, time.monotonic() - before)
+    # Held for ever, the party would go on turning and the view never settle.
+    still = c.settle("the 3D view standing still after the release in another window", [pointed],
+                     timeout=15, noise=ON_THE_MAP["noise"], change=2000)
+    c.x("xdotool", "windowfocus", "--sync", c.window)
+    c.end(other)
+    time.sleep(0.5)  # SDL reports a focus change 200 ms after the X server
+    c.key("Escape")
+    menu = c.settle("the main menu after the release in another window", [still], timeout=15, **OVER_THE_MAP)
+    return times, c.click(GAME_CONTINUE, menu, "the map after the release in another window", **ON_THE_MAP)
+
+
 def walk_and_turn(c, demo):
     on_map = debug_mode(c, new_game(c, demo, "walk"))
     c.alt_key("F2")
@@ -147,12 +216,15 @@ def walk_and_turn(c, demo):
     time.sleep(0.5)
     right = held(c, "Right", RIGHT_SECONDS)
     after = c.settle("the 3D view after the walk and the turn", [arrived], noise=ON_THE_MAP["noise"], change=2000)
-    game_map, x, z, angle = quit_game(c, demo, after)
+    pressed, again = release_elsewhere(c, after)
+    game_map, x, z, angle = quit_game(c, demo, again)
     start_x, start_z = centre(ARRIVAL)
     if game_map != 302 or z != start_z:
         raise Failed("the walk west left map 302 or row 10: map %d, z %d (%d expected)" % (game_map, z, start_z))
     within("units walked west", start_x - x, UP_PER_TICK, up)
-    within("angle units turned right", (WEST - angle) & 0x3FFF, RIGHT_PER_TICK, right)
+    # The key's turn and the button's together.
+    within_both("angle units turned right by the key and the button", (WEST - angle) & 0x3FFF,
+                ((RIGHT_PER_TICK, right), (MOUSE_RIGHT_PER_TICK, pressed)))
 
 
 def exit_carry(c, demo):

@@ -125,6 +125,31 @@ inline Picture synthetic_patterns(int* w, int* h) {
     return p;
 }
 
+// Textured surfaces as lit 3D walls and shaded figures give, 720 by 480: a
+// palette of 8 hue bands of 32 shades; each 90 by 80 block takes one band,
+// each pixel a shade from a smooth pattern plus noise (about 190 colours).
+inline Picture textured_picture(int* w, int* h) {
+    *w = 720;
+    *h = 480;
+    std::mt19937 rng(720480);
+    const uint32_t hues[8] = {0xC08040, 0x4080C0, 0x80C040, 0xC04080, 0x60A0A0, 0xA0A060, 0x9070C0, 0xC0C0C0};
+    uint32_t pal[8][32];
+    for (int b = 0; b < 8; b++)
+        for (int s = 0; s < 32; s++) {
+            auto ch = [&](int shift) { return std::min(255u, ((hues[b] >> shift) & 255) * uint32_t(s + 8) / 32); };
+            pal[b][s] = 0xFF000000u | ch(16) << 16 | ch(8) << 8 | ch(0);
+        }
+    Picture p(size_t(*w) * *h);
+    for (int y = 0; y < *h; y++)
+        for (int x = 0; x < *w; x++) {
+            const int band = (x / 90 + 3 * (y / 80)) % 8;
+            const double smooth = 16 + 6 * std::sin(x * 0.05 + y * 0.02) + 4 * std::cos(y * 0.09 - x * 0.03);
+            const int shade = std::clamp(int(smooth) + int(rng() % 5) - 2, 0, 31);
+            p[size_t(y) * *w + x] = pal[band][shade];
+        }
+    return p;
+}
+
 inline Picture nearest(int n, const Picture& src, int w, int h) {
     Picture out(size_t(w) * h * n * n);
     for (int y = 0; y < h * n; y++)

@@ -44,6 +44,7 @@ inline void reset() {
     SYSTEM_DrawingBusy = 0;
     BLEV_Initialised = 0;
     BLEV_RingState = 0;
+    BLEV_OwedCount = 0;
     BLEV_ReadIndex = BLEV_WriteIndex = 0;
     BLEV_ResetClickState();
     SYSTEM_ResetMouseState();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "error_capture.h"
@@ -403,6 +404,175 @@ TEST_F(BlevSdlClicks, AClickBehindMoreMotionThanTheRingHoldsArrives) {
     ticks(1);
     EXPECT_EQ(mouse_pos.x, 20);
     EXPECT_EQ(mouse_pos.y, 30);
+}
+
+// The held state the game's input reader keeps from these events: "L" and
+// "R" for the buttons it takes as held at the end.
+std::string held_after(const std::string& codes) {
+    bool left = false, right = false;
+    size_t i = 0;
+    while (i < codes.size()) {
+        size_t used = 0;
+        const uint32_t code = uint32_t(std::stoul(codes.substr(i), &used));
+        i += used;
+        while (i < codes.size() && codes[i] == ' ') i++;
+        if (code == BLEV_LEFT_CLICK || code == BLEV_LEFT_DOWN) left = true;
+        if (code == BLEV_LEFT_CLICK_UP || code == BLEV_LEFT_UP) left = false;
+        if (code == BLEV_RIGHT_CLICK || code == BLEV_RIGHT_DOWN) right = true;
+        if (code == BLEV_RIGHT_CLICK_UP || code == BLEV_RIGHT_UP) right = false;
+    }
+    return std::string(left ? "L" : "") + (right ? "R" : "");
+}
+
+size_t count_of(const std::string& codes, uint32_t code) {
+    size_t n = 0, i = 0;
+    while (i < codes.size()) {
+        size_t used = 0;
+        n += std::stoul(codes.substr(i), &used) == code;
+        i += used;
+        while (i < codes.size() && codes[i] == ' ') i++;
+    }
+    return n;
+}
+
+// Once the player has let go and the game reads again, the game takes no
+// button as held: neither a full ring nor a window that stopped taking mouse
+// events while a button was down loses the release.
+TEST_F(BlevSdlClicks, ALetGoButtonIsReleasedOnceTheGameReadsAgain) {
+    const auto window = [this](Uint8 what) {
+        SDL_WindowEvent w{};
+        w.type = SDL_WINDOWEVENT;
+        w.event = what;
+        Input_WindowEvent(window_state_, w);
+    };
+    const auto click = [this](uint8_t which) {
+        push_button(true, which, 200, 100);
+        push_button(false, which, 200, 100);
+        pump();
+    };
+    // n clicks 20 ticks apart, each held for a tick.
+    const auto clicks = [this](uint8_t which, int n) {
+        for (int i = 0; i < n; i++) {
+            push_button(true, which, 200, 100);
+            pump();
+            ticks(1);
+            push_button(false, which, 200, 100);
+            pump();
+            ticks(19);
+        }
+    };
+    const auto fill_ring = [] {
+        InputEvent key = event_with(BLEV_KEY, 'k');
+        while (BLEV_PutEvent(Game_ToGame(&key))) {
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+        size_t left_releases;  // BLEV_LEFT_UP events the reader gets; -1: not checked
+    };
+    const Case cases[] = {
+        {"ten clicks 20 ticks apart while nothing reads", [&] { clicks(SDL_BUTTON_LEFT, 10); }, size_t(-1)},
+        {"twelve right clicks 20 ticks apart", [&] { clicks(SDL_BUTTON_RIGHT, 12); }, size_t(-1)},
+        {"held while keys fill the ring, then let go",
+         [&] {
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(1);
+             fill_ring();
+             push_button(false, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(30);
+         },
+         size_t(-1)},
+        {"focus lost while held, let go outside",
+         [&] {
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(1);
+             window(SDL_WINDOWEVENT_FOCUS_LOST);
+             push_button(false, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(30);
+         },
+         1},
+        {"pointer left while held",
+         [&] {
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(1);
+             window(SDL_WINDOWEVENT_LEAVE);
+             push_button(false, SDL_BUTTON_LEFT, 700, 100);
+             pump();
+             ticks(30);
+         },
+         1},
+        {"minimized while held",
+         [&] {
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(1);
+             window(SDL_WINDOWEVENT_MINIMIZED);
+             ticks(30);
+         },
+         1},
+        {"focus lost and back before the real release: one release",
+         [&] {
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(1);
+             window(SDL_WINDOWEVENT_FOCUS_LOST);
+             window(SDL_WINDOWEVENT_FOCUS_GAINED);
+             push_button(false, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(30);
+         },
+         1},
+        {"pressed in another window, let go in this one: nothing",
+         [&] {
+             window(SDL_WINDOWEVENT_FOCUS_LOST);
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             window(SDL_WINDOWEVENT_FOCUS_GAINED);
+             push_button(false, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(30);
+         },
+         0},
+        {"a video starts while held",
+         [&] {
+             push_button(true, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             ticks(1);
+             SMK_Playing = 1;
+             push_button(false, SDL_BUTTON_LEFT, 200, 100);
+             pump();
+             SMK_Playing = 0;
+             ticks(30);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        window_state_ = {};
+        c.play();
+        const std::string got = drain();
+        EXPECT_EQ(held_after(got), "") << got;
+        EXPECT_EQ(BLEV_LeftHeld, 0);
+        EXPECT_EQ(BLEV_RightHeld, 0);
+        if (c.left_releases != size_t(-1)) {
+            EXPECT_EQ(count_of(got, BLEV_LEFT_UP), c.left_releases) << got;
+        }
+        // And, the window back, the next click is an ordinary one.
+        window(SDL_WINDOWEVENT_RESTORED);
+        window(SDL_WINDOWEVENT_ENTER);
+        click(SDL_BUTTON_LEFT);
+        ticks(1);
+        ticks(21);
+        EXPECT_EQ(drain(), "256 512 4 8");
+    }
 }
 
 }  // namespace
