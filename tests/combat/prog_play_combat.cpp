@@ -29,7 +29,8 @@
 //           who wanders there meets it; the round button. Per display update
 //           of the round: the combat module on top of the module stack, the
 //           page without the tactical window, the distinct pages, the
-//           messages that appeared.
+//           messages that appeared; at the third, whether the renderer
+//           shows the page ("presented_in_round").
 //
 // The test runs the game with "Sound = off" in its configuration: a sound
 // effect with a variation draws twice from the game's generator, but only
@@ -373,6 +374,9 @@ void wait_battle(Play& p) {
         const uint64_t h = Play::hash(page);
         if (std::find(pages.begin(), pages.end(), h) == pages.end()) pages.push_back(h);
         messages += message_counter() == STATUS_SHOW_UPDATES - 1;
+        // What the renderer shows a few updates in: the page, not the
+        // tactical window of before.
+        if (updates == 3) p.report("presented_in_round", p.presented_matches_screen() ? "page" : "other");
     }
     p.report("round_updates", updates);
     p.report("combat_on_top", on_top);

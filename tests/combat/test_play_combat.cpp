@@ -189,6 +189,7 @@ TEST(PlayCombat, ABattleAfterWaitingOnTheDungeonShowsItsRound) {
     EXPECT_EQ(r.value("without_window"), r.value("round_updates")) << r.log();
     EXPECT_GE(std::atoi(r.value("distinct_pages").c_str()), 5) << r.log();
     EXPECT_GE(std::atoi(r.value("round_messages").c_str()), 1) << r.log();
+    EXPECT_EQ(r.value("presented_in_round"), "page") << r.log();
 }
 
 }  // namespace

@@ -153,7 +153,13 @@ void missile_exit(Play& p) {
         return out;
     };
     if (!p.check("Ilsa casts 1:6", In_combat && cast_spell(p, ilsa, 1, 6)) || !click_round_button(p) ||
-        !p.until("the party off the field", [&] { return !In_combat || fled() == "111"; }, 9000))
+        !p.until("the party off the field", [&] {
+            // A member's flight shows its message before it leaves the
+            // field, and a message stands its updates first.
+            bool on = false;
+            for (uint16_t m = 1; m <= 3; m++) on = on || On_field(Party_participants[m - 1]);
+            return !In_combat || (fled() == "111" && !on);
+        }, 9000))
         return;
     p.report("condition5", fled());
     std::string places;
