@@ -13,6 +13,8 @@
 #include "tests/support/battle_driver.h"
 #include "tests/support/comob_world_doubles.h"
 #include "zk/blev.h"
+#include "zk/error.h"
+#include "zk/mem.h"
 
 namespace {
 
@@ -184,6 +186,34 @@ TEST_F(Battles, WonTheLootAndTheNpcsBit) {
     });
     EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
     for (uint32_t bit = 0; bit < 96 * 20; bit++) ASSERT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, bit), 0u) << bit;
+}
+
+// The debug mode's memory check (Alt+F1) during a battle and after it: every
+// block the battle takes (the monsters' private copies, the tactical
+// window's background) has a file type, so the check finds nothing to report.
+TEST_F(Battles, TheMemoryCheckFindsNothingDuringAndAfterTheBattle) {
+    files(monster_record(10));
+    member_on(0);
+    static int during = -1;
+    static uint16_t errors_during = 0;
+    during = -1;
+    Battle b([] {
+        const uint16_t before = ERROR_num_errors;
+        during = MEM_CheckMemory();
+        errors_during = uint16_t(ERROR_num_errors - before);
+        // What it reported is not left for the battle's display to wait on.
+        while (ERROR_num_errors > before) ERROR_PopError();
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_round_from_button();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(errors_during, 0);
+    // (The fixture's directory lacks the loot screen's pictures: their
+    // entries stay on the stack; the check must add none.)
+    const uint16_t before = ERROR_num_errors;
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    EXPECT_EQ(ERROR_num_errors, before);
 }
 
 TEST_F(Battles, FledFromRowFourWithThePause) {
