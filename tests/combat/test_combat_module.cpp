@@ -4,9 +4,12 @@
 // and set-up failures that replay nothing and free nothing twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "combat_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/bit_arrays.h"
+#include "src/debug_keys.h"
 #include "src/game.h"
 #include "src/map/npc_sight.h"
 #include "src/ui/userface.h"
@@ -214,6 +217,25 @@ TEST_F(Battles, TheMemoryCheckFindsNothingDuringAndAfterTheBattle) {
     const uint16_t before = ERROR_num_errors;
     EXPECT_EQ(MEM_CheckMemory(), 1);
     EXPECT_EQ(ERROR_num_errors, before);
+}
+
+// The debug mode's test battle (Alt+F8) pressed during a battle starts no
+// battle inside it: battles nested without end ran out of memory and stack.
+TEST_F(Battles, TheTestBattleKeyDoesNothingDuringABattle) {
+    files(monster_record(10));
+    member_on(0);
+    static int depth = 0, deepest = 0;
+    depth = deepest = 0;
+    Battle b([] {
+        depth++;
+        deepest = std::max(deepest, depth);
+        if (depth == 1) Start_test_combat();
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_round_from_button();
+        depth--;
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(Battles, FledFromRowFourWithThePause) {
