@@ -603,14 +603,18 @@ private:
     // Debug mode's keys: the battle (Alt+F8), the map jump (Alt+F2, a map
     // number), the others as they come.
     bool debug_key(const std::string& where) {
+        // Not Alt+F7: its map 199 is none of the demo's, and a map that does
+        // not exist ends the game with its load's error.
         static const SDL_Keycode keys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6,
-                                           SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F8, SDLK_F8};
+                                           SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F8, SDLK_F8, SDLK_F8};
         const SDL_Keycode k = keys[rnd_.below(int(sizeof keys / sizeof keys[0]))];
         note(where + " key Alt+" + key_name(k));
         if (!p_.alt_key(k)) return false;
         if (k == SDLK_F2 && rnd_.chance(80)) {
-            static const char* maps[] = {"300", "301", "302", "303", "1", "299"};
-            const char* m = maps[rnd_.below(6)];
+            // The demo's maps (a map that does not exist ends the game with
+            // its load's error: the jump is the developer's tool), or none.
+            static const char* maps[] = {"300", "301", "302", "0"};
+            const char* m = maps[rnd_.below(4)];
             // Not every screen offers the jump: no input, no number.
             for (int t = 0; t < 60 && !any_of_class(Text_input_class()); t++)
                 if (!p_.frames(1)) return false;
