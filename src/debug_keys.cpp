@@ -246,7 +246,12 @@ void Show_debug_information() {
 
 void Jump_to_map_199() { move_party(199, Map_199_position[0], Map_199_position[1], 1); }
 
-void Start_test_combat() { Start_combat(2, 2, 0xFFFF); }
+// Not during a battle: a battle started inside one nests the combat module
+// again on every press, until memory and stack run out.
+void Start_test_combat() {
+    if (In_combat) return;
+    Start_combat(2, 2, 0xFFFF);
+}
 
 void Toggle_fast_walking() {
     if (!in_2d_map()) return;

@@ -31,6 +31,7 @@
 #include "src/ui/userface.h"
 #include "src/xftypes.h"
 #include "zk/blev.h"
+#include "src/memory_setup.h"
 #include "zk/mem.h"
 #include "zk/opm.h"
 
@@ -192,7 +193,9 @@ void Init_combat(uint32_t) {
     Update_participant_states();
     for (int s = 0; s < COMBAT_SQUARES; s++)
         if (Battlefield[s].participant) Participant_at(Battlefield[s].participant)->action = COMBAT_ACTION_NONE;
-    const uint32_t background_block = MEM_Allocate(TACTICAL_BACKGROUND_BYTES, 0, 0);
+    // A pixel map's block: never moved, killed when freed (a block without
+    // a file type is what the memory check reports as damage).
+    const uint32_t background_block = MEM_Allocate(TACTICAL_BACKGROUND_BYTES, 0, Game_ToGame(&OPM_file_type));
     if (!background_block) {
         give_up_the_game();
         return;

@@ -61,6 +61,11 @@ constexpr int APPEARANCE_FRAMES = 20;
 constexpr int ATTRIBUTES_VARIED = 8;
 constexpr int SKILLS_VARIED = 4;
 
+// A monster's private copy of its character: never moved, killed when
+// freed. A block without a file type is what the memory check reports as
+// damage.
+FileType Monster_character_copy_type = {0, 0xFF, 0, MEM_FILETYPE_KILL_AT_FREE, 0};
+
 void place(CombatParticipant& p, uint16_t square) {
     p.column = uint16_t(square % COMBAT_COLUMNS);
     p.row = uint16_t(square / COMBAT_COLUMNS);
@@ -183,7 +188,7 @@ uint16_t Init_monster_group(uint16_t group) {
 }
 
 uint32_t Create_monster_character(uint32_t loaded) {
-    const uint32_t copy = MEM_Allocate(MONSTER_DATA_SIZE, 0, 0);
+    const uint32_t copy = MEM_Allocate(MONSTER_DATA_SIZE, 0, Game_ToGame(&Monster_character_copy_type));
     if (!copy) return 0;
     {
         // A short sub-file is never read past: the missing bytes are 0.

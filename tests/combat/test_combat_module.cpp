@@ -10,6 +10,7 @@
 #include "combat_fixture.h"
 #include "platform/clib_rand.h"
 #include "src/bit_arrays.h"
+#include "src/debug_keys.h"
 #include "src/game.h"
 #include "src/game_screens.h"
 #include "src/map/npc_sight.h"
@@ -18,6 +19,8 @@
 #include "tests/support/comob_world_doubles.h"
 #include "zk/blev.h"
 #include "zk/opm.h"
+#include "zk/error.h"
+#include "zk/mem.h"
 
 namespace {
 
@@ -212,6 +215,53 @@ TEST_F(Battles, TheStatusAreaStaysAsItWasAfterTheBattle) {
     EXPECT_EQ(std::count(screen + 360 * 192, screen + 360 * 240, 5), 360 * 48) << "the status area untouched";
     OPM_Del(Game_ToGame(&Back_buffer_OPM));
     OPM_Del(Game_ToGame(&Screen_OPM));
+}
+
+// The debug mode's memory check (Alt+F1) during a battle and after it: every
+// block the battle takes (the monsters' private copies, the tactical
+// window's background) has a file type, so the check finds nothing to report.
+TEST_F(Battles, TheMemoryCheckFindsNothingDuringAndAfterTheBattle) {
+    files(monster_record(10));
+    member_on(0);
+    static int during = -1;
+    static uint16_t errors_during = 0;
+    during = -1;
+    Battle b([] {
+        const uint16_t before = ERROR_num_errors;
+        during = MEM_CheckMemory();
+        errors_during = uint16_t(ERROR_num_errors - before);
+        // What it reported is not left for the battle's display to wait on.
+        while (ERROR_num_errors > before) ERROR_PopError();
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_round_from_button();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(errors_during, 0);
+    // (The fixture's directory lacks the loot screen's pictures: their
+    // entries stay on the stack; the check must add none.)
+    const uint16_t before = ERROR_num_errors;
+    EXPECT_EQ(MEM_CheckMemory(), 1);
+    EXPECT_EQ(ERROR_num_errors, before);
+}
+
+// The debug mode's test battle (Alt+F8) pressed during a battle starts no
+// battle inside it: battles nested without end ran out of memory and stack.
+TEST_F(Battles, TheTestBattleKeyDoesNothingDuringABattle) {
+    files(monster_record(10));
+    member_on(0);
+    static int depth = 0, deepest = 0;
+    depth = deepest = 0;
+    Battle b([] {
+        depth++;
+        deepest = std::max(deepest, depth);
+        if (depth == 1) Start_test_combat();
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_round_from_button();
+        depth--;
+    });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(Battles, FledFromRowFourWithThePause) {

@@ -491,9 +491,17 @@ private:
         return p_.frames(n);
     }
 
+    // A click, now and then a quick one (pressed and released within a tick).
     bool click_at(const std::string& where, int x, int y, uint8_t button) {
-        note(where + (button == SDL_BUTTON_LEFT ? " click " : " right click ") + std::to_string(x) + "," + std::to_string(y));
-        return p_.click(x, y, button);
+        const bool quick = rnd_.chance(15);
+        note(where + (quick ? " quick" : "") + (button == SDL_BUTTON_LEFT ? " click " : " right click ") +
+             std::to_string(x) + "," + std::to_string(y));
+        if (!quick) return p_.click(x, y, button);
+        p_.mouse_move(x, y);
+        if (!p_.frames(1)) return false;
+        p_.button(button, true);
+        p_.button(button, false);
+        return p_.frames(2);
     }
 
     // An object that takes input (one of the current layer's tree, on the
@@ -595,15 +603,22 @@ private:
     // Debug mode's keys: the battle (Alt+F8), the map jump (Alt+F2, a map
     // number), the others as they come.
     bool debug_key(const std::string& where) {
+        // Not Alt+F7: its map 199 is none of the demo's, and a map that does
+        // not exist ends the game with its load's error.
         static const SDL_Keycode keys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6,
-                                           SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10, SDLK_F8, SDLK_F8};
+                                           SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F8, SDLK_F8, SDLK_F8};
         const SDL_Keycode k = keys[rnd_.below(int(sizeof keys / sizeof keys[0]))];
         note(where + " key Alt+" + key_name(k));
         if (!p_.alt_key(k)) return false;
         if (k == SDLK_F2 && rnd_.chance(80)) {
-            static const char* maps[] = {"300", "301", "302", "303", "1", "299"};
-            const char* m = maps[rnd_.below(6)];
-            if (!p_.until("the map number input", [] { return any_of_class(Text_input_class()); }, 60)) return true;
+            // The demo's maps (a map that does not exist ends the game with
+            // its load's error: the jump is the developer's tool), or none.
+            static const char* maps[] = {"300", "301", "302", "0"};
+            const char* m = maps[rnd_.below(4)];
+            // Not every screen offers the jump: no input, no number.
+            for (int t = 0; t < 60 && !any_of_class(Text_input_class()); t++)
+                if (!p_.frames(1)) return false;
+            if (!any_of_class(Text_input_class())) return true;
             note(where + " jump to " + m);
             return p_.text(m) && p_.key(SDLK_RETURN);
         }
@@ -677,10 +692,20 @@ private:
         const SDL_Keycode a = kArrows[rnd_.below(4)];
         const SDL_Keycode b = rnd_.chance(20) ? kArrows[rnd_.below(4)] : a;
         const uint32_t n = uint32_t(rnd_.range(3, 60));
-        note(where + " holds " + key_name(a) + (b != a ? "+" + key_name(b) : "") + " " + std::to_string(n));
+        // As a window system sends a held key: auto-repeats now and then.
+        const bool repeats = rnd_.chance(30);
+        note(where + " holds " + key_name(a) + (b != a ? "+" + key_name(b) : "") + " " + std::to_string(n) +
+             (repeats ? " repeating" : ""));
         p_.key_down(a);
         if (b != a) p_.key_down(b);
-        if (!p_.frames(n)) return false;
+        if (repeats) {
+            for (uint32_t t = 0; t < n; t += 2) {
+                p_.key_repeat(a);
+                if (!p_.frames(2)) return false;
+            }
+        } else if (!p_.frames(n)) {
+            return false;
+        }
         if (b != a) p_.key_up(b);
         p_.key_up(a);
         return p_.frames(1);
