@@ -23,7 +23,10 @@ cd "$root"
 bash tools/deps.sh
 # Only what the game needs (target kx_run: KX-Main, its plug-ins, demo_gen and
 # the launcher), in the folder and with the options tools/test.sh uses, so
-# that a later test run adds the tests and does not build the game again.
+# that a later test run adds the tests to the same build. Warnings as errors
+# (KX_WERROR) are the test command's alone: a newer compiler's new warning
+# must not stop a player's first build; the folder keeps what it was given
+# last, so a first test run after this one builds the game once more.
 bash tools/build.sh build --target kx_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONLY=ON
 gamedir="${1:-$root/demo}"
 if [ ! -e "$gamedir" ]; then

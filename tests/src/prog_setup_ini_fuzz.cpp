@@ -182,10 +182,14 @@ std::vector<std::string> fuzz_seeds() {
     const std::string sample =
         "[SYSTEM]\nLANGUAGE=ENGLISH\n  demo=0   ; not a demo\nmidi_volume=77\n\n[VELMOR]\n\t3D_WINDOW_SIZE=2\n"
         "DIGI_VOLUME=100 percent\nMIDI=5\nSAVED_GAME_NRX=9\nSAVED_GAME_NR\n[OTHER]\r\nCOMBAT_DETAIL_LEVEL=3\r\n";
+    // The long line appended in place: of a sum of temporaries GCC 12 takes
+    // a copy for one past the first temporary's end (-Warray-bounds).
+    std::string long_line = "\x01\x05\x04\x40\x06"s;
+    long_line.append(300, 'x');
+    long_line.append("\n[S]\nX=1\n");
     return {"\x00\x00\x00\x40\x00"s + sample, "\x01\x01\x02\x40\x01"s + sample, "\x02\x00\x01\x40\x04"s + sample,
             "\x02\x00\x01\x40\x00[SYSTEM]\nSOURCE_PATH=C:\\SRC\\\n"s,
-            "\x00\x00\x01\x02\x00[SYSTEM]\n  \tSOURCE_PATH=C:\\EMPTY\n"s,
-            "\x01\x05\x04\x40\x06"s + std::string(300, 'x') + "\n[S]\nX=1\n"};
+            "\x00\x00\x01\x02\x00[SYSTEM]\n  \tSOURCE_PATH=C:\\EMPTY\n"s, long_line};
 }
 
 std::vector<std::string> fuzz_dictionary() {

@@ -169,9 +169,13 @@ std::vector<std::string> fuzz_seeds() {
     list[27] = 4, list[29] = 1, list[34] = 1;
     list[40 + 29] = 1, list[40 + 34] = 2;
     list[80 + 29] = 3, list[80 + 34] = 1;
-    std::string seed = std::string("\x03\x04", 2) + list + "%s %s %n" + std::string(1, '\0') + "Put %s here" +
-                       std::string(1, '\0') + "Swap %s for %s";
-    return {seed, std::string("\x01\x00", 2) + std::string(40, '\xFF') + "%%s%s%"};
+    // Appended in place: of a sum of temporaries GCC 12 takes a copy for one
+    // past the first temporary's end (-Warray-bounds).
+    std::string seed("\x03\x04", 2);
+    seed.append(list).append("%s %s %n").append(1, '\0').append("Put %s here").append(1, '\0').append("Swap %s for %s");
+    std::string bad("\x01\x00", 2);
+    bad.append(40, '\xFF').append("%%s%s%");
+    return {seed, bad};
 }
 
 std::vector<std::string> fuzz_dictionary() {

@@ -26,7 +26,7 @@ struct Npc {
     uint8_t byte6 = 0;
     uint8_t byte7 = 0;
     uint16_t trigger_mask = 0;
-    Bytes position;  // its entry of the position section (2304 or 2 bytes)
+    Bytes position{};  // its entry of the position section (2304 or 2 bytes)
 };
 
 struct MapLayout {

@@ -587,7 +587,7 @@ TEST_F(Map3D, EngineSetUpAndItsFailures) {
         const std::vector<std::string> errors = data_test::error_lines();
         if (c.ok) {
             EXPECT_TRUE(errors.empty());
-            EXPECT_EQ(std::memcmp(+Engine_3D_map.side_shades, +c.shades, sizeof +c.shades), 0) << c.side;
+            EXPECT_EQ(std::memcmp(+Engine_3D_map.side_shades, +c.shades, sizeof c.shades), 0) << c.side;
             EXPECT_EQ(+Engine_3D_map.square_size, 512);
             EXPECT_EQ(+Engine_3D_map.camera.height, 165);
             EXPECT_EQ(+Engine_3D_params.ready, 1);
