@@ -238,8 +238,10 @@ TEST(PlaySpells, IlsaMovesAMonsterThenHerVortexKillsAShareOfThem) {
     EXPECT_EQ(r.value("square"), r.value("destination"));
     EXPECT_EQ(r.value("sounds"), "215 226 210 ");
     EXPECT_GE(std::atoi(r.value("rest_frame_shown").c_str()), 95) << r.log();
-    // Its display sways in X by less than 600 about the square's place.
-    EXPECT_LT(std::abs(std::atoi(r.value("sway_x").c_str())), 600) << r.log();
+    // Its display sways in X about the square's place: the sway (amplitude
+    // at most 599) goes on from the phase it had at the move, so by less
+    // than twice that.
+    EXPECT_LT(std::abs(std::atoi(r.value("sway_x").c_str())), 1200) << r.log();
 
     const auto t = targets(r);
     const int monsters = std::atoi(r.value("monsters").c_str());
