@@ -9,6 +9,7 @@
 #include "src/combat/combat.h"
 #include "src/combat/comshow.h"
 #include "src/combat/comobs.h"
+#include "src/combat/effect_math.h"
 #include "src/gametext.h"
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
@@ -254,9 +255,18 @@ void Animate_monsters() {
 }
 
 void Wait_for_participant_animation(uint32_t participant) {
-    const CombatParticipant& p = *Participant_at(participant);
+    CombatParticipant& p = *Participant_at(participant);
     if (p.side != SIDE_MONSTER) return;
-    while (p.animation != NO_ANIMATION) Update_display();
+    while (p.animation != NO_ANIMATION) {
+        if (Run_spell_frame() >= 0) continue;
+        // Only the animated combat screen steps the animation: a frame that
+        // does not reach it ends the wait, as it ends the spells' loops, and
+        // the animation as its last step would, on the monster's first frame.
+        p.animation = NO_ANIMATION;
+        p.animation_step = 0;
+        p.flags &= uint16_t(~PARTICIPANT_BACKWARD);
+        set_comob_frame(p, p.first_frame);
+    }
 }
 
 // ---- Messages ------------------------------------------------------------------------

@@ -245,7 +245,6 @@ extern uint16_t First_step_of_frame;
 extern uint16_t Combat_steps_this_frame;
 extern uint16_t Combat_tick_accumulator;
 extern uint16_t Combat_step_phase;
-extern uint32_t Combat_last_timer;
 
 // Read by the text commands: the target (participant address or 0), a value
 // the text prints and the actor's weapon item number (0 without an actor).
@@ -389,6 +388,8 @@ uint16_t Participant_has_animation(uint32_t participant, uint16_t animation);
 uint16_t Get_animation_length(uint32_t participant, uint16_t animation);
 void Advance_participant_animation(uint32_t participant);
 void Animate_monsters();
+// Frames until the monster's animation has ended; a frame that does not
+// reach the animated combat screen ends it at once.
 void Wait_for_participant_animation(uint32_t participant);
 
 void Show_combat_message(uint32_t actor, uint32_t target, uint16_t value, uint16_t text);

@@ -202,7 +202,6 @@ void Init_combat(uint32_t) {
     }
     Create_tactical_window_background(background_block);
     g_setup.tactical_map = true;
-    Combat_last_timer = timer_value;
     Start_song(COMBAT_SONG);
     Load_palette(palette);
     Draw_combat_scene();
@@ -262,19 +261,16 @@ void Remove_combat_screen(uint32_t) {
 void Run_combat_frame(uint32_t) {
     Combat_steps_this_frame = 0;
     First_step_of_frame = 1;
-    const uint32_t now = timer_value;
     if (!Combat_scene_animated) {
-        Combat_last_timer = now;
         Combat_tick_accumulator = 0;
     } else {
         Draw_combat_scene();
-        // Taken modulo 65536, so the wrap of the low 16 bits counts as the
-        // few ticks it is.
-        const uint16_t elapsed = uint16_t(now - Combat_last_timer);
-        Combat_tick_accumulator = uint16_t(Combat_tick_accumulator + elapsed + 1);
+        // The ticks passed since the frame before, as every rate reads them
+        // (one tick more would run the view at twice its speed at one frame
+        // a tick), taken modulo 65536.
+        Combat_tick_accumulator = uint16_t(Combat_tick_accumulator + uint16_t(Ticks_since_last_frame()));
         if (Combat_tick_accumulator > COMBAT_ACCUMULATOR_LIMIT)
             Combat_tick_accumulator = uint16_t(Combat_tick_accumulator - COMBAT_ACCUMULATOR_LIMIT);
-        Combat_last_timer = now;
         while (Combat_tick_accumulator >= COMBAT_TICKS_PER_STEP) {
             Update_COMOBs();
             First_step_of_frame = 0;

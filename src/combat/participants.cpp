@@ -43,7 +43,6 @@ uint16_t First_step_of_frame = 0;
 uint16_t Combat_steps_this_frame = 0;
 uint16_t Combat_tick_accumulator = 0;
 uint16_t Combat_step_phase = 0;
-uint32_t Combat_last_timer = 0;
 
 uint32_t Combat_message_target = 0;
 uint16_t Combat_message_value = 0;

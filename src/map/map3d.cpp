@@ -39,6 +39,7 @@
 #include "src/ui/pointers.h"
 #include "src/ui/popup.h"
 #include "src/ui/ui_services.h"
+#include "src/ui/userface.h"
 #include "zk/blev.h"
 #include "zk/error.h"
 #include "zk/mem.h"
@@ -293,7 +294,8 @@ void Remove_3D_map_screen(uint32_t) {
 void Update_3D_map(uint32_t) {
     Run_module_frame();
     Move_NPCs_3D();
-    Update_game_time(uint16_t(Frame_ticks * 10));
+    // Ten clock units a tick passed: Frame_ticks would count one too many.
+    Update_game_time(uint16_t(Ticks_since_last_frame() * 10));
 }
 
 void Update_3D_map_display() {

@@ -341,10 +341,9 @@ uint16_t Get_3D_mouse_edge(int16_t x, int16_t y) {
 }
 
 int32_t Movement_ticks_3D() {
-    // Run_module_frame counts one tick more than passed since the frame
-    // before (a second frame within the same tick measures 1); the speeds
-    // are per tick passed, so one frame a tick moves one tick's worth.
-    return Frame_ticks > 0 ? int32_t(Frame_ticks) - 1 : 0;
+    // The speeds are per tick passed, so one frame a tick moves one tick's
+    // worth.
+    return int32_t(Ticks_since_last_frame());
 }
 
 int32_t Movement_scale_3D() {

@@ -86,7 +86,7 @@ uint16_t Get_3D_mouse_edge(int16_t x, int16_t y);
 // 2^(10 - lab scale exponent), at least 1.
 int32_t Movement_scale_3D();
 // The frame ticks t of the movement speeds: the timer ticks passed since the
-// previous frame, Frame_ticks less the one Run_module_frame adds.
+// previous frame (Ticks_since_last_frame).
 int32_t Movement_ticks_3D();
 void Do_3D_mouse_movement();
 uint16_t Do_3D_key_movement();

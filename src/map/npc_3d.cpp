@@ -93,7 +93,12 @@ void Interpolate_route_NPC_3D(uint16_t n) {
 
 void Step_NPC_3D(uint16_t n) {
     NpcSlot& slot = NpcSlots[n];
-    const uint32_t d = uint32_t(slot.speed_3d) * Frame_ticks / 5;
+    // The speed is per 5 ticks passed. A frame within the same tick as the
+    // one before moves nobody and keeps the vector, which a length of 0
+    // would clear.
+    const uint32_t ticks = Ticks_since_last_frame();
+    if (ticks == 0) return;
+    const uint32_t d = uint32_t(slot.speed_3d) * ticks / 5;
     int32_t vx = slot.vector_x, vz = slot.vector_z;
     const int64_t len = int64_t(std::sqrt(double(vx) * vx + double(vz) * vz));
     if (len == 0) {

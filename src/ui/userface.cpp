@@ -109,6 +109,8 @@ void Run_module_frame() {
     call_hook(Module_stack[Module_depth].frame, Module_depth);
 }
 
+uint32_t Ticks_since_last_frame() { return Frame_ticks > 0 ? Frame_ticks - 1 : 0; }
+
 uint16_t Get_module_kind(uint16_t levels) {
     // Compared unsigned: a large count must not wrap into a valid index.
     if (levels > Module_depth) return 0;

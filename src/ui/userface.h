@@ -95,6 +95,7 @@ extern uint16_t Refused_module_pushes;
 extern ModuleRecord Saved_base_module;
 extern uint32_t Last_frame_tick;
 // Ticks since the previous frame plus one; 3 after every push and pop.
+// Rates read it only through Ticks_since_last_frame.
 extern uint32_t Frame_ticks;
 
 // Pushes and starts a module; a modal one returns once popped or on quit.
@@ -105,6 +106,11 @@ void Run_module_step();
 void Build_module_screen();
 void Remove_module_screen();
 void Run_module_frame();
+// The timer ticks passed since the previous frame: Frame_ticks less the one
+// Run_module_frame adds (0 for a second frame within the same tick, 2 after
+// a push or pop). Every rate per tick reads this, so that it holds at any
+// frame rate.
+uint32_t Ticks_since_last_frame();
 // Kind of the module levels below the top; 0 beyond the depth.
 uint16_t Get_module_kind(uint16_t levels);
 // Level of the highest module entry of this kind; 0 when there is none.

@@ -9,6 +9,7 @@
 
 #include "combat_fixture.h"
 #include "platform/clib_rand.h"
+#include "platform/routines.h"
 #include "src/bit_arrays.h"
 #include "src/debug_keys.h"
 #include "src/game.h"
@@ -58,53 +59,77 @@ protected:
 };
 
 TEST_F(CombatClock, TicksStepsAndAnimation) {
+    // The clock counts the ticks passed since the frame before: Frame_ticks
+    // less the one Run_module_frame adds.
     struct Case {
         const char* what;
-        uint32_t last, now;
+        uint32_t ticks;
         uint16_t accumulator_before;
         uint16_t steps, accumulator_after;
     };
     const Case cases[] = {
-        {"one tick adds two", 100, 101, 0, 0, 2},
-        {"seven ticks: two steps, one left", 100, 104, 2, 2, 1},
-        {"the low 16 bits wrap", 0x1FFFE, 0x20001, 0, 1, 1},
-        {"a timer behind the last counts modulo 65536", 0x2FFFF, 0x30000, 1, 1, 0},
-        {"59 ticks: 20 steps, counted up to 15", 10, 69, 0, 15, 0},
-        {"the accumulator stays below 32001", 0, 40000, 0, 15, 0},
+        {"one tick adds one", 1, 0, 0, 1},
+        {"a frame within the same tick adds nothing", 0, 2, 0, 2},
+        {"five ticks: two steps, one left", 5, 2, 2, 1},
+        {"60 ticks: 20 steps, counted up to 15", 60, 0, 15, 0},
+        {"the accumulator stays below 32001", 39999, 0, 15, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recorded_comob_world = {};
-        Combat_last_timer = c.last;
-        timer_value = c.now;
+        Frame_ticks = c.ticks + 1;
         Combat_tick_accumulator = c.accumulator_before;
         Run_combat_frame(0);
         EXPECT_EQ(Combat_steps_this_frame, c.steps);
         if (std::string(c.what).find("32001") == std::string::npos)
             EXPECT_EQ(Combat_tick_accumulator, c.accumulator_after);
         else
-            EXPECT_EQ(Combat_tick_accumulator, 40001 - 32000 - 3 * Recorded_comob_world.updates);
-        EXPECT_EQ(Combat_last_timer, c.now);
+            EXPECT_EQ(Combat_tick_accumulator, 39999 - 32000 - 3 * Recorded_comob_world.updates);
         EXPECT_EQ(First_step_of_frame, Recorded_comob_world.updates ? 0 : 1);
     }
     // Every third step animates: 10 steps from phase 0 animate 3 times.
     Combat_step_phase = 0;
     Combat_tick_accumulator = 0;
     Recorded_comob_world = {};
-    Combat_last_timer = 1000;
-    timer_value = 1029;
+    Frame_ticks = 31;
     Run_combat_frame(0);
     EXPECT_EQ(Recorded_comob_world.updates, 10u);
     EXPECT_EQ(Recorded_comob_world.animations, 3u);
     EXPECT_EQ(Combat_step_phase, 1);
-    // A still scene only follows the timer.
+    // A still scene runs nothing and keeps no ticks.
     Combat_scene_animated = 0;
     Combat_tick_accumulator = 2;
-    timer_value = 2000;
     Run_combat_frame(0);
     EXPECT_EQ(Combat_tick_accumulator, 0);
-    EXPECT_EQ(Combat_last_timer, 2000u);
     EXPECT_EQ(Combat_steps_this_frame, 0);
+}
+
+// One update per 3 ticks, 20 a second, at 1, 2, 3 and 5 ticks a frame: the
+// frames run through Run_module_frame with the combat frame as the module's
+// frame, on a clock that only counts the ticks; after 60 ticks the updates
+// and their animation steps are within one of 20 and 20 / 3.
+TEST_F(CombatClock, TwentyUpdatesASecondAtEveryFrameLength) {
+    const uint32_t saved_frame = Module_stack[Module_depth].frame;
+    Module_stack[Module_depth].frame = Game_RoutineId(&Run_combat_frame);
+    for (uint32_t per_frame : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(per_frame);
+        Combat_tick_accumulator = 0;
+        Combat_step_phase = 0;
+        timer_value = 5000;
+        Last_frame_tick = 0;
+        Run_module_frame();
+        Recorded_comob_world = {};
+        uint32_t counted = 0;
+        for (uint32_t t = 0; t < 60; t += per_frame) {
+            timer_value += per_frame;
+            Run_module_frame();
+            counted += Combat_steps_this_frame;
+        }
+        EXPECT_NEAR(Recorded_comob_world.updates, 20, 1);
+        EXPECT_EQ(counted, Recorded_comob_world.updates);
+        EXPECT_NEAR(Recorded_comob_world.animations, 20 / 3, 1);
+    }
+    Module_stack[Module_depth].frame = saved_frame;
 }
 
 // Member 1 (skill 0 of 100, critical skill 0, damage 50) on formation tile

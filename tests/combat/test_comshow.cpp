@@ -72,11 +72,15 @@ protected:
         Frames.clear();
         saved_frame_ = Module_stack[Module_depth].frame;
         Module_stack[Module_depth].frame = Game_RoutineId(&show_frame);
+        // The frame stands for the animated combat screen, which the waits
+        // for an animation need.
+        Combat_scene_animated = 1;
         Quit_flag = 0;
         Exit_reason = 0;
         files();
     }
     void TearDown() override {
+        Combat_scene_animated = 0;
         Module_stack[Module_depth].frame = saved_frame_;
         Quit_flag = 0;
         Exit_reason = 0;

@@ -7,10 +7,15 @@ input only through xdotool, whose held keys the X server sends as a press,
 its auto-repeats and a release.
 
 First start: a new game, debug mode through the options window's hidden
-word, Alt+F2 to the 3D map 302 (the party on (10, 10) facing west); Up held
-for a measured time, then Right held for a measured time; Quit from the main
-menu writes the game in progress to SAVES/SAVE.100, whose camera record
-gives the distance walked and the angle turned. The keys' rates: Up moves
+word, Alt+F2 to the 3D map 302 (the party on (10, 10) facing west); the game
+saved into the first slot (SAVES/SAVE.001) and continued; Up held for a
+measured time, then Right held for a measured time; Quit from the main menu
+writes the game in progress to SAVES/SAVE.100, whose camera record gives the
+distance walked and the angle turned. The game clock in the two saves gives
+the clock units that passed on the 3D map between the Continue and the
+Escape before Quit: 10 a tick, with the same tolerance, for the time from
+the map surely running again to Escape sent (inner) and from before the
+click on Continue to the main menu shown (outer). The keys' rates: Up moves
 166 / 2 x 16384 / 65536 = 20.75 units a tick on the demo's lab (scale
 exponent 9), Right turns 40 angle units a tick (16384 a full turn); the
 60 Hz ticks are those of the time the key was surely held (from after the
@@ -42,8 +47,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, Failed, find_file, new_game,
-    run_check)
+    FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SAVE_LIST,
+    Failed, find_file, new_game, run_check, wait_words)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -75,19 +80,34 @@ PRESS_SECONDS = 0.3
 # u32 magic, u32 version, then the game state, whose camera lies at 172
 # (u16 x fraction, s32 x, u16 z fraction, s32 z, u32 angle).
 CAMERA_IN_STATE = 172
+# The game clock in the game state: the time step of the day at 200 and its
+# sub-step accumulator at 202; a step is 1600 units, the 3D map adds 10 a
+# tick.
+CLOCK_IN_STATE = 200
+CLOCK_PER_TICK = 10
 # A requester or menu over the map, whose animated tiles and walls keep
 # changing a few hundred pixels behind it: it changes thousands.
 OVER_THE_MAP = dict(noise=ON_THE_MAP["noise"], change=5000)
 
 
+def game_state_of(path):
+    data = open(path, "rb").read()
+    return data, 4 + struct.unpack_from("<I", data, 0)[0] + 8
+
+
 def camera_of(path):
     """Map number, camera x and z (whole units) and engine angle of a saved game."""
-    data = open(path, "rb").read()
-    name_length = struct.unpack_from("<I", data, 0)[0]
-    state = 4 + name_length + 8
+    data, state = game_state_of(path)
     game_map = struct.unpack_from("<H", data, state + 10)[0]
     _, x, _, z, angle = struct.unpack_from("<HiHiI", data, state + CAMERA_IN_STATE)
     return game_map, x, z, (angle >> 16) & 0x3FFF
+
+
+def clock_of(path):
+    """The game clock of a saved game in units: steps x 1600 + sub-steps."""
+    data, state = game_state_of(path)
+    step, sub_step = struct.unpack_from("<HH", data, state + CLOCK_IN_STATE)
+    return step * 1600 + sub_step
 
 
 def centre(square):
@@ -122,10 +142,42 @@ def debug_mode(c, on_map):
     return c.click(GAME_CONTINUE, menu, "the map again", **ON_THE_MAP)
 
 
-def quit_game(c, demo, shown):
-    """Escape, Quit, Yes: the game in progress goes to SAVES/SAVE.100; its camera."""
+def save_and_continue(c, demo, shown):
+    """Escape, Save game, the first slot, a name and Return: SAVES/SAVE.001;
+    then Continue. Returns the saved clock, the time before the click on
+    Continue and the time the map surely runs again (settled after it)."""
+    c.key("Escape")
+    menu = c.settle("the main menu before saving", [shown], **OVER_THE_MAP)
+    slots = c.click(GAME_SAVE, menu, "the saved-game list", noise=OVER_THE_MAP["noise"])
+    c.point(FIRST_SLOT)
+    c.settle("the pointer at the first slot", [slots], noise=OVER_THE_MAP["noise"])
+    c.left_click()
+    wait_words(c, SAVE_LIST, "Name of the saved game:", "the slot's name input")
+    c.key("t", "Return")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not find_file(demo, "SAVES/SAVE.001"):
+        time.sleep(0.2)
+    path = find_file(demo, "SAVES/SAVE.001")
+    if not path:
+        raise Failed("SAVES/SAVE.001 not written by Save game on map 302")
+    menu = c.settle("the main menu after the save", [slots], noise=OVER_THE_MAP["noise"])
+    c.point(GAME_CONTINUE)
+    c.settle("the pointer on Continue", [menu], noise=OVER_THE_MAP["noise"])
+    before = time.monotonic()
+    c.left_click()
+    shown = c.settle("the 3D map after the save", [menu], **ON_THE_MAP)
+    return clock_of(path), before, time.monotonic(), shown
+
+
+def quit_game(c, demo, shown, times=None):
+    """Escape, Quit, Yes: the game in progress goes to SAVES/SAVE.100; its
+    camera and clock. `times` gets the time before Escape was sent and the
+    time the main menu was shown (the map's clock stopped)."""
+    escaping = time.monotonic()
     c.key("Escape")
     menu = c.settle("the main menu before quitting", [shown], **OVER_THE_MAP)
+    if times is not None:
+        times.extend((escaping, time.monotonic()))
     requester = c.click(GAME_QUIT, menu, "the quit requester", **OVER_THE_MAP)
     c.point(REQUESTER_YES)
     c.settle("the pointer on Yes", [requester], noise=ON_THE_MAP["noise"])
@@ -136,7 +188,7 @@ def quit_game(c, demo, shown):
     path = find_file(demo, "SAVES/SAVE.100")
     if not path:
         raise Failed("no SAVES/SAVE.100 after Quit during the game")
-    return camera_of(path)
+    return camera_of(path) + (clock_of(path),)
 
 
 def within(what, value, per_tick, times):
@@ -212,12 +264,15 @@ def walk_and_turn(c, demo):
     c.key(*"302")
     c.key("Return")
     arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
+    # Before the save: the menu it opens stops the game clock measured below.
+    pressed, arrived = release_elsewhere(c, arrived)
+    saved_clock, continuing, running, arrived = save_and_continue(c, demo, arrived)
     up = held(c, "Up", UP_SECONDS)
     time.sleep(0.5)
     right = held(c, "Right", RIGHT_SECONDS)
     after = c.settle("the 3D view after the walk and the turn", [arrived], noise=ON_THE_MAP["noise"], change=2000)
-    pressed, again = release_elsewhere(c, after)
-    game_map, x, z, angle = quit_game(c, demo, again)
+    stopped = []
+    game_map, x, z, angle, clock = quit_game(c, demo, after, stopped)
     start_x, start_z = centre(ARRIVAL)
     if game_map != 302 or z != start_z:
         raise Failed("the walk west left map 302 or row 10: map %d, z %d (%d expected)" % (game_map, z, start_z))
@@ -225,6 +280,8 @@ def walk_and_turn(c, demo):
     # The key's turn and the button's together.
     within_both("angle units turned right by the key and the button", (WEST - angle) & 0x3FFF,
                 ((RIGHT_PER_TICK, right), (MOUSE_RIGHT_PER_TICK, pressed)))
+    within("game clock units on map 302", clock - saved_clock, CLOCK_PER_TICK,
+           (stopped[0] - running, stopped[1] - continuing))
 
 
 def exit_carry(c, demo):
@@ -239,7 +296,7 @@ def exit_carry(c, demo):
         c.x("xdotool", "keyup", "Left")
         c.x("xdotool", "keyup", "Up")
     shown = c.settle("map 302 after the exit", [start], **ON_THE_MAP)
-    game_map, x, z, angle = quit_game(c, demo, shown)
+    game_map, x, z, angle, _ = quit_game(c, demo, shown)
     if game_map != 302:
         raise Failed("Up and Left held from the start did not lead through the exit to map 302 (map %d)" % game_map)
     print("after the exit: x %d z %d angle %d" % (x, z, angle))

@@ -621,8 +621,8 @@ struct StormWatch {
     uint16_t least = 0xFFFF, most = 0;
     std::string colour;
     bool storming = false;
-    // Ilsa's drain: her life points when it began and the most she had
-    // from then on.
+    // Ilsa's drain: her life points in its first update and in the first
+    // update after it.
     int drain_start = -1, drain_end = -1;
 };
 StormWatch* g_storm = nullptr;
@@ -669,11 +669,13 @@ void watch_storm_update() {
         w.colour = std::to_string(b.first) + "," + std::to_string(b.count) + "," + std::to_string(b.red) + "," +
                    std::to_string(b.green) + "," + std::to_string(b.blue);
     }
-    // Her drain raises her life points once, at its end; only the monsters'
-    // actions after hers lower them again.
+    // Her drain raises her life points once, at its end: read while she
+    // acts and in the first update after, before the next actor's show
+    // could hurt her (a monster acting before her may have).
     const int life = Get_life_points(Party_participants[2].character_data);
-    if (w.drain_start < 0 && ilsas_spell(11)) w.drain_start = life;
-    if (w.drain_start >= 0) w.drain_end = std::max(w.drain_end, life);
+    const bool draining = ilsas_spell(11) && Acting_participant == Participant_address(Party_participants[2]);
+    if (w.drain_start < 0 && draining) w.drain_start = life;
+    if (w.drain_start >= 0 && w.drain_end < 0 && !draining) w.drain_end = life;
 }
 
 void storm(Play& p) {

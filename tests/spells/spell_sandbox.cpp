@@ -66,11 +66,21 @@ void produce_ticks(uint32_t n) {
 }
 
 // Timer ticks that make the next frame run `steps` combat ticks: the clock
-// gains elapsed + 1 a frame and runs a tick per 3; at least one timer tick
-// passes, since the display's page flip waits for one.
+// gains the ticks passed since the frame before and runs a tick per 3; at
+// least one timer tick passes, since the display's page flip waits for one.
 uint32_t timer_ticks_for(uint16_t steps) {
-    const int32_t needed = 3 * int32_t(steps) - 1 - int32_t(Combat_tick_accumulator);
+    const int32_t needed = 3 * int32_t(steps) - int32_t(Combat_tick_accumulator);
     return uint32_t(std::max(needed, 1));
+}
+
+// The frames count their ticks from now. Last_frame_tick 0 stands for no
+// frame yet, so the clock is first let run to its first tick.
+void count_frame_ticks_from_now() {
+    if (timer_value == 0) {
+        produce_ticks(1);
+        Game_RunTimer();
+    }
+    Last_frame_tick = timer_value;
 }
 
 void sandbox_delay(uint32_t ms) {
@@ -138,7 +148,7 @@ void Script_ticks(std::initializer_list<uint16_t> ticks) {
     g_script.ticks.assign(ticks.begin(), ticks.end());
     if (g_script.ticks.empty()) return;
     // The first frame comes before any page flip: its ticks pass now.
-    Combat_last_timer = timer_value;
+    count_frame_ticks_from_now();
     Combat_tick_accumulator = 0;
     const uint16_t steps = g_script.ticks.front();
     g_script.ticks.pop_front();
@@ -198,7 +208,9 @@ data_test::Bytes Graphic_block(uint16_t n) {
 
 void Sandbox::SetUp() {
     CombatTest::SetUp();
-    ASSERT_TRUE(game_.start());
+    // Twice the default's ticks: unscripted, a combat update takes three
+    // one-tick frames, and the longer spells need more than 3000 ticks.
+    ASSERT_TRUE(game_.start(6000));
     Game_TimerClock.delay = &sandbox_delay;
 
     std::vector<data_test::Bytes> graphics, icons;
@@ -241,7 +253,7 @@ void Sandbox::SetUp() {
     Combat_over = 0;
     Combat_step_phase = 0;
     Combat_tick_accumulator = 0;
-    Combat_last_timer = timer_value;
+    count_frame_ticks_from_now();
     Show_monster_life_points = 0;
     Game_rand_seam = &record_draw;
     Sound_effect_trace = &record_sound;

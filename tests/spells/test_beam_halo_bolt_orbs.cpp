@@ -12,6 +12,7 @@
 #include "platform/routines.h"
 #include "src/combat/behaviours.h"
 #include "src/combat/combat_view.h"
+#include "src/combat/comshow.h"
 #include "src/combat/effect_builders.h"
 #include "src/gfx_put.h"
 #include "src/magic_targets.h"
@@ -520,8 +521,8 @@ TEST_F(BeamHaloBoltOrbs, CirclingOrbsGoldenFrames) {
     cast(&Cast_spell_3_2, 70, ann, square_bit(wolf), 3, 2, TARGET_KIND_OCCUPIED);
     uint64_t folded = 1469598103934665603ull;
     for (uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
-    EXPECT_EQ(Frame_hashes.size(), 90u);
-    EXPECT_EQ(folded, 3262878623630293054ull);
+    EXPECT_EQ(Frame_hashes.size(), 156u);
+    EXPECT_EQ(folded, 482625171370291887ull);
     EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 20u);
 }
 
@@ -533,7 +534,9 @@ TEST_F(BeamHaloBoltOrbs, CirclingOrbsGoldenFrames) {
 // it, and the spell is over within a few frames with its effect on the
 // target, whose sprite, if still shown, is as it was before the spell, the
 // scene's tint, if any, cleared and nothing of the spell left showing but
-// what it keeps.
+// what it keeps. The same holds for a monster's show that waits for its
+// animation (a close attack, a casting), which only the animated combat
+// screen steps.
 // (A spell that waits for ticks is let go after 100 frames, so that the
 // test ends.)
 template <uint16_t SAMPLE>
@@ -548,6 +551,17 @@ bool drawn() {
 }
 bool at_once() { return true; }
 bool killed() { return !Effects_of("kill").empty(); }
+// Not a spell: the monster on the first target square shows its attack or
+// casting (the real show: the fixture records the show table's calls),
+// waiting for its animation as the round's shows do.
+template <ShowEventHandler* SHOW>
+void monster_show(uint16_t) {
+    for (int s = 0; s < COMBAT_SQUARES; s++)
+        if (SpellRequest.Target_squares >> s & 1) {
+            SHOW(Participant_address(*Square_occupant(s)), 0);
+            return;
+        }
+}
 struct StallCase {
     const char* name;
     SpellHandler* handler;
@@ -556,13 +570,18 @@ struct StallCase {
     const char* effect;  // recorded on the target, or ""
     uint8_t flags = 0x01;
     int kept = 0;  // COMOBs the spell adds to the scene for good (a taken monster: -2)
+    // The monster has a close attack (1) and a casting (3) animation, and its
+    // sprite must stand as before also in its frame and depth.
+    bool animated = false;
 };
 void PrintTo(const StallCase& k, std::ostream* os) { *os << k.name; }
 class NeverReached : public BeamHaloBoltOrbs, public testing::WithParamInterface<StallCase> {};
 TEST_P(NeverReached, AFrameThatNeverReachesTheCombatScreenEndsTheLoop) {
     const StallCase& k = GetParam();
     auto& ann = party_at(1, caster(), 2, 4);
-    auto& wolf = shown_monster(1, target(k.flags, 200), 3, 1, 7);
+    const Record record = k.animated ? monster(200, 40, {{1, {1, 0, 1}}, {3, {0, 1, 0, 1}}}).u8(14, k.flags)
+                                     : target(k.flags, 200);
+    auto& wolf = shown_monster(1, record, 3, 1, 7);
     const COMOB sprite = *COMOB_at(wolf.comob);
     const std::vector<uint32_t> before = Alive_comobs();
     constexpr uint32_t LET_GO = 100;
@@ -588,6 +607,10 @@ TEST_P(NeverReached, AFrameThatNeverReachesTheCombatScreenEndsTheLoop) {
         const COMOB& c = *COMOB_at(wolf.comob);
         EXPECT_EQ(std::tie(c.Size_X, c.Size_Y, c.Draw_mode), std::tie(sprite.Size_X, sprite.Size_Y, sprite.Draw_mode))
             << k.name;
+        if (k.animated) {
+            EXPECT_EQ(std::tie(c.Frame, c.Z), std::tie(sprite.Frame, sprite.Z)) << k.name;
+            EXPECT_EQ(+wolf.animation, NO_ANIMATION) << k.name;
+        }
     }
     const std::vector<EffectCall> tints = Effects_of("palette");
     if (!tints.empty()) {
@@ -624,7 +647,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"GlowingLayersPhases", &Cast_spell_0_13, 0, 13, heard<215>, "condition"},
                     StallCase{"GlowingSpriteCovering", &Cast_spell_0_20, 0, 20, drawn<12, 15>, "damage"},
                     StallCase{"GlowingSpriteRelease", &Cast_spell_0_20, 0, 20, heard<223>, "damage"},
-                    StallCase{"BouncingStorm", &Cast_spell_3_5, 3, 5, heard<261>, "damage"}),
+                    StallCase{"BouncingStorm", &Cast_spell_3_5, 3, 5, heard<261>, "damage"},
+                    StallCase{"MonsterCloseAttack", &monster_show<&Show_monster_close_attack>, 0, 0, at_once, "", 0x01, 0, true},
+                    StallCase{"MonsterCasting", &monster_show<&Show_monster_casting>, 0, 0, at_once, "", 0x01, 0, true}),
     [](const testing::TestParamInfo<StallCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -412,8 +412,8 @@ TEST_F(Storm, GoldenFrames) {
     cast_storm(70, square_bit(wolf));
     uint64_t folded = 1469598103934665603ull;
     for (uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
-    EXPECT_EQ(Frame_hashes.size(), 45u);
-    EXPECT_EQ(folded, 5489363775639136768ull);
+    EXPECT_EQ(Frame_hashes.size(), 66u);
+    EXPECT_EQ(folded, 10738934060031276605ull);
     EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 10u);
     settle();
 }

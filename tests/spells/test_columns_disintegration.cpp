@@ -844,8 +844,8 @@ TEST_F(Disintegration, GoldenFrames) {
     cast(&Cast_spell_3_14, 70, *caster_, square_bit(wolf), 3, 14, TARGET_KIND_OCCUPIED);
     uint64_t folded = 1469598103934665603ull;
     for (uint64_t h : Frame_hashes) folded = (folded ^ h) * 1099511628211ull;
-    EXPECT_EQ(Frame_hashes.size(), 452u);
-    EXPECT_EQ(folded, 12389794329934489099ull);
+    EXPECT_EQ(Frame_hashes.size(), 854u);
+    EXPECT_EQ(folded, 14243750511561816103ull);
     EXPECT_GT(std::set<uint64_t>(Frame_hashes.begin(), Frame_hashes.end()).size(), 20u);
     EXPECT_EQ(Effects_of("kill").size(), 1u);
 }

@@ -238,9 +238,9 @@ TEST(PlaySpells, IlsaMovesAMonsterThenHerVortexKillsAShareOfThem) {
     EXPECT_EQ(r.value("square"), r.value("destination"));
     EXPECT_EQ(r.value("sounds"), "215 226 210 ");
     EXPECT_GE(std::atoi(r.value("rest_frame_shown").c_str()), 95) << r.log();
-    // Its display sways in X about the square's place: it was put there in
-    // the middle of its sway, so by the difference of two offsets, each
-    // below 600.
+    // Its display sways in X about the square's place: the sway (amplitude
+    // at most 599) goes on from the phase it had at the move, so by less
+    // than twice that.
     EXPECT_LT(std::abs(std::atoi(r.value("sway_x").c_str())), 1200) << r.log();
 
     const auto t = targets(r);

@@ -63,10 +63,10 @@ TEST_F(SpellSandbox, ScriptedTicksRunTheRealFrame) {
     EXPECT_EQ(Frames_completed(), 5u);
     EXPECT_EQ(COMOB_at(timer)->Lifetime, 60 - 40 - 20);
 
-    // Unscripted, a frame is one timer tick: two ticks of the clock a step.
+    // Unscripted, a frame is one timer tick: three frames a step.
     Frame_steps.clear();
     Wait_combat_ticks(4);
-    EXPECT_EQ(Frames_completed(), 6u);
+    EXPECT_EQ(Frames_completed(), 12u);
 }
 
 // Two runs from one seed record the same draws in the same order, the same

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "support/event_trace.h"
 #include "automap_fixture.h"
@@ -20,6 +21,10 @@
 #include "src/map/npc_slots.h"
 #include "src/sound_fixture.h"
 #include "src/ui/userface.h"
+#include "platform/input.h"
+#include "render3d/engine3d.h"
+#include "src/map/lab_prep.h"
+#include "zk/blev.h"
 
 namespace {
 
@@ -43,7 +48,7 @@ protected:
         put_library("XLDLIBS/WAVELIB0.XLD", {data_test::bytes_of("wave library")});
         put_library("XLDLIBS/SAMPLES0.XLD", sound_test::sample_library(60));
         square_size_3d = 512;
-        Frame_ticks = 2;
+        Frame_ticks = 3;  // two ticks passed since the frame before
     }
     void TearDown() override {
         if (sound_on_) {
@@ -274,6 +279,62 @@ TEST_F(Npc3D, WalkersKeepTheStepTheyMadeAndTurnWhenStopped) {
     EXPECT_EQ(+s.walk_counter, 199);
 }
 
+// The rates per tick of the 3D map hold at 1, 2, 3 and 5 ticks a frame,
+// each within one frame's worth after 60 ticks, the frames run as the key
+// movement module runs them (the keys' move, then the map's update with its
+// frame step) on a clock that only counts the ticks: the game clock 10 units
+// a tick, a walker of speed 30 6 units (30 per 5 ticks), the party walking
+// 166 / 2 x 16384 / 65536 = 20.75 units.
+TEST_F(Npc3D, RatesHoldAtEveryFrameLength) {
+    world(open_rows());
+    const uint16_t exponent = Lab_records.header.scale_exponent;
+    Lab_records.header.scale_exponent = 9;
+    struct Rate {
+        const char* what;
+        double per_tick;
+        std::function<double()> measure;  // since the start of the run
+    };
+    int64_t clock0 = 0, walker0 = 0, party0 = 0;
+    const auto clock_units = [] { return int64_t(GameClock.step_of_day) * 1600 + GameClock.accumulator; };
+    const auto camera_z = [] { return int64_t(camera_3d.z) * 65536 + camera_3d.z_fraction; };
+    const Rate rates[] = {
+        {"game clock", 10, [&] { return double(clock_units() - clock0); }},
+        {"walker", 6, [&] { return double(NpcSlots[0].pixel_x - walker0); }},
+        {"party", 20.75, [&] { return double(camera_z() - party0) / 65536; }},
+    };
+    constexpr uint32_t kTicks = 60;
+    for (uint32_t per_frame : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(per_frame);
+        clock(100, 100, 0);
+        NpcSlot& s = npc(0, 1);
+        place(s, 2, 2);
+        s.vector_x = 100;  // east, along row 2
+        s.vector_z = 0;
+        s.walk_counter = 199;
+        party_at(5, 9);
+        R3D_frame.sin = 0;
+        R3D_frame.cos = 16384;  // facing north
+        keyboard_keys[72] = 1;  // Up held
+        clock0 = clock_units();
+        walker0 = s.pixel_x;
+        party0 = camera_z();
+        // As a push of the movement module leaves the frame timing.
+        timer_value = 1000;
+        Last_frame_tick = 0;
+        Frame_ticks = 3;
+        Run_module_frame();
+        for (uint32_t t = 0; t < kTicks; t += per_frame) {
+            timer_value += per_frame;
+            Do_3D_key_movement();
+            Update_3D_map(0);
+        }
+        keyboard_keys[72] = 0;
+        for (const Rate& r : rates)
+            EXPECT_NEAR(r.measure(), r.per_tick * kTicks, r.per_tick * per_frame) << r.what;
+    }
+    Lab_records.header.scale_exponent = exponent;
+}
+
 TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
     // Every square but the chaser's is a wall; 100-tick frames make steps
     // of 600 units, which always leave the square. The party stands next to
@@ -298,7 +359,7 @@ TEST_F(Npc3D, ABlockedChaserPassesItsDetoursAndStaysBackingOff) {
     EXPECT_EQ(sounds_of(56), 1) << "one alert, when the chase began";
     EXPECT_EQ(+s.sound_slots[NPC_SOUND_ALERT], NPC_SOUND_NONE) << "a one-shot is not kept";
     // A step that fits in the square succeeds: back to chasing.
-    Frame_ticks = 2;
+    Frame_ticks = 3;
     Chase_party_3D(0);
     EXPECT_EQ(+s.chaser_state, 1);
     EXPECT_EQ(+s.pixel_x, 2304 - 12) << "backing off, away from the party";
