@@ -24,7 +24,8 @@ clearing again; a fourth start walking north along the path to its text square a
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
-seen and closed with Return; a sixth start walking east against the hedge,
+seen and closed with Return; a sixth start examining the sign beside the
+start (its text's glyphs against their ground: a contrast), then walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text closed with
 Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
@@ -45,7 +46,8 @@ The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
 After the second start's comparison: F1 opens the leader's
-inventory, the torch is dragged from body place 4 into the backpack, the
+inventory, the torch is dragged from body place 4 into the backpack (the
+pointer on it there names it in the status line), the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
 formation button opens the battle formation window and its exit button
@@ -213,6 +215,15 @@ BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
 # on the path row: its centre and the Touch entry of its pop-up menu; on its
 # chest screen its slot 1 (as the loot screen's).
 CRATE_SQUARE = (188, 97)
+# The sign (27, 77) seen from the start square (31, 76), whose figure the
+# view keeps at (172, 97): four squares west, one south.
+SIGN_SQUARE = (108, 113)
+# The status line of the status band (176 x 10 at (181, 195)), where a
+# hovered item's name shows, centred, in ink 1.
+STATUS_LINE = (178, 193, 360, 207)
+# The least contrast (as between relative luminances) of a text window's
+# glyphs against the ground right behind them.
+TEXT_CONTRAST = 3.0
 CRATE_TOUCH = (237, 84)
 # The kind-7 merchant's square, east of the crate beyond the hedge, and the
 # Touch entry of its pop-up menu; on the merchant screen the stock's slot 2
@@ -1245,6 +1256,74 @@ def drag_step(c, shown):
     return after
 
 
+def hover_step(c, shown):
+    """The pointer on backpack slot 5: the status line names the torch that
+    lies there; back at rest, the inventory as it was but for the line."""
+    c.point(BACKPACK_SLOT_5)
+    wait_words(c, STATUS_LINE, "Torch", "the torch's name on hover")
+    c.point(INVENTORY_REST)
+    return c.settle("the pointer off the torch", **IN_THE_INVENTORY)
+
+
+def relative_luminance(rgb):
+    """The relative luminance (0 to 1) of a packed 0xRRGGBB colour."""
+    def channel(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    return (0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) +
+            0.0722 * channel(rgb & 255))
+
+
+def text_contrast(c, shot, region, words, inks):
+    """The contrast of the glyphs of `words` drawn in the region of the shot
+    against the ground inside their boxes (shadows left out): the ratio of
+    the mean relative luminances, brighter over darker, each plus 0.05.
+    None when no word is found."""
+    px, rw, rh = region_pixels(c, shot, region)
+    glyph, ground = [], []
+    for word in words.split():
+        for ink in inks:
+            drawn = c.texts.drawn(word, ink=ink)
+            at = word_at(px, rw, rh, drawn)
+            if at is None:
+                continue
+            w, h, ink_px, paper, shadows = drawn
+            base = at[1] * rw + at[0]
+            glyph += [relative_luminance(px[base + y * rw + x]) for x, y, v in ink_px if v not in shadows]
+            ground += [relative_luminance(px[base + y * rw + x]) for x, y in paper]
+            break
+    if not glyph or not ground:
+        return None
+    a, b = sum(glyph) / len(glyph), sum(ground) / len(ground)
+    return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
+def sign_step(c, start):
+    """From the start square, Examine from the sign's pop-up menu: its text
+    window over the scene darkened by half, whose glyphs stand out from the
+    ground behind them (their contrast measured in the shot); Return closes
+    it: the map."""
+    c.point(MAP_REST)
+    before = c.settle("the start with the pointer at rest", [start], **ON_THE_MAP)
+    c.right_click_at(SIGN_SQUARE)
+    menu = c.settle("the sign's pop-up menu", [before])
+    examine = label_centre(c, menu, MAP_MENU, "Examine", "the sign's pop-up menu")
+    c.click(examine, menu, "the menu closed")
+    wait_text_window(c, "the sign's text", True)
+    words = "The sign reads"
+    shot = wait_words(c, TEXT_BAND, words, "the sign's text", ink=TEXT_WINDOW_INKS)
+    contrast = text_contrast(c, shot, TEXT_BAND, words, TEXT_WINDOW_INKS)
+    if contrast is None or contrast < TEXT_CONTRAST:
+        dump(c, {"sign_text": shot})
+        raise Failed("the sign's text stands out from its ground by %s, less than %.1f" %
+                     ("nothing" if contrast is None else "%.2f" % contrast, TEXT_CONTRAST))
+    time.sleep(0.8)  # a text window takes input after its 40-tick pause
+    c.key("Return")
+    wait_text_window(c, "the sign's text closed", False)
+    c.point(MAP_REST)
+    return c.settle("the map after the sign", [shot], **ON_THE_MAP)
+
+
 def formation_step(c, shown):
     """The conditions display (mode 3), its formation button: the battle
     formation window opens over the inventory, and its exit button closes it
@@ -1299,6 +1378,7 @@ def inventory_step(c, on_map):
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
     shown = drag_step(c, shown)
+    shown = hover_step(c, shown)
     shown = examine_step(c, shown)
     shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
@@ -2198,7 +2278,7 @@ def play(c, demo):
     # A sixth: east to the crate and the merchant beyond the hedge, north
     # to the locked door and chest and back, then west along the path row
     # onto the inn, a night there.
-    home = merchant_step(c, crate_step(c, new_game(c, demo, "sixth")))
+    home = merchant_step(c, crate_step(c, sign_step(c, new_game(c, demo, "sixth"))))
     inn_square(c, locks_step(c, home))
     c.end(c.game)
 
