@@ -73,10 +73,11 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 // The 64 interface colours (192 to 255): a grey ramp, gold, light tones up
 // to white, blues and earth tones. Eight-bit components.
 Bytes InterfaceColours() {
-    // The grey ramp 192-207 rises steeply after 194: colours 194-199 are the
-    // shades of ink 1, in which texts are printed over the scene that a text
-    // window darkens by half, so they must stand well above it.
-    static const uint8_t kGreys[16] = {0, 48, 80, 150, 166, 182, 198, 212, 220, 226, 232, 238, 243, 247, 251, 255};
+    // The grey ramp 192-207 rises steeply after 194: colours 195-199 are the
+    // light shades of ink 1, in which texts are printed over the scene that
+    // a text window darkens by half, so they must stand well above it. 194,
+    // the dark shade that most inks share, stays dark.
+    static const uint8_t kGreys[16] = {0, 17, 34, 150, 166, 182, 198, 212, 220, 226, 232, 238, 243, 247, 251, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
