@@ -83,7 +83,9 @@ Bytes InterfaceColours() {
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
-    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(40 + k * 12), uint8_t(30 + k * 9), uint8_t(20 + k * 5)});
+    // Browns 240-255, the window ground among them (242-252): dark enough
+    // that the light shades of ink 1 read on it as they do over a scene.
+    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(28 + k * 8), uint8_t(20 + k * 6), uint8_t(12 + k * 4)});
     return p;
 }
 
