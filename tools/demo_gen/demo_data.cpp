@@ -73,19 +73,17 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 // The 64 interface colours (192 to 255): a grey ramp, gold, light tones up
 // to white, blues and earth tones. Eight-bit components.
 Bytes InterfaceColours() {
-    // The grey ramp 192-207 rises steeply after 194: colours 195-199 are the
-    // light shades of ink 1, in which texts are printed over the scene that
-    // a text window darkens by half, so they must stand well above it. 194,
-    // the dark shade that most inks share, stays dark.
-    static const uint8_t kGreys[16] = {0, 17, 34, 150, 166, 182, 198, 212, 220, 226, 232, 238, 243, 247, 251, 255};
+    // A grey ramp, but for colours 195-199: the light shades of ink 1, in
+    // which texts are printed over the scene that a text window darkens by
+    // half, so they must stand well above it. 194, the dark shade that most
+    // inks share, stays dark.
+    static const uint8_t kGreys[16] = {0, 17, 34, 150, 166, 182, 198, 212, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
-    // Browns 240-255, the window ground among them (242-252): dark enough
-    // that the light shades of ink 1 read on it as they do over a scene.
-    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(28 + k * 8), uint8_t(20 + k * 6), uint8_t(12 + k * 4)});
+    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(40 + k * 12), uint8_t(30 + k * 9), uint8_t(20 + k * 5)});
     return p;
 }
 
