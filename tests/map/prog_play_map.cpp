@@ -1610,7 +1610,7 @@ std::vector<PrintedLine> examine_lines(const ExaminedItem& it) {
                                   {83, 33, "Weight", 1},      {133, 33, it.weight, 1},
                                   {83, 43, "Damage", 1},      {133, 43, it.damage, it.value_ink},
                                   {83, 53, "Protection", 1},  {133, 53, it.protection, it.value_ink},
-                                  {83, 67, "No class can use this.", it.value_ink}};
+                                  {83, 67, "Usable by", it.value_ink}};
     const char* classes[] = {"Warrior", "Ranger", "Healer", "Scholar", "Mystic", "Thief", "Bard", "Sage", "Knight"};
     for (int k = 0; k < 9; k++) l.push_back({83 + 85 * (k / 5), 77 + 10 * (k % 5), classes[k], it.value_ink});
     return l;
@@ -1619,7 +1619,7 @@ std::vector<PrintedLine> examine_lines(const ExaminedItem& it) {
 // Details of one identified item: penalties, the four bonuses, the spell.
 std::vector<PrintedLine> details_lines(const std::string& penalty, const std::string& life, const std::string& spell_points,
                                        const std::string& attribute, int bonus_ink) {
-    return {{11, 11, "Penalty", 1},     {101, 11, penalty, 1},       {11, 21, "Penalty", 1}, {101, 21, "None", 1},
+    return {{11, 11, "First penalty", 1}, {101, 11, penalty, 1},     {11, 21, "Second penalty", 1}, {101, 21, "None", 1},
             {11, 31, "Life bonus", 1},  {11, 41, "Spell bonus", 1},  {11, 51, "Attribute", 1},
             {11, 61, "Skill", 1},       {101, 31, life, bonus_ink},  {101, 41, spell_points, bonus_ink},
             {101, 51, attribute, bonus_ink}, {101, 61, "None", bonus_ink}};

@@ -25,8 +25,8 @@ west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
 seen and closed with Return; a sixth start walking east against the hedge,
-Touch from the pop-up menu of the crate beside it: its text closed with
-Return, its chest screen, its one herb carried into the backpack, the
+Touch from the pop-up menu of the crate beside it: its text (its glyphs
+against the darkened scene behind them: a contrast) closed with Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
 menu (OK on the amount, Yes on the price), the done text closed with
 Return, the exit button: the map; five squares north along the hedge, Touch on the
@@ -46,7 +46,8 @@ The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
 After the second start's comparison: F1 opens the leader's
-inventory, the torch is dragged from body place 4 into the backpack, the
+inventory, the torch is dragged from body place 4 into the backpack (the
+pointer on it there names it in the status line), the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
 formation button opens the battle formation window and its exit button
@@ -221,6 +222,12 @@ BACKPACK_SLOT_7 = (323, 43, 315, 33, 331, 45)
 # on the path row: its centre and the Touch entry of its pop-up menu; on its
 # chest screen its slot 1 (as the loot screen's).
 CRATE_SQUARE = (188, 97)
+# The status line of the status band (176 x 10 at (181, 195)), where a
+# hovered item's name shows, centred, in ink 1.
+STATUS_LINE = (178, 193, 360, 207)
+# The least contrast (as between relative luminances) of a text window's
+# glyphs against the ground right behind them.
+TEXT_CONTRAST = 2.5
 CRATE_TOUCH = (237, 84)
 # The kind-7 merchant's square, east of the crate beyond the hedge, and the
 # Touch entry of its pop-up menu; on the merchant screen the stock's slot 2
@@ -1465,6 +1472,48 @@ def drag_step(c, shown):
     return after
 
 
+def hover_step(c, shown):
+    """The pointer on backpack slot 5: the status line names the torch that
+    lies there; back at rest, the inventory as it was but for the line."""
+    c.point(BACKPACK_SLOT_5)
+    wait_words(c, STATUS_LINE, "Torch", "the torch's name on hover")
+    c.point(INVENTORY_REST)
+    return c.settle("the pointer off the torch", **IN_THE_INVENTORY)
+
+
+def relative_luminance(rgb):
+    """The relative luminance (0 to 1) of a packed 0xRRGGBB colour."""
+    def channel(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+    return (0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) +
+            0.0722 * channel(rgb & 255))
+
+
+def text_contrast(c, shot, region, words, inks):
+    """The contrast of the glyphs of `words` drawn in the region of the shot
+    against the ground inside their boxes (shadows left out): the ratio of
+    the mean relative luminances, brighter over darker, each plus 0.05.
+    None when no word is found."""
+    px, rw, rh = region_pixels(c, shot, region)
+    glyph, ground = [], []
+    for word in words.split():
+        for ink in inks:
+            drawn = c.texts.drawn(word, ink=ink)
+            at = word_at(px, rw, rh, drawn)
+            if at is None:
+                continue
+            w, h, ink_px, paper, shadows = drawn
+            base = at[1] * rw + at[0]
+            glyph += [relative_luminance(px[base + y * rw + x]) for x, y, v in ink_px if v not in shadows]
+            ground += [relative_luminance(px[base + y * rw + x]) for x, y in paper]
+            break
+    if not glyph or not ground:
+        return None
+    a, b = sum(glyph) / len(glyph), sum(ground) / len(ground)
+    return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
 def formation_step(c, shown):
     """The conditions display (mode 3), its formation button: the battle
     formation window opens over the inventory, and its exit button closes it
@@ -1535,6 +1584,7 @@ def inventory_step(c, on_map):
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
     exit_button_step(c, shown, "the inventory")
     shown = drag_step(c, shown)
+    shown = hover_step(c, shown)
     shown = examine_step(c, shown)
     shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
@@ -2069,7 +2119,8 @@ def merchant_step(c, before):
 
 def crate_step(c, start):
     """Right held against the hedge; Touch from the pop-up menu of the crate
-    on the hedge square beside the party: its text window closed with
+    on the hedge square beside the party: its text window, whose glyphs
+    stand out from the darkened scene behind them, closed with
     Return, the chest screen, the herb of its slot 1 carried into backpack
     slot 6, and the emptied crate's screen closes by itself: the map."""
     c.point(MAP_REST)
@@ -2080,7 +2131,15 @@ def crate_step(c, start):
     expect_words(c, menu, MAP_MENU, "Touch", "the crate's pop-up menu")
     c.click(CRATE_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the crate's text", True)
-    wait_words(c, TEXT_BAND, "An old crate with a loose lid", "the crate's text", ink=TEXT_WINDOW_INKS)
+    words = "An old crate with a loose lid"
+    shot = wait_words(c, TEXT_BAND, words, "the crate's text", ink=TEXT_WINDOW_INKS)
+    # Like a sign's or a lock's, the crate's words stand over the scene the
+    # text window darkens by half: they must stand out from it.
+    contrast = text_contrast(c, shot, TEXT_BAND, words, TEXT_WINDOW_INKS)
+    if contrast is None or contrast < TEXT_CONTRAST:
+        dump(c, {"crate_text": shot})
+        raise Failed("the crate's text stands out from its ground by %s, less than %.1f" %
+                     ("nothing" if contrast is None else "%.2f" % contrast, TEXT_CONTRAST))
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
     c.point(INVENTORY_REST)

@@ -13,7 +13,8 @@
 //           its own question and labels, the first button: the price of one
 //           living member paid, the done text, the sleep picture, 8 hours
 //           passed and no ration eaten; then "Walk on" when the inn asks
-//           again, and on to the food seller: 3 rations bought for 1.5
+//           again, east along the path to beside the food seller and north
+//           onto it: 3 rations bought for 1.5
 #include <SDL.h>
 
 #include <string>
@@ -156,19 +157,26 @@ void inn(Play& p) {
     p.report("inn_without_rest", GameState.hours_without_rest);
 
     // Standing on the inn, its question comes again until the party has
-    // left: "Walk on" each time, west onto the food seller.
+    // left: "Walk on" each time, east along the path beside the food seller
+    // (no question on the way) and north onto it.
     const int32_t gold_before_food = Get_party_gold(), food_before = Get_party_food();
+    int questions_beside = 0;
     for (int tries = 0; tries < 6 && !number_asked(); tries++) {
         if (asking()) {
+            if (GameState.x != kInnX) questions_beside++;
             if (!p.frames(4)) return;
             const auto again = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
             if (again.size() != 2 || !p.click_object(again[1])) return;
             p.mouse_move(kRestX, kRestY);
             if (!p.until("the answer taken", [] { return !asking(); }, 120)) return;
         }
-        if (!walk(p, SDLK_LEFT, kInnX - 1, kPlaceY)) return;
+        if (GameState.y == kPlaceY && !walk(p, SDLK_RIGHT, Place_x(1), kPlaceY)) return;
+        if (GameState.x != Place_x(1) || asking()) continue;
+        if (!walk(p, SDLK_UP, Place_x(1), Place_y(1))) return;
         if (!p.until("the rations' number", [] { return number_asked() || asking(); }, 300)) return;
     }
+    p.report("questions_beside", uint64_t(questions_beside));
+    p.report("food_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     if (!number_asked() || !p.frames(4)) return;
     // ">" twice: 1 becomes 3; OK.
     const auto sliders = Play::objects_of_class(Slider_class());

@@ -43,7 +43,8 @@ TEST(PlayPlaces, RestFromThePopupMenu) {
 
 // The inn square answered with its own first label: 2.0 gold for the one
 // living member, its done text, then 8 hours' sleep without rations; "Walk
-// on" when it asks again; the food seller west of it: 3 rations for 3 x 0.5.
+// on" when it asks again; the food seller beside the path east of it,
+// reached without another question: 3 rations for 3 x 0.5.
 TEST(PlayPlaces, TheInnAndTheFoodSeller) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -55,6 +56,8 @@ TEST(PlayPlaces, TheInnAndTheFoodSeller) {
     EXPECT_EQ(r.value("inn_hours"), "8");
     EXPECT_EQ(r.value("inn_rations"), "0");
     EXPECT_EQ(r.value("inn_without_rest"), "0");
+    EXPECT_EQ(r.value("questions_beside"), "0");
+    EXPECT_EQ(r.value("food_at"), "12,75");
     EXPECT_EQ(r.value("food_bought"), "3");
     EXPECT_EQ(r.value("food_paid"), "15");
 }

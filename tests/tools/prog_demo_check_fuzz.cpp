@@ -8,7 +8,8 @@
 // reached) and runs the whole check on it. The check must not read outside
 // any buffer (run it in the sanitizer build), must give the same findings
 // twice, and must accept the tree whenever the damage left it unchanged.
-// One round in eight damages the saved game SAVE.099. Every 500 rounds the damaged tree also goes through a directory on disk
+// One round in eight damages the saved game SAVE.099, one the system texts of
+// a language (most often by copying texts' wordings over others'). Every 500 rounds the damaged tree also goes through a directory on disk
 // (inside a temporary directory that is removed again). A violation prints
 // the seed and round and exits with 1.
 #include <unistd.h>
@@ -66,6 +67,26 @@ void Mutate(Bytes& b) {
     }
 }
 
+// Copies the wording of one system text over another's: labels that read
+// alike, directives lost, gained or of another kind.
+void RewordSystemText(Bytes& b) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 6 <= b.size(); i++)
+        if (b[i] == '[' && b[i + 5] == ':') starts.push_back(i + 6);
+    if (starts.size() < 2) return Mutate(b);
+    const auto body = [&](size_t at) {
+        size_t end = at;
+        while (end < b.size() && b[end] != ']') end++;
+        return Bytes(b.begin() + long(at), b.begin() + long(end));
+    };
+    // Half the time onto the next text: neighbours often share a screen.
+    const size_t k = Rnd(uint32_t(starts.size() - 1));
+    const size_t from = starts[k], to = Rnd(2) ? starts[k + 1] : starts[Rnd(uint32_t(starts.size()))];
+    const Bytes words = body(from), old = body(to);
+    b.erase(b.begin() + long(to), b.begin() + long(to + old.size()));
+    b.insert(b.begin() + long(to), words.begin(), words.end());
+}
+
 // Damages one file of the tree (now and then also drops a folder); true
 // when the tree changed.
 bool Damage(Tree& t) {
@@ -73,15 +94,22 @@ bool Damage(Tree& t) {
     auto it = t.files.begin();
     std::advance(it, Rnd(uint32_t(t.files.size())));
     // The saved game gets a share of its own, most often behind its fixed
-    // blocks, where its lists and library records are.
-    const bool saved_game = Rnd(8) == 0;
+    // blocks, where its lists and library records are; so do the system
+    // texts, whose formats and labels are checked text by text.
+    const uint32_t share = Rnd(8);
+    const bool saved_game = share == 0, system_texts = share == 1;
     if (saved_game) it = t.files.find(demo_data::kClearingSavedGamePath);
+    static const char* const kSystemTexts[] = {"XLDLIBS/GERMAN/SYSTEXTS", "XLDLIBS/ENGLISH/SYSTEXTS",
+                                               "XLDLIBS/FRENCH/SYSTEXTS"};
+    if (system_texts) it = t.files.find(kSystemTexts[Rnd(3)]);
     Bytes& f = it->second;
     const Bytes before = f;
     xld_writer::Library lib;
     const size_t name = f.size() >= 4 ? size_t(f[0] | f[1] << 8) : 0;  // the name is short
     const size_t fixed = 4 + name + 8 + 23480 + demo_data::kSavedNpcSlotsSize + demo_data::kSavedSoundSlotsSize;
-    if (saved_game && Rnd(4) != 0 && f.size() > fixed) {
+    if (system_texts && Rnd(4) != 0) {
+        for (int k = 1 + int(Rnd(3)); k > 0; k--) RewordSystemText(f);
+    } else if (saved_game && Rnd(4) != 0 && f.size() > fixed) {
         Bytes tail(f.begin() + long(fixed), f.end());
         Mutate(tail);
         f.resize(fixed);
@@ -119,7 +147,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) Fail(seed, 0, "no temporary directory");
     const std::string dir = tmpl;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    uint64_t round = 0, refused = 0, disk = 0;
+    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0;
     while (std::chrono::steady_clock::now() < end) {
         round++;
         Tree t = good;
@@ -130,6 +158,12 @@ int main(int argc, char** argv) {
         if (first != second) Fail(seed, round, "two checks of one tree disagree");
         if (!changed && !ok) Fail(seed, round, "an unchanged tree was refused");
         refused += !ok;
+        for (const std::string& finding : first) {
+            formats += finding.find("as its directives") != std::string::npos ||
+                       finding.find("as its one directive") != std::string::npos ||
+                       finding.find("needs the directives") != std::string::npos;
+            labels += finding.find("read alike") != std::string::npos;
+        }
         if (round % 500 == 0) {
             const std::string target = dir + "/game";
             std::string error;
@@ -142,8 +176,9 @@ int main(int argc, char** argv) {
         }
     }
     rmdir(dir.c_str());
-    printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused, %llu on disk, no findings\n",
+    printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused (%llu texts' directives, %llu "
+           "labels alike), %llu on disk, no findings\n",
            (unsigned long long)seed, (unsigned long long)round, seconds, (unsigned long long)refused,
-           (unsigned long long)disk);
+           (unsigned long long)formats, (unsigned long long)labels, (unsigned long long)disk);
     return 0;
 }

@@ -215,6 +215,33 @@ TEST(DemoCheck, FindsEachFault) {
         {"a member-menu label worded as a message",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0070:Inventory]", "[0070:Nothing to see.]"); },
          "menu label 70 reads as a sentence"},
+        {"the item slots' status text without the item's name",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0022:%s]", "[0022:Miscellaneous]"); },
+         "text 22 needs a name as its one directive"},
+        {"the experience share without its number",
+         [](Tree& t) {
+             Reword(t, "XLDLIBS/FRENCH/SYSTEXTS", "[0552:Every member gets %d experience points.]",
+                    "[0552:Every member gets experience.]");
+         },
+         "text 552 needs 1 number as its directives"},
+        {"a merchant's offer with a name where the price goes",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0579:%s: %d.%d gold.]", "[0579:%s: %s gold.]"); },
+         "text 579 needs a name and 2 numbers as its directives"},
+        {"a status message about a member without the member's name",
+         [](Tree& t) { Reword(t, "XLDLIBS/GERMAN/SYSTEXTS", "[0739:%s is paralysed!]", "[0739:Paralysed!]"); },
+         "text 739 needs a name as its one directive"},
+        {"two attribute labels alike",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0659:PCK]", "[0659:LUC]"); },
+         "texts 655 and 659 read alike on the attribute display"},
+        {"the details window's two penalties alike",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0686:Second penalty]", "[0686:First penalty]"); },
+         "texts 685 and 686 read alike on the details window"},
+        {"a map pop-up entry worded as another",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0723:Wait]", "[0723:rest]"); },
+         "texts 12 and 723 read alike on the map's pop-up menu"},
+        {"an item of type 0, named by the item slots' format",
+         [](Tree& t) { t.files["XLDLIBS/ITEMLIST.DAT"][40 * 4 + 1] = 0; },
+         "item 5 is of type 0, named by the format text 22"},
         {"a display-button label wider than its button",
          [](Tree& t) { Reword(t, "XLDLIBS/GERMAN/SYSTEXTS", "[0057:1]", "[0057:Gold]"); },
          "label 57 is wider than its 14-pixel button"},
@@ -886,6 +913,42 @@ TEST(DemoMap, FirstMapHasPopupTargets) {
     EXPECT_EQ(modes & 0x0E, 0x0E) << "Examine (1), Touch (2) and Speak (3)";
 }
 
+// A square that runs a chain when stepped on (Normal) runs it again at every
+// time step the party stands there: places side by side hold a walking
+// party from one question to the next. No place of map 300 adjoins another
+// square stepped on, and the path row west of the start meets only the
+// chain square and the inn.
+TEST(DemoMap, NoPlaceAdjoinsAnotherSteppedOnSquare) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps;
+    const Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
+    const Bytes& m = maps.subfiles[0];
+    const auto u16 = [&](size_t at) { return uint16_t(m[at] | m[at + 1] << 8); };
+    const int npcs = (u16(0) & 0x4000) ? 96 : 32;
+    std::set<std::pair<int, int>> stepped;
+    size_t r = 10 + 10 * size_t(npcs) + size_t(m[4]) * m[5] * 3;
+    for (int y = 0; y <= m[5]; y++) {
+        for (uint16_t e = 0; e < u16(r); e++) {
+            const size_t at = r + 2 + 6 * size_t(e);
+            if ((u16(at + 2) & 1) && u16(at + 4) != 0xFFFF) stepped.insert({u16(at), y});
+        }
+        r += 2 + 6 * size_t(u16(r));
+    }
+    for (int i = 0; i < int(std::size(demo_data::kPlaces)); i++) {
+        const int x = demo_data::Place_x(i), y = demo_data::Place_y(i);
+        EXPECT_TRUE(stepped.count({x, y})) << "place " << i;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+            EXPECT_FALSE(stepped.count({x + dx, y + dy})) << "place " << i << " at (" << x << ", " << y
+                                                          << ") beside (" << x + dx << ", " << y + dy << ")";
+    }
+    std::vector<int> on_the_path;
+    for (int x = demo_data::kFirstMapX - 1; x >= 1; x--)
+        if (stepped.count({x, demo_data::kFirstMapY})) on_the_path.push_back(x);
+    EXPECT_EQ(on_the_path, (std::vector<int>{demo_data::kChainSquareX, demo_data::kInnX}));
+}
+
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
 // of them the places, three the locks, one the way down to map 302, two the
@@ -1291,6 +1354,15 @@ TEST(DemoCombatArt, WeaponsFlyMissilesThatPointTheirWay) {
         EXPECT_LT(slope, 0);
         EXPECT_GT(slope_left, 0);
     }
+}
+
+// Every system text number that the game shows has a wording of its own:
+// these read "(unused)" before, among them the combat actions' messages,
+// the formation button's description and the refusals of the member and
+// item requesters.
+TEST(DemoTexts, EveryNumberTheGameShowsIsWorded) {
+    for (int n : {129, 195, 196, 443, 444, 445, 446, 449, 451, 452, 453, 454, 455, 541, 544, 567, 568, 627, 666, 718})
+        EXPECT_NE(demo_data::System_text(n), "(unused)") << n;
 }
 
 TEST(DemoCheck, ShortSeededFuzzRun) {

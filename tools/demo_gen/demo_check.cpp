@@ -97,21 +97,61 @@ std::string Conversions(const std::string& fmt) {
     return out;
 }
 
-// A format text takes a name, then `ints` integers.
-bool NameThenIntegers(const std::string& conv, size_t ints) {
-    if (conv.size() != ints + 1 || conv[0] != 's') return false;
-    for (size_t i = 1; i < conv.size(); i++)
-        if (!strchr("diuxX", conv[i])) return false;
-    return true;
+// The kinds of a format's conversions: 's' a text, 'i' an integer, '?' any other.
+std::string ArgumentKinds(const std::string& conv) {
+    std::string out;
+    for (char c : conv) out += c == 's' ? 's' : strchr("diuxX", c) ? 'i' : '?';
+    return out;
 }
 
-// A format text takes exactly `ints` integers.
-bool OnlyIntegers(const std::string& conv, size_t ints) {
-    if (conv.size() != ints) return false;
-    for (char c : conv)
-        if (!strchr("diu", c)) return false;
-    return true;
+// Text n of a SYSTEXTS file as the game finds it (its first entry), empty
+// when it has none.
+std::string SystemTextOf(const Bytes& data, int n) {
+    char head[8];
+    snprintf(head, sizeof head, "[%04d:", n);
+    const auto at = std::search(data.begin(), data.end(), head, head + 6);
+    if (at == data.end()) return std::string();
+    return std::string(at + 6, std::find(at + 6, data.end(), ']'));
 }
+
+// The texts that the game formats, with the kinds of the arguments it passes.
+struct FormattedText {
+    int n;
+    const char* args;
+};
+constexpr FormattedText kFormattedTexts[] = {
+    {0, "sii"},    {22, "s"},     {48, "ii"},    {49, "i"},      {69, "ss"},     {92, "ss"},    {134, "sss"},
+    {418, "s"},    {419, "s"},    {422, "s"},    {424, "i"},     {427, "ii"},    {517, "s"},    {518, "ss"},
+    {552, "i"},    {557, "ii"},   {577, "sii"},  {579, "sii"},   {584, "ii"},    {586, "ii"},   {593, "ss"},
+    {594, "s"},    {595, "s"},    {627, "s"},    {629, "s"},     {630, "s"},     {632, "ii"},   {673, "ii"},
+    {674, "s"},    {677, "i"},    {678, "i"},    {679, "i"},     {680, "ii"},    {684, "i"},    {731, "s"},
+    {736, "s"},    {737, "s"},    {738, "s"},    {739, "s"},     {740, "s"},     {748, "siiiii"}, {749, "siiii"},
+    {750, "s"},    {752, "s"},    {774, "s"},
+};
+
+// The labels that one screen shows together (each list ends with 0).
+struct ScreenLabels {
+    const char* name;
+    int texts[14];
+};
+constexpr ScreenLabels kScreenLabels[] = {
+    {"the map's pop-up menu", {14, 6, 7, 8, 9, 74, 11, 130, 12, 723, 696, 0}},
+    {"the member menu", {70, 10, 4, 5, 701, 0}},
+    // 20 and 607 both use an item, the one offered for type 8, the other for the rest.
+    {"the item menu", {15, 17, 16, 18, 19, 20, 131, 574, 0}},
+    {"the item menu", {15, 17, 16, 18, 19, 607, 131, 574, 0}},
+    {"the participant menu", {746, 1, 2, 3, 199, 198, 200, 488, 696, 546, 0}},
+    {"the main menu", {700, 702, 703, 704, 705, 706, 707, 708, 709, 0}},
+    {"the options window", {741, 742, 743, 415, 416, 64, 0}},
+    {"the inventory's display buttons", {54, 55, 56, 0}},
+    {"the attribute display", {649, 650, 651, 652, 653, 654, 655, 656, 657, 658, 659, 660, 0}},
+    {"the character display", {633, 634, 667, 668, 0}},
+    {"the condition display", {661, 662, 669, 670, 671, 672, 13, 0}},
+    {"the examine window", {676, 675, 681, 682, 128, 683, 64, 0}},
+    {"the details window", {685, 686, 688, 689, 690, 691, 692, 693, 0}},
+    {"the conversation's entries", {500, 491, 492, 493, 494, 495, 0}},
+    {"the condition names", {609, 610, 611, 612, 613, 614, 615, 616, 617, 618, 619, 620, 0}},
+};
 
 const char* const kLanguages[3] = {"GERMAN", "ENGLISH", "FRENCH"};
 const char* const kStateNames[5] = {"PRTCHAR", "AUTOMAP", "CHESTDT", "MERCHDT", "NPCCHAR"};
@@ -328,10 +368,24 @@ void Check_system_texts(const std::string& name, const Bytes& data, Problems* p)
         if (start[n] < 0 || size_t(start[n]) >= t.size()) return std::string();
         return std::string(reinterpret_cast<const char*>(&t[size_t(start[n])]));
     };
-    const struct { int n; size_t ints; } formats[] = {{748, 5}, {749, 4}, {750, 0}};
-    for (const auto& f : formats)
-        if (!NameThenIntegers(Conversions(text(f.n)), f.ints))
-            Report(p, name, "text %d needs a name and %zu numbers as its directives", f.n, f.ints);
+    // What the game passes to each text that it formats, in order: 's' a
+    // name, 'i' a number. A text asking for fewer loses what the player
+    // should read; one asking for more, or another kind, prints what was not
+    // passed. (596-598 are formatted with a member's name on the portraits
+    // but shown as they are by the 3D view's pointer, so they are left out.)
+    for (const FormattedText& f : kFormattedTexts) {
+        const std::string t = text(f.n);
+        if (ArgumentKinds(Conversions(t)) == f.args) continue;
+        if (f.args[0] == 's' && strspn(f.args + 1, "i") == strlen(f.args + 1) && f.args[1])
+            Report(p, name, "text %d needs a name and %zu numbers as its directives", f.n, strlen(f.args) - 1);
+        else if (f.args[0] == 's' && !f.args[1])
+            Report(p, name, "text %d needs a name as its one directive", f.n);
+        else if (strspn(f.args, "i") == strlen(f.args))
+            Report(p, name, "text %d needs %zu number%s as its directives", f.n, strlen(f.args),
+                   strlen(f.args) == 1 ? "" : "s");
+        else
+            Report(p, name, "text %d needs the directives %s (s a name, i a number)", f.n, f.args);
+    }
     // Entries of the member and participant menus are labels: one ending in
     // a full stop was worded as a message for another use of its number.
     for (int n : {1, 2, 3, 4, 5, 10, 70})
@@ -340,12 +394,13 @@ void Check_system_texts(const std::string& name, const Bytes& data, Problems* p)
     // inside runs over the fields beside them.
     for (int n : {57, 58, 59})
         if (Text_width(text(n)) > 12) Report(p, name, "label %d is wider than its 14-pixel button", n);
-    // The inventory's formats take numbers only (filled by the checked formatter).
-    const struct { int n; size_t ints; } number_formats[] = {{586, 2}, {632, 2}, {673, 2}, {677, 1},
-                                                             {678, 1}, {679, 1}, {680, 2}};
-    for (const auto& f : number_formats)
-        if (!OnlyIntegers(Conversions(text(f.n)), f.ints))
-            Report(p, name, "text %d needs %zu numbers as its directives", f.n, f.ints);
+    // Labels shown side by side on one screen: two that read alike leave the
+    // player unable to tell their entries apart.
+    for (const ScreenLabels& screen : kScreenLabels)
+        for (size_t i = 0; screen.texts[i]; i++)
+            for (size_t j = i + 1; screen.texts[j]; j++)
+                if (!text(screen.texts[i]).empty() && Upper(text(screen.texts[i])) == Upper(text(screen.texts[j])))
+                    Report(p, name, "texts %d and %d read alike on %s", screen.texts[i], screen.texts[j], screen.name);
 }
 
 void Check_picture(const std::string& name, const Bytes& d, Problems* p) {
@@ -947,6 +1002,13 @@ bool Check_tree(const Tree& tree, Problems* p) {
                    kProjectileTypes - 1);
         if (r[1] == 7 && !r[14]) Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u is ammunition of no class", i + 1);
     }
+    // The examine window names type t with text 22 + t, and text 22 is also
+    // the item slots' format of an item's name: an item of type 0 would show
+    // that format as its type.
+    if (const Bytes* texts = ix.File("XLDLIBS/ENGLISH/SYSTEXTS"); texts && !Conversions(SystemTextOf(*texts, 22)).empty())
+        for (uint32_t i = 0; i < items; i++)
+            if ((*list)[40 * i + 1] == 0)
+                Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u is of type 0, named by the format text 22", i + 1);
     const Bytes* spells = ix.File("XLDLIBS/SPELLDAT.DAT");
     if (!spells || spells->size() < size_t(kSpellDataSize)) Report(p, "XLDLIBS/SPELLDAT.DAT", "missing or shorter than 1,050 bytes");
     else Check_spell_locations(*spells, p);

@@ -73,8 +73,13 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 // The 64 interface colours (192 to 255): a grey ramp, gold, light tones up
 // to white, blues and earth tones. Eight-bit components.
 Bytes InterfaceColours() {
+    // A grey ramp, but for colours 195-199: the light shades of ink 1, in
+    // which texts are printed over the scene that a text window darkens by
+    // half, so they must stand well above it. 194, the dark shade that most
+    // inks share, stays dark.
+    static const uint8_t kGreys[16] = {0, 17, 34, 150, 166, 182, 198, 212, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
-    for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 17), uint8_t(k * 17), uint8_t(k * 17)});
+    for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
@@ -709,6 +714,10 @@ struct Item {
 // Item types the item menu knows besides 8 (used), 9 (learned from), 10 (used
 // on a member) and 19 (special): the rings and the wand have none of those.
 constexpr uint8_t kRingType = 14, kWandType = 17;
+// Type 0 would be named by text 22, which the item slots use to show an
+// item's name: every item has a type of its own. These have no use in the
+// game logic and the same rating (0) as type 0.
+constexpr uint8_t kMagicScrollType = 11, kPeltType = 12, kKeyType = 13, kLetterType = 18, kGemType = 23;
 // The map case's special-item number (text 753 + 2 when it is activated).
 constexpr uint8_t kSpecialItemNumber = 2;
 constexpr Item kItems[] = {
@@ -717,7 +726,7 @@ constexpr Item kItems[] = {
     {2, 4, 3, 2, 0, 0, 0, 0, 0, 12, 0, 4000, 120, {"Zweihandschwert", "Greatsword", "Grande epee"}},
     {kRingType, 7, 3, 0, 5, 0, 0, 0, 0x04, 0, 1, 20, 90, {"Dornenring", "Ring of thorns", "Anneau d'epines"}},
     // Carried with the mouse: a stone of three pictures, a ring of place 9.
-    {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 30, 40, {"Glimmerstein", "Glimmer stone", "Pierre scintillante"}},
+    {kGemType, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 30, 40, {"Glimmerstein", "Glimmer stone", "Pierre scintillante"}},
     {kRingType, 9, 3, 0, 0, 0, 0, 0, 0, 0, 1, 20, 80, {"Mondring", "Moon ring", "Anneau de lune"}},
     // The item menu's own entries (Tamsin's backpack slots 11-15): a draught
     // used up when used, a scroll to learn spell 5 from (or cast it once), a
@@ -736,15 +745,15 @@ constexpr Item kItems[] = {
     {kRingType, 7, 3, 0, 3, 0, 0, 0, 0x05, 0, 1, 20, 70, {"Ring des Grams", "Ring of woe", "Anneau de peine"},
      0, 0, 0, 4, 2, 5},
     // Corwen's sealed letter: never to be thrown away (item flag 0x02).
-    {0, 0, 3, 0, 0, 0, 0, 0x02, 0, 0, 0, 5, 0, {"Siegelbrief", "Sealed letter", "Lettre scellee"}},
+    {kLetterType, 0, 3, 0, 0, 0, 0, 0x02, 0, 0, 0, 5, 0, {"Siegelbrief", "Sealed letter", "Lettre scellee"}},
     // The locks' items: the key of the door and the chest, a stack of lock
     // picks (type 21, used up one a use) and a bone charm (type 16, which
     // a lock refuses with its own text).
-    {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 40, 10, {"Eisenschluessel", "Iron key", "Cle de fer"}},
+    {kKeyType, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 40, 10, {"Eisenschluessel", "Iron key", "Cle de fer"}},
     {21, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 10, 25, {"Dietrich", "Lock pick", "Crochet"}},
     {16, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 15, 5, {"Knochenamulett", "Bone charm", "Amulette d'os"}},
     // What each of map 300's wolves leaves after a battle.
-    {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 60, 25, {"Wolfsfell", "Wolf pelt", "Peau de loup"}},
+    {kPeltType, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 60, 25, {"Wolfsfell", "Wolf pelt", "Peau de loup"}},
     // The monsters' missile weapons: a bow and its arrows (stackable), a
     // sling whose stones the demo lacks.
     {6, 4, 3, 2, 0, 0, 0, 0, 0, 4, 0, 800, 60, {"Bogen", "Bow", "Arc"}, 0, 0, 0, 0, 0, 0, kArrowKind, 1},
@@ -754,7 +763,7 @@ constexpr Item kItems[] = {
     // stack of scrolls, each cast taking one scroll away.
     {kWandType, 0, 3, 0, 0, 0, kMendingWandCharges, 0, 0x01, 0, 0, 150, 180,
      {"Heilstab", "Wand of mending", "Baguette de soin"}, 2, 7},
-    {0, 0, 3, 0, 0, 0, 1, 0x04, 0x01, 0, 0, 20, 40, {"Lichtrolle", "Scroll of light", "Parchemin de lumiere"}, 0, 21},
+    {kMagicScrollType, 0, 3, 0, 0, 0, 1, 0x04, 0x01, 0, 0, 20, 40, {"Lichtrolle", "Scroll of light", "Parchemin de lumiere"}, 0, 21},
 };
 constexpr int kItemCount = int(sizeof(kItems) / sizeof(kItems[0]));
 static_assert(kItemCount >= kWoeRingItem && kItems[kWoeRingItem - 1].packet_flags == 0x05);
@@ -1599,11 +1608,24 @@ std::vector<Bytes> PlaceBlocks() {
     return out;
 }
 
-// The places' event entries on their row: stepping on a square (Normal)
-// runs its place.
-void AddPlaceEntries(Bytes& m) {
+// The places on event row y.
+uint16_t PlacesOnRow(int y) {
+    uint16_t n = 0;
+    for (int i = 0; i < kPlaceCount; i++) n += Place_y(i) == y;
+    return n;
+}
+
+// The places' event entries on row y: stepping on a square (Normal) runs
+// its place.
+void AddPlaceEntries(Bytes& m, int y) {
     for (uint16_t i = 0; i < kPlaceCount; i++)
-        Add16(m, uint16_t(kInnX - i)), Add16(m, 1u << 0), Add16(m, uint16_t(kPlaceFirstBlock + i));
+        if (Place_y(i) == y) Add16(m, uint16_t(Place_x(i))), Add16(m, 1u << 0), Add16(m, uint16_t(kPlaceFirstBlock + i));
+}
+
+bool IsPlaceSquare(int x, int y) {
+    for (int i = 0; i < kPlaceCount; i++)
+        if (Place_x(i) == x && Place_y(i) == y) return true;
+    return false;
 }
 
 // The first block of a place's chain, 0xFFFF for another chain.
@@ -1865,6 +1887,7 @@ Bytes FirstMap() {
             return {0, kIconPath};
         }
         if (x == kSignX && y == kSignY) return {kIconSign, kIconGrass};
+        if (IsPlaceSquare(x, y)) return {0, kIconPath};  // a doorstep beside the path
         if (x == 31 && y >= 6 && y < kMapH) return {0, kIconPath};
         if (y == 76 && x >= 6 && x < kMapW) return {0, kIconPath};
         if (x == 39 && y > 70 && y < 76) return {0, kIconPath};
@@ -1902,16 +1925,18 @@ Bytes FirstMap() {
             Add16(m, 17), Add16(m, 1u << 3), Add16(m, 0);
         } else if (y == kSignY) {
             static_assert(kSignalSquareY == kSignY && kSignX < kSignalSquareX);
-            Add16(m, 2);
+            Add16(m, uint16_t(2 + PlacesOnRow(y)));
             Add16(m, kSignX), Add16(m, 1u << 1), Add16(m, 0);
             Add16(m, kSignalSquareX), Add16(m, 1u << 1), Add16(m, kActionsFirstBlock + 2);  // Examine: the Signal
+            AddPlaceEntries(m, y);
         } else if (y == kOffsetSquareY) {
             static_assert(kTextSquareY == kOffsetSquareY && kOffsetSquareX < kTextSquareX);
             static_assert(kBuyingMerchantY == kOffsetSquareY && kMerchantX > kOffsetSquareX && kMerchantX < kTextSquareX);
-            Add16(m, 3);
+            Add16(m, uint16_t(3 + PlacesOnRow(y)));
             Add16(m, kOffsetSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock);  // Speak: the Offset
             AddMerchantEntry(m, 1);
             Add16(m, kTextSquareX), Add16(m, 1u << 3), Add16(m, kActionsFirstBlock + 1);    // Speak: the forwarded text
+            AddPlaceEntries(m, y);
         } else if (y == 60) {
             static_assert(kNarrationY == 60);  // the tour's narration square, west of the path's
             Add16(m, 2);
@@ -1920,10 +1945,10 @@ Bytes FirstMap() {
         } else if (y == kChainSquareY) {
             static_assert(kChainSquareY == kDeadSquareY && kPlaceY == kChainSquareY);
             static_assert(kMerchantY == kChainSquareY);
-            Add16(m, uint16_t(4 + kPlaceCount));
+            Add16(m, uint16_t(4 + PlacesOnRow(y)));
             Add16(m, kChainSquareX), Add16(m, 1u << 0), Add16(m, 3);
             Add16(m, kDeadSquareX), Add16(m, 0x101F), Add16(m, 0xFFFF);  // Normal, Examine ... Use item, Take
-            AddPlaceEntries(m);
+            AddPlaceEntries(m, y);
             AddCrateEntry(m);
             AddMerchantEntry(m, 0);
         } else {
@@ -2816,12 +2841,12 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "ITEMGFX"] = ItemGraphics();
     t.files[x + "SPELLDAT.DAT"] = SpellData();
     t.files[x + "FBODPIX0.XLD"] = FullBodyPictures();
-    t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 12),
+    t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 10),
                                            Portrait(kGold + 6, kLight + 4), Portrait(kGrey + 2, kGold + 2)});
     static_assert(kBrannockPortrait == 4);
     t.files[x + "SCRIPT0.XLD"] = NumberedLibrary({{kScript, TextBytes(Script_scene())}}, 0);
     // The party's figures by character: Tamsin 9, Corwen 10, Ilsa 11.
-    static const std::pair<uint16_t, uint8_t> kPartyFigures[] = {{9, kBlue + 8}, {10, kEarth + 12}, {11, kLight + 4}};
+    static const std::pair<uint16_t, uint8_t> kPartyFigures[] = {{9, kBlue + 8}, {10, kEarth + 10}, {11, kLight + 4}};
     std::map<uint16_t, Bytes> small_figures, big_figures;
     for (const auto& [n, cloth] : kPartyFigures) {
         small_figures[n] = Figure(16, 32, cloth);

@@ -200,9 +200,13 @@ inline constexpr uint16_t kLetterItem = 13, kLootPicture = 14;
 inline constexpr uint16_t kCorwenGold = 15, kCorwenFood = 6;
 inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 
-// Map 300's places at the western end of the path row kPlaceY (the start
-// square's), one square each from kInnX westwards (x = kInnX - index), so
-// that held west from the start the party comes to the inn first; each is
+// Map 300's places by the western part of the path row kPlaceY (the start
+// square's): the inn on the row itself at kInnX, the others beside the row
+// east of it (Place_x, Place_y), north and south of it in turn, so that the
+// path passes them and no two of them adjoin: a place asks again at every
+// time step while the party stands on it, and a row of them held the party
+// from square to square. Held west from the start the party comes to the
+// inn first; each is
 // its own chain of one Place action event: the inn (kInnPrice a living member, full recovery,
 // asked with map text kInnQuestionText and its own two labels, done text
 // kInnDoneText), the food seller (kFoodPrice a ration, asked with system
@@ -214,6 +218,8 @@ struct DemoPlace {
     uint16_t price;
 };
 inline constexpr int kPlaceY = 76, kInnX = 11;
+constexpr int Place_x(int index) { return kInnX + index; }
+constexpr int Place_y(int index) { return index == 0 ? kPlaceY : index % 2 ? kPlaceY - 1 : kPlaceY + 1; }
 inline constexpr uint16_t kInnQuestionText = 25, kInnDoneText = 26, kFoodPromptText = 27, kFoodDoneText = 28;
 inline constexpr uint16_t kHealerPromptText = 29, kTrainerPromptText = 30;
 inline constexpr uint16_t kInnPrice = 20, kFoodPrice = 5;
