@@ -29,12 +29,12 @@ constexpr uint32_t kBlocks = 12 + kFixed;
 class SaveLoad : public SavedGameDir {
 protected:
     std::string save_file(uint16_t n) {
-        char name[16];
+        char name[20];  // room for any 16-bit number
         std::snprintf(name, sizeof name, "SAVES/SAVE.%03u", n);
         return game_file(name);
     }
     void put_save(uint16_t n, const std::string& bytes) {
-        char name[16];
+        char name[20];
         std::snprintf(name, sizeof name, "SAVES/save.%03u", n);
         if (!exists(name)) std::snprintf(name, sizeof name, "SAVES/SAVE.%03u", n);
         put(name, bytes);

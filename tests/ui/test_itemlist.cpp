@@ -74,7 +74,6 @@ uint32_t test_window_class() {
     return Game_ToGame(&g_window_class);
 }
 
-char g_menu_title_seen[32];
 ItemMenuContext g_context;
 PopupMenuEntry g_menu_entries[1];
 PopupMenu g_menu;
