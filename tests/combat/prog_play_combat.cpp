@@ -354,7 +354,9 @@ void wait_battle(Play& p) {
         return;
     p.report("hours_waited", (GameState.hour + 24 - hour) % 24);
     // The party stands; the bandit who wanders the corridor north comes.
-    if (!p.until("the encounter", [] { return In_combat || text_window_open(); }, 6000)) return;
+    // A walker on a 3D map goes his speed per 5 ticks, so the bandit may take
+    // a few minutes of game time to come round.
+    if (!p.until("the encounter", [] { return In_combat || text_window_open(); }, 18000)) return;
     if (text_window_open() && !dismiss_text_window(p)) return;
     if (!p.until("planning", planning, 600) || !p.frames(5)) return;
     const std::vector<uint8_t> window_shown = p.screen();
