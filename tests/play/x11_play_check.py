@@ -19,7 +19,8 @@ tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
 and the round button (the pointer left on it through the round: it must go
-out once the pointer leaves the window); after the round Tamsin flees the same way: the
+out once the pointer leaves the window; the round's view, recorded by
+ffmpeg, changes no more often than its 20 updates a second allow); after the round Tamsin flees the same way: the
 clearing again; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
@@ -943,13 +944,12 @@ def debug_battle_flight(c):
     c.point(ROUND_BUTTON)
     c.settle("the pointer on the round button", [chosen])
     c.left_click()
-    wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
     # The pointer stays on the round button through the round, so that the
     # button is lit when the window comes back and must go out when the
     # pointer leaves the window.
     on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["noise"]
     round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
-    after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
+    after = first_round_time(c, battle, round_end)
     if not on_map(after):
         c.point(BESIDE_TACTICAL)
         try:
@@ -1160,6 +1160,59 @@ def wait_battle_step(c):
     if replaced and min(replaced) < 0.15:
         raise Failed("a message of the round after the wait was replaced after %.0f ms at most (10 display "
                      "updates are 167 ms)" % (min(replaced) * 1000))
+
+
+# The most changes of the combat view in one second of a round: 20 updates,
+# one more at either edge of the second and the rounding of the capture
+# times, well below the 40 of a clock running at twice the rate.
+ROUND_VIEW_CHANGES = 28
+
+
+def first_round_time(c, battle, round_end):
+    """The first round's combat view, recorded by ffmpeg from the X server
+    at up to 60 frames a second with each frame's capture time: Tamsin's
+    spell on the bandit, the flights and the monsters' moves step on the
+    combat view's clock, one update every 3 ticks, 20 a second however many
+    frames the game draws, and the view (the top 192 rows) changes only
+    when an update moves something. In its busiest second it must change
+    more than a few times (the round was seen) and no more than
+    ROUND_VIEW_CHANGES times: 20 updates, a change at each edge of the
+    second and the capture times' rounding stay below it, a clock at twice
+    the rate (40 a second when the game draws a frame a tick) goes above.
+    Returns the shot of the round's end (the tactical window or the map
+    back)."""
+    out = os.path.join(c.work, "round_view.md5")
+    x, y, w, h = c.geometry
+    view = "crop=iw:%d:0:0" % (192 * (w // GAME_W))
+    rec = c.spawn(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-framerate", "60",
+                   "-video_size", "%dx%d" % (w, h), "-i", "%s+%d,%d" % (c.display, x, y), "-t", "5",
+                   "-fps_mode", "passthrough", "-vf", view, "-f", "framemd5", out],
+                  env=c.env(), stdin=subprocess.DEVNULL)
+    wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
+    after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
+    try:
+        rec.wait(30)
+    except subprocess.TimeoutExpired:
+        c.end(rec)
+        raise Failed("ffmpeg did not record the round's view within 35 s")
+    with open(out) as f:
+        lines = f.read().splitlines()
+    os.remove(out)
+    base = [line.split(":", 1)[1].strip() for line in lines if line.startswith("#tb 0:")]
+    frames = [[v.strip() for v in line.split(",")] for line in lines if line and not line.startswith("#")]
+    if not base or len(frames) < 2:
+        raise Failed("ffmpeg recorded no frames of the round's view (code %s)" % rec.returncode)
+    num, den = (int(v) for v in base[0].split("/"))
+    changes = [int(now[2]) * num / den for before, now in zip(frames, frames[1:]) if now[5] != before[5]]
+    busiest = max((sum(1 for t in changes[i:] if t < at + 1.0) for i, at in enumerate(changes)), default=0)
+    print("the round's combat view: %d changes in its busiest second" % busiest, flush=True)
+    if busiest < 5:
+        raise Failed("the round's combat view changed only %d times in its busiest second (%d frames recorded)" %
+                     (busiest, len(frames)))
+    if busiest > ROUND_VIEW_CHANGES:
+        raise Failed("the round's combat view changed %d times in its busiest second: more than the combat "
+                     "view's 20 updates a second allow (at most %d)" % (busiest, ROUND_VIEW_CHANGES))
+    return after
 
 
 def round_button_out(c, left, battle):

@@ -23,7 +23,9 @@ TEST(PlayRandom, SeededRunsTakeEveryInputWithoutAFault) {
         const auto r = dir.run(kProg, run_words(seed, 250), 400);
         EXPECT_TRUE(r.ok()) << r.log();
         // Unless the random clicks chose the main menu's Quit.
-        if (r.value("game_quit").empty()) EXPECT_EQ(r.value("inputs"), "250") << r.log();
+        if (r.value("game_quit").empty()) {
+            EXPECT_EQ(r.value("inputs"), "250") << r.log();
+        }
         EXPECT_FALSE(dir.exists("ERROR.LOG"));
         std::printf("seed %u: screens %s, ticks %s\n", seed, r.value("screens").c_str(), r.value("ticks").c_str());
     }
