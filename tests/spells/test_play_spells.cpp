@@ -230,7 +230,9 @@ TEST(PlaySpells, IlsaMovesAMonsterThenHerVortexKillsAShareOfThem) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     dir.write("Velmor.cfg", "Intro = off\nSound = off\n");
-    const auto r = dir.run(kProg, "move_vortex seed=1");
+    // Two rounds of spells at the combat clock's 20 updates a second, each
+    // message of a round standing its updates: past the default minute.
+    const auto r = dir.run(kProg, "move_vortex seed=1 watchdog=7200");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("moved"), "M0");
     ASSERT_GT(passed(r, std::atoi(r.value("resistance").c_str())), 0) << r.log();
