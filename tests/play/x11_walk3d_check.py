@@ -226,13 +226,15 @@ def other_window(c):
     raise Failed("no window of ImageMagick's display within 20 s")
 
 
-def release_elsewhere(c, shown):
+def release_elsewhere(c, shown, clock_times):
     """The left button pressed on the turn zone, the focus given to another
     window, the button released there: the game is given the release when
     its window loses the focus, so the view stands still and, the focus
     back, Escape opens the main menu. Returns the inner and outer time the
     button turned the party (from after the press to before the focus
-    moved; from before the press to after the release) and the map again."""
+    moved; from before the press to after the release) and the map again.
+    `clock_times` gets when the map's clock stopped (Escape sent, the menu
+    shown) and ran again (before the click on Continue, the map shown)."""
     other, other_id = other_window(c)
     c.point(TURN_ZONE)
     pointed = c.settle("the pointer on the turn zone", [shown], noise=ON_THE_MAP["noise"])
@@ -252,9 +254,17 @@ def release_elsewhere(c, shown):
     c.x("xdotool", "windowfocus", "--sync", c.window)
     c.end(other)
     time.sleep(0.5)  # SDL reports a focus change 200 ms after the X server
+    escaping = time.monotonic()
     c.key("Escape")
     menu = c.settle("the main menu after the release in another window", [still], timeout=15, **OVER_THE_MAP)
-    return times, c.click(GAME_CONTINUE, menu, "the map after the release in another window", **ON_THE_MAP)
+    shown_at = time.monotonic()
+    c.point(GAME_CONTINUE)
+    pointed = c.settle("the pointer on Continue", [menu], noise=OVER_THE_MAP["noise"])
+    continuing = time.monotonic()
+    c.left_click()
+    again = c.settle("the map after the release in another window", [pointed], **ON_THE_MAP)
+    clock_times.extend((escaping, shown_at, continuing, time.monotonic()))
+    return times, again
 
 
 def walk_and_turn(c, demo):
@@ -264,15 +274,16 @@ def walk_and_turn(c, demo):
     c.key(*"302")
     c.key("Return")
     arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
-    # Before the save: the menu it opens stops the game clock measured below.
-    pressed, arrived = release_elsewhere(c, arrived)
     saved_clock, continuing, running, arrived = save_and_continue(c, demo, arrived)
     up = held(c, "Up", UP_SECONDS)
     time.sleep(0.5)
     right = held(c, "Right", RIGHT_SECONDS)
     after = c.settle("the 3D view after the walk and the turn", [arrived], noise=ON_THE_MAP["noise"], change=2000)
+    # The menu that Escape opens there stops the game clock for a while.
+    paused = []
+    pressed, again = release_elsewhere(c, after, paused)
     stopped = []
-    game_map, x, z, angle, clock = quit_game(c, demo, after, stopped)
+    game_map, x, z, angle, clock = quit_game(c, demo, again, stopped)
     start_x, start_z = centre(ARRIVAL)
     if game_map != 302 or z != start_z:
         raise Failed("the walk west left map 302 or row 10: map %d, z %d (%d expected)" % (game_map, z, start_z))
@@ -280,8 +291,10 @@ def walk_and_turn(c, demo):
     # The key's turn and the button's together.
     within_both("angle units turned right by the key and the button", (WEST - angle) & 0x3FFF,
                 ((RIGHT_PER_TICK, right), (MOUSE_RIGHT_PER_TICK, pressed)))
+    # Two stretches of running: from the save's Continue to the release's
+    # Escape, and from its Continue to the Quit's Escape.
     within("game clock units on map 302", clock - saved_clock, CLOCK_PER_TICK,
-           (stopped[0] - running, stopped[1] - continuing))
+           ((paused[0] - running) + (stopped[0] - paused[3]), (paused[1] - continuing) + (stopped[1] - paused[2])))
 
 
 def exit_carry(c, demo):
