@@ -1,6 +1,8 @@
 // Buttons, radio groups and the yes/no requester in the headless test game.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <vector>
 
@@ -235,9 +237,15 @@ TEST_F(Buttons, BoxedGraphicIsCentredOrPinnedAndOtherKindsGetOnlyTheGround) {
     for (int f = 0; f < 3; f++)
         for (int i = 0; i < 16; i++) px[f * 16 + i] = i == 0 ? 0 : uint8_t(9 + f);
     MEM_ReleasePointer(handle);
-    static ButtonGraphic small, large;
+    // The same pixels built into the program (no memory handle: the offset
+    // is their address).
+    static uint8_t built_in[48];
+    std::memcpy(built_in, Game_ToHostAs<uint8_t>(MEM_ClaimPointer(handle)), sizeof built_in);
+    MEM_ReleasePointer(handle);
+    static ButtonGraphic small, large, own;
     small = {4, 4, handle, 0};
     large = {50, 4, handle, 0};
+    own = {4, 4, 0, Game_ToGame(built_in)};
     struct Case {
         const char* what;
         uint8_t kind;
@@ -251,6 +259,7 @@ TEST_F(Buttons, BoxedGraphicIsCentredOrPinnedAndOtherKindsGetOnlyTheGround) {
         {"boxed, pressed one lower", BUTTON_BOXED_GRAPHIC, &small, true, 120 + 8 + 1, 100 + 4},
         {"boxed, wider than the button: offset 0", BUTTON_BOXED_GRAPHIC, &large, false, 120 + 1, 100 + 3},
         {"own looks at the corner", BUTTON_GRAPHIC, &small, false, 121, 100},
+        {"built into the program", BUTTON_GRAPHIC, &own, false, 121, 100},
         {"kind 3: ground only", 3, &small, false, -1, -1},
     };
     // The rectangle lives on the button's stack: read it during the call.
