@@ -217,7 +217,11 @@ int Run_debug_function_key(uint32_t event) {
     return 1;
 }
 
+// The map jumps not during a battle: the map would be left and entered
+// under the combat module, which then ends onto a map module it never
+// came from, and the party can no longer move.
 void Jump_to_typed_map() {
+    if (In_combat) return;
     if (Get_module_kind(0) == 1) draw_2d_map_onto_screen();
     g_name[0] = 0;
     Input_text(kNameLength, Game_ToGame(kMapPrompt), Game_ToGame(g_name));
@@ -244,7 +248,10 @@ void Show_debug_information() {
     TEXT_PopStyle();
 }
 
-void Jump_to_map_199() { move_party(199, Map_199_position[0], Map_199_position[1], 1); }
+void Jump_to_map_199() {
+    if (In_combat) return;
+    move_party(199, Map_199_position[0], Map_199_position[1], 1);
+}
 
 // Not during a battle: a battle started inside one nests the combat module
 // again on every press, until memory and stack run out.

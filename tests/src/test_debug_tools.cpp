@@ -20,6 +20,7 @@
 #include "platform/config.h"
 #include "platform/routines.h"
 #include "platform/screenshot.h"
+#include "src/combat/combat.h"
 #include "src/data_fixture.h"
 #include "src/debug.h"
 #include "src/debug_keys.h"
@@ -559,6 +560,27 @@ TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
     Leave_map();
     Quit_flag = 0;
     ERROR_ClearStack();
+}
+
+// During a battle the map jumps (Alt+F2, Alt+F7) leave the map alone: a
+// jump under the combat module left the party unable to move after it.
+TEST_F(DebugKeys, TheMapJumpsDoNothingDuringABattle) {
+    install_maps();
+    DebugMode = 1;
+    enter_start_map();
+    g_map_entry_calls = MapEntryCalls{};
+    In_combat = 1;
+    press_alt(SDLK_F7);
+    uint32_t t = script.alt(now() + 5, SDLK_F2);
+    t = script.enter(t + 20, "10");
+    run_until(t + 20);
+    In_combat = 0;
+    EXPECT_EQ(GameState.map, 300);
+    EXPECT_EQ(GameState.x, 31);
+    EXPECT_EQ(GameState.y, 76);
+    EXPECT_EQ(g_map_entry_calls.enters, 0u);
+    EXPECT_EQ(g_map_entry_calls.leaves, 0u);
+    Leave_map();
 }
 
 TEST_F(DebugKeys, FunctionKeysActOnlyWithAltInTheDebugMode) {
