@@ -15,14 +15,19 @@
 
 namespace xbrz {
 
+namespace {
+
+// YCbCr is linear in RGB, so the channel differences are converted directly;
+// the distance stays on the 0-255 scale of the channels. BT.2020 weights.
+constexpr double kb = 0.0593, kr = 0.2627, kg = 1 - kb - kr;
+constexpr double sb = 0.5 / (1 - kb), sr = 0.5 / (1 - kr);
+
+}  // namespace
+
 double colour_distance(uint32_t a, uint32_t b) {
-    // YCbCr is linear in RGB, so the channel differences are converted
-    // directly; the result stays on the 0-255 scale of the channels.
     const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
     const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
     const int db = int(a & 0xFF) - int(b & 0xFF);
-    constexpr double kb = 0.0593, kr = 0.2627, kg = 1 - kb - kr;  // BT.2020
-    constexpr double sb = 0.5 / (1 - kb), sr = 0.5 / (1 - kr);
     const double y = kr * dr + kg * dg + kb * db;
     const double cb = sb * (db - y), cr = sr * (dr - y);
     return std::sqrt(y * y + cb * cb + cr * cr);
@@ -175,33 +180,257 @@ private:
     Entry entries_[1 << BITS];
 };
 
-// Draws the edge of one blended corner of a pixel into its block. k holds the
-// pixel's neighbourhood (colours only), corners its four corner results.
+// colour_distance(a[k], b[k]) into out[k] for k below n: the same operations
+// in the same order, two pairs at a time.
+void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    auto channel = [&](__m128i p, __m128i q, int shift) {
+        return _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, shift), low),
+                             _mm_and_si128(_mm_srli_epi32(q, shift), low));
+    };
+    const __m128d wr = _mm_set1_pd(kr), wg = _mm_set1_pd(kg), wb = _mm_set1_pd(kb);
+    const __m128d cb_scale = _mm_set1_pd(sb), cr_scale = _mm_set1_pd(sr);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i dr = channel(p, q, 16), dg = channel(p, q, 8), db = channel(p, q, 0);
+        for (int half = 0; half < 2; half++) {
+            // Lanes 0 and 1, then 2 and 3.
+            auto lanes = [&](__m128i v) { return _mm_cvtepi32_pd(half ? _mm_unpackhi_epi64(v, v) : v); };
+            const __m128d r = lanes(dr), g = lanes(dg), bl = lanes(db);
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(wr, r), _mm_mul_pd(wg, g)), _mm_mul_pd(wb, bl));
+            const __m128d cb = _mm_mul_pd(cb_scale, _mm_sub_pd(bl, y)), cr = _mm_mul_pd(cr_scale, _mm_sub_pd(r, y));
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(y, y), _mm_mul_pd(cb, cb)), _mm_mul_pd(cr, cr));
+            _mm_storeu_pd(out + k + 2 * half, _mm_sqrt_pd(sum));
+        }
+    }
+#endif
+    for (; k < n; k++) out[k] = colour_distance(a[k], b[k]);
+}
+
+// State of one band: the source, the judged corners of the row above and of
+// the current row, and the distances between neighbouring pixels of three
+// pixel rows. A corner between four pixels of two colours or fewer in a plain
+// arrangement needs no distance at all, so the distances are computed on
+// first use only: flat areas cost no colour distance. Each distance between
+// neighbours is asked for by several corner tests and edges, of the pixel and
+// of its neighbours; it is worked out once per row.
+struct Band {
+    const uint32_t* src;
+    int w, h;
+    const ScalerCfg* cfg;
+    DistanceCache* distance;
+    double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
+    int* tag;            // the row of each entry of dist
+    uint8_t* corners[2]; // w entries each
+
+    int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
+    int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
+
+    // The pairs of pixel row y and y + 1 (both limited to the picture) whose
+    // distances a slot keeps, at index i from 0 to w + 1, each pixel limited
+    // to the picture separately as the neighbourhoods read them:
+    // DOWN_RIGHT from (i-1, y) to (i, y+1), DOWN_LEFT from (i, y) to
+    // (i-1, y+1), DOWN from (i-1, y) to (i-1, y+1) and RIGHT from (i-1, y) to
+    // (i, y). An
+    // entry counts only when its tag holds its row: the slots need no
+    // clearing when they move on.
+    enum Pair { DOWN_RIGHT, DOWN_LEFT, DOWN, RIGHT, PAIRS };
+    struct Slot {
+        double* d;
+        int* t;
+        const uint32_t *upper, *lower;
+        int y;
+    };
+    Slot slot(int y) const {
+        const size_t k = size_t((y + 3) % 3) * PAIRS * size_t(w + 2);
+        return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
+    }
+    template <Pair kind>
+    double work_out(const Slot& s, int i) {
+        const uint32_t* second = kind == RIGHT ? s.upper : s.lower;
+        const int first_col = kind == DOWN_LEFT ? i : i - 1;
+        const int second_col = kind == DOWN_RIGHT || kind == RIGHT ? i : i - 1;
+        return (*distance)(s.upper[col_at(first_col)] & RGB_MASK, second[col_at(second_col)] & RGB_MASK);
+    }
+    template <Pair kind>
+    double pair(const Slot& s, int i) {
+        const size_t j = size_t(kind) * size_t(w + 2) + size_t(i);
+        if (s.t[j] != s.y) {
+            s.d[j] = work_out<kind>(s, i);
+            s.t[j] = s.y;
+        }
+        return s.d[j];
+    }
+
+    // Works out every entry of the slot of rows y and y + 1 at once, for the
+    // rows where most corners need them (noisy textures): a whole row costs
+    // less than the look-ups one by one.
+    int filled[3];  // the row whose entries each slot holds in full
+    void fill(int y) {
+        int& done = filled[(y + 3) % 3];
+        if (done == y) return;
+        done = y;
+        const Slot s = slot(y);
+        const size_t n = size_t(w + 2);
+        // Entries 1 to w - 1 (and DOWN's w) read no pixel beyond the row.
+        colour_distances(s.upper, s.lower + 1, s.d + DOWN_RIGHT * n + 1, w - 1);
+        colour_distances(s.upper + 1, s.lower, s.d + DOWN_LEFT * n + 1, w - 1);
+        colour_distances(s.upper, s.lower, s.d + DOWN * n + 1, w);
+        colour_distances(s.upper, s.upper + 1, s.d + RIGHT * n + 1, w - 1);
+        for (const int i : {0, w, w + 1}) {
+            s.d[DOWN_RIGHT * n + size_t(i)] = work_out<DOWN_RIGHT>(s, i);
+            s.d[DOWN_LEFT * n + size_t(i)] = work_out<DOWN_LEFT>(s, i);
+            s.d[DOWN * n + size_t(i)] = work_out<DOWN>(s, i);
+            s.d[RIGHT * n + size_t(i)] = work_out<RIGHT>(s, i);
+        }
+        std::fill_n(s.t, PAIRS * n, y);
+    }
+
+    // The slots of the pixel rows above, at and below the row being drawn.
+    Slot around[3];
+
+    // The distance between positions P and Q (0 to 8, row by row) of the 3x3
+    // neighbourhood k of pixel x of the row being drawn: neighbours from the
+    // slots, others (two apart) through the table of the thread.
+    template <int P, int Q>
+    double distance_of(int x, const uint32_t* k) {
+        constexpr int rp = P / 3, cp = P % 3, rq = Q / 3, cq = Q % 3;
+        constexpr int top = std::min(rp, rq), left = std::min(cp, cq);
+        constexpr int dr = rp > rq ? rp - rq : rq - rp, dc = cp > cq ? cp - cq : cq - cp;
+        // The column of the upper pixel of a diagonal pair.
+        constexpr int upper_col = rp < rq ? cp : cq;
+        if constexpr (dr == 0 && dc == 0) return 0;
+        else if constexpr (dr == 0 && dc == 1) return pair<RIGHT>(around[rp], x + left);
+        else if constexpr (dr == 1 && dc == 0) return pair<DOWN>(around[top], x + cp);
+        else if constexpr (dr == 1 && dc == 1 && upper_col == left) return pair<DOWN_RIGHT>(around[top], x + left);
+        else if constexpr (dr == 1 && dc == 1) return pair<DOWN_LEFT>(around[top], x + left);
+        else return (*distance)(k[P], k[Q]);
+    }
+
+    template <int P, int Q>
+    bool alike(int x, const uint32_t* k) {
+        return distance_of<P, Q>(x, k) < cfg->equal_colour_tolerance;
+    }
+
+    template <int N, int turn>
+    void blend_corner(int x, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch);
+
+    // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
+    // (corner x lies right of column x).
+    void judge_corners(int r, uint8_t* out) {
+        const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
+        const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
+        // First the plain corners (most of pixel art): 0, the others 1.
+        int x = 0, others = 0;
+#if defined(__SSE2__)
+        // Four corners at a time by one vector comparison.
+        const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
+        auto load = [&](const uint32_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+        };
+        for (; x + 4 < w; x += 4) {
+            const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
+            const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
+                                               _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
+            const unsigned lanes = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(plain))) & 15;
+            const uint32_t bytes = (lanes & 1) | (lanes & 2) << 7 | (lanes & 4) << 14 | (lanes & 8) << 21;
+            std::memcpy(out + x, &bytes, 4);
+            others += int((bytes * 0x01010101u) >> 24);  // the sum of the four bytes
+        }
+#endif
+        for (; x < w; x++) {
+            const int x1 = x + 1 < w ? x + 1 : x;
+            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
+            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+            out[x] = !((F == G && J == K) || (F == J && G == K));
+            others += out[x];
+        }
+        if (4 * others >= w) {
+            fill(r - 1);
+            fill(r);
+            fill(r + 1);
+            judge_others<true>(r, out);
+        } else {
+            judge_others<false>(r, out);
+        }
+    }
+
+    // Judges the corners marked 1 in out (see judge_corners); filled: the
+    // three slots hold all their entries.
+    template <bool filled>
+    void judge_others(int r, uint8_t* out) {
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
+        const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
+        const uint32_t* top = s0.upper;
+        const uint32_t* bottom = s0.lower;
+        const size_t n = size_t(w + 2);
+        auto d = [&](const Slot& s, int i) { return filled ? s.d[i] : pair<DOWN_RIGHT>(s, i); };
+        auto a = [&](const Slot& s, int i) { return filled ? s.d[DOWN_LEFT * n + size_t(i)] : pair<DOWN_LEFT>(s, i); };
+        auto judge = [&](int x) -> uint8_t {
+            const int x1 = x + 1 < w ? x + 1 : x;
+            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
+            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+            const int i = x + 1;
+            // Along J-G and along F-K, each with its four parallel neighbours.
+            const double jg = a(s0, i - 1) + a(sm, i) + a(sp, i) + a(s0, i + 1) + bias * a(s0, i);
+            const double fk = d(s0, i - 1) + d(sp, i) + d(sm, i) + d(s0, i + 1) + bias * d(s0, i);
+            // The smoother diagonal's off pixels blend, dominantly past the
+            // threshold; worked out without branches, which noisy textures
+            // would mispredict half of the time.
+            const unsigned along_jg = jg < fk, along_fk = fk < jg;
+            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
+            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
+            return uint8_t(((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
+                           ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
+                           ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
+                           ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G);
+        };
+        for (int x = 0; x < w; x++) {
+            if (x + 8 <= w) {  // eight plain corners skipped at once
+                uint64_t eight;
+                std::memcpy(&eight, out + x, 8);
+                if (eight == 0) {
+                    x += 7;
+                    continue;
+                }
+            }
+            if (out[x]) out[x] = judge(x);
+        }
+    }
+};
+
+// Draws the edge of one blended corner of pixel x of the row being drawn into
+// its block. k holds the pixel's neighbourhood (colours only), corners its
+// four corner results.
 template <int N, int turn>
-void blend_corner(const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
-                  const ScalerCfg& cfg, DistanceCache& distance) {
+void Band::blend_corner(int x, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch) {
     const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
     if (blend == BLEND_NONE) return;
-    const uint8_t* t = kTurn[turn];
-    const uint32_t b = k[t[1]], c = k[t[2]], d = k[t[3]], e = k[t[4]], f = k[t[5]], g = k[t[6]], h = k[t[7]],
-                   i = k[t[8]];
-    const double tolerance = cfg.equal_colour_tolerance;
-    auto eq = [&](uint32_t p, uint32_t q) { return distance(p, q) < tolerance; };
+    // The positions of the turned neighbourhood a b c / d e f / g h i.
+    constexpr int B = kTurn[turn][1], C = kTurn[turn][2], D = kTurn[turn][3], E = kTurn[turn][4],
+                  F = kTurn[turn][5], G = kTurn[turn][6], H = kTurn[turn][7], I = kTurn[turn][8];
+    const uint32_t b = k[B], c = k[C], d = k[D], e = k[E], f = k[F], g = k[G], h = k[H];
 
     bool line = true;
     if (blend < BLEND_DOMINANT) {
         // A neighbouring corner of this pixel that blends towards a different
         // colour makes this one only a rounded corner (single pixels, eyes).
-        if (corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE && !eq(e, g)) line = false;
-        else if (corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE && !eq(e, c)) line = false;
+        if (corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE && !alike<E, G>(x, k)) line = false;
+        else if (corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE && !alike<E, C>(x, k)) line = false;
         // An L-shaped edge around the corner pixel: round the corner only.
-        else if (!eq(e, i) && eq(g, h) && eq(h, i) && eq(i, f) && eq(f, c)) line = false;
+        else if (!alike<E, I>(x, k) && alike<G, H>(x, k) && alike<H, I>(x, k) && alike<I, F>(x, k) &&
+                 alike<F, C>(x, k))
+            line = false;
     }
-    const uint32_t edge = distance(e, f) <= distance(e, h) ? f : h;
+    const uint32_t edge = distance_of<E, F>(x, k) <= distance_of<E, H>(x, k) ? f : h;
 
     int shape = CORNER;
     if (line) {
-        const double fg = distance(f, g), hc = distance(h, c), steep = cfg.steep_direction_threshold;
+        const double fg = distance_of<F, G>(x, k), hc = distance_of<H, C>(x, k);
+        const double steep = cfg->steep_direction_threshold;
         const bool shallow = steep * fg <= hc && e != g && d != g;
         const bool steep_line = steep * hc <= fg && e != c && b != c;
         shape = shallow ? (steep_line ? STEEP_AND_SHALLOW : SHALLOW) : (steep_line ? STEEP : DIAGONAL);
@@ -225,107 +454,6 @@ void blend_corner(const uint32_t* k, const uint8_t* corners, uint32_t* block, si
         px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
     }
 }
-
-// State of one band: the source, the judged corners of the row above and of
-// the current row, and the diagonal distances of three pixel rows. A corner
-// between four pixels of two colours or fewer in a plain arrangement needs no
-// distance at all, so the distances are computed on first use only: flat
-// areas cost no colour distance.
-struct Band {
-    const uint32_t* src;
-    int w, h;
-    const ScalerCfg* cfg;
-    DistanceCache* distance;
-    double* dist;        // 3 slots, each diagonals D then anti-diagonals A, w + 2 entries apiece
-    int* tag;            // the row of each entry of dist
-    uint8_t* corners[2]; // w entries each
-
-    int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
-    int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
-
-    // The distances between pixel row y and y + 1 (both limited to the
-    // picture) for columns -1 .. w at index column + 1: D from (x, y) to
-    // (x+1, y+1), then A from (x+1, y) to (x, y+1), each pixel limited
-    // separately as the corner tests read them. An entry counts only when its
-    // tag holds its row: the slots need no clearing when they move on.
-    struct Slot {
-        double* d;
-        int* t;
-        const uint32_t *upper, *lower;
-        int y;
-    };
-    Slot slot(int y) const {
-        const size_t k = size_t((y + 3) % 3) * 2 * size_t(w + 2);
-        return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
-    }
-    double diagonal(const Slot& s, int i) {
-        if (s.t[i] != s.y) {
-            s.d[i] = (*distance)(s.upper[col_at(i - 1)] & RGB_MASK, s.lower[col_at(i)] & RGB_MASK);
-            s.t[i] = s.y;
-        }
-        return s.d[i];
-    }
-    double anti_diagonal(const Slot& s, int i) {
-        const size_t j = size_t(w) + 2 + size_t(i);
-        if (s.t[j] != s.y) {
-            s.d[j] = (*distance)(s.upper[col_at(i)] & RGB_MASK, s.lower[col_at(i - 1)] & RGB_MASK);
-            s.t[j] = s.y;
-        }
-        return s.d[j];
-    }
-
-    // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
-    // (corner x lies right of column x).
-    void judge_corners(int r, uint8_t* out) {
-        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
-        const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
-        const uint32_t* top = s0.upper;
-        const uint32_t* bottom = s0.lower;
-        auto judge = [&](int x) -> uint8_t {
-            const int x1 = x + 1 < w ? x + 1 : x;
-            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
-            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
-            if ((F == G && J == K) || (F == J && G == K)) return 0;
-            const int i = x + 1;
-            // Along J-G and along F-K, each with its four parallel neighbours.
-            const double jg = anti_diagonal(s0, i - 1) + anti_diagonal(sm, i) + anti_diagonal(sp, i) +
-                              anti_diagonal(s0, i + 1) + bias * anti_diagonal(s0, i);
-            const double fk = diagonal(s0, i - 1) + diagonal(sp, i) + diagonal(sm, i) + diagonal(s0, i + 1) +
-                              bias * diagonal(s0, i);
-            // The smoother diagonal's off pixels blend, dominantly past the
-            // threshold; worked out without branches, which noisy textures
-            // would mispredict half of the time.
-            const unsigned along_jg = jg < fk, along_fk = fk < jg;
-            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
-            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
-            return uint8_t(((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
-                           ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
-                           ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
-                           ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G);
-        };
-        int x = 0;
-#if defined(__SSE2__)
-        // Four corners at a time: the plain ones (most of pixel art) are
-        // settled by one vector comparison, only the others are judged.
-        const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
-        auto load = [&](const uint32_t* p) {
-            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
-        };
-        for (; x + 4 < w; x += 4) {
-            const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
-            const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
-                                               _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
-            const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
-            if (lanes == 15) {
-                std::memset(out + x, 0, 4);
-                continue;
-            }
-            for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
-        }
-#endif
-        for (; x < w; x++) out[x] = judge(x);
-    }
-};
 
 // One destination row of a source row: each pixel N times. Four source
 // pixels give exactly N vectors of four, each a fixed shuffle of them.
@@ -362,14 +490,15 @@ inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
 
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
-    const size_t slots = 6 * size_t(w + 2);
+    const size_t slots = 3 * Band::PAIRS * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
     std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     if (!dist || !tags || !corner_rows) return;
     std::fill_n(tags.get(), slots, INT32_MIN);  // no row
     static thread_local DistanceCache cache;
-    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w}};
+    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w},
+              {INT32_MIN, INT32_MIN, INT32_MIN}, {}};
 
     // The corners above the band's first row come from the rows above it;
     // above the picture there are none.
@@ -381,6 +510,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
     for (int y = first; y < last; y++) {
         band.judge_corners(y, below);
+        for (int r = 0; r < 3; r++) band.around[r] = band.slot(y - 1 + r);
         // The block rows of a source row are written one whole destination
         // row after another, each straight from the source row, then the
         // blends go over them while they are still in the cache.
@@ -420,10 +550,10 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                                        row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
                                        down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
                 uint32_t* const out = block_rows + size_t(x) * N;
-                blend_corner<N, 0>(k, corners, out, pitch, cfg, cache);
-                blend_corner<N, 1>(k, corners, out, pitch, cfg, cache);
-                blend_corner<N, 2>(k, corners, out, pitch, cfg, cache);
-                blend_corner<N, 3>(k, corners, out, pitch, cfg, cache);
+                band.blend_corner<N, 0>(x, k, corners, out, pitch);
+                band.blend_corner<N, 1>(x, k, corners, out, pitch);
+                band.blend_corner<N, 2>(x, k, corners, out, pitch);
+                band.blend_corner<N, 3>(x, k, corners, out, pitch);
             }
         }
         std::swap(above, below);
