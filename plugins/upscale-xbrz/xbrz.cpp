@@ -294,33 +294,77 @@ struct Band {
 
     // The distance between positions P and Q (0 to 8, row by row) of the 3x3
     // neighbourhood k of pixel x of the row being drawn: neighbours from the
-    // slots, others (two apart) through the table of the thread.
-    template <int P, int Q>
+    // slots (filled: they hold every entry), others (two apart) through the
+    // table of the thread.
+    template <bool filled, int P, int Q>
     double distance_of(int x, const uint32_t* k) {
         constexpr int rp = P / 3, cp = P % 3, rq = Q / 3, cq = Q % 3;
         constexpr int top = std::min(rp, rq), left = std::min(cp, cq);
         constexpr int dr = rp > rq ? rp - rq : rq - rp, dc = cp > cq ? cp - cq : cq - cp;
         // The column of the upper pixel of a diagonal pair.
         constexpr int upper_col = rp < rq ? cp : cq;
+        auto at = [&]<Pair kind>(const Slot& s, int i) {
+            return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
+        };
         if constexpr (dr == 0 && dc == 0) return 0;
-        else if constexpr (dr == 0 && dc == 1) return pair<RIGHT>(around[rp], x + left);
-        else if constexpr (dr == 1 && dc == 0) return pair<DOWN>(around[top], x + cp);
-        else if constexpr (dr == 1 && dc == 1 && upper_col == left) return pair<DOWN_RIGHT>(around[top], x + left);
-        else if constexpr (dr == 1 && dc == 1) return pair<DOWN_LEFT>(around[top], x + left);
+        else if constexpr (dr == 0 && dc == 1) return at.template operator()<RIGHT>(around[rp], x + left);
+        else if constexpr (dr == 1 && dc == 0) return at.template operator()<DOWN>(around[top], x + cp);
+        else if constexpr (dr == 1 && dc == 1 && upper_col == left)
+            return at.template operator()<DOWN_RIGHT>(around[top], x + left);
+        else if constexpr (dr == 1 && dc == 1) return at.template operator()<DOWN_LEFT>(around[top], x + left);
         else return (*distance)(k[P], k[Q]);
     }
 
-    template <int P, int Q>
+    template <bool filled, int P, int Q>
     bool alike(int x, const uint32_t* k) {
-        return distance_of<P, Q>(x, k) < cfg->equal_colour_tolerance;
+        return distance_of<filled, P, Q>(x, k) < cfg->equal_colour_tolerance;
     }
 
+    // The row being drawn: its pixel rows above, at and below it, and the
+    // judged corners above and below it.
+    const uint32_t* rows[3];
+    const uint8_t *corners_above, *corners_below;
+    void start_row(int y, const uint8_t* above, const uint8_t* below) {
+        for (int r = 0; r < 3; r++) {
+            around[r] = slot(y - 1 + r);
+            rows[r] = src + size_t(row_at(y - 1 + r)) * size_t(w);
+        }
+        corners_above = above;
+        corners_below = below;
+    }
+
+    // Pixel x of the row being drawn: its 3x3 neighbourhood (colours only)
+    // and the blends of its four corners, by Corner.
+    struct Pixel {
+        uint32_t k[9];
+        uint8_t corners[4];
+    };
+    Pixel pixel(int x) const {
+        const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
+        const uint32_t *up = rows[0], *row = rows[1], *down = rows[2];
+        return {{up[l] & RGB_MASK, up[x] & RGB_MASK, up[r] & RGB_MASK, row[l] & RGB_MASK, row[x] & RGB_MASK,
+                 row[r] & RGB_MASK, down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK},
+                {uint8_t(x > 0 ? (corners_above[x - 1] >> SHIFT_K) & 3 : 0),
+                 uint8_t((corners_above[x] >> SHIFT_J) & 3), uint8_t((corners_below[x] >> SHIFT_F) & 3),
+                 uint8_t(x > 0 ? (corners_below[x - 1] >> SHIFT_G) & 3 : 0)}};
+    }
+
+    struct Edge {
+        int shape;
+        uint32_t colour;
+    };
+    template <bool filled, int turn>
+    Edge edge_of(int x, const Pixel& p);
+
     template <int N, int turn>
-    void blend_corner(int x, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch);
+    void blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch);
+    template <int N, int turn>
+    void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
     // (corner x lies right of column x).
-    void judge_corners(int r, uint8_t* out) {
+    // Returns whether the slots of rows r - 1 to r + 1 now hold all entries.
+    bool judge_corners(int r, uint8_t* out) {
         const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
         const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
         // First the plain corners (most of pixel art): 0, the others 1.
@@ -353,9 +397,10 @@ struct Band {
             fill(r);
             fill(r + 1);
             judge_others<true>(r, out);
-        } else {
-            judge_others<false>(r, out);
+            return true;
         }
+        judge_others<false>(r, out);
+        return false;
     }
 
     // Judges the corners marked 1 in out (see judge_corners); filled: the
@@ -402,57 +447,120 @@ struct Band {
     }
 };
 
-// Draws the edge of one blended corner of pixel x of the row being drawn into
-// its block. k holds the pixel's neighbourhood (colours only), corners its
-// four corner results.
-template <int N, int turn>
-void Band::blend_corner(int x, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch) {
-    const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
-    if (blend == BLEND_NONE) return;
+// The edge of one blended corner of pixel x of the row being drawn: its
+// shape and colour. filled: the slots around the row hold every entry, so
+// that all the tests are worked out without branches (noisy textures would
+// mispredict them).
+template <bool filled, int turn>
+Band::Edge Band::edge_of(int x, const Pixel& p) {
     // The positions of the turned neighbourhood a b c / d e f / g h i.
     constexpr int B = kTurn[turn][1], C = kTurn[turn][2], D = kTurn[turn][3], E = kTurn[turn][4],
                   F = kTurn[turn][5], G = kTurn[turn][6], H = kTurn[turn][7], I = kTurn[turn][8];
+    const uint32_t* k = p.k;
     const uint32_t b = k[B], c = k[C], d = k[D], e = k[E], f = k[F], g = k[G], h = k[H];
+    const bool dominant = p.corners[(BOTTOM_RIGHT - turn) & 3] == BLEND_DOMINANT;
+    const bool right_blends = p.corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE;
+    const bool below_blends = p.corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE;
 
-    bool line = true;
-    if (blend < BLEND_DOMINANT) {
-        // A neighbouring corner of this pixel that blends towards a different
-        // colour makes this one only a rounded corner (single pixels, eyes).
-        if (corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE && !alike<E, G>(x, k)) line = false;
-        else if (corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE && !alike<E, C>(x, k)) line = false;
-        // An L-shaped edge around the corner pixel: round the corner only.
-        else if (!alike<E, I>(x, k) && alike<G, H>(x, k) && alike<H, I>(x, k) && alike<I, F>(x, k) &&
-                 alike<F, C>(x, k))
-            line = false;
+    // A normal blend draws only a rounded corner where a neighbouring corner
+    // of this pixel blends towards a different colour (single pixels, eyes)
+    // or where an L-shaped edge runs around the corner pixel.
+    bool line;
+    if constexpr (filled) {
+        const bool eg = alike<true, E, G>(x, k), ec = alike<true, E, C>(x, k), ei = alike<true, E, I>(x, k);
+        const bool l_shape = !ei & alike<true, G, H>(x, k) & alike<true, H, I>(x, k) & alike<true, I, F>(x, k) &
+                             alike<true, F, C>(x, k);
+        line = dominant | !((right_blends & !eg) | (below_blends & !ec) | l_shape);
+    } else {
+        line = dominant || !((right_blends && !alike<false, E, G>(x, k)) ||
+                             (below_blends && !alike<false, E, C>(x, k)) ||
+                             (!alike<false, E, I>(x, k) && alike<false, G, H>(x, k) && alike<false, H, I>(x, k) &&
+                              alike<false, I, F>(x, k) && alike<false, F, C>(x, k)));
     }
-    const uint32_t edge = distance_of<E, F>(x, k) <= distance_of<E, H>(x, k) ? f : h;
+    const uint32_t colour = distance_of<filled, E, F>(x, k) <= distance_of<filled, E, H>(x, k) ? f : h;
+    if (!filled && !line) return {CORNER, colour};
 
-    int shape = CORNER;
-    if (line) {
-        const double fg = distance_of<F, G>(x, k), hc = distance_of<H, C>(x, k);
-        const double steep = cfg->steep_direction_threshold;
-        const bool shallow = steep * fg <= hc && e != g && d != g;
-        const bool steep_line = steep * hc <= fg && e != c && b != c;
-        shape = shallow ? (steep_line ? STEEP_AND_SHALLOW : SHALLOW) : (steep_line ? STEEP : DIAGONAL);
+    const double fg = distance_of<filled, F, G>(x, k), hc = distance_of<filled, H, C>(x, k);
+    const double steep = cfg->steep_direction_threshold;
+    const bool shallow = (steep * fg <= hc) & (e != g) & (d != g);
+    const bool steep_line = (steep * hc <= fg) & (e != c) & (b != c);
+    constexpr int kLine[2][2] = {{DIAGONAL, STEEP}, {SHALLOW, STEEP_AND_SHALLOW}};  // [shallow][steep]
+    return {line ? kLine[shallow][steep_line] : CORNER, colour};
+}
+
+// Draws one edge shape into a block (turn: the corner drawn, as above),
+// every cell's place and weight known when compiled.
+template <int N, int turn, int shape>
+void draw(uint32_t* block, size_t pitch, uint32_t colour) {
+    constexpr Shape s = kShapes[N - 2][shape];
+    [&]<int... n>(std::integer_sequence<int, n...>) {
+        auto cell = [&]<int i>() {
+            constexpr Step st = s.steps[i];
+            // The cell of the turned block in the real one.
+            constexpr int row = turn == 0 ? st.row : turn == 1 ? N - 1 - st.col : turn == 2 ? N - 1 - st.row : st.col;
+            constexpr int col = turn == 0 ? st.col : turn == 1 ? st.row : turn == 2 ? N - 1 - st.col : N - 1 - st.row;
+            uint32_t& px = block[size_t(row) * pitch + size_t(col)];
+            if constexpr (st.m == st.n) px = (px & TOP_MASK) | colour;
+            else px = mix(px, colour, st.m, st.n, kInverse[st.n]);
+        };
+        (cell.template operator()<n>(), ...);
+    }(std::make_integer_sequence<int, s.count>{});
+}
+
+template <int N, int turn>
+void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
+    switch (shape) {
+    case SHALLOW: draw<N, turn, SHALLOW>(block, pitch, colour); break;
+    case STEEP: draw<N, turn, STEEP>(block, pitch, colour); break;
+    case STEEP_AND_SHALLOW: draw<N, turn, STEEP_AND_SHALLOW>(block, pitch, colour); break;
+    case DIAGONAL: draw<N, turn, DIAGONAL>(block, pitch, colour); break;
+    default: draw<N, turn, CORNER>(block, pitch, colour); break;
     }
-    const Shape& s = kShapes[N - 2][shape];
-    for (int n = 0; n < s.count; n++) {
-        const Step& st = s.steps[n];
-        int row = st.row, col = st.col;
-        // The cell of the turned block in the real one.
-        if constexpr (turn == 1) {
-            row = N - 1 - st.col;
-            col = st.row;
-        } else if constexpr (turn == 2) {
-            row = N - 1 - st.row;
-            col = N - 1 - st.col;
-        } else if constexpr (turn == 3) {
-            row = st.col;
-            col = N - 1 - st.row;
-        }
-        uint32_t& px = block[size_t(row) * pitch + size_t(col)];
-        px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
+}
+
+// Draws the edge of one corner of pixel x of the row being drawn into its
+// block, if the corner is blended.
+template <int N, int turn>
+void Band::blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch) {
+    if (p.corners[(BOTTOM_RIGHT - turn) & 3] == BLEND_NONE) return;
+    const Edge edge = edge_of<false, turn>(x, p);
+    draw<N, turn>(edge.shape, block, pitch, edge.colour);
+}
+
+// Draws the edges of one corner of every pixel of the row being drawn, where
+// the slots around the row hold all their entries: first the pixels whose
+// corner blends are listed, then each one's edge is worked out and listed by
+// shape, then each shape is drawn for its list, so that hardly a branch
+// depends on the picture. work: room for (2 * SHAPES + 1) * w numbers.
+template <int N, int turn>
+void Band::blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work) {
+    uint32_t* blended = work;
+    int count = 0;
+    for (int x = 0; x < w; x++) {
+        blended[count] = uint32_t(x);
+        const uint8_t* corner = turn == 0 || turn == 3 ? corners_below : corners_above;
+        const int cx = turn == 0 || turn == 1 ? x : x - 1;
+        const int shift = turn == 0 ? SHIFT_F : turn == 1 ? SHIFT_J : turn == 2 ? SHIFT_K : SHIFT_G;
+        count += cx >= 0 && (corner[cx] >> shift & 3) != BLEND_NONE;
     }
+    int listed[SHAPES] = {};
+    uint32_t* lists = work + w;  // per shape: the pixels, then their colours
+    for (int n = 0; n < count; n++) {
+        const int x = int(blended[n]);
+        const Edge edge = edge_of<true, turn>(x, pixel(x));
+        uint32_t* list = lists + 2 * size_t(edge.shape) * size_t(w);
+        list[listed[edge.shape]] = uint32_t(x);
+        list[w + listed[edge.shape]++] = edge.colour;
+    }
+    auto draw_list = [&]<int shape>() {
+        const uint32_t* list = lists + 2 * size_t(shape) * size_t(w);
+        for (int n = 0; n < listed[shape]; n++) draw<N, turn, shape>(block_rows + list[n] * N, pitch, list[w + n]);
+    };
+    draw_list.template operator()<SHALLOW>();
+    draw_list.template operator()<STEEP>();
+    draw_list.template operator()<STEEP_AND_SHALLOW>();
+    draw_list.template operator()<DIAGONAL>();
+    draw_list.template operator()<CORNER>();
 }
 
 // One destination row of a source row: each pixel N times. Four source
@@ -494,11 +602,12 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
     std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
-    if (!dist || !tags || !corner_rows) return;
+    std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
+    if (!dist || !tags || !corner_rows || !work) return;
     std::fill_n(tags.get(), slots, INT32_MIN);  // no row
     static thread_local DistanceCache cache;
     Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w},
-              {INT32_MIN, INT32_MIN, INT32_MIN}, {}};
+              {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
 
     // The corners above the band's first row come from the rows above it;
     // above the picture there are none.
@@ -509,16 +618,22 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
     for (int y = first; y < last; y++) {
-        band.judge_corners(y, below);
-        for (int r = 0; r < 3; r++) band.around[r] = band.slot(y - 1 + r);
+        const bool filled = band.judge_corners(y, below);
+        band.start_row(y, above, below);
         // The block rows of a source row are written one whole destination
         // row after another, each straight from the source row, then the
         // blends go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
         uint32_t* const block_rows = dst + size_t(y) * N * pitch;
         for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
-        const uint32_t* up = src + size_t(band.row_at(y - 1)) * size_t(w);
-        const uint32_t* down = src + size_t(band.row_at(y + 1)) * size_t(w);
+        if (filled) {
+            band.blend_row<N, 0>(block_rows, pitch, work.get());
+            band.blend_row<N, 1>(block_rows, pitch, work.get());
+            band.blend_row<N, 2>(block_rows, pitch, work.get());
+            band.blend_row<N, 3>(block_rows, pitch, work.get());
+            std::swap(above, below);
+            continue;
+        }
         // A pixel draws only when one of its four corners is blended towards
         // it: bits K of the corner left above, J right above, F right below
         // and G left below. Sixteen pixels are sorted out at a time.
@@ -531,7 +646,8 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
 #if defined(__SSE2__)
             if (x0 > 0 && x0 + 16 <= w) {
                 auto bytes = [](const uint8_t* p, int bits) {
-                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(char(bits)));
+                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                         _mm_set1_epi8(char(bits)));
                 };
                 const __m128i any = _mm_or_si128(
                     _mm_or_si128(bytes(above + x0 - 1, 3 << SHIFT_K), bytes(below + x0 - 1, 3 << SHIFT_G)),
@@ -542,18 +658,12 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                 for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
             for (; todo; todo &= todo - 1) {
                 const int x = x0 + __builtin_ctz(todo);
-                const uint8_t corners[4] = {
-                    uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
-                    uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
-                const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
-                const uint32_t k[9] = {up[l] & RGB_MASK,   up[x] & RGB_MASK,   up[r] & RGB_MASK,
-                                       row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
-                                       down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
+                const Band::Pixel p = band.pixel(x);
                 uint32_t* const out = block_rows + size_t(x) * N;
-                band.blend_corner<N, 0>(x, k, corners, out, pitch);
-                band.blend_corner<N, 1>(x, k, corners, out, pitch);
-                band.blend_corner<N, 2>(x, k, corners, out, pitch);
-                band.blend_corner<N, 3>(x, k, corners, out, pitch);
+                band.blend_corner<N, 0>(x, p, out, pitch);
+                band.blend_corner<N, 1>(x, p, out, pitch);
+                band.blend_corner<N, 2>(x, p, out, pitch);
+                band.blend_corner<N, 3>(x, p, out, pitch);
             }
         }
         std::swap(above, below);
