@@ -158,7 +158,7 @@ public:
     DistanceCache() {
         for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
     }
-    double operator()(uint32_t a, uint32_t b) {
+    [[gnu::always_inline]] double operator()(uint32_t a, uint32_t b) {
         // Each difference + 255 in 9 bits. Equal colours need no test of
         // their own: their entry holds 0, which is what the distance gives.
         const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
@@ -249,20 +249,26 @@ struct Band {
         return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
     }
     template <Pair kind>
-    double work_out(const Slot& s, int i) {
+    [[gnu::always_inline]] double work_out(const Slot& s, int i) {
         const uint32_t* second = kind == RIGHT ? s.upper : s.lower;
         const int first_col = kind == DOWN_LEFT ? i : i - 1;
         const int second_col = kind == DOWN_RIGHT || kind == RIGHT ? i : i - 1;
         return (*distance)(s.upper[col_at(first_col)] & RGB_MASK, second[col_at(second_col)] & RGB_MASK);
     }
     template <Pair kind>
-    double pair(const Slot& s, int i) {
+    [[gnu::always_inline]] double pair(const Slot& s, int i) {
         const size_t j = size_t(kind) * size_t(w + 2) + size_t(i);
         if (s.t[j] != s.y) {
             s.d[j] = work_out<kind>(s, i);
             s.t[j] = s.y;
         }
         return s.d[j];
+    }
+
+    // An entry; filled: the slot holds all of them.
+    template <bool filled, Pair kind>
+    [[gnu::always_inline]] double at(const Slot& s, int i) {
+        return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
     }
 
     // Works out every entry of the slot of rows y and y + 1 at once, for the
@@ -303,15 +309,13 @@ struct Band {
         constexpr int dr = rp > rq ? rp - rq : rq - rp, dc = cp > cq ? cp - cq : cq - cp;
         // The column of the upper pixel of a diagonal pair.
         constexpr int upper_col = rp < rq ? cp : cq;
-        auto at = [&]<Pair kind>(const Slot& s, int i) {
-            return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
-        };
-        if constexpr (dr == 0 && dc == 0) return 0;
-        else if constexpr (dr == 0 && dc == 1) return at.template operator()<RIGHT>(around[rp], x + left);
-        else if constexpr (dr == 1 && dc == 0) return at.template operator()<DOWN>(around[top], x + cp);
+        if constexpr (!filled) return (*distance)(k[P], k[Q]);
+        else if constexpr (dr == 0 && dc == 0) return 0;
+        else if constexpr (dr == 0 && dc == 1) return at<filled, RIGHT>(around[rp], x + left);
+        else if constexpr (dr == 1 && dc == 0) return at<filled, DOWN>(around[top], x + cp);
         else if constexpr (dr == 1 && dc == 1 && upper_col == left)
-            return at.template operator()<DOWN_RIGHT>(around[top], x + left);
-        else if constexpr (dr == 1 && dc == 1) return at.template operator()<DOWN_LEFT>(around[top], x + left);
+            return at<filled, DOWN_RIGHT>(around[top], x + left);
+        else if constexpr (dr == 1 && dc == 1) return at<filled, DOWN_LEFT>(around[top], x + left);
         else return (*distance)(k[P], k[Q]);
     }
 
@@ -362,15 +366,67 @@ struct Band {
     void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
-    // (corner x lies right of column x).
-    // Returns whether the slots of rows r - 1 to r + 1 now hold all entries.
+    // (corner x lies right of column x). Returns whether the slots of rows
+    // r - 1 to r + 1 now hold all their entries: they are filled when the
+    // row before had most of its corners judged (textured surfaces span
+    // many rows), so that each row is gone through once.
     bool judge_corners(int r, uint8_t* out) {
-        const uint32_t* top = src + size_t(row_at(r)) * size_t(w);
-        const uint32_t* bottom = src + size_t(row_at(r + 1)) * size_t(w);
-        // First the plain corners (most of pixel art): 0, the others 1.
-        int x = 0, others = 0;
+        const bool filled = busy;
+        if (filled) {
+            fill(r - 1);
+            fill(r);
+            fill(r + 1);
+        }
+        const int judged = filled ? judge_row<true>(r, out) : judge_row<false>(r, out);
+        busy = 4 * judged >= 3 * w;
+        return filled;
+    }
+    bool busy = false;
+
+    // judge_corners with the slots filled or not; returns the number of
+    // corners judged (those not plain).
+    template <bool filled>
+    int judge_row(int r, uint8_t* out) {
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
+        const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
+        const uint32_t* top = s0.upper;
+        const uint32_t* bottom = s0.lower;
+        int judged = 0;
+        auto judge = [&](int x) -> uint8_t {
+            const int x1 = x + 1 < w ? x + 1 : x;
+            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
+            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+            // A plain corner is left alone; with the slots filled it is
+            // judged as well and its result dropped, without a branch.
+            const bool plain = ((F == G) & (J == K)) | ((F == J) & (G == K));
+            if (!filled && plain) return 0;
+            judged += !plain;
+            const int i = x + 1;
+            // Along J-G and along F-K, each with its four parallel neighbours.
+            const double jg = at<filled, DOWN_LEFT>(s0, i - 1) + at<filled, DOWN_LEFT>(sm, i) +
+                              at<filled, DOWN_LEFT>(sp, i) + at<filled, DOWN_LEFT>(s0, i + 1) +
+                              bias * at<filled, DOWN_LEFT>(s0, i);
+            const double fk = at<filled, DOWN_RIGHT>(s0, i - 1) + at<filled, DOWN_RIGHT>(sp, i) +
+                              at<filled, DOWN_RIGHT>(sm, i) + at<filled, DOWN_RIGHT>(s0, i + 1) +
+                              bias * at<filled, DOWN_RIGHT>(s0, i);
+            // The smoother diagonal's off pixels blend, dominantly past the
+            // threshold; worked out without branches, which noisy textures
+            // would mispredict half of the time.
+            const unsigned along_jg = jg < fk, along_fk = fk < jg;
+            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
+            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
+            const unsigned blends = ((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
+                                    ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
+                                    ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
+                                    ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G;
+            return uint8_t(plain ? 0 : blends);
+        };
+        int x = 0;
+        if (filled)
+            for (; x < w; x++) out[x] = judge(x);
 #if defined(__SSE2__)
-        // Four corners at a time by one vector comparison.
+        // Four corners at a time: the plain ones (most of pixel art) are
+        // settled by one vector comparison, only the others are judged.
         const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
         auto load = [&](const uint32_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
@@ -379,71 +435,16 @@ struct Band {
             const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
-            const unsigned lanes = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(plain))) & 15;
-            const uint32_t bytes = (lanes & 1) | (lanes & 2) << 7 | (lanes & 4) << 14 | (lanes & 8) << 21;
-            std::memcpy(out + x, &bytes, 4);
-            others += int((bytes * 0x01010101u) >> 24);  // the sum of the four bytes
+            const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
+            if (lanes == 15) {
+                std::memset(out + x, 0, 4);
+                continue;
+            }
+            for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
         }
 #endif
-        for (; x < w; x++) {
-            const int x1 = x + 1 < w ? x + 1 : x;
-            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
-            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
-            out[x] = !((F == G && J == K) || (F == J && G == K));
-            others += out[x];
-        }
-        if (4 * others >= w) {
-            fill(r - 1);
-            fill(r);
-            fill(r + 1);
-            judge_others<true>(r, out);
-            return true;
-        }
-        judge_others<false>(r, out);
-        return false;
-    }
-
-    // Judges the corners marked 1 in out (see judge_corners); filled: the
-    // three slots hold all their entries.
-    template <bool filled>
-    void judge_others(int r, uint8_t* out) {
-        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
-        const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
-        const uint32_t* top = s0.upper;
-        const uint32_t* bottom = s0.lower;
-        const size_t n = size_t(w + 2);
-        auto d = [&](const Slot& s, int i) { return filled ? s.d[i] : pair<DOWN_RIGHT>(s, i); };
-        auto a = [&](const Slot& s, int i) { return filled ? s.d[DOWN_LEFT * n + size_t(i)] : pair<DOWN_LEFT>(s, i); };
-        auto judge = [&](int x) -> uint8_t {
-            const int x1 = x + 1 < w ? x + 1 : x;
-            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
-            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
-            const int i = x + 1;
-            // Along J-G and along F-K, each with its four parallel neighbours.
-            const double jg = a(s0, i - 1) + a(sm, i) + a(sp, i) + a(s0, i + 1) + bias * a(s0, i);
-            const double fk = d(s0, i - 1) + d(sp, i) + d(sm, i) + d(s0, i + 1) + bias * d(s0, i);
-            // The smoother diagonal's off pixels blend, dominantly past the
-            // threshold; worked out without branches, which noisy textures
-            // would mispredict half of the time.
-            const unsigned along_jg = jg < fk, along_fk = fk < jg;
-            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
-            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
-            return uint8_t(((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
-                           ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
-                           ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
-                           ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G);
-        };
-        for (int x = 0; x < w; x++) {
-            if (x + 8 <= w) {  // eight plain corners skipped at once
-                uint64_t eight;
-                std::memcpy(&eight, out + x, 8);
-                if (eight == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
-            if (out[x]) out[x] = judge(x);
-        }
+        for (; x < w; x++) out[x] = judge(x);
+        return judged;
     }
 };
 
