@@ -213,10 +213,11 @@ void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) 
 // State of one band: the source, the judged corners of the row above and of
 // the current row, and the distances between neighbouring pixels of three
 // pixel rows. A corner between four pixels of two colours or fewer in a plain
-// arrangement needs no distance at all, so the distances are computed on
-// first use only: flat areas cost no colour distance. Each distance between
-// neighbours is asked for by several corner tests and edges, of the pixel and
-// of its neighbours; it is worked out once per row.
+// arrangement needs no distance at all, so the diagonal distances are
+// computed on first use only: flat areas cost no colour distance. Where most
+// corners of a row need them (noisy textures), every distance between
+// neighbours is worked out for the row at once instead: each is asked for by
+// several corner tests and edges, of the pixel and of its neighbours.
 struct Band {
     const uint32_t* src;
     int w, h;
@@ -234,9 +235,8 @@ struct Band {
     // to the picture separately as the neighbourhoods read them:
     // DOWN_RIGHT from (i-1, y) to (i, y+1), DOWN_LEFT from (i, y) to
     // (i-1, y+1), DOWN from (i-1, y) to (i-1, y+1) and RIGHT from (i-1, y) to
-    // (i, y). An
-    // entry counts only when its tag holds its row: the slots need no
-    // clearing when they move on.
+    // (i, y). An entry counts only when its tag holds its row: the slots need
+    // no clearing when they move on.
     enum Pair { DOWN_RIGHT, DOWN_LEFT, DOWN, RIGHT, PAIRS };
     struct Slot {
         double* d;
@@ -265,18 +265,18 @@ struct Band {
         return s.d[j];
     }
 
-    // An entry; filled: the slot holds all of them.
+    // An entry; filled: the slot holds all of them (see fill).
     template <bool filled, Pair kind>
     [[gnu::always_inline]] double at(const Slot& s, int i) {
         return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
     }
 
     // Works out every entry of the slot of rows y and y + 1 at once, for the
-    // rows where most corners need them (noisy textures): a whole row costs
-    // less than the look-ups one by one.
-    int filled[3];  // the row whose entries each slot holds in full
+    // rows where most corners need them: a whole row in vectors costs less
+    // than the look-ups one by one.
+    int complete[3];  // the row whose entries each slot holds in full
     void fill(int y) {
-        int& done = filled[(y + 3) % 3];
+        int& done = complete[(y + 3) % 3];
         if (done == y) return;
         done = y;
         const Slot s = slot(y);
@@ -299,9 +299,9 @@ struct Band {
     Slot around[3];
 
     // The distance between positions P and Q (0 to 8, row by row) of the 3x3
-    // neighbourhood k of pixel x of the row being drawn: neighbours from the
-    // slots (filled: they hold every entry), others (two apart) through the
-    // table of the thread.
+    // neighbourhood k of pixel x of the row being drawn. filled: the slots
+    // around the row hold every entry, and neighbours are read from them;
+    // otherwise, and for pixels two apart, through the table of the thread.
     template <bool filled, int P, int Q>
     double distance_of(int x, const uint32_t* k) {
         constexpr int rp = P / 3, cp = P % 3, rq = Q / 3, cq = Q % 3;
