@@ -140,7 +140,7 @@ constexpr auto kInverse = [] {
 // m/n of front over back, per colour channel rounding down; back's top byte
 // (the block's own) stays. Red and blue are weighed together in one word
 // (each sum stays below 2^16), green alone.
-inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
+[[gnu::always_inline]] inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
     const uint32_t rb = (front & 0xFF00FFu) * m + (back & 0xFF00FFu) * (n - m);
     const uint32_t g = ((front >> 8) & 0xFFu) * m + ((back >> 8) & 0xFFu) * (n - m);
     auto div = [&](uint32_t v) { return uint32_t((uint64_t(v) * inverse_n) >> 32); };
