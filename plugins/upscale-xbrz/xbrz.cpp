@@ -46,6 +46,11 @@ constexpr int SHIFT_F = 0, SHIFT_G = 2, SHIFT_J = 4, SHIFT_K = 6;
 // Corners of one pixel, in turning order: the rotations below step through it.
 enum { TOP_LEFT, TOP_RIGHT, BOTTOM_RIGHT, BOTTOM_LEFT };
 
+// Per turn (see kTurn), the pixel's bits in the judged corner drawn: it is F
+// of the corner right below it, J of the one right above, K left above and G
+// left below.
+constexpr int kCornerShift[4] = {SHIFT_F, SHIFT_J, SHIFT_K, SHIFT_G};
+
 // One cell of an edge shape for the bottom-right corner: block cell (row,
 // col) takes m/n of the edge colour over what it holds (m == n: all of it).
 struct Step {
@@ -535,14 +540,15 @@ void Band::blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch) {
 // depends on the picture. work: room for (2 * SHAPES + 1) * w numbers.
 template <int N, int turn>
 void Band::blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work) {
+    // The corner of pixel x is corner x (right) or x - 1 (left) of the row
+    // of corners below or above it.
+    const uint8_t* corner = turn == 0 || turn == 3 ? corners_below : corners_above;
+    constexpr int left = turn == 2 || turn == 3, shift = kCornerShift[turn];
     uint32_t* blended = work;
     int count = 0;
     for (int x = 0; x < w; x++) {
         blended[count] = uint32_t(x);
-        const uint8_t* corner = turn == 0 || turn == 3 ? corners_below : corners_above;
-        const int cx = turn == 0 || turn == 1 ? x : x - 1;
-        const int shift = turn == 0 ? SHIFT_F : turn == 1 ? SHIFT_J : turn == 2 ? SHIFT_K : SHIFT_G;
-        count += cx >= 0 && (corner[cx] >> shift & 3) != BLEND_NONE;
+        count += x >= left && (corner[x - left] >> shift & 3) != BLEND_NONE;
     }
     int listed[SHAPES] = {};
     uint32_t* lists = work + w;  // per shape: the pixels, then their colours
