@@ -21,11 +21,14 @@
 // distance is remembered by the pair's three channel differences, on each
 // thread from one call to the next (a frame's bands and the next frame's
 // share their colours, and the shades of a textured surface share their
-// differences). A source
-// row's block rows are filled as whole destination rows straight from the
-// source row (four source pixels make N vectors); only the pixels with a
-// blended corner, found sixteen at a time, then draw their edges into them
-// while they are in the cache.
+// differences). After a row where most corners were judged (noisy textures),
+// the next row works out the distances of all its neighbouring pixels at once
+// in vectors, judges its corners and works out its edges without branches,
+// and draws its edges shape by shape. A source row's block rows are filled as
+// whole destination rows straight from the source row (four source pixels
+// make N vectors); only the pixels with a blended corner, found sixteen at a
+// time, then draw their edges into them while they are in the cache; each
+// shape is unrolled per factor.
 #pragma once
 
 #include <cstddef>

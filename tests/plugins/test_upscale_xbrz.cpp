@@ -285,6 +285,51 @@ TEST(UpscaleXbrz, EarlierCallsOnAThreadChangeNothing) {
     }
 }
 
+// Shaded noise as textured walls give (every corner judged, rows worked out
+// at once) beside flat stretches with lines (distances looked up one by
+// one), 4 hue bands of 32 shades; integers only, so the same everywhere.
+Picture noisy_shades(int w, int h) {
+    std::mt19937 rng(4096);
+    Picture p(size_t(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int band = (x / 40 + y / 30) % 4, shade = 10 + (x + 2 * y) % 9 + int(rng() % 5);
+            const uint32_t hue[4] = {0xC08040, 0x4080C0, 0x80C040, 0xC0C0C0};
+            uint32_t c = 0xFF000000u;
+            for (int s = 0; s < 24; s += 8) c |= (((hue[band] >> s) & 255) * uint32_t(shade) / 32) << s;
+            const bool flat = y >= h / 3 && y < 2 * h / 3 && x < w / 2;
+            p[size_t(y) * w + x] = !flat ? c : (x + y) % 11 == 0 ? 0xFFE0E0E0u : 0xFF203040u;
+        }
+    return p;
+}
+
+uint64_t fnv1a(const Picture& p) {
+    uint64_t v = 14695981039346656037ull;
+    for (uint32_t px : p) v = (v ^ px) * 1099511628211ull;
+    return v;
+}
+
+// Rows of noisy texture take other ways through the scaler than flat ones;
+// the pictures are still the bytes the scaler gave before it had them (the
+// hashes), and bands, which work out their first rows afresh, give the whole
+// picture's bytes.
+TEST(UpscaleXbrz, NoisyTexturesKeepTheirBytes) {
+    const int w = 160, h = 120;
+    const Picture src = noisy_shades(w, h);
+    const uint64_t before[5] = {0x8dc2b3ef1ccab886ull, 0x52d6f7a5c7286f1dull, 0xadeaea81fbc0df98ull,
+                                0xf18f6103f83556e2ull, 0x8742e2ee5dfb42a0ull};  // factors 2..6
+    for (int n = 2; n <= 6; n++) {
+        const Picture whole = scale_whole(n, src, w, h);
+        EXPECT_EQ(fnv1a(whole), before[n - 2]) << "factor " << n;
+        for (int rows : {1, 7}) {
+            Picture bands(whole.size(), CANARY);
+            for (int y = 0; y < h; y += rows)
+                xbrz::scale(n, src.data(), bands.data(), w, h, xbrz::ColorFormat::RGB, xbrz::ScalerCfg{}, y, y + rows);
+            EXPECT_EQ(bands, whole) << "bands of " << rows << " rows, factor " << n;
+        }
+    }
+}
+
 // The host with upscale-xbrz: largest factor 6, and factors 5 and 6 in bands
 // on 0, 3 and 7 workers give the plug-in's direct pictures.
 TEST(UpscaleXbrz, HostScalesFactorsFiveAndSixLikeThePlugin) {
