@@ -21,7 +21,10 @@ square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
 and the round button (the pointer left on it through the round: it must go
 out once the pointer leaves the window; the round's view, recorded by
 ffmpeg, changes no more often than its 20 updates a second allow); after the round Tamsin flees the same way: the
-clearing again; a fourth start walking north along the path to its text square and
+clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
+from its pop-up menu and the walk round to the northern corridor until its
+bandit attacks, whose rounds, recorded, show the combat view and messages
+that stand 150 ms; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
@@ -947,7 +950,10 @@ def debug_battle_flight(c):
     # The pointer stays on the round button through the round, so that the
     # button is lit when the window comes back and must go out when the
     # pointer leaves the window.
-    on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["noise"]
+    # The clearing back, give or take a member the monsters struck down
+    # before the flight (his figure and portrait gone): the battle's scene
+    # differs from the clearing in far more pixels.
+    on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"]
     round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
     after = first_round_time(c, battle, round_end)
     if not on_map(after):
@@ -985,7 +991,7 @@ def debug_battle_flight(c):
                  "round_wait")
         after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
-    if map_differing(after, clearing) > ON_THE_MAP["noise"]:
+    if not on_map(after):
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
                      map_differing(after, clearing))
@@ -1002,10 +1008,15 @@ def game_frame(c, shot):
                     for y in range(240) for x in range(GAME_W))
 
 
+# The first row of the tactical window's border that shows (the border's
+# picture starts 4 rows higher with rows the scene shows through).
+TACTICAL_TOP_ROW = 28
+
+
 def tactical_frame_shown(frame, battle_frame):
-    """The tactical window's top border (game row 24, x 80 to 270) as in a
-    frame of the battle between rounds."""
-    at = 3 * 24 * GAME_W
+    """The tactical window's top border (game row TACTICAL_TOP_ROW, x 80 to
+    270) as in a frame of the battle between rounds."""
+    at = 3 * TACTICAL_TOP_ROW * GAME_W
     return frame[at + 3 * 80:at + 3 * 270] == battle_frame[at + 3 * 80:at + 3 * 270]
 
 
@@ -1033,14 +1044,22 @@ def record_round(c, start, seconds=4):
                    "-video_size", "%dx%d" % (w, h), "-i", "%s+%d,%d" % (c.display, x, y), "-t", str(seconds),
                    "-vf", "scale=%d:240:flags=neighbor" % GAME_W, "-f", "rawvideo", "-pix_fmt", "rgb24", out],
                   env=c.env(), stdin=subprocess.DEVNULL)
-    time.sleep(0.5)
+    # ffmpeg may take seconds to open the display on a loaded machine, and
+    # a round of a single move is over in a quarter of a second: the round
+    # starts once the first frame is written.
+    size = 3 * GAME_W * 240
+    deadline = time.monotonic() + 20
+    while not (os.path.exists(out) and os.path.getsize(out) >= size):
+        if rec.poll() is not None or time.monotonic() > deadline:
+            c.end(rec)
+            raise Failed("ffmpeg did not start recording the round within 20 s (code %s)" % rec.returncode)
+        time.sleep(0.05)
     start()
     try:
         rec.wait(seconds + 30)
     except subprocess.TimeoutExpired:
         c.end(rec)
         raise Failed("ffmpeg did not record the round within %d s" % (seconds + 30))
-    size = 3 * GAME_W * 240
     with open(out, "rb") as f:
         data = f.read()
     os.remove(out)
@@ -1053,9 +1072,9 @@ def record_round(c, start, seconds=4):
 def wait_battle_step(c):
     """From the clearing (debug mode on) the debug jump to map 302; the
     map's pop-up menu (a right click in the 3D view), its Wait entry and OK
-    on the hours requester: an hour passes. Then a quarter turn right (the
-    view's top right corner) and Up held north along the corridor until the
-    bandit who wanders there meets the party: "Monsters attack!", closed
+    on the hours requester: an hour passes. Then the walk round to the
+    northern corridor until the bandit who wanders there meets the party
+    (one leg after another: quarter turns, Up held): "Monsters attack!", closed
     with Return (or by the held key's repeats). In the battle the round
     button runs a round, recorded by ffmpeg at 30 frames a second: it must
     show the combat view (the tactical window gone, the scene moving) and
@@ -1064,6 +1083,10 @@ def wait_battle_step(c):
     10 display updates, 167 ms, before the next may replace it). Up to
     three rounds, until one shows a message replaced by another."""
     clearing = c.settle("the clearing before the jump to map 302", [], **ON_THE_MAP)
+    # Debug level 2 (set on the chain square) back to 0: at any other level
+    # the combat scene prints its counters over the status band's messages.
+    c.alt_key("F11")
+    clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
     c.alt_key("F2")
     wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester before the wait")
     c.key(*"302")
@@ -1083,36 +1106,48 @@ def wait_battle_step(c):
     hours = c.click(wait_entry, menu, "the hours requester")
     expect_words(c, hours, NUMBER_REQUESTER, "Wait how many hours?", "the hours requester")
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
-    north = c.click(VIEW_3D_TURN_RIGHT, waited, "the party turned north", **ON_THE_MAP)
-    # Up the corridor and, when the bandit has wandered aside, back down
-    # and up again (two quarter turns between), until he meets the party.
+    # The party stands on the arrival square facing west, walls north and
+    # south. Quarter turns right (the view's top right corner) and Up held:
+    # one square east to the eastern corridor, north up it to the northern
+    # one, west along that, where the bandit wanders, then to and fro along
+    # it until he meets the party.
     met = None
-    for leg in range(4):
+    legs = ((2, 1.5), (3, 8), (3, 6), (2, 6), (2, 6), (2, 6), (2, 6))
+    for turns, seconds in legs:
+        for turn in range(turns):
+            # Off the turn zone first, so that pointing at it shows again.
+            # A turn between two blank walls changes nothing in the view.
+            c.point(MAP_REST)
+            before = c.settle("the corridor before a turn", [], **ON_THE_MAP)
+            c.point(VIEW_3D_TURN_RIGHT)
+            c.settle("the pointer on the turn zone", [before], noise=ON_THE_MAP["noise"])
+            c.left_click()
+            c.settle("the party turned", [], **ON_THE_MAP)
         c.point(MAP_REST)
         c.x("xdotool", "keydown", "Up")
         try:
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + seconds
             while met is None and time.monotonic() < deadline:
                 now = c.shot()
                 # The held key's repeats may close "Monsters attack!" before
                 # a shot shows it: the battle's round button tells as well.
-                if text_window_shown(c, now) or not missing_words(c, now, ROUND_BUTTON_FIELD, "Round"):
+                # (A sign close ahead looks like a text window: its words tell.)
+                if ((text_window_shown(c, now) and not missing_words(c, now, TEXT_BAND, "Monsters attack!")) or
+                        not missing_words(c, now, ROUND_BUTTON_FIELD, "Round")):
                     met = now
         finally:
             c.x("xdotool", "keyup", "Up")
         if met is not None:
             break
-        for turn in range(2):
-            before = c.settle("the corridor before a turn", [], **ON_THE_MAP)
-            c.click(VIEW_3D_TURN_RIGHT, before, "the party turned", **ON_THE_MAP)
     if met is None:
         dump(c, {"wait_battle_walk": c.shot()})
-        raise Failed("the bandit north of the arrival square never met the party after the wait")
+        raise Failed("the bandit of the northern corridor never met the party after the wait")
     if text_window_shown(c, met):
         expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
+        time.sleep(0.8)  # the window takes input after a 40-tick pause
         c.key("Return")
     c.point(BESIDE_TACTICAL)
-    battle = c.settle("the battle after the wait", [north], change=ON_THE_MAP["change"])
+    battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
     battle_frame = game_frame(c, battle)
     empty = frame_message(game_frame(c, arrived))
@@ -1138,6 +1173,8 @@ def wait_battle_step(c):
             else:
                 runs.append([grey, 1])
         messages += sum(1 for grey, n in runs if grey and grey != empty)
+        print("round %d after the wait: %d of %d frames without the tactical window (%d distinct), %d messages "
+              "in all" % (round_number + 1, len(without), len(frames), len(set(without)), messages), flush=True)
         for k, (grey, n) in enumerate(runs):
             if not grey or grey == empty:
                 continue
@@ -1163,9 +1200,10 @@ def wait_battle_step(c):
 
 
 # The most changes of the combat view in one second of a round: 20 updates,
-# one more at either edge of the second and the rounding of the capture
-# times, well below the 40 of a clock running at twice the rate.
-ROUND_VIEW_CHANGES = 28
+# one more at either edge of the second, the rounding of the capture times
+# and a few updates caught half drawn by the capture on a loaded machine
+# (29 seen), below the 40 of a clock running at twice the rate.
+ROUND_VIEW_CHANGES = 33
 
 
 def first_round_time(c, battle, round_end):
@@ -1321,9 +1359,10 @@ def game_pixel(c, shot, x, y):
 
 def tactical_window_shown(c, shot, battle):
     """The tactical window's frame as in the battle's first shot: the top
-    row of its border (y 24, x 80 to 270), which no state of the window
-    changes and the round's combat view covers."""
-    return all(game_pixel(c, shot, x, 24) == game_pixel(c, battle, x, 24) for x in range(80, 270, 5))
+    row of its border (TACTICAL_TOP_ROW, x 80 to 270), which no state of the
+    window changes and the round's combat view covers."""
+    return all(game_pixel(c, shot, x, TACTICAL_TOP_ROW) == game_pixel(c, battle, x, TACTICAL_TOP_ROW)
+               for x in range(80, 270, 5))
 
 
 def green_pixels(c, shot, box):
@@ -2540,12 +2579,8 @@ def play(c, demo):
     # Debug mode stays on through a load: the debug battle on the clearing.
     debug_battle_flight(c)
     # Debug mode still on: the jump to map 302, an hour's wait and the
-    # battle with the bandit who wanders there. Its rounds do not reach the
-    # window yet (recorded, no frame of them shows the combat view, where
-    # the headless run's renderer shows every one): run only on request,
-    # with KX_PLAY_WAIT_BATTLE set, until that is mended.
-    if os.environ.get("KX_PLAY_WAIT_BATTLE"):
-        wait_battle_step(c)
+    # battle with the bandit who wanders there, its rounds recorded.
+    wait_battle_step(c)
     c.end(c.game)
 
     # A fourth: north along the path and west onto the narration square.
