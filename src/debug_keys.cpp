@@ -11,6 +11,7 @@
 #include "platform/screenshot.h"
 #include "src/debug.h"
 #include "src/debug_window.h"
+#include "src/ui/layers.h"
 #include "src/game.h"
 #include "src/game_screens.h"
 #include "src/game_state.h"
@@ -217,11 +218,17 @@ int Run_debug_function_key(uint32_t event) {
     return 1;
 }
 
-// The map jumps not during a battle: the map would be left and entered
-// under the combat module, which then ends onto a map module it never
-// came from, and the party can no longer move.
+// The map jumps and the test battle act only on the map itself, with no
+// window and no battle over it: a map left and entered under the combat
+// module, or under a window's object layer, loses its objects when that
+// window or battle closes (the map's objects are added to the layer on
+// top), and the party can no longer move.
+namespace {
+bool map_in_front() { return !In_combat && Object_layer_depth == 0; }
+}  // namespace
+
 void Jump_to_typed_map() {
-    if (In_combat) return;
+    if (!map_in_front()) return;
     if (Get_module_kind(0) == 1) draw_2d_map_onto_screen();
     g_name[0] = 0;
     Input_text(kNameLength, Game_ToGame(kMapPrompt), Game_ToGame(g_name));
@@ -249,14 +256,15 @@ void Show_debug_information() {
 }
 
 void Jump_to_map_199() {
-    if (In_combat) return;
+    if (!map_in_front()) return;
     move_party(199, Map_199_position[0], Map_199_position[1], 1);
 }
 
-// Not during a battle: a battle started inside one nests the combat module
-// again on every press, until memory and stack run out.
+// Not during a battle (a battle started inside one nests the combat module
+// again on every press, until memory and stack run out) and not under a
+// window (see map_in_front).
 void Start_test_combat() {
-    if (In_combat) return;
+    if (!map_in_front()) return;
     Start_combat(2, 2, 0xFFFF);
 }
 

@@ -562,24 +562,34 @@ TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
     ERROR_ClearStack();
 }
 
-// During a battle the map jumps (Alt+F2, Alt+F7) leave the map alone: a
-// jump under the combat module left the party unable to move after it.
-TEST_F(DebugKeys, TheMapJumpsDoNothingDuringABattle) {
+// During a battle or under a window the map jumps (Alt+F2, Alt+F7) and the
+// test battle (Alt+F8) leave the map alone: a map entered under the combat
+// module or a window's object layer lost its objects when that closed, and
+// the party could no longer move.
+TEST_F(DebugKeys, TheMapJumpsAndTheTestBattleWaitForTheMapInFront) {
     install_maps();
     DebugMode = 1;
     enter_start_map();
-    g_map_entry_calls = MapEntryCalls{};
-    In_combat = 1;
-    press_alt(SDLK_F7);
-    uint32_t t = script.alt(now() + 5, SDLK_F2);
-    t = script.enter(t + 20, "10");
-    run_until(t + 20);
-    In_combat = 0;
-    EXPECT_EQ(GameState.map, 300);
-    EXPECT_EQ(GameState.x, 31);
-    EXPECT_EQ(GameState.y, 76);
-    EXPECT_EQ(g_map_entry_calls.enters, 0u);
-    EXPECT_EQ(g_map_entry_calls.leaves, 0u);
+    for (const char* over : {"battle", "window"}) {
+        SCOPED_TRACE(over);
+        g_map_entry_calls = MapEntryCalls{};
+        Combat_monster_group = 0;
+        if (over == std::string("battle")) In_combat = 1;
+        else Push_object_layer(Game_ToGame(&Screen_OPM));
+        press_alt(SDLK_F7);
+        press_alt(SDLK_F8);
+        uint32_t t = script.alt(now() + 5, SDLK_F2);
+        t = script.enter(t + 20, "10");
+        run_until(t + 20);
+        if (In_combat) In_combat = 0;
+        else Pop_object_layer();
+        EXPECT_EQ(GameState.map, 300);
+        EXPECT_EQ(GameState.x, 31);
+        EXPECT_EQ(GameState.y, 76);
+        EXPECT_EQ(g_map_entry_calls.enters, 0u);
+        EXPECT_EQ(g_map_entry_calls.leaves, 0u);
+        EXPECT_EQ(Combat_monster_group, 0u);
+    }
     Leave_map();
 }
 
