@@ -9,18 +9,59 @@ bash tools/deps.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 jobs="$(nproc)"
 status=0
+failed=""
+logs="$(mktemp -d)"
+play=""
+# A build that fails while the real-window checks run ends them too.
+trap '[ -n "$play" ] && pkill -P "$play" 2>/dev/null; rm -rf "$logs"' EXIT
+
+# Runs one pass of ctest in a build folder, its output kept: the tests it
+# failed are named again at the very end, where a long log shows them.
+run_pass() {  # pass name, build folder, ctest arguments
+  local name="$1" dir="$2"
+  shift 2
+  if ! (cd "$dir" && ctest --output-on-failure "$@") > >(tee "$logs/$name.log") 2>&1; then
+    note_failures "$name"
+  fi
+}
+note_failures() {  # pass name
+  local names
+  names="$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$logs/$1.log" | tr '\n' ' ')"
+  failed+="$1: ${names:-(see its output above)}"$'\n'
+  status=1
+}
+
 # Line tables only: the suite's reports name file and line, and the builds
 # cost far less CPU (a build for the debugger: KX_DEBUG_LINES_ONLY=OFF).
 # tools/run.sh configures build/ with the same options: keep them equal, but
 # for KX_WERROR (warnings as errors), which only the test command turns on.
 bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONLY=ON -DKX_WERROR=ON
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+# The real-window checks (label play, the plain build only: driven from
+# outside in real time, their waits flake at the sanitized game's speed)
+# spend their nine minutes mostly waiting on the picture. They run beside
+# the other passes at full priority; everything else from here on runs at a
+# lower one, so that the game, its X server and the recorder keep the
+# processor they need however busy the rest keeps it. Their output follows
+# the other passes'.
+(cd build && ctest --output-on-failure -L '^play$' > "$logs/play.log" 2>&1) &
+play=$!
+renice -n 10 -p $$ > /dev/null
+
+run_pass plain build -j "$jobs" -LE '^play$'
 # Once more with the memory manager moving every unclaimed block at every
 # allocation: catches addresses kept across an allocation without a claim.
 # Only the tests of code above the platform use the memory manager.
-(cd build && MEM_STRESS=1 ctest --output-on-failure -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|spells|tools)$') || status=1
+MEM_STRESS=1 run_pass "memory stress" build -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|spells|tools)$'
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_DEBUG_LINES_ONLY=ON -DKX_WERROR=ON
-# The real-window check (label play) runs in the plain build only: driven
-# from outside in real time, its waits flake at the sanitized game's speed.
-(cd build-asan && ctest --output-on-failure -j "$jobs" -LE '^play$') || status=1
+run_pass sanitized build-asan -j "$jobs" -LE '^play$'
+
+wait "$play" || true
+echo "---- the real-window checks"
+cat "$logs/play.log"
+grep -q "tests passed, 0 tests failed" "$logs/play.log" || note_failures play
+
+if [ $status -ne 0 ]; then
+  printf 'FAILED tests:\n%s' "$failed"
+fi
 exit $status
