@@ -13,7 +13,7 @@ failed=""
 logs="$(mktemp -d)"
 play=""
 # A build that fails while the real-window checks run ends them too.
-trap '[ -n "$play" ] && pkill -P "$play" 2>/dev/null; rm -rf "$logs"' EXIT
+trap 'if [ -n "$play" ]; then pkill -P "$play" 2>/dev/null || true; fi; rm -rf "$logs"' EXIT
 
 # Runs one pass of ctest in a build folder, its output kept: the tests it
 # failed are named again at the very end, where a long log shows them.

@@ -451,7 +451,7 @@ std::string System_text(int n) {
 Bytes Build_system_texts() {
     Bytes out;
     for (int n = 0; n < kSystemTextCount; n++) {
-        char head[8];
+        char head[16];  // room for any int: the compiler cannot see n stays below 800
         snprintf(head, sizeof head, "[%04d:", n);
         const std::string text = System_text(n);
         out.insert(out.end(), head, head + 6);
