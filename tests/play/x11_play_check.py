@@ -307,6 +307,7 @@ MAP_MENU = (100, 0, 360, 192)
 MEMBER_MENU = (20, 100, 200, 240)
 STOCK_MENU = (0, 0, 200, 150)
 TACTICAL = (74, 0, 360, 240)
+SCREEN_ABOVE_BAND = (0, 0, 360, 192)
 # The status band's message window (game pixels x0, y0, x1, y1): its
 # texts are grey on the band's brown, which a fresh message only brightens.
 STATUS_MESSAGES = (181, 208, 358, 238)
@@ -944,9 +945,7 @@ def debug_battle_flight(c):
         menu = participant_menu(c, square, chosen, who + "'s participant menu")
         flee = label_centre(c, menu, TACTICAL, "Flee", who + "'s participant menu")
         chosen = c.click(flee, menu, who + "'s flight chosen")
-    c.point(ROUND_BUTTON)
-    c.settle("the pointer on the round button", [chosen])
-    c.left_click()
+    click_round_button(c, chosen, "")
     # The pointer stays on the round button through the round, so that the
     # button is lit when the window comes back and must go out when the
     # pointer leaves the window.
@@ -983,9 +982,7 @@ def debug_battle_flight(c):
         # entry is found by its label.
         flee = label_centre(c, menu, TACTICAL, "Flee", "Tamsin's participant menu in a later round")
         chosen = c.click(flee, menu, "Tamsin's flight chosen")
-        c.point(ROUND_BUTTON)
-        c.settle("the pointer on the round button", [chosen])
-        c.left_click()
+        click_round_button(c, chosen, "")
         c.point(MAP_REST)
         wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
                  "round_wait")
@@ -1069,6 +1066,43 @@ def record_round(c, start, seconds=4):
     return frames
 
 
+def walk_to_the_bandit(c, legs):
+    """From the arrival square of map 302 (facing west, walls north and
+    south): quarter turns right (the view's top right corner) and Up held,
+    one square east to the eastern corridor, north up it to the northern
+    one, west along that, where the bandit wanders, then `legs` times to and
+    fro along it until he meets the party: the shot that shows it
+    ("Monsters attack!" or the battle's round button), or None."""
+    met = None
+    for turns, seconds in ((2, 1.5), (3, 8), (3, 6)) + ((2, 6),) * legs:
+        for turn in range(turns):
+            # Off the turn zone first, so that pointing at it shows again.
+            # A turn between two blank walls changes nothing in the view.
+            c.point(MAP_REST)
+            before = c.settle("the corridor before a turn", [], **ON_THE_MAP)
+            c.point(VIEW_3D_TURN_RIGHT)
+            c.settle("the pointer on the turn zone", [before], noise=ON_THE_MAP["noise"])
+            c.left_click()
+            c.settle("the party turned", [], **ON_THE_MAP)
+        c.point(MAP_REST)
+        c.x("xdotool", "keydown", "Up")
+        try:
+            deadline = time.monotonic() + seconds
+            while met is None and time.monotonic() < deadline:
+                now = c.shot()
+                # The held key's repeats may close "Monsters attack!" before
+                # a shot shows it: the battle's round button tells as well.
+                # (A sign close ahead looks like a text window: its words tell.)
+                if ((text_window_shown(c, now) and not missing_words(c, now, TEXT_BAND, "Monsters attack!")) or
+                        not missing_words(c, now, ROUND_BUTTON_FIELD, "Round")):
+                    met = now
+        finally:
+            c.x("xdotool", "keyup", "Up")
+        if met is not None:
+            return met
+    return None
+
+
 def wait_battle_step(c):
     """From the clearing (debug mode on) the debug jump to map 302; the
     map's pop-up menu (a right click in the 3D view), its Wait entry and OK
@@ -1106,39 +1140,22 @@ def wait_battle_step(c):
     hours = c.click(wait_entry, menu, "the hours requester")
     expect_words(c, hours, NUMBER_REQUESTER, "Wait how many hours?", "the hours requester")
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
-    # The party stands on the arrival square facing west, walls north and
-    # south. Quarter turns right (the view's top right corner) and Up held:
-    # one square east to the eastern corridor, north up it to the northern
-    # one, west along that, where the bandit wanders, then to and fro along
-    # it until he meets the party.
-    met = None
-    legs = ((2, 1.5), (3, 8), (3, 6), (2, 6), (2, 6), (2, 6), (2, 6))
-    for turns, seconds in legs:
-        for turn in range(turns):
-            # Off the turn zone first, so that pointing at it shows again.
-            # A turn between two blank walls changes nothing in the view.
-            c.point(MAP_REST)
-            before = c.settle("the corridor before a turn", [], **ON_THE_MAP)
-            c.point(VIEW_3D_TURN_RIGHT)
-            c.settle("the pointer on the turn zone", [before], noise=ON_THE_MAP["noise"])
-            c.left_click()
-            c.settle("the party turned", [], **ON_THE_MAP)
-        c.point(MAP_REST)
-        c.x("xdotool", "keydown", "Up")
-        try:
-            deadline = time.monotonic() + seconds
-            while met is None and time.monotonic() < deadline:
-                now = c.shot()
-                # The held key's repeats may close "Monsters attack!" before
-                # a shot shows it: the battle's round button tells as well.
-                # (A sign close ahead looks like a text window: its words tell.)
-                if ((text_window_shown(c, now) and not missing_words(c, now, TEXT_BAND, "Monsters attack!")) or
-                        not missing_words(c, now, ROUND_BUTTON_FIELD, "Round")):
-                    met = now
-        finally:
-            c.x("xdotool", "keyup", "Up")
+    met = walk_to_the_bandit(c, legs=6)
+    for attempt in range(2):
         if met is not None:
             break
+        # He wanders at random and may have gone far in the hour: the jump
+        # to map 302 again puts him back on his square and the party on its
+        # arrival square, and the walk meets him there.
+        print("the bandit did not meet the party: map 302 once more", flush=True)
+        before = c.shot()
+        c.alt_key("F2")
+        wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester for the bandit")
+        c.key(*"302")
+        asked = wait_words(c, (0, 0, 360, 192), "302", "the typed map number for the bandit")
+        c.key("Return")
+        c.settle("map 302 again", [asked, before], **ON_THE_MAP)
+        met = walk_to_the_bandit(c, legs=4)
     if met is None:
         dump(c, {"wait_battle_walk": c.shot()})
         raise Failed("the bandit of the northern corridor never met the party after the wait")
@@ -1197,6 +1214,62 @@ def wait_battle_step(c):
     if replaced and min(replaced) < 0.15:
         raise Failed("a message of the round after the wait was replaced after %.0f ms at most (10 display "
                      "updates are 167 ms)" % (min(replaced) * 1000))
+    won_battle_step(c, battle, waited)
+
+
+def won_battle_step(c, battle, waited):
+    """The battle after the wait fought to its end: each round Ilsa casts
+    Great glitter (on all the monsters, so no square is chosen; at her
+    strength it takes more than the bandit's life points), the others stand.
+    When he falls, the experience's text window opens over the loot screen
+    of his goods with every portrait of the status band as before the
+    battle; the loot screen left with Yes gives the map back, every
+    portrait still there. (The map under the text window after a battle
+    without loot is the headless tests' part: every demo battle leaves
+    loot.)"""
+    before = portraits_shown(c, waited)
+    planning = c.settle("the tactical window before the fight to the end", [], timeout=20)
+    text = None
+    for round_number in range(4):
+        if not tactical_window_shown(c, planning, battle):
+            dump(c, {"fight_planning": planning})
+            raise Failed("the battle after the wait ended before the party fought")
+        menu = participant_menu(c, ILSA_SQUARE, planning, "Ilsa's participant menu after the wait")
+        cast = label_centre(c, menu, TACTICAL, "Cast", "Ilsa's participant menu after the wait")
+        spells = c.click(cast, menu, "Ilsa's spell list")
+        great = label_centre(c, spells, SCREEN_ABOVE_BAND, "Great", "Ilsa's spell list")
+        chosen = c.click(great, spells, "Great glitter chosen")
+        click_round_button(c, chosen, "for Great glitter")
+        c.point(BESIDE_TACTICAL)
+        wait_for(c, "the round of Great glitter", lambda now: not tactical_window_shown(c, now, battle), 30,
+                 "glitter_round_wait")
+        end = wait_for(c, "the end of the round of Great glitter",
+                       lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
+                       "glitter_round_end_wait")
+        if text_window_shown(c, end):
+            # Off the window's words.
+            c.point(INVENTORY_REST)
+            text = c.settle("the experience's text window", [], noise=LOOT_NOISE)
+            break
+        planning = c.settle("the tactical window after a round of Great glitter", [], timeout=20)
+    if text is None:
+        raise Failed("the bandit still stands after four rounds of Ilsa's Great glitter")
+    expect_words(c, text, TEXT_BAND, "Every member gets experience points.", "the experience's text window")
+    if portraits_shown(c, text) != before:
+        dump(c, {"portraits_before_battle": waited, "experience_text": text})
+        raise Failed("the status band shows the portraits of members %s under the experience's text window, "
+                     "of %s before the battle" % (portraits_shown(c, text), before))
+    time.sleep(0.8)  # the window takes input after a 40-tick pause
+    c.key("Return")
+    wait_text_window(c, "the experience's text window closed", False)
+    loot = c.settle("the loot screen after the battle", [text], noise=LOOT_NOISE)
+    requester = c.click(INVENTORY_EXIT, loot, "the question whether to leave the bandit's goods", noise=LOOT_NOISE)
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [requester], noise=LOOT_NOISE)
+    c.left_click()
+    c.point(MAP_REST)
+    back = c.settle("the map after the battle's loot", [loot], **ON_THE_MAP)
+    portraits_step(c, waited, back, "the won battle and its loot")
 
 
 # The most changes of the combat view in one second of a round: 20 updates,
@@ -1333,6 +1406,14 @@ def talk_until(c, what, ready, timeout=60):
             c.key("Return")
             acted = time.monotonic()
         time.sleep(0.1)
+
+
+def click_round_button(c, planned, what):
+    """The pointer onto the round button, waited for there (the picture
+    changes from `planned`), and a click: the round starts."""
+    c.point(ROUND_BUTTON)
+    c.settle(("the pointer on the round button " + what).strip(), [planned])
+    c.left_click()
 
 
 def participant_menu(c, square, before, what):
