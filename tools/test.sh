@@ -20,7 +20,7 @@ trap 'if [ -n "$play" ]; then pkill -P "$play" 2>/dev/null || true; fi; rm -rf "
 run_pass() {  # pass name, build folder, ctest arguments
   local name="$1" dir="$2"
   shift 2
-  if ! (cd "$dir" && ctest --output-on-failure "$@") > >(tee "$logs/$name.log") 2>&1; then
+  if ! (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$logs/$name.log"; then
     note_failures "$name"
   fi
 }
