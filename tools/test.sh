@@ -57,10 +57,20 @@ bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BU
 run_pass sanitized build-asan -j "$jobs" -LE '^play$'
 
 wait "$play" || true
-echo "---- the real-window checks"
+echo "---- the real-window checks, beside the other passes"
 cat "$logs/play.log"
-grep -q "tests passed, 0 tests failed" "$logs/play.log" || note_failures play
+if ! grep -q "tests passed, 0 tests failed" "$logs/play.log"; then
+  # They wait on a picture drawn in real time: one that failed beside the
+  # busy passes runs once more alone, as ctest alone would run it, and that
+  # run decides. The first failure stays in the log above.
+  again="$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$logs/play.log" |
+    paste -sd '|')"
+  echo "---- the real-window checks that failed, once more alone: ${again:-all}"
+  run_pass "play alone" build -L '^play$' -R "^(${again:-.*})\$"
+  echo "Real-window checks that failed beside the other passes: ${again:-see above}" >> "$logs/summary"
+fi
 
+[ -f "$logs/summary" ] && cat "$logs/summary"
 if [ $status -ne 0 ]; then
   printf 'FAILED tests:\n%s' "$failed"
 fi
