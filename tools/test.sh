@@ -24,9 +24,13 @@ run_pass() {  # pass name, build folder, ctest arguments
     note_failures "$name"
   fi
 }
+# The names in ctest's list of failed tests in a pass's log, one a line.
+failed_names() {  # pass name
+  sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$logs/$1.log"
+}
 note_failures() {  # pass name
   local names
-  names="$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$logs/$1.log" | tr '\n' ' ')"
+  names="$(failed_names "$1" | tr '\n' ' ')"
   failed+="$1: ${names:-(see its output above)}"$'\n'
   status=1
 }
@@ -63,8 +67,7 @@ if ! grep -q "tests passed, 0 tests failed" "$logs/play.log"; then
   # They wait on a picture drawn in real time: one that failed beside the
   # busy passes runs once more alone, as ctest alone would run it, and that
   # run decides. The first failure stays in the log above.
-  again="$(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' "$logs/play.log" |
-    paste -sd '|')"
+  again="$(failed_names play | paste -sd '|')"
   echo "---- the real-window checks that failed, once more alone: ${again:-all}"
   run_pass "play alone" build -L '^play$' -R "^(${again:-.*})\$"
   echo "Real-window checks that failed beside the other passes: ${again:-see above}" >> "$logs/summary"

@@ -846,14 +846,7 @@ def dungeon_walk(c):
     map area; Up held walks the party west from (10, 10) until the wall of
     (7, 10) stops it, and the view changed on the way."""
     before = c.settle("the map before the jump", [], **ON_THE_MAP)
-    c.alt_key("F2")
-    # The requester's cursor blinks: its prompt, then the typed number, are
-    # waited for, not a still picture.
-    wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester")
-    c.key(*"302")
-    asked = wait_words(c, (0, 0, 360, 192), "302", "the typed map number")
-    c.key("Return")
-    arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
+    arrived = jump_to_map_302(c, before, "from the 2D map")
     c.x("xdotool", "keydown", "Up")
     try:
         time.sleep(2.0)
@@ -1066,6 +1059,19 @@ def record_round(c, start, seconds=4):
     return frames
 
 
+def jump_to_map_302(c, before, what):
+    """The debug jump (Alt+F2, debug mode on): the map number requester,
+    "302" typed and Return; the 3D map settled, differing from `before`."""
+    c.alt_key("F2")
+    # The requester's cursor blinks: its prompt, then the typed number, are
+    # waited for, not a still picture.
+    wait_words(c, SCREEN_ABOVE_BAND, "Enter map number", "the map number requester " + what)
+    c.key(*"302")
+    asked = wait_words(c, SCREEN_ABOVE_BAND, "302", "the typed map number " + what)
+    c.key("Return")
+    return c.settle("map 302 " + what, [asked, before], **ON_THE_MAP)
+
+
 def walk_to_the_bandit(c, legs):
     """From the arrival square of map 302 (facing west, walls north and
     south): quarter turns right (the view's top right corner) and Up held,
@@ -1121,12 +1127,7 @@ def wait_battle_step(c):
     # the combat scene prints its counters over the status band's messages.
     c.alt_key("F11")
     clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
-    c.alt_key("F2")
-    wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester before the wait")
-    c.key(*"302")
-    asked = wait_words(c, (0, 0, 360, 192), "302", "the typed map number before the wait")
-    c.key("Return")
-    arrived = c.settle("map 302 for the wait", [asked, clearing], **ON_THE_MAP)
+    arrived = jump_to_map_302(c, clearing, "for the wait")
     menu = None
     for attempt in range(3):
         c.right_click_at(VIEW_3D_MIDDLE)
@@ -1148,13 +1149,7 @@ def wait_battle_step(c):
         # to map 302 again puts him back on his square and the party on its
         # arrival square, and the walk meets him there.
         print("the bandit did not meet the party: map 302 once more", flush=True)
-        before = c.shot()
-        c.alt_key("F2")
-        wait_words(c, (0, 0, 360, 192), "Enter map number", "the map number requester for the bandit")
-        c.key(*"302")
-        asked = wait_words(c, (0, 0, 360, 192), "302", "the typed map number for the bandit")
-        c.key("Return")
-        c.settle("map 302 again", [asked, before], **ON_THE_MAP)
+        jump_to_map_302(c, c.shot(), "once more")
         met = walk_to_the_bandit(c, legs=4)
     if met is None:
         dump(c, {"wait_battle_walk": c.shot()})
