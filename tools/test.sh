@@ -7,7 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash tools/deps.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-jobs="$(nproc)"
+# Two more tests at a time than cores: a test program spends a sixth to a
+# quarter of its time waiting (its child processes, files, the display's and
+# the timer's threads), and on two cores each pass took a sixth to a third
+# less time this way (as ninja runs two more jobs than cores for the same reason).
+jobs="$(( $(nproc) + 2 ))"
 status=0
 failed=""
 logs="$(mktemp -d)"

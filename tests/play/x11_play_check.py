@@ -86,6 +86,8 @@ Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
 is ended by its PID; files go to one temporary directory only.
 """
+import ctypes
+import ctypes.util
 import os
 import shutil
 import signal
@@ -338,6 +340,72 @@ class Failed(Exception):
     pass
 
 
+class XImage(ctypes.Structure):
+    """The head of Xlib's XImage, as far as the pixels are read."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class Screen:
+    """The X server's root window read through Xlib in this process. A
+    check takes thousands of pictures while it waits; a program started for
+    each (ImageMagick's import) cost about a tenth of a second of processor
+    each, a fifth of a core over the whole check, taken from the passes beside it."""
+    Z_PIXMAP = 2
+    ALL_PLANES = 0xFFFFFFFF
+
+    def __init__(self, display):
+        name = ctypes.util.find_library("X11") or "libX11.so.6"
+        try:
+            x11 = ctypes.CDLL(name)
+        except OSError as e:
+            raise Failed("Xlib (%s) could not be loaded: %s" % (name, e))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.connection = x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise Failed("the X display %s could not be opened to read the screen" % display)
+        self.root = x11.XDefaultRootWindow(self.connection)
+
+    def close(self):
+        if self.connection:
+            self.x11.XCloseDisplay(self.connection)
+            self.connection = None
+
+    def read(self, x, y, w, h):
+        """The rectangle's pixels as RGB bytes, row by row."""
+        image = self.x11.XGetImage(self.connection, self.root, x, y, w, h, self.ALL_PLANES, self.Z_PIXMAP)
+        if not image:
+            raise Failed("the X server gave no picture of %dx%d+%d+%d" % (w, h, x, y))
+        try:
+            i = image.contents
+            # Xvfb's 24-bit screen: 32 bits a pixel, blue in the lowest byte.
+            if (i.bits_per_pixel != 32 or i.byte_order != 0 or i.red_mask != 0xFF0000 or
+                    i.green_mask != 0xFF00 or i.blue_mask != 0xFF):
+                raise Failed("the X server's pictures are not 32-bit BGRX (%d bits, order %d, masks %x %x %x)" %
+                             (i.bits_per_pixel, i.byte_order, i.red_mask, i.green_mask, i.blue_mask))
+            rows = [ctypes.string_at(i.data + r * i.bytes_per_line, 4 * w) for r in range(h)]
+        finally:
+            self.x11.XDestroyImage(image)
+        raw = b"".join(rows)
+        rgb = bytearray(3 * w * h)
+        rgb[0::3] = raw[2::4]
+        rgb[1::3] = raw[1::4]
+        rgb[2::3] = raw[0::4]
+        return bytes(rgb)
+
+
 class Check:
     def __init__(self, build_dir, work):
         self.build_dir = build_dir
@@ -347,6 +415,7 @@ class Check:
         self.game = None
         self.window = None
         self.geometry = None
+        self.screen = None
 
     # ---- processes ----
 
@@ -365,6 +434,8 @@ class Check:
                 p.wait(5)
 
     def end_all(self):
+        if self.screen:
+            self.screen.close()
         for p in reversed(self.procs):
             self.end(p)
 
@@ -394,6 +465,7 @@ class Check:
             self.end(p)
             return False
         self.display = ":" + number.strip().decode()
+        self.screen = Screen(self.display)
         return True
 
     def env(self):
@@ -444,8 +516,7 @@ class Check:
 
     def shot(self):
         """The window's pixels (RGB bytes), read from the X server's root window."""
-        x, y, w, h = self.geometry
-        return self.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-")
+        return self.screen.read(*self.geometry)
 
     def settle(self, what, differs_from=(), timeout=60, noise=0, change=1, steady=0.6):
         """Polls until the shots stay the same for `steady` seconds (each
@@ -2724,10 +2795,9 @@ def run_check(name, prefix, logs, steps):
         print("usage: %s BUILD_DIR" % name, file=sys.stderr)
         return 2
     build_dir = os.path.abspath(sys.argv[1])
-    for tool in ("xdotool", "import"):
-        if not shutil.which(tool):
-            print("FAILED: %s is missing (tools/deps.sh installs it)" % tool)
-            return 1
+    if not shutil.which("xdotool"):
+        print("FAILED: xdotool is missing (tools/deps.sh installs it)")
+        return 1
     work = tempfile.mkdtemp(prefix=prefix)
     c = Check(build_dir, work)
     try:
