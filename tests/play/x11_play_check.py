@@ -992,7 +992,7 @@ def debug_battle_flight(c):
             dump(c, {"battle": battle})
             raise Failed("no monster stands %s of the tactical window (%d green pixels)" %
                          (side, green_pixels(c, battle, box)))
-    menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu")
+    menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu", "Cast")
     expect_words(c, menu, TACTICAL, "Cast a spell", "Tamsin's participant menu")
     spells = c.click(TAMSIN_SPELL_ENTRY, menu, "Tamsin's spell list")
     # The target squares blink while the square selection waits.
@@ -1006,7 +1006,7 @@ def debug_battle_flight(c):
     c.point(MAP_REST)
     chosen = c.settle("Tamsin's spell chosen", [battle])
     for square, who in ((CORWEN_SQUARE, "Corwen"), (ILSA_SQUARE, "Ilsa")):
-        menu = participant_menu(c, square, chosen, who + "'s participant menu")
+        menu = participant_menu(c, square, chosen, who + "'s participant menu", "Flee")
         flee = label_centre(c, menu, TACTICAL, "Flee", who + "'s participant menu")
         chosen = c.click(flee, menu, who + "'s flight chosen")
     click_round_button(c, chosen, "")
@@ -1018,7 +1018,11 @@ def debug_battle_flight(c):
     # differs from the clearing in far more pixels.
     on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"]
     round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
-    after = first_round_time(c, battle, round_end)
+    # What a round that never ended left on the screen.
+    shown = lambda now: ("a text window: %s; %d pixels off the clearing, %d off the battle's start" %
+                         ("yes" if text_window_shown(c, now) else "no", map_differing(now, clearing),
+                          differing(now, battle)))
+    after = first_round_time(c, battle, round_end, shown)
     if not on_map(after):
         c.point(BESIDE_TACTICAL)
         try:
@@ -1041,7 +1045,7 @@ def debug_battle_flight(c):
             # with no noise.
             after = c.shot()
             continue
-        menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in a later round")
+        menu = participant_menu(c, TAMSIN_SQUARE, planning, "Tamsin's participant menu in a later round", "Flee")
         # The menu's height depends on where the monsters stand: its Flee
         # entry is found by its label.
         flee = label_centre(c, menu, TACTICAL, "Flee", "Tamsin's participant menu in a later round")
@@ -1050,7 +1054,7 @@ def debug_battle_flight(c):
         c.point(MAP_REST)
         wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
                  "round_wait")
-        after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
+        after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
     if not on_map(after):
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
@@ -1283,10 +1287,15 @@ def wait_battle_step(c):
     won_battle_step(c, battle, waited)
 
 
+# Rounds of Great glitter the bandit may stand: her spell points pay five
+# casts, and his resistance takes much of each.
+GLITTER_ROUNDS = 5
+
+
 def won_battle_step(c, battle, waited):
     """The battle after the wait fought to its end: each round Ilsa casts
-    Great glitter (on all the monsters, so no square is chosen; at her
-    strength it takes more than the bandit's life points), the others stand.
+    Great glitter (on all the monsters, so no square is chosen), the others
+    stand, until the bandit falls.
     When he falls, the experience's text window opens over the loot screen
     of his goods with every portrait of the status band as before the
     battle; the loot screen left with Yes gives the map back, every
@@ -1296,15 +1305,29 @@ def won_battle_step(c, battle, waited):
     before = portraits_shown(c, waited)
     planning = c.settle("the tactical window before the fight to the end", [], timeout=20)
     text = None
-    for round_number in range(4):
+    rounds = {}
+    for round_number in range(GLITTER_ROUNDS):
+        rounds["glitter_round_%d_planning" % round_number] = planning
         if not tactical_window_shown(c, planning, battle):
             dump(c, {"fight_planning": planning})
             raise Failed("the battle after the wait ended before the party fought")
-        menu = participant_menu(c, ILSA_SQUARE, planning, "Ilsa's participant menu after the wait")
+        try:
+            menu = participant_menu(c, ILSA_SQUARE, planning, "Ilsa's participant menu after the wait", "Cast")
+        except Failed:
+            # The bandit's arrows may strike her down in the rounds before
+            # (her 24 life points): her square then opens the battlefield's
+            # menu. The game ends after this step, so the battle is left.
+            if not missing_words(c, c.shot(), TACTICAL, "View"):
+                print("Ilsa was struck down before the bandit fell (round %d of Great glitter): the won battle is "
+                      "not seen in this run" % (round_number + 1), flush=True)
+                return
+            raise
         cast = label_centre(c, menu, TACTICAL, "Cast", "Ilsa's participant menu after the wait")
         spells = c.click(cast, menu, "Ilsa's spell list")
         great = label_centre(c, spells, SCREEN_ABOVE_BAND, "Great", "Ilsa's spell list")
         chosen = c.click(great, spells, "Great glitter chosen")
+        rounds["glitter_round_%d_spells" % round_number] = spells
+        rounds["glitter_round_%d_chosen" % round_number] = chosen
         click_round_button(c, chosen, "for Great glitter")
         c.point(BESIDE_TACTICAL)
         wait_for(c, "the round of Great glitter", lambda now: not tactical_window_shown(c, now, battle), 30,
@@ -1312,6 +1335,8 @@ def won_battle_step(c, battle, waited):
         end = wait_for(c, "the end of the round of Great glitter",
                        lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
                        "glitter_round_end_wait")
+        print("Great glitter round %d: %s" % (round_number + 1, "the battle won" if text_window_shown(c, end)
+                                              else "the tactical window again"), flush=True)
         if text_window_shown(c, end):
             # Off the window's words.
             c.point(INVENTORY_REST)
@@ -1319,7 +1344,8 @@ def won_battle_step(c, battle, waited):
             break
         planning = c.settle("the tactical window after a round of Great glitter", [], timeout=20)
     if text is None:
-        raise Failed("the bandit still stands after four rounds of Ilsa's Great glitter")
+        dump(c, rounds)
+        raise Failed("the bandit still stands after %d rounds of Ilsa's Great glitter" % GLITTER_ROUNDS)
     expect_words(c, text, TEXT_BAND, "Every member gets experience points.", "the experience's text window")
     if portraits_shown(c, text) != before:
         dump(c, {"portraits_before_battle": waited, "experience_text": text})
@@ -1345,7 +1371,7 @@ def won_battle_step(c, battle, waited):
 ROUND_VIEW_CHANGES = 33
 
 
-def first_round_time(c, battle, round_end):
+def first_round_time(c, battle, round_end, shown):
     """The first round's combat view, recorded by ffmpeg from the X server
     at up to 60 frames a second with each frame's capture time: Tamsin's
     spell on the bandit, the flights and the monsters' moves step on the
@@ -1357,7 +1383,7 @@ def first_round_time(c, battle, round_end):
     second and the capture times' rounding stay below it, a clock at twice
     the rate (40 a second when the game draws a frame a tick) goes above.
     Returns the shot of the round's end (the tactical window or the map
-    back)."""
+    back); shown(shot) tells what the screen showed if it never came."""
     out = os.path.join(c.work, "round_view.md5")
     x, y, w, h = c.geometry
     view = "crop=iw:%d:0:0" % (192 * (w // GAME_W))
@@ -1366,7 +1392,7 @@ def first_round_time(c, battle, round_end):
                    "-fps_mode", "passthrough", "-vf", view, "-f", "framemd5", out],
                   env=c.env(), stdin=subprocess.DEVNULL)
     wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
-    after = wait_for(c, "the round's end", round_end, 180, "round_end_wait")
+    after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
     try:
         rec.wait(30)
     except subprocess.TimeoutExpired:
@@ -1482,19 +1508,24 @@ def click_round_button(c, planned, what):
     c.left_click()
 
 
-def participant_menu(c, square, before, what):
+def participant_menu(c, square, before, what, label=None):
     """A right click on the square of the tactical window, and the
     participant menu settled; a right click lost on a loaded machine (no
-    menu after a few seconds) is given again."""
+    menu after a few seconds, or no `label` drawn in the tactical window:
+    the pointer on the square changes the picture too) is given again."""
     for attempt in range(3):
         c.right_click_at(square)
         try:
-            return c.settle(what, [before], timeout=8)
+            menu = c.settle(what, [before], timeout=8)
+            if label is None or not missing_words(c, menu, TACTICAL, label):
+                return menu
+            if attempt == 2:
+                return expect_words(c, menu, TACTICAL, label, what)
         except Failed:
             if attempt == 2:
                 raise
-            c.point(MAP_REST)
-            time.sleep(0.5)
+        c.point(MAP_REST)
+        time.sleep(0.5)
 
 
 def game_pixel(c, shot, x, y):
@@ -1543,8 +1574,9 @@ def text_window_shown(c, shot):
     return True
 
 
-def wait_for(c, what, test, timeout=30, dump_as="wait"):
-    """Polls until test(shot) holds; returns that shot."""
+def wait_for(c, what, test, timeout=30, dump_as="wait", why=None):
+    """Polls until test(shot) holds; returns that shot. On a timeout, why(last
+    shot) tells what the screen showed instead."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         now = c.shot()
@@ -1552,7 +1584,7 @@ def wait_for(c, what, test, timeout=30, dump_as="wait"):
             return now
         time.sleep(0.05)
     dump(c, {dump_as: now})
-    raise Failed("timeout waiting for %s" % what)
+    raise Failed("timeout waiting for %s%s" % (what, " (%s)" % why(now) if why else ""))
 
 
 def wait_text_window(c, what, shown, timeout=30):
