@@ -1335,14 +1335,21 @@ def won_battle_step(c, battle, waited):
         end = wait_for(c, "the end of the round of Great glitter",
                        lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
                        "glitter_round_end_wait")
-        print("Great glitter round %d: %s" % (round_number + 1, "the battle won" if text_window_shown(c, end)
-                                              else "the tactical window again"), flush=True)
-        if text_window_shown(c, end):
+        if not text_window_shown(c, end):
+            # The tactical window shows once more at the end of the round
+            # that wins, before the experience's text window opens.
+            try:
+                planning = c.settle("the tactical window after a round of Great glitter", [], timeout=20)
+            except Failed:
+                planning = c.shot()
+        won = text_window_shown(c, end) or text_window_shown(c, planning)
+        print("Great glitter round %d: %s" % (round_number + 1, "the battle won" if won else
+                                              "the tactical window again"), flush=True)
+        if won:
             # Off the window's words.
             c.point(INVENTORY_REST)
             text = c.settle("the experience's text window", [], noise=LOOT_NOISE)
             break
-        planning = c.settle("the tactical window after a round of Great glitter", [], timeout=20)
     if text is None:
         dump(c, rounds)
         raise Failed("the bandit still stands after %d rounds of Ilsa's Great glitter" % GLITTER_ROUNDS)
