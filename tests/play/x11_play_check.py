@@ -24,7 +24,9 @@ ffmpeg, changes no more often than its 20 updates a second allow); after the rou
 clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
 from its pop-up menu and the walk round to the northern corridor until its
 bandit attacks, whose rounds, recorded, show the combat view and messages
-that stand 150 ms; a fourth start walking north along the path to its text square and
+that stand 150 ms, then Ilsa's Great glitter each round until he falls (or
+she does: the run says so), the experience's text over the loot screen,
+Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
