@@ -267,7 +267,14 @@ TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
 
 // Closing the window (SDL_QUIT, here by SIGTERM, which SDL turns into one) at
 // any moment ends the process with 1 within 2 s: in waits, and while the
-// game thread waits for window requests that flips hold back.
+// game thread waits for window requests that flips hold back. A sanitized
+// child scans its whole heap for leaks after the game has ended, which on a
+// busy machine took 3.4 s once: there the bound leaves room for that scan.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kQuitBoundMs = 8000;
+#else
+constexpr long kQuitBoundMs = 2000;
+#endif
 TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
     write_silent_config();
     std::mt19937 rng(12345);
@@ -286,7 +293,7 @@ TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
             const int code = c.wait(10000);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
             EXPECT_EQ(code, 1) << mode << " round " << round << ": " << c.err();
-            EXPECT_LT(ms, 2000) << mode << " round " << round;
+            EXPECT_LT(ms, kQuitBoundMs) << mode << " round " << round;
         }
     }
 }
