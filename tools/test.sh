@@ -10,7 +10,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Two more tests at a time than cores: a test program spends a sixth to a
 # quarter of its time waiting (its child processes, files, the display's and
 # the timer's threads), and on two cores each pass took a sixth to a third
-# less time this way (as ninja runs two more jobs than cores for the same reason).
+# less time this way (ninja's own default on more than two cores, for the same reason).
 jobs="$(( $(nproc) + 2 ))"
 status=0
 failed=""
