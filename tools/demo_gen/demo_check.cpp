@@ -903,6 +903,269 @@ void CheckCombatView(const Index& ix, Problems* p) {
     }
 }
 
+// ---- What maps and events name, resolved in their libraries ----------------------------------
+
+namespace {
+
+// The numbers that maps and event blocks name must each find their sub-file
+// in the library the game loads them from; the game ends (or shows nothing,
+// or a person vanishes) at the first that does not. Every reference the
+// checks below follow goes through here: it reports the one that dangles
+// with where it was named.
+struct References {
+    const Index& ix;
+    Problems* p;
+    uint32_t items = 0;
+    std::set<uint16_t> maps;  // map numbers that the map data libraries hold
+    std::set<std::string> checked_sets;
+
+    // True when sub-file n of the family lib0 is there and not empty.
+    bool Has(const std::string& lib0, uint16_t n) const {
+        xld_writer::Library keep;
+        Problems quiet;
+        return n && Subfile(ix, lib0, n, &quiet, &keep, false);
+    }
+    void Need(const std::string& where, const char* what, const std::string& lib0, uint16_t n) {
+        if (!Has(lib0, n))
+            Report(p, where, "names %s %u, which %s does not hold", what, unsigned(n),
+                   xld_writer::LibraryPath(lib0, std::max(0, xld_writer::SubfileLibrary(n))).c_str());
+    }
+    void NeedMap(const std::string& where, uint16_t n) {
+        if (!maps.count(n)) Report(p, where, "names map %u, which XLDLIBS/MAPDATA0.XLD does not hold", unsigned(n));
+    }
+    void NeedItem(const std::string& where, uint16_t n) {
+        if (!n || n > items)
+            Report(p, where, "names item %u, which XLDLIBS/ITEMLIST.DAT (%u items) does not hold", unsigned(n), items);
+    }
+};
+
+// The fewest texts a text block holds in any language (0xFFFF when no
+// language has the block: the block's own absence is reported elsewhere).
+// *language gets the language of that block.
+uint32_t FewestTexts(const References& r, const char* lib, uint16_t n, std::string* block) {
+    uint32_t fewest = 0xFFFF;
+    for (const char* lang : kLanguages) {
+        const std::string lib0 = std::string("XLDLIBS/") + lang + "/" + lib;
+        xld_writer::Library keep;
+        Problems quiet;
+        const Bytes* t = Subfile(r.ix, lib0, n, &quiet, &keep, false);
+        uint16_t count = 0;
+        if (t) Check_text_block(lib0, *t, &quiet, &count);
+        if (count < fewest) {
+            fewest = count;
+            *block = xld_writer::LibraryPath(lib0, std::max(0, xld_writer::SubfileLibrary(n)));
+        }
+    }
+    return fewest;
+}
+
+// A character's dialogue data: its portrait and both event sets with their
+// texts, all of which a conversation with it loads.
+void NeedDialogueData(References& r, const std::string& where, const Bytes& c) {
+    if (c.size() != size_t(kCharacterSize)) return;
+    r.Need(where, "portrait", "XLDLIBS/SMLPORT0.XLD", c[10]);
+    for (int k = 0; k < 2; k++)
+        if (const uint16_t set = Get16(c, 18 + 2 * size_t(k))) {
+            r.Need(where, "event set", "XLDLIBS/EVNTSET0.XLD", set);
+            for (const char* lang : kLanguages)
+                r.Need(where, "event texts", std::string("XLDLIBS/") + lang + "/EVNTTXT0.XLD", set);
+        }
+}
+
+// The character record of type kind (0 party, 1 NPC, 2 monster) and number n,
+// null when it is not there.
+const Bytes* CharacterRecord(const References& r, int kind, uint16_t n, xld_writer::Library* keep) {
+    static const char* const kLibs[3] = {"XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD",
+                                         "XLDLIBS/MONCHAR0.XLD"};
+    Problems quiet;
+    return kind >= 0 && kind <= 2 && n ? Subfile(r.ix, kLibs[kind], n, &quiet, keep, false) : nullptr;
+}
+
+// What one event block names. `where` names the block, `texts` the number
+// of texts of its chain's text block (0xFFFF unknown) and `text_block` that
+// block's file.
+void CheckBlockReferences(References& r, const std::string& where, const uint8_t* b, uint32_t texts,
+                          const std::string& text_block) {
+    const uint16_t w6 = uint16_t(b[6] | b[7] << 8), w8 = uint16_t(b[8] | b[9] << 8);
+    auto text = [&](uint16_t n) {
+        if (texts != 0xFFFF && n >= texts)
+            Report(r.p, where, "names text %u, which %s (%u texts) does not hold", unsigned(n), text_block.c_str(),
+                   unsigned(texts));
+    };
+    auto character = [&](int kind, uint16_t n, bool speaks) {
+        static const char* const kWhat[3] = {"party character", "NPC character", "monster character"};
+        xld_writer::Library keep;
+        const Bytes* c = CharacterRecord(r, kind, n, &keep);
+        if (!c) {
+            static const char* const kLibs[3] = {"XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD",
+                                                 "XLDLIBS/MONCHAR0.XLD"};
+            r.Need(where, kWhat[kind], kLibs[kind], n);
+            return;
+        }
+        if (speaks && c->size() == size_t(kCharacterSize)) r.Need(where, "portrait", "XLDLIBS/SMLPORT0.XLD", (*c)[10]);
+        else if (!speaks) NeedDialogueData(r, where, *c);
+    };
+    switch (b[0]) {
+    case 1: if (w6) r.NeedMap(where, w6); break;                 // Map exit
+    case 2: if (b[4] != 255) text(b[4]); break;                  // Door: its lock text
+    case 3:                                                      // Chest
+        if (b[4] != 255) text(b[4]);
+        r.Need(where, "chest", "XLDLIBS/INITIAL/CHESTDT0.XLD", w6);
+        break;
+    case 4:                                                      // Text
+        if (b[1] > 13 || b[1] == 5) break;
+        if (b[1] < 11 || b[5] != 255) text(b[5]);
+        if (b[1] == 2) character(0, b[4], false);
+        if (b[1] == 3) character(1, b[4], true);
+        break;
+    case 7: if (w6) r.NeedItem(where, w6); break;                // Change used item
+    case 9: if (w8) r.NeedMap(where, w8); break;                 // Change icon
+    case 10: r.Need(where, "monster group", "XLDLIBS/MONGRP0.XLD", w6); break;  // Encounter
+    case 11:                                                     // Place action
+        if (b[3] != 255) text(b[3]);
+        if (b[4] != 255) text(b[4]);
+        if (b[1] == 7 || b[1] == 9) r.Need(where, "merchant", "XLDLIBS/INITIAL/MERCHDT0.XLD", w8);
+        break;
+    case 12:                                                     // Query
+        if (b[1] == 31) text(w6);
+        if (b[1] == 6 || b[1] == 7) r.NeedItem(where, w6);
+        break;
+    case 17:                                                     // Sound
+        if ((b[1] == 0 || b[1] == 3) && b[2]) r.Need(where, "song", "XLDLIBS/SONGS0.XLD", b[2]);
+        if ((b[1] == 1 || b[1] == 4) && b[2]) r.Need(where, "sample", "XLDLIBS/SAMPLES0.XLD", b[2]);
+        break;
+    case 18: if (b[1] <= 2) character(b[1], w6, false); break;   // Start dialogue
+    case 19: if (w6) r.NeedMap(where, w6); break;                // Create transport
+    case 21: character(0, b[1], false); break;                   // Remove party member
+    case 24:                                                     // Play animation
+        for (const char* lang : kLanguages)
+            r.Need(where, "animation", std::string("XLDLIBS/") + lang + "/FLICS0.XLD", b[1]);
+        break;
+    case 27: if (b[1] == 0) r.NeedItem(where, w6); break;        // Simple chest
+    case 29: r.Need(where, "script", "XLDLIBS/SCRIPT0.XLD", w6); break;  // Do script
+    default: break;
+    }
+}
+
+// Event set n and what its blocks name, against its texts; each set once.
+void CheckSetReferences(References& r, uint16_t n) {
+    const std::string name = "XLDLIBS/EVNTSET0.XLD " + std::to_string(n);
+    if (!r.checked_sets.insert(name).second) return;
+    xld_writer::Library keep;
+    Problems quiet;
+    const Bytes* s = Subfile(r.ix, "XLDLIBS/EVNTSET0.XLD", n, &quiet, &keep, false);
+    if (!s || s->size() < 4) return;
+    const size_t at = 4 + 2 * size_t(Get16(*s, 0));
+    if (at > s->size()) return;
+    std::string text_block;
+    const uint32_t texts = FewestTexts(r, "EVNTTXT0.XLD", n, &text_block);
+    for (size_t b = 0; at + 12 * b + 12 <= s->size(); b++)
+        CheckBlockReferences(r, name + " block " + std::to_string(b), s->data() + at + 12 * b, texts, text_block);
+}
+
+// Map n: its NPC records by kind (the character or monster group, the
+// person's dialogue data or map text, the figure, a chain that exists) and
+// what its event blocks name.
+void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
+    const std::string name = "map " + std::to_string(n);
+    Problems quiet;
+    uint32_t chain_table = 0;
+    Check_map(name, m, MapContext{}, &quiet, &chain_table);
+    if (!chain_table) return;  // it does not walk: reported by the map checks
+    const uint16_t flags = Get16(m, 0);
+    const bool is3d = m[2] == 1, new_variant = flags & 0x2000;
+    const int npcs = (flags & 0x4000) ? 96 : 32, w = m[4], h = m[5];
+    std::string text_block;
+    const uint32_t texts = FewestTexts(r, "MAPTEXT0.XLD", n, &text_block);
+    // The blocks.
+    size_t o = 10 + 10 * size_t(npcs) + size_t(w) * h * 3;
+    for (int y = 0; y <= h; y++) o += 2 + 6 * size_t(Get16(m, o));
+    const uint16_t blocks = Get16(m, o);
+    for (uint16_t b = 0; b < blocks; b++)
+        CheckBlockReferences(r, name + " block " + std::to_string(b), &m[o + 2 + 12 * size_t(b)], texts, text_block);
+    // The NPC records.
+    static const uint8_t kBigFigures[12] = {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1};
+    const bool big = !is3d && m[6] <= 11 && kBigFigures[m[6]];
+    uint16_t object_groups = 0;
+    if (is3d) {
+        xld_writer::Library keep;
+        const Bytes* lab = Subfile(r.ix, "XLDLIBS/LABDATA0.XLD", m[6], &quiet, &keep, false);
+        if (lab && lab->size() >= 40) object_groups = Get16(*lab, 38);
+    }
+    const size_t chains = is3d ? 64 : 250;
+    for (int i = 0; i < npcs; i++) {
+        const size_t rec = 10 + 10 * size_t(i);
+        const uint16_t number = m[rec];
+        if (!number) continue;
+        const std::string where = name + " NPC record " + std::to_string(i);
+        const int kind = new_variant ? (m[rec + 6] & 7) : (m[rec + 6] & 3);
+        const bool text_person = m[rec + 6] & 0x10;
+        const uint16_t first = Get16(m, rec + 2), graphics = Get16(m, rec + 4);
+        if (kind > 3) {
+            Report(r.p, where, "is of kind %d, neither a character nor a monster group", kind);
+            continue;
+        }
+        if (first != 0xFFFF) {
+            bool starts = false;
+            for (size_t c = 0; c < chains && !starts; c++) starts = Get16(m, chain_table + 2 * c) == first;
+            if (!starts) Report(r.p, where, "starts at block %u, which begins no chain of the map", first);
+        }
+        if (kind >= 2) {
+            r.Need(where, "monster group", "XLDLIBS/MONGRP0.XLD", number);
+        } else if (text_person && first == 0xFFFF) {
+            if (texts != 0xFFFF && number >= texts)
+                Report(r.p, where, "says map text %u, which %s (%u texts) does not hold", number, text_block.c_str(),
+                       unsigned(texts));
+        } else {
+            xld_writer::Library keep;
+            const Bytes* c = CharacterRecord(r, kind, number, &keep);
+            if (!c) r.Need(where, kind ? "NPC character" : "party character",
+                           kind ? "XLDLIBS/INITIAL/NPCCHAR0.XLD" : "XLDLIBS/INITIAL/PRTCHAR0.XLD", number);
+            else if (first == 0xFFFF) NeedDialogueData(r, where, *c);
+        }
+        if (is3d) {
+            if (!graphics || graphics > object_groups)
+                Report(r.p, where, "shows object group %u, which lab %u (%u groups) does not hold", graphics, m[6],
+                       object_groups);
+        } else {
+            const char* lib = kind == 0 ? (big ? "XLDLIBS/PARTGR0.XLD" : "XLDLIBS/PARTKL0.XLD")
+                                        : (big ? "XLDLIBS/NPCGR0.XLD" : "XLDLIBS/NPCKL0.XLD");
+            r.Need(where, "figure", lib, graphics);
+        }
+    }
+}
+
+void CheckReferences(const Index& ix, Problems* p) {
+    References r{ix, p, 0, {}, {}};
+    if (const Bytes* list = ix.File("XLDLIBS/ITEMLIST.DAT")) r.items = uint32_t(list->size() / 40);
+    std::vector<std::pair<uint16_t, Bytes>> maps;
+    for (int lib = 0; lib <= 9; lib++) {
+        const Bytes* file = ix.File(xld_writer::LibraryPath("XLDLIBS/MAPDATA0.XLD", lib));
+        xld_writer::Library parsed;
+        if (!file || !xld_writer::Parse(file->data(), file->size(), &parsed)) continue;
+        for (uint16_t n = 1; n <= 999; n++) {
+            if (xld_writer::SubfileLibrary(n) != lib) continue;
+            const size_t index = size_t(xld_writer::SubfileIndex(n));
+            if (index >= parsed.subfiles.size() || parsed.subfiles[index].empty()) continue;
+            r.maps.insert(n);
+            maps.emplace_back(n, std::move(parsed.subfiles[index]));
+        }
+    }
+    for (const auto& [n, m] : maps) CheckMapReferences(r, n, m);
+    // The global event sets and every character's.
+    for (uint16_t s = 1; s <= 3; s++) CheckSetReferences(r, s);
+    for (int kind = 0; kind <= 1; kind++)
+        for (uint16_t n = 1; n <= 255; n++) {
+            xld_writer::Library keep;
+            const Bytes* c = CharacterRecord(r, kind, n, &keep);
+            if (!c || c->size() != size_t(kCharacterSize)) continue;
+            for (int k = 0; k < 2; k++)
+                if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) CheckSetReferences(r, set);
+        }
+}
+
+}  // namespace
+
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
@@ -1052,6 +1315,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     CheckSpellFiles(ix, p, kColumnKillSpellGraphics, kColumnKillSpellSamples);
 
     CheckEveryMap(ix, p);
+    CheckReferences(ix, p);
 
     // The first map.
     xld_writer::Library map_keep;

@@ -1305,6 +1305,54 @@ Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains) {
     return out;
 }
 
+// ---- The people who talk (demo_data.h kVillagers) ------------------------------------
+
+// A villager's event set: the greeting answered with text 0 in the text area.
+Bytes VillagerGreetingSet() {
+    return ChainSet({{FullBlock(kActionEvent, {kGreetingAction, 0xFF, 0xFF}, 32000, 0),
+                      FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, 0}, 0, 0)}});
+}
+// Puts the villagers' sets (texts) at their numbers into the list of
+// EVNTSET0 (EVNTTXT0) sub-files, sub-file n at n - 1.
+void AddVillagerSets(std::vector<Bytes>& sets) {
+    for (const DemoVillager& v : kVillagers) {
+        if (sets.size() < v.set) sets.resize(v.set);
+        sets[v.set - 1u] = VillagerGreetingSet();
+    }
+}
+void AddVillagerTexts(std::vector<Bytes>& texts) {
+    for (const DemoVillager& v : kVillagers) {
+        if (texts.size() < v.set) texts.resize(v.set);
+        texts[v.set - 1u] = TextBlock({v.greeting});
+    }
+}
+// NPCCHAR0: the villagers' records, character n at n - 1.
+std::vector<Bytes> VillagerCharacters() {
+    std::vector<Bytes> out;
+    for (const DemoVillager& v : kVillagers) {
+        // Brannock and Ostra keep their classes, levels, gold and life.
+        const bool brannock = v.character == 1, ostra = v.character == 2;
+        CharacterTraits c{1, uint8_t(ostra || v.character == 3 || v.character == 5), 0, uint8_t(ostra ? 2 : 1), 0,
+                          uint8_t(brannock ? 3 : 2), 0x01, 0, v.portrait, v.set, 0, uint16_t(brannock ? 20 : 10), 0,
+                          uint16_t(brannock ? 40 : 25), 0, {v.name, v.name, v.name}, {}, {}, {}};
+        if (out.size() < v.character) out.resize(v.character);
+        out[v.character - 1u] = Character(c);
+    }
+    return out;
+}
+// The villagers' portraits, after the four of the party and Brannock.
+void AddVillagerPortraits(std::vector<Bytes>& portraits) {
+    static const std::pair<uint8_t, uint8_t> kColours[] = {
+        {kGrey + 6, kBlue + 2}, {kBlack + 2, kGrey + 4}, {kEarth + 2, kGold + 4}, {kGold + 2, kEarth + 6}, {kGrey + 1, kLight + 2}};
+    size_t k = 0;
+    for (const DemoVillager& v : kVillagers) {
+        if (v.portrait <= portraits.size()) continue;
+        portraits.resize(v.portrait);
+        portraits[v.portrait - 1u] = Portrait(kColours[k % std::size(kColours)].first, kColours[k % std::size(kColours)].second);
+        k++;
+    }
+}
+
 // Set 7: chain k answers topic 10 + k of text 2 with text k; the third
 // then ends the conversation. The chains after them answer the standard
 // entries (CorwenEntryChains).
@@ -2477,6 +2525,14 @@ Bytes AutomapGraphics(int variant) {
 // MapData of the dungeon (new NPC variant, 32 records): NPCs of movement
 // types 0-4, the squares, empty event rows and blocks, the NPC positions,
 // one automap location, the 64 chain markers and the 64-entry chain table.
+// The character (or monster group) of map 302's record i: Brannock, Ostra,
+// Dell, two wolf packs and the watcher Maren.
+uint16_t DungeonCharacter(int i) {
+    static const uint16_t kCharacters[6] = {1, 2, kDellCharacter, 1, 1, kMarenCharacter};
+    static_assert(kDungeonWatcherSlot == 5);
+    return kCharacters[i];
+}
+
 Bytes DungeonMap() {
     Bytes m(10 + 32 * 10, 0);
     Put16(m, 0, 0x2000);
@@ -2494,7 +2550,7 @@ Bytes DungeonMap() {
     static_assert(kDungeonWatcherSlot == 5);
     for (int i = 0; i < 6; i++) {
         const size_t r = 10 + 10 * size_t(i);
-        m[r] = uint8_t(i < 2 ? i + 1 : 1);
+        m[r] = uint8_t(DungeonCharacter(i));
         Put16(m, r + 2, 0xFFFF);
         Put16(m, r + 4, i == kDungeonWatcherSlot ? 3 : 1);
         m[r + 6] = kinds[i];
@@ -2834,6 +2890,7 @@ void Build_demo_tree(Tree* out) {
         static_assert(kCorwenSets[0] == 6 && kCorwenSets[1] == 7);
         sets.push_back(CorwenGreetingSet());
         sets.push_back(CorwenAnswerSet());
+        AddVillagerSets(sets);
         t.files[x + "EVNTSET0.XLD"] = Library(sets);
     }
     t.files[x + "ITEMLIST.DAT"] = ItemList();
@@ -2841,8 +2898,12 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "ITEMGFX"] = ItemGraphics();
     t.files[x + "SPELLDAT.DAT"] = SpellData();
     t.files[x + "FBODPIX0.XLD"] = FullBodyPictures();
-    t.files[x + "SMLPORT0.XLD"] = Library({Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 10),
-                                           Portrait(kGold + 6, kLight + 4), Portrait(kGrey + 2, kGold + 2)});
+    {
+        std::vector<Bytes> portraits = {Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 10),
+                                        Portrait(kGold + 6, kLight + 4), Portrait(kGrey + 2, kGold + 2)};
+        AddVillagerPortraits(portraits);
+        t.files[x + "SMLPORT0.XLD"] = Library(portraits);
+    }
     static_assert(kBrannockPortrait == 4);
     t.files[x + "SCRIPT0.XLD"] = NumberedLibrary({{kScript, TextBytes(Script_scene())}}, 0);
     // The party's figures by character: Tamsin 9, Corwen 10, Ilsa 11.
@@ -2901,6 +2962,7 @@ void Build_demo_tree(Tree* out) {
         texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText});
         texts.push_back(CorwenGreetingTexts());
         texts.push_back(CorwenAnswerTexts());
+        AddVillagerTexts(texts);
         t.files[l + "EVNTTXT0.XLD"] = Library(texts);
         t.files[l + "MAPTEXT3.XLD"] =
             NumberedLibrary({{kFirstMap, TextBlock(FirstMapTexts())},
@@ -2994,10 +3056,7 @@ void Build_demo_tree(Tree* out) {
     combat_spells(ilsa, kIlsaSpellStrength);
     ilsa.slots = {{10, Packet(2, 2)}, {11, Packet(kMendingWandItem, 1)}, {12, Packet(kLightScrollItem, kLightScrolls)}};
     t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
-    CharacterTraits brannock{1, 0, 0, 1, 0, 3, 0x01, 0, kBrannockPortrait, 0, 0, 20, 0, 40, 0,
-                           {"Brannock", "Brannock", "Brannock"}, {}, {}, {}};
-    CharacterTraits ostra{1, 1, 0, 2, 0, 2, 0x01, 0, 0, 0, 0, 10, 0, 25, 0, {"Ostra", "Ostra", "Ostra"}, {}, {}, {}};
-    t.files[in + "NPCCHAR0.XLD"] = Library({Character(brannock), Character(ostra)});
+    t.files[in + "NPCCHAR0.XLD"] = Library(VillagerCharacters());
     for (int n = 0; n <= 2; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
     t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);
     t.files[in + "CHESTDT0.XLD"] = Library(DemoChests());

@@ -664,6 +664,30 @@ inline constexpr uint16_t kTamsinSpellPoints = 90, kIlsaSpellPoints = 80;
 inline constexpr int kSystemTextCount = 800;
 inline constexpr int kGameStateLibraries = 16;
 
+// The people of the maps whom the party talks to in a conversation: NPC
+// characters 1-6 of NPCCHAR0. Each has a portrait of SMLPORT0 and its own
+// event set (with the texts of the same number), whose one chain answers
+// the greeting with its text 0 in the conversation's text area. Map 300
+// places Brannock (record 0, whose Speak runs a map chain instead), Ostra
+// (1), Tobin (3) and Hesk (4); map 302 Brannock (0), Ostra (1), Dell (2)
+// and the watcher Maren (kDungeonWatcherSlot).
+struct DemoVillager {
+    uint16_t character;
+    uint8_t portrait;
+    uint16_t set;
+    const char* name;
+    const char* greeting;
+};
+inline constexpr DemoVillager kVillagers[] = {
+    {1, 4, 8, "Brannock", "Brannock nods and goes on humming"},
+    {2, 5, 9, "Ostra", "Ostra counts the hours on her way"},
+    {3, 6, 10, "Maren", "Maren keeps her eyes on the dark"},
+    {4, 7, 11, "Tobin", "Tobin rattles the gate of his pen"},
+    {5, 8, 12, "Hesk", "Hesk paces on and does not stop"},
+    {6, 9, 13, "Dell", "Dell taps the cold stones with a hammer"},
+};
+inline constexpr uint16_t kMarenCharacter = 3, kDellCharacter = 6;
+
 // The whole demo directory.
 void Build_demo_tree(Tree* out);
 
