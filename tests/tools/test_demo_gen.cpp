@@ -455,6 +455,145 @@ TEST(DemoCheck, FindsEachFault) {
     }
 }
 
+// ---- Every number a map or an event names resolves in its library ------------------------------
+
+// Map n of MAPDATA3 (300, 301, 302 at 0, 1, 2), changed by `edit`.
+void EditMap(Tree& t, uint16_t n, const std::function<void(Bytes&)>& edit) {
+    xld_writer::Library lib;
+    Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+    edit(lib.subfiles.at(size_t(n - 300)));
+    f = xld_writer::Build(lib.subfiles);
+}
+// Sub-file n of a library, changed by `edit`.
+void EditSubfile(Tree& t, const std::string& path, uint16_t n, const std::function<void(Bytes&)>& edit) {
+    xld_writer::Library lib;
+    Bytes& f = t.files[path];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+    edit(lib.subfiles.at(size_t(n - 1)));
+    f = xld_writer::Build(lib.subfiles);
+}
+void Set16(Bytes& b, size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
+uint16_t At16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+// Offset of block 0 of a map with 32 NPC records.
+size_t MapBlocks(const Bytes& m) {
+    size_t o = 10 + 320 + size_t(m[4]) * m[5] * 3;
+    for (int y = 0; y <= m[5]; y++) o += 2 + 6 * size_t(At16(m, o));
+    return o + 2;
+}
+// Block 0 of map 300 made an event of `type` with bytes 1-5, word 6 and word 8.
+std::function<void(Tree&)> FirstBlock(uint8_t type, std::initializer_list<uint8_t> bytes, uint16_t w6, uint16_t w8) {
+    return [=](Tree& t) {
+        EditMap(t, 300, [&](Bytes& m) {
+            const size_t b = MapBlocks(m);
+            m[b] = type;
+            size_t at = b + 1;
+            for (const uint8_t v : bytes) m[at++] = v;
+            Set16(m, b + 6, w6);
+            Set16(m, b + 8, w8);
+        });
+    };
+}
+// Byte or word `at` of NPC record i of map n.
+std::function<void(Tree&)> NpcRecord(uint16_t n, int i, size_t at, uint16_t v, bool word = false) {
+    return [=](Tree& t) {
+        EditMap(t, n, [&](Bytes& m) {
+            if (word) Set16(m, 10 + 10 * size_t(i) + at, v);
+            else m[10 + 10 * size_t(i) + at] = uint8_t(v);
+        });
+    };
+}
+
+TEST(DemoCheck, FindsEveryDanglingNumber) {
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        const char* finding;
+    };
+    const Case cases[] = {
+        // The records by kind, the dialogue data of a person, figures, chains.
+        {"a person of an NPC character that is not there", NpcRecord(300, 3, 0, 9),
+         "map 300 NPC record 3: names NPC character 9, which XLDLIBS/INITIAL/NPCCHAR0.XLD does not hold"},
+        {"a person of a party character that is not there", NpcRecord(300, demo_data::kCorwenSlot, 0, 7),
+         "map 300 NPC record 5: names party character 7, which XLDLIBS/INITIAL/PRTCHAR0.XLD does not hold"},
+        {"a monster group that is not there", NpcRecord(300, 2, 0, 9),
+         "map 300 NPC record 2: names monster group 9, which XLDLIBS/MONGRP0.XLD does not hold"},
+        {"a person whose character has no portrait",
+         [](Tree& t) { EditSubfile(t, "XLDLIBS/INITIAL/NPCCHAR0.XLD", 2, [](Bytes& c) { c[10] = 0; }); },
+         "map 300 NPC record 1: names portrait 0, which XLDLIBS/SMLPORT0.XLD does not hold"},
+        {"a person whose event set is not there",
+         [](Tree& t) { EditSubfile(t, "XLDLIBS/INITIAL/NPCCHAR0.XLD", 4, [](Bytes& c) { Set16(c, 18, 40); }); },
+         "map 300 NPC record 3: names event set 40, which XLDLIBS/EVNTSET0.XLD does not hold"},
+        {"a person whose event texts are missing in one language",
+         [](Tree& t) {
+             xld_writer::Library lib;
+             Bytes& f = t.files["XLDLIBS/FRENCH/EVNTTXT0.XLD"];
+             ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &lib));
+             lib.subfiles.resize(10);
+             f = xld_writer::Build(lib.subfiles);
+         },
+         "names event texts 12, which XLDLIBS/FRENCH/EVNTTXT0.XLD does not hold"},
+        {"a 2D figure that is not there", NpcRecord(300, 1, 4, 40, true),
+         "map 300 NPC record 1: names figure 40, which XLDLIBS/NPCKL0.XLD does not hold"},
+        {"a 3D object group that is not there", NpcRecord(302, demo_data::kDungeonWatcherSlot, 4, 9, true),
+         "map 302 NPC record 5: shows object group 9, which lab 1"},
+        {"a record of no kind", NpcRecord(300, 3, 6, 5), "map 300 NPC record 3: is of kind 5"},
+        {"a person whose chain starts in the middle of another",
+         [](Tree& t) {
+             EditMap(t, 300, [](Bytes& m) {
+                 std::vector<std::string> none;
+                 uint32_t chains = 0;
+                 demo_data::Check_map("", m, {}, &none, &chains);
+                 ASSERT_NE(chains, 0u);
+                 std::set<uint16_t> starts;
+                 for (size_t c = 0; c < 250; c++) starts.insert(At16(m, chains + 2 * c));
+                 uint16_t mid = 0;
+                 while (starts.count(mid)) mid++;
+                 Set16(m, 10 + 2, mid);
+             });
+         },
+         "map 300 NPC record 0: starts at block"},
+        // What map blocks name.
+        {"a map exit to a map that is not there", FirstBlock(1, {1, 1, 255, 0, 0}, 399, 0xFFFF),
+         "map 300 block 0: names map 399, which XLDLIBS/MAPDATA0.XLD does not hold"},
+        {"a chest that is not there", FirstBlock(3, {0, 0, 0, 255, 0}, 40, 0xFFFF),
+         "map 300 block 0: names chest 40, which XLDLIBS/INITIAL/CHESTDT0.XLD does not hold"},
+        {"a text that is not there", FirstBlock(4, {1, 0, 0, 0, 200}, 0, 0xFFFF),
+         "map 300 block 0: names text 200, which XLDLIBS/GERMAN/MAPTEXT3.XLD"},
+        {"a speaker that is not there", FirstBlock(4, {3, 0, 0, 9, 0}, 0, 0xFFFF),
+         "map 300 block 0: names NPC character 9, which XLDLIBS/INITIAL/NPCCHAR0.XLD does not hold"},
+        {"an item that is not there", FirstBlock(27, {0, 0, 0, 0, 0}, 99, 1),
+         "map 300 block 0: names item 99, which XLDLIBS/ITEMLIST.DAT"},
+        {"a monster group that an encounter names", FirstBlock(10, {0, 0, 0, 0, 0}, 9, 0),
+         "map 300 block 0: names monster group 9, which XLDLIBS/MONGRP0.XLD does not hold"},
+        {"a merchant that is not there", FirstBlock(11, {7, 255, 255, 255, 0}, 100, 9),
+         "map 300 block 0: names merchant 9, which XLDLIBS/INITIAL/MERCHDT0.XLD does not hold"},
+        {"a script that is not there", FirstBlock(29, {0, 0, 0, 0, 0}, 5, 0),
+         "map 300 block 0: names script 5, which XLDLIBS/SCRIPT0.XLD does not hold"},
+        {"an animation that is not there", FirstBlock(24, {9, 0, 0, 0, 0}, 0, 0),
+         "map 300 block 0: names animation 9, which XLDLIBS/GERMAN/FLICS0.XLD does not hold"},
+        {"a song that is not there", FirstBlock(17, {0, 99, 0, 0, 0}, 0, 0),
+         "map 300 block 0: names song 99, which XLDLIBS/SONGS0.XLD does not hold"},
+        // What a set's blocks name, against the set's own texts.
+        {"a villager's greeting of a text the set does not have",
+         [](Tree& t) { EditSubfile(t, "XLDLIBS/EVNTSET0.XLD", 8, [](Bytes& s) { s[6 + 12 + 5] = 5; }); },
+         "XLDLIBS/EVNTSET0.XLD 8 block 1: names text 5, which XLDLIBS/GERMAN/EVNTTXT0.XLD (1 texts) does not hold"},
+    };
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    std::vector<std::string> none;
+    ASSERT_TRUE(demo_data::Check_tree(good, &none)) << (none.empty() ? "" : none[0]);
+    for (const Case& c : cases) {
+        Tree t = good;
+        c.change(t);
+        std::vector<std::string> problems;
+        EXPECT_FALSE(demo_data::Check_tree(t, &problems)) << c.what;
+        std::string all;
+        for (const std::string& p : problems) all += p + "\n";
+        EXPECT_NE(all.find(c.finding), std::string::npos) << c.what << ":\n" << all;
+    }
+}
+
 // The game's data services read the demo directory: every file the start-up,
 // a new game and the first map load comes back whole and without an error.
 class DemoOnGameServices : public data_test::DataDir {
