@@ -9,7 +9,10 @@
 // any buffer (run it in the sanitizer build), must give the same findings
 // twice, and must accept the tree whenever the damage left it unchanged.
 // One round in eight damages the saved game SAVE.099, one the system texts of
-// a language (most often by copying texts' wordings over others'). Every 500 rounds the damaged tree also goes through a directory on disk
+// a language (most often by copying texts' wordings over others'), one the
+// numbers that maps, characters and event sets name (NPC records, event
+// blocks, portraits and event sets set to numbers near and past what the
+// libraries hold). Every 500 rounds the damaged tree also goes through a directory on disk
 // (inside a temporary directory that is removed again). A violation prints
 // the seed and round and exits with 1.
 #include <unistd.h>
@@ -87,6 +90,21 @@ void RewordSystemText(Bytes& b) {
     b.insert(b.begin() + long(to), words.begin(), words.end());
 }
 
+// Sets a byte or word of a sub-file that names numbers to a number near or
+// past what the libraries hold: in a map most often in its NPC records or
+// its event blocks, in a character its portrait or event sets.
+void Renumber(Bytes& b, bool map, bool character) {
+    static const uint16_t kNumbers[] = {0, 1, 2, 3, 5, 7, 9, 13, 14, 40, 99, 255, 299, 300, 303, 0xFFFF};
+    if (b.size() < 12) return Mutate(b);
+    size_t at = Rnd(uint32_t(b.size() - 1));
+    if (map && b.size() > 330 && Rnd(2)) at = 10 + Rnd(320);                    // an NPC record
+    else if (map && Rnd(2)) at = b.size() - 1 - Rnd(uint32_t(std::min<size_t>(b.size() - 1, 6000)));  // blocks' end
+    else if (character && b.size() > 21) at = Rnd(2) ? 10 : 18 + 2 * Rnd(2);  // portrait, event sets
+    const uint16_t v = kNumbers[Rnd(sizeof kNumbers / sizeof kNumbers[0])];
+    b[at] = uint8_t(v);
+    if (Rnd(2) && at + 1 < b.size()) b[at + 1] = uint8_t(v >> 8);
+}
+
 // Damages one file of the tree (now and then also drops a folder); true
 // when the tree changed.
 bool Damage(Tree& t) {
@@ -97,7 +115,11 @@ bool Damage(Tree& t) {
     // blocks, where its lists and library records are; so do the system
     // texts, whose formats and labels are checked text by text.
     const uint32_t share = Rnd(8);
-    const bool saved_game = share == 0, system_texts = share == 1;
+    const bool saved_game = share == 0, system_texts = share == 1, numbers = share == 2;
+    static const char* const kNamers[] = {"XLDLIBS/MAPDATA3.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD",
+                                          "XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/EVNTSET0.XLD"};
+    const uint32_t namer = Rnd(4);
+    if (numbers) it = t.files.find(kNamers[namer]);
     if (saved_game) it = t.files.find(demo_data::kClearingSavedGamePath);
     static const char* const kSystemTexts[] = {"XLDLIBS/GERMAN/SYSTEXTS", "XLDLIBS/ENGLISH/SYSTEXTS",
                                                "XLDLIBS/FRENCH/SYSTEXTS"};
@@ -107,7 +129,12 @@ bool Damage(Tree& t) {
     xld_writer::Library lib;
     const size_t name = f.size() >= 4 ? size_t(f[0] | f[1] << 8) : 0;  // the name is short
     const size_t fixed = 4 + name + 8 + 23480 + demo_data::kSavedNpcSlotsSize + demo_data::kSavedSoundSlotsSize;
-    if (system_texts && Rnd(4) != 0) {
+    if (numbers && Rnd(8) != 0 && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
+        for (int k = 1 + int(Rnd(2)); k > 0; k--)
+            Renumber(lib.subfiles[Rnd(uint32_t(lib.subfiles.size()))], namer == 0, namer == 1 || namer == 2);
+        Bytes rebuilt = xld_writer::Build(lib.subfiles, lib.type);
+        if (!rebuilt.empty()) f = rebuilt;
+    } else if (system_texts && Rnd(4) != 0) {
         for (int k = 1 + int(Rnd(3)); k > 0; k--) RewordSystemText(f);
     } else if (saved_game && Rnd(4) != 0 && f.size() > fixed) {
         Bytes tail(f.begin() + long(fixed), f.end());
@@ -147,7 +174,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) Fail(seed, 0, "no temporary directory");
     const std::string dir = tmpl;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0;
+    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0;
     while (std::chrono::steady_clock::now() < end) {
         round++;
         Tree t = good;
@@ -163,6 +190,7 @@ int main(int argc, char** argv) {
                        finding.find("as its one directive") != std::string::npos ||
                        finding.find("needs the directives") != std::string::npos;
             labels += finding.find("read alike") != std::string::npos;
+            dangling += finding.find(" does not hold") != std::string::npos;
         }
         if (round % 500 == 0) {
             const std::string target = dir + "/game";
@@ -177,8 +205,9 @@ int main(int argc, char** argv) {
     }
     rmdir(dir.c_str());
     printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused (%llu texts' directives, %llu "
-           "labels alike), %llu on disk, no findings\n",
+           "labels alike, %llu numbers dangling), %llu on disk, no findings\n",
            (unsigned long long)seed, (unsigned long long)round, seconds, (unsigned long long)refused,
-           (unsigned long long)formats, (unsigned long long)labels, (unsigned long long)disk);
+           (unsigned long long)formats, (unsigned long long)labels, (unsigned long long)dangling,
+           (unsigned long long)disk);
     return 0;
 }

@@ -918,13 +918,24 @@ struct References {
     uint32_t items = 0;
     std::set<uint16_t> maps;  // map numbers that the map data libraries hold
     std::set<std::string> checked_sets;
+    std::map<std::string, xld_writer::Library> parsed;  // each library file parsed once
 
-    // True when sub-file n of the family lib0 is there and not empty.
-    bool Has(const std::string& lib0, uint16_t n) const {
-        xld_writer::Library keep;
-        Problems quiet;
-        return n && Subfile(ix, lib0, n, &quiet, &keep, false);
+    // Sub-file n of the family lib0, null when it is not there or empty.
+    const Bytes* Get(const std::string& lib0, uint16_t n) {
+        const int lib = xld_writer::SubfileLibrary(n), index = xld_writer::SubfileIndex(n);
+        if (!n || lib < 0) return nullptr;
+        const std::string path = xld_writer::LibraryPath(lib0, lib);
+        auto it = parsed.find(path);
+        if (it == parsed.end()) {
+            xld_writer::Library l;
+            const Bytes* file = ix.File(path);
+            if (!file || !xld_writer::Parse(file->data(), file->size(), &l)) l.subfiles.clear();
+            it = parsed.emplace(path, std::move(l)).first;
+        }
+        const auto& subfiles = it->second.subfiles;
+        return size_t(index) < subfiles.size() && !subfiles[size_t(index)].empty() ? &subfiles[size_t(index)] : nullptr;
     }
+    bool Has(const std::string& lib0, uint16_t n) { return Get(lib0, n) != nullptr; }
     void Need(const std::string& where, const char* what, const std::string& lib0, uint16_t n) {
         if (!Has(lib0, n))
             Report(p, where, "names %s %u, which %s does not hold", what, unsigned(n),
@@ -942,13 +953,12 @@ struct References {
 // The fewest texts a text block holds in any language (0xFFFF when no
 // language has the block: the block's own absence is reported elsewhere).
 // *language gets the language of that block.
-uint32_t FewestTexts(const References& r, const char* lib, uint16_t n, std::string* block) {
+uint32_t FewestTexts(References& r, const char* lib, uint16_t n, std::string* block) {
     uint32_t fewest = 0xFFFF;
     for (const char* lang : kLanguages) {
         const std::string lib0 = std::string("XLDLIBS/") + lang + "/" + lib;
-        xld_writer::Library keep;
         Problems quiet;
-        const Bytes* t = Subfile(r.ix, lib0, n, &quiet, &keep, false);
+        const Bytes* t = r.Get(lib0, n);
         uint16_t count = 0;
         if (t) Check_text_block(lib0, *t, &quiet, &count);
         if (count < fewest) {
@@ -974,11 +984,10 @@ void NeedDialogueData(References& r, const std::string& where, const Bytes& c) {
 
 // The character record of type kind (0 party, 1 NPC, 2 monster) and number n,
 // null when it is not there.
-const Bytes* CharacterRecord(const References& r, int kind, uint16_t n, xld_writer::Library* keep) {
+const Bytes* CharacterRecord(References& r, int kind, uint16_t n) {
     static const char* const kLibs[3] = {"XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD",
                                          "XLDLIBS/MONCHAR0.XLD"};
-    Problems quiet;
-    return kind >= 0 && kind <= 2 && n ? Subfile(r.ix, kLibs[kind], n, &quiet, keep, false) : nullptr;
+    return kind >= 0 && kind <= 2 ? r.Get(kLibs[kind], n) : nullptr;
 }
 
 // What one event block names. `where` names the block, `texts` the number
@@ -994,8 +1003,7 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
     };
     auto character = [&](int kind, uint16_t n, bool speaks) {
         static const char* const kWhat[3] = {"party character", "NPC character", "monster character"};
-        xld_writer::Library keep;
-        const Bytes* c = CharacterRecord(r, kind, n, &keep);
+        const Bytes* c = CharacterRecord(r, kind, n);
         if (!c) {
             static const char* const kLibs[3] = {"XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD",
                                                  "XLDLIBS/MONCHAR0.XLD"};
@@ -1051,9 +1059,7 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
 void CheckSetReferences(References& r, uint16_t n) {
     const std::string name = "XLDLIBS/EVNTSET0.XLD " + std::to_string(n);
     if (!r.checked_sets.insert(name).second) return;
-    xld_writer::Library keep;
-    Problems quiet;
-    const Bytes* s = Subfile(r.ix, "XLDLIBS/EVNTSET0.XLD", n, &quiet, &keep, false);
+    const Bytes* s = r.Get("XLDLIBS/EVNTSET0.XLD", n);
     if (!s || s->size() < 4) return;
     const size_t at = 4 + 2 * size_t(Get16(*s, 0));
     if (at > s->size()) return;
@@ -1088,8 +1094,7 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
     const bool big = !is3d && m[6] <= 11 && kBigFigures[m[6]];
     uint16_t object_groups = 0;
     if (is3d) {
-        xld_writer::Library keep;
-        const Bytes* lab = Subfile(r.ix, "XLDLIBS/LABDATA0.XLD", m[6], &quiet, &keep, false);
+        const Bytes* lab = r.Get("XLDLIBS/LABDATA0.XLD", m[6]);
         if (lab && lab->size() >= 40) object_groups = Get16(*lab, 38);
     }
     const size_t chains = is3d ? 64 : 250;
@@ -1117,8 +1122,7 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
                 Report(r.p, where, "says map text %u, which %s (%u texts) does not hold", number, text_block.c_str(),
                        unsigned(texts));
         } else {
-            xld_writer::Library keep;
-            const Bytes* c = CharacterRecord(r, kind, number, &keep);
+            const Bytes* c = CharacterRecord(r, kind, number);
             if (!c) r.Need(where, kind ? "NPC character" : "party character",
                            kind ? "XLDLIBS/INITIAL/NPCCHAR0.XLD" : "XLDLIBS/INITIAL/PRTCHAR0.XLD", number);
             else if (first == 0xFFFF) NeedDialogueData(r, where, *c);
@@ -1136,7 +1140,7 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
 }
 
 void CheckReferences(const Index& ix, Problems* p) {
-    References r{ix, p, 0, {}, {}};
+    References r{ix, p, 0, {}, {}, {}};
     if (const Bytes* list = ix.File("XLDLIBS/ITEMLIST.DAT")) r.items = uint32_t(list->size() / 40);
     std::vector<std::pair<uint16_t, Bytes>> maps;
     for (int lib = 0; lib <= 9; lib++) {
@@ -1156,8 +1160,7 @@ void CheckReferences(const Index& ix, Problems* p) {
     for (uint16_t s = 1; s <= 3; s++) CheckSetReferences(r, s);
     for (int kind = 0; kind <= 1; kind++)
         for (uint16_t n = 1; n <= 255; n++) {
-            xld_writer::Library keep;
-            const Bytes* c = CharacterRecord(r, kind, n, &keep);
+            const Bytes* c = CharacterRecord(r, kind, n);
             if (!c || c->size() != size_t(kCharacterSize)) continue;
             for (int k = 0; k < 2; k++)
                 if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) CheckSetReferences(r, set);
