@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "demo_data.h"
@@ -23,6 +24,7 @@
 #include "src/data_fixture.h"
 #include "platform/xmi_convert.h"
 #include "src/data_loaders.h"
+#include "src/xftypes.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
 #include "src/setup_ini.h"
@@ -719,6 +721,78 @@ TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
 // Map 302's automap files: both graphics sub-files and both automap
 // palettes whole, text 0 naming its two locations, and the first arrival on
 // (10, 10) marking the location there.
+// Every person the demo's maps place can be talked to: for each NPC record of
+// a person (kind 0 or 1) whose Talk opens a conversation, the game's loaders
+// give what the pop-up menu's Talk and the conversation load (the character
+// from its library by kind, its portrait, both event sets and their texts),
+// and the greeting its set answers with is worded for that person alone.
+TEST_F(DemoOnGameServices, EveryPersonOnTheMapsLoadsForATalkAndGreetsInWordsOfItsOwn) {
+    Start_game_services();
+    Current_state_directory = STATE_DIRECTORY_INITIAL;  // a new game's characters
+    const auto bytes = [this](uint32_t h) {
+        const std::string s = handle_bytes(h);
+        MEM_KillMemory(h);
+        return Bytes(s.begin(), s.end());
+    };
+    const auto u16 = [](const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+    std::map<std::string, std::string> greetings;  // "kind:character" -> its greeting
+    int persons = 0;
+    for (const uint16_t n : {demo_data::kFirstMap, demo_data::kClearingMap, demo_data::kDungeonMap}) {
+        const uint32_t h = Load_subfile(FT_MAP_DATA, n);
+        ASSERT_NE(h, 0u) << "map " << n;
+        const Bytes m = bytes(h);
+        for (int i = 0; i < 32; i++) {
+            const uint8_t* r = &m[10 + 10 * size_t(i)];
+            const int kind = r[6] & 7;
+            if (!r[0] || kind > 1 || u16(m, 10 + 10 * size_t(i) + 2) != 0xFFFF || (r[6] & 0x10)) continue;
+            const std::string who = "map " + std::to_string(n) + " record " + std::to_string(i);
+            persons++;
+            const uint32_t c = Load_subfile(kind ? FT_NPC_CHAR_DATA : FT_PARTY_CHAR_DATA, r[0]);
+            ASSERT_NE(c, 0u) << who << ": character " << int(r[0]);
+            const Bytes character = bytes(c);
+            ASSERT_EQ(character.size(), size_t(demo_data::kCharacterSize)) << who;
+            const uint32_t portrait = Load_subfile(FT_SMALL_PORTRAIT, character[10]);
+            EXPECT_NE(portrait, 0u) << who << ": portrait " << int(character[10]);
+            if (portrait) MEM_KillMemory(portrait);
+            std::string greeting;
+            for (int k = 0; k < 2; k++) {
+                const uint16_t set = u16(character, 18 + 2 * size_t(k));
+                if (!set) continue;
+                const uint32_t sh = Load_subfile(FT_EVENT_SET, set), th = Load_subfile(FT_EVENT_TEXTS, set);
+                ASSERT_NE(sh, 0u) << who << ": event set " << set;
+                ASSERT_NE(th, 0u) << who << ": event texts " << set;
+                const Bytes s = bytes(sh), texts = bytes(th);
+                // The chain that answers the greeting (Action 6) and the
+                // first text it shows.
+                const size_t chains = u16(s, 0), blocks = 4 + 2 * chains;
+                for (size_t ch = 0; ch < chains && greeting.empty(); ch++) {
+                    uint16_t b = u16(s, 4 + 2 * ch);
+                    if (b == 0xFFFF || s[blocks + 12 * b] != 14 || s[blocks + 12 * b + 1] != 6) continue;
+                    for (int steps = 0; b != 0xFFFF && steps < 16 && greeting.empty(); steps++) {
+                        const uint8_t* e = &s[blocks + 12 * size_t(b)];
+                        if (e[0] == 4) {
+                            size_t at = 2 + 2 * size_t(u16(texts, 0));
+                            for (uint16_t t = 0; t < e[5]; t++) at += u16(texts, 2 + 2 * size_t(t));
+                            greeting = reinterpret_cast<const char*>(&texts[at]);
+                        }
+                        b = uint16_t(e[10] | e[11] << 8);
+                    }
+                }
+            }
+            EXPECT_FALSE(greeting.empty()) << who << ": no greeting";
+            const std::string person = std::to_string(kind) + ":" + std::to_string(r[0]);
+            auto [it, fresh] = greetings.emplace(person, greeting);
+            EXPECT_EQ(it->second, greeting) << who;
+        }
+    }
+    EXPECT_GE(persons, 8);
+    std::set<std::string> words;
+    for (const auto& [person, greeting] : greetings)
+        EXPECT_TRUE(words.insert(greeting).second) << person << " greets with another's words: " << greeting;
+    EXPECT_TRUE(data_test::error_lines().empty());
+    End_game_services();
+}
+
 TEST_F(DemoOnGameServices, DungeonAutomapFilesAndItsLocation) {
     Current_language = LANGUAGE_ENGLISH;
     for (uint16_t n : {1, 2}) {
