@@ -1673,12 +1673,12 @@ void examine_items(Play& p) {
     const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
     std::vector<PrintedLine> wand = details_lines("None", "+0", "+0", "None", 1);
-    wand.insert(wand.end(), {{11, 71, "Spell", 2}, {101, 71, "Glow (5)", 2}, {11, 81, "Charges", 2}, {101, 81, "0 / 0", 2}});
+    wand.insert(wand.end(), {{11, 71, "Spell", 2}, {101, 71, "Binding (5)", 2}, {11, 81, "Charges", 2}, {101, 81, "0 / 0", 2}});
     const ExaminedItem items[] = {
         {"plain", demo_data::kExaminePlainBackpackSlot, "Greatsword", "Two-handed weapon", "4000 g", "12", "0", 1, {}},
         {"woe", demo_data::kWoeRingBackpackSlot, "Ring of woe", "Ring", "20 g", "0", "-1", 6,
          details_lines("Lock picking -5", "-3", "+0", "Strength -4", 6)},
-        {"wand", demo_data::kWandBackpackSlot, "Wand of sparks", "Wand", "150 g", "0", "0", 1, wand},
+        {"wand", demo_data::kWandBackpackSlot, "Wand of binding", "Wand", "150 g", "0", "0", 1, wand},
     };
     for (const ExaminedItem& it : items) {
         std::vector<uint8_t> first, second;

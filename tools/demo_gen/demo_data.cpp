@@ -738,7 +738,7 @@ constexpr Item kItems[] = {
     {19, 0, 3, 0, 0, kSpecialItemNumber, 0, 0, 0, 0, 0, 300, 150, {"Kartenrolle", "Map case", "Etui a cartes"}},
     // The wand is known for what it is (packet flag 0x01): its details
     // window shows the spell and the charges.
-    {kWandType, 0, 3, 0, 0, 0, 5, 0, 0x01, 0, 0, 150, 200, {"Funkenstab", "Wand of sparks", "Baguette"}, 0, 1},
+    {kWandType, 0, 3, 0, 0, 0, 5, 0, 0x01, 0, 0, 150, 200, {"Bannstab", "Wand of binding", "Baguette de lien"}, 0, 1},
     // For the examine window: a ring whose curse is known (packet flags
     // 0x05), so its values show negated: 3 life points, strength 4, a
     // penalty of 5 on lock picking (skill 2).

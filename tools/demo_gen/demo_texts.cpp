@@ -120,13 +120,16 @@ const std::map<int, const char*>& Wording() {
         {200, "Advance"},
         {201, "Enter a number."},
         {202, "Round"},
-        {413, "Everyone feels rested."},
+        // The rest spell's refusal: the party has not gone long enough without rest.
+        {413, "Nobody is tired enough to rest yet."},
         {414, "A spell on the square takes {COMB}{NAME}."},
         {415, "Combat detail"},
         {416, "Combat messages"},
         {417, "The party has fallen. The game is over."},
         {418, "%s has no resistance."},
-        {419, "%s is protected."},
+        // Temporary effects: slot 0 (419, its end 737) doubles the attacks per
+        // round; slot 3 (422, 738) takes a quarter of the life points for strength.
+        {419, "%s strikes twice as often!"},
         {420, "Leave the merchant"},
         {421, "Leave the goods"},
         {422, "%s feels a surge of strength!"},
@@ -270,9 +273,11 @@ const std::map<int, const char*>& Wording() {
         {595, "Give the food to %s."},
         // 596-598 serve two screens: the 3D view's pointer (too far to examine,
         // to talk to, to touch) shows them as they are, while a member's
-        // portrait formats them with the member's name; worded for both.
-        {596, "No room, or too far away."}, {597, "Too much gold, or too far away."},
-        {598, "Too much food, or too far away."},
+        // portrait formats them with the member's name (a full backpack or
+        // purse); 597 is also the item menu's refusal of a sale whose gold the
+        // purses cannot hold. Worded for every use.
+        {596, "No room, or too far away."}, {597, "No room for gold, or too far away."},
+        {598, "No room for food, or too far away."},
         {599, "Hidden from view."},
         {600, "The spell does not work here."},
         {601, "A monster has seen the party."},
@@ -282,10 +287,13 @@ const std::map<int, const char*>& Wording() {
         {605, "The party sleeps for eight hours."},
         {606, "{SUBJ}{NAME} has nothing to eat and cannot rest."},
         {608, "Cure which condition?"},
-        // Condition names in the cure list (609 + bit).
+        // Condition names in the cure list (609 + bit), after what each does:
+        // 5 is set by fleeing, 6 does nothing, 8 makes a member retreat and
+        // neither attack nor cast, 9 keeps it from acting until it is hurt,
+        // 10 makes it act at random, 11 keeps it from casting.
         {609, "Dead"}, {610, "Poisoned"}, {611, "Diseased"}, {612, "Exhausted"}, {613, "Paralysed"},
-        {614, "Asleep"}, {615, "Frightened"}, {616, "Blinded"}, {617, "Drunk"}, {618, "Stunned"},
-        {619, "Lost"}, {620, "Cursed"},
+        {614, "Fled"}, {615, "Drunk"}, {616, "Blinded"}, {617, "Panicked"}, {618, "Asleep"},
+        {619, "Confused"}, {620, "Silenced"},
         {625, "Done."},
         {626, "Nobody here needs that."},
         {627, "%s is blinded!"},
@@ -312,7 +320,9 @@ const std::map<int, const char*>& Wording() {
         {667, "Experience"},
         {668, "Training"},
         {669, "Magic"},
-        {670, "Protection"}, {671, "Strength"}, {672, "Light"},
+        // The timed spell effects of a member (670 + slot): damage, protection
+        // and magic resistance bonuses.
+        {670, "Damage"}, {671, "Protection"}, {672, "Resistance"},
         {673, "%d for %d"},
         {674, "Place %s here."},
         {675, "Weight"},
@@ -374,7 +384,7 @@ const std::map<int, const char*>& Wording() {
         {734, "Monsters attack!"},
         {735, "Not during a conversation."},
         {736, "%s breaks!"},
-        {737, "%s is no longer protected."},
+        {737, "%s strikes at the usual pace again."},
         {738, "The strength of %s fades."},
         {739, "%s is paralysed!"},
         {740, "%s can move again."},
@@ -392,18 +402,22 @@ const std::map<int, const char*>& Wording() {
         {750, "%s has reached the highest level."},
         {751, "This item is broken."},
         {752, "The backpack of %s is full."},
-        // Special items put into use (753 + n).
-        {753, "The compass now shows the way."}, {754, "The watch now shows the time."},
-        {755, "The map case now shows the position."}, {756, "The lantern lens is in place."},
-        {757, "{SUBJ}{NAME} cannot act."},
+        // Special items put into use (753 + n): bit 0 turns the direction
+        // window on, bit 1 the sighting window, bit 3 the clock; bit 2 (the
+        // demo's map case) shows nothing. 755 is also the refusal of the
+        // participant menu's Advance once the party has advanced this round.
+        {753, "The compass now shows the way."}, {754, "The watch-eye now shows who sees you."},
+        {755, "Advanced, or the case is set."}, {756, "The clock now shows the time."},
+        // A member of condition 5 (fled): its inventory is refused.
+        {757, "Out of reach: this one has fled."},
         {758, "him"},
-        {759, "Not a dead member."},
+        {759, "Not on the dead during a battle."},
         {761, "{SUBJ}{NAME} is ill and grows weaker."},
         // Conditions announced (762 + bit) about the character that SUBJ selects.
         {762, "{SUBJ}{NAME} is dead."}, {763, "{SUBJ}{NAME} is poisoned."}, {764, "{SUBJ}{NAME} is diseased."},
-        {765, "{SUBJ}{NAME} is exhausted."}, {766, "{SUBJ}{NAME} is paralysed."}, {767, "{SUBJ}{NAME} is asleep."},
-        {768, "{SUBJ}{NAME} is frightened."}, {769, "{SUBJ}{NAME} is blinded."}, {770, "{SUBJ}{NAME} is drunk."},
-        {771, "{SUBJ}{NAME} is stunned."}, {772, "{SUBJ}{NAME} is lost."}, {773, "{SUBJ}{NAME} is cursed."},
+        {765, "{SUBJ}{NAME} is exhausted."}, {766, "{SUBJ}{NAME} is paralysed."}, {767, "{SUBJ}{NAME} has fled."},
+        {768, "{SUBJ}{NAME} is drunk."}, {769, "{SUBJ}{NAME} is blinded."}, {770, "{SUBJ}{NAME} panics."},
+        {771, "{SUBJ}{NAME} falls asleep."}, {772, "{SUBJ}{NAME} is confused."}, {773, "{SUBJ}{NAME} is silenced."},
         {774, "%s is immune."},
         {775, "The disk is full; the game was not saved."},
         {776, "her"}, {777, "it"},
@@ -416,20 +430,21 @@ const std::map<int, const char*>& Wording() {
     return kTexts;
 }
 
-// Spell names (202 + 30 x class + number) of the spells that exist.
+// Spell names (202 + 30 x class + number) of the spells that exist, each
+// naming what its handler does (the visual ones what the player sees).
 const char* SpellName(int cls, int number) {
     static const char* const kNames[7][30] = {
-        {"Glow", nullptr, nullptr, "Ward", "Reveal", "Glitter", "Bright glitter", "Great glitter", "Calm",
-         "Pillar", "Great pillar", "Mighty pillar", "Layers", "Snare", "Dispel", nullptr, "Mend", "Soothe",
-         "Clear sight", "Beacon", "Shelter"},
-        {"Sleep", "Fear", "Slow", "Shift", "Haste", "Retreat", nullptr, nullptr, "Vortex", "Sparks",
-         "Stillness"},
-        {"Heal", "Lift", "Greater lift", "Mighty lift", "Orbs", "Sparkle", "Cure", "Halo", "Great halo",
+        {"Binding", nullptr, nullptr, "Swiftness", "Reveal", "Glitter", "Bright glitter", "Great glitter",
+         "Lesser heal", "Pillar", "Great pillar", "Mighty pillar", "Slumber", "Snare", "Dispel", nullptr, "Sobriety",
+         "Clear sight", "Cure poison", "Searing glow", "Light"},
+        {"Restore", "Map sight", "Renewal", "Shift", "Greater heal", "Retreat", nullptr, nullptr, "Vortex",
+         "Silence", "Rest"},
+        {"Berserk", "Lift", "Greater lift", "Mighty lift", "Orbs", "Shield", "Heal", "Halo", "Great halo",
          "Bright halo"},
-        {"Orb", "Circling orbs", "Chain bolt", "Column", "Storm", "Whirl", "Flash", "Great flash", "Spark trap",
-         "Great spark trap", "Drain", "Mind drain", "Sparkle", "Unmake", "Quiet"},
+        {"Orb", "Circling orbs", "Chain bolt", "Column", "Storm", "Whirl", "Flash trap", "Great flash trap",
+         "Spark trap", "Great spark trap", "Drain", "Mind drain", "Self shield", "Unmake", "Quiet dispel"},
         {},
-        {"Poison dart", "Blinding dart", "Sleep dart", "Fear dart"},
+        {"Panic dart", "Poison dart", "Silence dart", "Plague dart"},
         {},
     };
     if (cls < 0 || cls > 6 || number < 1 || number > 30) return nullptr;
