@@ -17,15 +17,18 @@ window makes Ilsa lead: her name on the plate and the same choices again;
 key 1 Tamsin again), ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
-square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
+square), Corwen's and Ilsa's flight (the flee entry of each one's menu; a leader
+struck down before it is replaced in the window asking for a member)
 and the round button (the pointer left on it through the round: it must go
 out once the pointer leaves the window; the round's view, recorded by
 ffmpeg, changes no more often than its 20 updates a second allow); after the round Tamsin flees the same way: the
 clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
 from its pop-up menu and the walk round to the northern corridor until its
 bandit attacks, whose rounds, recorded, show the combat view and messages
-that stand 150 ms, then Ilsa's Great glitter each round until he falls (or
-she does: the run says so), the experience's text over the loot screen,
+that stand 150 ms, then Ilsa's Great glitter each round until he falls (should
+she fall first, SAVE.097 is loaded from the battle's main menu and the
+wait and the battle begin again, four battles at most), the experience's
+text over the loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
@@ -46,8 +49,8 @@ along the path row onto the inn, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter
 and every portrait of the status band there after the night;
-a seventh start with Up and Left held together onto the Map exit north-west
-of the start: map 302's 3D view in the colours of the debug jump's view.
+a seventh start with Up and Left together, square by square (the party's
+square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
