@@ -17,15 +17,18 @@ window makes Ilsa lead: her name on the plate and the same choices again;
 key 1 Tamsin again), ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
-square), Corwen's and Ilsa's flight (the flee entry of each one's menu)
+square), Corwen's and Ilsa's flight (the flee entry of each one's menu; a leader
+struck down before it is replaced in the window asking for a member)
 and the round button (the pointer left on it through the round: it must go
 out once the pointer leaves the window; the round's view, recorded by
 ffmpeg, changes no more often than its 20 updates a second allow); after the round Tamsin flees the same way: the
 clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
 from its pop-up menu and the walk round to the northern corridor until its
 bandit attacks, whose rounds, recorded, show the combat view and messages
-that stand 150 ms, then Ilsa's Great glitter each round until he falls (or
-she does: the run says so), the experience's text over the loot screen,
+that stand 150 ms, then Ilsa's Great glitter each round until he falls (should
+she fall first, SAVE.097 is loaded from the battle's main menu and the
+wait and the battle begin again, four battles at most), the experience's
+text over the loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
@@ -46,8 +49,8 @@ along the path row onto the inn, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter
 and every portrait of the status band there after the night;
-a seventh start with Up and Left held together onto the Map exit north-west
-of the start: map 302's 3D view in the colours of the debug jump's view.
+a seventh start with Up and Left together, square by square (the party's
+square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
@@ -937,31 +940,132 @@ def colour_share(c, shot, colours):
     return sum(1 for px in seen if px in colours) / max(1, len(seen)), set(seen)
 
 
+# A step on the 2D map: the arrow keys pressed for a moment (the first
+# square is taken at the press, a further one only 24 ticks later) and the
+# view scrolled 16 game pixels a square under the party's figure.
+STEP_PRESS = 0.15
+SQUARE_PIXELS = 16
+
+
+def view_shift(c, before, now, reach=2):
+    """The squares (east, south) that the party walked between two shots of
+    the 2D map: the shift of the map area (rows 0-191, every other row in
+    pieces 8 game pixels wide, those on the party's figure before or after
+    the shift left out) under which most of `before` is found again in
+    `now`; None under none (another map or screen, or a scroll between
+    squares)."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    fx0, fy0, fx1, fy1 = PARTY_FIGURE
+    piece = 8
+    best, best_share = None, 0.0
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            sx, sy = SQUARE_PIXELS * dx, SQUARE_PIXELS * dy
+            same = total = 0
+            for y in range(max(0, -sy), min(192, 192 - sy), 2):
+                was, at = (y + sy) * scale * row, y * scale * row
+                figure_rows = fy0 <= y < fy1, fy0 <= y + sy < fy1
+                for x in range(max(0, -sx), min(GAME_W, GAME_W - sx) - piece + 1, piece):
+                    if (figure_rows[0] and x < fx1 and x + piece > fx0 or
+                            figure_rows[1] and x + sx < fx1 and x + sx + piece > fx0):
+                        continue
+                    total += 1
+                    a = was + 3 * (x + sx) * scale
+                    b = at + 3 * x * scale
+                    same += before[a:a + 3 * piece * scale] == now[b:b + 3 * piece * scale]
+            share = same / max(1, total)
+            if share > best_share:
+                best, best_share = (dx, dy), share
+    return best if best_share >= 0.8 else None
+
+
+def step_keys(at, target):
+    """The arrow keys of a step from square `at` toward `target` (east, south)."""
+    keys = []
+    if target[1] != at[1]:
+        keys.append("Up" if target[1] < at[1] else "Down")
+    if target[0] != at[0]:
+        keys.append("Left" if target[0] < at[0] else "Right")
+    return keys
+
+
+def walk_squares(c, start, target, what, left=None, limit=10):
+    """From the settled 2D map `start`, square by square to the square
+    `target` (east, south of the party's): each step the keys toward it
+    pressed for a moment and the party's square read from the view's
+    shift, so that late frames and a step taken in one direction of two
+    only change nothing but the steps' number. Returns the settled map
+    there, or the first settled shot for which left(shot) holds (the walk
+    led off the map)."""
+    at, now = (0, 0), start
+    for _ in range(limit):
+        if at == target:
+            return now
+        keys = step_keys(at, target)
+        c.x("xdotool", "keydown", *keys)
+        time.sleep(STEP_PRESS)
+        c.x("xdotool", "keyup", *keys)
+        after = c.settle("a step on the way to " + what, [], **ON_THE_MAP)
+        if left is not None and left(after):
+            return after
+        moved = view_shift(c, now, after)
+        if moved is None:
+            dump(c, {"walk_before": now, "walk_after": after})
+            raise Failed("the party's square not found in the view after a step on the way to %s" % what)
+        at, now = (at[0] + moved[0], at[1] + moved[1]), after
+    dump(c, {"walk_last": now})
+    raise Failed("the party stands %s squares from where it started, not %s, after %d steps to %s" %
+                 (at, target, limit, what))
+
+
 def dungeon_exit(c, start, in_3d):
-    """Up and Left held together from the start square: diagonal steps onto
-    map 300's Map exit square three squares north-west, and map 302's 3D
+    """Up and Left together from the start square, square by square: steps
+    onto map 300's Map exit square three squares north-west, and map 302's 3D
     view takes the map area: its colours those of the debug jump's view of
     it, which the 2D map's are not."""
     colours = colour_share(c, in_3d, set())[1]
     before = colour_share(c, start, colours)[0]
     if before > 0.6:
         raise Failed("the 2D map shares %.2f of its colours with the 3D view" % before)
-    c.x("xdotool", "keydown", "Up")
-    c.x("xdotool", "keydown", "Left")
-    try:
-        deadline = time.monotonic() + 30
-        while True:
-            now = c.shot()
-            share = colour_share(c, now, colours)[0]
-            if share > max(0.75, before + 0.3):
-                break
-            if time.monotonic() > deadline:
-                dump(c, {"exit_walk": now})
-                raise Failed("no 3D view after the walk onto the exit (colour share %.2f, the 2D map's %.2f)"
-                             % (share, before))
-    finally:
-        c.x("xdotool", "keyup", "Left")
-        c.x("xdotool", "keyup", "Up")
+    in_view = lambda now: colour_share(c, now, colours)[0] > max(0.75, before + 0.3)
+    now = walk_squares(c, start, (-3, -3), "the Map exit", left=in_view)
+    if not in_view(now):
+        dump(c, {"exit_walk": now})
+        raise Failed("no 3D view after the walk onto the exit (colour share %.2f, the 2D map's %.2f)"
+                     % (colour_share(c, now, colours)[0], before))
+
+
+# The window that asks for a new leader when the leader has not come back
+# from a battle (game pixels x0, y0, x1, y1: 270 x 99, centred over the map
+# area) and its title; the present members' small portraits stand side by
+# side in it, 34 x 37 each, 38 apart and centred in its width, 11 below
+# its top.
+MEMBER_CHOICE = (45, 46, 315, 145)
+CHOOSE_LEADER = "Choose a member."
+
+
+def leader_asked(c, shot):
+    """The window asking for a new leader shows its title."""
+    return not missing_words(c, shot, MEMBER_CHOICE, CHOOSE_LEADER)
+
+
+def choose_leader(c, asked):
+    """The members' portraits in the window asking for a new leader clicked
+    one after another until the window is gone (a member who may not lead
+    is refused in the status line and the window stays); the settled map."""
+    n = len(portraits_shown(c, asked)) or 3
+    first = (274 - 38 * n) // 2
+    now = asked
+    for i in range(n):
+        at = (MEMBER_CHOICE[0] + first + 38 * i + 17, MEMBER_CHOICE[1] + 11 + 18)
+        now = c.click(at, now, "member %d of %d chosen to lead" % (i + 1, n), noise=ON_THE_MAP["noise"])
+        if not leader_asked(c, now):
+            print("the leader did not come back from the battle: member %d of %d chosen to lead" % (i + 1, n),
+                  flush=True)
+            return c.settle("the map after the new leader's choice", [], **ON_THE_MAP)
+    dump(c, {"leader_choice": now})
+    raise Failed("none of the %d members in the window asking for a new leader was taken" % n)
 
 
 def debug_battle_flight(c):
@@ -1019,12 +1123,16 @@ def debug_battle_flight(c):
     # before the flight (his figure and portrait gone): the battle's scene
     # differs from the clearing in far more pixels.
     on_map = lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"]
-    round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now)
+    # A leader who did not come back from the battle (struck down before
+    # the flight) is replaced: the game asks for a member first.
+    round_end = lambda now: tactical_window_shown(c, now, battle) or on_map(now) or leader_asked(c, now)
     # What a round that never ended left on the screen.
     shown = lambda now: ("a text window: %s; %d pixels off the clearing, %d off the battle's start" %
                          ("yes" if text_window_shown(c, now) else "no", map_differing(now, clearing),
                           differing(now, battle)))
     after = first_round_time(c, battle, round_end, shown)
+    if leader_asked(c, after):
+        after = choose_leader(c, after)
     if not on_map(after):
         c.point(BESIDE_TACTICAL)
         try:
@@ -1057,7 +1165,11 @@ def debug_battle_flight(c):
         wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
                  "round_wait")
         after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
+        if leader_asked(c, after):
+            after = choose_leader(c, after)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
+    if leader_asked(c, after):
+        after = choose_leader(c, after)
     if not on_map(after):
         dump(c, {"clearing": clearing, "battle": battle, "after_flight": after})
         raise Failed("the map after the flight differs from the clearing before the battle in %d pixels" %
@@ -1186,24 +1298,11 @@ def walk_to_the_bandit(c, legs):
     return None
 
 
-def wait_battle_step(c):
-    """From the clearing (debug mode on) the debug jump to map 302; the
-    map's pop-up menu (a right click in the 3D view), its Wait entry and OK
-    on the hours requester: an hour passes. Then the walk round to the
-    northern corridor until the bandit who wanders there meets the party
-    (one leg after another: quarter turns, Up held): "Monsters attack!", closed
-    with Return (or by the held key's repeats). In the battle the round
-    button runs a round, recorded by ffmpeg at 30 frames a second: it must
-    show the combat view (the tactical window gone, the scene moving) and
-    its messages in the status band, one of them for 150 ms at least, and a
-    message replaced by another must have stood 150 ms at least (it stays
-    10 display updates, 167 ms, before the next may replace it). Up to
-    three rounds, until one shows a message replaced by another."""
-    clearing = c.settle("the clearing before the jump to map 302", [], **ON_THE_MAP)
-    # Debug level 2 (set on the chain square) back to 0: at any other level
-    # the combat scene prints its counters over the status band's messages.
-    c.alt_key("F11")
-    clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
+def meet_the_bandit(c, clearing):
+    """From the clearing at debug level 0: the debug jump to map 302, an
+    hour's wait from the map's pop-up menu and the walk until the bandit
+    meets the party, "Monsters attack!" closed with Return. Returns the map
+    after the wait, the map on arrival and the battle's tactical window."""
     arrived = jump_to_map_302(c, clearing, "for the wait")
     menu = None
     for attempt in range(3):
@@ -1238,6 +1337,28 @@ def wait_battle_step(c):
     c.point(BESIDE_TACTICAL)
     battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
+    return waited, arrived, battle
+
+
+def wait_battle_step(c):
+    """From the clearing (debug mode on) the debug jump to map 302; the
+    map's pop-up menu (a right click in the 3D view), its Wait entry and OK
+    on the hours requester: an hour passes. Then the walk round to the
+    northern corridor until the bandit who wanders there meets the party
+    (one leg after another: quarter turns, Up held): "Monsters attack!", closed
+    with Return (or by the held key's repeats). In the battle the round
+    button runs a round, recorded by ffmpeg at 30 frames a second: it must
+    show the combat view (the tactical window gone, the scene moving) and
+    its messages in the status band, one of them for 150 ms at least, and a
+    message replaced by another must have stood 150 ms at least (it stays
+    10 display updates, 167 ms, before the next may replace it). Up to
+    three rounds, until one shows a message replaced by another."""
+    clearing = c.settle("the clearing before the jump to map 302", [], **ON_THE_MAP)
+    # Debug level 2 (set on the chain square) back to 0: at any other level
+    # the combat scene prints its counters over the status band's messages.
+    c.alt_key("F11")
+    clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
+    waited, arrived, battle = meet_the_bandit(c, clearing)
     battle_frame = game_frame(c, battle)
     empty = frame_message(game_frame(c, arrived))
     longest, replaced, views, moving, messages = 0.0, [], 0, False, 0
@@ -1286,7 +1407,38 @@ def wait_battle_step(c):
     if replaced and min(replaced) < 0.15:
         raise Failed("a message of the round after the wait was replaced after %.0f ms at most (10 display "
                      "updates are 167 ms)" % (min(replaced) * 1000))
-    won_battle_step(c, battle, waited)
+    fight_until_won(c, battle, waited)
+
+
+# Battles after the wait that may be started before one is won: in some
+# runs the bandit's arrows strike Ilsa down (her 24 life points) before her
+# Great glitter fells him, and a run must see the battle won all the same.
+WON_BATTLE_STARTS = 4
+
+
+def fight_until_won(c, battle, waited):
+    """won_battle_step, and while Ilsa is struck down before the bandit
+    falls, the battle started again: the battlefield's menu's Main menu
+    entry, Load game and SAVE.097 (the clearing, the party whole again),
+    then the jump, the wait and the walk to the bandit as before."""
+    for start in range(1, WON_BATTLE_STARTS + 1):
+        lost = won_battle_step(c, battle, waited)
+        if lost is None:
+            return
+        if start == WON_BATTLE_STARTS:
+            raise Failed("Ilsa was struck down before the bandit fell in each of %d battles after the wait" %
+                         WON_BATTLE_STARTS)
+        print("battle after the wait %d of %d lost Ilsa: SAVE.097 again and a new battle" %
+              (start, WON_BATTLE_STARTS), flush=True)
+        entry = label_centre(c, lost, TACTICAL, "Main", "the battlefield's menu")
+        menu = c.click(entry, lost, "the main menu from the battle", noise=ON_THE_MAP["noise"])
+        load = label_centre(c, menu, MAIN_MENU, "Load", "the main menu from the battle")
+        slots = c.click(load, menu, "the load list from the battle")
+        expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list from the battle")
+        c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097 again", **ON_THE_MAP)
+        c.point(MAP_REST)
+        clearing = c.settle("the clearing again with the pointer at rest", [], **ON_THE_MAP)
+        waited, _, battle = meet_the_bandit(c, clearing)
 
 
 # Rounds of Great glitter the bandit may stand: her spell points pay five
@@ -1303,7 +1455,8 @@ def won_battle_step(c, battle, waited):
     battle; the loot screen left with Yes gives the map back, every
     portrait still there. (The map under the text window after a battle
     without loot is the headless tests' part: every demo battle leaves
-    loot.)"""
+    loot.) Returns None, or when Ilsa was struck down first the
+    battlefield's menu that her square then opens."""
     before = portraits_shown(c, waited)
     planning = c.settle("the tactical window before the fight to the end", [], timeout=20)
     text = None
@@ -1318,11 +1471,12 @@ def won_battle_step(c, battle, waited):
         except Failed:
             # The bandit's arrows may strike her down in the rounds before
             # (her 24 life points): her square then opens the battlefield's
-            # menu. The game ends after this step, so the battle is left.
-            if not missing_words(c, c.shot(), TACTICAL, "View"):
-                print("Ilsa was struck down before the bandit fell (round %d of Great glitter): the won battle is "
-                      "not seen in this run" % (round_number + 1), flush=True)
-                return
+            # menu, and the battle is started again.
+            menu = c.shot()
+            if not missing_words(c, menu, TACTICAL, "View"):
+                print("Ilsa was struck down before the bandit fell (round %d of Great glitter)" %
+                      (round_number + 1), flush=True)
+                return menu
             raise
         cast = label_centre(c, menu, TACTICAL, "Cast", "Ilsa's participant menu after the wait")
         spells = c.click(cast, menu, "Ilsa's spell list")
@@ -1371,13 +1525,17 @@ def won_battle_step(c, battle, waited):
     c.point(MAP_REST)
     back = c.settle("the map after the battle's loot", [loot], **ON_THE_MAP)
     portraits_step(c, waited, back, "the won battle and its loot")
+    return None
 
 
-# The most changes of the combat view in one second of a round: 20 updates,
-# one more at either edge of the second, the rounding of the capture times
-# and a few updates caught half drawn by the capture on a loaded machine
-# (29 seen), below the 40 of a clock running at twice the rate.
-ROUND_VIEW_CHANGES = 33
+# The combat view's clock: one update every 3 ticks of the 60 Hz timer,
+# 20 a second at any frame rate; a clock at twice the rate makes 40. The
+# most changes of the view allowed in one second of a round lie midway
+# between the two: as far above the true clock's (a change at either edge
+# of the second, the capture times' rounding, an update caught half drawn
+# on a loaded machine) as below a doubled clock's.
+COMBAT_VIEW_UPDATES = 60 // 3
+ROUND_VIEW_CHANGES = (COMBAT_VIEW_UPDATES + 2 * COMBAT_VIEW_UPDATES) // 2
 
 
 def first_round_time(c, battle, round_end, shown):
@@ -1388,9 +1546,7 @@ def first_round_time(c, battle, round_end, shown):
     frames the game draws, and the view (the top 192 rows) changes only
     when an update moves something. In its busiest second it must change
     more than a few times (the round was seen) and no more than
-    ROUND_VIEW_CHANGES times: 20 updates, a change at each edge of the
-    second and the capture times' rounding stay below it, a clock at twice
-    the rate (40 a second when the game draws a frame a tick) goes above.
+    ROUND_VIEW_CHANGES times (see there).
     Returns the shot of the round's end (the tactical window or the map
     back); shown(shot) tells what the screen showed if it never came."""
     out = os.path.join(c.work, "round_view.md5")
@@ -1423,7 +1579,7 @@ def first_round_time(c, battle, round_end, shown):
                      (busiest, len(frames)))
     if busiest > ROUND_VIEW_CHANGES:
         raise Failed("the round's combat view changed %d times in its busiest second: more than the combat "
-                     "view's 20 updates a second allow (at most %d)" % (busiest, ROUND_VIEW_CHANGES))
+                     "view's %d updates a second allow (at most %d)" % (busiest, COMBAT_VIEW_UPDATES, ROUND_VIEW_CHANGES))
     return after
 
 

@@ -29,8 +29,9 @@ released there: the game is given the release when it loses the focus, so
 the view stands still and, the focus back, Escape opens the main menu; the
 angle saved counts that turn with the Right key's.
 
-Second start: a new game, Up and Left held together from the start onto map
-300's Map exit north-west of it and on well past the arrival in map 302;
+Second start: a new game, square by square (each step read from the 2D
+view's shift) to the square south-east of map 300's Map exit, then Up and
+Left held together onto the exit and on well past the arrival in map 302;
 Quit again: the party stands on the exit's arrival square facing west, as
 the exit placed it, since keys held across the exit do not act in the new
 map.
@@ -48,7 +49,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
     FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SAVE_LIST,
-    Failed, find_file, new_game, run_check, wait_words)
+    Failed, find_file, new_game, run_check, view_shift, wait_words, walk_squares)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -74,8 +75,13 @@ RIGHT_SECONDS = 1.6
 # held, (300 - 240) x 60 / 120 = 30 angle units a tick.
 TURN_ZONE = (300, 70)
 MOUSE_RIGHT_PER_TICK = 30
-# The left button held on the turn zone before another window takes the focus.
+# The left button held on the turn zone before another window takes the
+# focus, and held on after it until SDL has surely told the game of the
+# focus loss (it does so about 200 ms after the X server): a release sent
+# sooner would reach a game that still has the focus, and the step would
+# pass whether or not the game lets go of a button when the focus goes.
 PRESS_SECONDS = 0.3
+FOCUS_LOST_SECONDS = 0.6
 # Offset of the camera record in a saved game: u32 name length, the name,
 # u32 magic, u32 version, then the game state, whose camera lies at 172
 # (u16 x fraction, s32 x, u16 z fraction, s32 z, u32 angle).
@@ -228,7 +234,8 @@ def other_window(c):
 
 def release_elsewhere(c, shown, clock_times):
     """The left button pressed on the turn zone, the focus given to another
-    window, the button released there: the game is given the release when
+    window, the button released there FOCUS_LOST_SECONDS later: the game is
+    given the release when
     its window loses the focus, so the view stands still and, the focus
     back, Escape opens the main menu. Returns the inner and outer time the
     button turned the party (from after the press to before the focus
@@ -245,6 +252,7 @@ def release_elsewhere(c, shown, clock_times):
         time.sleep(PRESS_SECONDS)
         moving = time.monotonic()
         c.x("xdotool", "windowfocus", "--sync", other_id)
+        time.sleep(FOCUS_LOST_SECONDS)
     finally:
         c.x("xdotool", "mouseup", "1")
     times = (moving - pressed, time.monotonic() - before)
@@ -297,17 +305,46 @@ def walk_and_turn(c, demo):
            ((paused[0] - running) + (stopped[0] - paused[3]), (paused[1] - continuing) + (stopped[1] - paused[2])))
 
 
+# Up and Left stay held this long after map 302's view has come: a walk
+# of several squares and turns had they acted there.
+HELD_ON_SECONDS = 2.0
+
+
 def exit_carry(c, demo):
-    """Up and Left held from the start onto the Map exit and on in map 302."""
+    """Up and Left from the start, square by square, to the square south-east
+    of the Map exit; then held together onto the exit and on in map 302.
+    A step of the held keys that does not lead onto the exit (the two
+    presses taken in different ticks) is let go at once and walked again."""
     start = new_game(c, demo, "exit")
-    c.x("xdotool", "keydown", "Up")
-    c.x("xdotool", "keydown", "Left")
-    try:
-        # Three diagonal steps of 24 ticks to the exit, then well past it.
-        time.sleep(4.0)
-    finally:
-        c.x("xdotool", "keyup", "Left")
-        c.x("xdotool", "keyup", "Up")
+    near = walk_squares(c, start, (-2, -2), "the square beside the Map exit")
+    for attempt in range(4):
+        c.x("xdotool", "keydown", "Up", "Left")
+        try:
+            # The 2D map is gone once the view has shown no shift of it for
+            # a second (a scroll between squares is over far sooner); a step
+            # elsewhere shows a shifted 2D map.
+            deadline = time.monotonic() + 20
+            gone_since, wrong = None, None
+            while time.monotonic() < deadline:
+                moved = view_shift(c, near, c.shot(), reach=1)
+                if moved is None:
+                    gone_since = gone_since or time.monotonic()
+                    if time.monotonic() - gone_since >= 1.0:
+                        break
+                    continue
+                gone_since = None
+                if moved not in ((0, 0), (-1, -1)):
+                    wrong = moved
+                    break
+            if gone_since is not None and wrong is None:
+                time.sleep(HELD_ON_SECONDS)
+        finally:
+            c.x("xdotool", "keyup", "Left", "Up")
+        if wrong is None:
+            break
+        print("the held keys stepped %s squares beside the exit: back and again" % (wrong,), flush=True)
+        near = walk_squares(c, c.settle("the map after a step beside the exit", [], **ON_THE_MAP),
+                            (-wrong[0], -wrong[1]), "the square beside the Map exit again")
     shown = c.settle("map 302 after the exit", [start], **ON_THE_MAP)
     game_map, x, z, angle, _ = quit_game(c, demo, shown)
     if game_map != 302:
