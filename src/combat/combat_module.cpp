@@ -71,10 +71,15 @@ uint16_t palette_of_background() {
 // layer's first object, of no size (the pointer never finds it), forwards
 // each display update to the status area below, as the screen object does
 // on the map: the messages count down, and during a round a new message
-// waits until the last one has stood its updates.
+// waits until the last one has stood its updates. The status area's pixel
+// map is on the layer's display list as on the map's: while the scene
+// stands still only listed maps reach the display, and each reaches both
+// pages, so a status line drawn brightened and then plain does not show
+// brightened on every other frame.
 void open_tactical_window() {
     if (!g_setup.layer) {
         Push_object_layer(Game_ToGame(&Screen_OPM));
+        Add_display_OPM(Game_ToGame(&Status_area_OPM));
         Add_object(0, Status_area_screen_class(), 0, 0, 0, 0, 0);
     }
     g_setup.layer = true;

@@ -18,6 +18,11 @@
 //           pointer over the button and on onto the combat view, where no
 //           object lies: which object is highlighted ("highlighted": "none",
 //           "round_button" or "other") and the button's look ("round_button").
+//   hover   The debug battle; the pointer rests on the first monster's
+//           square of the tactical window: whether the status line shows
+//           its name ("described"), brightened on the first frame and plain
+//           on the next ("brightened_then_plain"), and how often the shown
+//           line changes in the 20 frames after ("line_changes").
 //   messages  The debug battle: 40 ticks after the first member's attack
 //           entry put its message (prompt or refusal) into the status area,
 //           the message window's counter ("prompt_counter"); then every
@@ -387,9 +392,60 @@ void wait_battle(Play& p) {
     p.report("round_messages", messages);
 }
 
+
+// ---- The status line over a monster's square ----------------------------------------------------
+
+// The shown page's status line (its 176 x 10 pixels at 181, 195).
+std::vector<uint8_t> shown_status_line(const Play& p) {
+    const std::vector<uint8_t> s = p.screen();
+    std::vector<uint8_t> out;
+    for (int y = 192 + STATUS_LINE_Y; y < 192 + STATUS_LINE_Y + STATUS_LINE_HEIGHT; y++)
+        for (int x = STATUS_LINE_X; x < STATUS_LINE_X + STATUS_LINE_WIDTH; x++) out.push_back(s[size_t(y) * 360 + size_t(x)]);
+    return out;
+}
+
+void hover(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10) ||
+        !enter_debug_mode(p) || !p.frames(5))
+        return;
+    if (!p.alt_key(SDLK_F8) || !p.until("the debug battle", planning, 600) || !p.frames(5)) return;
+    const CombatParticipant* monster = nullptr;
+    for (const CombatParticipant& m : Monster_participants)
+        if (m.side == SIDE_MONSTER && On_field(m)) {
+            monster = &m;
+            break;
+        }
+    if (!p.check("a monster on the field", monster != nullptr)) return;
+    const std::vector<uint8_t> before = shown_status_line(p);
+    p.mouse_move(TACTICAL_GRID_X + TACTICAL_SQUARE_WIDTH * monster->column + TACTICAL_SQUARE_WIDTH / 2,
+                 TACTICAL_GRID_Y + TACTICAL_SQUARE_HEIGHT * monster->row + TACTICAL_SQUARE_HEIGHT / 2);
+    if (!p.until("the monster described", [] {
+            const uint32_t a = Status_line_handle ? Object_pool.table[Status_line_handle] : 0;
+            const auto* l = a ? static_cast<const StatusLine*>(Game_ToHostChecked(a, sizeof(StatusLine))) : nullptr;
+            return l && l->counter != 0 && l->counter < STATUS_SHOW_UPDATES;
+        }, 60))
+        return;
+    // The frame of its first update shows it brightened; every frame after
+    // it shows the same plain line.
+    const std::vector<uint8_t> bright = shown_status_line(p);
+    if (!p.frames(1)) return;
+    const std::vector<uint8_t> plain = shown_status_line(p);
+    int changes = 0;
+    std::vector<uint8_t> last = plain;
+    for (int i = 0; i < 20; i++) {
+        if (!p.frames(1)) return;
+        const std::vector<uint8_t> now = shown_status_line(p);
+        changes += now != last;
+        last = now;
+    }
+    p.report("described", bright != before ? "yes" : "no");
+    p.report("brightened_then_plain", bright != plain ? "yes" : "no");
+    p.report("line_changes", changes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"battle", battle}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"messages", messages}});
+                         {{"battle", battle}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"messages", messages}, {"hover", hover}});
 }

@@ -172,6 +172,20 @@ TEST(PlayCombat, StatusMessagesCountDownInBattleAndEachOfARoundStandsItsUpdates)
 
 namespace {
 
+// The pointer resting on a monster's square of the tactical window: its
+// name in the status line is brightened on the first frame and then stays
+// plain on every frame shown, not brightened on every other one.
+TEST(PlayCombat, AMonstersNameStaysPlainWhileThePointerRestsOnItsSquare) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    const kx_play_run::Result r = dir.run(kProg, "hover watchdog=100000", 300);
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("described"), "yes");
+    EXPECT_EQ(r.value("brightened_then_plain"), "yes");
+    EXPECT_EQ(r.value("line_changes"), "0");
+}
+
 // A battle that starts after the party waited on map 302 (the map's pop-up
 // menu, 8 hours), when the bandit who wanders there reaches it: its round
 // runs on the combat view, the combat module's frames draw and animate the
