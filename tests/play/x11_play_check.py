@@ -1154,17 +1154,27 @@ def record_messages(c, seconds):
             raise Failed("ffmpeg recorded no frames of the messages (code %s)" % rec.returncode)
         num, den = (int(v) for v in base[0].split("/"))
         frames = [data[i:i + size] for i in range(0, len(data) - size + 1, size)]
-        return [(int(stamp[2]) * num / den,
-                 message_letters([f[k] << 16 | f[k + 1] << 8 | f[k + 2] for k in range(0, size, 3)]))
+        return [(int(stamp[2]) * num / den, [f[k] << 16 | f[k + 1] << 8 | f[k + 2] for k in range(0, size, 3)])
                 for stamp, f in zip(stamps, frames)]
     return finish
 
 
-def messages_stood(samples, empty):
+def messages_stood(recorded, empty):
     """The messages of a recording that were seen appear: per message its
     time on screen at most (from the frame before it to the frame after it)
-    and whether its end was seen. A frame caught half drawn between two
-    messages (its letters within theirs, one frame long) is none."""
+    and whether its end was seen. Only frames whose ground is the empty
+    window's (`empty`: its pixels) where no letter stands are read: a fresh
+    message's brightened ground and a spell's tint of the palette tell
+    nothing, and the frames around them span that time. A frame caught half
+    drawn between two messages (its letters within theirs, one frame long)
+    is none."""
+    blank = message_letters(empty)
+    samples = []
+    for at, px in recorded:
+        letters = message_letters(px)
+        ground = [k for k in range(len(px)) if k not in letters]
+        if sum(1 for k in ground if px[k] == empty[k]) * 2 >= len(ground):
+            samples.append((at, letters))
     runs = []
     for k, (at, letters) in enumerate(samples):
         if runs and runs[-1][0] == letters:
@@ -1173,7 +1183,7 @@ def messages_stood(samples, empty):
             runs.append([letters, k, k])
     stood = []
     for n, (letters, first, last) in enumerate(runs):
-        if not letters or letters == empty or first == 0:
+        if not letters or letters == blank or first == 0:
             continue
         if 0 < n < len(runs) - 1 and first == last and letters <= runs[n - 1][0] | runs[n + 1][0]:
             continue
@@ -1199,8 +1209,8 @@ def check_messages(samples, empty, what, at_least=1):
 
 
 def empty_messages(c, shot):
-    """The message window's letters in a shot with no message."""
-    return message_letters(region_pixels(c, shot, STATUS_MESSAGES)[0])
+    """The message window's pixels in a shot with no message."""
+    return region_pixels(c, shot, STATUS_MESSAGES)[0]
 
 
 def record_round(c, start, seconds=4):
@@ -1342,7 +1352,7 @@ def wait_battle_step(c):
     battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
     battle_frame = game_frame(c, battle)
-    empty = empty_messages(c, arrived)
+    empty = empty_messages(c, battle)
     refusal_step(c, battle, empty)
     views, moving, messages = 0, False, 0
     for round_number in range(3):
