@@ -287,6 +287,7 @@ void Init_status_area() {
     // (or, worse, objects made since).
     Status_area_handle = Status_line_handle = Status_message_window_handle = Status_member_row_handle = 0;
     for (uint16_t& h : Status_member_handles) h = 0;
+    Reset_status_timing();
     OPM_CreateVirtualOPM(Game_ToGame(&Screen_OPM), status_map(), 0, Status_area_top, Screen_width,
                          Screen_height - Status_area_top);
     Add_display_OPM(status_map());

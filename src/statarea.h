@@ -26,12 +26,20 @@
 //   34     2    updates left to show the point change
 //   36     2    conditions as last drawn
 //
-// Counters run on display updates (Update 19 reaching the object): a text or
-// message stays 200 updates, is drawn brightened (shading table 5) on the
-// first and erased on the one that reaches 0; nothing is redrawn in between.
-// During an animated combat round a new message first waits until the old
-// one has been up for Combat_message_speed updates. A message taller than the
-// 28-pixel print area goes to the modal text window instead.
+// The status line's counter runs on display updates (Update 19 reaching the
+// object): a text stays 200 updates, is drawn brightened (shading table 5) on
+// the first and erased on the one that reaches 0; nothing is redrawn in
+// between. The message window counts its updates on the combat clock's rate
+// instead, one every 3 ticks (20 a second), each Update counting those the
+// clock made since the last: a message stands 200 of them (10 s) whatever the
+// frame rate, brightened until two are counted. During an animated combat
+// round a new message first waits, running display updates, until the old
+// one has stood Combat_message_speed of them (10: half a second). A message
+// taller than the 28-pixel print area goes to the modal text window instead.
+// A text the line gets outside a touch (Touch_in_progress clear: a refusal,
+// a result) holds for 10 such updates: a description or empty line that a
+// touch gives meanwhile waits, and the line's first Update after the hold
+// shows the last one that came.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +57,8 @@
 constexpr uint16_t STATUS_AREA_HEIGHT = 48;
 constexpr uint16_t STATUS_SHOW_UPDATES = 200;   // a text's or message's life
 constexpr uint16_t STATUS_FRESH = 199;           // counter values drawn brightened: 199, 200
+constexpr uint32_t STATUS_TICKS_PER_UPDATE = 3;  // the combat clock's: 20 updates a second
+constexpr uint32_t STATUS_HOLD_TICKS = 10 * STATUS_TICKS_PER_UPDATE;  // a refusal's half second
 constexpr uint16_t STATUS_LINE_CHARACTERS = 79;
 constexpr uint16_t STATUS_ROW_REDRAW = 0xFFFF;
 constexpr uint16_t POINT_CHANGE_UPDATES = 20;
@@ -222,6 +232,8 @@ private:
 uint32_t Status_area_class();
 uint32_t Status_line_class();
 uint32_t Status_message_window_class();
+// Forgets the line's hold and the message's times (a new status area).
+void Reset_status_timing();
 uint32_t Status_member_row_class();
 uint32_t Status_member_class();
 

@@ -11,16 +11,40 @@
 #include "src/combat/combat.h"
 #include "src/statarea.h"
 #include "src/ui/colours.h"
+#include "src/ui/highlight.h"
 #include "src/ui/layers.h"
 #include "src/ui/text_display.h"
 #include "src/ui/text_window.h"
+#include "zk/blev.h"
 
 uint16_t Status_line_handle = 0;
 uint16_t Status_message_window_handle = 0;
 uint16_t Status_area_off = 0;
 void (*Status_message_trace)(uint16_t, uint32_t) = nullptr;
 
+static_assert(STATUS_TICKS_PER_UPDATE == COMBAT_TICKS_PER_STEP, "messages count on the combat clock");
+
 namespace {
+
+// The status line's hold and the message window's counting run on the
+// timer's ticks, at the combat clock's rate: however many frames the machine
+// draws a second, or however few, a message lasts as long.
+struct LineHold {
+    uint32_t since;         // tick at which the held text was set
+    bool held;              // the line shows a text set outside a touch
+    bool waiting;           // a touch's text waits for the hold to end
+    bool empty;             // that touch emptied the line (Set value 0)
+    char text[STATUS_LINE_CHARACTERS + 1];  // else its text
+};
+LineHold g_hold{};
+uint32_t g_message_set = 0;      // tick at which the shown message was set
+uint32_t g_message_counted = 0;  // ticks up to here are counted
+
+// Ticks from `since` to now; a clock set back counts from now.
+uint32_t ticks_since(uint32_t since) {
+    const int32_t d = int32_t(timer_value - since);
+    return d > 0 ? uint32_t(d) : 0;
+}
 
 StatusLine* line_at(uint32_t object) { return Game_ToHostAs<StatusLine>(object); }
 StatusMessageWindow* window_at(uint32_t object) { return Game_ToHostAs<StatusMessageWindow>(object); }
@@ -49,8 +73,27 @@ uint32_t draw_line(uint32_t object, uint32_t, uint32_t) {
     return 0;
 }
 
+void put_line(StatusLine* l, const char* text) {
+    if (!text) {
+        l->text[0] = 0;
+        l->counter = 0;
+        Execute_method(l->header.handle, UI_DRAW, 0);
+        return;
+    }
+    // A repeated Describe only restarts the count (and flashes once more).
+    if (std::strncmp(text, l->text, STATUS_LINE_CHARACTERS) != 0 || l->counter == 0)
+        std::strncpy(l->text, text, STATUS_LINE_CHARACTERS);
+    l->counter = STATUS_SHOW_UPDATES;
+}
+
+bool hold_running() { return g_hold.held && ticks_since(g_hold.since) < STATUS_HOLD_TICKS; }
+
 uint32_t update_line(uint32_t object, uint32_t, uint32_t) {
     StatusLine* l = line_at(object);
+    if (g_hold.waiting && !hold_running()) {
+        g_hold.waiting = g_hold.held = false;
+        put_line(l, g_hold.empty ? nullptr : g_hold.text);
+    }
     if (l->counter == 0) return 0;
     const uint16_t old = l->counter--;
     if (old >= STATUS_FRESH || old == 1) Execute_method(l->header.handle, UI_DRAW, 0);
@@ -59,17 +102,19 @@ uint32_t update_line(uint32_t object, uint32_t, uint32_t) {
 
 uint32_t set_line(uint32_t object, uint32_t data, uint32_t) {
     StatusLine* l = line_at(object);
-    if (data == 0) {
-        l->text[0] = 0;
-        l->counter = 0;
-        Execute_method(l->header.handle, UI_DRAW, 0);
+    const char* text = data ? Game_ToHostAs<const char>(data) : nullptr;
+    // What a touch describes waits while a text the game wrote otherwise (a
+    // refusal, say) is younger than its hold: the player could not read it.
+    if (Touch_in_progress && hold_running()) {
+        g_hold.waiting = true;
+        g_hold.empty = !text;
+        std::strncpy(g_hold.text, text ? text : "", STATUS_LINE_CHARACTERS);
         return 0;
     }
-    const char* text = Game_ToHostAs<const char>(data);
-    // A repeated Describe only restarts the count (and flashes once more).
-    if (std::strncmp(text, l->text, STATUS_LINE_CHARACTERS) != 0 || l->counter == 0)
-        std::strncpy(l->text, text, STATUS_LINE_CHARACTERS);
-    l->counter = STATUS_SHOW_UPDATES;
+    g_hold.waiting = false;
+    g_hold.held = !Touch_in_progress && text != nullptr;
+    g_hold.since = timer_value;
+    put_line(l, text);
     return 0;
 }
 
@@ -95,11 +140,18 @@ uint32_t draw_window(uint32_t object, uint32_t, uint32_t) {
 uint32_t update_window(uint32_t object, uint32_t, uint32_t) {
     StatusMessageWindow* w = window_at(object);
     if (w->counter == 0) return 0;
-    const uint16_t old = w->counter--;
-    if (old >= STATUS_FRESH) {
-        Execute_method(w->header.handle, UI_DRAW, 0);
-    } else if (old == 1) {
+    // The updates that the clock made since the last counted one, all at
+    // once: a slow frame counts several, a fast one none.
+    if (int32_t(timer_value - g_message_counted) < 0) g_message_counted = timer_value;
+    const uint32_t updates = ticks_since(g_message_counted) / STATUS_TICKS_PER_UPDATE;
+    if (updates == 0) return 0;
+    g_message_counted += updates * STATUS_TICKS_PER_UPDATE;
+    const uint16_t old = w->counter;
+    w->counter = updates >= old ? 0 : uint16_t(old - updates);
+    if (w->counter == 0) {
         TEXT_FreeProcessedText(Game_ToGame(&w->text));
+        Execute_method(w->header.handle, UI_DRAW, 0);
+    } else if (old >= STATUS_FRESH) {
         Execute_method(w->header.handle, UI_DRAW, 0);
     }
     return 0;
@@ -108,10 +160,11 @@ uint32_t update_window(uint32_t object, uint32_t, uint32_t) {
 uint32_t set_message(uint32_t object, uint32_t data, uint32_t) {
     const uint16_t self = window_at(object)->header.handle;
     // During an animated round the old message stays readable for
-    // Combat_message_speed updates; the frames may move the object.
-    if (In_combat && Combat_scene_animated && Object_layers[Object_layer_depth].root) {
-        const int16_t wait = int16_t(window_at(object)->counter - (STATUS_SHOW_UPDATES - Combat_message_speed));
-        for (int16_t i = 0; i < wait; i++) Update_display();
+    // Combat_message_speed of its updates, counted on the clock whatever the
+    // frame rate; the frames may move the object.
+    if (In_combat && Combat_scene_animated && Object_layers[Object_layer_depth].root && window_at(object)->counter) {
+        const uint32_t stands = uint32_t(Combat_message_speed) * STATUS_TICKS_PER_UPDATE;
+        while (ticks_since(g_message_set) < stands && !Quit_flag) Update_display();
         const UiObject* moved = UI_Object(self);
         if (!moved) return 0;
         object = Game_ToGame(moved);
@@ -133,6 +186,7 @@ uint32_t set_message(uint32_t object, uint32_t data, uint32_t) {
             if (!Object_exists(self)) return 0;
         } else {
             w->counter = STATUS_SHOW_UPDATES;
+            g_message_set = g_message_counted = timer_value;
         }
     }
     Execute_method(self, UI_DRAW, 0);
@@ -161,6 +215,11 @@ void show(uint32_t text) {
 }
 
 }  // namespace
+
+void Reset_status_timing() {
+    g_hold = LineHold{};
+    g_message_set = g_message_counted = timer_value;
+}
 
 uint32_t Status_line_class() {
     if (!g_line_class.methods) {

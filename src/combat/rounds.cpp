@@ -71,12 +71,14 @@ void Execute_combat_round() {
         over = Check_combat_end();
     }
     for (int f = 0; f < FINAL_FRAMES; f++) Update_display();
+    // Cleared while the view still animates, the round's last message first
+    // stands its time as every message of the round did.
+    Clear_message();
     Combat_scene_animated = 0;
     Tactical_window = Add_object(0, Tactical_window_class(), 0, TACTICAL_WINDOW_X, TACTICAL_WINDOW_Y,
                                  TACTICAL_WINDOW_WIDTH, TACTICAL_WINDOW_HEIGHT);
     Validate_party_actions();
     Execute_method(Tactical_window, UI_DRAW, 0);
-    Clear_message();
     if (over) Combat_over = 1;
 }
 

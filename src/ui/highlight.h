@@ -28,3 +28,8 @@ uint32_t Track_left_click(uint32_t object);
 // Default Right click: sends Right click done (14) when the right button is
 // released over the object (not when Quit_flag ends the loop); returns 0.
 uint32_t Track_right_click(uint32_t object, uint32_t data, uint32_t entry);
+
+// 1 while the input dispatch sends Touched: what the status line gets then
+// describes the object under the pointer, and waits while a text written
+// otherwise (a refusal) is still held (src/statarea.h).
+extern uint16_t Touch_in_progress;

@@ -4,6 +4,7 @@
 #include "platform/routines.h"
 #include "src/debug_keys.h"
 #include "src/ui/control.h"
+#include "src/ui/highlight.h"
 #include "src/ui/layers.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
@@ -17,6 +18,7 @@ uint16_t Flush_after_input = 0;
 uint16_t Key_focus_stale = 0xFFFF;
 uint16_t Key_focus_position[2];
 uint16_t Debug_key_busy = 0;
+uint16_t Touch_in_progress = 0;
 
 namespace {
 
@@ -148,7 +150,10 @@ void Handle_mouse_event(const InputEvent& e) {
         }
     }
     if (method == UI_TOUCHED) Flush_after_input = 0;
+    const uint16_t touching = Touch_in_progress;
+    Touch_in_progress = method == UI_TOUCHED;
     Execute_method_at_pointer(method, current_root());
+    Touch_in_progress = touching;
 }
 
 void update_buttons(uint32_t code) {

@@ -27,8 +27,9 @@
 //           entry put its message (prompt or refusal) into the status area,
 //           the message window's counter ("prompt_counter"); then every
 //           member attacks and the round runs: the messages that appeared
-//           ("round_messages") and the display updates each stood before
-//           the next appeared ("stood", "shortest_message").
+//           ("round_messages") and the ticks each stood before the next
+//           appeared or the round's end cleared it ("stood",
+//           "shortest_message").
 //   wait_battle  A new game, debug mode, the jump to map 302; the map's
 //           pop-up menu, Wait, 8 hours; the party stands until the bandit
 //           who wanders there meets it; the round button. Per display update
@@ -312,21 +313,28 @@ void messages(Play& p) {
         if (m.side == SIDE_PARTY && On_field(m) && m.member != first.member &&
             !(participant_menu_entry(p, m, 1) && select_first_square(p)) && !p.until("planning", planning, 120))
             return;
-    // Each tick ends a display update of the combat view: a counter of 199
-    // there is a message that appeared in that update.
+    // Each tick ends a display update of the combat view: a counter above
+    // the one of the tick before is a message that appeared in that tick, a
+    // counter of 0 the end of the last one (the round's end clears it).
     if (!click_round_button(p) || !p.until("the round", [] { return !planning(); }, 120)) return;
     std::vector<uint32_t> appeared;
-    for (uint32_t n = 0; !planning() && In_combat; n++) {
+    uint32_t emptied = 0;
+    for (uint32_t n = 0, before = message_counter(); !planning() && In_combat; n++) {
         if (n > 6000 || !p.frames(1)) return;
-        if (message_counter() == STATUS_SHOW_UPDATES - 1) appeared.push_back(p.ticks());
+        const uint16_t now = message_counter();
+        if (now > before) appeared.push_back(p.ticks());
+        if (now == 0 && before != 0) emptied = p.ticks();
+        before = now;
     }
+    const size_t count = appeared.size();
+    if (!appeared.empty() && emptied > appeared.back()) appeared.push_back(emptied);
     std::string stood;
     uint32_t shortest = UINT32_MAX;
     for (size_t i = 0; i + 1 < appeared.size(); i++) {
         stood += std::to_string(appeared[i + 1] - appeared[i]) + " ";
         shortest = std::min(shortest, appeared[i + 1] - appeared[i]);
     }
-    p.report("round_messages", appeared.size());
+    p.report("round_messages", count);
     p.report("stood", stood);
     p.report("shortest_message", shortest);
     p.report("message_speed", Combat_message_speed);
@@ -369,7 +377,7 @@ void wait_battle(Play& p) {
     // Per display update of the round: the combat module on top of the
     // module stack (its frame hook draws and animates the scene), the page
     // without the tactical window, and the messages that appeared.
-    uint32_t updates = 0, on_top = 0, without_window = 0, messages = 0;
+    uint32_t updates = 0, on_top = 0, without_window = 0, messages = 0, counter = message_counter();
     std::vector<uint64_t> pages;
     while (!planning() && In_combat) {
         if (updates > 3000 || !p.frames(1)) return;
@@ -380,7 +388,9 @@ void wait_battle(Play& p) {
         without_window += page != window_shown;
         const uint64_t h = Play::hash(page);
         if (std::find(pages.begin(), pages.end(), h) == pages.end()) pages.push_back(h);
-        messages += message_counter() == STATUS_SHOW_UPDATES - 1;
+        // A counter above the one before is a message that appeared.
+        messages += message_counter() > counter;
+        counter = message_counter();
         // What the renderer shows a few updates in: the page, not the
         // tactical window of before.
         if (updates == 3) p.report("presented_in_round", p.presented_matches_screen() ? "page" : "other");

@@ -150,22 +150,24 @@ TEST(PlayCombat, TheRoundButtonGoesOutWhenThePointerLeavesItAfterARound) {
 namespace {
 
 // The status area's messages in the debug battle: the attack's message
-// shown while the tactical window waits is counted down (brightened for its
-// first update only, gone after 200), and in a round each message stands
-// the configured number of display updates (10) before the next replaces it.
+// shown while the tactical window waits is counted down on the combat clock
+// (one update every 3 ticks), and in a round each message, the last one too,
+// stands the configured number of those updates (10: 30 ticks) before the
+// next replaces it or the round's end clears it.
 TEST(PlayCombat, StatusMessagesCountDownInBattleAndEachOfARoundStandsItsUpdates) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     dir.write("Velmor.cfg", kConfig);
     const kx_play_run::Result r = dir.run(kProg, "messages watchdog=100000", 300);
     ASSERT_TRUE(r.ok()) << r.log();
-    // 40 ticks after it appeared, one update each.
+    // 40 ticks after it appeared: 13 updates of 3 ticks, give or take the
+    // tick it appeared in.
     const int prompt = std::atoi(r.value("prompt_counter").c_str());
-    EXPECT_GT(prompt, 0) << r.log();
-    EXPECT_LE(prompt, 200 - 40) << r.log();
+    EXPECT_GE(prompt, 200 - 14) << r.log();
+    EXPECT_LE(prompt, 200 - 13) << r.log();
     EXPECT_EQ(r.value("message_speed"), "10");
     EXPECT_GE(std::atoi(r.value("round_messages").c_str()), 3) << r.log();
-    EXPECT_GE(std::atoi(r.value("shortest_message").c_str()), 10) << r.value("stood");
+    EXPECT_GE(std::atoi(r.value("shortest_message").c_str()), 30) << r.value("stood");
 }
 
 }  // namespace

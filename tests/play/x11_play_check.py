@@ -21,14 +21,16 @@ square), Corwen's and Ilsa's flight (the flee entry of each one's menu; a leader
 struck down before it is replaced in the window asking for a member)
 and the round button (the pointer left on it through the round: it must go
 out once the pointer leaves the window; the round's view, recorded by
-ffmpeg, changes no more often than its 20 updates a second allow); after the round Tamsin flees the same way: the
-clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
+ffmpeg, changes no more often than its 20 updates a second allow, and each
+message of the round stands 0.4 s at least); after the round Tamsin flees
+the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
 from its pop-up menu and the walk round to the northern corridor until its
-bandit attacks, whose rounds, recorded, show the combat view and messages
-that stand 150 ms, then Ilsa's Great glitter each round until he falls (should
-she fall first, SAVE.097 is loaded from the battle's main menu and the
-wait and the battle begin again, four battles at most), the experience's
-text over the loot screen,
+bandit attacks: Tamsin's Attack refused (no monster near: text 436 in the
+status band for 0.4 s at least), then rounds, recorded, that show the combat
+view and messages that each stand 0.4 s at least, then Ilsa's Great glitter each round until he falls (should she fall
+first, SAVE.097 is loaded from the battle's main menu and the wait and the
+battle begin again, four battles at most), the experience's text over the
+loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return; a fifth start walking south onto row 78 and west over the trap, the
@@ -1115,7 +1117,12 @@ def debug_battle_flight(c):
         menu = participant_menu(c, square, chosen, who + "'s participant menu", "Flee")
         flee = label_centre(c, menu, TACTICAL, "Flee", who + "'s participant menu")
         chosen = c.click(flee, menu, who + "'s flight chosen")
-    click_round_button(c, chosen, "")
+    no_message = empty_messages(c, battle)
+    c.point(ROUND_BUTTON)
+    c.settle("the pointer on the round button", [chosen])
+    # The round's messages, recorded from the click on: each stands its time.
+    messages = record_messages(c, 10)
+    c.left_click()
     # The pointer stays on the round button through the round, so that the
     # button is lit when the window comes back and must go out when the
     # pointer leaves the window.
@@ -1131,6 +1138,7 @@ def debug_battle_flight(c):
                          ("yes" if text_window_shown(c, now) else "no", map_differing(now, clearing),
                           differing(now, battle)))
     after = first_round_time(c, battle, round_end, shown)
+    check_messages(messages(), no_message, "the round of Tamsin's cast and the flights")
     if leader_asked(c, after):
         after = choose_leader(c, after)
     if not on_map(after):
@@ -1160,11 +1168,15 @@ def debug_battle_flight(c):
         # entry is found by its label.
         flee = label_centre(c, menu, TACTICAL, "Flee", "Tamsin's participant menu in a later round")
         chosen = c.click(flee, menu, "Tamsin's flight chosen")
-        click_round_button(c, chosen, "")
+        c.point(ROUND_BUTTON)
+        c.settle("the pointer on the round button", [chosen])
+        messages = record_messages(c, 6)
+        c.left_click()
         c.point(MAP_REST)
         wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
                  "round_wait")
         after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
+        check_messages(messages(), no_message, "the round of Tamsin's flight", at_least=0)
         if leader_asked(c, after):
             after = choose_leader(c, after)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
@@ -1199,18 +1211,118 @@ def tactical_frame_shown(frame, battle_frame):
     return frame[at + 3 * 80:at + 3 * 270] == battle_frame[at + 3 * 80:at + 3 * 270]
 
 
-def frame_message(frame):
-    """The grey pixels of the status band's message window in a frame: the
-    shown message's letters, the same whether or not its background is
-    brightened; empty when no message is shown."""
+# The least time a message must stand: 10 updates of the combat clock are
+# 0.5 s, whatever the frame rate; the recording's frame times may be off by
+# a frame each way.
+MESSAGE_STANDS = 0.4
+
+
+def message_letters(px):
+    """The grey pixels (letters) among the message window's pixels, ints
+    0xRRGGBB row by row as region_pixels gives them."""
+    return frozenset(i for i, v in enumerate(px) if v >> 16 == (v >> 8) & 255 == v & 255)
+
+
+def record_messages(c, seconds):
+    """Starts ffmpeg recording the status band's message window from the X
+    server for `seconds`, up to 60 frames a second with each frame's capture
+    time, and waits until it runs. Returns a function that waits for the
+    recording's end and gives its frames as [(time, letters)]."""
     x0, y0, x1, y1 = STATUS_MESSAGES
-    grey = []
-    for y in range(y0, y1):
-        for x in range(x0, x1):
-            i = 3 * (y * GAME_W + x)
-            if frame[i] == frame[i + 1] == frame[i + 2]:
-                grey.append(y * GAME_W + x)
-    return frozenset(grey)
+    x, y, w, h = c.geometry
+    scale = w // GAME_W
+    raw, sums = os.path.join(c.work, "messages.rgb"), os.path.join(c.work, "messages.md5")
+    graph = "[0:v]scale=%d:%d:flags=neighbor,split=2[raw][sum]" % (x1 - x0, y1 - y0)
+    rec = c.spawn(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-framerate", "60",
+                   "-video_size", "%dx%d" % ((x1 - x0) * scale, (y1 - y0) * scale),
+                   "-i", "%s+%d,%d" % (c.display, x + x0 * scale, y + y0 * scale), "-filter_complex", graph,
+                   "-map", "[raw]", "-t", str(seconds), "-fps_mode", "passthrough", "-f", "rawvideo",
+                   "-pix_fmt", "rgb24", raw,
+                   "-map", "[sum]", "-t", str(seconds), "-fps_mode", "passthrough", "-f", "framemd5", sums],
+                  env=c.env(), stdin=subprocess.DEVNULL)
+    size = 3 * (x1 - x0) * (y1 - y0)
+    deadline = time.monotonic() + 20
+    while not (os.path.exists(raw) and os.path.getsize(raw) >= size):
+        if rec.poll() is not None or time.monotonic() > deadline:
+            c.end(rec)
+            raise Failed("ffmpeg did not start recording the messages within 20 s (code %s)" % rec.returncode)
+        time.sleep(0.05)
+
+    def finish():
+        try:
+            rec.wait(seconds + 30)
+        except subprocess.TimeoutExpired:
+            c.end(rec)
+            raise Failed("ffmpeg did not record the messages within %d s" % (seconds + 30))
+        with open(raw, "rb") as f:
+            data = f.read()
+        with open(sums) as f:
+            lines = f.read().splitlines()
+        os.remove(raw)
+        os.remove(sums)
+        base = [line.split(":", 1)[1].strip() for line in lines if line.startswith("#tb 0:")]
+        stamps = [[v.strip() for v in line.split(",")] for line in lines if line and not line.startswith("#")]
+        if not base or not stamps:
+            raise Failed("ffmpeg recorded no frames of the messages (code %s)" % rec.returncode)
+        num, den = (int(v) for v in base[0].split("/"))
+        frames = [data[i:i + size] for i in range(0, len(data) - size + 1, size)]
+        return [(int(stamp[2]) * num / den, [f[k] << 16 | f[k + 1] << 8 | f[k + 2] for k in range(0, size, 3)])
+                for stamp, f in zip(stamps, frames)]
+    return finish
+
+
+def messages_stood(recorded, empty):
+    """The messages of a recording that were seen appear: per message its
+    time on screen at most (from the frame before it to the frame after it)
+    and whether its end was seen. Only frames whose ground is the empty
+    window's (`empty`: its pixels) where no letter stands are read: a fresh
+    message's brightened ground and a spell's tint of the palette tell
+    nothing, and the frames around them span that time. A frame caught half
+    drawn between two messages (its letters within theirs, one frame long)
+    is none."""
+    blank = message_letters(empty)
+    samples = []
+    for at, px in recorded:
+        letters = message_letters(px)
+        ground = [k for k in range(len(px)) if k not in letters]
+        if sum(1 for k in ground if px[k] == empty[k]) * 2 >= len(ground):
+            samples.append((at, letters))
+    runs = []
+    for k, (at, letters) in enumerate(samples):
+        if runs and runs[-1][0] == letters:
+            runs[-1][2] = k
+        else:
+            runs.append([letters, k, k])
+    stood = []
+    for n, (letters, first, last) in enumerate(runs):
+        if not letters or letters == blank or first == 0:
+            continue
+        if 0 < n < len(runs) - 1 and first == last and letters <= runs[n - 1][0] | runs[n + 1][0]:
+            continue
+        ended = last + 1 < len(samples)
+        stood.append((samples[last + 1 if ended else last][0] - samples[first - 1][0], ended))
+    return stood
+
+
+def check_messages(samples, empty, what, at_least=1):
+    """Every message of the recording that appeared stood MESSAGE_STANDS at
+    least (one still shown at the recording's end: unless it appeared too
+    late to tell); at least `at_least` were seen. Returns how many."""
+    stood = messages_stood(samples, empty)
+    print("%s: messages standing %s" % (what, ", ".join("%.0f ms%s" % (t * 1000, "" if ended else "+")
+                                                        for t, ended in stood)), flush=True)
+    if len(stood) < at_least:
+        raise Failed("%s: %d messages seen appearing in the status band, %d expected" % (what, len(stood), at_least))
+    short = [t for t, ended in stood if ended and t < MESSAGE_STANDS]
+    if short:
+        raise Failed("%s: a message stood %.0f ms, less than %.0f ms (10 updates of the combat clock are 500 ms)" %
+                     (what, min(short) * 1000, MESSAGE_STANDS * 1000))
+    return len(stood)
+
+
+def empty_messages(c, shot):
+    """The message window's pixels in a shot with no message."""
+    return region_pixels(c, shot, STATUS_MESSAGES)[0]
 
 
 def record_round(c, start, seconds=4):
@@ -1346,13 +1458,14 @@ def wait_battle_step(c):
     on the hours requester: an hour passes. Then the walk round to the
     northern corridor until the bandit who wanders there meets the party
     (one leg after another: quarter turns, Up held): "Monsters attack!", closed
-    with Return (or by the held key's repeats). In the battle the round
-    button runs a round, recorded by ffmpeg at 30 frames a second: it must
-    show the combat view (the tactical window gone, the scene moving) and
-    its messages in the status band, one of them for 150 ms at least, and a
-    message replaced by another must have stood 150 ms at least (it stays
-    10 display updates, 167 ms, before the next may replace it). Up to
-    three rounds, until one shows a message replaced by another."""
+    with Return (or by the held key's repeats). In the battle Tamsin's
+    Attack, with the bandit out of reach, shows its refusal (refusal_step).
+    The round button runs a round, recorded by ffmpeg at 30 frames a second:
+    it must show the combat view (the tactical window gone, the scene
+    moving); its messages in the status band, recorded with their capture
+    times, must each stand MESSAGE_STANDS at least (10 updates of the combat
+    clock, 0.5 s, before the next may replace it or the round's end clears
+    it). Up to three rounds, until two messages were seen."""
     clearing = c.settle("the clearing before the jump to map 302", [], **ON_THE_MAP)
     # Debug level 2 (set on the chain square) back to 0: at any other level
     # the combat scene prints its counters over the status band's messages.
@@ -1360,8 +1473,9 @@ def wait_battle_step(c):
     clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
     waited, arrived, battle = meet_the_bandit(c, clearing)
     battle_frame = game_frame(c, battle)
-    empty = frame_message(game_frame(c, arrived))
-    longest, replaced, views, moving, messages = 0.0, [], 0, False, 0
+    empty = empty_messages(c, battle)
+    refusal_step(c, battle, empty)
+    views, moving, messages = 0, False, 0
     for round_number in range(3):
         c.point(ROUND_BUTTON)
         c.settle("the pointer on the round button after the wait", [battle])
@@ -1369,30 +1483,15 @@ def wait_battle_step(c):
         def click_round():
             c.left_click()
             c.point(BESIDE_TACTICAL)
+        recorded = record_messages(c, 6)
         frames = record_round(c, click_round)
         without = [f for f in frames if not tactical_frame_shown(f, battle_frame)]
         views += len(without)
         moving = moving or len(set(without)) >= 3
-        # Each run of frames showing the same message: its time at most
-        # (a frame more than it was seen).
-        runs = []
-        for f in frames:
-            grey = frame_message(f)
-            if runs and runs[-1][0] == grey:
-                runs[-1][1] += 1
-            else:
-                runs.append([grey, 1])
-        messages += sum(1 for grey, n in runs if grey and grey != empty)
+        messages += check_messages(recorded(), empty, "round %d after the wait" % (round_number + 1), at_least=0)
         print("round %d after the wait: %d of %d frames without the tactical window (%d distinct), %d messages "
               "in all" % (round_number + 1, len(without), len(frames), len(set(without)), messages), flush=True)
-        for k, (grey, n) in enumerate(runs):
-            if not grey or grey == empty:
-                continue
-            stood = (n + 1) / RECORD_RATE
-            longest = max(longest, stood)
-            if k + 1 < len(runs) and runs[k + 1][0] and runs[k + 1][0] != empty:
-                replaced.append(stood)
-        if (replaced and moving) or not tactical_frame_shown(frames[-1], battle_frame):
+        if (messages >= 2 and moving) or not tactical_frame_shown(frames[-1], battle_frame):
             break  # or the battle is over
         battle = c.settle("the tactical window after a round after the wait", [], timeout=20)
         battle_frame = game_frame(c, battle)
@@ -1402,11 +1501,6 @@ def wait_battle_step(c):
         raise Failed("the combat view of the rounds after the wait does not move")
     if not messages:
         raise Failed("the rounds after the wait show no message in the status band")
-    if longest < 0.15:
-        raise Failed("no message of the rounds after the wait stood 150 ms (at most %.0f ms)" % (longest * 1000))
-    if replaced and min(replaced) < 0.15:
-        raise Failed("a message of the round after the wait was replaced after %.0f ms at most (10 display "
-                     "updates are 167 ms)" % (min(replaced) * 1000))
     fight_until_won(c, battle, waited)
 
 
@@ -1444,6 +1538,38 @@ def fight_until_won(c, battle, waited):
 # Rounds of Great glitter the bandit may stand: her spell points pay five
 # casts, and his resistance takes much of each.
 GLITTER_ROUNDS = 5
+
+
+# System text 436 as the demo words it: the refusal of an attack with no
+# monster beside the member.
+NO_CLOSE_TARGET = "No enemy close enough to strike."
+
+
+def refusal_step(c, battle, empty):
+    """The Attack entry of Tamsin's participant menu while the bandit stands
+    two rows off: no square to strike, so the refusal (system text 436)
+    shows in the status band, recorded from the click on, and stands
+    MESSAGE_STANDS at least; no square selection starts (the tactical
+    window's picture as before)."""
+    menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu for an attack", "Attack")
+    attack = label_centre(c, menu, TACTICAL, "Attack", "Tamsin's participant menu for an attack")
+    c.point(attack)
+    c.settle("the pointer on the Attack entry", [menu])
+    recorded = record_messages(c, 3)
+    c.left_click()
+    samples = recorded()
+    refused = wait_words(c, STATUS_MESSAGES, NO_CLOSE_TARGET, "the refusal of an attack with no monster near")
+    stood = messages_stood(samples, empty)
+    check_messages(samples, empty, "the refusal of an attack with no monster near")
+    if not any(t >= MESSAGE_STANDS for t, ended in stood):
+        dump(c, {"refusal": refused})
+        raise Failed("the refusal of an attack with no monster near was not seen standing %.0f ms" %
+                     (MESSAGE_STANDS * 1000))
+    c.point(BESIDE_TACTICAL)
+    planning = c.settle("the tactical window after the refusal", [])
+    if not tactical_window_shown(c, planning, battle):
+        dump(c, {"after_refusal": planning})
+        raise Failed("the tactical window is gone after the refusal of an attack")
 
 
 def won_battle_step(c, battle, waited):

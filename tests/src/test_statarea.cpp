@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/invento_fixture.h"
+#include "src/ui/highlight.h"
 
 // ---- The status area --------------------------------------------------------------------------
 
@@ -81,7 +82,12 @@ protected:
     static StatusMessageWindow* window() {
         return Game_ToHostAs<StatusMessageWindow>(Get_object_data(Status_message_window_handle, 1, "t"));
     }
-    static void update() { Execute_method_in_tree(Status_area_handle, UI_UPDATE, 0); }
+    // One update of the message window's clock (3 ticks) and of the line's.
+    static void update() {
+        timer_value += STATUS_TICKS_PER_UPDATE;
+        update_at_once();
+    }
+    static void update_at_once() { Execute_method_in_tree(Status_area_handle, UI_UPDATE, 0); }
     static void set_line(const char* text) {
         static char buffer[120];
         std::snprintf(buffer, sizeof buffer, "%s", text);
@@ -160,7 +166,7 @@ TEST_F(StatusArea, TheLineFlashesOnceShowsFor200UpdatesAndCopiesOnlyWhatChangedO
     EXPECT_EQ(line_colours(), (std::set<uint8_t>{kGround}));
 }
 
-TEST_F(StatusArea, MessagesNumbersTallTextsPacingAndTheSwitch) {
+TEST_F(StatusArea, MessagesNumbersTallTextsAndTheSwitch) {
     using status_test::kGround;
     StatusMessageWindow* w = window();
     EXPECT_EQ(w->area.x, 183);
@@ -199,30 +205,9 @@ TEST_F(StatusArea, MessagesNumbersTallTextsPacingAndTheSwitch) {
     EXPECT_EQ(text_windows, (std::vector<std::string>{tall}));
     EXPECT_EQ(window()->counter, 0);
     EXPECT_EQ(window()->text.first_block, 0u);
-    // Pacing: in an animated round a message 3 updates after the last waits
-    // 7 frames at speed 10; older than 10 updates, or outside such a round, none.
-    static char one[] = "Hit", two[] = "Miss";
-    struct Pacing {
-        uint16_t combat, animated, age, frames;
-    };
-    const uint16_t speed = Combat_message_speed;
-    Combat_message_speed = 10;
-    for (const Pacing& c : {Pacing{1, 1, 3, 7}, Pacing{1, 1, 12, 0}, Pacing{1, 0, 3, 0}, Pacing{0, 1, 3, 0}}) {
-        SCOPED_TRACE(c.age);
-        In_combat = Combat_scene_animated = 0;
-        Show_message(Game_ToGame(one));
-        for (int i = 0; i < c.age; i++) update();
-        In_combat = c.combat;
-        Combat_scene_animated = c.animated;
-        const uint32_t frames = UI_service_counters.update_display_calls;
-        Show_message(Game_ToGame(two));
-        EXPECT_EQ(UI_service_counters.update_display_calls - frames, c.frames);
-        EXPECT_EQ(window()->counter, 200);
-    }
-    Combat_message_speed = speed;
-    In_combat = Combat_scene_animated = 0;
     // While the area is off the window counts and accepts but does not draw;
     // the line still draws.
+    static char one[] = "Hit";
     Clear_message();
     Status_area_off = 1;
     Show_message(Game_ToGame(one));
@@ -236,6 +221,121 @@ TEST_F(StatusArea, MessagesNumbersTallTextsPacingAndTheSwitch) {
     Status_area_off = 0;
     Clear_message();
     EXPECT_EQ(window()->counter, 0);
+}
+
+namespace status_test {
+
+// The clock of the display refreshes: `ticks` ticks every `frames` frames.
+uint32_t clock_ticks = 1, clock_frames = 1, clock_frame = 0;
+void clock_refresh() {
+    if (++clock_frame % clock_frames == 0) timer_value += clock_ticks;
+}
+
+}  // namespace status_test
+
+// In an animated round a message stands Combat_message_speed (10) updates of
+// the combat clock, 3 ticks each, before the next replaces it, and the
+// window counts 20 updates a second: whatever the frames, at 1, 2, 3 and 5
+// ticks a frame and with frames that come four to a tick, the second message
+// comes 30 ticks after the first (at most a frame later), and 60 ticks later
+// its counter is 20 lower.
+TEST_F(StatusArea, AMessageStandsItsUpdatesOnTheCombatClockAtEveryFrameRate) {
+    static char one[] = "Hit", two[] = "Miss";
+    struct Clock {
+        const char* what;
+        uint32_t ticks, frames;
+    };
+    const uint16_t speed = Combat_message_speed;
+    Combat_message_speed = 10;
+    UI_refresh_hook = &status_test::clock_refresh;
+    for (const Clock& c : {Clock{"1 tick a frame", 1, 1}, Clock{"2 ticks a frame", 2, 1},
+                           Clock{"3 ticks a frame", 3, 1}, Clock{"5 ticks a frame", 5, 1},
+                           Clock{"unpaced: 4 frames a tick", 1, 4}}) {
+        SCOPED_TRACE(c.what);
+        status_test::clock_ticks = c.ticks;
+        status_test::clock_frames = c.frames;
+        status_test::clock_frame = 0;
+        In_combat = Combat_scene_animated = 0;
+        Clear_message();
+        timer_value = 5000;
+        In_combat = Combat_scene_animated = 1;
+        Show_message(Game_ToGame(one));
+        Show_message(Game_ToGame(two));
+        EXPECT_GE(timer_value - 5000, 30u);
+        EXPECT_LT(timer_value - 5000, 30u + c.ticks);
+        EXPECT_EQ(window()->counter, 200);
+        const uint32_t shown = timer_value;
+        while (timer_value - shown < 60) Update_display();
+        update_at_once();  // the ticks of the last frame came after its refresh
+        EXPECT_EQ(window()->counter, 180);
+    }
+    // No wait once the old message stood its updates, nor outside an
+    // animated round, nor after the window was emptied.
+    status_test::clock_ticks = status_test::clock_frames = 1;
+    struct NoWait {
+        const char* what;
+        uint16_t combat, animated;
+        uint32_t age;
+        bool cleared;
+    };
+    for (const NoWait& c : {NoWait{"stood 10 updates", 1, 1, 30, false}, NoWait{"a still scene", 1, 0, 0, false},
+                            NoWait{"outside combat", 0, 1, 0, false}, NoWait{"emptied", 1, 1, 0, true}}) {
+        SCOPED_TRACE(c.what);
+        In_combat = Combat_scene_animated = 0;
+        Show_message(Game_ToGame(one));
+        if (c.cleared) Clear_message();
+        timer_value += c.age;
+        In_combat = c.combat;
+        Combat_scene_animated = c.animated;
+        const uint32_t frames = UI_service_counters.update_display_calls;
+        Show_message(Game_ToGame(two));
+        EXPECT_EQ(UI_service_counters.update_display_calls - frames, 0u);
+        EXPECT_EQ(window()->counter, 200);
+    }
+    UI_refresh_hook = nullptr;
+    Combat_message_speed = speed;
+    In_combat = Combat_scene_animated = 0;
+}
+
+// A text the line gets outside a touch (a refusal) holds for 10 updates of
+// the combat clock: what touches give meanwhile waits, and the last of them
+// shows at the first update after the hold; a text from elsewhere replaces
+// it at once, and a touch's text holds nothing.
+TEST_F(StatusArea, ARefusalInTheLineHoldsHalfASecondBeforeATouchReplacesIt) {
+    const auto touch = [](const char* text) {
+        Touch_in_progress = 1;
+        if (text) set_line(text);
+        else Execute_method(Status_line_handle, UI_SET_VALUE, 0);
+        Touch_in_progress = 0;
+    };
+    const auto at = [](uint32_t tick) {
+        timer_value = tick;
+        update_at_once();
+    };
+    const auto text = [] { return line()->counter ? std::string(line()->text) : std::string("(empty)"); };
+    timer_value = 100;
+    set_line("Refused");
+    touch("Sword");
+    touch(nullptr);
+    touch("Axe");
+    at(129);
+    EXPECT_EQ(text(), "Refused") << "29 ticks after";
+    at(130);
+    EXPECT_EQ(text(), "Axe") << "the last touch's text after 30 ticks";
+    EXPECT_TRUE(line_shows("Axe", status_test::kBrightGround));
+    touch("Sword");
+    EXPECT_EQ(text(), "Sword") << "a touch's text holds nothing";
+    // Texts from elsewhere replace each other at once; an empty line that a
+    // touch gives waits and empties the line after the hold.
+    set_line("Refused");
+    set_line("Done");
+    EXPECT_EQ(text(), "Done");
+    touch(nullptr);
+    at(159);
+    EXPECT_EQ(text(), "Done");
+    at(160);
+    EXPECT_EQ(text(), "(empty)");
+    EXPECT_EQ(line_colours(), (std::set<uint8_t>{status_test::kGround}));
 }
 
 namespace status_test {

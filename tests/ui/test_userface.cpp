@@ -197,6 +197,32 @@ TEST_F(UiInput, MouseMethodsGoToTheDeepestObjectThatTakesThem) {
     EXPECT_EQ(calls_of(UI_LEFT_CLICK)[0].handle, far);
 }
 
+// Touched goes out as a touch (what it writes into the status line
+// describes the object under the pointer); a click does not, and after each
+// dispatch the mark is clear again.
+std::vector<std::pair<uint16_t, uint16_t>> g_touch_marks;  // method, Touch_in_progress
+TEST_F(UiInput, TouchedIsMarkedAsATouchAndAClickIsNot) {
+    const uint32_t cls = make_class(0, 30, {UI_LEFT_CLICK, UI_TOUCHED});
+    const uint16_t h = Add_object(0, cls, 0, 0, 0, 360, 240);
+    g_touch_marks.clear();
+    for (uint16_t m : {UI_LEFT_CLICK, UI_TOUCHED})
+        ui_game::actions[{h, m}] = [](uint16_t, uint32_t) {
+            g_touch_marks.emplace_back(ui_game::call_log.back().method, Touch_in_progress);
+        };
+    game.move(2, PX + 5, PY);
+    game.press(4);
+    game.release(5);
+    game.frames_until(10);
+    EXPECT_EQ(Touch_in_progress, 0);
+    ASSERT_FALSE(g_touch_marks.empty());
+    bool clicked = false;
+    for (const auto& [method, mark] : g_touch_marks) {
+        EXPECT_EQ(mark, method == UI_TOUCHED ? 1 : 0) << method;
+        clicked = clicked || method == UI_LEFT_CLICK;
+    }
+    EXPECT_TRUE(clicked);
+}
+
 uint32_t g_end_calls = 0;
 void end_drag(uint32_t drag) {
     g_end_calls++;
