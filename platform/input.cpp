@@ -21,6 +21,7 @@ std::atomic<uint32_t> Game_KBufferWrite{0}, Game_KBufferRead{0};
 uint8_t keyboard_keys[128];
 MousePosition mouse_pos;
 uint8_t mouse_old_pos[10];
+int (*Input_MouseRoutineBusy)() = nullptr;
 
 int Game_SwitchWSAD = 0, Game_SwitchArrowKeys = 0;
 int Input_ControllerEnabled = 0, Input_ControllerDeadzone = 1000;
@@ -548,6 +549,7 @@ int Game_ProcessMEvents() {
     for (;;) {
         const uint32_t r = Game_MQueueRead.load(std::memory_order_relaxed);
         if (r == Game_MQueueWrite.load(std::memory_order_acquire)) return 0;
+        if (Input_MouseRoutineBusy && Input_MouseRoutineBusy()) return 1;
         deliver_mouse(Game_EventMQueue[r & 255]);
         Game_MQueueRead.store((r + 1) & 255, std::memory_order_release);
         if (Game_VSyncTick.load() != tick) return 1;

@@ -133,8 +133,17 @@ void Input_QueueMouseEvent(Input_WindowState& st, SDL_Event ev);
 // the game has made room, so the pointer ends where the host pointer stopped.
 void Input_QueueOwedMotion(Input_WindowState& st);
 
+// Asked before each mouse event goes to the game's mouse routine: non-zero
+// while the routine cannot take one (it would drop a move made while it
+// draws its pointer). The event then stays queued, and the ones behind it
+// with it, for a later tick. Set by the library that installs the routine;
+// null: the routine always takes them.
+extern int (*Input_MouseRoutineBusy)();
+
 // Game thread: empty the key ring; empty the mouse ring (0 when it stopped
-// because the ring was empty, 1 when a new tick arrived first).
+// because the ring was empty, 1 when events are left: a new tick arrived
+// first, or the mouse routine cannot take them now). No mouse event leaves
+// the ring without being given to the routine.
 void Game_ProcessKEvents();
 int Game_ProcessMEvents();
 

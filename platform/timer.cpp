@@ -97,7 +97,8 @@ void Game_RunTimerDelay() {
         stop_if_quitting();
         // The tick that came during the sleep belongs to this wait: left for
         // the next poll it would run inside whatever the game draws next,
-        // where the mouse routine drops the move.
+        // where the mouse routine may be unable to take the input, which
+        // then waits for yet another tick.
         if (!pending()) return;
     }
     Game_RunTimer();

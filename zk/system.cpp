@@ -116,6 +116,7 @@ int SYSTEM_Init() {
     }
     BASEMEM_FillMemByte(Game_ToGame(segment_regs), sizeof segment_regs, 0);
     int33(0x0C, 0x7F, routine);
+    Input_MouseRoutineBusy = &SYSTEM_MouseRoutineBusy;
     SYSTEM_Installed |= SYSTEM_INSTALLED_MOUSE;
     BLEV_ResetClickState();
     SYSTEM_Initialised = 1;
@@ -136,6 +137,7 @@ void SYSTEM_Exit() {
         return;
     }
     int33(0);
+    Input_MouseRoutineBusy = nullptr;
     if (SYSTEM_MouseBufferWidth != -1) {
         SYSTEM_HideMousePointer();
         SYSTEM_DeleteMouseBuffers();

@@ -334,6 +334,8 @@ void SYSTEM_SetMouseArea(uint32_t rectangle) {
     if (MousePointerShown) SYSTEM_DrawMousePointer();
 }
 
+int SYSTEM_MouseRoutineBusy() { return busy() ? 1 : 0; }
+
 void SYSTEM_MouseHandler(uint32_t condition, uint32_t, int32_t h, int32_t v) {
     SYSTEM_MouseCondition = uint16_t(condition);
     if (!busy()) {

@@ -91,6 +91,10 @@ constexpr uint32_t SYSTEM_MOUSE_RIGHT_RELEASED = 16;
 // vertical motion counters (the platform passes positions, see
 // Game_MouseMove). Moves the position, posts events, redraws the pointer.
 void SYSTEM_MouseHandler(uint32_t condition, uint32_t buttons, int32_t h, int32_t v);
+// Non-zero while a busy flag is set: the mouse routine would neither move
+// nor redraw. The platform's mouse delivery asks it (Input_MouseRoutineBusy,
+// set by SYSTEM_Init with the routine) and keeps the events queued meanwhile.
+int SYSTEM_MouseRoutineBusy();
 // Polling mode only (SYSTEM_FLAG_POLLMOUSE); the platform's driver cannot serve it.
 void SYSTEM_PollMouse();
 // 0 arrow, 1 wait, 2 the current image again, else the game address of a

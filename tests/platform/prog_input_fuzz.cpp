@@ -14,8 +14,10 @@
 // events), and after every round that the ring and
 // buffer indices stay inside their rings, that the Alt-code state is one of
 // its five values and that the game's mouse routine only ever sees positions
-// on the 360 by 240 screen. A violation prints the seed and round and exits
-// with 1.
+// on the 360 by 240 screen. The routine is now and then busy (the hook the
+// SYSTEM library sets): it must never run then, and a pass then takes
+// nothing out of the mouse ring. A violation prints the seed and round and
+// exits with 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,9 @@ uint64_t g_routine_calls = 0, g_words = 0, g_pushed = 0;
 // The buttons the game's routine was given a press of and no release since
 // (1 left, 2 right).
 uint8_t g_held = 0;
+// The routine cannot take an event now (its busy hook answers so).
+int g_busy = 0;
+int routine_busy() { return g_busy; }
 
 uint32_t rnd(uint32_t n) { return n ? uint32_t(g_rng() % n) : 0; }
 int range(int lo, int hi) { return lo + int(rnd(uint32_t(hi - lo + 1))); }
@@ -51,6 +56,7 @@ int range(int lo, int hi) { return lo + int(rnd(uint32_t(hi - lo + 1))); }
 
 void mouse_routine(uint32_t condition, uint32_t, int32_t x, int32_t y) {
     g_routine_calls++;
+    if (g_busy) fail("the mouse routine ran while it could not take an event");
     if (x < 0 || x > 359 || y < 0 || y > 239) fail("mouse routine saw a position off the screen");
     if (condition & 1) {
         mouse_pos.x = x;
@@ -191,6 +197,7 @@ int main(int argc, char** argv) {
     SDL_Surface* bits = SDL_CreateRGBSurfaceWithFormat(0, VK_WIDTH, VK_HEIGHT, 1, SDL_PIXELFORMAT_INDEX1MSB);
     for (int bit = 0; bit < 8; bit++) Game_MouseTable[bit] = Game_RoutineId(&mouse_routine);
     Game_InterruptTable[9] = 1;
+    Input_MouseRoutineBusy = &routine_busy;
     mouse_pos = {0, 0, 0, 0, 0, 239, 0, 359};
 
     Input_WindowState st;
@@ -217,7 +224,14 @@ int main(int argc, char** argv) {
                 Handle_Timer_Input_Event();
             }
             if (rnd(64) == 0) {
+                g_busy = rnd(3) == 0;
+                const uint32_t read = Game_MQueueRead.load(), write = Game_MQueueWrite.load();
+                const uint32_t key_read = Game_KQueueRead.load();
                 if (Game_ProcessMEvents() == 0) Game_ProcessKEvents();
+                if (g_busy && Game_MQueueRead.load() != read) fail("a busy routine's event left the mouse ring");
+                if (g_busy && read != write && Game_KQueueRead.load() != key_read)
+                    fail("keys went ahead of the mouse events a busy routine left queued");
+                g_busy = 0;
             }
         }
         if (Game_ProcessMEvents() == 0) Game_ProcessKEvents();

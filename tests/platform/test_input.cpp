@@ -119,6 +119,7 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
+        Input_MouseRoutineBusy = nullptr;
         Game_Window = nullptr;
         Game_CleanState(1);
         VK_Visible = 0;
@@ -465,6 +466,39 @@ TEST_F(Input, MousePassWithoutANewTickIsFollowedByTheKeys) {
     queue_key({SDLK_a});
     Game_TimerTick = 1;
     Game_RunTimer();
+    EXPECT_EQ(take_words().size(), 1u);
+}
+
+// While the game's mouse routine cannot take an event, a tick leaves the
+// mouse ring as it is and the keys behind it wait too; the next tick with
+// the routine free gives the events in their order, then the keys.
+int g_routine_busy = 0;
+int routine_busy() { return g_routine_busy; }
+
+TEST_F(Input, EventsTheRoutineCannotTakeWaitInTheRingWithTheKeys) {
+    install_mouse_routine();
+    Input_MouseRoutineBusy = &routine_busy;
+    g_routine_busy = 1;
+    Input_QueueMouseEvent(window_state_, motion(100, 50));
+    Input_QueueMouseEvent(window_state_, button(true, SDL_BUTTON_LEFT));
+    Input_QueueMouseEvent(window_state_, button(false, SDL_BUTTON_LEFT));
+    queue_key({SDLK_a});
+    Game_TimerTick = 1;
+    Game_RunTimer();
+    EXPECT_TRUE(g_mouse_calls.empty());
+    EXPECT_EQ((Game_MQueueWrite - Game_MQueueRead) & 255, 3u);
+    EXPECT_TRUE(take_words().empty());
+    g_routine_busy = 0;
+    Game_TimerTick = 2;
+    Game_RunTimer();
+    Input_MouseRoutineBusy = nullptr;
+    ASSERT_EQ(g_mouse_calls.size(), 3u);
+    const uint32_t conditions[] = {1, 2, 4};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(g_mouse_calls[i].condition, conditions[i]);
+        EXPECT_EQ(g_mouse_calls[i].x, 50) << "the press and release act at the move's target";
+        EXPECT_EQ(g_mouse_calls[i].kbuffer_write, 0u);
+    }
     EXPECT_EQ(take_words().size(), 1u);
 }
 

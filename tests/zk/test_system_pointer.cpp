@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "error_capture.h"
+#include "platform/display.h"
 #include "system_fixture.h"
 
 namespace {
@@ -170,6 +172,83 @@ TEST_P(Pointer, BusyScreenHoldsThePointerButNotTheButtons) {
     InputEvent e;
     ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
     EXPECT_EQ(e.code, BLEV_LEFT_DOWN);
+}
+
+// Mouse events that reach the routine while it draws its pointer: a tick
+// that falls due inside the drawing's row copies finds the routine busy, so
+// the queued events wait in the mouse ring for the next tick, which gives
+// them to the routine in their order: the pointer lands on the move's target
+// and a press behind the move acts there, not at the old place.
+TEST_P(Pointer, InputQueuedWhileThePointerIsDrawnWaitsForTheNextTick) {
+    const std::vector<uint8_t> clean = frame_buffer();
+    ASSERT_EQ(SYSTEM_ShowMousePtr(Game_ToGame(&test_image)), 1);
+    // Host pixels are game units.
+    Picture_Position_UL_X = Picture_Position_UL_Y = 0;
+    Picture_Position_BR_X = W - 1;
+    Picture_Position_BR_Y = H - 1;
+    Display_Fullscreen = 0;
+    Game_VideoAspectX = Game_VideoAspectY = Game_VideoAspectXR = Game_VideoAspectYR = 65536;
+    auto queue = [](const SDL_Event& ev) {
+        const uint32_t w = Game_MQueueWrite.load();
+        Game_EventMQueue[w] = ev;
+        Game_MQueueWrite = (w + 1) & 255;
+    };
+    auto motion = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    };
+    auto press = [](uint8_t which, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = which;
+        return e;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        int x, y;       // where the pointer ends
+        uint32_t code;  // the event the routine posts (0: none)
+    } cases[] = {
+        {"move", {motion(40, 30)}, 40, 30, 0},
+        {"move and left press", {motion(300, 200), press(SDL_BUTTON_LEFT, true)}, 300, 200, BLEV_LEFT_DOWN},
+        {"left release", {press(SDL_BUTTON_LEFT, false)}, 300, 200, BLEV_LEFT_UP},
+        {"right press", {press(SDL_BUTTON_RIGHT, true)}, 300, 200, BLEV_RIGHT_DOWN},
+        {"right release", {press(SDL_BUTTON_RIGHT, false)}, 300, 200, BLEV_RIGHT_UP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int x0 = mouse_pos.x, y0 = mouse_pos.y;
+        for (const SDL_Event& ev : c.events) queue(ev);
+        // A tick due while the pointer is redrawn in place.
+        Game_TimerTick.fetch_add(1);
+        Game_VSyncTick.fetch_add(1);
+        ASSERT_EQ(SYSTEM_ShowMousePtr(SYSTEM_MousePointerOld), 1);
+        ASSERT_EQ(Game_TimerRun.load(), Game_TimerTick.load()) << "the tick ran inside the drawing";
+        EXPECT_EQ((Game_MQueueWrite - Game_MQueueRead) & 255, c.events.size()) << "still queued";
+        EXPECT_EQ(mouse_pos.x, x0);
+        EXPECT_EQ(mouse_pos.y, y0);
+        InputEvent e;
+        EXPECT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 0) << "nothing posted yet";
+        // The next tick, outside any drawing.
+        Game_TimerTick.fetch_add(1);
+        Game_VSyncTick.fetch_add(1);
+        Game_RunTimer();
+        EXPECT_EQ(Game_MQueueWrite.load(), Game_MQueueRead.load());
+        EXPECT_EQ(mouse_pos.x, c.x);
+        EXPECT_EQ(mouse_pos.y, c.y);
+        EXPECT_EQ(frame_buffer(), with_pointer(clean, shown_page(), c.x, c.y, image_bytes()));
+        if (c.code) {
+            ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
+            EXPECT_EQ(e.code, c.code);
+            EXPECT_EQ(e.x, c.x) << "posted at the pointer's new place";
+            EXPECT_EQ(e.y, c.y);
+        }
+        while (BLEV_GetEvent(Game_ToGame(&e)) == 1) {
+        }
+    }
 }
 
 TEST_P(Pointer, BuffersAreMadeOnlyWhenTheSizeChanges) {
