@@ -86,14 +86,25 @@ bool reads_and_closes(Play& p, const std::string& name, uint16_t text, const std
 }
 
 // Holds the cursor key until the party stands on column x or row y, or a
-// text window opens there. A Normal square runs its chain again at every
-// time step the party stands on it: a window that opens before the party
-// has left a square behind is closed, and the walk goes on.
+// text window opens there. A window on the way is closed, and the walk
+// goes on; so does a press that moved nothing for a second (given while
+// the chest's screen, which closes itself, was still being left).
 bool walk(Play& p, SDL_Keycode key, int x, int y) {
     auto there = [x, y] { return (x >= 0 && GameState.x == x) || (y >= 0 && GameState.y == y); };
     for (int windows = 0; windows < 8; windows++) {
         p.key_down(key);
-        const bool stopped = p.until("the walk", [&] { return there() || text_window_open(); }, 2400);
+        const int from_x = GameState.x, from_y = GameState.y;
+        const uint32_t pressed = p.ticks();
+        bool lost = false;
+        const bool stopped = p.until("the walk", [&] {
+            lost = p.ticks() - pressed > 60 && GameState.x == from_x && GameState.y == from_y;
+            return there() || text_window_open() || lost;
+        }, 2400);
+        if (lost && !there() && !text_window_open()) {
+            p.key_up(key);
+            if (!p.frames(2)) return false;
+            continue;
+        }
         p.key_up(key);
         if (!stopped || !p.until("standing", [] { return on_the_map() || text_window_open(); }, 120)) return false;
         if (there()) return true;
