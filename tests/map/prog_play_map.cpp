@@ -2003,7 +2003,7 @@ void riddle(Play& p) {
         return;
     p.report("gold_again", Get_party_gold());
 
-    // The lock's post west of the riddle, touched from beside it: OK with
+    // The lock's post west of the riddle, touched from the riddle square: OK with
     // the initial 0 keeps it shut; Touch again and two page steps make 1998,
     // which opens it.
     p.mouse_move(kRestX, kRestY);
@@ -2013,7 +2013,7 @@ void riddle(Play& p) {
                p.click_object(Play::popup_entry(kTouchEntry)) && p.until("the lock's number", number_asked, 300) &&
                p.frames(4);
     };
-    if (!walk_west_to(p, demo_data::kLockX + 1) || !touch_lock()) return;
+    if (!touch_lock()) return;
     p.report("lock_from", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     if (!line_in_box(p, "prompt", "Enter a number", 1, 80, 50, 200, 92, font0)) return;
     if (!p.click(180, 123) || !event_text(p, "shut", map_line(demo_data::kLockShutText), font0)) return;

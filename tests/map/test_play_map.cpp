@@ -433,7 +433,7 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
 // back against FONTS0), the first answer pays the gold and sets the quest
 // bit; standing on it or stepping off and on brings nothing back, and
 // Touch on it only says it was solved; the number lock, touched from
-// beside its post, stays shut for 0 (nothing comes back while the party
+// there on its post west of it, stays shut for 0 (nothing comes back while the party
 // stands still) and opens for 1998 (two page steps of the slider). Corwen's
 // second greeting in a game, which the dialogue log holds, reads otherwise.
 TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
@@ -451,7 +451,7 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     EXPECT_EQ(r.value("asked_again"), "0");
     EXPECT_EQ(r.value("riddle_still"), "0");
     EXPECT_EQ(r.value("lock_still"), "0");
-    EXPECT_EQ(r.value("lock_from"), "23,79");
+    EXPECT_EQ(r.value("lock_from"), "24,79");
     EXPECT_EQ(r.value("new_errors"), "0");
 
     kx_play_run::GameDir fresh;

@@ -1914,6 +1914,7 @@ Bytes FirstMap() {
         }
         if (x == kSignX && y == kSignY) return {kIconSign, kIconGrass};
         if (IsPlaceSquare(x, y)) return {0, kIconWall};  // a door beside the path
+        if (x == kInnX && y >= kPlaceY - 1 && y <= kPlaceY + 1) return {0, kIconWall};  // the inn's front
         if (x == kLockX && y == kLockY) return {0, kIconWall};  // the post of the number lock
         if (x == 31 && y >= 6 && y < kMapH) return {0, kIconPath};
         if (y == 76 && x >= 6 && x < kMapW) return {0, kIconPath};

@@ -149,12 +149,12 @@ inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init en
 // square only says it was solved; the second gets a head shaken. Once asked,
 // the square answers Touch instead of Normal until the map is left (a
 // change of the temporary modification list), so standing on it asks
-// nothing more and the pop-up menu asks again. The lock west of it, a wall
-// square touched from beside it, asks for a number (0-9999): kLockCode
+// nothing more and the pop-up menu asks again. The lock's post west of it,
+// a wall square touched from the riddle square, asks for a number (0-9999): kLockCode
 // opens it, any other keeps it shut. Corwen's greeting chain answers a second greeting
 // (one the dialogue log holds already) with text kCorwenWelcomeBackText of
 // texts 6 instead of his first greeting.
-inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 22, kLockY = 79;
+inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 23, kLockY = 79;
 // A short hedge across rows 81-83 west of the riddle's column: held west
 // along row 82 (from the script square's neighbour north of it), the party
 // stops at x = 24 and, held north from there, walks onto the riddle square.
@@ -207,7 +207,9 @@ inline constexpr uint16_t kCorwenGold = 15, kCorwenFood = 6;
 inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 
 // Map 300's places by the western part of the path row kPlaceY (the start
-// square's): the inn's door ends the row at kInnX, the others' doors stand
+// square's): the inn's front, three wall squares across the row, ends it at
+// kInnX with its door on the row (a party held west stops in front of it
+// instead of sliding past), the others' doors stand
 // beside the row east of it (Place_x, Place_y), north and south of it in
 // turn. Each door is a wall square that the party cannot step on; a place
 // is entered by Touch from the pop-up menu while the party stands beside
