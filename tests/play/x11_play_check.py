@@ -1749,11 +1749,11 @@ def inn_square(c, start):
     asked = ask(night)
     c.point(INSPECTOR_REST)
     away = c.settle("the pointer off the question", [asked])
-    c.click(REQUESTER_NO, away, "the map after Walk on", change=200)
+    c.click(REQUESTER_NO, away, "the map after Walk on", change=200, noise=ON_THE_MAP["noise"])
     c.point(MAP_REST)
     still = stand_still(c, "Walk on at the inn")
     c.hold("Right", 1.0)
-    c.settle("the party walked on east from the inn", [still], **ON_THE_MAP)
+    c.settle("the party walked on east from the inn", [still], change=200, noise=ON_THE_MAP["noise"])
 
 
 def portraits_shown(c, shot):
