@@ -236,6 +236,8 @@ bool select_square(Play& p, const std::string& name, int x, int y, int x2, int y
 }
 
 // One day's time steps from the start of the game's calendar day.
+constexpr uint16_t kTouchEntry = 8;  // the pop-up menu's Touch (system text 8)
+
 uint32_t clock_steps() { return uint32_t(GameState.day) * 1152u + Time_step_of_day; }
 
 // ---- Scenarios ---------------------------------------------------------------------------------
@@ -490,15 +492,15 @@ void npcs(Play& p) {
     // (40, 26).
     // A halt beside Brannock once the view has stopped scrolling: the
     // figures read back.
-    // On the way the Normal square (31, 60) shows map text 2; its chain runs
-    // again at every time step while the party stands there, so the walk
-    // goes on as soon as the window is closed.
+    // On the way the Normal square (31, 60) shows map text 2, once this
+    // visit; the walk goes on a second after the window is closed (a cursor
+    // key pressed at once is not taken).
     if (!walk_to(p, 31, 48, samples)) return;
     p.report("path_text", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     p.check("map text 2 on the path square",
             text_window_open() && shown_strings.size() == 1 && shown_strings[0] == map_text(2));
     for (int i = 0; i < 4 && text_window_open(); i++)
-        if (!close_text_window(p) || !walk_to(p, 31, 48, samples)) return;
+        if (!close_text_window(p) || !p.frames(60) || !walk_to(p, 31, 48, samples)) return;
     p.check("off the path square", !text_window_open() && GameState.x == 31 && GameState.y == 48);
     shown_texts.clear();
     shown_strings.clear();
@@ -1980,21 +1982,42 @@ void riddle(Play& p) {
     if (!event_text(p, "paid", map_line(demo_data::kRiddlePaidText), font0)) return;
     p.report("gold_after", Get_party_gold());
     p.report("quest_bit", Read_bit(0, demo_data::kRiddleQuestBit) ? 1 : 0);
-    // A second visit: the bit is set, no question.
-    if (!step_off_and_on(p, demo_data::kRiddleX)) return;
-    p.report("asked_again", asking() ? 1 : 0);
-    if (!event_text(p, "solved", map_line(demo_data::kRiddleSolvedText), font0)) return;
+    // Standing on, five time steps bring nothing back; stepping off and on
+    // again neither (once a visit).
+    const auto still = [&p](const char* name) {
+        const uint32_t step = Time_step_of_day;
+        bool shown = false;
+        const bool waited = p.until(name, [&] {
+            shown = shown || !on_the_map();
+            return (Time_step_of_day + 1152u - step) % 1152u >= 5;
+        }, 600);
+        p.report(name, shown ? 1 : 0);
+        return waited;
+    };
+    if (!still("riddle_still") || !step_off_and_on(p, demo_data::kRiddleX) || !p.frames(60)) return;
+    p.report("asked_again", asking() || kx_play::text_window_open() ? 1 : 0);
+    // Touch on the party's own square asks again: the bit is set, no question.
+    if (!select_square(p, "riddle", GameState.x, GameState.y, GameState.x, GameState.y) ||
+        !p.click_object(Play::popup_entry(kTouchEntry)) ||
+        !event_text(p, "solved", map_line(demo_data::kRiddleSolvedText), font0))
+        return;
     p.report("gold_again", Get_party_gold());
 
-    // The lock: OK with the initial 0 keeps it shut; two page steps make
-    // 1998, which opens it.
+    // The lock's post west of the riddle, touched from the riddle square: OK with
+    // the initial 0 keeps it shut; Touch again and two page steps make 1998,
+    // which opens it.
     p.mouse_move(kRestX, kRestY);
-    if (!walk_west_to(p, demo_data::kLockX) || !p.until("the lock's number", number_asked, 300) || !p.frames(4)) return;
+    const auto touch_lock = [&p] {
+        return p.frames(60) &&
+               select_square(p, "lock", GameState.x, GameState.y, demo_data::kLockX, demo_data::kLockY) &&
+               p.click_object(Play::popup_entry(kTouchEntry)) && p.until("the lock's number", number_asked, 300) &&
+               p.frames(4);
+    };
+    if (!touch_lock()) return;
+    p.report("lock_from", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     if (!line_in_box(p, "prompt", "Enter a number", 1, 80, 50, 200, 92, font0)) return;
     if (!p.click(180, 123) || !event_text(p, "shut", map_line(demo_data::kLockShutText), font0)) return;
-    if (!step_off_and_on(p, demo_data::kLockX) || !p.until("the lock's number again", number_asked, 300) ||
-        !p.frames(4))
-        return;
+    if (!still("lock_still") || !touch_lock()) return;
     for (int page = 0; page < 2; page++)
         if (!p.click(210, 105) || !p.frames(6)) return;
     if (!p.click(180, 123) || !event_text(p, "open", map_line(demo_data::kLockOpenText), font0)) return;

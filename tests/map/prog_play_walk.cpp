@@ -697,19 +697,23 @@ bool tour_walk(Play& p, int x, int y) {
     return GameState.x == x && GameState.y == y;
 }
 
-// Closes the open text window, and any the clock opens again while the
-// party still stands there, stepping one square west off the square.
+// Closes the open text window. Its square tells it once a visit: standing
+// on, five time steps of the clock bring no window back. Then one square
+// west off the square (a second after the window: a cursor key pressed at
+// once is not taken).
 bool tour_step_off(Play& p) {
     const uint16_t x = GameState.x;
-    for (int i = 0; i < 6; i++) {
-        if (text_window_open() && !read_text_window(p, "the tour's window")) return false;
-        if (!p.until("the map", [] { return on_the_map() || text_window_open(); }, 120)) return false;
-        if (text_window_open()) continue;
-        if (GameState.x != x) return true;
-        if (!tour_walk(p, x - 1, GameState.y)) return false;
-        if (GameState.x != x && !text_window_open()) return true;
-    }
-    return false;
+    if (text_window_open() && !read_text_window(p, "the tour's window")) return false;
+    if (!p.until("the map", on_the_map, 120)) return false;
+    const uint16_t step = Time_step_of_day;
+    bool back = false;
+    if (!p.until("five time steps", [&] {
+            back = back || !on_the_map();
+            return (Time_step_of_day + 1152u - step) % 1152u >= 5;
+        }, 600))
+        return false;
+    if (!p.check("nothing back at " + position(), !back)) return false;
+    return tour_walk(p, x - 1, GameState.y) && GameState.x != x;
 }
 
 // Waits on the spot until the hour changes: the hourly chain's message on

@@ -164,9 +164,9 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     // figures on the page are frames of the NPCs' own graphics files where
     // their squares put them, frame = walk cycle + 3 x facing (N, E, S, W):
     // Brannock (slot 0) faces south in the cycle's middle frame (7), Hesk
-    // (slot 4) at step 398 walks east along his lane (3); Ostra is off the
+    // (slot 4) at step 399 walks east along his lane (3); Ostra is off the
     // view and the penned ones far north.
-    EXPECT_EQ(r.value("frames_48"), "398 0:7 4:3");
+    EXPECT_EQ(r.value("frames_48"), "399 0:7 4:3");
     EXPECT_TRUE(r.passed("encounter text window before the combat"));
     EXPECT_TRUE(r.passed("encounter text"));
     EXPECT_EQ(r.value("combat"), "3,1,3");
@@ -431,8 +431,10 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
 
 // Map 300's riddle square asks its question with its own labels (read
 // back against FONTS0), the first answer pays the gold and sets the quest
-// bit, and a second visit only says it was solved; the number lock stays
-// shut for 0 and opens for 1998 (two page steps of the slider). Corwen's
+// bit; standing on it or stepping off and on brings nothing back, and
+// Touch on it only says it was solved; the number lock, touched from
+// there on its post west of it, stays shut for 0 (nothing comes back while the party
+// stands still) and opens for 1998 (two page steps of the slider). Corwen's
 // second greeting in a game, which the dialogue log holds, reads otherwise.
 TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     kx_play_run::GameDir dir;
@@ -447,6 +449,9 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     EXPECT_EQ(r.value("gold_again"), r.value("gold_after"));
     EXPECT_EQ(r.value("quest_bit"), "1");
     EXPECT_EQ(r.value("asked_again"), "0");
+    EXPECT_EQ(r.value("riddle_still"), "0");
+    EXPECT_EQ(r.value("lock_still"), "0");
+    EXPECT_EQ(r.value("lock_from"), "24,79");
     EXPECT_EQ(r.value("new_errors"), "0");
 
     kx_play_run::GameDir fresh;

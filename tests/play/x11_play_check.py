@@ -33,9 +33,11 @@ battle begin again, four battles at most), the experience's text over the
 loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return; a fifth start walking south onto row 78 and west over the trap, the
+Return and 3 seconds standing still without a window coming back; a fifth
+start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
-seen and closed with Return; a sixth start walking east against the hedge,
+seen and closed with Return, each followed by 3 seconds standing still
+without a window; a sixth start walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text (its glyphs
 against the darkened scene behind them: a contrast) closed with Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
@@ -47,10 +49,13 @@ Return, the map; the same for the locked chest up to its chest screen,
 where the moon ring carried from the backpack and dropped on the leader's
 portrait goes into the first empty backpack slot, and whose exit button
 gives the map back; back beside the crate, then west
-along the path row onto the inn, its question answered with the mouse,
+along the path row until the inn's door stops the party, Touch on the door
+from its pop-up menu, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter
-and every portrait of the status band there after the night;
+and every portrait of the status band there after the night; Touch again,
+"Walk on", 3 seconds standing still without a window, then the walk on
+east;
 a seventh start with Up and Left together, square by square (the party's
 square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view.
 The first start's map shows the leader's portrait in the status
@@ -74,9 +79,10 @@ then to the border and west onto the script square: the scene's text
 windows answered with Return, its fades, the chain's narration, the map;
 then west until a short hedge stops the party and north onto the riddle
 square: its question in the yes/no requester answered with the first
-button, the paid text closed with Return, the square's other text once
-solved; west onto the number lock: OK on 0 gives one text, two page steps
-on the slider (1998) and OK another, closed with Return.
+button, the paid text closed with Return, 3 seconds standing on it without
+a window; Touch on the number lock's post west of it:
+OK on 0 gives one text, closed with Return, 3 seconds still; Touch again,
+two page steps on the slider (1998) and OK another, closed with Return.
 On each screen with the inventory half (inventory, loot, chest, merchant,
 lock) the exit button's picture is looked for at its place.
 The results are checked from outside: X screenshots of the window compared
@@ -295,6 +301,16 @@ MEMBER_MENU_LEFT = (0, 0, 0, 172, 20, 190)
 RING_SLOT = (306, 64, 298, 54, 314, 70)
 # The pointer rests here on the walk to the riddle.
 RIDDLE_REST = (MAP_REST[0] + 16, MAP_REST[1])
+# The square west of the party's: the inn's door from the path row, the
+# number lock's post from the riddle square on row 79 (where the view, near the map's southern
+# edge, shows the party up to 7 pixels lower than elsewhere); the yes/no
+# requester's second button (the inn's "Walk on").
+WEST_SQUARE = (156, 103)
+REQUESTER_NO = (235, 114)
+# How long the party stands still on a square whose window was answered:
+# about four time steps of the clock, each of which runs the square's
+# chain again.
+STAND_STILL = 3.0
 # A text window's texts differ from each other's in at least this many
 # window pixels of its band.
 OTHER_TEXT = 200
@@ -1883,12 +1899,54 @@ def wait_text_window(c, what, shown, timeout=30):
     return wait_for(c, what, lambda now: text_window_shown(c, now) == shown, timeout, "text_window_wait")
 
 
+def window_or_requester(c, shot):
+    """A text window, the yes/no requester or the number requester shown."""
+    return (text_window_shown(c, shot) or frame_shown(c, shot, YES_NO_FRAME) or
+            frame_shown(c, shot, NUMBER_FRAME) or uniform_row(c, shot, *REQUESTER_ROW) is not None)
+
+
+def stand_still(c, what, seconds=STAND_STILL):
+    """The party stands still for `seconds` after the window of `what` was
+    answered: no window or requester may come back meanwhile (each time step
+    of the clock runs the chain of the party's square again). Returns the
+    last shot."""
+    deadline = time.monotonic() + seconds
+    while True:
+        now = c.shot()
+        if window_or_requester(c, now):
+            dump(c, {"came_back": now})
+            raise Failed("a window came back while the party stood still after %s" % what)
+        if time.monotonic() > deadline:
+            return now
+        time.sleep(0.1)
+
+
+def close_and_stand(c, what):
+    """Return on the open text window of `what` (after its 40-tick pause),
+    the window gone, then stand_still; returns the settled map."""
+    time.sleep(0.8)
+    c.key("Return")
+    wait_text_window(c, "the window of %s closed" % what, False)
+    stand_still(c, what)
+    return c.settle("the map after %s" % what, [], **ON_THE_MAP)
+
+
+def touch_west(c, before, what):
+    """Touch from the pop-up menu of the square west of the party (a door or
+    a post the party stands against), the entry found by its label."""
+    c.right_click_at(WEST_SQUARE)
+    menu = c.settle("the pop-up menu of " + what, [before])
+    c.point(label_centre(c, menu, MAP_MENU, "Touch", "the pop-up menu of " + what))
+    pointed = c.settle("the pointer at Touch for " + what, [menu])
+    c.left_click()
+    return pointed
+
+
 def narration_square(c, start):
     """Up held along the path until its Normal square's text window stops the
-    walk, Return; then Left held: west of it the narration square's window
-    opens over a map moved on (a window of the path square again would show
-    the same map under it), and Return closes it until the party has walked
-    on."""
+    walk, Return: standing there, no window comes back (the square tells its
+    text once a visit). Then Left held: west of it the narration square's
+    window, Return, and again nothing comes back while the party stands."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before any walk")
     c.x("xdotool", "keydown", "Up")
@@ -1897,38 +1955,17 @@ def narration_square(c, start):
     finally:
         c.x("xdotool", "keyup", "Up")
     path = c.settle("the path square's window", [], steady=0.4)
-    # Closed with Return, the window may open again at once (the clock runs
-    # the party square's chain at every time step): the walk west below
-    # closes it again until the party has left the square.
-    c.key("Return")
+    close_and_stand(c, "the path square's text")
     c.x("xdotool", "keydown", "Left")
     try:
-        for _ in range(10):
-            wait_text_window(c, "the narration square's window", True, timeout=20)
-            shown = c.settle("a text window west of the path", [], steady=0.4)
-            if differing(shown, path) > ON_THE_MAP["change"]:
-                break
-            c.key("Return")  # the path square's chain again, before the party stepped off
-        else:
-            raise Failed("no text window west of the path square")
-        # Closed with Return until the party has walked off the square,
-        # whose chain every time step of the clock would run again: no
-        # window for a second and a half.
-        deadline = time.monotonic() + 30
-        clear_since = None
-        while clear_since is None or time.monotonic() - clear_since < 1.5:
-            if time.monotonic() > deadline:
-                raise Failed("the narration square's window kept coming back")
-            if text_window_shown(c, c.shot()):
-                clear_since = None
-                c.key("Return")
-                # The walk goes on by a fresh press of the key.
-                c.x("xdotool", "keyup", "Left")
-                c.x("xdotool", "keydown", "Left")
-            elif clear_since is None:
-                clear_since = time.monotonic()
+        wait_text_window(c, "the narration square's window", True, timeout=20)
     finally:
         c.x("xdotool", "keyup", "Left")
+    shown = c.settle("a text window west of the path", [], steady=0.4)
+    if differing(shown, path) <= ON_THE_MAP["change"]:
+        dump(c, {"path_window": path, "narration_window": shown})
+        raise Failed("the window west of the path shows the path square's map")
+    close_and_stand(c, "the narration square's text")
 
 
 def uniform_row(c, shot, y, x0, x1):
@@ -1946,25 +1983,29 @@ def uniform_row(c, shot, y, x0, x1):
 
 
 def inn_square(c, start):
-    """Left held from the start along the path row: on the inn at its western
-    end the question opens and stops the walk; its first button (Take a
-    room) clicked with the mouse; the done text closed with Return; then the
-    sleep picture over the middle of the screen under the day's text window
-    (the bottom rows of its stone frame, two colours), closed with Return:
-    the map again, where the inn soon asks again."""
+    """Left held from the start along the path row until the inn's door at
+    its western end stops the party; Touch on the door: the question; its
+    first button (Take a room) clicked with the mouse; the done text closed
+    with Return; then the sleep picture over the middle of the screen under
+    the day's text window (the bottom rows of its stone frame, two colours),
+    closed with Return: the map. Touch again: the question, its second
+    button (Walk on); standing there, no window comes back; then the walk
+    goes on east."""
     c.point(MAP_REST)
     c.x("xdotool", "keydown", "Left")
     try:
-        deadline = time.monotonic() + 40
-        while uniform_row(c, c.shot(), *REQUESTER_ROW) is None:
-            if time.monotonic() > deadline:
-                dump(c, {"no_inn": c.shot()})
-                raise Failed("no question on the way west to the inn")
-            time.sleep(0.05)
+        at_door = c.settle("the party stopped by the inn's door", [start], timeout=60, steady=1.5, **ON_THE_MAP)
     finally:
         c.x("xdotool", "keyup", "Left")
-    asked = c.settle("the inn's question", [], steady=0.4)
-    # The pointer rested on the first button already: off it and back.
+
+    def ask(before):
+        touch_west(c, before, "the inn's door")
+        wait_for(c, "the inn's question", lambda now: uniform_row(c, now, *REQUESTER_ROW) is not None,
+                 dump_as="no_inn")
+        return c.settle("the inn's question", [], steady=0.4)
+
+    asked = ask(at_door)
+    # Off the first button and back.
     c.point(INSPECTOR_REST)
     away = c.settle("the pointer off the question", [asked])
     done = c.click(REQUESTER_YES, away, "the inn's done text", change=200)
@@ -1985,6 +2026,16 @@ def inn_square(c, start):
     c.key("Return")
     night = c.settle("the map after the night at the inn", [shot], change=200, **{"noise": ON_THE_MAP["noise"]})
     portraits_step(c, start, night, "the night at the inn")
+    # The question again, answered "Walk on": nothing comes back while the
+    # party stands at the door, and the walk goes on.
+    asked = ask(night)
+    c.point(INSPECTOR_REST)
+    away = c.settle("the pointer off the question", [asked])
+    c.click(REQUESTER_NO, away, "the map after Walk on", change=200, noise=ON_THE_MAP["noise"])
+    c.point(MAP_REST)
+    still = stand_still(c, "Walk on at the inn")
+    c.hold("Right", 1.0)
+    c.settle("the party walked on east from the inn", [still], change=200, noise=ON_THE_MAP["noise"])
 
 
 def portraits_shown(c, shot):
@@ -2320,47 +2371,13 @@ def answer_text(c, shown, what, test, dump_as):
     raise Failed("timeout waiting for %s" % what)
 
 
-def walk_off(c, key, stop, what, timeout=30):
-    """`key` held off the party's square, whose chain every time step of the
-    clock runs again until the party has left it: a text window meanwhile is
-    closed with Return and the number requester with OK, and the walk goes
-    on by a fresh press of the key; returns the first shot for which
-    stop(shot) holds."""
-    c.x("xdotool", "keydown", key)
-    try:
-        deadline = time.monotonic() + timeout
-        while True:
-            now = c.shot()
-            if stop(now):
-                return now
-            if time.monotonic() > deadline:
-                dump(c, {"walk_off": now})
-                raise Failed("timeout waiting for %s" % what)
-            if text_window_shown(c, now):
-                c.key("Return")
-            elif frame_shown(c, now, NUMBER_FRAME):
-                c.point((NUMBER_OK[0] + 24, NUMBER_OK[1] - 16))
-                time.sleep(0.1)
-                c.point(NUMBER_OK)
-                time.sleep(0.1)
-                c.left_click()
-            else:
-                time.sleep(0.05)
-                continue
-            c.x("xdotool", "keyup", key)
-            c.x("xdotool", "keydown", key)
-    finally:
-        c.x("xdotool", "keyup", key)
-
-
 def riddle_square(c):
     """From the script square's neighbour north of it, Left held until the
     short hedge west of it stops the party three rows south of the riddle
     square, then Up held onto it: the yes/no requester asks the riddle. Its
     first answer, by mouse, pays and sets the quest bit: the paid text
-    window, closed with Return. Standing on, the square's chain runs again
-    at the clock's next time step and, the bit set, answers with another
-    text window instead of the question. Returns that shot."""
+    window, closed with Return; standing on the square, nothing comes back
+    (it asks once a visit). Returns the settled map."""
     # The script's text windows kept the game's pointer in their band; it
     # rests beside the requester's first button for the walk.
     c.point(RIDDLE_REST)
@@ -2379,32 +2396,28 @@ def riddle_square(c):
     if frame_shown(c, paid, YES_NO_FRAME) or not text_window_shown(c, paid):
         dump(c, {"riddle": asked, "riddle_answered": paid})
         raise Failed("the riddle's first answer brought no text window")
-
-    def solved(now):
-        if frame_shown(c, now, YES_NO_FRAME):
-            dump(c, {"riddle_paid": paid, "riddle_again": now})
-            raise Failed("the riddle asked again after its answer")
-        return text_window_shown(c, now) and differing(window_band(c, now), window_band(c, paid)) >= OTHER_TEXT
-
-    answer_text(c, paid, "the riddle square's text once solved", solved, "riddle_solved")
-    return c.settle("the riddle square's text once solved", [], steady=0.4)
+    c.point(RIDDLE_REST)
+    return close_and_stand(c, "the riddle's paid text")
 
 
-def number_lock(c):
-    """West off the riddle square (its text closed on the way) onto the number
-    lock two squares on: its number requester. OK on the first 0: the shut
-    text window; closed with Return, the next time step asks again; two page
-    steps on the slider make 1998 and OK: the open text window, another
-    text, closed with Return."""
-    walk_off(c, "Left", lambda now: frame_shown(c, now, NUMBER_FRAME), "the number lock's requester")
-    asked = c.settle("the number lock's requester", [], steady=0.4)
+def number_lock(c, beside):
+    """From the riddle square (beside: the settled map there), Touch on the
+    number lock's post west of it: its number requester. OK on the first 0: the
+    shut text window, closed with Return, and nothing comes back while the
+    party stands; Touch again, two page steps on the slider make 1998 and
+    OK: the open text window, another text, closed with Return."""
+    def ask(before):
+        touch_west(c, before, "the lock's post")
+        wait_for(c, "the number lock's requester", lambda now: frame_shown(c, now, NUMBER_FRAME), dump_as="lock_wait")
+        return c.settle("the number lock's requester", [], steady=0.4)
+
+    asked = ask(beside)
     shut = press(c, NUMBER_OK, asked, "the text after OK on 0", steady=0.4)
     if frame_shown(c, shut, NUMBER_FRAME) or not text_window_shown(c, shut):
         dump(c, {"lock": asked, "lock_zero": shut})
         raise Failed("OK on the number lock's requester brought no text window")
-    answer_text(c, shut, "the number lock's requester again", lambda now: frame_shown(c, now, NUMBER_FRAME),
-                "lock_again")
-    shown = c.settle("the number lock's requester again", [], steady=0.4)
+    c.point(MAP_REST)
+    shown = ask(close_and_stand(c, "the lock's shut text"))
     pages = [press(c, NUMBER_PAGE_UP, shown, "a page step on the slider", steady=0.4)]
     # The pointer stays: the second click brings the only change.
     c.left_click()
@@ -3038,8 +3051,7 @@ def play(c, demo):
     script_square(c)
     # West along the row, then north onto the riddle square; west on to the
     # number lock.
-    riddle_square(c)
-    number_lock(c)
+    number_lock(c, riddle_square(c))
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows
@@ -3080,9 +3092,9 @@ def goods_squares(c, start):
     course, then Left held: the trap's, the spring's, the door's and the
     chest's text windows open one after the other west of the course (the
     simple chest between the spring and the door flies its gold without a
-    window), each answered with Return and the walk taken up again; a window
-    of a square not yet left (the clock runs its chain again) is answered
-    too and not counted."""
+    window), each answered with Return; standing there, nothing comes back
+    (each square tells its text once a visit); then the walk is taken up
+    again."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
     c.point(MAP_REST)
@@ -3099,8 +3111,7 @@ def goods_squares(c, start):
             if not seen or differing(shown, seen[-1]) > ON_THE_MAP["change"]:
                 seen.append(shown)
             c.x("xdotool", "keyup", "Left")
-            time.sleep(0.8)  # a text window takes input after its 40-tick pause
-            c.key("Return")
+            close_and_stand(c, "text window %d on row 78" % len(seen))
             c.x("xdotool", "keydown", "Left")
         if len(seen) < 4:
             dump(c, {"goods_last": seen[-1] if seen else start})

@@ -8,7 +8,9 @@
 //          filled), the simple chest (the gold picture's flight read back
 //          frame by frame, the party's gold), the door and the chest (the
 //          lock screens' stand-ins called, each one's "open" text, the
-//          door and chest flags), then Use item from the pop-up menu of
+//          door and chest flags; standing on the spring, the door and the
+//          chest after their texts, five time steps bring no window back),
+//          then Use item from the pop-up menu of
 //          the square west of the chest's neighbour with the torch: the
 //          torch gone from Tamsin's body slot 4, a herb more in backpack
 //          slot 1; every text window's line read back against FONTS0.
@@ -23,6 +25,7 @@
 #include "src/item_icons.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
+#include "src/map/game_clock.h"
 #include "src/map/map.h"
 #include "src/overlay.h"
 #include "src/party.h"
@@ -86,20 +89,45 @@ bool reads_and_closes(Play& p, const std::string& name, uint16_t text, const std
 }
 
 // Holds the cursor key until the party stands on column x or row y, or a
-// text window opens there. A Normal square runs its chain again at every
-// time step the party stands on it: a window that opens before the party
-// has left a square behind is closed, and the walk goes on.
+// text window opens there. A window on the way is closed, and the walk
+// goes on; so does a press that moved nothing for a second (given while
+// the chest's screen, which closes itself, was still being left).
 bool walk(Play& p, SDL_Keycode key, int x, int y) {
     auto there = [x, y] { return (x >= 0 && GameState.x == x) || (y >= 0 && GameState.y == y); };
     for (int windows = 0; windows < 8; windows++) {
         p.key_down(key);
-        const bool stopped = p.until("the walk", [&] { return there() || text_window_open(); }, 2400);
+        const int from_x = GameState.x, from_y = GameState.y;
+        const uint32_t pressed = p.ticks();
+        bool lost = false;
+        const bool stopped = p.until("the walk", [&] {
+            lost = p.ticks() - pressed > 60 && GameState.x == from_x && GameState.y == from_y;
+            return there() || text_window_open() || lost;
+        }, 2400);
+        if (lost && !there() && !text_window_open()) {
+            p.key_up(key);
+            if (!p.frames(2)) return false;
+            continue;
+        }
         p.key_up(key);
         if (!stopped || !p.until("standing", [] { return on_the_map() || text_window_open(); }, 120)) return false;
         if (there()) return true;
         if (!dismiss_text_window(p) || !p.until("the map", on_the_map, 300)) return false;
     }
     return false;
+}
+
+// Standing on the square whose window was just closed: five time steps of
+// the clock, and whether any window came back meanwhile (name_back).
+bool nothing_back(Play& p, const std::string& name) {
+    const uint16_t step = Time_step_of_day;
+    bool back = false;
+    if (!p.until("five time steps", [&] {
+            back = back || !on_the_map();
+            return (Time_step_of_day + 1152u - step) % 1152u >= 5;
+        }, 600))
+        return false;
+    p.report(name + "_back", back ? 1 : 0);
+    return true;
 }
 
 uint16_t tamsin_word(size_t at) {
@@ -172,7 +200,8 @@ void goods(Play& p) {
     p.report("trap_again", text_window_open() ? 1 : 0);
     p.report("life_later", tamsin_word(202));
 
-    if (!walk(p, SDLK_LEFT, demo_data::kSpringX, -1) || !reads_and_closes(p, "spring", demo_data::kSpringText, font0))
+    if (!walk(p, SDLK_LEFT, demo_data::kSpringX, -1) || !reads_and_closes(p, "spring", demo_data::kSpringText, font0) ||
+        !nothing_back(p, "spring"))
         return;
     p.report("life_after_spring", tamsin_word(202));
 
@@ -193,12 +222,14 @@ void goods(Play& p) {
     p.report("chest_at", GameState.x);
     p.report("gold_after", Get_party_gold());
 
-    if (!walk(p, SDLK_LEFT, demo_data::kDoorX, -1) || !reads_and_closes(p, "door", demo_data::kDoorOpenText, font0))
+    if (!walk(p, SDLK_LEFT, demo_data::kDoorX, -1) || !reads_and_closes(p, "door", demo_data::kDoorOpenText, font0) ||
+        !nothing_back(p, "door"))
         return;
     p.report("door_state", Door_state);
     p.report("door_number", Door_event_data.door);
     p.report("door_flag", Read_bit(2, demo_data::kDoorNumber) ? 1 : 0);
-    if (!walk(p, SDLK_LEFT, demo_data::kChestX, -1) || !reads_and_closes(p, "chest", demo_data::kChestOpenText, font0))
+    if (!walk(p, SDLK_LEFT, demo_data::kChestX, -1) || !reads_and_closes(p, "chest", demo_data::kChestOpenText, font0) ||
+        !nothing_back(p, "chest"))
         return;
     p.report("chest_state", Chest_state);
     p.report("chest_number", Chest_event_data.chest);

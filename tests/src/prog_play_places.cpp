@@ -9,12 +9,13 @@
 //           read back at the screen's centre under the day's text window,
 //           8 hours passed, 2 rations a member eaten, the hours without
 //           rest 0
-//   inn     a new game, west along the path row onto the inn:
-//           its own question and labels, the first button: the price of one
-//           living member paid, the done text, the sleep picture, 8 hours
-//           passed and no ration eaten; then "Walk on" when the inn asks
-//           again, east along the path to beside the food seller and north
-//           onto it: 3 rations bought for 1.5
+//   inn     a new game, west along the path row until the inn's door
+//           stops the party; Touch on the door: its own question and labels,
+//           the first button: the price of one living member paid, the done
+//           text, the sleep picture, 8 hours passed and no ration eaten;
+//           Touch again and "Walk on": standing there, five time steps
+//           bring no window; then Touch on the food seller's door beside
+//           the party: 3 rations bought for 1.5
 #include <SDL.h>
 
 #include <string>
@@ -86,6 +87,22 @@ bool walk(Play& p, SDL_Keycode key, int x, int y) {
     return there && p.until("standing", stopped, 120);
 }
 
+// The right button pressed on the party's square, moved onto square (x, y)
+// and released: the pop-up menu's Touch clicked (a second after the party
+// stopped).
+bool touch(Play& p, int x, int y) {
+    constexpr uint16_t kTouchEntry = 8;
+    p.mouse_move(square_left(GameState.x) + 8, square_top(GameState.y) + 8);
+    if (!p.frames(60)) return false;
+    p.button(SDL_BUTTON_RIGHT, true);
+    if (!p.until("square selection", selecting, 60) || !p.frames(3)) return false;
+    p.mouse_move(square_left(x) + 8, square_top(y) + 8);
+    if (!p.frames(3)) return false;
+    p.button(SDL_BUTTON_RIGHT, false);
+    return p.until("the pop-up's Touch", [] { return Play::popup_entry(kTouchEntry).handle != 0; }, 120) &&
+           p.frames(2) && p.click_object(Play::popup_entry(kTouchEntry));
+}
+
 // The sleep: its picture under the day's text window, read back; the text
 // closed; the map back.
 bool sleep(Play& p, const std::string& name) {
@@ -142,9 +159,9 @@ void inn(Play& p) {
     const int32_t gold = Get_party_gold(), food = Get_party_food();
     const uint16_t hour = GameState.hour;
     p.mouse_move(kRestX, kRestY);
-    if (!walk(p, SDLK_LEFT, kInnX, kPlaceY)) return;
+    if (!walk(p, SDLK_LEFT, kInnX + 1, kPlaceY)) return;
     p.report("inn_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
-    if (!p.until("the inn's question", asking, 300) || !p.frames(4)) return;
+    if (!touch(p, kInnX, kPlaceY) || !p.until("the inn's question", asking, 300) || !p.frames(4)) return;
     const auto window = Play::objects_of_class(Yes_no_window_class()).front();
     const auto buttons = Play::children_of(window.handle);
     if (!p.check("two answers", buttons.size() == 2) || !p.click_object(buttons[0])) return;
@@ -156,26 +173,24 @@ void inn(Play& p) {
     p.report("inn_rations", uint64_t(food - Get_party_food()));
     p.report("inn_without_rest", GameState.hours_without_rest);
 
-    // Standing on the inn, its question comes again until the party has
-    // left: "Walk on" each time, east along the path beside the food seller
-    // (no question on the way) and north onto it.
+    // Asked again by Touch, "Walk on": standing there, nothing comes back.
+    if (!touch(p, kInnX, kPlaceY) || !p.until("the inn's question again", asking, 300) || !p.frames(4)) return;
+    const auto again = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
+    if (again.size() != 2 || !p.click_object(again[1])) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the answer taken", on_the_map, 120)) return;
+    const uint16_t step = Time_step_of_day;
+    bool back = false;
+    if (!p.until("five time steps", [&] {
+            back = back || !on_the_map();
+            return (Time_step_of_day + 1152u - step) % 1152u >= 5;
+        }, 600))
+        return;
+    p.report("inn_back", back ? 1 : 0);
+
+    // The food seller's door beside the party, north of the path.
     const int32_t gold_before_food = Get_party_gold(), food_before = Get_party_food();
-    int questions_beside = 0;
-    for (int tries = 0; tries < 6 && !number_asked(); tries++) {
-        if (asking()) {
-            if (GameState.x != kInnX) questions_beside++;
-            if (!p.frames(4)) return;
-            const auto again = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
-            if (again.size() != 2 || !p.click_object(again[1])) return;
-            p.mouse_move(kRestX, kRestY);
-            if (!p.until("the answer taken", [] { return !asking(); }, 120)) return;
-        }
-        if (GameState.y == kPlaceY && !walk(p, SDLK_RIGHT, Place_x(1), kPlaceY)) return;
-        if (GameState.x != Place_x(1) || asking()) continue;
-        if (!walk(p, SDLK_UP, Place_x(1), Place_y(1))) return;
-        if (!p.until("the rations' number", [] { return number_asked() || asking(); }, 300)) return;
-    }
-    p.report("questions_beside", uint64_t(questions_beside));
+    if (!touch(p, Place_x(1), Place_y(1)) || !p.until("the rations' number", number_asked, 300)) return;
     p.report("food_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     if (!number_asked() || !p.frames(4)) return;
     // ">" twice: 1 becomes 3; OK.

@@ -277,7 +277,7 @@ const Goal kGoals[] = {
     {"chest", demo_data::kChestX + 1, demo_data::kGoodsY, demo_data::kChestX, demo_data::kGoodsY},
     {"simple chest", demo_data::kSimpleChestX, demo_data::kGoodsY, demo_data::kSimpleChestX, demo_data::kGoodsY},
     {"3D map", demo_data::kDungeonExitX, demo_data::kDungeonExitY, demo_data::kDungeonExitX, demo_data::kDungeonExitY},
-    {"inn", demo_data::kInnX, demo_data::kPlaceY, demo_data::kInnX, demo_data::kPlaceY},
+    {"inn", demo_data::kInnX + 1, demo_data::kPlaceY, demo_data::kInnX, demo_data::kPlaceY},
     {"riddle", demo_data::kRiddleX, demo_data::kRiddleY, demo_data::kRiddleX, demo_data::kRiddleY},
 };
 

@@ -17,7 +17,8 @@ const char kProg[] = "prog_play_goods";
 // unlocked door lets the party through at once (result 3: no door bit set),
 // the empty open-at-once chest that is not kept closes its screen on the
 // first frame (result 4: no chest bit, its chain kept), both branch to their
-// "open" texts, and the torch used on the square west of them becomes a healing
+// "open" texts (none of the three shows a window again while the party
+// stands on it), and the torch used on the square west of them becomes a healing
 // herb; each text read back against FONTS0.
 TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     kx_play_run::GameDir dir;
@@ -28,6 +29,8 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     EXPECT_EQ(r.value("trap_at"), std::to_string(demo_data::kTrapX));
     for (const char* step : {"trap", "spring", "door", "chest"})
         EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
+    // Told once a visit: nothing comes back while the party stands there.
+    for (const char* step : {"spring", "door", "chest"}) EXPECT_EQ(r.value(std::string(step) + "_back"), "0") << step;
     const int life = std::stoi(r.value("life_before"));
     const int hurt = life - std::stoi(r.value("life_after_trap"));
     EXPECT_GE(hurt, demo_data::kTrapDamage / 2);

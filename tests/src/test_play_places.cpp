@@ -41,23 +41,24 @@ TEST(PlayPlaces, RestFromThePopupMenu) {
     EXPECT_EQ(r.value("hours_without_rest"), "0");
 }
 
-// The inn square answered with its own first label: 2.0 gold for the one
-// living member, its done text, then 8 hours' sleep without rations; "Walk
-// on" when it asks again; the food seller beside the path east of it,
-// reached without another question: 3 rations for 3 x 0.5.
+// The inn's door touched from the path, answered with its own first label:
+// 2.0 gold for the one living member, its done text, then 8 hours' sleep
+// without rations; touched again and answered "Walk on": no window for five
+// time steps while the party stands there; the food seller's door beside
+// the same square: 3 rations for 3 x 0.5.
 TEST(PlayPlaces, TheInnAndTheFoodSeller) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     const auto r = dir.run(kProg, "inn seed=1");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("inn_at"), "11,76");
+    EXPECT_EQ(r.value("inn_at"), "12,76");
     EXPECT_EQ(r.value("inn_paid"), "20");
     EXPECT_EQ(r.value("inn_picture_mismatches"), "0") << r.log();
     EXPECT_EQ(r.value("inn_hours"), "8");
     EXPECT_EQ(r.value("inn_rations"), "0");
     EXPECT_EQ(r.value("inn_without_rest"), "0");
-    EXPECT_EQ(r.value("questions_beside"), "0");
-    EXPECT_EQ(r.value("food_at"), "12,75");
+    EXPECT_EQ(r.value("inn_back"), "0");
+    EXPECT_EQ(r.value("food_at"), "12,76");
     EXPECT_EQ(r.value("food_bought"), "3");
     EXPECT_EQ(r.value("food_paid"), "15");
 }

@@ -12,7 +12,8 @@
 // a language (most often by copying texts' wordings over others'), one the
 // numbers that maps, characters and event sets name (NPC records, event
 // blocks, portraits and event sets set to numbers near and past what the
-// libraries hold). Every 500 rounds the damaged tree also goes through a directory on disk
+// libraries hold), one relinks map 300's event chains and trigger masks.
+// Every 500 rounds the damaged tree also goes through a directory on disk
 // (inside a temporary directory that is removed again). A violation prints
 // the seed and round and exits with 1.
 #include <unistd.h>
@@ -105,6 +106,32 @@ void Renumber(Bytes& b, bool map, bool character) {
     if (Rnd(2) && at + 1 < b.size()) b[at + 1] = uint8_t(v >> 8);
 }
 
+// Relinks the event blocks of map 300 (a 2D map of 32 NPC records): nexts
+// and words 8 set to other blocks, to the block itself or to none, trigger
+// masks given Normal, so the check's walk of the chains of squares stood
+// on meets branches, loops and windows.
+void RelinkEvents(Bytes& m) {
+    if (m.size() < 10 + 320) return Mutate(m);
+    size_t at = 10 + 320 + size_t(m[4]) * m[5] * 3;
+    std::vector<size_t> entries;
+    for (int y = 0; y <= m[5]; y++) {
+        if (at + 2 > m.size()) return Mutate(m);
+        const size_t n = size_t(m[at] | m[at + 1] << 8);
+        for (size_t e = 0; e < n && at + 2 + 6 * e + 6 <= m.size(); e++) entries.push_back(at + 2 + 6 * e);
+        at += 2 + 6 * n;
+    }
+    if (at + 2 > m.size()) return Mutate(m);
+    const size_t blocks = size_t(m[at] | m[at + 1] << 8), first = at + 2;
+    if (!blocks || first + 12 * blocks > m.size()) return Mutate(m);
+    for (int k = 1 + int(Rnd(6)); k > 0; k--) {
+        const size_t b = Rnd(uint32_t(blocks)), field = first + 12 * b + (Rnd(2) ? 10 : 8);
+        const uint16_t v = Rnd(4) == 0 ? 0xFFFF : Rnd(4) == 0 ? uint16_t(b) : uint16_t(Rnd(uint32_t(blocks)));
+        m[field] = uint8_t(v), m[field + 1] = uint8_t(v >> 8);
+        if (Rnd(3) == 0) m[first + 12 * b] = uint8_t(Rnd(30));  // another type (0 and 30 illegal)
+        if (!entries.empty() && Rnd(3) == 0) m[entries[Rnd(uint32_t(entries.size()))] + 2] |= 1;
+    }
+}
+
 // Damages one file of the tree (now and then also drops a folder); true
 // when the tree changed.
 bool Damage(Tree& t) {
@@ -115,11 +142,12 @@ bool Damage(Tree& t) {
     // blocks, where its lists and library records are; so do the system
     // texts, whose formats and labels are checked text by text.
     const uint32_t share = Rnd(8);
-    const bool saved_game = share == 0, system_texts = share == 1, numbers = share == 2;
+    const bool saved_game = share == 0, system_texts = share == 1, numbers = share == 2, events = share == 3;
     static const char* const kNamers[] = {"XLDLIBS/MAPDATA3.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD",
                                           "XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/EVNTSET0.XLD"};
     const uint32_t namer = Rnd(4);
     if (numbers) it = t.files.find(kNamers[namer]);
+    if (events) it = t.files.find("XLDLIBS/MAPDATA3.XLD");
     if (saved_game) it = t.files.find(demo_data::kClearingSavedGamePath);
     static const char* const kSystemTexts[] = {"XLDLIBS/GERMAN/SYSTEXTS", "XLDLIBS/ENGLISH/SYSTEXTS",
                                                "XLDLIBS/FRENCH/SYSTEXTS"};
@@ -132,6 +160,10 @@ bool Damage(Tree& t) {
     if (numbers && Rnd(8) != 0 && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
         for (int k = 1 + int(Rnd(2)); k > 0; k--)
             Renumber(lib.subfiles[Rnd(uint32_t(lib.subfiles.size()))], namer == 0, namer == 1 || namer == 2);
+        Bytes rebuilt = xld_writer::Build(lib.subfiles, lib.type);
+        if (!rebuilt.empty()) f = rebuilt;
+    } else if (events && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
+        RelinkEvents(lib.subfiles[0]);
         Bytes rebuilt = xld_writer::Build(lib.subfiles, lib.type);
         if (!rebuilt.empty()) f = rebuilt;
     } else if (system_texts && Rnd(4) != 0) {
@@ -174,7 +206,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) Fail(seed, 0, "no temporary directory");
     const std::string dir = tmpl;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0;
+    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0, stood = 0;
     while (std::chrono::steady_clock::now() < end) {
         round++;
         Tree t = good;
@@ -191,6 +223,7 @@ int main(int argc, char** argv) {
                        finding.find("needs the directives") != std::string::npos;
             labels += finding.find("read alike") != std::string::npos;
             dangling += finding.find(" does not hold") != std::string::npos;
+            stood += finding.find("opens a window again") != std::string::npos;
         }
         if (round % 500 == 0) {
             const std::string target = dir + "/game";
@@ -205,9 +238,11 @@ int main(int argc, char** argv) {
     }
     rmdir(dir.c_str());
     printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused (%llu texts' directives, %llu "
-           "labels alike, %llu numbers dangling), %llu on disk, no findings\n",
+           "labels alike, %llu numbers dangling, %llu windows back on a square stood on), %llu on disk, no "
+           "findings\n",
            (unsigned long long)seed, (unsigned long long)round, seconds, (unsigned long long)refused,
            (unsigned long long)formats, (unsigned long long)labels, (unsigned long long)dangling,
+           (unsigned long long)stood,
            (unsigned long long)disk);
     return 0;
 }

@@ -1127,46 +1127,133 @@ TEST(DemoMap, FirstMapHasPopupTargets) {
     EXPECT_EQ(modes & 0x0E, 0x0E) << "Examine (1), Touch (2) and Speak (3)";
 }
 
-// A square that runs a chain when stepped on (Normal) runs it again at every
-// time step the party stands there: places side by side hold a walking
-// party from one question to the next. No place of map 300 adjoins another
-// square stepped on, and the path row west of the start meets only the
-// chain square and the inn.
-TEST(DemoMap, NoPlaceAdjoinsAnotherSteppedOnSquare) {
+// Map 300's event entries: the event position rows of a (changed) map.
+struct MapEvents {
+    Bytes* m;
+    MapSections sections;
+    explicit MapEvents(Bytes& map) : m(&map) {
+        EXPECT_TRUE(Walk_map_sections(map.data(), uint32_t(map.size()), &sections));
+    }
+    uint16_t u16(size_t at) const { return uint16_t((*m)[at] | (*m)[at + 1] << 8); }
+    // Offset of square (x, y)'s first event entry (0 when it has none).
+    size_t Entry(int x, int y) const {
+        size_t r = sections.event_rows_offset;
+        for (int row = 0; row < y; row++) r += 2 + 6 * size_t(u16(r));
+        for (uint16_t e = 0; e < u16(r); e++)
+            if (u16(r + 2 + 6 * size_t(e)) == x) return r + 2 + 6 * size_t(e);
+        return 0;
+    }
+    size_t Block(uint16_t b) const { return sections.event_blocks_offset + 12 * size_t(b); }
+    // The map's Text block of map text n.
+    size_t TextBlock(uint16_t n) const {
+        for (uint16_t b = 0; b < sections.event_block_count; b++)
+            if ((*m)[Block(b)] == 4 && (*m)[Block(b) + 5] == n) return Block(b);
+        return 0;
+    }
+};
+
+// Places are entered by Touch on their doors, which the party cannot step
+// on: none of them asks again while the party stands still. Each door
+// stands beside a square of the path row where the party can stand, and the
+// path row west of the start meets only the chain square's Normal entry.
+TEST(DemoMap, PlacesAreTouchedDoorsBesideThePath) {
     Tree t;
     demo_data::Build_demo_tree(&t);
-    xld_writer::Library maps;
-    const Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
-    const Bytes& m = maps.subfiles[0];
-    const auto u16 = [&](size_t at) { return uint16_t(m[at] | m[at + 1] << 8); };
-    const int npcs = (u16(0) & 0x4000) ? 96 : 32;
-    std::set<std::pair<int, int>> stepped;
-    size_t r = 10 + 10 * size_t(npcs) + size_t(m[4]) * m[5] * 3;
-    for (int y = 0; y <= m[5]; y++) {
-        for (uint16_t e = 0; e < u16(r); e++) {
-            const size_t at = r + 2 + 6 * size_t(e);
-            if ((u16(at + 2) & 1) && u16(at + 4) != 0xFFFF) stepped.insert({u16(at), y});
-        }
-        r += 2 + 6 * size_t(u16(r));
-    }
+    std::vector<Bytes> all;
+    Bytes& m = OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all);
+    MapEvents ev(m);
+    const Bytes& icons = t.files["XLDLIBS/ICONDAT0.XLD"];
+    xld_writer::Library icon_lib;
+    ASSERT_TRUE(xld_writer::Parse(icons.data(), icons.size(), &icon_lib));
+    const Bytes& flags = icon_lib.subfiles[size_t(xld_writer::SubfileIndex(1))];  // tile set 1
+    const auto blocked = [&](int x, int y) {
+        const uint8_t* q = &m[SquareAt(x, y)];
+        for (const unsigned icon : {unsigned(q[0] << 4 | q[1] >> 4), unsigned((q[1] & 15) << 8 | q[2])})
+            if (icon >= 2 && (flags[8 * (icon - 2) + 1] & (1u << 3))) return true;  // bit 11: class 0
+        return false;
+    };
     for (int i = 0; i < int(std::size(demo_data::kPlaces)); i++) {
         const int x = demo_data::Place_x(i), y = demo_data::Place_y(i);
-        EXPECT_TRUE(stepped.count({x, y})) << "place " << i;
-        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
-            EXPECT_FALSE(stepped.count({x + dx, y + dy})) << "place " << i << " at (" << x << ", " << y
-                                                          << ") beside (" << x + dx << ", " << y + dy << ")";
+        const size_t e = ev.Entry(x, y);
+        ASSERT_NE(e, 0u) << "place " << i;
+        EXPECT_EQ(ev.u16(e + 2), 1u << 2) << "place " << i << " answers Touch alone";
+        EXPECT_TRUE(blocked(x, y)) << "place " << i;
+        const int stand_x = i == 0 ? x + 1 : x;
+        EXPECT_FALSE(blocked(stand_x, demo_data::kPlaceY)) << "place " << i;
     }
-    std::vector<int> on_the_path;
+    std::vector<int> stepped;
     for (int x = demo_data::kFirstMapX - 1; x >= 1; x--)
-        if (stepped.count({x, demo_data::kFirstMapY})) on_the_path.push_back(x);
-    EXPECT_EQ(on_the_path, (std::vector<int>{demo_data::kChainSquareX, demo_data::kInnX}));
+        if (const size_t e = ev.Entry(x, demo_data::kFirstMapY); e && (ev.u16(e + 2) & 1) && ev.u16(e + 4) != 0xFFFF)
+            stepped.push_back(x);
+    EXPECT_EQ(stepped, (std::vector<int>{demo_data::kChainSquareX}));
+}
+
+// The check finds a chain on a square the party stands on that shows a
+// window on some way through it and neither moves the party off nor
+// switches itself off; the demo's own pass (DemoCheck.FindsEachFault).
+TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
+    struct Case {
+        const char* what;
+        std::function<void(MapEvents&)> change;
+        const char* finding;  // null: no finding
+    };
+    const Case cases[] = {
+        {"the narration's text ends its chain",
+         [](MapEvents& ev) {
+             const size_t b = ev.TextBlock(demo_data::kNarrationText);
+             (*ev.m)[b + 10] = (*ev.m)[b + 11] = 0xFF;
+         },
+         "square (28, 60): chain 4 opens a window again"},
+        {"the riddle's wrong answer ends its chain (one way of three)",
+         [](MapEvents& ev) {
+             const size_t b = ev.TextBlock(demo_data::kRiddleWrongText);
+             (*ev.m)[b + 10] = (*ev.m)[b + 11] = 0xFF;
+         },
+         "square (24, 79): chain"},
+        {"the narration's switch keeps Normal",
+         [](MapEvents& ev) {
+             const size_t text = ev.TextBlock(demo_data::kNarrationText);
+             (*ev.m)[ev.Block(ev.u16(text + 10)) + 6] |= 1;
+         },
+         "square (28, 60)"},
+        {"the narration's switch changes the square east of it",
+         [](MapEvents& ev) {
+             const size_t text = ev.TextBlock(demo_data::kNarrationText);
+             (*ev.m)[ev.Block(ev.u16(text + 10)) + 1] = 1;
+         },
+         "square (28, 60)"},
+        {"the inn's door answers Normal (the party cannot stand there)",
+         [](MapEvents& ev) { (*ev.m)[ev.Entry(demo_data::kInnX, demo_data::kPlaceY) + 2] = 1; }, nullptr},
+        {"the inn's door answers Normal and is a path square",
+         [](MapEvents& ev) {
+             (*ev.m)[ev.Entry(demo_data::kInnX, demo_data::kPlaceY) + 2] = 1;
+             const size_t q = SquareAt(demo_data::kInnX, demo_data::kPlaceY);
+             (*ev.m)[q + 1] &= 0xF0, (*ev.m)[q + 2] = 3;  // underlay: path
+         },
+         "square (11, 76): chain"},
+    };
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    for (const Case& c : cases) {
+        Tree t = good;
+        std::vector<Bytes> all;
+        MapEvents ev(OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all));
+        c.change(ev);
+        Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+        std::vector<std::string> problems;
+        demo_data::Check_tree(t, &problems);
+        std::string found;
+        for (const std::string& p : problems) found += p + "\n";
+        if (c.finding) EXPECT_NE(found.find(c.finding), std::string::npos) << c.what << ":\n" << found;
+        else EXPECT_TRUE(problems.empty()) << c.what << ":\n" << found;
+    }
 }
 
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
 // of them the places, three the locks, one the way down to map 302, two the
-// merchants), 73 event blocks, the NPCs' start squares and routes, then 250 chains.
+// merchants), 76 event blocks (the last three the changes that end a
+// square's chain for the visit), the NPCs' start squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -1178,7 +1265,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
     const uint32_t expected =
-        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 73 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 76 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types

@@ -490,6 +490,78 @@ void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_coun
     }
 }
 
+// Where a 2D map's sections lie, for the checks of its events.
+struct MapLayout {
+    int w, h;
+    size_t squares, rows, blocks_at, chain_table;
+    uint16_t blocks;
+};
+
+// The clock runs the chain of the party's square (Normal) again at every
+// time step while the party stands there: a chain on a square the party can
+// stand on that opens a window must, on every way through it that opens
+// one, move the party off (a Map exit elsewhere, a script scene) or switch
+// itself off (a Modify of its own chain's bit, or a Change icon that gives
+// its own square trigger modes without Normal); else its window comes back
+// while the party stands still. The walk follows next and, for the types
+// that branch (Door, Chest, Query), word 8.
+void CheckSquaresStoodOn(const std::string& name, const Bytes& m, const MapLayout& l, const Bytes& icons,
+                         Problems* p) {
+    const auto blocked = [&](unsigned icon) {
+        return icon >= 2 && size_t(icon - 2) * 8 + 8 <= icons.size() && (Get32(icons, size_t(icon - 2) * 8) & (1u << 11));
+    };
+    const auto chain_of = [&](uint16_t block) -> int {
+        for (int c = 0; c < 250; c++)
+            if (Get16(m, l.chain_table + 2 * size_t(c)) == block) return c;
+        return -1;
+    };
+    enum : uint8_t { kWindow = 1, kOff = 2 };
+    size_t r = l.rows;
+    for (int y = 0; y <= l.h; y++) {
+        const uint16_t n = Get16(m, r);
+        for (uint16_t e = 0; e < n; e++) {
+            const size_t at = r + 2 + 6 * size_t(e);
+            const uint16_t x = Get16(m, at), modes = Get16(m, at + 2), first = Get16(m, at + 4);
+            if (!(modes & 1) || x < 1 || y < 1 || x > l.w || first >= l.blocks) continue;
+            const uint8_t* q = &m[l.squares + 3 * (size_t(y - 1) * l.w + x - 1)];
+            if (blocked((q[0] << 4) | (q[1] >> 4)) || blocked(((q[1] & 15) << 8) | q[2])) continue;
+            const int chain = chain_of(first);
+            if (chain < 0) continue;  // begins no chain: never runs
+            // Depth-first over (block, what the way did so far).
+            std::set<std::pair<uint16_t, uint8_t>> seen;
+            std::vector<std::pair<uint16_t, uint8_t>> todo = {{first, 0}};
+            bool faulty = false;
+            while (!todo.empty() && !faulty) {
+                auto [b, state] = todo.back();
+                todo.pop_back();
+                if (b >= l.blocks || !seen.insert({b, state}).second) continue;
+                const size_t k = l.blocks_at + 12 * size_t(b);
+                const uint8_t type = m[k], b1 = m[k + 1], b2 = m[k + 2], b3 = m[k + 3], b4 = m[k + 4];
+                const uint16_t word6 = Get16(m, k + 6), word8 = Get16(m, k + 8), next = Get16(m, k + 10);
+                const bool window = (type == 4 && (b1 <= 3 || b1 == 7 || b1 == 8 || b1 == 10)) ||
+                                    (type == 12 && (b1 == 31 || b1 == 43)) || type == 2 || type == 3 || type == 10 ||
+                                    type == 11 || type == 18 || type == 24;
+                const bool moves = (type == 1 && (word6 != 0 || b1 != x || b2 != y)) || type == 29;
+                const bool own_square = (b3 & 1) ? b1 == 0 && b2 == 0 : b1 == x && b2 == y;
+                const bool switches = (type == 13 && b1 == 1 && b2 == 1 && word6 == 0 && b3 == chain) ||
+                                      (type == 9 && b4 == 10 && own_square && word8 == 0 && !(word6 & 1));
+                if (window) state |= kWindow;
+                if (moves || switches) state |= kOff;
+                if (state & kOff) continue;  // this way leaves the square or stays quiet
+                const bool branches = type == 2 || type == 3 || type == 12;
+                const bool ends = next == 0xFFFF || (branches && word8 == 0xFFFF);
+                if (ends && (state & kWindow)) faulty = true;
+                if (next != 0xFFFF) todo.push_back({next, state});
+                if (branches && word8 != 0xFFFF) todo.push_back({word8, state});
+            }
+            if (faulty)
+                Report(p, name, "square (%u, %d): chain %d opens a window again at every time step the party stands there",
+                       x, y, chain);
+        }
+        r += 2 + 6 * size_t(n);
+    }
+}
+
 void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, Problems* p,
                uint32_t* chain_table_offset) {
     if (chain_table_offset) *chain_table_offset = 0;
@@ -572,6 +644,7 @@ void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, P
                 return;
             }
     }
+    CheckSquaresStoodOn(name, m, MapLayout{w, h, squares, rows, blocks_at, o, blocks}, *ctx.icon_data, p);
 }
 
 void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, SavedGameContents* contents) {

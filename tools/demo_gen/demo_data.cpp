@@ -1367,9 +1367,32 @@ Bytes CorwenAnswerSet() {
     return ChainSet(chains);
 }
 
-// ---- Map 300's event tour (demo_data.h) ------------------------------------------
+// ---- Map 300's squares told once a visit (demo_data.h) ----------------------------
 
 constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
+// A square stepped on (Normal) runs its chain again at every time step of
+// the clock while the party stands there. A chain that shows a window on
+// such a square ends in one of these blocks (after every other block of
+// the map), which give the chain's own square other trigger modes on the
+// temporary modification list: until the map is left, standing there
+// shows nothing more, and the pop-up menu reads the text again (Examine)
+// or asks again (Touch).
+constexpr uint16_t kVisitFirstBlock = 73;
+constexpr uint16_t kThenExamine = kVisitFirstBlock, kThenTouch = kVisitFirstBlock + 1,
+                   kThenNothing = kVisitFirstBlock + 2;
+std::vector<Bytes> VisitBlocks() {
+    std::vector<Bytes> out;
+    for (const uint16_t modes : {1u << 1, 1u << 2, 0u}) {
+        constexpr uint8_t kRelative = 1, kTriggerModes = 10;
+        Bytes b = FullBlock(kChangeIconEvent, {0, 0, kRelative, kTriggerModes, 0}, modes, 0xFFFF);
+        Put16(b, 8, 0);  // this map
+        out.push_back(b);
+    }
+    return out;
+}
+
+// ---- Map 300's event tour (demo_data.h) ------------------------------------------
+
 constexpr uint16_t kTourFirstBlock = 5, kTourFirstChain = 4, kTourBlockCount = 6;
 // The Offset, the forwarded text and the Signal, each a chain of its own.
 constexpr uint16_t kActionsFirstBlock = 11, kActionsFirstChain = kTourFirstChain + kTourBlockCount;
@@ -1378,8 +1401,8 @@ static_assert(kChangedIcon == kIconTree);
 // The tour's blocks, each a chain of its own: the narration, Tamsin's
 // words, the tree, the two exits, the hourly message.
 std::vector<Bytes> TourBlocks() {
-    Bytes narration = EventBlock(kTextEvent, 1, uint8_t(kNarrationText), 0xFFFF);
-    Bytes speech = EventBlock(kTextEvent, 2, uint8_t(kSpeechText), 0xFFFF);
+    Bytes narration = EventBlock(kTextEvent, 1, uint8_t(kNarrationText), kThenExamine);
+    Bytes speech = EventBlock(kTextEvent, 2, uint8_t(kSpeechText), kThenExamine);
     speech[4] = uint8_t(kSpeaker);
     // The square north of the event's own (relative 0, -1), kept for good:
     // overlay (kind 1), on this map (map 0).
@@ -1437,7 +1460,7 @@ std::vector<Bytes> AnimBlocks() {
             FullBlock(kSoundEvent, {1, uint8_t(kAnimSample), 0, 0, 0}, 0, next(3)),
             FullBlock(kSoundEvent, {3, uint8_t(kAnimSong), 0, 0, 0}, 0, next(4)),
             FullBlock(kCreateTransportEvent, {uint8_t(kTransportX), uint8_t(kTransportY), kTransportKind, 0, 0}, 0,
-                      0xFFFF)};
+                      kThenNothing)};
 }
 
 // Writes row y's event entries when the animation square is on it.
@@ -1468,17 +1491,19 @@ std::vector<Bytes> RiddleBlocks() {
     constexpr uint8_t kQuest = 0, kQuestion = 31, kNumber = 43, kSet = 1, kAdd = 4, kEqual = 3;
     constexpr uint8_t kModifyQuest = 0, kModifyGold = 15;
     const auto at = [](uint16_t i) { return uint16_t(kRiddleFirstBlock + i); };
-    const auto text = [](uint16_t n) { return EventBlock(kTextEvent, 1, uint8_t(n), 0xFFFF); };
+    // The riddle's texts end in a Touch for the rest of the visit, the lock's
+    // (a Touch already) in nothing.
+    const auto text = [](uint16_t n, uint16_t next) { return EventBlock(kTextEvent, 1, uint8_t(n), next); };
     return {Query(kQuest, 0, kRiddleQuestBit, at(5), at(1)),
             Query(kQuestion, 0, kRiddleText, at(2), at(6)),
             FullBlock(kModifyEvent, {kModifyGold, kAdd, 0, 0, 0}, kRiddleGold, at(3)),
             FullBlock(kModifyEvent, {kModifyQuest, kSet, 0, 0, 0}, kRiddleQuestBit, at(4)),
-            text(kRiddlePaidText),
-            text(kRiddleSolvedText),
-            text(kRiddleWrongText),
+            text(kRiddlePaidText, kThenTouch),
+            text(kRiddleSolvedText, kThenTouch),
+            text(kRiddleWrongText, kThenTouch),
             Query(kNumber, kEqual, kLockCode, at(8), at(9)),
-            text(kLockOpenText),
-            text(kLockShutText)};
+            text(kLockOpenText, 0xFFFF),
+            text(kLockShutText, 0xFFFF)};
 }
 
 // Writes row y's event entries when the riddle's squares are on it.
@@ -1487,7 +1512,7 @@ bool AddRiddleRow(Bytes& m, int y) {
     if (y != kRiddleY) return false;
     Add16(m, 2);
     Add16(m, uint16_t(kRiddleX)), Add16(m, 1u << 0), Add16(m, kRiddleFirstBlock);
-    Add16(m, uint16_t(kLockX)), Add16(m, 1u << 0), Add16(m, kLockFirstBlock);
+    Add16(m, uint16_t(kLockX)), Add16(m, 1u << 2), Add16(m, kLockFirstBlock);  // Touch
     return true;
 }
 
@@ -1575,6 +1600,8 @@ std::vector<Bytes> GoodsBlocks() {
     constexpr uint8_t kModifyChain = 1, kBitSet = 1;
     const auto at = [](uint16_t i) { return uint16_t(kGoodsFirstBlock + i); };
     const auto text = [](uint16_t n) { return EventBlock(kTextEvent, 1, uint8_t(n), 0xFFFF); };
+    // The spring's, the door's and the chest's texts: nothing more this visit.
+    const auto last_text = [](uint16_t n) { return EventBlock(kTextEvent, 1, uint8_t(n), kThenNothing); };
     // The chain of square k switched off for good (this map): it springs
     // once, where a Normal square runs again at every time step the party
     // stands on it.
@@ -1599,17 +1626,17 @@ std::vector<Bytes> GoodsBlocks() {
             switch_off(0, at(4)),
             text(kTrapText),
             PartyDatachange(kLife, kFill, 0, 0, at(6)),
-            text(kSpringText),
+            last_text(kSpringText),
             chest,
             switch_off(2, 0xFFFF),
             lock(kDoorEvent, kDoorNumber, 9, 0),
             Query(kResult, 0, 0, at(11), at(12)),
-            text(kDoorOpenText),
-            text(kDoorShutText),
+            last_text(kDoorOpenText),
+            last_text(kDoorShutText),
             lock(kChestEvent, kChestNumber, 13, 3),
             Query(kResult, 0, 0, at(15), at(16)),
-            text(kChestOpenText),
-            text(kChestShutText),
+            last_text(kChestOpenText),
+            last_text(kChestShutText),
             Query(kTriggerValue, 0, kTorchItem, at(18), at(20)),
             change,
             Query(kResult, 0, 0, at(21), at(20)),
@@ -1663,11 +1690,10 @@ uint16_t PlacesOnRow(int y) {
     return n;
 }
 
-// The places' event entries on row y: stepping on a square (Normal) runs
-// its place.
+// The places' event entries on row y: Touch on a door runs its place.
 void AddPlaceEntries(Bytes& m, int y) {
     for (uint16_t i = 0; i < kPlaceCount; i++)
-        if (Place_y(i) == y) Add16(m, uint16_t(Place_x(i))), Add16(m, 1u << 0), Add16(m, uint16_t(kPlaceFirstBlock + i));
+        if (Place_y(i) == y) Add16(m, uint16_t(Place_x(i))), Add16(m, 1u << 2), Add16(m, uint16_t(kPlaceFirstBlock + i));
 }
 
 bool IsPlaceSquare(int x, int y) {
@@ -1935,7 +1961,9 @@ Bytes FirstMap() {
             return {0, kIconPath};
         }
         if (x == kSignX && y == kSignY) return {kIconSign, kIconGrass};
-        if (IsPlaceSquare(x, y)) return {0, kIconPath};  // a doorstep beside the path
+        if (IsPlaceSquare(x, y)) return {0, kIconWall};  // a door beside the path
+        if (x == kInnX && y >= kPlaceY - 1 && y <= kPlaceY + 1) return {0, kIconWall};  // the inn's front
+        if (x == kLockX && y == kLockY) return {0, kIconWall};  // the post of the number lock
         if (x == 31 && y >= 6 && y < kMapH) return {0, kIconPath};
         if (y == 76 && x >= 6 && x < kMapW) return {0, kIconPath};
         if (x == 39 && y > 70 && y < 76) return {0, kIconPath};
@@ -2017,9 +2045,12 @@ Bytes FirstMap() {
     const std::vector<Bytes> locks = LockBlocks();
     static_assert(kDungeonExitBlock == kLocksFirstBlock + 4);
     const std::vector<Bytes> merchants = MerchantBlocks();
-    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size()));
+    const std::vector<Bytes> visit = VisitBlocks();
+    static_assert(kVisitFirstBlock == kMerchantFirstBlock + 2);
+    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size() + visit.size()));
+    // Chain 2, the Normal square on the northern path, is told once a visit.
     for (int t = 0; t < 3; t++) {
-        const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), 0xFFFF);
+        const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), t == 2 ? kThenExamine : 0xFFFF);
         m.insert(m.end(), b.begin(), b.end());
     }
     // Chain 3, blocks 3 and 4: quiet at every debug level but 2, where the
@@ -2044,6 +2075,7 @@ Bytes FirstMap() {
     const Bytes down = DungeonExitBlock();
     m.insert(m.end(), down.begin(), down.end());
     for (const Bytes& b : merchants) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : visit) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});

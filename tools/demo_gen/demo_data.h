@@ -121,7 +121,9 @@ inline constexpr uint16_t kChainSquareChain = 3;
 // Map 300's event tour west of the path, off every other scenario's route:
 // north along the path to the Normal square (31, 60) and west of it onto a
 // narration square (Text kind 1, map text 3); south along x = 27 to row 66
-// and west over Tamsin speaking with her portrait (kind 2, map text 4), a
+// and west over Tamsin speaking with her portrait (kind 2, map text 4) (the
+// Normal square's, the narration's and Tamsin's texts are told once a
+// visit: each square then answers Examine instead until the map is left), a
 // square that plants a tree on the square north of it for good (Change
 // icon, relative -1) and an exit within the map to (22, 62); from there
 // west onto the exit to the clearing, whose Map init chain shows clearing
@@ -144,12 +146,15 @@ inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init en
 // to row 79, then west): stepping on the riddle square asks map text
 // kRiddleText with its own two labels (sub-blocks 0 and 1); the first pays
 // kRiddleGold gold and sets quest bit kRiddleQuestBit, after which the
-// square only says it was solved; the second gets a head shaken. The lock
-// square west of it asks for a number (0-9999): kLockCode opens it, any
-// other keeps it shut. Corwen's greeting chain answers a second greeting
+// square only says it was solved; the second gets a head shaken. Once asked,
+// the square answers Touch instead of Normal until the map is left (a
+// change of the temporary modification list), so standing on it asks
+// nothing more and the pop-up menu asks again. The lock's post west of it,
+// a wall square touched from the riddle square, asks for a number (0-9999): kLockCode
+// opens it, any other keeps it shut. Corwen's greeting chain answers a second greeting
 // (one the dialogue log holds already) with text kCorwenWelcomeBackText of
 // texts 6 instead of his first greeting.
-inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 22, kLockY = 79;
+inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 23, kLockY = 79;
 // A short hedge across rows 81-83 west of the riddle's column: held west
 // along row 82 (from the script square's neighbour north of it), the party
 // stops at x = 24 and, held north from there, walks onto the riddle square.
@@ -174,7 +179,8 @@ inline constexpr const char* kRiddleTexts[] = {
 // gold flown to the leader; once), the door (door kDoorNumber, unlocked;
 // kDoorOpenText when the party got through, else kDoorShutText) and the chest
 // (chest kChestNumber, empty, open at once and not kept, so its screen closes
-// at once; kChestOpenText, else kChestShutText), and the square whose Use item
+// at once; kChestOpenText, else kChestShutText) (the spring, the door and the
+// chest answer nothing more until the map is left), and the square whose Use item
 // chain turns the torch (item 1) into a healing herb (item 2) with
 // kHerbText, any other item with kNothingText.
 inline constexpr int kGoodsY = 78;
@@ -201,12 +207,15 @@ inline constexpr uint16_t kCorwenGold = 15, kCorwenFood = 6;
 inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 
 // Map 300's places by the western part of the path row kPlaceY (the start
-// square's): the inn on the row itself at kInnX, the others beside the row
-// east of it (Place_x, Place_y), north and south of it in turn, so that the
-// path passes them and no two of them adjoin: a place asks again at every
-// time step while the party stands on it, and a row of them held the party
-// from square to square. Held west from the start the party comes to the
-// inn first; each is
+// square's): the inn's front, three wall squares across the row, ends it at
+// kInnX with its door on the row (a party held west stops in front of it
+// instead of sliding past), the others' doors stand
+// beside the row east of it (Place_x, Place_y), north and south of it in
+// turn. Each door is a wall square that the party cannot step on; a place
+// is entered by Touch from the pop-up menu while the party stands beside
+// its door (a square stepped on would ask again at every time step of the
+// clock while the party stands there). Held west from the start the party
+// stops in front of the inn's door, beside the food seller's; each is
 // its own chain of one Place action event: the inn (kInnPrice a living member, full recovery,
 // asked with map text kInnQuestionText and its own two labels, done text
 // kInnDoneText), the food seller (kFoodPrice a ration, asked with system
@@ -314,7 +323,8 @@ inline constexpr const char* kForwardedTextWords = "A voice answers from beyond 
 // twice over the square (the map view's clip, the map palette kept), fades
 // the screen out and in, plays sample 11 and song 43 once and places a
 // transport (kind 1) on the square south of it, where the pop-up menu then
-// offers Transport.
+// offers Transport; then the square answers nothing more until the map is
+// left.
 inline constexpr int kAnimSquareX = 33, kAnimSquareY = 81;
 inline constexpr int kTransportX = 33, kTransportY = 82;
 inline constexpr uint8_t kTransportKind = 1;
