@@ -68,6 +68,14 @@
 //            framed); the greatsword clicked and put into backpack slot 5,
 //            the exit refused while the letter lies there, the letter put
 //            into slot 6, the exit asks and Yes gives the map back
+//   people   a new game; on map 300, then 301 and the 3D map 302 (debug
+//            jumps; the debug switch on in the lab, so its wolves never
+//            reach the party), every person of the NPC slots, nearest
+//            first: walked up to by the cursor keys (the way found anew at
+//            every step, since people walk), the pop-up menu opened on
+//            them, Talk: a chain's answer read, or the conversation's
+//            greeting (a text of the person's own texts) and portrait
+//            read back, then its end entry; the map back, no error entry
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -2730,7 +2738,8 @@ bool talk_to(Play& p, uint16_t n, PeopleLog& log, std::string* who) {
         if (p.failed() || p.ended()) return false;
     }
     if (!p.check("menu of " + name, menu)) return false;
-    p.report("talking_to", name + " at " + std::to_string(slot.x) + "," + std::to_string(slot.y) + " from " +
+    p.report("talking_to", name + " (" + (slot.kind ? "NPC" : "party") + " character " + std::to_string(slot.character) +
+                               ") at " + std::to_string(slot.x) + "," + std::to_string(slot.y) + " from " +
                                std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     const bool chain = slot.first_block != 0xFFFF || (slot.flags & NPC_FLAG_POPUP);
     const uint16_t kind = slot.kind, character = slot.character;
@@ -2788,7 +2797,10 @@ bool talk_to_everyone(Play& p, PeopleLog& log) {
         left.erase(next);
         std::string who;
         if (!talk_to(p, n, log, &who)) {
-            if (!p.ended()) p.fail("no talk with map " + std::to_string(map) + " slot " + std::to_string(n));
+            // Also when the game has ended on the way (an error exit).
+            const std::string what = "talk with map " + std::to_string(map) + " slot " + std::to_string(n);
+            p.check(what, false);
+            if (!p.ended()) p.fail("no " + what);
             return false;
         }
         talked += (talked.empty() ? "" : " ") + std::to_string(n) + ":" + who;
