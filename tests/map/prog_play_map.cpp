@@ -68,15 +68,26 @@
 //            framed); the greatsword clicked and put into backpack slot 5,
 //            the exit refused while the letter lies there, the letter put
 //            into slot 6, the exit asks and Yes gives the map back
+//   people   a new game; on map 300, then 301 and the 3D map 302 (debug
+//            jumps; the debug switch on in the lab, so its wolves never
+//            reach the party), every person of the NPC slots, nearest
+//            first: walked up to by the cursor keys (the way found anew at
+//            every step, since people walk), the pop-up menu opened on
+//            them, Talk: a chain's answer read, or the conversation's
+//            greeting (a text of the person's own texts) and portrait
+//            read back, then its end entry; the map back, no error entry
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/clib_rand.h"
+#include "render3d/engine3d.h"
 #include "src/combat/combat.h"
 #include "src/combat/combat_view.h"
 #include "src/combat/comobs.h"
@@ -88,6 +99,7 @@
 #include "src/dialogue_state.h"
 #include "src/dictionary_window.h"
 #include "src/event_chains.h"
+#include "src/event_triggers.h"
 #include "src/game_state.h"
 #include "src/gametext.h"
 #include "src/invento.h"
@@ -111,6 +123,7 @@
 #include "src/bit_arrays.h"
 #include "src/party_gold.h"
 #include "src/map/2d_input.h"
+#include "src/map/2d_path.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
 #include "src/map/lab_data.h"
@@ -118,7 +131,10 @@
 #include "src/map/map_gadget_art.h"
 #include "src/map/map_gadgets.h"
 #include "src/map/map_pum.h"
+#include "src/map/map_obstacles.h"
 #include "src/map/map_squares.h"
+#include "src/map/map3d.h"
+#include "src/map/map3d_move.h"
 #include "src/map/npc_sight.h"
 #include "src/map/npc_slots.h"
 #include "src/options_window.h"
@@ -1029,11 +1045,10 @@ void anim(Play& p) {
 constexpr int kTextAreaX = 59, kTextAreaY = 29, kTextAreaW = 242, kTextAreaH = 192 - 39;
 constexpr int kPortraitW = 34, kPortraitH = 37;
 
-// The text area holds exactly `line`, drawn from FONTS0's font 0 in ink 2
-// at the area's left, at the height where it matches; reports <name>_y
-// (its top within the area, -1 none).
-bool talk_text_reads(Play& p, const std::string& name, const std::string& line, const std::vector<uint8_t>& font0) {
-    const std::vector<uint8_t> s = p.screen();
+// Where `line`, drawn from FONTS0's font 0 in ink 2 at the text area's
+// left, stands in the text area of page s: its top within the area, -1
+// when the area holds anything else.
+int talk_text_top(const std::vector<uint8_t>& s, const std::string& line, const std::vector<uint8_t>& font0) {
     const uint8_t* ink = text_reference::kInks[2];
     auto is_ink = [ink](uint8_t c) { return std::find(ink, ink + 7, c) != ink + 7; };
     int found = -1;
@@ -1054,6 +1069,13 @@ bool talk_text_reads(Play& p, const std::string& name, const std::string& line, 
             }
         if (same && inked > 0) found = top - kTextAreaY;
     }
+    return found;
+}
+
+// The text area holds exactly `line`; reports <name>_y (its top within the
+// area, -1 none).
+bool talk_text_reads(Play& p, const std::string& name, const std::string& line, const std::vector<uint8_t>& font0) {
+    const int found = talk_text_top(p.screen(), line, font0);
     p.report(name + "_y", std::to_string(found));
     if (found < 0)
         if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
@@ -2512,11 +2534,343 @@ void loot(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- Every person on every map ---------------------------------------------------------------
+
+// A person of an NPC slot: someone the pop-up menu's Talk speaks to (a
+// party character or an NPC; monster groups are no one to talk to).
+bool is_person(const NpcSlot& n) { return n.character && n.present && n.kind <= NPC_KIND_PERSON; }
+
+std::vector<uint16_t> people_on_the_map() {
+    std::vector<uint16_t> v;
+    for (uint16_t i = 0; i < NPC_SLOT_COUNT; i++)
+        if (is_person(NpcSlots[i])) v.push_back(i);
+    return v;
+}
+
+// The modes of the pop-up menu's first five entries: a square that offers
+// only these runs nothing when the party walks over it or stands on it.
+constexpr uint16_t kMenuModes = 1u << 1 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 12;
+
+// The party may take the straight step from (x, y) by (dx, dy): on a 2D
+// map as the movement rule allows, onto a square free of NPCs and of events
+// that run on entering, away from monster groups; on a 3D map onto a square
+// that the lab leaves open and no NPC stands on.
+bool party_may_step(int x, int y, int dx, int dy) {
+    const int tx = x + dx, ty = y + dy;
+    if (tx < 1 || ty < 1 || tx > MapInfo.width || ty > MapInfo.height) return false;
+    for (const NpcSlot& n : NpcSlots) {
+        if (!n.character || !n.present) continue;
+        const int near = n.kind >= NPC_KIND_MONSTER && !MapInfo.is_3d ? 1 : 0;
+        if (std::abs(int(n.x) - tx) <= near && std::abs(int(n.y) - ty) <= near) return false;
+    }
+    if (MapInfo.is_3d) return Get_3D_square_flags(uint16_t(tx), uint16_t(ty)) == 0;
+    MovementRecord r{};
+    r.movement_class = GameState.travel_mode;
+    r.npc_slot = MOVER_PARTY;
+    return Check_step_2D(&r, uint16_t(x), uint16_t(y), int16_t(dx), int16_t(dy)) &&
+           !(Get_map_trigger_modes(uint16_t(tx), uint16_t(ty)) & ~kMenuModes);
+}
+
+// A square from where the party talks to a person on (x, y): beside it on
+// a 2D map (the square selection reaches it), straight in front of it on a
+// 3D map.
+bool beside(int px, int py, int x, int y) {
+    const int dx = std::abs(px - x), dy = std::abs(py - y);
+    return MapInfo.is_3d ? dx + dy == 1 : std::max(dx, dy) == 1;
+}
+
+constexpr int kSteps[4][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};  // north, west, south, east
+
+// The first straight step on a shortest walk from the party's square to a
+// square beside (x, y); -1 when there is none.
+int first_step_towards(int x, int y) {
+    const int w = MapInfo.width, h = MapInfo.height;
+    std::vector<int> first(size_t(w) * h, -2);
+    std::vector<std::pair<int, int>> todo{{GameState.x, GameState.y}};
+    first[size_t(GameState.y - 1) * w + GameState.x - 1] = -1;
+    for (size_t i = 0; i < todo.size(); i++) {
+        const auto [cx, cy] = todo[i];
+        if (i > 0 && beside(cx, cy, x, y)) return first[size_t(cy - 1) * w + cx - 1];
+        for (int d = 0; d < 4; d++) {
+            const int nx = cx + kSteps[d][0], ny = cy + kSteps[d][1];
+            if (!party_may_step(cx, cy, kSteps[d][0], kSteps[d][1]) || first[size_t(ny - 1) * w + nx - 1] != -2) continue;
+            first[size_t(ny - 1) * w + nx - 1] = i == 0 ? d : first[size_t(cy - 1) * w + cx - 1];
+            todo.push_back({nx, ny});
+        }
+    }
+    return -1;
+}
+
+uint32_t camera_quarter() { return ((camera_3d.angle >> 16 & 0x3FFF) + 2048) / 4096 & 3; }
+
+// The 3D view turned to quarter q (0 north, 1 west, 2 south, 3 east) by the
+// view's corners, as the player turns it: the top ones a quarter left or
+// right, the bottom left one half round.
+bool face_quarter(Play& p, uint32_t q) {
+    // Squared up first: a talk turns the view to the person it speaks to.
+    camera_3d.angle = camera_quarter() * 4096u << 16;
+    const uint32_t turn = (q - camera_quarter()) & 3;
+    if (!turn) return true;
+    const int left = View_3D_window.x + 5, right = View_3D_window.x + View_3D_window.width - 5;
+    const int top = View_3D_window.y + 5, bottom = View_3D_window.y + View_3D_window.height - 5;
+    return (turn == 1 ? p.click(left, top) : turn == 3 ? p.click(right, top) : p.click(left, bottom)) &&
+           p.until("the turn", [q] { return (camera_3d.angle >> 16 & 0x3FFF) == q * 4096; }, 120) && p.frames(2);
+}
+
+// One straight step of the party by the cursor keys: on a 2D map the key
+// held until the party leaves its square, then its figure walks there; on
+// a 3D map the view turned that way and Up held until the camera is near
+// the next square's middle. False only when the run failed; a step that
+// something refused changes nothing.
+bool step_party(Play& p, int d) {
+    const uint16_t x = GameState.x, y = GameState.y;
+    const uint32_t deadline = p.ticks() + 90;
+    if (MapInfo.is_3d) {
+        int32_t tx, tz;
+        Convert_square_to_3D(int16_t(x + kSteps[d][0]), int16_t(y + kSteps[d][1]), &tx, &tz);
+        if (!face_quarter(p, uint32_t(d))) return false;
+        const auto left = [tx, tz, d] {
+            const int32_t along = d % 2 ? camera_3d.x - tx : camera_3d.z - tz;
+            return d == 0 || d == 3 ? -along : along;  // north and east: towards larger z and x
+        };
+        p.key_down(SDLK_UP);
+        const bool went = p.until("a step", [&] { return left() <= 12 || p.ticks() >= deadline; }, 120);
+        p.key_up(SDLK_UP);
+        return went && p.frames(3);
+    }
+    const SDL_Keycode key = d == 0 ? SDLK_UP : d == 1 ? SDLK_LEFT : d == 2 ? SDLK_DOWN : SDLK_RIGHT;
+    p.key_down(key);
+    const bool went = p.until("a step", [&] {
+        return GameState.x != x || GameState.y != y || kx_play::text_window_open() || p.ticks() >= deadline;
+    }, 120);
+    p.key_up(key);
+    return went && p.until("the step walked", [&] {
+        return (!pending_trail_steps && on_the_map()) || kx_play::text_window_open() || p.ticks() >= deadline + 60;
+    }, 200);
+}
+
+// The pop-up menu of the person in slot n opened as the player does: on a
+// 2D map the right button pressed on the party's square and released on
+// the person's, once the view and the person stand still; on a 3D map the
+// right button held while the pointer sweeps the view from its middle until
+// the pick names the person. True when the menu is open on the person and
+// offers Talk; otherwise the menu is closed again.
+bool open_menu_on(Play& p, uint16_t n) {
+    const NpcSlot& slot = NpcSlots[n];
+    if (MapInfo.is_3d) {
+        const int cx = View_3D_window.x + View_3D.centre_column, cy = View_3D_window.y + View_3D.horizon_row;
+        p.mouse_move(cx, cy);
+        if (!p.frames(2)) return false;
+        p.button(SDL_BUTTON_RIGHT, true);
+        bool named = false;
+        for (int dy : {0, 16, 32, -16, 48}) {
+            for (int k = 0; !named; k++) {
+                const int dx = (k + 1) / 2 * 8 * (k % 2 ? 1 : -1);
+                if (std::abs(dx) > View_3D_window.width / 2 - 24) break;
+                p.mouse_move(cx + dx, cy + dy);
+                if (!p.frames(3)) return false;
+                named = MapPopupTarget.npc_slot == n;
+            }
+            if (named) break;
+        }
+        p.button(SDL_BUTTON_RIGHT, false);
+    } else {
+        const auto still = [&slot] {
+            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y &&
+                   !pending_trail_steps && slot.figure.x == (slot.x - 1) * 16 && slot.figure.y == slot.y * 16 - 1;
+        };
+        const uint32_t deadline = p.ticks() + 300;
+        if (!p.until("standing still", [&] { return still() || p.ticks() >= deadline; }, 400)) return false;
+        p.mouse_move(square_left(GameState.x) + 8, square_top(GameState.y) + 8);
+        if (!p.frames(2)) return false;
+        p.button(SDL_BUTTON_RIGHT, true);
+        if (!p.until("square selection", selecting, 60)) return false;
+        p.mouse_move(square_left(slot.x) + 8, square_top(slot.y) + 8);
+        if (!p.frames(3)) return false;
+        p.button(SDL_BUTTON_RIGHT, false);
+    }
+    if (!p.until("map pop-up menu", [] { return Play::popup_entry(696).handle != 0; }, 120) || !p.frames(2)) return false;
+    if (MapPopupTarget.npc_slot == n && Play::popup_entry(6).handle) return true;
+    const auto menu = Play::objects_of_class(Popup_window_class());
+    if (!menu.empty() && p.click(menu.front().x + menu.front().width / 2, menu.front().y + 3, SDL_BUTTON_RIGHT))
+        p.until("the menu closed", [] { return Play::popup_entry(696).handle == 0 && on_the_map(); }, 120);
+    return false;
+}
+
+// Whether `line`, in ink 2 of FONTS0's font 0, stands at the text area's
+// left at some height: its pixels, and no other ink-2 pixel in its box and
+// the rows above and below it within the area. (The area's darkened scene
+// may hold ink colours elsewhere.)
+bool line_at_area_left(const std::vector<uint8_t>& s, const std::string& line, const std::vector<uint8_t>& font0) {
+    text_reference::Picture pic(kx_play::W, kx_play::H, 0, 0, kx_play::W, kx_play::H);
+    text_reference::ref_print(pic, 0, text_reference::NORS, kTextAreaX, 1, line, 2, -1, 6, &font0);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < kx_play::W; x++)
+            if (pic.px[size_t(y) * kx_play::W + x]) right = std::max(right, x), bottom = std::max(bottom, y);
+    const uint8_t* inks = text_reference::kInks[2];
+    const auto is_ink = [inks](uint8_t c) { return std::find(inks, inks + 7, c) != inks + 7; };
+    for (int top = kTextAreaY - 1; right > 0 && top + bottom + 1 < kTextAreaY + kTextAreaH; top++) {
+        bool same = true;
+        for (int y = top < kTextAreaY ? 1 : 0; y <= bottom + 1 && same; y++)
+            for (int x = kTextAreaX; x <= right && same; x++) {
+                const uint8_t want = pic.px[size_t(y) * kx_play::W + x];
+                const uint8_t got = s[size_t(top + y) * kx_play::W + x];
+                same = want ? got == want : !is_ink(got);
+            }
+        if (same) return true;
+    }
+    return false;
+}
+
+// The bytes of a memory block ("" for handle 0).
+std::string block_bytes(uint32_t handle) {
+    const uint32_t a = handle ? MEM_GetPointer(handle) : 0;
+    return a ? std::string(Game_ToHostAs<const char>(a), MEM_GetBlockSize(handle)) : std::string();
+}
+
+struct PeopleLog {
+    std::vector<uint8_t> font0;
+    std::map<std::string, std::string> greetings;  // "kind:character" -> the greeting shown
+    uint32_t errors = 0;                            // the error stack's entries at the start
+};
+
+// Talk to the person in slot n from the pop-up menu, walking up beside
+// them first: a person with an event chain answers with it (its text
+// window closed as the player does); anyone else opens the conversation,
+// which greets with a text of the person's own event texts beside the
+// person's portrait, then is ended by its end entry. "<name>" or "chain"
+// into *who; false when the talk did not come about.
+bool talk_to(Play& p, uint16_t n, PeopleLog& log, std::string* who) {
+    const NpcSlot& slot = NpcSlots[n];
+    const std::string name = std::to_string(GameState.map) + "_" + std::to_string(n);
+    bool menu = false;
+    for (int steps = 0, menus = 0; steps < 400 && menus < 8 && !menu; steps++) {
+        if (!beside(GameState.x, GameState.y, slot.x, slot.y)) {
+            const int d = first_step_towards(slot.x, slot.y);
+            if (d < 0 ? !p.frames(20) : !step_party(p, d)) return false;
+            if (kx_play::text_window_open() && !kx_play::dismiss_text_window(p)) return false;
+            continue;
+        }
+        if (MapInfo.is_3d) {
+            const int d = slot.x > GameState.x ? 3 : slot.x < GameState.x ? 1 : slot.y > GameState.y ? 2 : 0;
+            if (!face_quarter(p, uint32_t(d))) return false;
+        }
+        menu = open_menu_on(p, n);
+        menus++;
+        if (p.failed() || p.ended()) return false;
+    }
+    if (!p.check("menu of " + name, menu)) return false;
+    p.report("talking_to", name + " (" + (slot.kind ? "NPC" : "party") + " character " + std::to_string(slot.character) +
+                               ") at " + std::to_string(slot.x) + "," + std::to_string(slot.y) + " from " +
+                               std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    const bool chain = slot.first_block != 0xFFFF || (slot.flags & NPC_FLAG_POPUP);
+    const uint16_t kind = slot.kind, character = slot.character;
+    if (!p.click_object(Play::popup_entry(6))) return false;
+    p.mouse_move(kRestX, kRestY);
+    if (chain) {
+        *who = "chain";
+        return p.until(("the answer of " + name).c_str(), kx_play::text_window_open, 300) &&
+               kx_play::dismiss_text_window(p) && p.until("the map after the answer", on_the_map, 300);
+    }
+    if (!p.until(("the conversation with " + name).c_str(), talking, 300) || !p.frames(45)) return false;
+    const auto* c = Game_ToHostAs<const CharacterData>(MEM_GetPointer(Dialogue.partner_character));
+    *who = c->names[0];
+    const std::vector<uint8_t> s = p.screen();
+    std::string greeting;
+    for (int k = 0; k < 2 && greeting.empty(); k++) {
+        const std::string texts = block_bytes(Dialogue.partner_event_texts[k]);
+        const size_t count = texts.size() >= 2 ? uint8_t(texts[0]) | size_t(uint8_t(texts[1])) << 8 : 0;
+        for (size_t t = 0; t < count && greeting.empty(); t++) {
+            const std::string text = block_text_of(texts, t);
+            if (!text.empty() && line_at_area_left(s, text, log.font0)) greeting = text;
+        }
+    }
+    p.report("greeting_" + name, greeting);
+    p.check("partner of " + name, Dialogue.partner_type == kind && Dialogue.partner_number == character &&
+                                      Dialogue.partner_npc_slot == n);
+    if (!p.check("greeting of " + name, !greeting.empty()))
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/greeting_" + name + ".ppm");
+    p.check("portrait of " + name, portrait_shown(s, c->small_portrait, 316, 5));
+    log.greetings[std::to_string(kind) + ":" + std::to_string(character)] = greeting;
+    if (!p.key(SDLK_RETURN) || !choose_entry(p, "end_" + name, DIALOGUE_ENTRY_DEFAULT, 4)) return false;
+    // A partner with no answer to the end says so before the conversation closes.
+    for (int i = 0; i < 5 && talking(); i++)
+        if (!p.frames(45) || (talking() && !p.key(SDLK_RETURN))) return false;
+    return p.until("the map after the talk", [] { return !talking() && on_the_map(); }, 600) && p.frames(10);
+}
+
+// Everyone on the map, nearest first: "people_<map>" lists the slots at
+// the start (slot:kind:character), "talked_<map>" each one talked to
+// (slot:name, or slot:chain). False when a talk failed.
+bool talk_to_everyone(Play& p, PeopleLog& log) {
+    const uint16_t map = GameState.map;
+    std::vector<uint16_t> left = people_on_the_map();
+    std::string people, talked;
+    for (uint16_t n : left)
+        people += (people.empty() ? "" : " ") + std::to_string(n) + ":" + std::to_string(NpcSlots[n].kind) + ":" +
+                  std::to_string(NpcSlots[n].character);
+    p.report("people_" + std::to_string(map), people);
+    while (!left.empty()) {
+        const auto distance = [](uint16_t n) {
+            return std::abs(int(NpcSlots[n].x) - GameState.x) + std::abs(int(NpcSlots[n].y) - GameState.y);
+        };
+        const auto next = std::min_element(left.begin(), left.end(), [&](uint16_t a, uint16_t b) { return distance(a) < distance(b); });
+        const uint16_t n = *next;
+        left.erase(next);
+        std::string who;
+        if (!talk_to(p, n, log, &who)) {
+            // Also when the game has ended on the way (an error exit).
+            const std::string what = "talk with map " + std::to_string(map) + " slot " + std::to_string(n);
+            p.check(what, false);
+            if (!p.ended()) p.fail("no " + what);
+            return false;
+        }
+        talked += (talked.empty() ? "" : " ") + std::to_string(n) + ":" + who;
+        if (!p.check("map " + std::to_string(map) + " back after slot " + std::to_string(n),
+                     on_the_map() && GameState.map == map && ERROR_num_errors == log.errors))
+            return false;
+    }
+    p.report("talked_" + std::to_string(map), talked);
+    return true;
+}
+
+// A new game; everyone on map 300, walked up to from the start; debug
+// mode, the jump to 301 and to the 3D map 302, where the debug switch
+// keeps the lab's wolves from the party, and everyone there.
+void people(Play& p) {
+    PeopleLog log;
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    log.font0.assign(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", log.font0.size() >= 111 * 64)) return;
+    log.errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10) || !talk_to_everyone(p, log) || !enter_debug_mode(p)) return;
+    for (uint16_t map : {uint16_t(301), demo_data::kDungeonMap}) {
+        // The debug jump; a text window the map's arrival shows is read.
+        if (!p.alt_key(SDLK_F2) ||
+            !p.until("map number requester", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 120) ||
+            !p.text(std::to_string(map)) || !p.key(SDLK_RETURN) ||
+            !p.until("the map jumped to", [map] {
+                return GameState.map == map && (on_the_map() || kx_play::text_window_open());
+            }, 600) ||
+            (kx_play::text_window_open() && !kx_play::dismiss_text_window(p)) ||
+            !p.until("the map", on_the_map, 300) || !p.frames(5))
+            return;
+        if (MapInfo.is_3d && (!p.alt_key(SDLK_F12) || !p.check("debug switch", DebugSwitch == 1))) return;
+        if (!talk_to_everyone(p, log)) return;
+    }
+    std::set<std::string> words;
+    for (const auto& [person, greeting] : log.greetings) words.insert(greeting);
+    p.check("greetings of their own", words.size() == log.greetings.size());
+    p.report("new_errors", ERROR_num_errors - log.errors);
+    p.check("no ERROR.LOG", !Play::exists("ERROR.LOG"));
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
-                          {"monster_choice", monster_choice}});
+                          {"monster_choice", monster_choice}, {"people", people}});
 }

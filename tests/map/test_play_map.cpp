@@ -666,3 +666,34 @@ TEST(PlayMap, DebugBattleMonstersChooseByTheirRecordsAndTheDraws) {
     EXPECT_EQ(r.value("monsters"), expected);
     EXPECT_EQ(next, draws.size()) << r.value("draws");
 }
+
+// Every person the demo's maps place, walkers included, talked to as the
+// player does: walked up to (their squares read again at every step), the
+// pop-up menu opened on them, Talk. Brannock on map 300 answers with his
+// Speak chain; everyone else greets in the conversation with a text of
+// their own beside their own portrait, and the end entry gives the map
+// back. The clearing (301) places no one; in the lab (302) the debug
+// switch keeps the wolves from the party. No error entry, no ERROR.LOG,
+// and the game ends normally.
+TEST(PlayMap, EveryPersonOnEveryMapTalksWithoutAnError) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "people seed=1 watchdog=20000", 120);
+    const std::string who = "last talk: " + r.value("talking_to") + "\nERROR.LOG:\n" + dir.read("ERROR.LOG") + "\n";
+    ASSERT_TRUE(r.ok()) << who << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG")) << who;
+    EXPECT_EQ(r.value("new_errors"), "0");
+    // slot:kind:character of the people each map places.
+    EXPECT_EQ(r.value("people_300"), "0:1:1 1:1:2 3:1:4 4:1:5 5:0:2");
+    EXPECT_EQ(r.value("people_301"), "");
+    EXPECT_EQ(r.value("people_302"), "0:1:1 1:1:2 2:1:6 5:1:3");
+    const auto talked = [&r](const char* map) {
+        std::set<std::string> v;
+        std::istringstream in(r.value(std::string("talked_") + map));
+        for (std::string t; in >> t;) v.insert(t);
+        return v;
+    };
+    EXPECT_EQ(talked("300"), (std::set<std::string>{"0:chain", "1:Ostra", "3:Tobin", "4:Hesk", "5:Corwen"})) << r.log();
+    EXPECT_EQ(talked("302"), (std::set<std::string>{"0:Brannock", "1:Ostra", "2:Dell", "5:Maren"})) << r.log();
+    EXPECT_TRUE(r.passed("greetings of their own")) << r.log();
+}
