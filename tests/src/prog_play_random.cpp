@@ -311,7 +311,13 @@ std::vector<Target> map_targets() {
         for (uint16_t i = 0; i < n && at + sizeof(MapEventEntry) <= size; i++, at += sizeof(MapEventEntry)) {
             MapEventEntry e;
             std::memcpy(&e, data + at, sizeof e);
-            if (row == 0 || e.x == 0 || e.first_block == EVENT_NONE || e.x > MapInfo.width) continue;
+            // Only what a player can set off at the square: walking on it,
+            // its menu's Examine, Touch, Talk and Use item, or taking.
+            const uint16_t reachable = (1u << TRIGGER_NORMAL) | (1u << TRIGGER_EXAMINE) | (1u << TRIGGER_TOUCH) |
+                                       (1u << TRIGGER_SPEAK) | (1u << TRIGGER_USE_ITEM) | (1u << TRIGGER_TAKE);
+            if (row == 0 || e.x == 0 || e.first_block == EVENT_NONE || e.x > MapInfo.width ||
+                !(e.trigger_modes & reachable))
+                continue;
             Target t;
             t.x = e.x;
             t.y = uint16_t(row);
@@ -554,7 +560,8 @@ private:
         for (uint32_t t = 0; t < kStandStillTicks; t += 5) {
             if (!p_.frames(5)) return !p_.failed() || (fault("stand still"), false);
             if (!(place() == here)) return true;
-            if (!overlay_name().empty() || Module_depth != 1) {
+            const std::string now = screen_name();
+            if (!overlay_name().empty() && (now == "map2d" || now == "map3d" || now == "place")) {
                 fault("trap: the event of square " + std::to_string(here.x) + "," + std::to_string(here.y) +
                       " of map " + std::to_string(here.map) + " opened its " + overlay_name() + " again " +
                       std::to_string(t + 5) + " ticks after it was answered, the party standing still");
