@@ -984,6 +984,11 @@ private:
             std::vector<Target> pick;
             for (const Target& t : all)
                 if (visits_[key(t)] == fewest) pick.push_back(t);
+            // People first: they walk away, and their talk is the most of a map.
+            std::vector<Target> people;
+            for (const Target& t : pick)
+                if (t.person) people.push_back(t);
+            if (!people.empty() && rnd_.chance(70)) pick = people;
             target_ = pick[size_t(rnd_.below(int(pick.size())))];
             target_map_ = GameState.map;
             target_steps_ = 0;
