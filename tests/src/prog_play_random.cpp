@@ -863,22 +863,35 @@ private:
         const SDL_Keycode k = keys[rnd_.below(int(sizeof keys / sizeof keys[0]))];
         note(where + " key Alt+" + key_name(k));
         if (!p_.alt_key(k)) return false;
-        if (k == SDLK_F2 && rnd_.chance(80)) {
-            // The demo's maps (a map that does not exist ends the game with
-            // its load's error: the jump is the developer's tool), or none.
-            static const char* maps[] = {"300", "301", "302", "0"};
-            const char* m = maps[rnd_.below(4)];
-            // Not every screen offers the jump: no input, no number.
+        if (k == SDLK_F2) {
+            // Not every screen offers the jump: no input, no number (an
+            // input that opens later takes a map number all the same).
+            jump_asked_ = true;
             for (int t = 0; t < 60 && !any_of_class(Text_input_class()); t++)
                 if (!p_.frames(1)) return false;
             if (!any_of_class(Text_input_class())) return true;
-            note(where + " jump to " + m);
-            return p_.text(m) && p_.key(SDLK_RETURN);
+            return jump(where);
         }
         return true;
     }
 
+    // The map jump's number: one of the demo's maps (a map that does not
+    // exist ends the game with its load's error: the jump is the
+    // developer's tool), none, or the input left with Escape.
+    bool jump(const std::string& where) {
+        jump_asked_ = false;
+        static const char* maps[] = {"300", "301", "302", "0"};
+        if (rnd_.chance(20)) {
+            note(where + " leaves the jump with Escape");
+            return p_.key(SDLK_ESCAPE);
+        }
+        const char* m = maps[rnd_.below(4)];
+        note(where + " jump to " + m);
+        return p_.text(m) && p_.key(SDLK_RETURN);
+    }
+
     bool typing(const std::string& where) {
+        if (jump_asked_) return jump(where);
         if (rnd_.chance(15)) return anywhere(where);
         std::string t;
         const int n = rnd_.range(0, 8);
@@ -1072,6 +1085,7 @@ private:
     std::string menu_of_;
     std::map<std::string, std::map<uint16_t, int>> entries_taken_;
     uint32_t answers_ = 0;
+    bool jump_asked_ = false;  // Alt+F2 given, its input not yet answered
 };
 
 uint32_t g_inputs = 300;
@@ -1097,13 +1111,13 @@ uint16_t __wrap__Z14Open_inventoryt(uint16_t member) {
     return r;
 }
 
-// "fault=spin": a monster's animation waited for by display updates alone,
-// which never step it.
+// "fault=spin": the wait for a monster's animation spins on the display
+// update for good. The battle goes on being drawn (the screen animates by
+// itself) while every input is read and dropped.
 void __wrap__Z30Wait_for_participant_animationj(uint32_t participant) {
     if (g_fault != "spin") return __real__Z30Wait_for_participant_animationj(participant);
-    const CombatParticipant& p = *Participant_at(participant);
-    if (p.side != SIDE_MONSTER) return;
-    while (p.animation != NO_ANIMATION && !Quit_flag) Update_display();
+    if (Participant_at(participant)->side != SIDE_MONSTER) return;
+    while (!Quit_flag) Update_display();
 }
 }  // extern "C"
 

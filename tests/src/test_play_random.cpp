@@ -67,19 +67,29 @@ TEST(PlayRandom, TheSeedReproducesTheRun) {
     }
 }
 
-// A loop that keeps refreshing the display (and so drains every input) but
-// never returns, with the inventory over the map: the queues are empty and
-// the map is not alone on the stack, yet the player reports the hang, with
-// the seed and the inputs' tail.
+// Loops that keep refreshing the display (and so drain every input) but
+// never return: the inventory's opener over the map (a screen that stands
+// still: the queues are empty and the map is not alone on the stack), and
+// the wait for a monster's animation (the battle goes on being drawn). The
+// player reports each as a hang on its screen, with the seed and the
+// inputs' tail.
 TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
-    kx_play_run::GameDir dir;
-    ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(1, 600, "fault=inventory"), 600);
-    ASSERT_EQ(r.fails.size(), 1u) << r.log();
-    EXPECT_EQ(r.fails[0].rfind("hang: inventory", 0), 0u) << r.log();
-    EXPECT_EQ(r.value("failed_seed"), "1");
-    EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
-    EXPECT_NE(r.process.out.find("hang probe"), std::string::npos);
+    struct Case {
+        const char* fault;
+        uint32_t seed, inputs;
+        const char* screen;
+    };
+    for (const Case& c : {Case{"inventory", 1, 600, "inventory"}, Case{"spin", 10, 1500, "combat"}}) {
+        SCOPED_TRACE(c.fault);
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, run_words(c.seed, c.inputs, std::string("fault=") + c.fault), 600);
+        ASSERT_EQ(r.fails.size(), 1u) << r.log();
+        EXPECT_EQ(r.fails[0].rfind(std::string("hang: ") + c.screen + " ", 0), 0u) << r.log();
+        EXPECT_EQ(r.value("failed_seed"), std::to_string(c.seed));
+        EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
+        EXPECT_NE(r.process.out.find("hang probe on " + std::string(c.screen)), std::string::npos);
+    }
 }
 
 // Found by the player: the villagers' Talk ended the game with an error (a
