@@ -24,9 +24,25 @@
 //     the game waits, so a loop that never waits stops the ticks, and a
 //     real-time watchdog ends the run);
 //   - no entry on the error stack, no ERROR.LOG;
+//   - the screen answers ("hang:"): a loop that refreshes the display reads
+//     and drops every input, so empty queues prove nothing. Within
+//     kStallInputs inputs the still screen (the pointer's neighbourhood left
+//     out) or the module stack, the object layers or the party's place must
+//     change, and within kQuietInputs one of the latter; else a probe
+//     (Escape, Return, a right click, clicks on the layer's objects) must
+//     change them;
+//   - a square's window stays shut ("trap:"): after an input closed a window
+//     (a text, a question, a place's requester) while the party stands on a
+//     Normal square and no event runs any more, the party stands still
+//     kStandStillTicks ticks. The same window opening again is a trap: the
+//     same owner, that is the same running event of the same square (or
+//     set), on the same chain and block. Anything else is not: the chain's
+//     next block (a second, different text), another square's or person's
+//     event, a screen opened;
 //   - on a map: the party has moved within kStillInputs inputs taken on the
 //     map, else each cursor key is held in turn (text windows that open are
-//     closed) and one of them must move it (else a soft-lock).
+//     closed) and one of them must move it (else a soft-lock); a window is
+//     no movement.
 // A failure prints "play fail ...", then the seed, the input count and the
 // last inputs ("play tail #n tick map:x,y screen what"); a crash or a sanitizer's
 // report prints the same tail from its signal. At the end: "play screens=..."
@@ -262,6 +278,32 @@ std::string overlay_name() {
     if (any_of_class(Popup_window_class())) return "popup";
     if (text_window_open()) return "window";
     return "";
+}
+
+// The event behind a window: the innermost running event's source, its
+// square (or set), chain and block. Two windows with the same owner are the
+// same window; a window with no running event has no owner.
+struct WindowOwner {
+    bool known = false;
+    uint16_t source = 0, chain = 0, block = 0;
+    EventBlock what{};
+    uint8_t origin[sizeof(EventContextMap)] = {};
+    bool operator==(const WindowOwner& o) const {
+        return known && o.known && source == o.source && chain == o.chain && block == o.block &&
+               std::memcmp(&what, &o.what, sizeof what) == 0 && std::memcmp(origin, o.origin, sizeof origin) == 0;
+    }
+};
+WindowOwner window_owner() {
+    WindowOwner w;
+    if (Event_context_depth == 0 || Event_context_depth > EVENT_CONTEXT_DEPTH) return w;
+    const EventContext& c = Event_context_stack[Event_context_depth - 1];
+    w.known = true;
+    w.source = c.source;
+    w.chain = c.chain;
+    w.block = c.current_block;
+    w.what = c.block;
+    std::memcpy(w.origin, &c.map, sizeof w.origin);
+    return w;
 }
 
 bool on_a_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1 && overlay_name().empty(); }
@@ -561,12 +603,16 @@ private:
             if (!p_.frames(5)) return !p_.failed() || (fault("stand still"), false);
             if (!(place() == here)) return true;
             const std::string now = screen_name();
-            if (!overlay_name().empty() && (now == "map2d" || now == "map3d" || now == "place")) {
-                fault("trap: the event of square " + std::to_string(here.x) + "," + std::to_string(here.y) +
-                      " of map " + std::to_string(here.map) + " opened its " + overlay_name() + " again " +
-                      std::to_string(t + 5) + " ticks after it was answered, the party standing still");
-                return false;
-            }
+            if (overlay_name().empty() && Module_depth == 1) continue;
+            // Another window (the chain's next text, another square's or
+            // person's, a screen opened) is no trap: only the same one.
+            if (!(window_owner() == owner_before_) || !(now == "map2d" || now == "map3d" || now == "place"))
+                return true;
+            fault("trap: the event of square " + std::to_string(here.x) + "," + std::to_string(here.y) + " of map " +
+                  std::to_string(here.map) + " opened its " + overlay_name() + " (block " +
+                  std::to_string(owner_before_.block) + ", event type " + std::to_string(owner_before_.what.type) +
+                  ") again " + std::to_string(t + 5) + " ticks after it was answered, the party standing still");
+            return false;
         }
         return true;
     }
@@ -638,6 +684,7 @@ private:
     bool one_input() {
         const std::string s = screen_name(), o = overlay_name();
         overlay_before_ = o;
+        owner_before_ = o.empty() ? WindowOwner{} : window_owner();
         place_before_ = place();
         const std::string where = s + (o.empty() ? "" : "+" + o);
         count(where);
@@ -1075,6 +1122,7 @@ private:
     int stall_ = 0, quiet_ = 0;
     // Traps.
     std::string overlay_before_;
+    WindowOwner owner_before_;
     Place place_before_;
     // Targets and menus.
     static constexpr int kTargetSteps = 40;
