@@ -76,6 +76,7 @@
 #include "src/combat/tactical_window.h"
 #include "src/debug.h"
 #include "src/dialogue/dialogue.h"
+#include "src/dialogue_state.h"
 #include "src/doors.h"
 #include "src/event_chains.h"
 #include "src/event_data.h"
@@ -162,6 +163,7 @@ bool g_aim = false;
 bool g_restart = false;
 uint32_t g_leg = 0;               // games of this run before this one ("leg=N")
 std::vector<std::string> g_seen;  // screens reached by those games ("seen=a,b")
+std::vector<std::string> g_talked;  // people they talked to ("people=map:slot,...")
 
 bool g_trace = false;  // every input on stdout ("trace")
 
@@ -420,6 +422,7 @@ public:
 
     void run() {
         for (const std::string& s : g_seen) screens_.push_back(s);
+        talked_ = g_talked;
         if (!p_.until("start-up menu", menu_shown, 1200)) return fault("no start-up menu");
         reached(screen_name());
         last_ = place();
@@ -434,9 +437,13 @@ public:
             g_restart = true;
         }
         g_seen = screens_;
+        g_talked = talked_;
         std::string list;
         for (const std::string& s : screens_) list += (list.empty() ? "" : ",") + s;
         p_.report("screens", list);
+        std::string people;
+        for (const std::string& t : talked_) people += (people.empty() ? "" : ",") + t;
+        p_.report("talked", people);
         p_.report("inputs", done);
         std::string counts;
         for (const auto& [w, n] : per_screen_) counts += (counts.empty() ? "" : ",") + w + ":" + std::to_string(n);
@@ -459,6 +466,13 @@ private:
         p_.report("reached_" + s, g_count.load());
     }
 
+    // The people of the maps talked to ("map:slot"), reported at the end.
+    void talked(const std::string& who) {
+        for (const std::string& t : talked_)
+            if (t == who) return;
+        talked_.push_back(who);
+    }
+
     bool after_input() {
         if (p_.ended()) return errors_clear() && false;
         if (!p_.until("the input taken", input_taken, kTakeTicks)) {
@@ -473,6 +487,8 @@ private:
         if (!errors_clear()) return false;
         const std::string s = screen_name();
         reached(s);
+        if (s == "conversation" && Dialogue.partner_type == 1 && Dialogue.partner_npc_slot != 0xFFFF)
+            talked(std::to_string(GameState.map) + ":" + std::to_string(Dialogue.partner_npc_slot));
         const std::string o = overlay_name();
         if (!o.empty()) reached(s + "+" + o);
         if (!window_stays_shut()) return false;
@@ -626,10 +642,35 @@ private:
             return false;
         }
         if (Play::exists("ERROR.LOG")) {
-            fault("ERROR.LOG written: " + Play::file("ERROR.LOG").substr(0, 400));
+            fault("ERROR.LOG written: " + error_log_entries());
             return false;
         }
         return true;
+    }
+
+    // The error stack's lines of ERROR.LOG, joined. The game may still be
+    // writing it as it ends: read again for a while until the stack's end.
+    static std::string error_log_entries() {
+        std::string log;
+        for (int i = 0; i < 40; i++) {
+            log = Play::file("ERROR.LOG");
+            if (log.find("ERRORSTACK END") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const size_t a = log.find("ERRORSTACK START"), b = log.find("ERRORSTACK END");
+        if (a == std::string::npos || b == std::string::npos || b < a) return log.substr(0, 400);
+        std::string out, line;
+        for (size_t i = log.find('\n', a); i != std::string::npos && i < b; i++) {
+            if (log[i] != '\n') {
+                line += log[i];
+                continue;
+            }
+            const size_t first = line.find_first_not_of(" \r\t");
+            if (first != std::string::npos && line.rfind("ZKERROR", 0) != 0)
+                out += (out.empty() ? "" : " | ") + line.substr(first, line.find_last_not_of(" \r\t") - first + 1);
+            line.clear();
+        }
+        return out;
     }
 
     // The soft-lock probe, as a player tries: the pointer put on the map
@@ -763,7 +804,8 @@ private:
     bool menu_entry(const std::string& where) {
         uint16_t label = kTextContinue;
         if (!GameState.map) {
-            const int r = rnd_.below(10);
+            // Aimed runs begin a new game: the start map's people and squares.
+            const int r = g_aim ? 0 : rnd_.below(10);
             label = r < 4 ? kTextNewGame : r < 7 ? kTextContinue : kTextLoad;
         }
         const Play::Object o = Play::popup_entry(label);
@@ -1113,6 +1155,7 @@ private:
     Random rnd_;
     uint32_t inputs_;
     std::vector<std::string> screens_;
+    std::vector<std::string> talked_;
     std::vector<std::pair<std::string, uint32_t>> per_screen_;  // inputs given on each screen
     Place last_;
     int still_ = 0;
@@ -1231,14 +1274,15 @@ int main(int argc, char** argv) {
             g_count = uint32_t(std::strtoul(w.c_str() + 5, nullptr, 10));
             continue;
         }
-        if (w.rfind("seen=", 0) == 0) {
+        if (w.rfind("seen=", 0) == 0 || w.rfind("people=", 0) == 0) {
+            std::vector<std::string>& into = w[0] == 's' ? g_seen : g_talked;
             std::string item;
-            for (const char* c = w.c_str() + 5;; c++) {
+            for (const char* c = w.c_str() + w.find('=') + 1;; c++) {
                 if (*c && *c != ',') {
                     item += *c;
                     continue;
                 }
-                if (!item.empty()) g_seen.push_back(item);
+                if (!item.empty()) into.push_back(item);
                 item.clear();
                 if (!*c) break;
             }
@@ -1285,6 +1329,9 @@ int main(int argc, char** argv) {
     again.push_back("leg=" + std::to_string(g_leg + 1));
     again.push_back("done=" + std::to_string(g_count.load()));
     again.push_back("seen=" + seen);
+    std::string people;
+    for (const std::string& t : g_talked) people += (people.empty() ? "" : ",") + t;
+    again.push_back("people=" + people);
     std::vector<char*> next{argv[0]};
     for (std::string& w : again) next.push_back(w.data());
     next.push_back(nullptr);
