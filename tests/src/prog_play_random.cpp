@@ -487,7 +487,7 @@ private:
         if (!errors_clear()) return false;
         const std::string s = screen_name();
         reached(s);
-        if (s == "conversation" && Dialogue.partner_type == 1 && Dialogue.partner_npc_slot != 0xFFFF)
+        if (s == "conversation" && Dialogue.partner_npc_slot != 0xFFFF)
             talked(std::to_string(GameState.map) + ":" + std::to_string(Dialogue.partner_npc_slot));
         const std::string o = overlay_name();
         if (!o.empty()) reached(s + "+" + o);
@@ -803,6 +803,9 @@ private:
     // or loaded.
     bool menu_entry(const std::string& where) {
         uint16_t label = kTextContinue;
+        // Aimed runs on a map with nothing to go to (a map without a way
+        // back) begin anew.
+        if (g_aim && GameState.map && map_targets().empty()) label = kTextNewGame;
         if (!GameState.map) {
             // Aimed runs begin a new game: the start map's people and squares.
             const int r = g_aim ? 0 : rnd_.below(10);
@@ -1076,6 +1079,10 @@ private:
     // given up for now.
     bool go_to_target(const std::string& where) {
         const std::vector<Target> all = map_targets();
+        if (all.empty() && g_aim && rnd_.chance(10)) {
+            note(where + " has nothing to go to: key Escape");
+            return p_.key(SDLK_ESCAPE);
+        }
         if (all.empty()) return walk(where);
         bool known = false;
         for (const Target& t : all) known = known || (t == target_ && target_map_ == GameState.map);

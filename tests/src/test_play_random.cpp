@@ -92,23 +92,27 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
     }
 }
 
-// Found by the player: the villagers' Talk ended the game with an error (a
-// subfile number too high), and a place's question came back while the
-// party stood still after answering it. Runs aimed at the start map's
-// people and squares meet both.
-TEST(PlayRandom, AimedRunsTalkToEveryoneAndNoQuestionComesBack) {
-    for (uint32_t seed : {1u, 2u}) {
+// Found by the player on map 300: Talk to Ostra ended the game with
+// ERROR.LOG (her small portrait is none: "Subfile 0 not allowed") and so
+// did Talk to Hesk (her NPC character is not in the character file:
+// "Subfile number is too high", seed 2), and the places' questions (the
+// inn's at 12,75, seed 222) and the squares' texts came back while the party
+// stood still after answering them. Runs aimed at the start map's people and
+// squares talk to them and meet no such window.
+TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
+    std::set<std::string> talked;
+    for (uint32_t seed : {2u, 4u, 222u}) {
         SCOPED_TRACE(seed);
         kx_play_run::GameDir dir;
         ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(seed, 800, "aim"), 600);
-        for (const std::string& f : r.fails) {
-            EXPECT_EQ(f.find("trap:"), std::string::npos) << f;
-            EXPECT_EQ(f.find("ERROR.LOG"), std::string::npos) << f;
-        }
+        const auto r = dir.run(kProg, run_words(seed, 1500, "aim"), 600);
+        EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
         EXPECT_FALSE(dir.exists("ERROR.LOG"));
-        EXPECT_TRUE(r.fails.empty()) << r.log();
+        EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
+        add_screens(r.value("talked"), talked);
     }
+    // Corwen (slot 5), Ostra (slot 1), Hesk (slot 4).
+    for (const char* who : {"300:5", "300:1", "300:4"}) EXPECT_TRUE(talked.count(who)) << "nobody talked to " << who;
 }
 
 }  // namespace
