@@ -577,10 +577,12 @@ private:
             {"right click 180,96", [&] { return p_.click(180, 96, SDL_BUTTON_RIGHT); }},
         };
         std::vector<Play::Object> objects;
-        for (const Play::Object& o : Play::objects())
-            if (o.width > 0 && o.height > 0 && o.x >= 0 && o.y >= 0 && o.x < W && o.y < H &&
-                Play::popup_label(o) != kTextQuit && objects.size() < 12)
-                objects.push_back(o);
+        std::string shown;
+        for (const Play::Object& o : layer_objects()) {
+            shown += " " + std::to_string(o.handle) + "@" + std::to_string(o.x) + "," + std::to_string(o.y) + "/" +
+                     std::to_string(o.width) + "x" + std::to_string(o.height);
+            if (o.x >= 0 && o.y >= 0 && Play::popup_label(o) != kTextQuit && objects.size() < 16) objects.push_back(o);
+        }
         for (const Play::Object& o : objects)
             tries.push_back({"click object " + std::to_string(o.handle), [&p = p_, o] { return p.click_object(o); }});
         for (auto& [what, give] : tries) {
@@ -593,7 +595,7 @@ private:
         }
         fault("hang: " + where + " answered none of " + std::to_string(tries.size()) + " inputs after " +
               std::to_string(std::max(stall_, quiet_)) + " inputs without an answer" +
-              (still ? "" : " (the screen animates by itself)"));
+              (still ? "" : " (the screen animates by itself)") + "; the layer's objects:" + shown);
         return false;
     }
     bool settled(const Shot& s) {
@@ -852,6 +854,14 @@ private:
     // An object that takes input (one of the current layer's tree, on the
     // screen); Quit only now and then.
     bool pick_object(Play::Object& o) {
+        const std::vector<Play::Object> all = layer_objects();
+        if (all.empty()) return false;
+        o = all[size_t(rnd_.below(int(all.size())))];
+        if (o.handle == Play::popup_entry(kTextQuit).handle && !rnd_.chance(2)) return pick_object_other(all, o);
+        return true;
+    }
+    // The objects of the current layer's tree that show on the screen.
+    static std::vector<Play::Object> layer_objects() {
         const std::vector<Play::Object> pool = Play::objects();
         const uint16_t root = Object_layer_depth < UI_LAYER_LEVELS ? Object_layers[Object_layer_depth].root : 0;
         auto in_layer = [&](const Play::Object& c) {
@@ -871,10 +881,7 @@ private:
             if (c.width > 0 && c.height > 0 && c.x < W && c.y < H && c.x + c.width > 0 && c.y + c.height > 0 &&
                 in_layer(c))
                 all.push_back(c);
-        if (all.empty()) return false;
-        o = all[size_t(rnd_.below(int(all.size())))];
-        if (o.handle == Play::popup_entry(kTextQuit).handle && !rnd_.chance(2)) return pick_object_other(all, o);
-        return true;
+        return all;
     }
     bool pick_object_other(const std::vector<Play::Object>& all, Play::Object& o) {
         const uint16_t quit = o.handle;
