@@ -65,6 +65,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,11 +87,13 @@
 #include "src/loot.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_map.h"
+#include "src/map/2d_move.h"
 #include "src/map/2d_view.h"
 #include "src/map/automap_window.h"
 #include "src/map/lab_data.h"
 #include "src/map/map.h"
 #include "src/map/map3d.h"
+#include "src/map/map_obstacles.h"
 #include "src/map/npc_slots.h"
 #include "src/merchant.h"
 #include "src/options_window.h"
@@ -767,6 +770,15 @@ private:
         std::vector<Play::Object> pick;
         for (const Play::Object& e : entries)
             if (taken[Play::popup_label(e)] == fewest || rnd_.chance(10)) pick.push_back(e);
+        // On a person's or a square's menu mostly what is done to it (Talk,
+        // Examine, Touch, Use item, Take), not the party's own entries.
+        if (menu_of_.rfind("person", 0) == 0 || menu_of_.rfind("square", 0) == 0) {
+            std::vector<Play::Object> own;
+            for (const Play::Object& e : pick)
+                for (uint16_t l : {6, 7, 8, 9, 74})
+                    if (Play::popup_label(e) == l) own.push_back(e);
+            if (!own.empty() && rnd_.chance(85)) pick = own;
+        }
         const Play::Object e = pick[size_t(rnd_.below(int(pick.size())))];
         const uint16_t label = Play::popup_label(e);
         taken[label]++;
@@ -1082,8 +1094,8 @@ private:
     // visited first): a person walked up to (its square read anew at each
     // step, as it walks) and its pop-up menu opened; a square whose event
     // runs when walked on stepped onto; any other event square's menu
-    // opened from beside it. A target not reached in kTargetSteps steps is
-    // given up for now.
+    // opened from beside it. A target not reached in kTargetSteps steps (fewer
+    // when no way to it is known) is given up for now.
     bool go_to_target(const std::string& where) {
         const std::vector<Target> all = map_targets();
         if (all.empty() && g_aim && rnd_.chance(10)) {
@@ -1104,7 +1116,13 @@ private:
             std::vector<Target> people;
             for (const Target& t : pick)
                 if (t.person) people.push_back(t);
+            // Then squares of an event kind not met yet (a chest, a door, a
+            // place, ...): the kinds of a map are more than its squares' count.
+            std::vector<Target> fresh;
+            for (const Target& t : pick)
+                if (!t.person && !kinds_met_.count(t.type)) fresh.push_back(t);
             if (!people.empty() && rnd_.chance(70)) pick = people;
+            else if (!fresh.empty() && rnd_.chance(80)) pick = fresh;
             target_ = pick[size_t(rnd_.below(int(pick.size())))];
             target_map_ = GameState.map;
             target_steps_ = 0;
@@ -1116,6 +1134,7 @@ private:
         const int far = std::max(std::abs(dx), std::abs(dy));
         if (walk_on ? far == 0 : far <= 1 && (far == 1 || !g.person)) {
             visits_[key(g)]++;
+            if (!g.person) kinds_met_.insert(g.type);
             target_steps_ = kTargetSteps + 1;
             if (walk_on) return walk(where + " on " + target_name(g));
             menu_of_ = key(g);
@@ -1125,15 +1144,68 @@ private:
         if (!point_at_map(80)) return false;
         const SDL_Keycode h = dx < 0 ? SDLK_LEFT : SDLK_RIGHT, v = dy < 0 ? SDLK_UP : SDLK_DOWN;
         SDL_Keycode k = (std::abs(dx) >= std::abs(dy) && dx != 0) || dy == 0 ? h : v;
-        if (blocked_ == k) k = k == h ? (dy != 0 ? v : kArrows[rnd_.below(4)]) : (dx != 0 ? h : kArrows[rnd_.below(4)]);
+        int straight = far;
+        // The way round walls and hedges when there is one; else straight
+        // at it, sideways when that is blocked.
+        const auto [wk, wn] = way_to(tx, ty, walk_on, g.person);
+        if (wn == 0) target_steps_ += 4;  // no way known: given up sooner
+        if (wn > 0 && blocked_ != wk) {
+            k = wk;
+            straight = wn;
+        } else if (blocked_ == k) {
+            k = k == h ? (dy != 0 ? v : kArrows[rnd_.below(4)]) : (dx != 0 ? h : kArrows[rnd_.below(4)]);
+        }
         // Short holds near it: a step too far walks past a person.
-        const uint32_t n = uint32_t(std::clamp(far * 5, 4, 30));
+        const uint32_t n = uint32_t(std::clamp(std::min(far, straight) * 10, 4, 60));
         note(where + " toward " + target_name(g) + " holds " + key_name(k) + " " + std::to_string(n));
         const Place before = place();
         if (!p_.hold(k, n)) return false;
         blocked_ = place() == before ? k : 0;
         return true;
     }
+    // The first leg of a shortest way over the squares the party may step
+    // between (people left out: they move) to a target: onto its square,
+    // or beside it (a person: not onto it). The key and the squares it goes
+    // straight; 0 squares when there is no way.
+    static std::pair<SDL_Keycode, int> way_to(int tx, int ty, bool onto, bool person) {
+        const int w = MapInfo.width, hgt = MapInfo.height;
+        if (MapInfo.is_3d || w <= 0 || hgt <= 0 || w * hgt > 65536) return {0, 0};
+        auto goal = [&](int x, int y) {
+            const int far = std::max(std::abs(tx - x), std::abs(ty - y));
+            return onto ? far == 0 : far <= 1 && (far == 1 || !person);
+        };
+        const int sx = GameState.x, sy = GameState.y;
+        if (sx < 1 || sy < 1 || sx > w || sy > hgt || goal(sx, sy)) return {0, 0};
+        static const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // as kArrows
+        std::vector<int> from(size_t(w + 1) * size_t(hgt + 1), -1);
+        std::vector<int> queue{sy * (w + 1) + sx};
+        from[size_t(queue[0])] = queue[0];
+        for (size_t at = 0; at < queue.size(); at++) {
+            const int x = queue[at] % (w + 1), y = queue[at] / (w + 1);
+            if (goal(x, y)) {
+                // Back to the square after the start, then along the first leg.
+                std::vector<int> path{queue[at]};
+                while (from[size_t(path.back())] != path.back()) path.push_back(from[size_t(path.back())]);
+                std::reverse(path.begin(), path.end());
+                const int ddx = path[1] % (w + 1) - sx, ddy = path[1] / (w + 1) - sy;
+                int d = 0;
+                while (steps[d][0] != ddx || steps[d][1] != ddy) d++;
+                int n = 1;
+                while (size_t(n + 1) < path.size() && path[size_t(n + 1)] - path[size_t(n)] == path[1] - path[0]) n++;
+                return {kArrows[d], n};
+            }
+            for (const auto& st : steps) {
+                const int nx = x + st[0], ny = y + st[1];
+                if (nx < 1 || ny < 1 || nx > w || ny > hgt || from[size_t(ny * (w + 1) + nx)] >= 0) continue;
+                if (!Check_step_2D(&Party_movement, uint16_t(x), uint16_t(y), int16_t(st[0]), int16_t(st[1])))
+                    continue;
+                from[size_t(ny * (w + 1) + nx)] = queue[at];
+                queue.push_back(ny * (w + 1) + nx);
+            }
+        }
+        return {0, 0};
+    }
+
     static std::string key(const Target& t) {
         return t.person ? "person " + std::to_string(GameState.map) + ":" + std::to_string(t.slot)
                         : "square " + std::to_string(GameState.map) + ":" + std::to_string(t.x) + "," +
@@ -1182,11 +1254,12 @@ private:
     WindowOwner owner_before_;
     Place place_before_;
     // Targets and menus.
-    static constexpr int kTargetSteps = 40;
+    static constexpr int kTargetSteps = 100;
     Target target_;
     uint16_t target_map_ = 0;
     int target_steps_ = 0;
     std::map<std::string, int> visits_;
+    std::set<uint8_t> kinds_met_;  // event kinds of the squares reached
     std::string menu_of_;
     std::map<std::string, std::map<uint16_t, int>> entries_taken_;
     uint32_t answers_ = 0;
