@@ -581,7 +581,10 @@ private:
         };
         std::vector<Play::Object> objects;
         std::string shown;
-        for (const Play::Object& o : layer_objects()) {
+        // The newest first: what opened last lies on top.
+        std::vector<Play::Object> layer = layer_objects();
+        std::reverse(layer.begin(), layer.end());
+        for (const Play::Object& o : layer) {
             shown += " " + std::to_string(o.handle) + "@" + std::to_string(o.x) + "," + std::to_string(o.y) + "/" +
                      std::to_string(o.width) + "x" + std::to_string(o.height);
             if (o.x >= 0 && o.y >= 0 && Play::popup_label(o) != kTextQuit && objects.size() < 16) objects.push_back(o);

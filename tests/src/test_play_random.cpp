@@ -35,7 +35,7 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
         const char* words;
     };
-    const Run runs[] = {{1, 600, ""}, {2, 600, ""}, {3, 600, "aim"}, {4, 600, "aim"}};
+    const Run runs[] = {{1, 600, ""}, {2, 600, ""}, {5, 1500, "aim"}, {10, 1500, "aim"}, {4, 1500, "aim"}};
     std::set<std::string> seen;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
@@ -93,15 +93,15 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 }
 
 // Found by the player on map 300: Talk to Ostra ended the game with
-// ERROR.LOG (her small portrait is none: "Subfile 0 not allowed") and so
-// did Talk to Hesk (her NPC character is not in the character file:
-// "Subfile number is too high", seed 2), and the places' questions (the
-// inn's at 12,75, seed 222) and the squares' texts came back while the party
-// stood still after answering them. Runs aimed at the start map's people and
-// squares talk to them and meet no such window.
+// ERROR.LOG (her small portrait is none: "Subfile 0 not allowed", seed 44)
+// and so did Talk to Hesk (her NPC character is not in the character file:
+// "Subfile number is too high", seed 32); the places' questions (seed 14)
+// and the squares' texts came back while the party stood still after
+// answering them. Runs aimed at the start map's people and squares talk to
+// them and meet no such window.
 TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
     std::set<std::string> talked;
-    for (uint32_t seed : {2u, 4u, 222u}) {
+    for (uint32_t seed : {32u, 44u, 14u}) {
         SCOPED_TRACE(seed);
         kx_play_run::GameDir dir;
         ASSERT_TRUE(dir.ready());
