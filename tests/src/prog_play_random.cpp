@@ -24,9 +24,25 @@
 //     the game waits, so a loop that never waits stops the ticks, and a
 //     real-time watchdog ends the run);
 //   - no entry on the error stack, no ERROR.LOG;
+//   - the screen answers ("hang:"): a loop that refreshes the display reads
+//     and drops every input, so empty queues prove nothing. Within
+//     kStallInputs inputs the still screen (the pointer's neighbourhood left
+//     out) or the module stack, the object layers or the party's place must
+//     change, and within kQuietInputs one of the latter; else a probe
+//     (Escape, Return, a right click, clicks on the layer's objects) must
+//     change them;
+//   - a square's window stays shut ("trap:"): after an input closed a window
+//     (a text, a question, a place's requester) while the party stands on a
+//     Normal square and no event runs any more, the party stands still
+//     kStandStillTicks ticks. The same window opening again is a trap: the
+//     same owner, that is the same running event of the same square (or
+//     set), on the same chain and block. Anything else is not: the chain's
+//     next block (a second, different text), another square's or person's
+//     event, a screen opened;
 //   - on a map: the party has moved within kStillInputs inputs taken on the
 //     map, else each cursor key is held in turn (text windows that open are
-//     closed) and one of them must move it (else a soft-lock).
+//     closed) and one of them must move it (else a soft-lock); a window is
+//     no movement.
 // A failure prints "play fail ...", then the seed, the input count and the
 // last inputs ("play tail #n tick map:x,y screen what"); a crash or a sanitizer's
 // report prints the same tail from its signal. At the end: "play screens=..."
@@ -47,6 +63,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,24 +77,34 @@
 #include "src/combat/tactical_window.h"
 #include "src/debug.h"
 #include "src/dialogue/dialogue.h"
+#include "src/dialogue_state.h"
 #include "src/doors.h"
+#include "src/event_chains.h"
+#include "src/event_data.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/invento.h"
 #include "src/loot.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_map.h"
+#include "src/map/2d_move.h"
 #include "src/map/2d_view.h"
 #include "src/map/automap_window.h"
 #include "src/map/lab_data.h"
+#include "src/map/map.h"
 #include "src/map/map3d.h"
+#include "src/map/map_obstacles.h"
+#include "src/map/npc_slots.h"
 #include "src/merchant.h"
 #include "src/options_window.h"
 #include "src/resting.h"
 #include "src/ui/boolreq.h"
+#include "src/ui/buttons.h"
 #include "src/ui/layers.h"
 #include "src/ui/popup.h"
 #include "src/ui/selwin.h"
 #include "src/ui/textinput.h"
+#include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "support/kx_play.h"
 #include "support/kx_play_battle.h"
@@ -83,6 +112,7 @@
 #include "tools/demo_gen/demo_data.h"
 #include "zk/blev.h"
 #include "zk/error.h"
+#include "zk/mem.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -99,6 +129,14 @@ constexpr uint32_t kTakeTicks = 60 * 60;
 constexpr int kStillInputs = 80;
 // Real seconds without a tick before the run counts as hung.
 constexpr int kHangSeconds = 120;
+// Inputs taken without the screen answering (no change of the module stack,
+// the object layers, the party's place or the still screen) before the hang
+// probe; the probe's own inputs that must bring an answer.
+constexpr int kStallInputs = 40;
+constexpr int kQuietInputs = 250;
+// Ticks the party stands still after a window of a square's event closed:
+// the window must not open again by itself.
+constexpr uint32_t kStandStillTicks = 90;
 
 // ---- The run's random numbers (its own generator: the game's rand stays the game's) -------
 
@@ -122,6 +160,13 @@ constexpr int kLine = 160;
 char g_tail[kTail][kLine];
 std::atomic<uint32_t> g_count{0};
 uint32_t g_seed = 1;
+// "aim": on the 2D maps mostly the map's people and event squares in turn.
+bool g_aim = false;
+// Set when the game ended before its inputs were spent: main starts it again.
+bool g_restart = false;
+uint32_t g_leg = 0;               // games of this run before this one ("leg=N")
+std::vector<std::string> g_seen;  // screens reached by those games ("seen=a,b")
+std::vector<std::string> g_talked;  // people they talked to ("people=map:slot,...")
 
 bool g_trace = false;  // every input on stdout ("trace")
 
@@ -197,6 +242,13 @@ bool any_of_class(uint32_t ui_class) { return !Play::objects_of_class(ui_class).
 
 uint16_t g_menu_choice = 0;  // the main menu's entry clicked last (save or load)
 
+// A place's event (an inn, a healer, ...) runs: its requesters are the place.
+bool in_place() {
+    for (uint16_t i = 0; i < Event_context_depth && i < EVENT_CONTEXT_DEPTH; i++)
+        if (Event_context_stack[i].block.type == 11) return true;
+    return false;
+}
+
 // The screen the player is on: the uppermost of the known modules.
 std::string screen_name() {
     for (int i = std::min<int>(Module_depth, UI_MODULE_LEVELS - 1); i >= 0; i--) {
@@ -206,19 +258,20 @@ std::string screen_name() {
             return "combat";
         if (module_is(level, CombatLootModule) || module_is(level, LeavingMemberLootModule)) return "loot";
         if (module_is(level, MerchantModule)) return "merchant";
-        if (module_is(level, ChestModule) || module_is(level, ChestLockModule)) return "chest";
+        if (module_is(level, ChestModule)) return "chest";
+        if (module_is(level, ChestLockModule)) return "lock";
         if (module_is(level, DoorModule)) return "door";
         if (module_is(level, InventoryModule)) return "inventory";
         if (module_is(level, AutomapModule)) return "automap";
-        if (module_is(level, SleepModule)) return "sleep";
+        if (module_is(level, SleepModule)) return "rest";
         if (module_is(level, MainMenuModule)) {
             if (any_of_class(Options_window_class())) return "options";
             if (any_of_class(List_entry_class()) && (g_menu_choice == kTextSave || g_menu_choice == kTextLoad))
                 return g_menu_choice == kTextSave ? "save" : "load";
             return "menu";
         }
-        if (module_is(level, Map3DModule)) return "map3d";
-        if (module_is(level, Map2DModule)) return "map2d";
+        if (module_is(level, Map3DModule)) return in_place() ? "place" : "map3d";
+        if (module_is(level, Map2DModule)) return in_place() ? "place" : "map2d";
     }
     return "other";
 }
@@ -232,7 +285,104 @@ std::string overlay_name() {
     return "";
 }
 
+// The event behind a window: the innermost running event's source, its
+// square (or set), chain and block. Two windows with the same owner are the
+// same window; a window with no running event has no owner.
+struct WindowOwner {
+    bool known = false;
+    uint16_t source = 0, chain = 0, block = 0;
+    EventBlock what{};
+    uint8_t origin[sizeof(EventContextMap)] = {};
+    bool operator==(const WindowOwner& o) const {
+        return known && o.known && source == o.source && chain == o.chain && block == o.block &&
+               std::memcmp(&what, &o.what, sizeof what) == 0 && std::memcmp(origin, o.origin, sizeof origin) == 0;
+    }
+};
+WindowOwner window_owner() {
+    WindowOwner w;
+    if (Event_context_depth == 0 || Event_context_depth > EVENT_CONTEXT_DEPTH) return w;
+    const EventContext& c = Event_context_stack[Event_context_depth - 1];
+    w.known = true;
+    w.source = c.source;
+    w.chain = c.chain;
+    w.block = c.current_block;
+    w.what = c.block;
+    std::memcpy(w.origin, &c.map, sizeof w.origin);
+    return w;
+}
+
 bool on_a_map() { return !at_main_menu() && GameState.map != 0 && Module_depth == 1 && overlay_name().empty(); }
+
+// ---- What the loaded map holds, read from its data at run time --------------------------------
+
+// A thing to go to: a person (an NPC slot: its square read anew, as it
+// walks) or a square with an event.
+struct Target {
+    bool person = false;
+    uint16_t slot = 0;       // NPC slot
+    uint16_t x = 0, y = 0;   // the event's square
+    uint16_t modes = 0;      // trigger modes of the square's event
+    uint8_t type = 0;        // its first block's event type
+    bool operator==(const Target& o) const { return person == o.person && slot == o.slot && x == o.x && y == o.y; }
+};
+
+std::string target_name(const Target& t) {
+    if (t.person) return "person " + std::to_string(t.slot) + " (" + std::to_string(NpcSlots[t.slot].x) + "," +
+                         std::to_string(NpcSlots[t.slot].y) + ")";
+    return "event square " + std::to_string(t.x) + "," + std::to_string(t.y) + " type " + std::to_string(t.type) +
+           " modes " + std::to_string(t.modes);
+}
+
+// The people present and the event squares of the entered map.
+std::vector<Target> map_targets() {
+    std::vector<Target> out;
+    if (!MapInfo.loaded || !MapInfo.data_handle) return out;
+    for (uint16_t i = 0; i < NPC_SLOT_COUNT; i++) {
+        const NpcSlot& n = NpcSlots[i];
+        if (n.character && n.present && n.x && n.y) {
+            Target t;
+            t.person = true;
+            t.slot = i;
+            out.push_back(t);
+        }
+    }
+    const uint32_t size = MEM_GetBlockSize(MapInfo.data_handle);
+    const auto* data = static_cast<const uint8_t*>(Game_ToHostChecked(MEM_GetPointer(MapInfo.data_handle), size));
+    if (!data) return out;
+    uint32_t at = MapInfo.event_rows_offset;
+    for (uint32_t row = 0; row <= MapInfo.height; row++) {
+        if (at + 2 > size) break;
+        uint16_t n;
+        std::memcpy(&n, data + at, 2);
+        at += 2;
+        for (uint16_t i = 0; i < n && at + sizeof(MapEventEntry) <= size; i++, at += sizeof(MapEventEntry)) {
+            MapEventEntry e;
+            std::memcpy(&e, data + at, sizeof e);
+            // Only what a player can set off at the square: walking on it,
+            // its menu's Examine, Touch, Talk and Use item, or taking.
+            const uint16_t reachable = (1u << TRIGGER_NORMAL) | (1u << TRIGGER_EXAMINE) | (1u << TRIGGER_TOUCH) |
+                                       (1u << TRIGGER_SPEAK) | (1u << TRIGGER_USE_ITEM) | (1u << TRIGGER_TAKE);
+            if (row == 0 || e.x == 0 || e.first_block == EVENT_NONE || e.x > MapInfo.width ||
+                !(e.trigger_modes & reachable))
+                continue;
+            Target t;
+            t.x = e.x;
+            t.y = uint16_t(row);
+            t.modes = e.trigger_modes;
+            const uint32_t b = MapInfo.event_blocks_offset + uint32_t(e.first_block) * MAP_EVENT_BLOCK_SIZE;
+            if (e.first_block < MapInfo.event_block_count && b < size) t.type = data[b];
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+// The modes of the event on a square of the entered map (0 none).
+uint16_t square_modes(uint16_t x, uint16_t y) {
+    for (const Target& t : map_targets())
+        if (!t.person && t.x == x && t.y == y) return t.modes;
+    return 0;
+}
 
 // Where the party stands: the map, its square, and in 3D the camera.
 struct Place {
@@ -262,25 +412,6 @@ bool input_taken() {
 
 // ---- The player ------------------------------------------------------------------------------
 
-struct Goal {
-    const char* name;
-    int x, y;            // where the party stands
-    int target_x, target_y;  // the square whose pop-up menu it opens there (its own: walked onto)
-};
-// Places of map 300 worth reaching.
-const Goal kGoals[] = {
-    {"merchant", demo_data::kCrateX - 1, demo_data::kMerchantY, demo_data::kMerchantX, demo_data::kMerchantY},
-    {"crate", demo_data::kCrateX - 1, demo_data::kCrateY, demo_data::kCrateX, demo_data::kCrateY},
-    {"corwen", demo_data::kCorwenX, demo_data::kCorwenY + 1, demo_data::kCorwenX, demo_data::kCorwenY},
-    {"lock door", demo_data::kLockDoorX - 1, demo_data::kLockDoorY, demo_data::kLockDoorX, demo_data::kLockDoorY},
-    {"lock chest", demo_data::kLockStandX, demo_data::kLockStandY, demo_data::kLockChestX, demo_data::kLockChestY},
-    {"chest", demo_data::kChestX + 1, demo_data::kGoodsY, demo_data::kChestX, demo_data::kGoodsY},
-    {"simple chest", demo_data::kSimpleChestX, demo_data::kGoodsY, demo_data::kSimpleChestX, demo_data::kGoodsY},
-    {"3D map", demo_data::kDungeonExitX, demo_data::kDungeonExitY, demo_data::kDungeonExitX, demo_data::kDungeonExitY},
-    {"inn", demo_data::kInnX + 1, demo_data::kPlaceY, demo_data::kInnX, demo_data::kPlaceY},
-    {"riddle", demo_data::kRiddleX, demo_data::kRiddleY, demo_data::kRiddleX, demo_data::kRiddleY},
-};
-
 const SDL_Keycode kArrows[4] = {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
 
 std::string key_name(SDL_Keycode k) {
@@ -293,17 +424,29 @@ public:
     Player(Play& p, uint32_t seed, uint32_t inputs) : p_(p), rnd_{uint64_t(seed) * 0x2545F4914F6CDD1Dull + 1}, inputs_(inputs) {}
 
     void run() {
+        for (const std::string& s : g_seen) screens_.push_back(s);
+        talked_ = g_talked;
         if (!p_.until("start-up menu", menu_shown, 1200)) return fault("no start-up menu");
         reached(screen_name());
         last_ = place();
-        uint32_t done = 0;
-        for (; done < inputs_ && !p_.ended(); done++)
+        ref_ = shot();
+        while (g_count.load() < inputs_ && !p_.ended())
             if (!one_input() || !after_input()) break;
-        // The game may end by itself (the main menu's Quit): the run ends there.
-        if (p_.ended() && !p_.failed()) p_.report("game_quit", g_count.load());
+        const uint32_t done = g_count.load();
+        // A game that ends before its inputs are spent (the main menu's Quit,
+        // Alt+F3) is started again in the same directory (main does it).
+        if (p_.ended() && !p_.failed() && errors_clear() && done < inputs_) {
+            p_.report("game_quit", done);
+            g_restart = true;
+        }
+        g_seen = screens_;
+        g_talked = talked_;
         std::string list;
         for (const std::string& s : screens_) list += (list.empty() ? "" : ",") + s;
         p_.report("screens", list);
+        std::string people;
+        for (const std::string& t : talked_) people += (people.empty() ? "" : ",") + t;
+        p_.report("talked", people);
         p_.report("inputs", done);
         std::string counts;
         for (const auto& [w, n] : per_screen_) counts += (counts.empty() ? "" : ",") + w + ":" + std::to_string(n);
@@ -326,8 +469,15 @@ private:
         p_.report("reached_" + s, g_count.load());
     }
 
+    // The people of the maps talked to ("map:slot"), reported at the end.
+    void talked(const std::string& who) {
+        for (const std::string& t : talked_)
+            if (t == who) return;
+        talked_.push_back(who);
+    }
+
     bool after_input() {
-        if (p_.ended()) return false;
+        if (p_.ended()) return errors_clear() && false;
         if (!p_.until("the input taken", input_taken, kTakeTicks)) {
             if (p_.ended() && !p_.failed()) return false;
             fault("input not taken within " + std::to_string(kTakeTicks) + " ticks");
@@ -340,8 +490,12 @@ private:
         if (!errors_clear()) return false;
         const std::string s = screen_name();
         reached(s);
+        if (s == "conversation" && Dialogue.partner_npc_slot != 0xFFFF)
+            talked(std::to_string(GameState.map) + ":" + std::to_string(Dialogue.partner_npc_slot));
         const std::string o = overlay_name();
         if (!o.empty()) reached(s + "+" + o);
+        if (!window_stays_shut()) return false;
+        if (!answers_inputs()) return false;
         if (on_a_map()) {
             const Place now = place();
             if (now == last_) still_++;
@@ -350,6 +504,139 @@ private:
             if (still_ >= kStillInputs && !can_move()) return false;
         } else {
             last_ = place();
+        }
+        return true;
+    }
+
+    // ---- Hangs: the screen must answer inputs ----
+    // What an input can change: the module stack, the object layers, the
+    // party's place, and the screen (the pointer's neighbourhood left out:
+    // the pointer is drawn wherever the mouse is, also by a loop that reads
+    // no input).
+    struct Shot {
+        std::string stack;
+        Place where;
+        std::vector<uint8_t> screen;
+        int mx = 0, my = 0;
+    };
+    Shot shot() const {
+        Shot s;
+        const uint16_t m = std::min<uint16_t>(Module_depth, UI_MODULE_LEVELS - 1);
+        const uint16_t l = std::min<uint16_t>(Object_layer_depth, UI_LAYER_LEVELS - 1);
+        s.stack.append(reinterpret_cast<const char*>(&Module_depth), sizeof Module_depth);
+        s.stack.append(reinterpret_cast<const char*>(Module_stack), sizeof(ModuleRecord) * (m + 1u));
+        s.stack.append(reinterpret_cast<const char*>(&Object_layer_depth), sizeof Object_layer_depth);
+        s.stack.append(reinterpret_cast<const char*>(Object_layers), sizeof(ObjectLayer) * (l + 1u));
+        s.where = place();
+        s.screen = p_.screen();
+        s.mx = Mouse_state.x;
+        s.my = Mouse_state.y;
+        return s;
+    }
+    static bool same_screen(const Shot& a, const Shot& b) {
+        if (a.screen.size() != b.screen.size()) return false;
+        auto near = [](const Shot& s, int x, int y) {
+            return x >= s.mx - 24 && x < s.mx + 40 && y >= s.my - 24 && y < s.my + 40;
+        };
+        for (size_t i = 0; i < a.screen.size(); i++) {
+            if (a.screen[i] == b.screen[i]) continue;
+            const int x = int(i % W), y = int(i / W);
+            if (!near(a, x, y) && !near(b, x, y)) return false;
+        }
+        return true;
+    }
+    static bool same_state(const Shot& a, const Shot& b) { return a.stack == b.stack && a.where == b.where; }
+
+    // Within kStallInputs inputs the screen must change (a screen that
+    // animates by itself counts as changed), and within kQuietInputs the
+    // module stack, the layers or the place must; else the probe.
+    bool answers_inputs() {
+        const Shot now = shot();
+        const bool state = !same_state(now, ref_);
+        if (state) quiet_ = 0;
+        else quiet_++;
+        if (state || !same_screen(now, ref_)) stall_ = 0;
+        else stall_++;
+        ref_ = now;
+        if (stall_ < kStallInputs && quiet_ < kQuietInputs) return true;
+        return hang_probe();
+    }
+
+    // As a player who thinks the game froze: Escape, Return, the right
+    // button in the middle, then the left button on the current layer's
+    // objects. One of them must change the module stack, the layers or the
+    // place, or (on a screen that stands still by itself) the screen.
+    bool hang_probe() {
+        const std::string where = screen_name() + (overlay_name().empty() ? "" : "+" + overlay_name());
+        note("hang probe on " + where);
+        const Shot a = shot();
+        if (!p_.frames(30)) return !p_.failed() || (fault("probe"), false);
+        const Shot b = shot();
+        const bool still = same_screen(a, b) && same_state(a, b);
+        if (!same_state(a, b)) return settled(b);
+        std::vector<std::pair<std::string, std::function<bool()>>> tries = {
+            {"key Escape", [&] { return p_.key(SDLK_ESCAPE); }},
+            {"key Return", [&] { return p_.key(SDLK_RETURN); }},
+            {"right click 180,96", [&] { return p_.click(180, 96, SDL_BUTTON_RIGHT); }},
+        };
+        std::vector<Play::Object> objects;
+        std::string shown;
+        // The newest first: what opened last lies on top.
+        std::vector<Play::Object> layer = layer_objects();
+        std::reverse(layer.begin(), layer.end());
+        for (const Play::Object& o : layer) {
+            shown += " " + std::to_string(o.handle) + "@" + std::to_string(o.x) + "," + std::to_string(o.y) + "/" +
+                     std::to_string(o.width) + "x" + std::to_string(o.height);
+            if (o.x >= 0 && o.y >= 0 && Play::popup_label(o) != kTextQuit && objects.size() < 16) objects.push_back(o);
+        }
+        for (const Play::Object& o : objects)
+            tries.push_back({"click object " + std::to_string(o.handle), [&p = p_, o] { return p.click_object(o); }});
+        for (auto& [what, give] : tries) {
+            note("hang probe " + what);
+            if (!give()) return !p_.failed() || (fault("probe"), false);
+            p_.until("the input taken", input_taken, 120);
+            if (!p_.frames(20)) return !p_.failed() || (fault("probe"), false);
+            const Shot c = shot();
+            if (!same_state(c, b) || (still && !same_screen(c, b))) return settled(c);
+        }
+        fault("hang: " + where + " answered none of " + std::to_string(tries.size()) + " inputs after " +
+              std::to_string(std::max(stall_, quiet_)) + " inputs without an answer" +
+              (still ? "" : " (the screen animates by itself)") + "; the layer's objects:" + shown);
+        return false;
+    }
+    bool settled(const Shot& s) {
+        ref_ = s;
+        stall_ = quiet_ = 0;
+        return true;
+    }
+
+    // ---- Traps: a square's window that opens again while the party stands still ----
+    // After an input closed the window of a square's event (a text, a
+    // question, a place's requester) and no event runs, the party stands
+    // still a while: the square's event must not come back by itself.
+    bool window_stays_shut() {
+        const bool had = overlay_before_ == "window" || overlay_before_ == "yesno" || overlay_before_ == "popup";
+        if (!had || !overlay_name().empty() || Module_depth != 1 || Event_context_depth != 0 || at_main_menu() ||
+            !GameState.map || !(place() == place_before_))
+            return true;
+        const uint16_t modes = square_modes(GameState.x, GameState.y);
+        const uint16_t timed = (1u << TRIGGER_EVERY_STEP) | (1u << TRIGGER_EVERY_HOUR) | (1u << TRIGGER_EVERY_DAY);
+        if (!(modes & (1u << TRIGGER_NORMAL)) || (modes & timed)) return true;
+        const Place here = place();
+        for (uint32_t t = 0; t < kStandStillTicks; t += 5) {
+            if (!p_.frames(5)) return !p_.failed() || (fault("stand still"), false);
+            if (!(place() == here)) return true;
+            const std::string now = screen_name();
+            if (overlay_name().empty() && Module_depth == 1) continue;
+            // Another window (the chain's next text, another square's or
+            // person's, a screen opened) is no trap: only the same one.
+            if (!(window_owner() == owner_before_) || !(now == "map2d" || now == "map3d" || now == "place"))
+                return true;
+            fault("trap: the event of square " + std::to_string(here.x) + "," + std::to_string(here.y) + " of map " +
+                  std::to_string(here.map) + " opened its " + overlay_name() + " (block " +
+                  std::to_string(owner_before_.block) + ", event type " + std::to_string(owner_before_.what.type) +
+                  ") again " + std::to_string(t + 5) + " ticks after it was answered, the party standing still");
+            return false;
         }
         return true;
     }
@@ -363,10 +650,35 @@ private:
             return false;
         }
         if (Play::exists("ERROR.LOG")) {
-            fault("ERROR.LOG written: " + Play::file("ERROR.LOG").substr(0, 400));
+            fault("ERROR.LOG written: " + error_log_entries());
             return false;
         }
         return true;
+    }
+
+    // The error stack's lines of ERROR.LOG, joined. The game may still be
+    // writing it as it ends: read again for a while until the stack's end.
+    static std::string error_log_entries() {
+        std::string log;
+        for (int i = 0; i < 40; i++) {
+            log = Play::file("ERROR.LOG");
+            if (log.find("ERRORSTACK END") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const size_t a = log.find("ERRORSTACK START"), b = log.find("ERRORSTACK END");
+        if (a == std::string::npos || b == std::string::npos || b < a) return log.substr(0, 400);
+        std::string out, line;
+        for (size_t i = log.find('\n', a); i != std::string::npos && i < b; i++) {
+            if (log[i] != '\n') {
+                line += log[i];
+                continue;
+            }
+            const size_t first = line.find_first_not_of(" \r\t");
+            if (first != std::string::npos && line.rfind("ZKERROR", 0) != 0)
+                out += (out.empty() ? "" : " | ") + line.substr(first, line.find_last_not_of(" \r\t") - first + 1);
+            line.clear();
+        }
+        return out;
     }
 
     // The soft-lock probe, as a player tries: the pointer put on the map
@@ -377,7 +689,10 @@ private:
     bool can_move() {
         const Place before = place();
         auto moved = [&] {
-            if (place() == before && on_a_map()) return false;
+            // A window of a square passed is no movement: only the place,
+            // the map or another screen are.
+            const std::string s = screen_name();
+            if (place() == before && (s == "map2d" || s == "map3d")) return false;
             still_ = 0;
             last_ = place();
             return true;
@@ -417,17 +732,15 @@ private:
     // ---- Inputs ----
     bool one_input() {
         const std::string s = screen_name(), o = overlay_name();
+        overlay_before_ = o;
+        owner_before_ = o.empty() ? WindowOwner{} : window_owner();
+        place_before_ = place();
         const std::string where = s + (o.empty() ? "" : "+" + o);
         count(where);
         if (s == "menu" && o == "popup" && rnd_.chance(GameState.map ? 40 : 60)) return menu_entry(where);
-        if (o == "popup" && s != "menu" && rnd_.chance(60)) {
-            const auto entries = Play::objects_of_class(Popup_entry_class());
-            if (!entries.empty()) {
-                const Play::Object& e = entries[size_t(rnd_.below(int(entries.size())))];
-                note(where + " pop-up entry " + std::to_string(e.handle));
-                return p_.click_object(e);
-            }
-        }
+        if (o == "yesno" && rnd_.chance(70)) return answer(where);
+        if (o == "popup" && s != "menu" && rnd_.chance(85)) return popup_entry(where);
+        menu_of_.clear();
         if (s == "options" && !DebugMode && rnd_.chance(40)) {
             // Typed with the pointer on the window, which takes the keys.
             const auto windows = Play::objects_of_class(Options_window_class());
@@ -449,6 +762,51 @@ private:
         return anywhere(where);
     }
 
+    // A pop-up menu's entry, those least taken on this thing first (the
+    // menu of a person, of a square, of the party's own square).
+    bool popup_entry(const std::string& where) {
+        const auto entries = Play::objects_of_class(Popup_entry_class());
+        if (entries.empty()) return anywhere(where);
+        auto& taken = entries_taken_[menu_of_.empty() ? where : menu_of_];
+        int fewest = 1 << 30;
+        for (const Play::Object& e : entries) fewest = std::min(fewest, taken[Play::popup_label(e)]);
+        std::vector<Play::Object> pick;
+        for (const Play::Object& e : entries)
+            if (taken[Play::popup_label(e)] == fewest || rnd_.chance(10)) pick.push_back(e);
+        // On a person's or a square's menu mostly what is done to it (Talk,
+        // Examine, Touch, Use item, Take), not the party's own entries.
+        if (menu_of_.rfind("person", 0) == 0 || menu_of_.rfind("square", 0) == 0) {
+            std::vector<Play::Object> own;
+            for (const Play::Object& e : pick)
+                for (uint16_t l : {6, 7, 8, 9, 74})
+                    if (Play::popup_label(e) == l) own.push_back(e);
+            if (!own.empty() && rnd_.chance(85)) pick = own;
+        }
+        const Play::Object e = pick[size_t(rnd_.below(int(pick.size())))];
+        const uint16_t label = Play::popup_label(e);
+        taken[label]++;
+        note(where + " pop-up entry " + std::to_string(label) + (menu_of_.empty() ? "" : " of " + menu_of_));
+        menu_of_.clear();
+        return p_.click_object(e);
+    }
+
+    // A yes/no requester: each answer in turn.
+    bool answer(const std::string& where) {
+        const auto windows = Play::objects_of_class(Yes_no_window_class());
+        std::vector<Play::Object> buttons;
+        for (const Play::Object& o : Play::objects())
+            if (!windows.empty() && o.ui_class == Button_class() && o.width > 0 && o.height > 0 &&
+                o.x >= windows.front().x && o.y >= windows.front().y &&
+                o.x + o.width <= windows.front().x + windows.front().width &&
+                o.y + o.height <= windows.front().y + windows.front().height)
+                buttons.push_back(o);
+        if (buttons.empty()) return anywhere(where);
+        const Play::Object b = buttons[size_t(answers_++ % buttons.size())];
+        note(where + " answers with button " + std::to_string(b.handle) + " at " + std::to_string(b.x) + "," +
+             std::to_string(b.y));
+        return p_.click_object(b);
+    }
+
     void count(const std::string& where) {
         for (auto& [w, n] : per_screen_)
             if (w == where) {
@@ -462,8 +820,12 @@ private:
     // or loaded.
     bool menu_entry(const std::string& where) {
         uint16_t label = kTextContinue;
+        // Aimed runs on a map with nothing to go to (a map without a way
+        // back) begin anew.
+        if (g_aim && GameState.map && map_targets().empty()) label = kTextNewGame;
         if (!GameState.map) {
-            const int r = rnd_.below(10);
+            // Aimed runs begin a new game: the start map's people and squares.
+            const int r = g_aim ? 0 : rnd_.below(10);
             label = r < 4 ? kTextNewGame : r < 7 ? kTextContinue : kTextLoad;
         }
         const Play::Object o = Play::popup_entry(label);
@@ -507,6 +869,14 @@ private:
     // An object that takes input (one of the current layer's tree, on the
     // screen); Quit only now and then.
     bool pick_object(Play::Object& o) {
+        const std::vector<Play::Object> all = layer_objects();
+        if (all.empty()) return false;
+        o = all[size_t(rnd_.below(int(all.size())))];
+        if (o.handle == Play::popup_entry(kTextQuit).handle && !rnd_.chance(2)) return pick_object_other(all, o);
+        return true;
+    }
+    // The objects of the current layer's tree that show on the screen.
+    static std::vector<Play::Object> layer_objects() {
         const std::vector<Play::Object> pool = Play::objects();
         const uint16_t root = Object_layer_depth < UI_LAYER_LEVELS ? Object_layers[Object_layer_depth].root : 0;
         auto in_layer = [&](const Play::Object& c) {
@@ -526,10 +896,7 @@ private:
             if (c.width > 0 && c.height > 0 && c.x < W && c.y < H && c.x + c.width > 0 && c.y + c.height > 0 &&
                 in_layer(c))
                 all.push_back(c);
-        if (all.empty()) return false;
-        o = all[size_t(rnd_.below(int(all.size())))];
-        if (o.handle == Play::popup_entry(kTextQuit).handle && !rnd_.chance(2)) return pick_object_other(all, o);
-        return true;
+        return all;
     }
     bool pick_object_other(const std::vector<Play::Object>& all, Play::Object& o) {
         const uint16_t quit = o.handle;
@@ -610,22 +977,35 @@ private:
         const SDL_Keycode k = keys[rnd_.below(int(sizeof keys / sizeof keys[0]))];
         note(where + " key Alt+" + key_name(k));
         if (!p_.alt_key(k)) return false;
-        if (k == SDLK_F2 && rnd_.chance(80)) {
-            // The demo's maps (a map that does not exist ends the game with
-            // its load's error: the jump is the developer's tool), or none.
-            static const char* maps[] = {"300", "301", "302", "0"};
-            const char* m = maps[rnd_.below(4)];
-            // Not every screen offers the jump: no input, no number.
+        if (k == SDLK_F2) {
+            // Not every screen offers the jump: no input, no number (an
+            // input that opens later takes a map number all the same).
+            jump_asked_ = true;
             for (int t = 0; t < 60 && !any_of_class(Text_input_class()); t++)
                 if (!p_.frames(1)) return false;
             if (!any_of_class(Text_input_class())) return true;
-            note(where + " jump to " + m);
-            return p_.text(m) && p_.key(SDLK_RETURN);
+            return jump(where);
         }
         return true;
     }
 
+    // The map jump's number: one of the demo's maps (a map that does not
+    // exist ends the game with its load's error: the jump is the
+    // developer's tool), none, or the input left with Escape.
+    bool jump(const std::string& where) {
+        jump_asked_ = false;
+        static const char* maps[] = {"300", "301", "302", "0"};
+        if (rnd_.chance(20)) {
+            note(where + " leaves the jump with Escape");
+            return p_.key(SDLK_ESCAPE);
+        }
+        const char* m = maps[rnd_.below(4)];
+        note(where + " jump to " + m);
+        return p_.text(m) && p_.key(SDLK_RETURN);
+    }
+
     bool typing(const std::string& where) {
+        if (jump_asked_) return jump(where);
         if (rnd_.chance(15)) return anywhere(where);
         std::string t;
         const int n = rnd_.range(0, 8);
@@ -661,10 +1041,12 @@ private:
 
     // ---- The maps ----
     bool on_map(const std::string& where, bool two_d) {
+        if (g_aim && two_d && rnd_.chance(80)) return go_to_target(where);
         const int r = rnd_.below(100);
         if (r < 30) return walk(where);
-        if (r < 50 && two_d && GameState.map == 300) return walk_to_goal(where);
-        if (r < 58 && two_d) return square_menu(where);
+        if (r < 52 && two_d) return go_to_target(where);
+        if (r < 58 && two_d) return rnd_.chance(50) ? square_menu(where) : own_menu(where);
+        if (r < 58) return view_menu(where);
         if (r < 64) {
             const SDL_Keycode k = SDL_Keycode(SDLK_F1 + rnd_.below(6));
             note(where + " key " + key_name(k));
@@ -711,28 +1093,138 @@ private:
         return p_.frames(1);
     }
 
-    // A step toward a place of map 300, the key of the longer way first, the
-    // other when that one is blocked.
-    bool walk_to_goal(const std::string& where) {
-        if (goal_ < 0 || rnd_.chance(5)) goal_ = rnd_.below(int(sizeof kGoals / sizeof kGoals[0]));
-        const Goal& g = kGoals[goal_];
-        const int dx = g.x - GameState.x, dy = g.y - GameState.y;
-        if (dx == 0 && dy == 0) {
-            const int t = goal_;
-            goal_ = -1;
-            if (g.target_x == g.x && g.target_y == g.y) return walk(where);
-            return square_menu_at(where + " at " + kGoals[t].name, g.target_x, g.target_y);
+    // The things of the map the party is on, each in turn (the least
+    // visited first): a person walked up to (its square read anew at each
+    // step, as it walks) and its pop-up menu opened; a square whose event
+    // runs when walked on stepped onto; any other event square's menu
+    // opened from beside it. A target not reached in kTargetSteps steps (fewer
+    // when no way to it is known) is given up for now.
+    bool go_to_target(const std::string& where) {
+        const std::vector<Target> all = map_targets();
+        if (all.empty() && g_aim && rnd_.chance(10)) {
+            note(where + " has nothing to go to: key Escape");
+            return p_.key(SDLK_ESCAPE);
         }
+        if (all.empty()) return walk(where);
+        bool known = false;
+        for (const Target& t : all) known = known || (t == target_ && target_map_ == GameState.map);
+        if (!known || target_steps_ > kTargetSteps) {
+            if (known) visits_[key(target_)]++;
+            int fewest = 1 << 30;
+            for (const Target& t : all) fewest = std::min(fewest, visits_[key(t)]);
+            std::vector<Target> pick;
+            for (const Target& t : all)
+                if (visits_[key(t)] == fewest) pick.push_back(t);
+            // People first: they walk away, and their talk is the most of a map.
+            std::vector<Target> people;
+            for (const Target& t : pick)
+                if (t.person) people.push_back(t);
+            // Then squares of an event kind not met yet (a chest, a door, a
+            // place, ...): the kinds of a map are more than its squares' count.
+            std::vector<Target> fresh;
+            for (const Target& t : pick)
+                if (!t.person && !kinds_met_.count(t.type)) fresh.push_back(t);
+            if (!people.empty() && rnd_.chance(70)) pick = people;
+            else if (!fresh.empty() && rnd_.chance(80)) pick = fresh;
+            target_ = pick[size_t(rnd_.below(int(pick.size())))];
+            target_map_ = GameState.map;
+            target_steps_ = 0;
+        }
+        const Target& g = target_;
+        const int tx = g.person ? NpcSlots[g.slot].x : g.x, ty = g.person ? NpcSlots[g.slot].y : g.y;
+        const bool walk_on = !g.person && (g.modes & (1u << TRIGGER_NORMAL));
+        const int dx = tx - GameState.x, dy = ty - GameState.y;
+        const int far = std::max(std::abs(dx), std::abs(dy));
+        if (walk_on ? far == 0 : far <= 1 && (far == 1 || !g.person)) {
+            visits_[key(g)]++;
+            if (!g.person) kinds_met_.insert(g.type);
+            target_steps_ = kTargetSteps + 1;
+            if (walk_on) return walk(where + " on " + target_name(g));
+            menu_of_ = key(g);
+            return square_menu_at(where + " at " + target_name(g), tx, ty);
+        }
+        target_steps_++;
         if (!point_at_map(80)) return false;
         const SDL_Keycode h = dx < 0 ? SDLK_LEFT : SDLK_RIGHT, v = dy < 0 ? SDLK_UP : SDLK_DOWN;
         SDL_Keycode k = (std::abs(dx) >= std::abs(dy) && dx != 0) || dy == 0 ? h : v;
-        if (blocked_ == k) k = k == h ? (dy != 0 ? v : kArrows[rnd_.below(4)]) : (dx != 0 ? h : kArrows[rnd_.below(4)]);
-        const uint32_t n = uint32_t(rnd_.range(8, 30));
-        note(where + " toward " + g.name + " holds " + key_name(k) + " " + std::to_string(n));
+        int straight = far;
+        // The way round walls and hedges when there is one; else straight
+        // at it, sideways when that is blocked.
+        const auto [wk, wn] = way_to(tx, ty, walk_on, g.person);
+        if (wn == 0) target_steps_ += 4;  // no way known: given up sooner
+        if (wn > 0 && blocked_ != wk) {
+            k = wk;
+            straight = wn;
+        } else if (blocked_ == k) {
+            k = k == h ? (dy != 0 ? v : kArrows[rnd_.below(4)]) : (dx != 0 ? h : kArrows[rnd_.below(4)]);
+        }
+        // Short holds near it: a step too far walks past a person.
+        const uint32_t n = uint32_t(std::clamp(std::min(far, straight) * 10, 4, 60));
+        note(where + " toward " + target_name(g) + " holds " + key_name(k) + " " + std::to_string(n));
         const Place before = place();
         if (!p_.hold(k, n)) return false;
         blocked_ = place() == before ? k : 0;
         return true;
+    }
+    // The first leg of a shortest way over the squares the party may step
+    // between (people left out: they move) to a target: onto its square,
+    // or beside it (a person: not onto it). The key and the squares it goes
+    // straight; 0 squares when there is no way.
+    static std::pair<SDL_Keycode, int> way_to(int tx, int ty, bool onto, bool person) {
+        const int w = MapInfo.width, hgt = MapInfo.height;
+        if (MapInfo.is_3d || w <= 0 || hgt <= 0 || w * hgt > 65536) return {0, 0};
+        auto goal = [&](int x, int y) {
+            const int far = std::max(std::abs(tx - x), std::abs(ty - y));
+            return onto ? far == 0 : far <= 1 && (far == 1 || !person);
+        };
+        const int sx = GameState.x, sy = GameState.y;
+        if (sx < 1 || sy < 1 || sx > w || sy > hgt || goal(sx, sy)) return {0, 0};
+        static const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // as kArrows
+        std::vector<int> from(size_t(w + 1) * size_t(hgt + 1), -1);
+        std::vector<int> queue{sy * (w + 1) + sx};
+        from[size_t(queue[0])] = queue[0];
+        for (size_t at = 0; at < queue.size(); at++) {
+            const int x = queue[at] % (w + 1), y = queue[at] / (w + 1);
+            if (goal(x, y)) {
+                // Back to the square after the start, then along the first leg.
+                std::vector<int> path{queue[at]};
+                while (from[size_t(path.back())] != path.back()) path.push_back(from[size_t(path.back())]);
+                std::reverse(path.begin(), path.end());
+                const int ddx = path[1] % (w + 1) - sx, ddy = path[1] / (w + 1) - sy;
+                int d = 0;
+                while (steps[d][0] != ddx || steps[d][1] != ddy) d++;
+                int n = 1;
+                while (size_t(n + 1) < path.size() && path[size_t(n + 1)] - path[size_t(n)] == path[1] - path[0]) n++;
+                return {kArrows[d], n};
+            }
+            for (const auto& st : steps) {
+                const int nx = x + st[0], ny = y + st[1];
+                if (nx < 1 || ny < 1 || nx > w || ny > hgt || from[size_t(ny * (w + 1) + nx)] >= 0) continue;
+                if (!Check_step_2D(&Party_movement, uint16_t(x), uint16_t(y), int16_t(st[0]), int16_t(st[1])))
+                    continue;
+                from[size_t(ny * (w + 1) + nx)] = queue[at];
+                queue.push_back(ny * (w + 1) + nx);
+            }
+        }
+        return {0, 0};
+    }
+
+    static std::string key(const Target& t) {
+        return t.person ? "person " + std::to_string(GameState.map) + ":" + std::to_string(t.slot)
+                        : "square " + std::to_string(GameState.map) + ":" + std::to_string(t.x) + "," +
+                              std::to_string(t.y);
+    }
+
+    // The party's own square's menu (rest, wait, the automap, ...).
+    bool own_menu(const std::string& where) {
+        menu_of_ = "party " + std::to_string(GameState.map);
+        return square_menu_at(where + " own square", GameState.x, GameState.y);
+    }
+
+    // The pop-up menu of the 3D view: the right button on the view.
+    bool view_menu(const std::string& where) {
+        menu_of_ = "view " + std::to_string(GameState.map);
+        return click_at(where + " view menu", rnd_.range(60, 300), rnd_.range(30, 160), SDL_BUTTON_RIGHT);
     }
 
     bool square_menu_at(const std::string& where, int x, int y) {
@@ -752,14 +1244,65 @@ private:
     Random rnd_;
     uint32_t inputs_;
     std::vector<std::string> screens_;
+    std::vector<std::string> talked_;
     std::vector<std::pair<std::string, uint32_t>> per_screen_;  // inputs given on each screen
     Place last_;
     int still_ = 0;
-    int goal_ = -1;
     SDL_Keycode blocked_ = 0;
+    // Hangs.
+    Shot ref_;
+    int stall_ = 0, quiet_ = 0;
+    // Traps.
+    std::string overlay_before_;
+    WindowOwner owner_before_;
+    Place place_before_;
+    // Targets and menus.
+    static constexpr int kTargetSteps = 100;
+    Target target_;
+    uint16_t target_map_ = 0;
+    int target_steps_ = 0;
+    std::map<std::string, int> visits_;
+    std::set<uint8_t> kinds_met_;  // event kinds of the squares reached
+    std::string menu_of_;
+    std::map<std::string, std::map<uint16_t, int>> entries_taken_;
+    uint32_t answers_ = 0;
+    bool jump_asked_ = false;  // Alt+F2 given, its input not yet answered
 };
 
 uint32_t g_inputs = 300;
+
+// ---- Deliberate faults of the tests' own build ("fault=NAME") -----------------------------------
+// A loop that keeps refreshing but never returns: the hang the player must
+// report. The game's own build has no such switch: these wrap the game's
+// functions through the linker (tests/CMakeLists.txt).
+std::string g_fault;
+
+}  // namespace
+
+extern "C" {
+uint16_t __real__Z14Open_inventoryt(uint16_t member);
+void __real__Z30Wait_for_participant_animationj(uint32_t participant);
+
+// "fault=inventory": the inventory screen opens, then its opener spins on
+// the display update (which reads and drops every input) for good.
+uint16_t __wrap__Z14Open_inventoryt(uint16_t member) {
+    const uint16_t r = __real__Z14Open_inventoryt(member);
+    if (g_fault == "inventory" && Module_depth > 1)
+        while (!Quit_flag) Update_display();
+    return r;
+}
+
+// "fault=spin": the wait for a monster's animation spins on the display
+// update for good. The battle goes on being drawn (the screen animates by
+// itself) while every input is read and dropped.
+void __wrap__Z30Wait_for_participant_animationj(uint32_t participant) {
+    if (g_fault != "spin") return __real__Z30Wait_for_participant_animationj(participant);
+    if (Participant_at(participant)->side != SIDE_MONSTER) return;
+    while (!Quit_flag) Update_display();
+}
+}  // extern "C"
+
+namespace {
 
 // A run that stops taking ticks (a loop that never waits) stops the clock:
 // after kHangSeconds of real time without a tick the tail is printed and the
@@ -788,7 +1331,7 @@ void watch_for_hang() {
 
 void random_play(Play& p) {
     watch_for_hang();
-    Player(p, g_seed, g_inputs).run();
+    Player(p, g_seed + 1000003u * g_leg, g_inputs).run();
 }
 
 }  // namespace
@@ -811,16 +1354,52 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<char*> args{argv[0]};
+    std::vector<std::string> again;  // the words of the next game, when one ends early
     for (std::string& w : words) {
+        if (w.rfind("leg=", 0) == 0) {
+            g_leg = uint32_t(std::strtoul(w.c_str() + 4, nullptr, 10));
+            continue;
+        }
+        if (w.rfind("done=", 0) == 0) {
+            g_count = uint32_t(std::strtoul(w.c_str() + 5, nullptr, 10));
+            continue;
+        }
+        if (w.rfind("seen=", 0) == 0 || w.rfind("people=", 0) == 0) {
+            std::vector<std::string>& into = w[0] == 's' ? g_seen : g_talked;
+            std::string item;
+            for (const char* c = w.c_str() + w.find('=') + 1;; c++) {
+                if (*c && *c != ',') {
+                    item += *c;
+                    continue;
+                }
+                if (!item.empty()) into.push_back(item);
+                item.clear();
+                if (!*c) break;
+            }
+            continue;
+        }
+        again.push_back(w);
+        if (w.rfind("fault=", 0) == 0) {
+            g_fault = w.substr(6);
+            continue;
+        }
         if (w.rfind("inputs=", 0) == 0) {
             g_inputs = uint32_t(std::strtoul(w.c_str() + 7, nullptr, 10));
+            continue;
+        }
+        if (w == "aim") {
+            g_aim = true;
             continue;
         }
         if (w == "trace") {
             g_trace = true;
             continue;
         }
-        if (w.rfind("seed=", 0) == 0) g_seed = uint32_t(std::strtoul(w.c_str() + 5, nullptr, 10));
+        if (w.rfind("seed=", 0) == 0) {
+            g_seed = uint32_t(std::strtoul(w.c_str() + 5, nullptr, 10));
+            // The game's rand of a game started again differs from the first's.
+            if (g_leg) w = "seed=" + std::to_string(g_seed + 7919u * g_leg);
+        }
         args.push_back(w.data());
     }
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, on_fatal_signal);
@@ -831,5 +1410,24 @@ int main(int argc, char** argv) {
     // run's watchdog, not a bound on the whole run.
     kx_play::Options options;
     options.watchdog_ticks = 0;
-    return kx_play::main(int(args.size()), args.data(), {{"random", random_play}}, options);
+    const int code = kx_play::main(int(args.size()), args.data(), {{"random", random_play}}, options);
+    if (!g_restart) return code;
+    // The same program anew, in the same directory (the saved games stay),
+    // counting on from the inputs given so far.
+    std::string seen;
+    for (const std::string& s : g_seen) seen += (seen.empty() ? "" : ",") + s;
+    again.push_back("leg=" + std::to_string(g_leg + 1));
+    again.push_back("done=" + std::to_string(g_count.load()));
+    again.push_back("seen=" + seen);
+    std::string people;
+    for (const std::string& t : g_talked) people += (people.empty() ? "" : ",") + t;
+    again.push_back("people=" + people);
+    std::vector<char*> next{argv[0]};
+    for (std::string& w : again) next.push_back(w.data());
+    next.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    execv("/proc/self/exe", next.data());
+    std::perror("play restart");
+    return 2;
 }

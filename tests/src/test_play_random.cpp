@@ -1,8 +1,12 @@
 // The seeded random player (prog_play_random.cpp) on fresh demo directories:
-// a few short runs, each input taken by the game, no error entry, the party
-// never stuck on a map; and the same seed plays the same game.
+// short runs, each input taken and answered by the game, no error entry, the
+// party never stuck on a map nor held by a square's window; across their
+// seeds every screen reached; the same seed plays the same game; a hang put
+// in on purpose is reported; and the faults the player found stay mended.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "support/kx_play_run.h"
@@ -11,24 +15,42 @@ namespace {
 
 const char kProg[] = "prog_play_random";
 
-std::string run_words(uint32_t seed, uint32_t inputs) {
-    return "random seed=" + std::to_string(seed) + " inputs=" + std::to_string(inputs) + " nosound";
+std::string run_words(uint32_t seed, uint32_t inputs, const std::string& more = "") {
+    return "random seed=" + std::to_string(seed) + " inputs=" + std::to_string(inputs) + " nosound" +
+           (more.empty() ? "" : " " + more);
 }
 
-TEST(PlayRandom, SeededRunsTakeEveryInputWithoutAFault) {
-    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-        SCOPED_TRACE(seed);
+// The screens of a run's "screens" list, without what lay over them.
+void add_screens(const std::string& list, std::set<std::string>& into) {
+    std::istringstream in(list);
+    std::string s;
+    while (std::getline(in, s, ',')) into.insert(s.substr(0, s.find('+')));
+}
+
+// A game that ends early (the menu's Quit) is started again: every run
+// spends all its inputs or fails.
+TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
+    struct Run {
+        uint32_t seed;
+        uint32_t inputs;
+        const char* words;
+    };
+    const Run runs[] = {{1, 600, ""}, {2, 600, ""}, {5, 1500, "aim"}, {10, 1500, "aim"}, {4, 1500, "aim"}};
+    std::set<std::string> seen;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.seed);
         kx_play_run::GameDir dir;
         ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(seed, 250), 400);
-        EXPECT_TRUE(r.ok()) << r.log();
-        // Unless the random clicks chose the main menu's Quit.
-        if (r.value("game_quit").empty()) {
-            EXPECT_EQ(r.value("inputs"), "250") << r.log();
-        }
+        const auto r = dir.run(kProg, run_words(run.seed, run.inputs, run.words), 600);
+        EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+        EXPECT_GE(std::stoul("0" + r.value("inputs")), run.inputs) << r.log();
         EXPECT_FALSE(dir.exists("ERROR.LOG"));
-        std::printf("seed %u: screens %s, ticks %s\n", seed, r.value("screens").c_str(), r.value("ticks").c_str());
+        add_screens(r.value("screens"), seen);
+        std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
     }
+    for (const char* s : {"map2d", "map3d", "conversation", "inventory", "chest", "merchant", "lock", "door", "place",
+                          "rest", "combat", "automap", "options", "save", "load"})
+        EXPECT_TRUE(seen.count(s)) << "no run reached " << s;
 }
 
 // A seed and an input count give the same inputs and the same game.
@@ -43,6 +65,54 @@ TEST(PlayRandom, TheSeedReproducesTheRun) {
         if (run == 0) first = seen;
         else EXPECT_EQ(seen, first);
     }
+}
+
+// Loops that keep refreshing the display (and so drain every input) but
+// never return: the inventory's opener over the map (a screen that stands
+// still: the queues are empty and the map is not alone on the stack), and
+// the wait for a monster's animation (the battle goes on being drawn). The
+// player reports each as a hang on its screen, with the seed and the
+// inputs' tail.
+TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
+    struct Case {
+        const char* fault;
+        uint32_t seed, inputs;
+        const char* screen;
+    };
+    for (const Case& c : {Case{"inventory", 1, 600, "inventory"}, Case{"spin", 10, 1500, "combat"}}) {
+        SCOPED_TRACE(c.fault);
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, run_words(c.seed, c.inputs, std::string("fault=") + c.fault), 600);
+        ASSERT_EQ(r.fails.size(), 1u) << r.log();
+        EXPECT_EQ(r.fails[0].rfind(std::string("hang: ") + c.screen + " ", 0), 0u) << r.log();
+        EXPECT_EQ(r.value("failed_seed"), std::to_string(c.seed));
+        EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
+        EXPECT_NE(r.process.out.find("hang probe on " + std::string(c.screen)), std::string::npos);
+    }
+}
+
+// Found by the player on map 300: Talk to Ostra ended the game with
+// ERROR.LOG (her small portrait is none: "Subfile 0 not allowed", seed 44)
+// and so did Talk to Hesk (her NPC character is not in the character file:
+// "Subfile number is too high", seed 32); the places' questions (seed 14)
+// and the squares' texts came back while the party stood still after
+// answering them. Runs aimed at the start map's people and squares talk to
+// them and meet no such window.
+TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
+    std::set<std::string> talked;
+    for (uint32_t seed : {32u, 44u, 14u}) {
+        SCOPED_TRACE(seed);
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, run_words(seed, 1500, "aim"), 600);
+        EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+        EXPECT_FALSE(dir.exists("ERROR.LOG"));
+        EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
+        add_screens(r.value("talked"), talked);
+    }
+    // Corwen (slot 5), Ostra (slot 1), Hesk (slot 4).
+    for (const char* who : {"300:5", "300:1", "300:4"}) EXPECT_TRUE(talked.count(who)) << "nobody talked to " << who;
 }
 
 }  // namespace

@@ -373,22 +373,26 @@ public:
             if (o.parent == parent) v.push_back(o);
         return v;
     }
+    // The system text labelling a shown pop-up menu entry (0 when it is
+    // none).
+    static uint16_t popup_label(const Object& o) {
+        if (o.ui_class != Popup_entry_class()) return 0;
+        const auto* e = static_cast<const PopupEntry*>(Game_ToHostChecked(Object_pool.table[o.handle], sizeof(PopupEntry)));
+        const uint32_t wa = o.parent <= UI_MAX_OBJECTS ? Object_pool.table[o.parent] : 0;
+        const auto* w = wa ? static_cast<const PopupWindow*>(Game_ToHostChecked(wa, sizeof(PopupWindow))) : nullptr;
+        if (!e || !w || e->line >= POPUP_MAX_LINES) return 0;
+        const auto* m = static_cast<const PopupMenu*>(Game_ToHostChecked(w->menu, sizeof(PopupMenu)));
+        const uint16_t index = w->lines[e->line];
+        if (!m || index >= m->count) return 0;
+        const auto* me = static_cast<const PopupMenuEntry*>(
+            Game_ToHostChecked(m->entries + uint32_t(sizeof(PopupMenuEntry)) * index, sizeof(PopupMenuEntry)));
+        return me ? me->label : 0;
+    }
     // The shown entry of an open pop-up menu whose label is system text
     // `label` (handle 0 when none).
     static Object popup_entry(uint16_t label) {
-        for (const Object& o : objects()) {
-            if (o.ui_class != Popup_entry_class()) continue;
-            const auto* e = static_cast<const PopupEntry*>(Game_ToHostChecked(Object_pool.table[o.handle], sizeof(PopupEntry)));
-            const uint32_t wa = o.parent <= UI_MAX_OBJECTS ? Object_pool.table[o.parent] : 0;
-            const auto* w = wa ? static_cast<const PopupWindow*>(Game_ToHostChecked(wa, sizeof(PopupWindow))) : nullptr;
-            if (!e || !w || e->line >= POPUP_MAX_LINES) continue;
-            const auto* m = static_cast<const PopupMenu*>(Game_ToHostChecked(w->menu, sizeof(PopupMenu)));
-            const uint16_t index = w->lines[e->line];
-            if (!m || index >= m->count) continue;
-            const auto* me = static_cast<const PopupMenuEntry*>(
-                Game_ToHostChecked(m->entries + uint32_t(sizeof(PopupMenuEntry)) * index, sizeof(PopupMenuEntry)));
-            if (me && me->label == label) return o;
-        }
+        for (const Object& o : objects())
+            if (o.ui_class == Popup_entry_class() && popup_label(o) == label) return o;
         return {};
     }
     // Clicks the middle of an object; false when it does not exist.
