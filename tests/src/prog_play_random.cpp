@@ -997,7 +997,10 @@ private:
         static const char* maps[] = {"300", "301", "302", "0"};
         if (rnd_.chance(20)) {
             note(where + " leaves the jump with Escape");
-            return p_.key(SDLK_ESCAPE);
+            if (!p_.key(SDLK_ESCAPE) || !p_.frames(2)) return false;
+            // An input that does not take Escape still wants a map number.
+            jump_asked_ = any_of_class(Text_input_class());
+            return true;
         }
         const char* m = maps[rnd_.below(4)];
         note(where + " jump to " + m);

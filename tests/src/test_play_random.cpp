@@ -35,7 +35,8 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
         const char* words;
     };
-    const Run runs[] = {{1, 600, ""}, {2, 600, ""}, {5, 1500, "aim"}, {10, 1500, "aim"}, {4, 1500, "aim"}};
+    const Run runs[] = {{1, 600, ""},       {2, 600, ""},        {5, 1500, "aim"},
+                        {31, 1500, "aim"}, {20, 1500, "aim"}, {21, 1500, "aim"}};
     std::set<std::string> seen;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
