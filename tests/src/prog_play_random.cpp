@@ -30,7 +30,8 @@
 //     out) or the module stack, the object layers or the party's place must
 //     change, and within kQuietInputs one of the latter; else a probe
 //     (Escape, Return, a right click, clicks on the layer's objects) must
-//     change them;
+//     change them; a battle's round under way first runs to its end
+//     (kRoundTicks at most);
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
 //     Normal square and no event runs any more, the party stands still
@@ -134,6 +135,8 @@ constexpr int kHangSeconds = 120;
 // probe; the probe's own inputs that must bring an answer.
 constexpr int kStallInputs = 40;
 constexpr int kQuietInputs = 250;
+// The longest a battle's round may run before the hang probe tries it.
+constexpr uint32_t kRoundTicks = 3000;
 // Ticks the party stands still after a window of a square's event closed:
 // the window must not open again by itself.
 constexpr uint32_t kStandStillTicks = 90;
@@ -250,6 +253,13 @@ bool in_place() {
 }
 
 // The screen the player is on: the uppermost of the known modules.
+// The combat module on top, its view animated and the tactical window
+// closed: a round is under way.
+bool combat_round_running() {
+    return Module_depth < UI_MODULE_LEVELS && Module_stack[Module_depth].kind == COMBAT_MODULE_KIND &&
+           Combat_scene_animated && !Tactical_window;
+}
+
 std::string screen_name() {
     for (int i = std::min<int>(Module_depth, UI_MODULE_LEVELS - 1); i >= 0; i--) {
         const auto level = uint16_t(i);
@@ -567,6 +577,13 @@ private:
     // objects. One of them must change the module stack, the layers or the
     // place, or (on a screen that stands still by itself) the screen.
     bool hang_probe() {
+        // A battle's round runs by itself with the tactical window closed
+        // and takes no input until it ends (each of its messages stands its
+        // time, so a round may outlast the probe's waits): the probe waits
+        // for its end first, bounded, so a round that never ends still
+        // meets the probe.
+        for (uint32_t waited = 0; combat_round_running() && waited < kRoundTicks; waited += 30)
+            if (!p_.frames(30)) return !p_.failed() || (fault("probe"), false);
         const std::string where = screen_name() + (overlay_name().empty() ? "" : "+" + overlay_name());
         note("hang probe on " + where);
         const Shot a = shot();

@@ -116,4 +116,20 @@ TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
     for (const char* who : {"300:5", "300:1", "300:4"}) EXPECT_TRUE(talked.count(who)) << "nobody talked to " << who;
 }
 
+// Found by the player on map 300 (seed 36): a battle of 250 inputs without
+// a window opened or closed met the hang probe while a round was under way.
+// The round runs with the tactical window closed and takes no input until
+// it ends, and its messages each stand their time, so it outlasted the
+// probe's waits and was called a hang though it ended and gave the window
+// back. The probe now lets a round end first; the battle goes on.
+TEST(PlayRandom, ARoundUnderWayIsNoHang) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, run_words(36, 1500, "aim"), 600);
+    EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+    EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
+    EXPECT_NE(r.value("screens").find("combat"), std::string::npos) << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
+}
+
 }  // namespace
