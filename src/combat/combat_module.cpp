@@ -236,6 +236,7 @@ void Exit_combat(uint32_t) {
     if (Combat_background_data) MEM_FreeMemory(Combat_background_data);
     Combat_background_data = 0;
     if (g_setup.layer) {
+        g_setup.layer = false;
         if (Tactical_window) Delete_object(Tactical_window);
         Tactical_window = 0;
         Pop_object_layer();
@@ -255,8 +256,12 @@ void Build_combat_screen(uint32_t) {
 void Remove_combat_screen(uint32_t) {
     if (Tactical_window) Delete_object(Tactical_window);
     Tactical_window = 0;
-    if (g_setup.layer) Pop_object_layer();
+    // Cleared before the pop: an object of the layer whose Exit pops the
+    // combat module (a text input left open by a quit during the set-up)
+    // runs Exit_combat inside it, which must not pop a second layer.
+    const bool layer = g_setup.layer;
     g_setup.layer = false;
+    if (layer) Pop_object_layer();
     // The status area stays: a member strip that has not changed is not
     // drawn again, so the back buffer's must not cover it.
     OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, 360, Status_area_top, 0, 0);

@@ -35,13 +35,18 @@ void Pop_object_layer() {
         return;
     }
     if (Object_layer_depth == 0) return;
+    const uint16_t level = Object_layer_depth;
     // Every top-level object goes, not only the root's tree: the others would
     // stay in the pool with no chain left to reach them.
     for (;;) {
-        const uint16_t root = Object_layers[Object_layer_depth].root;
+        // An Exit that popped a module may have closed this layer already
+        // (its module's Exit pops it): then this pop is done, and neither the
+        // layer below nor its objects are touched.
+        if (Object_layer_depth < level) return;
+        const uint16_t root = Object_layers[level].root;
         if (root == 0) break;
         if (!Object_exists(root)) {
-            Object_layers[Object_layer_depth].root = 0;
+            Object_layers[level].root = 0;
             break;
         }
         Delete_object(root);

@@ -15,6 +15,8 @@
 #include "src/game.h"
 #include "src/game_screens.h"
 #include "src/map/npc_sight.h"
+#include "src/ui/layers.h"
+#include "src/ui/textinput.h"
 #include "src/ui/userface.h"
 #include "tests/support/battle_driver.h"
 #include "tests/support/comob_world_doubles.h"
@@ -287,6 +289,53 @@ TEST_F(Battles, TheTestBattleKeyDoesNothingDuringABattle) {
     });
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
     EXPECT_EQ(deepest, 1);
+}
+
+// The game quit (Alt+F3) and a text input opened (Alt+F4, the screenshot's
+// name) while the battle is set up: the input returns at once and stays
+// open, and the combat screen's layer goes on above the input's, so the two
+// stacks cross. Leaving the game from there removes the combat screen once,
+// leaves no layer or module behind (the layer depth wrapped below 0), and
+// a battle afterwards runs whole.
+TEST_F(Battles, LeavingTheGameWithATextInputOpenedDuringTheSetUp) {
+    files(monster_record(10));
+    member_on(0);
+    const uint16_t modules = Module_depth, layers = Object_layer_depth;
+    static bool asked;
+    asked = false;
+    {
+        Battle b([] { battle_test::end_battle(COMBAT_WON); });
+        UI_refresh_hook = [] {
+            if (!asked && In_combat && !Tactical_window) {
+                asked = true;
+                Quit_flag = 1;
+                static char name[16];
+                name[0] = 0;
+                Edit_text_line(10, 10, 96, 12, Game_ToGame(name));
+            }
+            battle_test::run_turn();
+        };
+        EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_RUNNING);
+    }
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(Module_depth, modules + 2);
+    ASSERT_EQ(Object_layer_depth, layers + 2);
+    Remove_modules_above(modules);
+    EXPECT_EQ(Module_depth, modules);
+    EXPECT_EQ(Object_layer_depth, layers);
+    EXPECT_EQ(In_combat, 0);
+    EXPECT_EQ(Tactical_window, 0);
+
+    Quit_flag = 0;
+    Exit_reason = 0;
+    Battle again([] {
+        order(COMBAT_ACTION_CLOSE, 8);
+        Start_round_from_button();
+    });
+    EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
+    EXPECT_EQ(again.driver().turns, 1u);
+    EXPECT_EQ(Module_depth, modules);
+    EXPECT_EQ(Object_layer_depth, layers);
 }
 
 TEST_F(Battles, FledFromRowFourWithThePause) {

@@ -375,6 +375,33 @@ TEST_F(Pool, DeletingATopLevelObjectOfALowerLayerLeavesItsChain) {
     EXPECT_EQ(Check_object_pool(), 0);
 }
 
+// An Exit run by the pop may close the layer itself (its object's Exit pops
+// the module whose Exit pops the layer): the pop is then done. It must not
+// delete the objects of the layer below nor lower the depth a second time,
+// which at the base wrapped the counter.
+TEST_F(Pool, PopWhoseExitClosesTheLayerPopsOnce) {
+    const uint32_t c = make_class(0, 30, {UI_EXIT});
+    for (const uint16_t below : {uint16_t(0), uint16_t(1)}) {
+        SCOPED_TRACE(below);
+        Reset_object_system();
+        Object_layers[0].opm = map(screen_map);
+        for (uint16_t i = 0; i < below; i++) Push_object_layer(map(other_maps[i]));
+        const uint16_t kept = Add_object(0, c, 0, 0, 0, 1, 1);
+        Push_object_layer(map(other_maps[5]));
+        const uint16_t closer = Add_object(0, c, 0, 0, 0, 1, 1);
+        const uint16_t other = Add_object(0, c, 0, 0, 0, 1, 1);
+        ui_game::actions[{closer, UI_EXIT}] = [](uint16_t, uint32_t) { Pop_object_layer(); };
+        Pop_object_layer();
+        EXPECT_EQ(Object_layer_depth, below);
+        EXPECT_EQ(Current_OPM, below ? map(other_maps[0]) : map(screen_map));
+        EXPECT_FALSE(Object_exists(closer));
+        EXPECT_FALSE(Object_exists(other));
+        EXPECT_TRUE(Object_exists(kept));
+        EXPECT_EQ(+Object_layers[below].root, kept);
+        ui_game::actions.clear();
+    }
+}
+
 // Pushes beyond 7 are refused; the pop matching a refused push changes
 // nothing, so the layer below (and its objects) stays.
 TEST_F(Pool, RefusedLayerPushMakesItsPopANoOp) {
