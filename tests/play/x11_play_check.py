@@ -1137,7 +1137,7 @@ def debug_battle_flight(c):
     c.point(ROUND_BUTTON)
     c.settle("the pointer on the round button", [chosen])
     # The round's messages, recorded from the click on: each stands its time.
-    messages = record_messages(c, 10)
+    messages = record_messages(c, ROUND_MESSAGES_SECONDS)
     c.left_click()
     # The pointer stays on the round button through the round, so that the
     # button is lit when the window comes back and must go out when the
@@ -1154,7 +1154,7 @@ def debug_battle_flight(c):
                          ("yes" if text_window_shown(c, now) else "no", map_differing(now, clearing),
                           differing(now, battle)))
     after = first_round_time(c, battle, round_end, shown)
-    check_messages(messages(), no_message, "the round of Tamsin's cast and the flights")
+    check_messages(messages(stop=True), no_message, "the round of Tamsin's cast and the flights")
     if leader_asked(c, after):
         after = choose_leader(c, after)
     if not on_map(after):
@@ -1186,13 +1186,13 @@ def debug_battle_flight(c):
         chosen = c.click(flee, menu, "Tamsin's flight chosen")
         c.point(ROUND_BUTTON)
         c.settle("the pointer on the round button", [chosen])
-        messages = record_messages(c, 6)
+        messages = record_messages(c, ROUND_MESSAGES_SECONDS)
         c.left_click()
         c.point(MAP_REST)
         wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
                  "round_wait")
         after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
-        check_messages(messages(), no_message, "the round of Tamsin's flight", at_least=0)
+        check_messages(messages(stop=True), no_message, "the round of Tamsin's flight", at_least=0)
         if leader_asked(c, after):
             after = choose_leader(c, after)
     after = c.settle("the clearing after the flight", [battle], **ON_THE_MAP)
@@ -1232,6 +1232,12 @@ def tactical_frame_shown(frame, battle_frame):
 # a frame each way.
 MESSAGE_STANDS = 0.4
 
+# The longest a round's messages are recorded: the recording ends when the
+# round is seen over. A round with a cast takes about ten seconds on a quiet
+# machine (its messages stand their time one after another), more when the
+# game gets little of the processor.
+ROUND_MESSAGES_SECONDS = 60
+
 
 def message_letters(px):
     """The grey pixels (letters) among the message window's pixels, ints
@@ -1243,7 +1249,9 @@ def record_messages(c, seconds):
     """Starts ffmpeg recording the status band's message window from the X
     server for `seconds`, up to 60 frames a second with each frame's capture
     time, and waits until it runs. Returns a function that waits for the
-    recording's end and gives its frames as [(time, letters)]."""
+    recording's end (or, given stop=True, ends it there: a round's length in
+    wall time grows when the machine is loaded, so a round is recorded until
+    it is seen over) and gives its frames as [(time, pixels)]."""
     x0, y0, x1, y1 = STATUS_MESSAGES
     x, y, w, h = c.geometry
     scale = w // GAME_W
@@ -1264,7 +1272,9 @@ def record_messages(c, seconds):
             raise Failed("ffmpeg did not start recording the messages within 20 s (code %s)" % rec.returncode)
         time.sleep(0.05)
 
-    def finish():
+    def finish(stop=False):
+        if stop and rec.poll() is None:
+            rec.send_signal(signal.SIGINT)  # ffmpeg closes its outputs whole
         try:
             rec.wait(seconds + 30)
         except subprocess.TimeoutExpired:
@@ -1328,7 +1338,14 @@ def check_messages(samples, empty, what, at_least=1):
     print("%s: messages standing %s" % (what, ", ".join("%.0f ms%s" % (t * 1000, "" if ended else "+")
                                                         for t, ended in stood)), flush=True)
     if len(stood) < at_least:
-        raise Failed("%s: %d messages seen appearing in the status band, %d expected" % (what, len(stood), at_least))
+        blank = message_letters(empty)
+        read = [(at, message_letters(px)) for at, px in samples
+                if sum(1 for k, v in enumerate(px) if v == empty[k]) * 2 >= len(px)]
+        raise Failed("%s: %d messages seen appearing in the status band, %d expected (%d frames over %.1f s, %d "
+                     "on the window's ground, %d of them with letters)" %
+                     (what, len(stood), at_least, len(samples),
+                      samples[-1][0] - samples[0][0] if samples else 0.0, len(read),
+                      sum(1 for _, letters in read if letters and letters != blank)))
     short = [t for t, ended in stood if ended and t < MESSAGE_STANDS]
     if short:
         raise Failed("%s: a message stood %.0f ms, less than %.0f ms (10 updates of the combat clock are 500 ms)" %
