@@ -1578,14 +1578,34 @@ GLITTER_ROUNDS = 5
 NO_CLOSE_TARGET = "No enemy close enough to strike."
 
 
+def attack_menu(c, battle):
+    """The participant menu of the first of Tamsin, Corwen and Ilsa that
+    offers Attack, and whose it is: a member struck down in the debug battle
+    before the flight stands on no square, and a right click there opens
+    the battlefield's menu, which the next right click closes again."""
+    for square, who in ((TAMSIN_SQUARE, "Tamsin"), (CORWEN_SQUARE, "Corwen"), (ILSA_SQUARE, "Ilsa")):
+        what = who + "'s participant menu for an attack"
+        try:
+            return who, participant_menu(c, square, battle, what, "Attack")
+        except Failed:
+            print("%s offers no Attack (not on the battlefield): the next member" % who, flush=True)
+            c.right_click()
+            c.point(BESIDE_TACTICAL)
+            battle = c.settle("the tactical window after " + what, [], timeout=20)
+    dump(c, {"no_attack": battle})
+    raise Failed("no member's participant menu offers Attack in the battle after the wait")
+
+
 def refusal_step(c, battle, empty):
-    """The Attack entry of Tamsin's participant menu while the bandit stands
+    """The Attack entry of the first member's participant menu (Tamsin's,
+    or the next member's when she did not come back from the debug battle)
+    while the bandit stands
     two rows off: no square to strike, so the refusal (system text 436)
     shows in the status band, recorded from the click on, and stands
     MESSAGE_STANDS at least; no square selection starts (the tactical
     window's picture as before)."""
-    menu = participant_menu(c, TAMSIN_SQUARE, battle, "Tamsin's participant menu for an attack", "Attack")
-    attack = label_centre(c, menu, TACTICAL, "Attack", "Tamsin's participant menu for an attack")
+    who, menu = attack_menu(c, battle)
+    attack = label_centre(c, menu, TACTICAL, "Attack", who + "'s participant menu for an attack")
     c.point(attack)
     c.settle("the pointer on the Attack entry", [menu])
     recorded = record_messages(c, 3)
