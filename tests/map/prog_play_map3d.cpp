@@ -207,13 +207,14 @@ void view(Play& p) {
         std::memcpy(squares.data(), Game_ToHost(map + MapInfo.squares_offset), squares.size());
         MEM_ReleasePointer(MapInfo.data_handle);
     }
-    const uint8_t* shades = static_cast<const uint8_t*>(Game_ToHost(R3D_frame.shade_tables));
     const std::vector<uint8_t> page = p.screen();
     // The watcher down the corridor south of this one, seen through its
     // opening: the pixels where the view without him (his NPC-off bit set)
     // differs are his, and the projection below leaves them out.
     const std::vector<bool> watcher = watcher_pixels(p, page);
     if (watcher.empty()) return;
+    // Read after the frames above: an allocation may move the tables' block.
+    const uint8_t* shades = static_cast<const uint8_t*>(Game_ToHost(R3D_frame.shade_tables));
     // A pixel matches when some shade level turns a texel within reach of
     // the projected one into it; all samples of one depth (a face across
     // the view; a wall column; a floor row) must agree on one level.

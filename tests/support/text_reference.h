@@ -85,7 +85,7 @@ void ref_draw_glyph(Picture& p, int font, int style, int x, int y, int glyph, in
     const RefStyle& r = kRef[font][style];
     static const std::vector<uint8_t> all[2] = {font_fixture::images(0), font_fixture::images(1)};
     const std::vector<uint8_t>& images = font_images ? *font_images : all[font];
-    if (images.size() < size_t(glyph) * 64) return;
+    if (glyph < 1 || images.size() < size_t(glyph) * 64) return;  // a character the reference does not know
     for (int j = 0; j < 8; j++)
         for (int i = 0; i < 8; i++) {
             const uint8_t s = images[size_t((glyph - 1) * 64 + j * 8 + i)];

@@ -485,7 +485,8 @@ size_t MapBlocks(const Bytes& m) {
     return o + 2;
 }
 // Block 0 of map 300 made an event of `type` with bytes 1-5, word 6 and word 8.
-std::function<void(Tree&)> FirstBlock(uint8_t type, std::initializer_list<uint8_t> bytes, uint16_t w6, uint16_t w8) {
+// (The bytes are held by value: the lambda outlives the caller's list.)
+std::function<void(Tree&)> FirstBlock(uint8_t type, std::vector<uint8_t> bytes, uint16_t w6, uint16_t w8) {
     return [=](Tree& t) {
         EditMap(t, 300, [&](Bytes& m) {
             const size_t b = MapBlocks(m);
