@@ -35,8 +35,11 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
         const char* words;
     };
-    const Run runs[] = {{1, 600, ""},       {2, 600, ""},        {5, 1500, "aim"},
-                        {31, 1500, "aim"}, {20, 1500, "aim"}, {21, 1500, "aim"}};
+    // Each screen a player meets off the map is reached by two aimed seeds
+    // or more: a run's course may change with the machine's load.
+    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {5, 1500, "aim"},
+                        {31, 1500, "aim"}, {20, 1500, "aim"}, {21, 1500, "aim"},
+                        {45, 1500, "aim"}, {26, 1500, "aim"}, {29, 1500, "aim"}};
     std::set<std::string> seen;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
