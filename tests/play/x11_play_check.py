@@ -1588,7 +1588,11 @@ def attack_menu(c, battle):
         try:
             return who, participant_menu(c, square, battle, what, "Attack")
         except Failed:
-            print("%s offers no Attack (not on the battlefield): the next member" % who, flush=True)
+            # Only a member who is not there is passed over: a menu of hers
+            # without Attack is a fault to report.
+            if missing_words(c, c.shot(), TACTICAL, "View"):
+                raise
+            print("%s is not on the battlefield (its menu opened): the next member" % who, flush=True)
             c.right_click()
             c.point(BESIDE_TACTICAL)
             battle = c.settle("the tactical window after " + what, [], timeout=20)
