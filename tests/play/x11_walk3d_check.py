@@ -49,7 +49,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
     FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SAVE_LIST,
-    Failed, find_file, new_game, run_check, view_shift, wait_words, walk_squares)
+    Failed, colour_share, differing, dump, find_file, new_game, run_check, view_shift, wait_words, walk_squares)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -308,43 +308,86 @@ def walk_and_turn(c, demo):
 # Up and Left stay held this long after map 302's view has come: a walk
 # of several squares and turns had they acted there.
 HELD_ON_SECONDS = 2.0
+# The dungeon's palette shares no colour with map 300's: a map area of
+# which at most this share has a colour of the 2D map is no 2D map (the
+# 3D view, or the dark frames between), and one of which this much has is.
+NOT_2D_SHARE = 0.2
+IS_2D_SHARE = 0.8
+# How far a step of the held keys that missed the exit is looked for on the
+# 2D map: a late shot may come after several squares.
+MISSED_REACH = 4
+# The held keys' outcome is seen within this time of the press.
+CARRY_SECONDS = 20
+
+
+def carried(c, near):
+    """Up and Left pressed together on the square south-east of the Map
+    exit (`near` its settled 2D map) and held until map 302 has stood a
+    second, then HELD_ON_SECONDS more. Returns None when the party went
+    through the exit; else the settled 2D map and the squares (east, south)
+    the party stands from `near`, None where not found: the two presses
+    were taken in different ticks, so that the first step went one way and
+    the next one past the exit.
+
+    Where the party is comes from the pictures, never from the time held:
+    the 2D map shifted by whole squares from `near` (one square looked for
+    in every shot, more once no square of one is found), or a picture with
+    none of the 2D map's colours standing still a second."""
+    colours = colour_share(c, near, set())[1]
+    # Both presses in one go: xdotool waits 12 ms between keys by default,
+    # time for the game to take the first alone.
+    c.x("xdotool", "keydown", "--delay", "0", "Up", "Left")
+    try:
+        deadline = time.monotonic() + CARRY_SECONDS
+        other_since, last = None, None
+        while time.monotonic() < deadline:
+            now = c.shot()
+            share = colour_share(c, now, colours)[0]
+            if share <= NOT_2D_SHARE:
+                if last is None or differing(now, last) > ON_THE_MAP["noise"]:
+                    other_since, last = time.monotonic(), now
+                elif time.monotonic() - other_since >= 1.0:
+                    time.sleep(HELD_ON_SECONDS)
+                    return None
+                continue
+            other_since, last = None, None
+            moved = view_shift(c, near, now, reach=1)
+            if moved is None and share >= IS_2D_SHARE:
+                moved = view_shift(c, near, now, reach=MISSED_REACH)
+            if moved is not None and moved not in ((0, 0), (-1, -1)):
+                break
+        else:
+            dump(c, {"carry_last": c.shot()})
+            raise Failed("Up and Left held beside the Map exit: neither map 302 nor a step elsewhere seen in %d s"
+                         % CARRY_SECONDS)
+    finally:
+        c.x("xdotool", "keyup", "--delay", "0", "Left", "Up")
+    after = c.settle("the 2D map after the held keys missed the exit", [], **ON_THE_MAP)
+    return after, view_shift(c, near, after, reach=MISSED_REACH)
 
 
 def exit_carry(c, demo):
     """Up and Left from the start, square by square, to the square south-east
     of the Map exit; then held together onto the exit and on in map 302.
-    A step of the held keys that does not lead onto the exit (the two
-    presses taken in different ticks) is let go at once and walked again."""
+    Held keys that missed the exit are let go, and the party walked back
+    square by square (or the game started anew where the party is not found
+    on the picture) and the keys held again, up to four times."""
     start = new_game(c, demo, "exit")
     near = walk_squares(c, start, (-2, -2), "the square beside the Map exit")
     for attempt in range(4):
-        c.x("xdotool", "keydown", "Up", "Left")
-        try:
-            # The 2D map is gone once the view has shown no shift of it for
-            # a second (a scroll between squares is over far sooner); a step
-            # elsewhere shows a shifted 2D map.
-            deadline = time.monotonic() + 20
-            gone_since, wrong = None, None
-            while time.monotonic() < deadline:
-                moved = view_shift(c, near, c.shot(), reach=1)
-                if moved is None:
-                    gone_since = gone_since or time.monotonic()
-                    if time.monotonic() - gone_since >= 1.0:
-                        break
-                    continue
-                gone_since = None
-                if moved not in ((0, 0), (-1, -1)):
-                    wrong = moved
-                    break
-            if gone_since is not None and wrong is None:
-                time.sleep(HELD_ON_SECONDS)
-        finally:
-            c.x("xdotool", "keyup", "Left", "Up")
-        if wrong is None:
+        missed = carried(c, near)
+        if missed is None:
             break
-        print("the held keys stepped %s squares beside the exit: back and again" % (wrong,), flush=True)
-        near = walk_squares(c, c.settle("the map after a step beside the exit", [], **ON_THE_MAP),
-                            (-wrong[0], -wrong[1]), "the square beside the Map exit again")
+        after, where = missed
+        print("the held keys missed the Map exit (party %s squares from beside it): again" % (where,), flush=True)
+        if where is None:
+            quit_game(c, demo, after)
+            start = new_game(c, demo, "exit")
+            near = walk_squares(c, start, (-2, -2), "the square beside the Map exit")
+        else:
+            near = walk_squares(c, after, (-where[0], -where[1]), "the square beside the Map exit again")
+    else:
+        raise Failed("Up and Left held beside the Map exit missed it four times")
     shown = c.settle("map 302 after the exit", [start], **ON_THE_MAP)
     game_map, x, z, angle, _ = quit_game(c, demo, shown)
     if game_map != 302:

@@ -47,7 +47,8 @@
 // A failure prints "play fail ...", then the seed, the input count and the
 // last inputs ("play tail #n tick map:x,y screen what"); a crash or a sanitizer's
 // report prints the same tail from its signal. At the end: "play screens=..."
-// (every screen reached, in the order first reached), "play inputs=N".
+// (every screen reached, in the order first reached, and "battle_CAUSE" for
+// what began each kind of battle met: contact, event or debug), "play inputs=N".
 // Saved games go to the demo directory's SAVES (eight slots at most are
 // offered to the random names typed), as everything the game writes.
 //
@@ -173,6 +174,15 @@ std::vector<std::string> g_talked;  // people they talked to ("people=map:slot,.
 
 bool g_trace = false;  // every input on stdout ("trace")
 
+// The battles begun since the player last looked, by what began them.
+std::vector<std::string> g_battle_causes;
+
+bool encounter_event_runs() {
+    for (uint16_t i = 0; i < Event_context_depth && i < EVENT_CONTEXT_DEPTH; i++)
+        if (Event_context_stack[i].block.type == 10) return true;  // Encounter
+    return false;
+}
+
 void note(const std::string& what) {
     const uint32_t n = g_count.fetch_add(1) + 1;
     std::snprintf(g_tail[n % kTail], kLine, "#%u t=%u %u:%u,%u %s", n, driver().ticks, GameState.map, GameState.x,
@@ -248,7 +258,7 @@ uint16_t g_menu_choice = 0;  // the main menu's entry clicked last (save or load
 // A place's event (an inn, a healer, ...) runs: its requesters are the place.
 bool in_place() {
     for (uint16_t i = 0; i < Event_context_depth && i < EVENT_CONTEXT_DEPTH; i++)
-        if (Event_context_stack[i].block.type == 11) return true;
+        if (Event_context_stack[i].block.type == 11) return true;  // Place action
     return false;
 }
 
@@ -500,6 +510,12 @@ private:
         if (!errors_clear()) return false;
         const std::string s = screen_name();
         reached(s);
+        // What began the battles of this game ("battle_contact": a monster
+        // of the map reached the party).
+        if (!g_battle_causes.empty()) {
+            for (const std::string& c : g_battle_causes) reached("battle_" + c);
+            g_battle_causes.clear();
+        }
         if (s == "conversation" && Dialogue.partner_npc_slot != 0xFFFF)
             talked(std::to_string(GameState.map) + ":" + std::to_string(Dialogue.partner_npc_slot));
         const std::string o = overlay_name();
@@ -1300,8 +1316,17 @@ std::string g_fault;
 }  // namespace
 
 extern "C" {
+uint16_t __real__Z12Start_combatttt(uint16_t group, uint16_t background, uint16_t npc_slot);
 uint16_t __real__Z14Open_inventoryt(uint16_t member);
 void __real__Z30Wait_for_participant_animationj(uint32_t participant);
+
+// Every battle goes on as the game begins it; only its cause is noted: a
+// monster's NPC slot (it touched the party), an Encounter event, or
+// neither (debug mode's key).
+uint16_t __wrap__Z12Start_combatttt(uint16_t group, uint16_t background, uint16_t npc_slot) {
+    g_battle_causes.push_back(npc_slot != 0xFFFF ? "contact" : encounter_event_runs() ? "event" : "debug");
+    return __real__Z12Start_combatttt(group, background, npc_slot);
+}
 
 // "fault=inventory": the inventory screen opens, then its opener spins on
 // the display update (which reads and drops every input) for good.

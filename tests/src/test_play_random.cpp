@@ -52,8 +52,10 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         add_screens(r.value("screens"), seen);
         std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
     }
+    // A battle begun by a monster of the map reaching the party
+    // ("battle_contact"), besides debug mode's.
     for (const char* s : {"map2d", "map3d", "conversation", "inventory", "chest", "merchant", "lock", "door", "place",
-                          "rest", "combat", "automap", "options", "save", "load"})
+                          "rest", "combat", "battle_contact", "automap", "options", "save", "load"})
         EXPECT_TRUE(seen.count(s)) << "no run reached " << s;
 }
 
