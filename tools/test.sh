@@ -67,19 +67,12 @@ run_pass sanitized build-asan -j "$jobs" -LE '^play$'
 wait "$play" || true
 echo "---- the real-window checks, beside the other passes"
 cat "$logs/play.log"
+# A real-window check that fails beside the other passes fails the command:
+# a loaded machine is no excuse for a check that waits on what it sees.
 if ! grep -q "tests passed, 0 tests failed" "$logs/play.log"; then
-  # They wait on a picture drawn in real time: one that failed beside the
-  # busy passes runs once more alone, as ctest alone would run it, and that
-  # run decides. The first failure stays in the log above. (Kept while the
-  # 3D walk check's held keys may still carry the party past the map exit
-  # on a loaded machine.)
-  again="$(failed_names play | paste -sd '|')"
-  echo "---- the real-window checks that failed, once more alone: ${again:-all}"
-  run_pass "play alone" build -L '^play$' -R "^(${again:-.*})\$"
-  echo "Real-window checks that failed beside the other passes: ${again:-see above}" >> "$logs/summary"
+  note_failures play
 fi
 
-[ -f "$logs/summary" ] && cat "$logs/summary"
 if [ $status -ne 0 ]; then
   printf 'FAILED tests:\n%s' "$failed"
 fi

@@ -454,7 +454,11 @@ class Check:
                 p.wait(wait)
             except subprocess.TimeoutExpired:
                 os.kill(p.pid, signal.SIGKILL)
-                p.wait(5)
+                try:
+                    p.wait(30)
+                except subprocess.TimeoutExpired:
+                    # Still there: the other processes are ended all the same.
+                    print("process %d (%s) not ended 30 s after SIGKILL: %s" % (p.pid, p.args[0], threads_of(p.pid)))
 
     def end_all(self):
         if self.screen:
@@ -527,7 +531,7 @@ class Check:
                 self.geometry = tuple(int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
                 return
             time.sleep(0.2)
-        raise Failed("no window of KX-Main within 30 s")
+        raise Failed("no window of KX-Main within 30 s: %s" % threads_of(self.game.pid))
 
     def wait_game_end(self, timeout=20):
         try:
@@ -866,6 +870,21 @@ def saved_game_nr(demo):
         if key.strip().upper() == "SAVED_GAME_NR":
             return value.strip()
     return None
+
+
+def threads_of(pid):
+    """A process's state and where in the kernel each of its threads waits
+    (from /proc), for a process that does not answer."""
+    try:
+        states = []
+        for t in sorted(os.listdir("/proc/%d/task" % pid), key=int):
+            stat = open("/proc/%d/task/%s/stat" % (pid, t)).read()
+            name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:]
+            wchan = open("/proc/%d/task/%s/wchan" % (pid, t)).read().strip() or "-"
+            states.append("%s %s %s" % (name, rest.split()[0], wchan))
+        return "threads " + "; ".join(states)
+    except OSError as e:
+        return "no state (%s)" % e
 
 
 def dump(c, pictures):

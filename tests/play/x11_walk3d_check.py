@@ -313,8 +313,8 @@ HELD_ON_SECONDS = 2.0
 # 3D view, or the dark frames between), and one of which this much has is.
 NOT_2D_SHARE = 0.2
 IS_2D_SHARE = 0.8
-# How far a step of the held keys that missed the exit is looked for on the
-# 2D map: a late shot may come after several squares.
+# How far the party's square is looked for on the 2D map after the held
+# keys missed the exit: a loaded machine may let go of them a step late.
 MISSED_REACH = 4
 # The held keys' outcome is seen within this time of the press.
 CARRY_SECONDS = 20
@@ -330,9 +330,9 @@ def carried(c, near):
     the next one past the exit.
 
     Where the party is comes from the pictures, never from the time held:
-    the 2D map shifted by whole squares from `near` (one square looked for
-    in every shot, more once no square of one is found), or a picture with
-    none of the 2D map's colours standing still a second."""
+    a picture with none of the 2D map's colours standing still a second is
+    map 302; the 2D map moved from `near` is a step elsewhere, the party's
+    square found on the settled map after the keys are let go."""
     colours = colour_share(c, near, set())[1]
     # Both presses in one go: xdotool waits 12 ms between keys by default,
     # time for the game to take the first alone.
@@ -351,10 +351,10 @@ def carried(c, near):
                     return None
                 continue
             other_since, last = None, None
-            moved = view_shift(c, near, now, reach=1)
-            if moved is None and share >= IS_2D_SHARE:
-                moved = view_shift(c, near, now, reach=MISSED_REACH)
-            if moved is not None and moved not in ((0, 0), (-1, -1)):
+            # The step onto the exit changes the map at once: the 2D map
+            # scrolling (no whole-square shift found) or shifted is a step
+            # elsewhere.
+            if share >= IS_2D_SHARE and view_shift(c, near, now, reach=1) not in ((0, 0), (-1, -1)):
                 break
         else:
             dump(c, {"carry_last": c.shot()})
