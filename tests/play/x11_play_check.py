@@ -3147,9 +3147,8 @@ def play(c, demo):
 
 
 def goods_squares(c, start):
-    """Down held for a square and a half of the walk (the first square is
-    taken at the press, each further one 24 ticks later) onto row 78 of the
-    course, then Left held: the trap's, the spring's, the door's and the
+    """Two squares south, square by square, onto row 78 of the course,
+    then Left held: the trap's, the spring's, the door's and the
     chest's text windows open one after the other west of the course (the
     simple chest between the spring and the door flies its gold without a
     window), each answered with Return; standing there, nothing comes back
@@ -3158,8 +3157,7 @@ def goods_squares(c, start):
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
     c.point(MAP_REST)
-    c.hold("Down", 0.65)
-    c.settle("the party on row 78", [start], **ON_THE_MAP)
+    walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
     seen = []
     c.x("xdotool", "keydown", "Left")
     try:
