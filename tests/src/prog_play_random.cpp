@@ -782,7 +782,7 @@ private:
                 if (!p_.frames(2)) return false;
             }
             note(where + " types the hidden word");
-            return p_.text("quidnep") && p_.frames(90);
+            return type("quidnep") && p_.frames(90);
         }
         if (o == "input") return typing(where);
         if (o == "window") return window(where);
@@ -1037,7 +1037,17 @@ private:
         }
         const char* m = maps[rnd_.below(4)];
         note(where + " jump to " + m);
-        return p_.text(m) && p_.key(SDLK_RETURN);
+        return type(m) && p_.key(SDLK_RETURN);
+    }
+
+    // Letters a person types into a field, one taken before the next: after
+    // a cycle that took a key the game drops every event that came in
+    // meanwhile, so letters typed faster than its cycles are lost (a map
+    // number typed so would name a map that does not exist).
+    bool type(const std::string& s) {
+        for (char c : s)
+            if (!p_.text(std::string(1, c)) || !p_.until("the letter taken", input_taken, kTakeTicks)) return false;
+        return true;
     }
 
     bool typing(const std::string& where) {

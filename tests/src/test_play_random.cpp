@@ -121,6 +121,20 @@ TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
     for (const char* who : {"300:5", "300:1", "300:4"}) EXPECT_TRUE(talked.count(who)) << "nobody talked to " << who;
 }
 
+// Found by the sanitizer runs (seed 533153, input 226): the map jump's
+// number typed a letter a tick lost its last digit ("302" became map 30,
+// which does not exist, and the game ended with ERROR.LOG). A cycle that
+// takes a key drops the events that came in meanwhile, as a person typing
+// faster than the game's cycles would see too; the player types the
+// letters of a field one taken before the next.
+TEST(PlayRandom, AMapNumberTypedIntoTheJumpKeepsEveryDigit) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, run_words(533153, 300), 300);
+    EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
+}
+
 // Found by the player on map 300 (seed 36): a battle of 250 inputs without
 // a window opened or closed met the hang probe while a round was under way.
 // The round runs with the tactical window closed and takes no input until
