@@ -219,12 +219,19 @@ int Run_debug_function_key(uint32_t event) {
 }
 
 // The map jumps and the test battle act only on the map itself, with no
-// window and no battle over it: a map left and entered under the combat
+// window, battle or screen over it: a map left and entered under the combat
 // module, or under a window's object layer, loses its objects when that
 // window or battle closes (the map's objects are added to the layer on
-// top), and the party can no longer move.
+// top), and the party can no longer move; a screen that replaced the map's
+// (the inventory, kind 4) is left for good while an item or gold carried
+// from it stays in the hand, and ending that carry later opens the
+// inventory over whatever is shown then.
 namespace {
-bool map_in_front() { return !In_combat && Object_layer_depth == 0; }
+constexpr uint16_t kMap2DKind = 1, kMap3DKind = 2;  // the maps and their movement modules
+bool map_in_front() {
+    const uint16_t top = Get_module_kind(0);
+    return !In_combat && Object_layer_depth == 0 && (top == kMap2DKind || top == kMap3DKind);
+}
 }  // namespace
 
 void Jump_to_typed_map() {

@@ -187,7 +187,13 @@ void note(const std::string& what) {
     const uint32_t n = g_count.fetch_add(1) + 1;
     std::snprintf(g_tail[n % kTail], kLine, "#%u t=%u %u:%u,%u %s", n, driver().ticks, GameState.map, GameState.x,
                   GameState.y, what.c_str());
-    if (g_trace) std::printf("play input %s\n", g_tail[n % kTail]);
+    if (!g_trace) return;
+    // With the module stack's kinds and the object layers' depth beside it.
+    std::string kinds;
+    for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
+        kinds += (i ? "," : "") + std::to_string(Module_stack[i].kind);
+    std::printf("play input %s [modules %s, layers %u]\n", g_tail[n % kTail], kinds.c_str(),
+                unsigned(Object_layer_depth));
 }
 
 // Async-signal-safe: write() only.

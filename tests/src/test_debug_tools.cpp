@@ -23,6 +23,7 @@
 #include "src/combat/combat.h"
 #include "src/data_fixture.h"
 #include "src/debug.h"
+#include "src/invento.h"
 #include "src/debug_keys.h"
 #include "src/debug_window.h"
 #include "src/game.h"
@@ -562,27 +563,35 @@ TEST_F(DebugKeys, AltF2JumpsToTheTypedMap) {
     ERROR_ClearStack();
 }
 
-// During a battle or under a window the map jumps (Alt+F2, Alt+F7) and the
-// test battle (Alt+F8) leave the map alone: a map entered under the combat
-// module or a window's object layer lost its objects when that closed, and
-// the party could no longer move.
+// During a battle, under a window or on a screen of its own (the
+// inventory's) the map jumps (Alt+F2, Alt+F7) and the test battle (Alt+F8)
+// leave the map alone: a map entered under the combat module or a window's
+// object layer lost its objects when that closed, and the party could no
+// longer move; a jump from the inventory left an item or gold carried from
+// it in the hand, and ending that carry over the main menu later opened the
+// inventory on top of the menu, which then answered no input (found by the
+// random player, seed 433173).
 TEST_F(DebugKeys, TheMapJumpsAndTheTestBattleWaitForTheMapInFront) {
     install_maps();
     DebugMode = 1;
     enter_start_map();
-    for (const char* over : {"battle", "window"}) {
+    static ModuleRecord screen{};
+    screen.kind = INVENTORY_MODULE_KIND;
+    for (const std::string over : {"battle", "window", "screen"}) {
         SCOPED_TRACE(over);
         g_map_entry_calls = MapEntryCalls{};
         Combat_monster_group = 0;
-        if (over == std::string("battle")) In_combat = 1;
-        else Push_object_layer(Game_ToGame(&Screen_OPM));
+        if (over == "battle") In_combat = 1;
+        else if (over == "window") Push_object_layer(Game_ToGame(&Screen_OPM));
+        else Push_module(Game_ToGame(&screen));
         press_alt(SDLK_F7);
         press_alt(SDLK_F8);
         uint32_t t = script.alt(now() + 5, SDLK_F2);
         t = script.enter(t + 20, "10");
         run_until(t + 20);
-        if (In_combat) In_combat = 0;
-        else Pop_object_layer();
+        if (over == "battle") In_combat = 0;
+        else if (over == "window") Pop_object_layer();
+        else Pop_module();
         EXPECT_EQ(GameState.map, 300);
         EXPECT_EQ(GameState.x, 31);
         EXPECT_EQ(GameState.y, 76);
@@ -640,12 +649,14 @@ TEST_F(DebugKeys, FunctionKeysActOnlyWithAltInTheDebugMode) {
     }
     EXPECT_EQ(speeds, (std::vector<uint16_t>{16, 4}));
 
-    // Alt+F8: a test combat with monster group 2 on background 2 (this
-    // directory has no backgrounds, so the set-up gives up at once).
+    // Alt+F8 on the map: a test combat with monster group 2 on background 2
+    // (this directory has no backgrounds, so the set-up gives up at once).
+    enter_start_map();
     Combat_monster_group = Combat_background = 0;
     press_alt(SDLK_F8);
     EXPECT_EQ(Combat_monster_group, 2u);
     EXPECT_EQ(Combat_background, 2u);
+    Leave_map();
     trail_speed = 0;
 }
 
