@@ -477,7 +477,9 @@ class Check:
                        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
         os.close(w)
         number = b""
-        deadline = time.monotonic() + 15
+        # A loaded machine has taken 12 s to bring Xvfb up (its keyboard
+        # map compiled by a child process).
+        deadline = time.monotonic() + 60
         os.set_blocking(r, False)
         while time.monotonic() < deadline and not number.endswith(b"\n") and p.poll() is None:
             try:
