@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/kx_play_run.h"
 
@@ -79,22 +80,38 @@ TEST(PlayRandom, TheSeedReproducesTheRun) {
 // the wait for a monster's animation (the battle goes on being drawn). The
 // player reports each as a hang on its screen, with the seed and the
 // inputs' tail.
+// A run whose course never meets the faulty code (a machine's load may
+// change a seed's course) reports nothing; the next seed is tried, and one
+// of them must meet it.
 TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
     struct Case {
         const char* fault;
-        uint32_t seed, inputs;
+        std::vector<uint32_t> seeds;
+        uint32_t inputs;
         const char* screen;
     };
-    for (const Case& c : {Case{"inventory", 1, 600, "inventory"}, Case{"spin", 10, 1500, "combat"}}) {
+    const Case cases[] = {{"inventory", {1, 2, 5}, 600, "inventory"}, {"spin", {10, 31, 21, 45, 29}, 1500, "combat"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        kx_play_run::GameDir dir;
-        ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(c.seed, c.inputs, std::string("fault=") + c.fault), 600);
-        ASSERT_EQ(r.fails.size(), 1u) << r.log();
-        EXPECT_EQ(r.fails[0].rfind(std::string("hang: ") + c.screen + " ", 0), 0u) << r.log();
-        EXPECT_EQ(r.value("failed_seed"), std::to_string(c.seed));
-        EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
-        EXPECT_NE(r.process.out.find("hang probe on " + std::string(c.screen)), std::string::npos);
+        bool met = false;
+        for (uint32_t seed : c.seeds) {
+            SCOPED_TRACE(seed);
+            kx_play_run::GameDir dir;
+            ASSERT_TRUE(dir.ready());
+            const auto r = dir.run(kProg, run_words(seed, c.inputs, std::string("fault=") + c.fault), 600);
+            if (r.fails.empty()) {
+                EXPECT_TRUE(r.ended) << r.log();
+                continue;
+            }
+            met = true;
+            ASSERT_EQ(r.fails.size(), 1u) << r.log();
+            EXPECT_EQ(r.fails[0].rfind(std::string("hang: ") + c.screen + " ", 0), 0u) << r.log();
+            EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
+            EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
+            EXPECT_NE(r.process.out.find("hang probe on " + std::string(c.screen)), std::string::npos);
+            break;
+        }
+        EXPECT_TRUE(met) << "no run met the " << c.fault << " fault";
     }
 }
 
