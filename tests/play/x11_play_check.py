@@ -506,7 +506,9 @@ class Check:
         e.pop("XAUTHORITY", None)
         return e
 
-    def x(self, *args, timeout=10):
+    # An X client's call, bounded: 30 s covers an X server starved by a loaded
+    # machine (10 s did not).
+    def x(self, *args, timeout=30):
         r = subprocess.run(list(args), env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=timeout)
         if r.returncode != 0:
@@ -519,12 +521,15 @@ class Check:
         log = open(os.path.join(self.work, label + ".log"), "w")
         self.game = self.spawn([os.path.join(self.build_dir, "KX-Main"), "--game-dir=" + demo], cwd=demo,
                                env=self.env(), stdout=log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 30
+        # The renderer's set-up can take long on a loaded machine: Mesa's
+        # software GL moves its thread onto every processor in turn to learn
+        # the caches, and waits for each (seen past 30 s beside busy loops).
+        deadline = time.monotonic() + WINDOW_SECONDS
         while time.monotonic() < deadline:
             if self.game.poll() is not None:
                 raise Failed("KX-Main ended at its start with code %d" % self.game.returncode)
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.game.pid)], env=self.env(),
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
             ids = r.stdout.split()
             if ids:
                 self.window = ids[-1].decode()
@@ -533,7 +538,7 @@ class Check:
                 self.geometry = tuple(int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
                 return
             time.sleep(0.2)
-        raise Failed("no window of KX-Main within 30 s: %s" % threads_of(self.game.pid))
+        raise Failed("no window of KX-Main within %d s: %s" % (WINDOW_SECONDS, threads_of(self.game.pid)))
 
     def wait_game_end(self, timeout=20):
         try:
@@ -872,6 +877,10 @@ def saved_game_nr(demo):
         if key.strip().upper() == "SAVED_GAME_NR":
             return value.strip()
     return None
+
+
+# The longest a start of KX-Main may take to show its window.
+WINDOW_SECONDS = 120
 
 
 def threads_of(pid):
