@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "audio_fixture.h"
 
 namespace {
@@ -381,6 +382,6 @@ TEST_F(SampleCapture, VolumePanAndLoopsReachTheOutput) {
 // opens its own device): conversions have the planned sizes and the cache's
 // counts match the handles bound to its entries after every call.
 TEST(SampleFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_sample_fuzz 2 161616 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_sample_fuzz 2 161616 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

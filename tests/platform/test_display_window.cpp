@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using Result = child_process::Result;
 
 Result run(const std::string& mode, const std::string& cfg = "") {
-    return child_process::run(std::string(KX_TEST_BIN_DIR) + "/prog_display", mode, cfg);
+    return child_process::run(std::string(kx_build::test_bin_dir()) + "/prog_display", mode, cfg);
 }
 
 TEST(DisplayWindow, ModeSelectionPaletteDrawingAndFlipGiveThePicture) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "platform/input.h"
@@ -782,7 +783,7 @@ TEST_F(Input, StartUpReadsControllerMappingsWhenPresent) {
 namespace {
 
 TEST(InputFuzz, ShortSeededRunFindsNothing) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_input_fuzz 2 424242 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_input_fuzz 2 424242 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "audio_fixture.h"
 #include "platform/ail_sequence.h"
 #include "platform/ail_sequence_record.h"
@@ -34,7 +35,7 @@ namespace {
 using audio_fixture::GameBytes;
 using xmi_fixture::Bytes;
 
-const std::string kFakes = KX_TEST_PLUGIN_DIR;
+const std::string kFakes = kx_build::test_plugin_dir();
 
 // An XMIDI file of one sequence: a few notes over about a second.
 Bytes song() {
@@ -525,7 +526,7 @@ TEST(MidiHostWildmidi, PlaysThroughTheDiskDriver) {
     Init_Audio();
     Game_AudioBufferSize = 1024;
     Game_MidiSubsystem = 1;
-    MidiPlugin_Directory = KX_BUILD_DIR;
+    MidiPlugin_Directory = kx_build::dir();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     Game_Sound = Game_Music = 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/build_paths.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ class Child {
 public:
     Child(const std::string& dir, const std::vector<std::string>& args,
           const std::vector<std::string>& env_extra) {
-        const std::string prog = std::string(KX_TEST_BIN_DIR) + "/prog_process";
+        const std::string prog = std::string(kx_build::test_bin_dir()) + "/prog_process";
         // Settings of the child, later ones replacing earlier ones of the same name.
         std::vector<std::string> settings{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                           // The child's own exit code is under test: no leak report.
@@ -270,11 +271,7 @@ TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
 // game thread waits for window requests that flips hold back. A sanitized
 // child scans its whole heap for leaks after the game has ended, which on a
 // busy machine took 3.4 s once: there the bound leaves room for that scan.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kQuitBoundMs = 8000;
-#else
-constexpr long kQuitBoundMs = 2000;
-#endif
+const long kQuitBoundMs = kx_build::sanitized() ? 8000 : 2000;
 TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
     write_silent_config();
     std::mt19937 rng(12345);

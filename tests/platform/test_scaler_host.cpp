@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/scaler_host.h"
 #include "../plugins/hq_fixture.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         saved_scaler_ = Game_AdvancedScaler;
         saved_threads_ = Game_ExtraScalerThreads;
-        ScalerPlugin_Directory = KX_BUILD_DIR;
+        ScalerPlugin_Directory = kx_build::dir();
     }
     void TearDown() override {
         ScalerPlugin_Shutdown();
@@ -88,8 +89,8 @@ TEST_F(ScalerHostStart, FailuresAreReportedAndLeaveItStopped) {
     std::filesystem::remove_all(dir);
 
     Game_AdvancedScaler = 3;  // no upscale-xbrz here
-    ScalerPlugin_Directory = KX_BUILD_DIR;
-    if (!std::filesystem::exists(KX_BUILD_DIR "/upscale-xbrz.so")) {
+    ScalerPlugin_Directory = kx_build::dir();
+    if (!std::filesystem::exists(kx_build::path("/upscale-xbrz.so").c_str())) {
         EXPECT_EQ(start(&msg), 2);
     }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 
+#include "support/build_paths.h"
 #include "../plugins/hq_fixture.h"
 #include "files_fixture.h"
 #include "platform/config.h"
@@ -215,7 +216,7 @@ TEST_F(ScreenshotFiles, AdvancedOutputScaledByThePlugin) {
     const Page page;
     const int saved = Game_AdvancedScaler;
     Game_AdvancedScaler = 2;
-    ScalerPlugin_Directory = KX_BUILD_DIR;
+    ScalerPlugin_Directory = kx_build::dir();
     testing::internal::CaptureStderr();
     ASSERT_EQ(ScalerPlugin_Startup(), 0);
     testing::internal::GetCapturedStderr();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "platform/smk_decoder.h"
 #include "platform/smk_encoder.h"
 
@@ -434,7 +435,7 @@ namespace {
 
 // A short seeded run of the decoder's fuzzer (long runs are started by hand).
 TEST(SmackDecoder, ShortFuzzRunIsClean) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_smk_fuzz 2 31337 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_smk_fuzz 2 31337 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

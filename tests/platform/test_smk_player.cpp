@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "platform/audio.h"
 #include "platform/smk_decoder.h"
 #include "platform/smk_encoder.h"
@@ -171,7 +172,7 @@ public:
     ProgRun run(const std::string& mode, const std::string& env = "") const {
         const std::string cmd = "cd '" + game() + "' && KX_PROG_MODE=" + mode + " " + env +
                                 " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " +
-                                std::string(KX_TEST_BIN_DIR) + "/prog_smk_play 2>/dev/null";
+                                std::string(kx_build::test_bin_dir()) + "/prog_smk_play 2>/dev/null";
         ProgRun r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) return r;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "platform/audio.h"
 #include "platform/xmi_player.h"
 #include "xmi_fixture.h"
@@ -278,6 +279,6 @@ TEST_F(XmiPlayer, TheResamplerPathPitchesAndEndsNotes) {
 // are sent away): conversions are well formed, the player stays inside its
 // data and the sequence calls report only their status codes.
 TEST(XmiFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_xmi_fuzz 2 171717 > /dev/null 2>&1";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_xmi_fuzz 2 171717 > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "adlmidi.h"
 #include "genmidi.h"
 #include "midi_fixture.h"
@@ -513,7 +514,7 @@ namespace {
 
 // Mutated MIDI files, lumps and WADs: no sanitizer finding, no broken invariant.
 TEST(AdlmidiFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_adlmidi_fuzz 2 434343 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_adlmidi_fuzz 2 434343 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

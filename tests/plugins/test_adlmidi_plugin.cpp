@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "midi_fixture.h"
 #include "midi_plugin.h"
 
@@ -20,7 +21,7 @@ using midi_fixture::Bytes;
 using midi_fixture::Track;
 
 initialize_midi_plugin_type Entry() {
-    static void* module = dlopen(KX_ADLMIDI_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    static void* module = dlopen(kx_build::adlmidi_plugin(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(module, nullptr) << dlerror();
     if (module == nullptr) return nullptr;
     return reinterpret_cast<initialize_midi_plugin_type>(dlsym(module, "initialize_midi_plugin"));
@@ -63,7 +64,7 @@ std::vector<int16_t> RenderAll(const midi_plugin_functions& fn, midi_song song, 
 
 TEST(AdlPlugin, OnlyTheEntryIsExported) {
     ASSERT_NE(Entry(), nullptr);
-    void* module = dlopen(KX_ADLMIDI_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+    void* module = dlopen(kx_build::adlmidi_plugin(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(dlsym(module, "adl_play"), nullptr);
     EXPECT_EQ(dlsym(module, "Midi_ParseSong"), nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/build_paths.h"
 #include "event_list.h"
 #include "synth2_fixture.h"
 
@@ -588,7 +589,7 @@ namespace {
 // A short seeded run of the fuzzer of the host's data (a program of its own;
 // long runs are started by hand).
 TEST(Synth2Fuzz, ShortSeededRun) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_synth2_coremidi_fuzz 2 4545 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_synth2_coremidi_fuzz 2 4545 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "midi_plugin.h"
 #include "song_writer.h"
 
@@ -24,13 +25,13 @@ namespace {
 
 using song_fixture::Bytes;
 
-const char* const kPlugin = KX_TEST_BIN_DIR "/../synth-bassmidi.so";
+const std::string kPlugin = kx_build::path("/synth-bassmidi.so");
 const char* const kFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int64_t kRequest = 28672;  // what the host asks for
 
 initialize_midi_plugin_type Entry() {
     static initialize_midi_plugin_type entry = [] {
-        void* h = dlopen(kPlugin, RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(h, nullptr) << dlerror();
         return h ? reinterpret_cast<initialize_midi_plugin_type>(dlsym(h, "initialize_midi_plugin")) : nullptr;
     }();
@@ -159,7 +160,7 @@ TEST(BassmidiEntry, ChecksItsArgumentsInOrder) {
 
 TEST(BassmidiEntry, ExportsOnlyTheEntry) {
     ASSERT_NE(Entry(), nullptr);
-    void* h = dlopen(kPlugin, RTLD_NOW | RTLD_NOLOAD);
+    void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(h, nullptr);
     for (const char* name : {"BASS_Init", "BASS_ChannelGetData", "Smf_Check", "Staged_Render"})
         EXPECT_EQ(dlsym(h, name), nullptr) << name;
@@ -554,7 +555,7 @@ TEST(BassmidiQuiet, NothingReachesTheStandardStreams) {
 // and never make the synthesiser report a load error.
 TEST(BassmidiFuzz, ShortSeededRunFindsNoViolation) {
     const std::string cmd =
-        std::string(KX_TEST_BIN_DIR) + "/prog_bassmidi_fuzz " + kPlugin + " 2 4242 > /dev/null";
+        std::string(kx_build::test_bin_dir()) + "/prog_bassmidi_fuzz " + kPlugin + " 2 4242 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

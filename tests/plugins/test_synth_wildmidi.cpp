@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "midi_plugin.h"
 #include "song_writer.h"
 
@@ -20,13 +21,13 @@ namespace {
 
 using song_fixture::Bytes;
 
-const char* const kPlugin = KX_BUILD_DIR "/synth-wildmidi.so";
+const std::string kPlugin = kx_build::path("/synth-wildmidi.so");
 const char* const kFreepats = "/etc/timidity/freepats.cfg";
 constexpr int64_t kRequest = 28672;  // what the host asks for
 
 initialize_midi_plugin_type Entry() {
     static initialize_midi_plugin_type entry = [] {
-        void* h = dlopen(kPlugin, RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(kPlugin.c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(h, nullptr) << dlerror();
         return h ? reinterpret_cast<initialize_midi_plugin_type>(dlsym(h, "initialize_midi_plugin")) : nullptr;
     }();
@@ -236,7 +237,7 @@ TEST(WildmidiRender, GetDataChecksItsArguments) {
 }
 
 TEST(WildmidiFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_wildmidi_fuzz " + kPlugin + " 2 424242";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_wildmidi_fuzz " + kPlugin + " 2 424242";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "support/build_paths.h"
 #include "hq_fixture.h"
 #include "hqx_probe_colours.h"
 
@@ -13,7 +14,7 @@ using namespace hq_test;
 namespace {
 
 TEST(UpscaleHq, EntryFillsTheTableAndRefusesNull) {
-    void* h = dlopen(KX_BUILD_DIR "/upscale-hq.so", RTLD_NOW);
+    void* h = dlopen(kx_build::path("/upscale-hq.so").c_str(), RTLD_NOW);
     ASSERT_NE(h, nullptr) << dlerror();
     auto init = reinterpret_cast<initialize_scaler_plugin_type>(dlsym(h, SCALER_PLUGIN_ENTRY));
     ASSERT_NE(init, nullptr);
@@ -87,7 +88,7 @@ TEST(UpscaleHq, BandsJoinToTheWholePicture) {
 // The exported pattern routine over converted rows: every pixel of a width
 // that is no multiple of 4 (vector and pixel paths) and both edge entries.
 TEST(UpscaleHq, PatternRowOfConvertedRows) {
-    void* h = dlopen(KX_BUILD_DIR "/upscale-hq.so", RTLD_NOW);
+    void* h = dlopen(kx_build::path("/upscale-hq.so").c_str(), RTLD_NOW);
     ASSERT_NE(h, nullptr);
     using Fn = void (*)(const uint32_t*, const uint32_t*, const uint32_t*, uint8_t*, int);
     auto calc = reinterpret_cast<Fn>(dlsym(h, "calculate_pattern"));
@@ -193,6 +194,6 @@ TEST(UpscaleHq, RandomPicturesAgreeWithFfmpeg) {
 // A short seeded run of the fuzzer (pictures in random bands, screenshots of
 // damaged overlay records, automatic names over random directories).
 TEST(UpscaleFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_upscale_fuzz 2 20261212 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_upscale_fuzz 2 20261212 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/scaler_host.h"
 #include "plugins/upscale-xbrz/xbrz.h"
@@ -40,7 +41,7 @@ Picture random_picture(std::mt19937& rng, int w, int h, int colours) {
 }
 
 TEST(UpscaleXbrz, EntryFillsTheTableAndIsTheOnlyExport) {
-    void* h = dlopen(KX_BUILD_DIR "/upscale-xbrz.so", RTLD_NOW);
+    void* h = dlopen(kx_build::path("/upscale-xbrz.so").c_str(), RTLD_NOW);
     ASSERT_NE(h, nullptr) << dlerror();
     auto init = reinterpret_cast<initialize_scaler_plugin_type>(dlsym(h, SCALER_PLUGIN_ENTRY));
     ASSERT_NE(init, nullptr);
@@ -52,7 +53,7 @@ TEST(UpscaleXbrz, EntryFillsTheTableAndIsTheOnlyExport) {
     f.shutdown_plugin();
     dlclose(h);
 
-    FILE* nm = popen("nm -D --defined-only " KX_BUILD_DIR "/upscale-xbrz.so 2>/dev/null", "r");
+    FILE* nm = popen(("nm -D --defined-only " + kx_build::path("/upscale-xbrz.so") + " 2>/dev/null").c_str(), "r");
     ASSERT_NE(nm, nullptr);
     std::set<std::string> exported;
     char line[512], kind;
@@ -96,8 +97,8 @@ TEST(UpscaleXbrz, BandLimitsAndFactors) {
 // Both scaler plug-ins refuse a null source or destination picture alike:
 // nothing is read or written, whatever the factor.
 TEST(UpscaleXbrz, BothPluginsRefuseNullPictures) {
-    for (const char* file : {KX_BUILD_DIR "/upscale-xbrz.so", KX_BUILD_DIR "/upscale-hq.so"}) {
-        void* h = dlopen(file, RTLD_NOW);
+    for (const std::string& file : {kx_build::path("/upscale-xbrz.so"), kx_build::path("/upscale-hq.so")}) {
+        void* h = dlopen(file.c_str(), RTLD_NOW);
         ASSERT_NE(h, nullptr) << dlerror();
         auto init = reinterpret_cast<initialize_scaler_plugin_type>(dlsym(h, SCALER_PLUGIN_ENTRY));
         scaler_plugin_functions f{};
@@ -334,7 +335,7 @@ TEST(UpscaleXbrz, NoisyTexturesKeepTheirBytes) {
 // on 0, 3 and 7 workers give the plug-in's direct pictures.
 TEST(UpscaleXbrz, HostScalesFactorsFiveAndSixLikeThePlugin) {
     const int saved_scaler = Game_AdvancedScaler, saved_threads = Game_ExtraScalerThreads;
-    ScalerPlugin_Directory = KX_BUILD_DIR;
+    ScalerPlugin_Directory = kx_build::dir();
     Game_AdvancedScaler = 3;
     const Picture src = game_screen();
     for (int workers : {0, 3, 7}) {
@@ -361,6 +362,6 @@ TEST(UpscaleXbrz, HostScalesFactorsFiveAndSixLikeThePlugin) {
 
 // A short seeded run of the fuzzer.
 TEST(UpscaleXbrzFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_xbrz_fuzz 2 20261212 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_xbrz_fuzz 2 20261212 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

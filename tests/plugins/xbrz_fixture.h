@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "plugins/scaler_plugin.h"
 
 namespace xbrz_test {
@@ -26,7 +27,7 @@ using Picture = std::vector<uint32_t>;
 inline const scaler_plugin_functions& plugin() {
     static scaler_plugin_functions fns = [] {
         scaler_plugin_functions f{};
-        void* h = dlopen(KX_BUILD_DIR "/upscale-xbrz.so", RTLD_NOW);
+        void* h = dlopen(kx_build::path("/upscale-xbrz.so").c_str(), RTLD_NOW);
         if (!h) return f;
         auto init = reinterpret_cast<initialize_scaler_plugin_type>(dlsym(h, SCALER_PLUGIN_ENTRY));
         if (init) init(&f);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/display_flip.h"
 #include "platform/gamemem.h"
@@ -416,7 +417,7 @@ TEST_F(EnhancedProcess, TheDemoDungeonPresentedThroughThePlatform) {
     const std::string game = dir_ + "/game";
     std::string error;
     ASSERT_TRUE(demo_data::Write_tree_atomic(game, tree, &error)) << error;
-    const auto r = child_process::run(std::string(KX_TEST_BIN_DIR) + "/prog_enhanced3d_game", "", "", game);
+    const auto r = child_process::run(std::string(kx_build::test_bin_dir()) + "/prog_enhanced3d_game", "", "", game);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "frame 0 shown\nframe 1 shown\n") << r.err;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "data_fixture.h"
 #include "flic_encoder.h"
 #include "src/flic.h"
@@ -427,7 +428,7 @@ TEST(FlicErrors, PrinterMessages) {
 
 // A short seeded run of the FLIC fuzzer (its own program).
 TEST(FlicFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_flic_fuzz 2 777 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_flic_fuzz 2 777 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

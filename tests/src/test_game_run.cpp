@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 
 namespace {
 
-const std::string kProg = std::string(KX_TEST_BIN_DIR) + "/prog_game_run";
+const std::string kProg = std::string(kx_build::test_bin_dir()) + "/prog_game_run";
 
 class GameRun : public ::testing::Test {
 protected:
@@ -26,7 +27,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
         dir_ = root_ + "/game";
-        const std::string cmd = std::string(KX_DEMO_GEN) + " " + dir_ + " >/dev/null 2>&1";
+        const std::string cmd = std::string(kx_build::demo_gen()) + " " + dir_ + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0); }
@@ -93,7 +94,7 @@ TEST_F(GameRun, StartUpMenuSeesTheSlabAndQuitLoadsNoGame) {
 // The real program on a generated directory comes up to the start-up menu
 // and waits there for the player (it is still running when stopped).
 TEST_F(GameRun, KxMainWaitsAtTheStartUpMenu) {
-    result_ = child_process::run(std::string(KX_BUILD_DIR) + "/KX-Main", "", "", dir_, 4);
+    result_ = child_process::run(std::string(kx_build::dir()) + "/KX-Main", "", "", dir_, 4);
     EXPECT_EQ(result_.code, -1) << "ended on its own: " << result_.err;
     EXPECT_FALSE(has_error_log()) << error_log();
 }

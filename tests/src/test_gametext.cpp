@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "support/build_paths.h"
 #include "support/dialogue_setup.h"
 #include "data_fixture.h"
 #include "src/combat/combat.h"
@@ -605,7 +606,7 @@ TEST_F(GameTextCommands, WordMarksAllNumbersOfTheWord) {
 // ---- Fuzzer ------------------------------------------------------------------------
 
 TEST(GametextFuzz, ShortSeededRunIsClean) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_gametext_fuzz 2 31337 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_gametext_fuzz 2 31337 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

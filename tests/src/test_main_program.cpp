@@ -14,11 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 
 namespace {
 
-const std::string kProg = std::string(KX_TEST_BIN_DIR) + "/prog_game_main";
+const std::string kProg = std::string(kx_build::test_bin_dir()) + "/prog_game_main";
 
 // The messages as a reader writes them; the program stores them in code page 850.
 std::string cp850(const std::string& utf8) {

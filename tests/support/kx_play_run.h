@@ -1,7 +1,7 @@
 // Test side of the play driver (kx_play.h): a demo game directory written by
 // demo_gen in a temporary directory, scenario programs run there as child
-// processes, and their "play ..." lines. Tests that use it need KX_DEMO_GEN
-// (test_play_* files get it from tests/CMakeLists.txt).
+// processes, and their "play ..." lines. Tests that use it need demo_gen and
+// KX-Main built first (tests/CMakeLists.txt does that for the test_play_* files).
 //
 //   kx_play_run::GameDir dir;                        // demo_gen into /tmp/kx_play_XXXXXX/game
 //   auto r = dir.run("prog_play_saveload", "new_game seed=3");
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/case_path.h"
 #include "support/child_process.h"
 
@@ -81,7 +82,7 @@ public:
         if (!mkdtemp(tmpl)) return;
         root_ = tmpl;
         dir_ = root_ + "/game";
-        const std::string cmd = std::string(KX_DEMO_GEN) + " " + dir_ + " >/dev/null 2>&1";
+        const std::string cmd = std::string(kx_build::demo_gen()) + " " + dir_ + " >/dev/null 2>&1";
         ready_ = std::system(cmd.c_str()) == 0;
     }
     ~GameDir() {
@@ -94,11 +95,11 @@ public:
     bool ready() const { return ready_; }
     const std::string& path() const { return dir_; }
 
-    // Runs tests' program prog (a prog_play_* in KX_TEST_BIN_DIR) with the words
+    // Runs tests' program prog (a prog_play_* in kx_build::test_bin_dir()) with the words
     // "scenario [seed=N] [watchdog=T] [game words]" in the game directory.
     Result run(const std::string& prog, const std::string& words, int seconds = 60) const {
         Result r;
-        r.process = child_process::run(std::string(KX_TEST_BIN_DIR) + "/" + prog, words, "", dir_, seconds);
+        r.process = child_process::run(std::string(kx_build::test_bin_dir()) + "/" + prog, words, "", dir_, seconds);
         std::istringstream lines(r.process.out);
         std::string line;
         while (std::getline(lines, line)) {

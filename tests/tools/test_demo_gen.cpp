@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "support/build_paths.h"
 #include "src/map/map_data.h"
 #include "src/map/automap_drawing.h"
 #include "src/map/automap_travel.h"
@@ -73,11 +74,11 @@ uint64_t Hash(const Tree& t) {
 int RunDemoGen(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(KX_DEMO_GEN)};
+        std::vector<char*> argv{const_cast<char*>(kx_build::demo_gen())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execv(KX_DEMO_GEN, argv.data());
+        execv(kx_build::demo_gen(), argv.data());
         _exit(127);
     }
     int status = 0;
@@ -1819,7 +1820,7 @@ TEST(DemoTexts, SpellNamesSayWhatTheirHandlersDo) {
 }
 
 TEST(DemoCheck, ShortSeededFuzzRun) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

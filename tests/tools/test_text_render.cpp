@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/font_fixture.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -69,7 +70,7 @@ protected:
     int Tool(const Case& c, Pgm* out) {
         const std::string pgm = host("drawn.pgm");
         std::ostringstream cmd;
-        cmd << "'" KX_TEXT_RENDER "' '" << host("") << "' " << int(c.font) << " " << int(c.style) << " " << c.ink
+        cmd << "'" << kx_build::text_render() << "' '" << host("") << "' " << int(c.font) << " " << int(c.style) << " " << c.ink
             << " " << (c.shadow == TEXT_NO_SHADOW ? -1 : int(c.shadow)) << " '" << c.text << "' '" << pgm
             << "' 2>/dev/null";
         const int status = std::system(cmd.str().c_str());
@@ -139,7 +140,7 @@ TEST_F(TextRender, ToolRefusesWhatNoPrintTakes) {
 }
 
 TEST(TextRenderDirectory, ToolFailsWithoutFonts) {
-    const int status = std::system("'" KX_TEXT_RENDER "' /nonexistent/dir 0 0 2 -1 x /dev/null 2>/dev/null");
+    const int status = std::system((std::string("'") + kx_build::text_render() + "' /nonexistent/dir 0 0 2 -1 x /dev/null 2>/dev/null").c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
 }
 

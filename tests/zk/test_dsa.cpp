@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "support/build_paths.h"
 #include "error_capture.h"
 #include "platform/gamemem.h"
 #include "platform/main.h"
@@ -183,6 +184,6 @@ TEST_F(Dsa, InitAndExit) {
 // frame buffer): records of every shape, damaged ones included, never write
 // outside the copied rectangle of the draw page.
 TEST(DsaFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_dsa_fuzz 2 424242 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_dsa_fuzz 2 424242 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

@@ -3,12 +3,13 @@
 // picture with the screen pixel map.
 #include <gtest/gtest.h>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 
 namespace {
 
 child_process::Result run(const char* mode) {
-    return child_process::run(std::string(KX_TEST_BIN_DIR) + "/prog_dsa", mode);
+    return child_process::run(std::string(kx_build::test_bin_dir()) + "/prog_dsa", mode);
 }
 
 TEST(DsaScreen, TwoPageScreenCopiesFlipsAndShowsThePixelMap) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "error_capture.h"
 #include "platform/display.h"
 #include "system_fixture.h"
@@ -325,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, Pointer, ::testing::Values(1, 2),
 namespace {
 
 TEST(PointerFuzz, ShortSeededRunFindsNoViolation) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_pointer_fuzz 2 515151 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_pointer_fuzz 2 515151 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "platform/gamemem.h"
 #include "support/font_fixture.h"
 #include "support/text_reference.h"
@@ -521,7 +522,7 @@ TEST_F(Text, MissingOrShortFontDrawsNothing) {
 }
 
 TEST(TextFuzz, ShortSeededRunIsClean) {
-    const std::string cmd = std::string(KX_TEST_BIN_DIR) + "/prog_text_fuzz 2 777 > /dev/null";
+    const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_text_fuzz 2 777 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
