@@ -57,13 +57,20 @@ struct Index {
         return it == files.end() ? nullptr : it->second;
     }
     bool Dir(const std::string& path) const { return dirs.count(Upper(path)) != 0; }
+    // Each library parsed once for the whole check: the checks ask the
+    // same libraries (the samples, the combat graphics) for many sub-files.
+    struct Parsed {
+        bool ok = false;
+        std::string error;
+        xld_writer::Library library;
+    };
+    mutable std::map<std::string, Parsed> parsed;
 };
 
 // Sub-file n of the library family whose file 0 is lib0 (".../NAME0.XLD").
 // Null (and a report when `required`) when the file, its parse or the
 // sub-file is missing or empty.
-const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, xld_writer::Library* keep,
-                     bool required = true) {
+const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, bool required = true) {
     const int lib = xld_writer::SubfileLibrary(n), index = xld_writer::SubfileIndex(n);
     const std::string path = xld_writer::LibraryPath(lib0, lib < 0 ? 0 : lib);
     const Bytes* file = ix.File(path);
@@ -71,16 +78,19 @@ const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Probl
         if (required) Report(p, path, "missing (sub-file %u)", unsigned(n));
         return nullptr;
     }
-    std::string error;
-    if (!xld_writer::Parse(file->data(), file->size(), keep, &error)) {
-        if (required) Report(p, path, "%s", error.c_str());
+    auto [it, first] = ix.parsed.try_emplace(path);
+    Index::Parsed& lib_parsed = it->second;
+    if (first) lib_parsed.ok = xld_writer::Parse(file->data(), file->size(), &lib_parsed.library, &lib_parsed.error);
+    if (!lib_parsed.ok) {
+        if (required) Report(p, path, "%s", lib_parsed.error.c_str());
         return nullptr;
     }
-    if (size_t(index) >= keep->subfiles.size() || keep->subfiles[size_t(index)].empty()) {
+    const std::vector<Bytes>& subfiles = lib_parsed.library.subfiles;
+    if (size_t(index) >= subfiles.size() || subfiles[size_t(index)].empty()) {
         if (required) Report(p, path, "sub-file %u missing or empty", unsigned(n));
         return nullptr;
     }
-    return &keep->subfiles[size_t(index)];
+    return &subfiles[size_t(index)];
 }
 
 // The conversions of a printf format, in order ("s", "d", ...).
@@ -217,8 +227,7 @@ void CheckFigure(const std::string& name, const Bytes& g, int w, int h, Problems
 // The character's full-body picture of the inventory: a 6-byte header
 // (width, height, ...) and all its pixels, no larger than the body list.
 void CheckFullBodyPicture(const Index& ix, uint16_t n, Problems* p) {
-    xld_writer::Library keep;
-    const Bytes* g = Subfile(ix, "XLDLIBS/FBODPIX0.XLD", n, p, &keep);
+    const Bytes* g = Subfile(ix, "XLDLIBS/FBODPIX0.XLD", n, p);
     if (!g) return;
     const std::string name = "full-body picture " + std::to_string(n);
     if (g->size() < 6) return Report(p, name, "shorter than its header");
@@ -229,20 +238,18 @@ void CheckFullBodyPicture(const Index& ix, uint16_t n, Problems* p) {
 
 void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, uint32_t items, Problems* p) {
     if (c.size() != size_t(kCharacterSize)) return Report(p, name, "record of %zu bytes, not 940", c.size());
-    xld_writer::Library keep;
     if (c[10]) {
-        if (const Bytes* port = Subfile(ix, "XLDLIBS/SMLPORT0.XLD", c[10], p, &keep))
+        if (const Bytes* port = Subfile(ix, "XLDLIBS/SMLPORT0.XLD", c[10], p))
             if (port->size() < size_t(kPortraitSize)) Report(p, name, "portrait %u shorter than 34 x 37", c[10]);
     }
     for (int k = 0; k < 2; k++) {
         const uint16_t set = Get16(c, 18 + 2 * k);
         if (!set) continue;
-        xld_writer::Library texts_keep;
         const Bytes* texts =
-            Subfile(ix, std::string("XLDLIBS/ENGLISH/EVNTTXT0.XLD"), set, p, &texts_keep);
+            Subfile(ix, std::string("XLDLIBS/ENGLISH/EVNTTXT0.XLD"), set, p);
         uint16_t count = 0xFFFF;
         if (texts) Check_text_block(name + " event texts", *texts, p, &count);
-        if (const Bytes* s = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", set, p, &keep))
+        if (const Bytes* s = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", set, p))
             Check_event_set(name + " event set", *s, count, p);
     }
     // Known spells: each one exists and its class is the character's, and a
@@ -283,8 +290,7 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
     std::set<uint16_t> maps = {c.map};
     for (const SavedChange& e : c.changes) maps.insert(e.map);
     for (const uint16_t n : maps) {
-        xld_writer::Library map_keep, icon_keep, gfx_keep, block_keep, text_keep;
-        const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", n, p, &map_keep);
+        const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", n, p);
         if (!m) continue;
         const std::string map_name = name + " map " + std::to_string(n);
         if (m->size() < 10) {
@@ -297,12 +303,12 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
         std::vector<std::pair<int, int>> blocks;
         if (!is3d) {
             const uint8_t tiles = (*m)[6];
-            ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p, &icon_keep);
-            if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p, &gfx_keep)) ctx.icon_graphics = uint32_t(g->size() / 256);
-            if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p, &block_keep))
+            ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p);
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p)) ctx.icon_graphics = uint32_t(g->size() / 256);
+            if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p))
                 if (!BlockSizes(*b, &blocks)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
         }
-        if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", n, p, &text_keep)) {
+        if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", n, p)) {
             uint16_t count = 0;
             Check_text_block(map_name + " texts", *t, p, &count);
             ctx.map_text_count = count;
@@ -709,10 +715,9 @@ void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, Save
 void CheckAutomapFiles(const Index& ix, const std::string& name, const Bytes& m, Problems* p) {
     if (m.size() < 10 || m[2] != 1) return;
     const bool no_fatigue = Get16(m, 0) & MAP_FLAG_NO_FATIGUE;
-    xld_writer::Library keep;
-    if (const Bytes* g = Subfile(ix, "XLDLIBS/AUTOGFX0.XLD", no_fatigue ? 2 : 1, p, &keep))
+    if (const Bytes* g = Subfile(ix, "XLDLIBS/AUTOGFX0.XLD", no_fatigue ? 2 : 1, p))
         if (g->size() < 0xC800) Report(p, name, "automap graphics shorter than 0xC800 bytes");
-    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", no_fatigue ? 46 : 21, p, &keep))
+    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", no_fatigue ? 46 : 21, p))
         if (pal->size() < 576) Report(p, name, "automap palette has fewer than 192 colours");
 }
 
@@ -746,10 +751,9 @@ void CheckLabs(const Index& ix, Problems* p) {
             Report(p, "XLDLIBS/LABDATA0.XLD", "lab %u: %s", unsigned(n + 1), error.c_str());
             continue;
         }
-        xld_writer::Library keep;
         auto need = [&](const char* lib, uint16_t graphic, size_t bytes, const char* what) {
             if (!graphic) return;
-            const Bytes* g = Subfile(ix, lib, graphic, p, &keep);
+            const Bytes* g = Subfile(ix, lib, graphic, p);
             if (g && g->size() < bytes)
                 Report(p, lib, "lab %u: %s graphic %u is shorter than its frames", unsigned(n + 1), what, graphic);
         };
@@ -778,7 +782,7 @@ void CheckLabs(const Index& ix, Problems* p) {
             at += 16 + 12 * overlays;
         }
         if (const uint16_t background = lab_writer::get16(lab, 6))
-            if (const Bytes* g = Subfile(ix, "XLDLIBS/3DBCKGR0.XLD", background, p, &keep))
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/3DBCKGR0.XLD", background, p))
                 if (g->size() < 6 || g->size() < 6 + size_t(lab_writer::get16(*g, 0)) * lab_writer::get16(*g, 2))
                     Report(p, "XLDLIBS/3DBCKGR0.XLD", "lab %u: background %u is cut", unsigned(n + 1), background);
     }
@@ -815,8 +819,8 @@ void CheckMapColours(const std::string& name, const Bytes& g, Problems* p) {
 }
 
 // One tactical icon: one 32 x 48 frame.
-void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p, xld_writer::Library* keep) {
-    if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, keep)) {
+void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p) {
+    if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p)) {
         const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
         if (icon->size() != size_t(kTacticalIconW) * kTacticalIconH)
             Report(p, name, "not %d x %d pixels", kTacticalIconW, kTacticalIconH);
@@ -829,7 +833,6 @@ void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p, xld_writer::Lib
 // 32 each, sizes and a height that keep it in the view, and its icon in
 // TACTICO0 at graphics number + 12.
 void CheckMonsterDisplay(const Index& ix, const std::string& name, const Bytes& m, Problems* p) {
-    xld_writer::Library keep;
     const uint8_t graphics = m[940];
     for (int a = 0; a < 8; a++)
         if (m[1200 + size_t(a)] > 32) Report(p, name, "animation %d has more than 32 steps", a);
@@ -841,8 +844,8 @@ void CheckMonsterDisplay(const Index& ix, const std::string& name, const Bytes& 
         Report(p, name, "names no monster graphics");
         return;
     }
-    CheckTacticalIcon(ix, uint16_t(graphics + kMonsterIconOffset), p, &keep);
-    const Bytes* g = Subfile(ix, "XLDLIBS/MONGFX0.XLD", graphics, p, &keep);
+    CheckTacticalIcon(ix, uint16_t(graphics + kMonsterIconOffset), p);
+    const Bytes* g = Subfile(ix, "XLDLIBS/MONGFX0.XLD", graphics, p);
     if (!g) return;
     const std::string gname = "XLDLIBS/MONGFX0.XLD " + std::to_string(graphics);
     const size_t frames = CheckGraphicsBlock(gname, *g, p);
@@ -861,9 +864,8 @@ void CheckMonsterDisplay(const Index& ix, const std::string& name, const Bytes& 
 // a display kind of 1-4 and what the combat view shows of it; the party's
 // characters 1-3 have a tactical icon of one 32 x 48 frame.
 void CheckCombat(const Index& ix, Problems* p) {
-    xld_writer::Library keep;
     for (uint16_t n = 1; n <= kMonsterCharacters; n++) {
-        const Bytes* m = Subfile(ix, "XLDLIBS/MONCHAR0.XLD", n, p, &keep);
+        const Bytes* m = Subfile(ix, "XLDLIBS/MONCHAR0.XLD", n, p);
         if (!m) continue;
         const std::string name = "XLDLIBS/MONCHAR0.XLD " + std::to_string(n);
         if (m->size() != size_t(kMonsterSize)) {
@@ -875,7 +877,7 @@ void CheckCombat(const Index& ix, Problems* p) {
         CheckMonsterDisplay(ix, name, *m, p);
     }
     for (uint16_t g = 1; g <= kMonsterGroups; g++) {
-        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p, &keep);
+        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p);
         if (!group) continue;
         const std::string name = "XLDLIBS/MONGRP0.XLD " + std::to_string(g);
         if (group->size() < 36) {
@@ -890,33 +892,30 @@ void CheckCombat(const Index& ix, Problems* p) {
             }
         if (!monsters) Report(p, name, "holds no monster");
     }
-    for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p, &keep);
+    for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p);
 }
 
 // The trap spells' graphics (the striker with its frame count) and sounds.
 void CheckTrapSpellFiles(const Index& ix, Problems* p) {
-    xld_writer::Library keep;
     for (const uint16_t n : kTrapSpellGraphics) {
-        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep);
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
         const size_t frames = CheckGraphicsBlock(name, *g, p);
         if (n == kTrapStrikerGraphics && frames && frames != size_t(kTrapStrikerFrames))
             Report(p, name, "%zu frames, the striker's path has %d", frames, kTrapStrikerFrames);
     }
-    xld_writer::Library sample_keep;
-    for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+    for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
 }
 
 // A spell group's COMGFX0 graphics, each a whole graphics block, and its
 // sounds.
 void CheckSpellFiles(const Index& ix, Problems* p, std::span<const uint16_t> graphics,
                      std::span<const uint16_t> samples) {
-    xld_writer::Library keep, sample_keep;
     for (const uint16_t n : graphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : samples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &sample_keep);
+    for (const uint16_t n : samples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
 }
 
 // The combat view's files: every COMGFX0 sub-file the view and the shows
@@ -926,9 +925,8 @@ void CheckSpellFiles(const Index& ix, Problems* p, std::span<const uint16_t> gra
 // each combat background whose palette PALETTE0 holds, the three blend
 // tables of that palette (a grid of entries compared with the rule).
 void CheckCombatView(const Index& ix, Problems* p) {
-    xld_writer::Library keep;
     for (const uint16_t n : kCombatGraphicsFiles) {
-        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep);
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
         const size_t frames = CheckGraphicsBlock(name, *g, p);
@@ -938,28 +936,27 @@ void CheckCombatView(const Index& ix, Problems* p) {
             CheckMapColours(name, *g, p);
     }
     for (const uint16_t n : kCoverPillarSpellGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kCoverPillarSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
+    for (const uint16_t n : kCoverPillarSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
     // Every battle plays its song and, at each hit, its sample.
-    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, &keep))
+    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p))
         if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, "XLDLIBS/SONGS0.XLD", "song %u is no XMIDI file", kCombatSong);
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kHitSample, p, &keep);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kHitSample, p);
     // The party spells' sound and the spell missiles'.
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p, &keep);
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p, &keep);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p);
     // The glowing spells', the move's and the vortex's sounds.
-    for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
+    for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
     // The lifting beam's, halo's, chained bolt's and circling orbs' own.
     for (const uint16_t n : kBeamHaloOrbGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, &keep))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kBeamHaloOrbSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, &keep);
-    xld_writer::Library palette_keep, table_keep;
+    for (const uint16_t n : kBeamHaloOrbSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
     for (int b = 1; b <= kCombatBackgrounds; b++) {
-        const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, &palette_keep, false);
+        const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, false);
         if (!palette) continue;
-        const Bytes* tables = Subfile(ix, "XLDLIBS/TRANSTB0.XLD", uint16_t(b), p, &table_keep);
+        const Bytes* tables = Subfile(ix, "XLDLIBS/TRANSTB0.XLD", uint16_t(b), p);
         if (!tables) continue;
         const std::string name = "XLDLIBS/TRANSTB0.XLD " + std::to_string(b);
         if (tables->size() != 3 * 65536) {
@@ -1245,7 +1242,6 @@ void CheckReferences(const Index& ix, Problems* p) {
 bool Check_tree(const Tree& tree, Problems* p) {
     const size_t before = p->size();
     const Index ix(tree);
-    xld_writer::Library keep;
     if (!ix.File("VELMOR.EXE")) Report(p, "VELMOR.EXE", "missing");
     CheckSetup(ix, p);
     for (const char* d : {"SAVES", "DRIVERS", "XLDLIBS", "XLDLIBS/INITIAL", "XLDLIBS/CURRENT"})
@@ -1268,7 +1264,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
     const Bytes* base = ix.File("XLDLIBS/PALETTE.000");
     if (!base || base->size() < 192) Report(p, "XLDLIBS/PALETTE.000", "missing or fewer than 64 colours");
     for (uint16_t f = 1; f <= 2; f++)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/FONTS0.XLD", f, p, &keep)) {
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/FONTS0.XLD", f, p)) {
             if (g->size() < 111 * 64) {
                 Report(p, "XLDLIBS/FONTS0.XLD", "font %u has fewer than 111 glyphs", f);
                 continue;
@@ -1287,12 +1283,12 @@ bool Check_tree(const Tree& tree, Problems* p) {
                 }
         }
     for (uint16_t n = 20; n <= 27; n++)
-        if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p, &keep))
+        if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p))
             Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(n), *pic, p);
     // The script square's scene: its script text and its picture.
-    if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", kScriptPicture, p, &keep))
+    if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", kScriptPicture, p))
         Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(kScriptPicture), *pic, p);
-    if (const Bytes* script = Subfile(ix, "XLDLIBS/SCRIPT0.XLD", kScript, p, &keep))
+    if (const Bytes* script = Subfile(ix, "XLDLIBS/SCRIPT0.XLD", kScript, p))
         if (script->empty()) Report(p, "XLDLIBS/SCRIPT0.XLD", "script %u is empty", unsigned(kScript));
 
     // Texts of every language.
@@ -1302,19 +1298,19 @@ bool Check_tree(const Tree& tree, Problems* p) {
         if (const Bytes* s = ix.File(l + "SYSTEXTS")) Check_system_texts(l + "SYSTEXTS", *s, p);
         else Report(p, l + "SYSTEXTS", "missing");
         for (uint16_t i = 1; i <= 3; i++)
-            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, p, &keep))
+            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, p))
                 if (w->size() < size_t(500) * i * 21) Report(p, l + "WORDLIS0.XLD", "word list %u shorter than %u entries", i, 500u * i);
         for (uint16_t s = 1; s <= 3; s++)
-            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, p, &keep)) {
+            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, p)) {
                 uint16_t count = 0;
                 Check_text_block(l + "EVNTTXT0.XLD " + std::to_string(s), *t, p, &count);
                 if (!strcmp(lang, "ENGLISH")) event_text_counts[s] = count;
             }
-        if (const Bytes* t = Subfile(ix, l + "MAPTEXT0.XLD", kFirstMap, p, &keep))
+        if (const Bytes* t = Subfile(ix, l + "MAPTEXT0.XLD", kFirstMap, p))
             Check_text_block(l + "MAPTEXT3.XLD", *t, p);
     }
     for (uint16_t s = 1; s <= 3; s++)
-        if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p, &keep))
+        if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p))
             Check_event_set("XLDLIBS/EVNTSET0.XLD " + std::to_string(s), *e,
                             event_text_counts.count(s) ? event_text_counts[s] : 0xFFFF, p);
 
@@ -1367,15 +1363,14 @@ bool Check_tree(const Tree& tree, Problems* p) {
     // Character 1 (a new game's party) and every member of a saved party:
     // the record, what it names, and its small and big figures.
     auto check_party_character = [&](uint16_t n) {
-        xld_writer::Library record_keep, figure_keep;
-        const Bytes* c = Subfile(ix, "XLDLIBS/INITIAL/PRTCHAR0.XLD", n, p, &record_keep);
+        const Bytes* c = Subfile(ix, "XLDLIBS/INITIAL/PRTCHAR0.XLD", n, p);
         if (!c) return;
         const Bytes character = *c;
         CheckCharacter(ix, "character " + std::to_string(n), character, items, p);
         if (character.size() != size_t(kCharacterSize)) return;
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTKL0.XLD", character[9], p, &figure_keep))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTKL0.XLD", character[9], p))
             CheckFigure("XLDLIBS/PARTKL0.XLD", *g, 16, 32, p);
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTGR0.XLD", character[9], p, &figure_keep))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/PARTGR0.XLD", character[9], p))
             CheckFigure("XLDLIBS/PARTGR0.XLD", *g, 32, 48, p);
         CheckFullBodyPicture(ix, n, p);
     };
@@ -1394,11 +1389,9 @@ bool Check_tree(const Tree& tree, Problems* p) {
     CheckReferences(ix, p);
 
     // The first map.
-    xld_writer::Library map_keep;
-    if (const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", kFirstMap, p, &map_keep)) {
+    if (const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", kFirstMap, p)) {
         const std::string name = "map " + std::to_string(kFirstMap);
         MapContext ctx;
-        xld_writer::Library icon_keep, gfx_keep, text_keep;
         const uint8_t tiles = m->size() >= 10 ? (*m)[6] : 0;
         if (m->size() >= 10) {
             static const uint8_t kBigFigures[12] = {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1};
@@ -1410,7 +1403,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
             if (palette == 0 || PaletteCycles3D(palette)) Report(p, name, "palette %u cycles 3D colours or does not exist", palette);
             for (const uint16_t n : {palette, night})
                 if (n)
-                    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", n, p, &keep))
+                    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", n, p))
                         if (pal->size() < 576) Report(p, name, "palette %u has fewer than 192 colours", n);
             // The music: its song must be there; ambient tracks the demo lacks.
             const uint16_t music = (*m)[3];
@@ -1418,16 +1411,16 @@ bool Check_tree(const Tree& tree, Problems* p) {
             else if (music) {
                 if (SongTable[1][music - 1]) Report(p, name, "music %u needs ambient track %u, which the demo does not hold", music, SongTable[1][music - 1]);
                 if (const uint16_t song = SongTable[0][music - 1])
-                    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", song, p, &keep))
+                    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", song, p))
                         if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, name, "song %u is no XMIDI file", song);
             }
             if (tiles) {
-                ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p, &icon_keep);
-                if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p, &gfx_keep)) ctx.icon_graphics = uint32_t(g->size() / 256);
-                if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p, &keep))
+                ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p);
+                if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p)) ctx.icon_graphics = uint32_t(g->size() / 256);
+                if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p))
                     if (!BlockSizes(*b, nullptr)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
             }
-            if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", kFirstMap, p, &text_keep)) {
+            if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", kFirstMap, p)) {
                 uint16_t count = 0;
                 Check_text_block(name + " texts", *t, p, &count);
                 ctx.map_text_count = count;
@@ -1439,7 +1432,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
                 if (!(*m)[r]) continue;
                 const bool party = ((*m)[r + 6] & ((Get16(*m, 0) & 0x2000) ? 7 : 3)) == 0;
                 const std::string lib = std::string("XLDLIBS/") + (party ? (big ? "PARTGR0.XLD" : "PARTKL0.XLD") : (big ? "NPCGR0.XLD" : "NPCKL0.XLD"));
-                if (const Bytes* g = Subfile(ix, lib, Get16(*m, r + 4), p, &keep))
+                if (const Bytes* g = Subfile(ix, lib, Get16(*m, r + 4), p))
                     CheckFigure(lib, *g, big ? 32 : 16, big ? 48 : 32, p);
             }
         }
