@@ -63,7 +63,7 @@ run_pass plain build -j "$jobs" -LE '^play$'
 MEM_STRESS=1 run_pass "memory stress" build -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|spells|tools)$'
 # The sanitized game, its programs and plug-ins; the test programs link the
 # normal build's objects of the test sources (KX_TEST_OBJECTS_FROM), which
-# this build would otherwise compile again, at two thirds of its time.
+# this build would otherwise compile again, at three quarters of its CPU.
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_DEBUG_LINES_ONLY=ON -DKX_WERROR=ON \
   -DKX_TEST_OBJECTS_FROM="$root/build"
 run_pass sanitized build-asan -j "$jobs" -LE '^play$'
