@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/build_paths.h"
 #include "audio_fixture.h"
+#include "support/build_paths.h"
 
 namespace {
 

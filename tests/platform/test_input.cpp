@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "platform/input.h"
@@ -19,6 +18,7 @@
 #include "platform/routines.h"
 #include "platform/timer.h"
 #include "platform/vkeyboard.h"
+#include "support/build_paths.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/build_paths.h"
 #include "audio_fixture.h"
 #include "platform/ail_sequence.h"
 #include "platform/ail_sequence_record.h"
 #include "platform/audio.h"
 #include "platform/midi_host.h"
 #include "platform/midi_slot.h"
+#include "support/build_paths.h"
 #include "xmi_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <random>
 
-#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/scaler_host.h"
+#include "support/build_paths.h"
 #include "../plugins/hq_fixture.h"
 
 namespace {

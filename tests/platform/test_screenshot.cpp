@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <random>
 
-#include "support/build_paths.h"
 #include "../plugins/hq_fixture.h"
 #include "files_fixture.h"
 #include "platform/config.h"
@@ -19,6 +18,7 @@
 #include "platform/scaler_host.h"
 #include "platform/screenshot.h"
 #include "src/ui/colours.h"
+#include "support/build_paths.h"
 
 namespace {
 

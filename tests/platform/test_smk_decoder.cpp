@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "platform/smk_decoder.h"
 #include "platform/smk_encoder.h"
+#include "support/build_paths.h"
 
 namespace {
 

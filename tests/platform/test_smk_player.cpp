@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "platform/audio.h"
 #include "platform/smk_decoder.h"
 #include "platform/smk_encoder.h"
 #include "platform/smk_player.h"
+#include "support/build_paths.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/build_paths.h"
 #include "platform/audio.h"
 #include "platform/xmi_player.h"
+#include "support/build_paths.h"
 #include "xmi_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "plugins/scaler_plugin.h"
+#include "support/build_paths.h"
 
 namespace hq_test {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "adlmidi.h"
 #include "genmidi.h"
 #include "midi_fixture.h"
 #include "plugins/synth-adlmidi/midi_song.h"
 #include "opl_player_internal.h"
 #include "opl_synth.h"
+#include "support/build_paths.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "midi_fixture.h"
 #include "midi_plugin.h"
+#include "support/build_paths.h"
 
 namespace {
 

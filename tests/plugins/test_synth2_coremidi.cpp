@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "support/build_paths.h"
 #include "event_list.h"
+#include "support/build_paths.h"
 #include "synth2_fixture.h"
 
 using namespace synth2_test;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "midi_plugin.h"
 #include "song_writer.h"
+#include "support/build_paths.h"
 
 namespace {
 

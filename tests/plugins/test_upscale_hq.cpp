@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
-#include "support/build_paths.h"
 #include "hq_fixture.h"
 #include "hqx_probe_colours.h"
+#include "support/build_paths.h"
 
 using namespace hq_test;
 

@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
-#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/scaler_host.h"
 #include "plugins/upscale-xbrz/xbrz.h"
+#include "support/build_paths.h"
 #include "xbrz_fixture.h"
 
 using namespace xbrz_test;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "plugins/scaler_plugin.h"
+#include "support/build_paths.h"
 
 namespace xbrz_test {
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "platform/display.h"
 #include "platform/display_flip.h"
 #include "platform/gamemem.h"
@@ -19,6 +18,7 @@
 #include "render3d/polygon.h"
 #include "render3d/scene_fixture.h"
 #include "src/data_fixture.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/sha256.h"
 #include "demo_data.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "data_fixture.h"
 #include "flic_encoder.h"
 #include "src/flic.h"
@@ -28,6 +27,7 @@
 #include "src/ui/colours.h"
 #include "src/ui/pictures.h"
 #include "src/ui/ui_services.h"
+#include "support/build_paths.h"
 #include "support/ui_game.h"
 #include "zk/blev.h"
 #include "zk/dsa.h"

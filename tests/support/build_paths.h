@@ -1,6 +1,6 @@
 // Where the build put the programs and plug-ins the tests start or load.
-// Answered by the test program's own build tree (build_paths.cpp, part of
-// kx_testmain), not written into the tests' objects: the sanitizer build of
+// Answered by the test program's own build tree (build_paths.cpp, the
+// library kx_build_paths), not written into the tests' objects: the sanitizer build of
 // the test command links the normal build's test objects against its own
 // sanitized game, and those objects must start that build's programs.
 #pragma once

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "support/build_paths.h"
 #include "src/map/map_data.h"
 #include "src/map/automap_drawing.h"
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
 #include "src/gametext.h"
 #include "src/invento.h"
+#include "support/build_paths.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

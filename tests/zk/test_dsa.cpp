@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "support/build_paths.h"
 #include "error_capture.h"
 #include "platform/gamemem.h"
 #include "platform/main.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
+#include "support/build_paths.h"
 #include "zk/dsa.h"
 #include "zk/opm.h"
 #include "zk/system_mouse.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "error_capture.h"
 #include "platform/display.h"
+#include "support/build_paths.h"
 #include "system_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/build_paths.h"
 #include "platform/gamemem.h"
+#include "support/build_paths.h"
 #include "support/font_fixture.h"
 #include "support/text_reference.h"
 #include "zk/mem.h"

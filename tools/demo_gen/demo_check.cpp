@@ -245,8 +245,7 @@ void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, ui
     for (int k = 0; k < 2; k++) {
         const uint16_t set = Get16(c, 18 + 2 * k);
         if (!set) continue;
-        const Bytes* texts =
-            Subfile(ix, std::string("XLDLIBS/ENGLISH/EVNTTXT0.XLD"), set, p);
+        const Bytes* texts = Subfile(ix, "XLDLIBS/ENGLISH/EVNTTXT0.XLD", set, p);
         uint16_t count = 0xFFFF;
         if (texts) Check_text_block(name + " event texts", *texts, p, &count);
         if (const Bytes* s = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", set, p))
