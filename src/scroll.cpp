@@ -37,11 +37,14 @@ void delete_view_maps(ScrollBuffer* sb, uint32_t scroll) {
         if (sb->view_maps[i].flags & OPM_FLAG_VALID) OPM_Del(view_map(scroll, i));
 }
 
-// Calls the callback for one cell when its world tile lies inside the world.
+// Calls the callback for one cell when its world tile reaches into the world.
+// A world that is not a whole number of tiles wide (or high) ends in a part
+// tile, which the view shows as well: it is drawn like the others, or the
+// view would show whatever the buffer held there before.
 void draw_tile(uint32_t scroll, const ScrollBuffer* sb, ScrollDrawTile* fn, int32_t bx, int32_t by,
                int64_t column, int64_t row) {
-    const int64_t world_columns = sb->world_width / sb->tile_width;
-    const int64_t world_rows = sb->world_height / sb->tile_height;
+    const int64_t world_columns = (int64_t(sb->world_width) + sb->tile_width - 1) / sb->tile_width;
+    const int64_t world_rows = (int64_t(sb->world_height) + sb->tile_height - 1) / sb->tile_height;
     if (column < 0 || row < 0 || column >= world_columns || row >= world_rows) return;
     fn(scroll, uint32_t(bx), uint32_t(by), uint32_t(column), uint32_t(row));
 }

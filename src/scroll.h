@@ -86,7 +86,9 @@ static_assert(offsetof(ScrollBuffer, view_maps) == 94);
 
 // Draw-tile callback: (scroll buffer, buffer x, buffer y, tile column, tile
 // row); draws that world tile into the buffer map with its top-left corner at
-// (buffer x, buffer y). Called only for tiles inside the world.
+// (buffer x, buffer y). Called for every tile that reaches into the world,
+// the part tile at its right or bottom edge included (a world of 100 pixels
+// with 16-pixel tiles has 7 tile columns), never for tiles wholly beyond it.
 using ScrollDrawTile = void(uint32_t scroll, uint32_t buffer_x, uint32_t buffer_y, uint32_t column,
                             uint32_t row);
 

@@ -86,7 +86,9 @@ void Setup_2D_view_buffer() {
     sb.view_height = VIEW_HEIGHT;
     // A map smaller than the view still gets a world of the view's size, so
     // the view never stands at a negative position; the squares beyond the
-    // map are drawn empty.
+    // map are drawn empty. The view's 360 pixels are 22.5 squares: the scroll
+    // buffer draws that part square as well, so nothing of an earlier map
+    // stays at the view's right edge.
     sb.world_width = std::max<uint32_t>(uint32_t(MapInfo.width) * 16, VIEW_WIDTH);
     sb.world_height = std::max<uint32_t>(uint32_t(MapInfo.height) * 16, VIEW_HEIGHT);
 }

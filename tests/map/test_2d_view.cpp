@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "map/map2d_fixture.h"
 #include "zk/dsa.h"
@@ -239,6 +240,79 @@ TEST_F(View, SmallMapGetsAWorldOfTheView) {
     EXPECT_EQ(view_pixel(100, 40), 0) << "squares beyond the map are empty";
     EXPECT_EQ(view_pixel(60, 40), 10);
     EXPECT_EQ(view_pixel(300, 180), 0);
+}
+
+// "" when the two views are equal, else where they first differ and how many
+// pixels do.
+std::string view_difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    size_t first = got.size(), count = 0;
+    for (size_t i = 0; i < got.size() && i < want.size(); i++)
+        if (got[i] != want[i] && count++ == 0) first = i;
+    if (count == 0 && got.size() == want.size()) return "";
+    return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % 360) + ", " +
+           std::to_string(first / 360) + "): " + std::to_string(got[first]) + " instead of " +
+           std::to_string(want[first]);
+}
+
+// A map smaller than the view, entered from a bigger one whose picture the
+// new buffer may still hold: the whole view beyond the map is clear (the
+// view's 360 pixels are 22.5 squares, so the half square at its right edge
+// too), both when a window copies the view right at entry (before the first
+// update) and after every update while the view scrolls to the party.
+TEST_F(View, NothingOfTheMapBeforeSurvivesBesideASmallMap) {
+    struct Case {
+        const char* what;
+        uint16_t width, height;
+        std::vector<std::pair<int32_t, int32_t>> party;  // party pixel positions, one after the other
+    } cases[] = {
+        {"narrower and shorter", 16, 12, {{64, 63}, {240, 191}, {128, 100}}},
+        {"narrower, taller", 16, 40, {{64, 63}, {100, 400}, {200, 639}, {40, 300}}},
+        {"shorter, wider", 40, 8, {{64, 63}, {400, 127}, {639, 20}, {200, 100}}},
+        {"half a square short of the view", 22, 12, {{64, 63}, {351, 191}}},
+    };
+    static OPM window;
+    auto* window_pixels = static_cast<uint8_t*>(x86_calloc(1, 360 * 192));
+    ASSERT_EQ(OPM_New(360, 192, 1, Game_ToGame(&window), Game_ToGame(window_pixels)), 1);
+    world(40, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The bigger map fills the buffer with its grass.
+        make_map(40, 30, 1, std::vector<Square>(40 * 30, Square{2, 0}));
+        party_pixel_x = 300;
+        party_pixel_y = 200;
+        start_view();
+        Set_2D_scroll_position();
+        ASSERT_EQ(view_pixel(359, 100), 10);
+        restart();
+
+        std::vector<Square> sq(size_t(c.width) * c.height, Square{2, 0});
+        for (size_t i = 0; i < sq.size(); i += 3) sq[i].overlay = 3;
+        make_map(c.width, c.height, 1, sq);
+        party_pixel_x = c.party[0].first;
+        party_pixel_y = c.party[0].second;
+        start_view();
+        // A window opened by the map's first event copies the view before
+        // any update.
+        view_direct_opm = Game_ToGame(&window);
+        Refresh_2D_map_display();
+        view_direct_opm = 0;
+        EXPECT_EQ(view_difference(std::vector<uint8_t>(window_pixels, window_pixels + 360 * 192), reference_view({})), "")
+            << "at entry, view " << view_scroll_buffer.view_x << ", " << view_scroll_buffer.view_y;
+
+        view_redraw_all = 1;
+        for (const auto& [x, y] : c.party) {
+            party_pixel_x = x;
+            party_pixel_y = y;
+            for (int update = 0; update < 40; update++) {
+                Set_2D_scroll_position();
+                ASSERT_EQ(view_difference(view_pixels(), reference_view({})), "")
+                    << "view " << view_scroll_buffer.view_x << ", " << view_scroll_buffer.view_y;
+            }
+        }
+        restart();
+    }
+    OPM_Del(Game_ToGame(&window));
+    x86_free(window_pixels);
 }
 
 TEST_F(View, RefreshCopiesIntoTheDirectMapOnly) {

@@ -153,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScrollRandom,
                          ::testing::Values(RandomCase{"MapSquares", 16, 16, 320, 192, 1600, 960},
                                            RandomCase{"Automap", 8, 8, 100, 60, 400, 320},
                                            RandomCase{"OddSizes", 5, 3, 37, 23, 200, 99},
-                                           RandomCase{"ViewOfWholeTiles", 10, 10, 40, 30, 300, 200}),
+                                           RandomCase{"ViewOfWholeTiles", 10, 10, 40, 30, 300, 200},
+                                           // Worlds that end in part tiles; the last as the 2D map
+                                           // view gives a map smaller than the view.
+                                           RandomCase{"PartTiles", 16, 16, 360, 192, 1000, 500},
+                                           RandomCase{"WorldOfTheView", 16, 16, 360, 197, 360, 197}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scroll, CreateSizesAndLimits) {
@@ -228,15 +232,26 @@ TEST_F(Scroll, JumpOfAWholeBufferRedrawsEverything) {
     expect_view_matches("after the jump");
 }
 
-// A world 100 pixels wide has 6 whole tile columns: the seventh is never drawn.
-TEST_F(Scroll, TilesBeyondTheWorldAreNeverDrawn) {
+// A world 100 x 50 pixels with 16-pixel tiles ends in part tiles: 7 tile
+// columns and 4 rows reach into it, the part ones drawn as well (the view at
+// the far corner shows them), none beyond.
+TEST_F(Scroll, PartTilesAtTheWorldsEdgeAreDrawnAndNothingBeyond) {
     setup(16, 16, 64, 32, 100, 50);
     SCROLL_Create(addr(), 40, 20);
-    for (int x : {0, 36, 10, 36}) SCROLL_ScrollTo(addr(), x, x / 2);
-    for (const Call& k : g_calls) {
-        EXPECT_LT(k.c, 6u);
-        EXPECT_LT(k.r, 3u);
+    expect_view_matches("after create");
+    for (int x : {0, 36, 10, 36}) {
+        SCROLL_ScrollTo(addr(), x, x / 2);
+        expect_view_matches("after a scroll");
     }
+    EXPECT_EQ(+sb_.view_x, 36);
+    EXPECT_EQ(+sb_.view_y, 18);
+    uint32_t last_column = 0, last_row = 0;
+    for (const Call& k : g_calls) {
+        last_column = std::max(last_column, k.c);
+        last_row = std::max(last_row, k.r);
+    }
+    EXPECT_EQ(last_column, 6u);
+    EXPECT_EQ(last_row, 3u);
 }
 
 TEST_F(Scroll, WorldToBuffer) {
