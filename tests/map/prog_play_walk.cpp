@@ -782,6 +782,16 @@ void tour(Play& p) {
         return;
     p.report("clearing_at", position());
     read_tour_window(p, "clearing", file_map_text(kClearingMap, kClearingInitText), 1, 0, font0);
+    // The window came before the clearing's first update: the view beyond
+    // the map (16 squares) is clear, the half square at its right edge too,
+    // right of the window (x 352-359) and below it (x 256-359 from row 80).
+    {
+        const std::vector<uint8_t> s = p.screen();
+        int stale = 0;
+        for (int y = 0; y < VH; y++)
+            for (int x = y < 80 ? 352 : 256; x < VW; x++) stale += s[size_t(y) * kx_play::W + x] != 0;
+        p.report("clearing_stale_pixels", stale);
+    }
     if (!read_text_window(p, "the clearing's text") || !p.until("the clearing", on_the_map, 300)) return;
     p.report("new_errors", ERROR_num_errors - errors);
 }

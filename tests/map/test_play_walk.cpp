@@ -200,6 +200,7 @@ TEST(PlayWalk, EventTourOfTheVillageGreen) {
     EXPECT_EQ(r.value("inner_exit"), "300 22,62,3");
     EXPECT_EQ(r.value("clearing_at"), "8,6,3");
     EXPECT_TRUE(r.passed("clearing text"));
+    EXPECT_EQ(r.value("clearing_stale_pixels"), "0");
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
