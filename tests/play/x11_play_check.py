@@ -1515,6 +1515,42 @@ def meet_the_bandit(c, clearing):
     return waited, arrived, battle
 
 
+# Text windows a battle may open at its end, as the demo words them.
+BATTLE_END_TEXTS = ("Every member gets experience points.", "Monsters attack!")
+
+
+def battle_screen(c, shot, battle):
+    """What a shot of a battle shows, in words for a failure: the tactical
+    window (or the combat view over it), the round button, a text window
+    and which of the known texts it shows, the window asking for a member,
+    the members whose portraits the status band shows (one struck down has
+    none)."""
+    seen = ["the tactical window %s" % ("shown" if tactical_window_shown(c, shot, battle) else
+                                        "gone (the combat view or another screen)"),
+            "the round button %s" % ("shown" if not missing_words(c, shot, ROUND_BUTTON_FIELD, "Round") else
+                                     "not shown")]
+    if text_window_shown(c, shot):
+        texts = [t for t in BATTLE_END_TEXTS if not missing_words(c, shot, TEXT_BAND, t)]
+        seen.append("a text window (%s)" % ("; ".join('"%s"' % t for t in texts) or "none of %s" %
+                                            "; ".join('"%s"' % t for t in BATTLE_END_TEXTS)))
+    else:
+        seen.append("no text window")
+    if leader_asked(c, shot):
+        seen.append('the window asking for a member ("%s")' % CHOOSE_LEADER)
+    seen.append("portraits of members %s in the status band" % portraits_shown(c, shot))
+    return ", ".join(seen)
+
+
+def battle_round_end(c, battle, what):
+    """Waits until no round of the battle runs: the tactical window back,
+    a text window (the battle over) or the window asking for a member;
+    returns that shot. A round that never ends names what it left on the
+    screen."""
+    return wait_for(c, "the end of " + what,
+                    lambda now: tactical_window_shown(c, now, battle) or text_window_shown(c, now) or
+                    leader_asked(c, now), 180, "round_end_wait", lambda now: battle_screen(c, now, battle))
+
+
 def wait_battle_step(c):
     """From the clearing (debug mode on) the debug jump to map 302; the
     map's pop-up menu (a right click in the 3D view), its Wait entry and OK
@@ -1554,10 +1590,18 @@ def wait_battle_step(c):
         messages += check_messages(recorded(), empty, "round %d after the wait" % (round_number + 1), at_least=0)
         print("round %d after the wait: %d of %d frames without the tactical window (%d distinct), %d messages "
               "in all" % (round_number + 1, len(without), len(frames), len(set(without)), messages), flush=True)
-        if (messages >= 2 and moving) or not tactical_frame_shown(frames[-1], battle_frame):
-            break  # or the battle is over
+        # The round may run on past the recording (the game gets little of
+        # the processor on a loaded machine): its end is waited for, never
+        # taken for the battle's.
+        end = battle_round_end(c, battle, "round %d after the wait" % (round_number + 1))
+        if not tactical_window_shown(c, end, battle):
+            dump(c, {"wait_round_end": end, "wait_battle": battle})
+            raise Failed("round %d after the wait ended the battle before the party fought: %s" %
+                         (round_number + 1, battle_screen(c, end, battle)))
         battle = c.settle("the tactical window after a round after the wait", [], timeout=20)
         battle_frame = game_frame(c, battle)
+        if messages >= 2 and moving:
+            break
     if not views:
         raise Failed("no round after the wait showed the combat view")
     if not moving:
@@ -1671,14 +1715,17 @@ def won_battle_step(c, battle, waited):
     loot.) Returns None, or when Ilsa was struck down first the
     battlefield's menu that her square then opens."""
     before = portraits_shown(c, waited)
-    planning = c.settle("the tactical window before the fight to the end", [], timeout=20)
+    planning = battle_round_end(c, battle, "the round before the fight to the end")
+    if tactical_window_shown(c, planning, battle):
+        planning = c.settle("the tactical window before the fight to the end", [], timeout=20)
     text = None
     rounds = {}
     for round_number in range(GLITTER_ROUNDS):
         rounds["glitter_round_%d_planning" % round_number] = planning
         if not tactical_window_shown(c, planning, battle):
-            dump(c, {"fight_planning": planning})
-            raise Failed("the battle after the wait ended before the party fought")
+            dump(c, {"fight_planning": planning, "fight_battle": battle})
+            raise Failed("the battle after the wait ended before the party fought: %s" %
+                         battle_screen(c, planning, battle))
         try:
             menu = participant_menu(c, ILSA_SQUARE, planning, "Ilsa's participant menu after the wait", "Cast")
         except Failed:

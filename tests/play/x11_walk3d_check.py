@@ -18,16 +18,23 @@ the map surely running again to Escape sent (inner) and from before the
 click on Continue to the main menu shown (outer). The keys' rates: Up moves
 166 / 2 x 16384 / 65536 = 20.75 units a tick on the demo's lab (scale
 exponent 9), Right turns 40 angle units a tick (16384 a full turn); the
-60 Hz ticks are those of the time the key was surely held (from after the
-press was sent to before the release) and of the time around it (from
-before the press to after the release), with a tolerance for the tick
-counted at each end and the step made at the press.
+60 Hz ticks are those of the time the party surely moved and of the time
+around it, with a tolerance for the tick counted at each end and the frame
+before the first step. Those times are read from the game's frames, never
+from when xdotool was run: the 3D view's middle band is read from the X
+server over and over from before the press until the view stands still,
+each picture with its capture time; the party surely moved from the first
+picture that shows the move to the last one before the final view, and at
+most from the last picture before the move (or the press, if later) to the
+first picture of the final view. A loaded machine has handed a key's
+release to the game 155 ms late, and the party walks on until then.
 
 Then the left button pressed on the turn zone of the 3D view, the focus
 given to another X client's window (ImageMagick's display) and the button
 released there: the game is given the release when it loses the focus, so
 the view stands still and, the focus back, Escape opens the main menu; the
-angle saved counts that turn with the Right key's.
+angle saved counts that turn with the Right key's, timed by the pictures
+as well.
 
 Second start: a new game, square by square (each step read from the 2D
 view's shift) to the square south-east of map 300's Map exit, then Up and
@@ -44,12 +51,14 @@ import os
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES, SAVE_LIST,
-    Failed, colour_share, differing, dump, find_file, new_game, run_check, view_shift, wait_words, walk_squares)
+    FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES,
+    SAVE_LIST, Failed, Screen, colour_share, differing, dump, find_file, new_game, run_check, view_shift, wait_words,
+    walk_squares)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -60,12 +69,14 @@ WEST = 4096  # engine angle units (16384 a full turn, growing to the left)
 UP_PER_TICK = 166 // 2 * 16384 / 65536  # 20.75 units
 RIGHT_PER_TICK = 40
 TICK = 1 / 60.0
-# The ticks the game may count beyond the outer time (from before the press
-# was sent to after the release was): the step made at the press (up to 2
-# ticks after the module's push) and a tick at each end.
+# The ticks the game may count beyond the outer time (from the last picture
+# before the move, or the press sent if later, to the first picture of the
+# final view): the frame before the first step, whose ticks the first step
+# counts, and a tick at each end.
 EXTRA_TICKS = 5
-# And the ticks it may count fewer than the inner time (from after the
-# press was sent to before the release is): a tick at each end.
+# And the ticks it may count fewer than the inner time (from the end of the
+# first picture that shows the move to the start of the last one before the
+# final view): a tick at each end.
 MISSING_TICKS = 3
 # The time held and measured for each key.
 UP_SECONDS = 0.4
@@ -120,20 +131,116 @@ def centre(square):
     return (square[0] - 1) * SQUARE + SQUARE // 2, (DUNGEON_H - square[1]) * SQUARE + SQUARE // 2
 
 
-def held(c, name, seconds):
-    """`name` held for about `seconds`. Returns the inner time, from after
-    the press was sent to before the release is sent (the key is surely down
-    that long), and the outer time, from before the press to after the
-    release (a loaded machine may start xdotool late)."""
-    before = time.monotonic()
-    c.x("xdotool", "keydown", name)
-    pressed = time.monotonic()
+# The band of the 3D view (game x0, y0, x1, y1) read while the party moves:
+# the walls ahead and beside cross it whether it walks or turns.
+VIEW_BAND = (0, 64, 360, 128)
+# The pictures a recording keeps at most (about 60 a second).
+RECORDED_PICTURES = 1200
+
+
+class ViewRecording:
+    """The 3D view's band read from the X server over and over by a thread
+    of its own (its own connection), each picture with the times its reading
+    began and ended: what the game showed and when, however late the input
+    reached it."""
+
+    def __init__(self, c):
+        x, y, w, _ = c.geometry
+        self.scale = w // GAME_W
+        x0, y0, x1, y1 = VIEW_BAND
+        self.rect = (x + x0 * self.scale, y + y0 * self.scale, (x1 - x0) * self.scale, (y1 - y0) * self.scale)
+        self.screen = Screen(c.display)
+        self.pictures = []
+        self.failure = None
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+        deadline = time.monotonic() + 10
+        while len(self.pictures) < 2 and time.monotonic() < deadline and self.failure is None:
+            time.sleep(0.01)
+        if len(self.pictures) < 2:
+            self.stop()
+            raise Failed("no pictures of the 3D view read within 10 s (%s)" % self.failure)
+
+    def run(self):
+        try:
+            while not self.stopping.is_set() and len(self.pictures) < RECORDED_PICTURES:
+                began = time.monotonic()
+                px = self.screen.read(*self.rect)
+                self.pictures.append((began, time.monotonic(), px))
+                time.sleep(1 / 120)
+        except Failed as e:
+            self.failure = e
+
+    def stop(self):
+        """Ends the reading; the pictures as (began, ended, game pixels)."""
+        self.stopping.set()
+        self.thread.join(10)
+        self.screen.close()
+        if self.failure is not None:
+            raise self.failure
+        w = self.rect[2] * 3
+        s = self.scale
+        # One window pixel for each game pixel.
+        return [(began, ended, b"".join(px[r * w + 3 * s * i:r * w + 3 * s * i + 3]
+                                        for r in range(0, len(px) // w, s) for i in range(w // (3 * s))))
+                for began, ended, px in self.pictures]
+
+
+def pixels_off(a, b):
+    """Game pixels in which two pictures of the band differ."""
+    return 0 if a == b else sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+# A picture of the band differs from another in more than this share of its
+# pixels when the party has moved between them: a tick's walk or turn
+# moves every wall across it, the animated walls change a few hundred.
+MOVED_SHARE = 0.1
+
+
+def move_times(what, pictures, pressed, released):
+    """The inner and outer time of a move from the pictures of the view
+    (ViewRecording), the first one before the press (sent at `pressed`),
+    the last ones showing the final view standing still after the release
+    (or the focus's move, sent at `released`): the party moved from the
+    frame before the first picture that differs from the start's on to the
+    frame of the first picture of the final view."""
+    start, final = pictures[0][2], pictures[-1][2]
+    moved = len(start) // 3 * MOVED_SHARE
+    first = next((k for k, p in enumerate(pictures) if pixels_off(p[2], start) > moved), None)
+    if first is None:
+        raise Failed("%s: the 3D view did not move in %d pictures over %.2f s" %
+                     (what, len(pictures), pictures[-1][1] - pictures[0][0]))
+    last = max(k for k, p in enumerate(pictures) if pixels_off(p[2], final) > moved)
+    if first == 0 or last + 1 >= len(pictures):
+        raise Failed("%s: the 3D view moved before the first picture or after the last" % what)
+    began_before = max(pressed, pictures[first - 1][0])
+    inner = max(0.0, pictures[last][0] - pictures[first][1])
+    outer = pictures[last + 1][1] - began_before
+    print("%s: the view moved %.3f s after the press was sent and stood %.3f s after the release; "
+          "%d pictures, %.1f ms apart on average" %
+          (what, pictures[first][1] - pressed, pictures[last + 1][1] - released, len(pictures),
+           1000 * (pictures[-1][0] - pictures[0][0]) / max(1, len(pictures) - 1)), flush=True)
+    return inner, outer
+
+
+def held(c, name, seconds, shown):
+    """`name` held for about `seconds` on the settled view `shown`. Returns
+    the inner and outer time of the move it made (move_times) and the view
+    settled after it."""
+    recording = ViewRecording(c)
     try:
-        time.sleep(seconds)
+        pressing = time.monotonic()
+        c.x("xdotool", "keydown", name)
+        try:
+            time.sleep(seconds)
+        finally:
+            releasing = time.monotonic()
+            c.x("xdotool", "keyup", name)
+        after = c.settle("the 3D view after %s held" % name, [shown], noise=ON_THE_MAP["noise"], change=2000)
     finally:
-        releasing = time.monotonic()
-        c.x("xdotool", "keyup", name)
-    return releasing - pressed, time.monotonic() - before
+        pictures = recording.stop()
+    return move_times(name + " held", pictures, pressing, releasing), after
 
 
 def debug_mode(c, on_map):
@@ -235,30 +342,33 @@ def other_window(c):
 def release_elsewhere(c, shown, clock_times):
     """The left button pressed on the turn zone, the focus given to another
     window, the button released there FOCUS_LOST_SECONDS later: the game is
-    given the release when
-    its window loses the focus, so the view stands still and, the focus
-    back, Escape opens the main menu. Returns the inner and outer time the
-    button turned the party (from after the press to before the focus
-    moved; from before the press to after the release) and the map again.
-    `clock_times` gets when the map's clock stopped (Escape sent, the menu
-    shown) and ran again (before the click on Continue, the map shown)."""
+    given the release when its window loses the focus, so the view stands
+    still and, the focus back, Escape opens the main menu. Returns the inner
+    and outer time the button turned the party (move_times: the view
+    recorded from before the press until it stands still) and the map
+    again. `clock_times` gets when the map's clock stopped (Escape sent, the
+    menu shown) and ran again (before the click on Continue, the map
+    shown)."""
     other, other_id = other_window(c)
     c.point(TURN_ZONE)
     pointed = c.settle("the pointer on the turn zone", [shown], noise=ON_THE_MAP["noise"])
-    before = time.monotonic()
-    c.x("xdotool", "mousedown", "1")
-    pressed = time.monotonic()
+    recording = ViewRecording(c)
     try:
-        time.sleep(PRESS_SECONDS)
-        moving = time.monotonic()
-        c.x("xdotool", "windowfocus", "--sync", other_id)
-        time.sleep(FOCUS_LOST_SECONDS)
+        pressing = time.monotonic()
+        c.x("xdotool", "mousedown", "1")
+        try:
+            time.sleep(PRESS_SECONDS)
+            moving = time.monotonic()
+            c.x("xdotool", "windowfocus", "--sync", other_id)
+            time.sleep(FOCUS_LOST_SECONDS)
+        finally:
+            c.x("xdotool", "mouseup", "1")
+        # Held for ever, the party would go on turning and the view never settle.
+        still = c.settle("the 3D view standing still after the release in another window", [pointed],
+                         timeout=15, noise=ON_THE_MAP["noise"], change=2000)
     finally:
-        c.x("xdotool", "mouseup", "1")
-    times = (moving - pressed, time.monotonic() - before)
-    # Held for ever, the party would go on turning and the view never settle.
-    still = c.settle("the 3D view standing still after the release in another window", [pointed],
-                     timeout=15, noise=ON_THE_MAP["noise"], change=2000)
+        pictures = recording.stop()
+    times = move_times("the button held while the focus went", pictures, pressing, moving)
     c.x("xdotool", "windowfocus", "--sync", c.window)
     c.end(other)
     time.sleep(0.5)  # SDL reports a focus change 200 ms after the X server
@@ -283,10 +393,8 @@ def walk_and_turn(c, demo):
     c.key("Return")
     arrived = c.settle("the 3D map 302", [asked], **ON_THE_MAP)
     saved_clock, continuing, running, arrived = save_and_continue(c, demo, arrived)
-    up = held(c, "Up", UP_SECONDS)
-    time.sleep(0.5)
-    right = held(c, "Right", RIGHT_SECONDS)
-    after = c.settle("the 3D view after the walk and the turn", [arrived], noise=ON_THE_MAP["noise"], change=2000)
+    up, walked = held(c, "Up", UP_SECONDS, arrived)
+    right, after = held(c, "Right", RIGHT_SECONDS, walked)
     # The menu that Escape opens there stops the game clock for a while.
     paused = []
     pressed, again = release_elsewhere(c, after, paused)
