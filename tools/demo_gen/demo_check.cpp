@@ -211,14 +211,16 @@ bool PaletteCycles3D(unsigned p) {
 }
 
 
-// SETUP.INI as the game's start-up and Read_setup_value read it: every key
-// has a default (English, no demo, the options' own values), so a missing
-// file or key is a warning. The result is the language the game plays in
-// (0 German, 1 English, 2 French): LANGUAGE's first character, 1 to 3.
+// SETUP.INI as the game's start-up and Read_setup_value read it. Without
+// the file every read reports error 29 and Write_setup_value keeps nothing
+// the options window sets; a missing key is no error, its reader takes its
+// default (English, no demo, the options' own values). The result is the
+// language the game plays in (0 German, 1 English, 2 French): LANGUAGE's
+// first character, 1 to 3.
 int CheckSetup(const Index& ix, Problems* p) {
     const Bytes* ini = ix.File("SETUP.INI");
     if (!ini) {
-        Warn(p, "SETUP.INI", "missing: the game plays in English with its default options and keeps no saved-game number");
+        Report(p, "SETUP.INI", "missing: every read of it is an error and the options are never kept");
         return 1;
     }
     std::string section;
@@ -1617,9 +1619,12 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
             if (n != 1) check_party_character(n);
     }
 
-    // The demo's conventions: dropped, or errors that say so.
+    // The demo's conventions: dropped, or errors that say so. A file that
+    // several checks need (a sample two spells play) is told once.
     bool ok = true;
+    std::set<std::string> told;
     for (std::string& f : found) {
+        if (!told.insert(f).second) continue;
         if (f.rfind(kPrefix[kStrict], 0) == 0) {
             if (!strict) continue;
             f = kPrefix[kError] + f.substr(strlen(kPrefix[kStrict])) + " (the demo's convention)";
