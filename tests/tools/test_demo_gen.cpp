@@ -653,6 +653,65 @@ std::function<void(Tree&)> NpcRecord(uint16_t n, int i, size_t at, uint16_t v, b
     };
 }
 
+// A word or topic that a chain takes is answered in words on some way
+// through the chain; else the player gets no answer at all (the dialogue
+// takes the word as answered). Global event set 2 made of chains of its own.
+TEST(DemoCheck, AWordChainThatShowsNoTextIsAgainstTheConvention) {
+    const auto block = [](uint8_t type, uint8_t b1, uint8_t b5, uint16_t w6, uint16_t w8, uint16_t next) {
+        Bytes b(12, 0);
+        b[0] = type, b[1] = b1, b[5] = b5;
+        Set16(b, 6, w6), Set16(b, 8, w8), Set16(b, 10, next);
+        return b;
+    };
+    constexpr uint8_t kAction = 14, kText = 4, kQuery = 12, kWord = 0, kTopic = 8;
+    constexpr uint16_t kEnd = 0xFFFF;
+    const std::vector<Bytes> blocks = {
+        block(kAction, kWord, 0, 101, 0, 1), block(kText, 0, 0, 0, 0, kEnd),     // chain 0: answers in the text area
+        block(kAction, kWord, 0, 102, 0, 3), block(kText, 12, 0, 0, 0, kEnd),    // chain 1: entries only
+        block(kAction, kTopic, 0, 103, 0, 5), block(kQuery, 0, 0, 0, 6, kEnd),   // chain 2: the query's other way
+        block(kText, 1, 0, 0, 0, kEnd),                                          //          shows a message
+        block(kAction, kWord, 0, 104, 0, 8), block(kText, 5, 0, 0, 0, kEnd),     // chain 3: the kind that shows nothing
+        block(kAction, kWord, 0, 105, 0, 10), block(kText, 11, 255, 0, 0, kEnd), // chain 4: clears the topic text
+        block(kAction, 1, 0, 106, 0, kEnd),                                      // chain 5: an item, not a word
+    };
+    const uint16_t firsts[] = {0, 2, 4, 7, 9, 11};
+    Bytes set;
+    const auto add16 = [&](uint16_t v) { set.push_back(uint8_t(v)), set.push_back(uint8_t(v >> 8)); };
+    add16(6), add16(0);
+    for (const uint16_t f : firsts) add16(f);
+    for (const Bytes& b : blocks) set.insert(set.end(), b.begin(), b.end());
+
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    EditSubfile(t, "XLDLIBS/EVNTSET0.XLD", 2, [&](Bytes& s) { s = set; });
+    ExpectFinding(t, kStrict, "XLDLIBS/EVNTSET0.XLD 2: chain 1 takes word 102 but shows no text", "entries only");
+    ExpectFinding(t, kStrict, "XLDLIBS/EVNTSET0.XLD 2: chain 3 takes word 104 but shows no text", "kind 5");
+    ExpectFinding(t, kStrict, "XLDLIBS/EVNTSET0.XLD 2: chain 4 takes word 105 but shows no text", "topic cleared");
+    std::vector<std::string> strict;
+    demo_data::Check_tree(t, &strict, true);
+    for (const char* answered : {"chain 0 ", "chain 2 ", "chain 5 "})
+        EXPECT_EQ(Lines(strict).find(std::string("EVNTSET0.XLD 2: ") + answered), std::string::npos) << answered;
+}
+
+// The system texts' loader zeroes the file's last byte: only a text that
+// runs to the end of the file, without its ']', loses a character to it.
+TEST(DemoCheck, SystemTextsLoseACharacterOnlyToAnOpenLastText) {
+    const struct {
+        const char* file;
+        bool lost;
+    } cases[] = {{"[0000:a]\n[0001:b]", false},
+                 {"[0000:a]\n[0001:b]\r\n", false},
+                 {"[0000:a]\n[0001:b", true},
+                 {"[0000:a]\n[0001:", false}};
+    for (const auto& c : cases) {
+        const std::string text = c.file;
+        std::vector<std::string> found;
+        demo_data::Check_system_texts("SYSTEXTS", Bytes(text.begin(), text.end()), &found);
+        EXPECT_EQ(Lines(found).find("text 0001 has no closing ']'") != std::string::npos, c.lost)
+            << c.file << "\n" << Lines(found);
+    }
+}
+
 TEST(DemoCheck, FindsEveryDanglingNumber) {
     struct Case {
         const char* what;

@@ -528,6 +528,13 @@ void Check_spell_locations(const Bytes& d, Problems* p) {
     }
 }
 
+namespace {
+// Whether a Text event reads the text its byte 5 names: kinds above 13 do
+// nothing, kind 5 shows nothing, and in kinds 11-13 the number 255 clears
+// the conversation's text instead (Text_event).
+bool ShowsText(const uint8_t* b) { return b[1] <= 13 && b[1] != 5 && (b[1] < 11 || b[5] != 255); }
+}  // namespace
+
 void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_count, Problems* p) {
     if (d.size() < 4) return Report(p, name, "event set shorter than its header");
     const uint16_t chains = Get16(d, 0);
@@ -544,7 +551,7 @@ void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_coun
         const uint16_t next = Get16(d, at + 10);
         if (d[at] < 1 || d[at] > 29) Report(p, name, "block %zu has event type %u", b, d[at]);
         if (next != 0xFFFF && (next >= blocks || next == b)) Report(p, name, "block %zu continues at %u", b, next);
-        if (d[at] == 4 && text_count != 0xFFFF && d[at + 5] >= text_count)
+        if (d[at] == 4 && ShowsText(&d[at]) && text_count != 0xFFFF && d[at + 5] >= text_count)
             Report(p, name, "block %zu shows missing text %u", b, d[at + 5]);
     }
 }
@@ -674,7 +681,7 @@ void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, P
         const uint16_t next = Get16(m, at + 10);
         if (m[at] < 1 || m[at] > 29) Report(p, name, "block %zu has event type %u", b, m[at]);
         if (next != 0xFFFF && (next >= blocks || next == b)) Report(p, name, "block %zu continues at %u", b, next);
-        if (m[at] == 4 && ctx.map_text_count != 0xFFFF && m[at + 5] >= ctx.map_text_count)
+        if (m[at] == 4 && ShowsText(&m[at]) && ctx.map_text_count != 0xFFFF && m[at + 5] >= ctx.map_text_count)
             Report(p, name, "block %zu shows missing map text %u", b, m[at + 5]);
     }
     size_t r = rows;
@@ -1172,8 +1179,8 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
         r.Need(where, "chest", "XLDLIBS/INITIAL/CHESTDT0.XLD", w6);
         break;
     case 4:                                                      // Text
-        if (b[1] > 13 || b[1] == 5) break;
-        if (b[1] < 11 || b[5] != 255) text(b[5]);
+        if (!ShowsText(b)) break;
+        text(b[5]);
         if (b[1] == 2) character(0, b[4], false);
         if (b[1] == 3) character(1, b[4], true);
         break;
