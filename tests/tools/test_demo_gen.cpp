@@ -707,8 +707,10 @@ TEST(DemoCheck, SystemTextsLoseACharacterOnlyToAnOpenLastText) {
         const std::string text = c.file;
         std::vector<std::string> found;
         demo_data::Check_system_texts("SYSTEXTS", Bytes(text.begin(), text.end()), &found);
-        EXPECT_EQ(Lines(found).find("text 0001 has no closing ']'") != std::string::npos, c.lost)
+        // The one error of these files, when there is one.
+        EXPECT_EQ(Lines(found).find("ERROR: SYSTEXTS: text 0001 has no closing ']'") != std::string::npos, c.lost)
             << c.file << "\n" << Lines(found);
+        EXPECT_EQ(demo_data::Count_findings(found).errors, c.lost ? 1u : 0u) << c.file << "\n" << Lines(found);
     }
 }
 
