@@ -244,6 +244,12 @@ TEST(DemoCheck, FindsEachFault) {
          [](Tree& t) { t.files["XLDLIBS/INITIAL/NPCCHAR1.XLD"] = xld_writer::Build({}); }, "17 game-state"},
         {"the last system text running to the end of the file",
          [](Tree& t) { t.files["XLDLIBS/ENGLISH/SYSTEXTS"].pop_back(); }, "has no closing ']': the loader zeroes"},
+        // A library of the game's language that does not parse is an error;
+        // another language's folder the game never opens.
+        {"the English event texts cut short",
+         [](Tree& t) { t.files["XLDLIBS/ENGLISH/EVNTTXT0.XLD"].resize(10); }, "XLDLIBS/ENGLISH/EVNTTXT0.XLD: "},
+        {"the German event texts cut short",
+         [](Tree& t) { t.files["XLDLIBS/GERMAN/EVNTTXT0.XLD"].resize(10); }, "XLDLIBS/GERMAN/EVNTTXT0.XLD: ", kStrict},
         {"an English text number defined twice",
          [](Tree& t) {
              Bytes& s = t.files["XLDLIBS/ENGLISH/SYSTEXTS"];

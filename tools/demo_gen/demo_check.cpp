@@ -1389,9 +1389,15 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
     for (const auto& [path, bytes] : tree.files) {
         const std::string u = Upper(path);
         if (u.rfind("XLDLIBS/", 0) != 0 || u.size() < 4 || u.compare(u.size() - 4, 4, ".XLD")) continue;
+        // The game opens only its own language's folder.
+        bool other_language = false;
+        for (int language = 0; language < 3; language++)
+            other_language = other_language || (language != ix.language &&
+                                                 u.rfind(std::string("XLDLIBS/") + kLanguages[language] + "/", 0) == 0);
         std::string error;
         xld_writer::Library lib;
-        if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib, &error)) Report(p, path, "%s", error.c_str());
+        if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib, &error))
+            Classed(p, other_language ? kStrict : kError, path, "%s", error.c_str());
     }
 
     CheckLabs(ix, p);
