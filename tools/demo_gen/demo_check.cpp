@@ -1382,6 +1382,9 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
     const Index ix(tree);
     if (!ix.File("VELMOR.EXE")) Report(p, "VELMOR.EXE", "missing");
     ix.language = CheckSetup(ix, p);
+    // The folders the game opens: SAVES for the saved games, DRIVERS for the
+    // sound drivers' settings (Init_sound reports an error without it), the
+    // libraries and the two game states.
     for (const char* d : {"SAVES", "DRIVERS", "XLDLIBS", "XLDLIBS/INITIAL", "XLDLIBS/CURRENT"})
         if (!ix.Dir(d)) Report(p, d, "folder missing");
 
