@@ -5,9 +5,13 @@
 // Each round takes the demo tree, damages one file (bit flips, bytes set to
 // edge values, truncation, growth, spliced ranges; inside a library most
 // often one sub-file, so the format checks behind the library parse are
-// reached) and runs the whole check on it. The check must not read outside
-// any buffer (run it in the sanitizer build), must give the same findings
-// twice, and must accept the tree whenever the damage left it unchanged.
+// reached) and runs the whole check on it, with and without the demo's
+// conventions. The check must not read outside any buffer (run it in the
+// sanitizer build), must give the same findings twice, must accept the tree
+// whenever the damage left it unchanged, must begin every finding with
+// "ERROR: " or "WARNING: ", and must find with the conventions exactly what
+// it finds without them plus errors that say they are the demo's (and fail
+// when there is one).
 // One round in eight damages the saved game SAVE.099, one the system texts of
 // a language (most often by copying texts' wordings over others'), one the
 // numbers that maps, characters and event sets name (NPC records, event
@@ -200,24 +204,43 @@ int main(int argc, char** argv) {
     Tree good;
     demo_data::Build_demo_tree(&good);
     std::vector<std::string> problems;
-    if (!demo_data::Check_tree(good, &problems)) Fail(seed, 0, "the demo tree fails its check");
+    if (!demo_data::Check_tree(good, &problems) || !problems.empty()) Fail(seed, 0, "the demo tree fails its check");
 
     char tmpl[] = "/tmp/kx_demo_fuzz_XXXXXX";
     if (!mkdtemp(tmpl)) Fail(seed, 0, "no temporary directory");
     const std::string dir = tmpl;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0, stood = 0;
+    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0, stood = 0, warned = 0,
+             conventions = 0;
+    static const std::string kConvention = " (the demo's convention)";
     while (std::chrono::steady_clock::now() < end) {
         round++;
         Tree t = good;
         const bool changed = Damage(t);
-        std::vector<std::string> first, second;
+        std::vector<std::string> first, second, strict;
         const bool ok = demo_data::Check_tree(t, &first);
         demo_data::Check_tree(t, &second);
+        const bool strict_ok = demo_data::Check_tree(t, &strict, true);
         if (first != second) Fail(seed, round, "two checks of one tree disagree");
         if (!changed && !ok) Fail(seed, round, "an unchanged tree was refused");
+        const demo_data::FindingCounts counts = demo_data::Count_findings(first);
+        if (counts.errors + counts.warnings != first.size()) Fail(seed, round, "a finding of no class");
+        if (ok != (counts.errors == 0)) Fail(seed, round, "the result disagrees with the errors found");
+        // The strict findings are the plain ones with the conventions' among them.
+        std::vector<std::string> plain_of_strict;
+        bool convention = false;
+        for (const std::string& f : strict) {
+            const bool is = f.size() > kConvention.size() && f.rfind("ERROR: ", 0) == 0 &&
+                            f.compare(f.size() - kConvention.size(), kConvention.size(), kConvention) == 0;
+            convention = convention || is;
+            conventions += is;
+            if (!is) plain_of_strict.push_back(f);
+        }
+        if (plain_of_strict != first) Fail(seed, round, "the strict check finds other than the plain one's");
+        if (strict_ok != (ok && !convention)) Fail(seed, round, "the strict result disagrees with its findings");
         refused += !ok;
-        for (const std::string& finding : first) {
+        warned += counts.warnings;
+        for (const std::string& finding : strict) {
             formats += finding.find("as its directives") != std::string::npos ||
                        finding.find("as its one directive") != std::string::npos ||
                        finding.find("needs the directives") != std::string::npos;
@@ -238,11 +261,11 @@ int main(int argc, char** argv) {
     }
     rmdir(dir.c_str());
     printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused (%llu texts' directives, %llu "
-           "labels alike, %llu numbers dangling, %llu windows back on a square stood on), %llu on disk, no "
-           "findings\n",
+           "labels alike, %llu numbers dangling, %llu windows back on a square stood on), %llu warnings, %llu of "
+           "the demo's conventions, %llu on disk, no findings\n",
            (unsigned long long)seed, (unsigned long long)round, seconds, (unsigned long long)refused,
            (unsigned long long)formats, (unsigned long long)labels, (unsigned long long)dangling,
-           (unsigned long long)stood,
+           (unsigned long long)stood, (unsigned long long)warned, (unsigned long long)conventions,
            (unsigned long long)disk);
     return 0;
 }

@@ -12,11 +12,13 @@
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "support/build_paths.h"
+#include "support/child_process.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -115,7 +117,7 @@ TEST(DemoGen, TwoRunsWriteTheSameTreeAndRefuseAnExistingTarget) {
     demo_data::Build_demo_tree(&built);
     EXPECT_EQ(Hash(Read(tmp.path + "/a")), Hash(Read(tmp.path + "/b")));
     EXPECT_EQ(Hash(Read(tmp.path + "/a")), Hash(built));
-    EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/a"}), 0);
+    EXPECT_EQ(RunDemoGen({"--check", "--strict", tmp.path + "/a"}), 0);
 
     // A second run onto the same name fails and leaves nothing beside it.
     EXPECT_EQ(RunDemoGen({tmp.path + "/a"}), 1);
@@ -172,22 +174,64 @@ void Reword(Tree& t, const std::string& name, const std::string& from, const std
     s.insert(it, to.begin(), to.end());
 }
 
+// The class a finding is expected in: an error of the game's rules, a
+// warning, or the demo's convention (found only with --strict, as an error).
+enum Expect : char { kError = 'E', kWarning = 'W', kStrict = 'S' };
+
+std::string Lines(const std::vector<std::string>& findings) {
+    std::string all;
+    for (const std::string& f : findings) all += f + "\n";
+    return all;
+}
+// Expects the check of `t` to find `finding` in class `cls`: an error fails
+// the check; a warning leaves it passing; a convention is no finding at all
+// without strict and an error that says so with it. (Under strict the demo's
+// own findings stay, so that check is held to the finding's line alone.)
+void ExpectFinding(const Tree& t, Expect cls, const std::string& finding, const std::string& what) {
+    SCOPED_TRACE(what);
+    std::vector<std::string> plain, strict;
+    const bool ok = demo_data::Check_tree(t, &plain);
+    demo_data::Check_tree(t, &strict, true);
+    const auto line = [&](const std::vector<std::string>& in, const std::string& prefix, const char* suffix) {
+        return std::any_of(in.begin(), in.end(), [&](const std::string& f) {
+            return f.rfind(prefix, 0) == 0 && f.find(finding) != std::string::npos &&
+                   (!*suffix || f.find(suffix) != std::string::npos);
+        });
+    };
+    switch (cls) {
+    case kError:
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(line(plain, "ERROR: ", "")) << Lines(plain);
+        break;
+    case kWarning:
+        EXPECT_TRUE(ok) << Lines(plain);
+        EXPECT_TRUE(line(plain, "WARNING: ", "")) << Lines(plain);
+        break;
+    case kStrict:
+        EXPECT_TRUE(ok) << Lines(plain);
+        EXPECT_FALSE(line(plain, "", "")) << Lines(plain);
+        EXPECT_TRUE(line(strict, "ERROR: ", "(the demo's convention)")) << Lines(strict);
+        break;
+    }
+}
+
 TEST(DemoCheck, FindsEachFault) {
     struct Case {
         const char* what;
         std::function<void(Tree&)> change;
         const char* finding;
+        Expect cls = kError;
     };
     const Case cases[] = {
         {"a combat spell castable on the maps",
-         [](Tree& t) { t.files["XLDLIBS/SPELLDAT.DAT"][(3 * 30 + 14 - 1) * 5] = 0x21; }, "combat spell 3:14"},
+         [](Tree& t) { t.files["XLDLIBS/SPELLDAT.DAT"][(3 * 30 + 14 - 1) * 5] = 0x21; }, "combat spell 3:14", kStrict},
         {"a caster knowing a spell that does not exist",
          [](Tree& t) {
              std::vector<Bytes> all;
              OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &all)[242] |= 1u << 2;
              Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", all);
          },
-         "character 1: knows spell 0:2, which does not exist"},
+         "character 1: knows spell 0:2, which the demo does not have", kStrict},
         {"a caster whose spell points pay one cast of the dearest spell",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -195,18 +239,31 @@ TEST(DemoCheck, FindsEachFault) {
              tamsin[208] = 25, tamsin[209] = 0;
              Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", all);
          },
-         "25 spell points, fewer than two casts of its dearest spell (25)"},
+         "25 spell points, fewer than two casts of its dearest spell (25)", kStrict},
         {"a 17th game-state library",
          [](Tree& t) { t.files["XLDLIBS/INITIAL/NPCCHAR1.XLD"] = xld_writer::Build({}); }, "17 game-state"},
-        {"system texts ending in a line feed",
-         [](Tree& t) { t.files["XLDLIBS/FRENCH/SYSTEXTS"].push_back('\n'); }, "does not end with ']'"},
+        {"the last system text running to the end of the file",
+         [](Tree& t) { t.files["XLDLIBS/ENGLISH/SYSTEXTS"].pop_back(); }, "has no closing ']': the loader zeroes"},
+        // A library of the game's language that does not parse is an error;
+        // another language's folder the game never opens.
+        {"the English event texts cut short",
+         [](Tree& t) { t.files["XLDLIBS/ENGLISH/EVNTTXT0.XLD"].resize(10); }, "XLDLIBS/ENGLISH/EVNTTXT0.XLD: "},
+        {"the German event texts cut short",
+         [](Tree& t) { t.files["XLDLIBS/GERMAN/EVNTTXT0.XLD"].resize(10); }, "XLDLIBS/GERMAN/EVNTTXT0.XLD: ", kStrict},
+        {"an English text number defined twice",
+         [](Tree& t) {
+             Bytes& s = t.files["XLDLIBS/ENGLISH/SYSTEXTS"];
+             const std::string extra = "[0042:again]";
+             s.insert(s.begin(), extra.begin(), extra.end());
+         },
+         "text 42 defined twice"},
         {"a text number defined twice",
          [](Tree& t) {
              Bytes& s = t.files["XLDLIBS/GERMAN/SYSTEXTS"];
              const std::string extra = "[0042:again]";
              s.insert(s.begin(), extra.begin(), extra.end());
          },
-         "text 42 defined twice"},
+         "text 42 defined twice", kStrict},
         {"level-up text with its numbers before the name",
          [](Tree& t) {
              Bytes& s = t.files["XLDLIBS/ENGLISH/SYSTEXTS"];
@@ -215,40 +272,40 @@ TEST(DemoCheck, FindsEachFault) {
              ASSERT_NE(it, s.end());
              std::copy(to.begin(), to.end(), it);
          },
-         "text 750 needs a name"},
+         "text 750 needs a name", kWarning},
         {"a member-menu label worded as a message",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0070:Inventory]", "[0070:Nothing to see.]"); },
-         "menu label 70 reads as a sentence"},
+         "menu label 70 reads as a sentence", kStrict},
         {"the item slots' status text without the item's name",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0022:%s]", "[0022:Miscellaneous]"); },
-         "text 22 needs a name as its one directive"},
+         "text 22 needs a name as its one directive", kWarning},
         {"the experience share without its number",
          [](Tree& t) {
              Reword(t, "XLDLIBS/FRENCH/SYSTEXTS", "[0552:Every member gets %d experience points.]",
                     "[0552:Every member gets experience.]");
          },
-         "text 552 needs 1 number as its directives"},
+         "text 552 needs 1 number as its directives", kStrict},  // French: not the game's language
         {"a merchant's offer with a name where the price goes",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0579:%s: %d.%d gold.]", "[0579:%s: %s gold.]"); },
-         "text 579 needs a name and 2 numbers as its directives"},
+         "text 579 needs a name and 2 numbers as its directives", kWarning},
         {"a status message about a member without the member's name",
          [](Tree& t) { Reword(t, "XLDLIBS/GERMAN/SYSTEXTS", "[0739:%s is paralysed!]", "[0739:Paralysed!]"); },
-         "text 739 needs a name as its one directive"},
+         "text 739 needs a name as its one directive", kStrict},  // German
         {"two attribute labels alike",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0659:PCK]", "[0659:LUC]"); },
-         "texts 655 and 659 read alike on the attribute display"},
+         "texts 655 and 659 read alike on the attribute display", kStrict},
         {"the details window's two penalties alike",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0686:Second penalty]", "[0686:First penalty]"); },
-         "texts 685 and 686 read alike on the details window"},
+         "texts 685 and 686 read alike on the details window", kStrict},
         {"a map pop-up entry worded as another",
          [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/SYSTEXTS", "[0723:Wait]", "[0723:rest]"); },
-         "texts 12 and 723 read alike on the map's pop-up menu"},
+         "texts 12 and 723 read alike on the map's pop-up menu", kStrict},
         {"an item of type 0, named by the item slots' format",
          [](Tree& t) { t.files["XLDLIBS/ITEMLIST.DAT"][40 * 4 + 1] = 0; },
-         "item 5 is of type 0, named by the format text 22"},
+         "item 5 is of type 0, named by the format text 22", kWarning},
         {"a display-button label wider than its button",
          [](Tree& t) { Reword(t, "XLDLIBS/GERMAN/SYSTEXTS", "[0057:1]", "[0057:Gold]"); },
-         "label 57 is wider than its 14-pixel button"},
+         "label 57 is wider than its 14-pixel button", kStrict},
         {"the start square blocked by a tree",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -330,14 +387,14 @@ TEST(DemoCheck, FindsEachFault) {
              all[2].resize(1499 * 21);
              Rebuild(t, "XLDLIBS/ENGLISH/WORDLIS0.XLD", all);
          },
-         "word list 3 shorter"},
+         "word list 3 shorter", kWarning},
         {"a glyph drawn wider than its advance",
          [](Tree& t) {
              std::vector<Bytes> all;
              OnlySubfile(t, "XLDLIBS/FONTS0.XLD", &all)[8 * 64 + 3 * 8 + 2] = 4;  // glyph 9 ('i'), 1 wide
              Rebuild(t, "XLDLIBS/FONTS0.XLD", all);
          },
-         "font 1 glyph 9: ink beyond its advance"},
+         "font 1 glyph 9: ink beyond its advance", kStrict},
         {"no SAVES folder", [](Tree& t) { t.dirs.erase("SAVES"); }, "SAVES: folder missing"},
         {"the first map's night palette cut short",
          [](Tree& t) {
@@ -349,22 +406,22 @@ TEST(DemoCheck, FindsEachFault) {
          },
          "palette 47 has fewer than 192 colours"},
         {"the first map's song missing",
-         [](Tree& t) { t.files["XLDLIBS/SONGS0.XLD"] = xld_writer::Build({}); }, "SONGS0.XLD: sub-file 43"},
+         [](Tree& t) { t.files["XLDLIBS/SONGS0.XLD"] = xld_writer::Build({}); }, "SONGS0.XLD: sub-file 43", kWarning},
         {"music with an ambient track the demo lacks",
          [](Tree& t) {
              std::vector<Bytes> all;
              OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all)[3] = 43;
              Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
          },
-         "music 43 needs ambient track 9"},
+         "music 43 needs ambient track 9", kStrict},
         {"a saved change stamping a block beyond the block list",
-         [](Tree& t) { SavedEntryByte(t, 1, 4) = 2; }, "stamps a block beyond the block list"},
+         [](Tree& t) { SavedEntryByte(t, 1, 4) = 2; }, "stamps a block beyond the block list", kWarning},
         {"a saved change right of its map",
-         [](Tree& t) { SavedEntryByte(t, 0, 0) = demo_data::kClearingWidth + 1; }, "(17, 4) of map 301 lies outside the map"},
+         [](Tree& t) { SavedEntryByte(t, 0, 0) = demo_data::kClearingWidth + 1; }, "(17, 4) of map 301 lies outside the map", kWarning},
         {"a saved change for a map that does not exist",
          [](Tree& t) { SavedEntryByte(t, 0, 6) = 0x4F; }, "MAPDATA3.XLD: sub-file 335"},
         {"a saved change of the event kinds where no event entry is",
-         [](Tree& t) { SavedEntryByte(t, 0, 2) = 10; }, "finds no event entry"},
+         [](Tree& t) { SavedEntryByte(t, 0, 2) = 10; }, "finds no event entry", kWarning},
         {"a saved list counting more entries than its block holds",
          [](Tree& t) {
              Bytes& s = t.files[demo_data::kClearingSavedGamePath];
@@ -443,7 +500,7 @@ TEST(DemoCheck, FindsEachFault) {
     Tree good;
     demo_data::Build_demo_tree(&good);
     std::vector<std::string> none;
-    ASSERT_TRUE(demo_data::Check_tree(good, &none)) << (none.empty() ? "" : none[0]);
+    ASSERT_TRUE(demo_data::Check_tree(good, &none) && none.empty()) << Lines(none);
     std::vector<const Case*> all_cases;
     for (const Case& c : cases) all_cases.push_back(&c);
     for (const Case& c : automap_cases) all_cases.push_back(&c);
@@ -451,11 +508,104 @@ TEST(DemoCheck, FindsEachFault) {
         const Case& c = *cp;
         Tree t = good;
         c.change(t);
-        std::vector<std::string> problems;
-        EXPECT_FALSE(demo_data::Check_tree(t, &problems)) << c.what;
-        std::string all;
-        for (const std::string& p : problems) all += p + "\n";
-        EXPECT_NE(all.find(c.finding), std::string::npos) << c.what << ":\n" << all;
+        ExpectFinding(t, c.cls, c.finding, c.what);
+    }
+}
+
+// ---- A game directory that the demo did not write -------------------------------------------
+
+// The least a game directory holds to start a new game and play its first
+// map, made of the demo's files: a SETUP.INI without keys (English and the
+// default options), no saved game, only the English texts, no song or sample, and
+// no battle: the maps' monster groups become villager 1 (the records keep
+// their routes, so the maps keep their layout), and every combat file and
+// the debug keys' battle go.
+Tree MinimalTree() {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    const auto dropped = [](const std::string& path) {
+        static const char* const kPrefixes[] = {"SAVES/", "XLDLIBS/GERMAN", "XLDLIBS/FRENCH",
+                                                "XLDLIBS/SONGS", "XLDLIBS/SAMPLES",
+                                                "XLDLIBS/MONCHAR", "XLDLIBS/MONGRP", "XLDLIBS/MONGFX",
+                                                "XLDLIBS/COMGFX", "XLDLIBS/COMBACK", "XLDLIBS/TRANSTB",
+                                                "XLDLIBS/TACTICO", "XLDLIBS/WAVELIB"};
+        for (const char* p : kPrefixes)
+            if (path.rfind(p, 0) == 0 && path != "SAVES") return true;
+        return false;
+    };
+    std::erase_if(t.files, [&](const auto& f) { return dropped(f.first); });
+    std::erase_if(t.dirs, dropped);
+    const std::string setup = "[SYSTEM]\r\n[VELMOR]\r\n";
+    t.files["SETUP.INI"] = Bytes(setup.begin(), setup.end());
+    xld_writer::Library maps;
+    Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
+    EXPECT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
+    for (Bytes& m : maps.subfiles) {
+        if (m.size() < 10) continue;
+        const int npcs = (m[0] | m[1] << 8) & 0x4000 ? 96 : 32;
+        const uint8_t kinds = (m[0] | m[1] << 8) & 0x2000 ? 7 : 3;
+        for (int i = 0; i < npcs; i++)
+            if (uint8_t& kind = m[10 + 10 * size_t(i) + 6]; (kind & kinds) >= 2) {
+                kind = uint8_t((kind & ~kinds) | 1);
+                m[10 + 10 * size_t(i)] = 1;
+            }
+    }
+    f = xld_writer::Build(maps.subfiles);
+    return t;
+}
+
+TEST(DemoCheck, AMinimalDirectoryThatPlaysPassesWithWarningsOnly) {
+    const Tree t = MinimalTree();
+    std::vector<std::string> found;
+    EXPECT_TRUE(demo_data::Check_tree(t, &found)) << Lines(found);
+    const demo_data::FindingCounts counts = demo_data::Count_findings(found);
+    EXPECT_EQ(counts.errors, 0u);
+    EXPECT_EQ(counts.warnings, found.size()) << Lines(found);
+    // What it does without is each a warning: the options, a song.
+    EXPECT_NE(Lines(found).find("WARNING: SETUP.INI: no SYSTEM/LANGUAGE: the game takes English"), std::string::npos)
+        << Lines(found);
+    EXPECT_NE(Lines(found).find("WARNING: XLDLIBS/SONGS0.XLD: missing (sub-file 43)"), std::string::npos)
+        << Lines(found);
+    // The demo's conventions (the other languages, the debug keys' battle)
+    // fail it under --strict.
+    std::vector<std::string> strict;
+    EXPECT_FALSE(demo_data::Check_tree(t, &strict, true));
+    EXPECT_NE(Lines(strict).find("XLDLIBS/GERMAN/SYSTEXTS: missing (the demo's convention)"), std::string::npos);
+    EXPECT_NE(Lines(strict).find("XLDLIBS/MONGRP0.XLD: missing (sub-file 2) (the demo's convention)"),
+              std::string::npos)
+        << Lines(strict);
+
+    // demo_gen --check says the same of it on disk: exit 0 without
+    // --strict, 1 with it.
+    TempDir tmp;
+    std::string error;
+    ASSERT_TRUE(demo_data::Write_tree_atomic(tmp.path + "/game", t, &error)) << error;
+    EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/game"}), 0);
+    EXPECT_EQ(RunDemoGen({"--check", "--strict", tmp.path + "/game"}), 1);
+
+    // And the game plays it: a new game enters the first map, runs its
+    // welcome and forty steps of the main loop, and leaves. What its error
+    // log holds is the samples the people's sounds would play, and nothing
+    // else.
+    const child_process::Result run = child_process::run(std::string(kx_build::test_bin_dir()) + "/prog_game_run",
+                                                         "menu=new;step_quit=40", "", tmp.path + "/game");
+    EXPECT_NE(run.err.find("trace enter_map\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("trace leave_map\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("trace error_window"), std::string::npos) << run.err;
+    std::ifstream log(tmp.path + "/game/ERROR.LOG");
+    bool inside = false;
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("ERRORSTACK") != std::string::npos) {
+            inside = line.find("START") != std::string::npos;
+            continue;
+        }
+        if (!inside) continue;
+        static const char* const kSampleLines[] = {"Xload: File does not exist.", "Xload: Library could not be opened.",
+                                                   "     (Name : Sample", "Sound: File could not be loaded.",
+                                                   "ZKERROR Library: INTERNAL ERROR: STACK FULL"};
+        EXPECT_TRUE(std::any_of(std::begin(kSampleLines), std::end(kSampleLines),
+                                [&](const char* l) { return line.rfind(l, 0) == 0; }))
+            << line;
     }
 }
 
@@ -509,11 +659,73 @@ std::function<void(Tree&)> NpcRecord(uint16_t n, int i, size_t at, uint16_t v, b
     };
 }
 
+// A word or topic that a chain takes is answered in words on some way
+// through the chain; else the player gets no answer at all (the dialogue
+// takes the word as answered). Global event set 2 made of chains of its own.
+TEST(DemoCheck, AWordChainThatShowsNoTextIsAgainstTheConvention) {
+    const auto block = [](uint8_t type, uint8_t b1, uint8_t b5, uint16_t w6, uint16_t w8, uint16_t next) {
+        Bytes b(12, 0);
+        b[0] = type, b[1] = b1, b[5] = b5;
+        Set16(b, 6, w6), Set16(b, 8, w8), Set16(b, 10, next);
+        return b;
+    };
+    constexpr uint8_t kAction = 14, kText = 4, kQuery = 12, kWord = 0, kTopic = 8;
+    constexpr uint16_t kEnd = 0xFFFF;
+    const std::vector<Bytes> blocks = {
+        block(kAction, kWord, 0, 101, 0, 1), block(kText, 0, 0, 0, 0, kEnd),     // chain 0: answers in the text area
+        block(kAction, kWord, 0, 102, 0, 3), block(kText, 12, 0, 0, 0, kEnd),    // chain 1: entries only
+        block(kAction, kTopic, 0, 103, 0, 5), block(kQuery, 0, 0, 0, 6, kEnd),   // chain 2: the query's other way
+        block(kText, 1, 0, 0, 0, kEnd),                                          //          shows a message
+        block(kAction, kWord, 0, 104, 0, 8), block(kText, 5, 0, 0, 0, kEnd),     // chain 3: the kind that shows nothing
+        block(kAction, kWord, 0, 105, 0, 10), block(kText, 11, 255, 0, 0, kEnd), // chain 4: clears the topic text
+        block(kAction, 1, 0, 106, 0, kEnd),                                      // chain 5: an item, not a word
+    };
+    const uint16_t firsts[] = {0, 2, 4, 7, 9, 11};
+    Bytes set;
+    const auto add16 = [&](uint16_t v) { set.push_back(uint8_t(v)), set.push_back(uint8_t(v >> 8)); };
+    add16(6), add16(0);
+    for (const uint16_t f : firsts) add16(f);
+    for (const Bytes& b : blocks) set.insert(set.end(), b.begin(), b.end());
+
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    EditSubfile(t, "XLDLIBS/EVNTSET0.XLD", 2, [&](Bytes& s) { s = set; });
+    ExpectFinding(t, kStrict, "XLDLIBS/EVNTSET0.XLD 2: chain 1 takes word 102 but shows no text", "entries only");
+    ExpectFinding(t, kStrict, "XLDLIBS/EVNTSET0.XLD 2: chain 3 takes word 104 but shows no text", "kind 5");
+    ExpectFinding(t, kStrict, "XLDLIBS/EVNTSET0.XLD 2: chain 4 takes word 105 but shows no text", "topic cleared");
+    std::vector<std::string> strict;
+    demo_data::Check_tree(t, &strict, true);
+    for (const char* answered : {"chain 0 ", "chain 2 ", "chain 5 "})
+        EXPECT_EQ(Lines(strict).find(std::string("EVNTSET0.XLD 2: ") + answered), std::string::npos) << answered;
+}
+
+// The system texts' loader zeroes the file's last byte: only a text that
+// runs to the end of the file, without its ']', loses a character to it.
+TEST(DemoCheck, SystemTextsLoseACharacterOnlyToAnOpenLastText) {
+    const struct {
+        const char* file;
+        bool lost;
+    } cases[] = {{"[0000:a]\n[0001:b]", false},
+                 {"[0000:a]\n[0001:b]\r\n", false},
+                 {"[0000:a]\n[0001:b", true},
+                 {"[0000:a]\n[0001:", false}};
+    for (const auto& c : cases) {
+        const std::string text = c.file;
+        std::vector<std::string> found;
+        demo_data::Check_system_texts("SYSTEXTS", Bytes(text.begin(), text.end()), &found);
+        // The one error of these files, when there is one.
+        EXPECT_EQ(Lines(found).find("ERROR: SYSTEXTS: text 0001 has no closing ']'") != std::string::npos, c.lost)
+            << c.file << "\n" << Lines(found);
+        EXPECT_EQ(demo_data::Count_findings(found).errors, c.lost ? 1u : 0u) << c.file << "\n" << Lines(found);
+    }
+}
+
 TEST(DemoCheck, FindsEveryDanglingNumber) {
     struct Case {
         const char* what;
         std::function<void(Tree&)> change;
         const char* finding;
+        Expect cls = kError;
     };
     const Case cases[] = {
         // The records by kind, the dialogue data of a person, figures, chains.
@@ -537,7 +749,7 @@ TEST(DemoCheck, FindsEveryDanglingNumber) {
              lib.subfiles.resize(10);
              f = xld_writer::Build(lib.subfiles);
          },
-         "names event texts 12, which XLDLIBS/FRENCH/EVNTTXT0.XLD does not hold"},
+         "names event texts 12, which XLDLIBS/FRENCH/EVNTTXT0.XLD does not hold", kStrict},
         {"a 2D figure that is not there", NpcRecord(300, 1, 4, 40, true),
          "map 300 NPC record 1: names figure 40, which XLDLIBS/NPCKL0.XLD does not hold"},
         {"a 3D object group that is not there", NpcRecord(302, demo_data::kDungeonWatcherSlot, 4, 9, true),
@@ -564,7 +776,7 @@ TEST(DemoCheck, FindsEveryDanglingNumber) {
         {"a chest that is not there", FirstBlock(3, {0, 0, 0, 255, 0}, 40, 0xFFFF),
          "map 300 block 0: names chest 40, which XLDLIBS/INITIAL/CHESTDT0.XLD does not hold"},
         {"a text that is not there", FirstBlock(4, {1, 0, 0, 0, 200}, 0, 0xFFFF),
-         "map 300 block 0: names text 200, which XLDLIBS/GERMAN/MAPTEXT3.XLD"},
+         "map 300 block 0: names text 200, which XLDLIBS/ENGLISH/MAPTEXT3.XLD"},
         {"a speaker that is not there", FirstBlock(4, {3, 0, 0, 9, 0}, 0, 0xFFFF),
          "map 300 block 0: names NPC character 9, which XLDLIBS/INITIAL/NPCCHAR0.XLD does not hold"},
         {"an item that is not there", FirstBlock(27, {0, 0, 0, 0, 0}, 99, 1),
@@ -576,26 +788,22 @@ TEST(DemoCheck, FindsEveryDanglingNumber) {
         {"a script that is not there", FirstBlock(29, {0, 0, 0, 0, 0}, 5, 0),
          "map 300 block 0: names script 5, which XLDLIBS/SCRIPT0.XLD does not hold"},
         {"an animation that is not there", FirstBlock(24, {9, 0, 0, 0, 0}, 0, 0),
-         "map 300 block 0: names animation 9, which XLDLIBS/GERMAN/FLICS0.XLD does not hold"},
+         "map 300 block 0: names animation 9, which XLDLIBS/ENGLISH/FLICS0.XLD does not hold"},
         {"a song that is not there", FirstBlock(17, {0, 99, 0, 0, 0}, 0, 0),
-         "map 300 block 0: names song 99, which XLDLIBS/SONGS0.XLD does not hold"},
+         "map 300 block 0: names song 99, which XLDLIBS/SONGS0.XLD does not hold", kWarning},
         // What a set's blocks name, against the set's own texts.
         {"a villager's greeting of a text the set does not have",
          [](Tree& t) { EditSubfile(t, "XLDLIBS/EVNTSET0.XLD", 8, [](Bytes& s) { s[6 + 12 + 5] = 5; }); },
-         "XLDLIBS/EVNTSET0.XLD 8 block 1: names text 5, which XLDLIBS/GERMAN/EVNTTXT0.XLD (1 texts) does not hold"},
+         "XLDLIBS/EVNTSET0.XLD 8 block 1: names text 5, which XLDLIBS/ENGLISH/EVNTTXT0.XLD (1 texts) does not hold"},
     };
     Tree good;
     demo_data::Build_demo_tree(&good);
     std::vector<std::string> none;
-    ASSERT_TRUE(demo_data::Check_tree(good, &none)) << (none.empty() ? "" : none[0]);
+    ASSERT_TRUE(demo_data::Check_tree(good, &none) && none.empty()) << Lines(none);
     for (const Case& c : cases) {
         Tree t = good;
         c.change(t);
-        std::vector<std::string> problems;
-        EXPECT_FALSE(demo_data::Check_tree(t, &problems)) << c.what;
-        std::string all;
-        for (const std::string& p : problems) all += p + "\n";
-        EXPECT_NE(all.find(c.finding), std::string::npos) << c.what << ":\n" << all;
+        ExpectFinding(t, c.cls, c.finding, c.what);
     }
 }
 
@@ -1242,12 +1450,14 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
         MapEvents ev(OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all));
         c.change(ev);
         Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+        // A window that comes back is the demo's rule for its squares.
+        if (c.finding) {
+            ExpectFinding(t, kStrict, c.finding, c.what);
+            continue;
+        }
         std::vector<std::string> problems;
-        demo_data::Check_tree(t, &problems);
-        std::string found;
-        for (const std::string& p : problems) found += p + "\n";
-        if (c.finding) EXPECT_NE(found.find(c.finding), std::string::npos) << c.what << ":\n" << found;
-        else EXPECT_TRUE(problems.empty()) << c.what << ":\n" << found;
+        demo_data::Check_tree(t, &problems, true);
+        EXPECT_EQ(Lines(problems).find("opens a window again"), std::string::npos) << c.what << ":\n" << Lines(problems);
     }
 }
 
@@ -1397,22 +1607,25 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     std::vector<std::string> problems;
     EXPECT_TRUE(demo_data::Check_tree(t, &problems)) << (problems.empty() ? "" : problems[0]);
 
-    const auto finds = [](Tree copy, const char* finding) {
-        std::vector<std::string> found;
-        EXPECT_FALSE(demo_data::Check_tree(copy, &found));
-        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
-                                [&](const std::string& f) { return f.find(finding) != std::string::npos; }))
-            << finding;
+    const auto finds = [](const Tree& copy, const char* finding, Expect cls = kError) {
+        ExpectFinding(copy, cls, finding, finding);
     };
     Tree changed = t;
     std::vector<Bytes> all;
     OnlySubfile(changed, "XLDLIBS/TRANSTB0.XLD", &all);
     all[1][size_t(65536 + 30 * 256 + 45)] ^= 1;
     Rebuild(changed, "XLDLIBS/TRANSTB0.XLD", all);
-    finds(changed, "table 1 entry 30, 45 is not palette 24's blend");
+    // Another blend is the demo's convention; fewer than the three tables
+    // that draw modes 4, 7 and 8 read is an error, more are never read.
+    finds(changed, "table 1 entry 30, 45 is not palette 24's blend", kStrict);
     all[1].resize(65536);
     Rebuild(changed, "XLDLIBS/TRANSTB0.XLD", all);
-    finds(changed, "65536 bytes, not three blend tables");
+    finds(changed, "65536 bytes, fewer than three blend tables");
+    all[1] = demo_data::Blend_tables(palette);
+    all[1].resize(4 * 65536, 7);
+    Rebuild(changed, "XLDLIBS/TRANSTB0.XLD", all);
+    std::vector<std::string> longer;
+    EXPECT_TRUE(demo_data::Check_tree(changed, &longer) && longer.empty()) << Lines(longer);
     changed = t;
     OnlySubfile(changed, "XLDLIBS/COMGFX0.XLD", &all);
     // The builders' own ground effect and burst, the shows' and spells'
@@ -1522,6 +1735,7 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
         const char* what;
         std::function<void(Tree&)> change;
         const char* finding;
+        Expect cls = kError;
     };
     const auto monster = [](Tree& t, size_t n, const std::function<void(Bytes&)>& f) {
         std::vector<Bytes> all;
@@ -1534,9 +1748,9 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
          "MONCHAR0.XLD 2: animation 4 entry 1 shows picture 10 of 10"},
         {"a monster floating out of the view",
          [&](Tree& t) { monster(t, 3, [](Bytes& m) { m[1208] = 0x9C, m[1209] = 0xFF; }); },
-         "MONCHAR0.XLD 3: Y level -100 outside"},
+         "MONCHAR0.XLD 3: Y level -100 outside", kStrict},
         {"a monster of size 0",
-         [&](Tree& t) { monster(t, 1, [](Bytes& m) { m[1212] = m[1213] = 0; }); }, "MONCHAR0.XLD 1: size 0%"},
+         [&](Tree& t) { monster(t, 1, [](Bytes& m) { m[1212] = m[1213] = 0; }); }, "MONCHAR0.XLD 1: size 0%", kStrict},
         {"monster graphics with a picture and no shadow",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -1551,7 +1765,7 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
              SubfileOf(t, "XLDLIBS/MONGFX0.XLD", 3, &all)[6] = 200;
              Rebuild(t, "XLDLIBS/MONGFX0.XLD", all);
          },
-         "MONGFX0.XLD 3: frame 0 holds colour 200"},
+         "MONGFX0.XLD 3: frame 0 holds colour 200", kStrict},
         {"a monster's icon missing",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -1567,7 +1781,7 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
              g[5] = demo_data::kDissolveFrames - 1;
              Rebuild(t, "XLDLIBS/COMGFX0.XLD", all);
          },
-         "COMGFX0.XLD 43: 14 frames, the dissolving body has 15"},
+         "COMGFX0.XLD 43: 14 frames, the dissolving body rises in 15 steps", kStrict},
         {"a missile picture missing",
          [](Tree& t) {
              std::vector<Bytes> all;
@@ -1582,34 +1796,29 @@ TEST(DemoCombatArt, CheckFindsFaultsOfTheMonsterAndShowGraphics) {
              g[5] = demo_data::kTrapStrikerFrames - 1;
              Rebuild(t, "XLDLIBS/COMGFX0.XLD", all);
          },
-         "COMGFX0.XLD 44: 21 frames, the striker's path has 22"},
+         "COMGFX0.XLD 44: 21 frames, the striker's path has 22", kStrict},
         {"the removal's sound missing",
          [](Tree& t) {
              std::vector<Bytes> all;
              SubfileOf(t, "XLDLIBS/SAMPLES2.XLD", 221 % 100 + 1, &all).clear();  // index 21 of library 2
              Rebuild(t, "XLDLIBS/SAMPLES2.XLD", all);
          },
-         "SAMPLES2.XLD: sub-file 221"},
+         "SAMPLES2.XLD: sub-file 221", kWarning},
         {"the storm's closing rumble missing",
          [](Tree& t) {
              std::vector<Bytes> all;
              SubfileOf(t, "XLDLIBS/SAMPLES2.XLD", demo_data::kStormEndSample % 100 + 1, &all).clear();
              Rebuild(t, "XLDLIBS/SAMPLES2.XLD", all);
          },
-         "SAMPLES2.XLD: sub-file 241"},
+         "SAMPLES2.XLD: sub-file 241", kWarning},
         {"a weapon flying projectile type 10",
          [](Tree& t) { t.files["XLDLIBS/ITEMLIST.DAT"][40 * (demo_data::kSlingItem - 1) + 20] = 10; },
          "item 20 flies projectile type 10, beyond 9"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         Tree t = built;
         c.change(t);
-        std::vector<std::string> found;
-        EXPECT_FALSE(demo_data::Check_tree(t, &found));
-        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
-                                [&](const std::string& f) { return f.find(c.finding) != std::string::npos; }))
-            << (found.empty() ? "nothing found" : found[0]);
+        ExpectFinding(t, c.cls, c.finding, c.what);
     }
 }
 

@@ -29,14 +29,44 @@ uint32_t GetBE32(const Bytes& b, size_t at) {
 }
 uint16_t GetBE16(const Bytes& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
 
-void Report(Problems* p, const std::string& name, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void Report(Problems* p, const std::string& name, const char* fmt, ...) {
+// The class of a finding: what the game fails on or would lose data by
+// (kError), what it does without (kWarning), the demo's own conventions
+// (kStrict), or no finding at all (kQuiet, for a file that may be absent).
+enum Class { kError, kWarning, kStrict, kQuiet };
+constexpr const char* kPrefix[3] = {"ERROR: ", "WARNING: ", "STRICT: "};
+
+void Add(Problems* p, Class c, const std::string& name, const char* fmt, va_list ap) {
+    if (c == kQuiet) return;
     char buf[300];
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    p->push_back(kPrefix[c] + name + ": " + buf);
+}
+#define KX_FINDING(fn, cls)                                                                       \
+    void fn(Problems* p, const std::string& name, const char* fmt, ...) __attribute__((format(printf, 3, 4))); \
+    void fn(Problems* p, const std::string& name, const char* fmt, ...) {                         \
+        va_list ap;                                                                               \
+        va_start(ap, fmt);                                                                        \
+        Add(p, cls, name, fmt, ap);                                                               \
+        va_end(ap);                                                                               \
+    }
+KX_FINDING(Report, kError)
+KX_FINDING(Warn, kWarning)
+KX_FINDING(Strict, kStrict)
+#undef KX_FINDING
+void Classed(Problems* p, Class c, const std::string& name, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+void Classed(Problems* p, Class c, const std::string& name, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
+    Add(p, c, name, fmt, ap);
     va_end(ap);
-    p->push_back(name + ": " + buf);
+}
+// The findings of `from` moved to *p as the demo's conventions (used for
+// the languages the directory does not play in).
+void AsStrict(Problems&& from, Problems* p) {
+    for (std::string& f : from) {
+        const size_t colon = f.find(": ");
+        p->push_back(kPrefix[kStrict] + f.substr(colon + 2));
+    }
 }
 
 std::string Upper(std::string s) {
@@ -57,6 +87,10 @@ struct Index {
         return it == files.end() ? nullptr : it->second;
     }
     bool Dir(const std::string& path) const { return dirs.count(Upper(path)) != 0; }
+    // The language the game plays the directory in (SETUP.INI), and its
+    // folder: "XLDLIBS/ENGLISH/" and so on.
+    mutable int language = 1;
+    std::string Lang() const;
     // Each library parsed once for the whole check: the checks ask the
     // same libraries (the samples, the combat graphics) for many sub-files.
     struct Parsed {
@@ -68,26 +102,27 @@ struct Index {
 };
 
 // Sub-file n of the library family whose file 0 is lib0 (".../NAME0.XLD").
-// Null (and a report when `required`) when the file, its parse or the
-// sub-file is missing or empty.
-const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, bool required = true) {
+// Null (and a finding of class `cls`) when the file, its parse or the
+// sub-file is missing or empty; a library that does not parse is always an
+// error (reported by the check of every library).
+const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, Class cls = kError) {
     const int lib = xld_writer::SubfileLibrary(n), index = xld_writer::SubfileIndex(n);
     const std::string path = xld_writer::LibraryPath(lib0, lib < 0 ? 0 : lib);
     const Bytes* file = ix.File(path);
     if (lib < 0 || !file) {
-        if (required) Report(p, path, "missing (sub-file %u)", unsigned(n));
+        Classed(p, cls, path, "missing (sub-file %u)", unsigned(n));
         return nullptr;
     }
     auto [it, first] = ix.parsed.try_emplace(path);
     Index::Parsed& lib_parsed = it->second;
     if (first) lib_parsed.ok = xld_writer::Parse(file->data(), file->size(), &lib_parsed.library, &lib_parsed.error);
     if (!lib_parsed.ok) {
-        if (required) Report(p, path, "%s", lib_parsed.error.c_str());
+        Classed(p, cls, path, "%s", lib_parsed.error.c_str());
         return nullptr;
     }
     const std::vector<Bytes>& subfiles = lib_parsed.library.subfiles;
     if (size_t(index) >= subfiles.size() || subfiles[size_t(index)].empty()) {
-        if (required) Report(p, path, "sub-file %u missing or empty", unsigned(n));
+        Classed(p, cls, path, "sub-file %u missing or empty", unsigned(n));
         return nullptr;
     }
     return &subfiles[size_t(index)];
@@ -164,6 +199,7 @@ constexpr ScreenLabels kScreenLabels[] = {
 };
 
 const char* const kLanguages[3] = {"GERMAN", "ENGLISH", "FRENCH"};
+std::string Index::Lang() const { return std::string("XLDLIBS/") + kLanguages[language] + "/"; }
 const char* const kStateNames[5] = {"PRTCHAR", "AUTOMAP", "CHESTDT", "MERCHDT", "NPCCHAR"};
 
 // These palettes cycle their colours in the 3D view's shading tables: a 2D
@@ -175,9 +211,18 @@ bool PaletteCycles3D(unsigned p) {
 }
 
 
-void CheckSetup(const Index& ix, Problems* p) {
+// SETUP.INI as the game's start-up and Read_setup_value read it. Without
+// the file every read reports error 29 and Write_setup_value keeps nothing
+// the options window sets; a missing key is no error, its reader takes its
+// default (English, no demo, the options' own values). The result is the
+// language the game plays in (0 German, 1 English, 2 French): LANGUAGE's
+// first character, 1 to 3.
+int CheckSetup(const Index& ix, Problems* p) {
     const Bytes* ini = ix.File("SETUP.INI");
-    if (!ini) return Report(p, "SETUP.INI", "missing");
+    if (!ini) {
+        Report(p, "SETUP.INI", "missing: every read of it is an error and the options are never kept");
+        return 1;
+    }
     std::string section;
     std::map<std::string, std::string> values;
     size_t i = 0;
@@ -197,22 +242,25 @@ void CheckSetup(const Index& ix, Problems* p) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos) values.emplace(section + "/" + Upper(line.substr(0, eq)), line.substr(eq + 1));
     }
-    auto need = [&](const char* key) -> const std::string* {
+    auto want = [&](const char* key, const char* instead) -> const std::string* {
         auto it = values.find(key);
         if (it == values.end()) {
-            Report(p, "SETUP.INI", "no %s", key);
+            Warn(p, "SETUP.INI", "no %s: the game takes %s", key, instead);
             return nullptr;
         }
         return &it->second;
     };
-    if (const std::string* lang = need("SYSTEM/LANGUAGE")) {
+    int language = 1;
+    if (const std::string* lang = want("SYSTEM/LANGUAGE", "English")) {
         const int n = atoi(lang->substr(0, 1).c_str());
-        if (n < 1 || n > 3) Report(p, "SETUP.INI", "LANGUAGE=%s is not 1, 2 or 3", lang->c_str());
+        if (n < 1 || n > 3) Warn(p, "SETUP.INI", "LANGUAGE=%s is not 1, 2 or 3: the game takes English", lang->c_str());
+        else language = n - 1;
     }
-    need("SYSTEM/DEMO");
+    want("SYSTEM/DEMO", "no demo");
     for (const char* k : {"VELMOR/3D_WINDOW_SIZE", "VELMOR/COMBAT_DETAIL_LEVEL", "VELMOR/COMBAT_MESSAGE_SPEED",
                           "VELMOR/MIDI_VOLUME", "VELMOR/DIGI_VOLUME"})
-        need(k);
+        want(k, "its default");
+    return language;
 }
 
 // A figure graphic: 6-byte header (width, height, ...), 16 frames.
@@ -245,7 +293,7 @@ void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, ui
     for (int k = 0; k < 2; k++) {
         const uint16_t set = Get16(c, 18 + 2 * k);
         if (!set) continue;
-        const Bytes* texts = Subfile(ix, "XLDLIBS/ENGLISH/EVNTTXT0.XLD", set, p);
+        const Bytes* texts = Subfile(ix, ix.Lang() + "EVNTTXT0.XLD", set, p);
         uint16_t count = 0xFFFF;
         if (texts) Check_text_block(name + " event texts", *texts, p, &count);
         if (const Bytes* s = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", set, p))
@@ -258,12 +306,12 @@ void CheckCharacter(const Index& ix, const std::string& name, const Bytes& c, ui
         for (int n = 1; n <= 30; n++) {
             if (!(Get32(c, 242 + 4 * size_t(k)) >> n & 1)) continue;
             const DemoSpell* spell = FindDemoSpell(k, n);
-            if (!spell) Report(p, name, "knows spell %d:%d, which does not exist", k, n);
+            if (!spell) Strict(p, name, "knows spell %d:%d, which the demo does not have", k, n);
             else dearest = std::max(dearest, int(spell->cost));
-            if (!(c[4] >> k & 1)) Report(p, name, "knows spell %d:%d without spell class %d", k, n, k);
+            if (!(c[4] >> k & 1)) Strict(p, name, "knows spell %d:%d without spell class %d", k, n, k);
         }
     if (Get16(c, 208) < 2 * dearest)
-        Report(p, name, "%u spell points, fewer than two casts of its dearest spell (%d)", Get16(c, 208), dearest);
+        Strict(p, name, "%u spell points, fewer than two casts of its dearest spell (%d)", Get16(c, 208), dearest);
     for (int slot = 1; slot <= 33; slot++) {
         const size_t at = 736 + 6 * size_t(slot);
         const uint16_t item = Get16(c, at + 4);
@@ -307,7 +355,7 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
             if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p))
                 if (!BlockSizes(*b, &blocks)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
         }
-        if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", n, p)) {
+        if (const Bytes* t = Subfile(ix, ix.Lang() + "MAPTEXT0.XLD", n, p)) {
             uint16_t count = 0;
             Check_text_block(map_name + " texts", *t, p, &count);
             ctx.map_text_count = count;
@@ -336,7 +384,7 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
                 if (!found) refusal = "finds no event entry";
             }
             if (refusal)
-                Report(p, name, "change of kind %u at (%u, %u) of map %u %s: it changes nothing", e.kind, e.x, e.y, n, refusal);
+                Warn(p, name, "change of kind %u at (%u, %u) of map %u %s: it changes nothing", e.kind, e.x, e.y, n, refusal);
         }
     }
 }
@@ -345,7 +393,9 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
 
 void Check_system_texts(const std::string& name, const Bytes& data, Problems* p) {
     if (data.empty()) return Report(p, name, "empty");
-    if (data.back() != ']') Report(p, name, "does not end with ']' (its last byte is zeroed when loaded)");
+    // The loader (Parse_system_texts) zeroes the file's last byte: only a
+    // text that runs to the end of the file, without its ']', loses a
+    // character to it. Bytes after the last ']' (a line break) are ignored.
     Bytes t = data;
     t.back() = 0;
     std::vector<long> start(kSystemTextCount, -1);
@@ -362,13 +412,17 @@ void Check_system_texts(const std::string& name, const Bytes& data, Problems* p)
         else start[n] = long(text);
         pos = text;
         while (pos < t.size() && t[pos] != ']') pos++;
-        if (pos >= t.size()) break;
+        if (pos >= t.size()) {
+            if (text < t.size() && data.back() != ']')
+                Report(p, name, "text %s has no closing ']': the loader zeroes its last character", num);
+            break;
+        }
         t[pos++] = 0;
     }
     int missing = 0;
     for (int n = 0; n < kSystemTextCount; n++)
         if (start[n] < 0 || size_t(start[n]) > t.size()) missing++;
-    if (missing) Report(p, name, "%d of the texts 0 to 799 not defined", missing);
+    if (missing) Warn(p, name, "%d of the texts 0 to 799 not defined: the game shows \"NOT DEFINED\" for them", missing);
     auto text = [&](int n) {
         if (start[n] < 0 || size_t(start[n]) >= t.size()) return std::string();
         return std::string(reinterpret_cast<const char*>(&t[size_t(start[n])]));
@@ -382,30 +436,30 @@ void Check_system_texts(const std::string& name, const Bytes& data, Problems* p)
         const std::string t = text(f.n);
         if (ArgumentKinds(Conversions(t)) == f.args) continue;
         if (f.args[0] == 's' && strspn(f.args + 1, "i") == strlen(f.args + 1) && f.args[1])
-            Report(p, name, "text %d needs a name and %zu numbers as its directives", f.n, strlen(f.args) - 1);
+            Warn(p, name, "text %d needs a name and %zu numbers as its directives", f.n, strlen(f.args) - 1);
         else if (f.args[0] == 's' && !f.args[1])
-            Report(p, name, "text %d needs a name as its one directive", f.n);
+            Warn(p, name, "text %d needs a name as its one directive", f.n);
         else if (strspn(f.args, "i") == strlen(f.args))
-            Report(p, name, "text %d needs %zu number%s as its directives", f.n, strlen(f.args),
+            Warn(p, name, "text %d needs %zu number%s as its directives", f.n, strlen(f.args),
                    strlen(f.args) == 1 ? "" : "s");
         else
-            Report(p, name, "text %d needs the directives %s (s a name, i a number)", f.n, f.args);
+            Warn(p, name, "text %d needs the directives %s (s a name, i a number)", f.n, f.args);
     }
     // Entries of the member and participant menus are labels: one ending in
     // a full stop was worded as a message for another use of its number.
     for (int n : {1, 2, 3, 4, 5, 10, 70})
-        if (!text(n).empty() && text(n).back() == '.') Report(p, name, "menu label %d reads as a sentence", n);
+        if (!text(n).empty() && text(n).back() == '.') Strict(p, name, "menu label %d reads as a sentence", n);
     // The inventory's display buttons are 14 x 13: a label wider than their
     // inside runs over the fields beside them.
     for (int n : {57, 58, 59})
-        if (Text_width(text(n)) > 12) Report(p, name, "label %d is wider than its 14-pixel button", n);
+        if (Text_width(text(n)) > 12) Strict(p, name, "label %d is wider than its 14-pixel button", n);
     // Labels shown side by side on one screen: two that read alike leave the
     // player unable to tell their entries apart.
     for (const ScreenLabels& screen : kScreenLabels)
         for (size_t i = 0; screen.texts[i]; i++)
             for (size_t j = i + 1; screen.texts[j]; j++)
                 if (!text(screen.texts[i]).empty() && Upper(text(screen.texts[i])) == Upper(text(screen.texts[j])))
-                    Report(p, name, "texts %d and %d read alike on %s", screen.texts[i], screen.texts[j], screen.name);
+                    Strict(p, name, "texts %d and %d read alike on %s", screen.texts[i], screen.texts[j], screen.name);
 }
 
 void Check_picture(const std::string& name, const Bytes& d, Problems* p) {
@@ -469,10 +523,17 @@ void Check_spell_locations(const Bytes& d, Problems* p) {
         if (!s.combat) continue;
         const uint8_t locations = d[size_t(s.cls * 30 + s.number - 1) * 5];
         if (locations != kCombatSpellLocations)
-            Report(p, "XLDLIBS/SPELLDAT.DAT", "combat spell %u:%u castable at locations 0x%02X, not in combat alone",
+            Strict(p, "XLDLIBS/SPELLDAT.DAT", "combat spell %u:%u castable at locations 0x%02X, not in combat alone",
                    s.cls, s.number, locations);
     }
 }
+
+namespace {
+// Whether a Text event reads the text its byte 5 names: kinds above 13 do
+// nothing, kind 5 shows nothing, and in kinds 11-13 the number 255 clears
+// the conversation's text instead (Text_event).
+bool ShowsText(const uint8_t* b) { return b[1] <= 13 && b[1] != 5 && (b[1] < 11 || b[5] != 255); }
+}  // namespace
 
 void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_count, Problems* p) {
     if (d.size() < 4) return Report(p, name, "event set shorter than its header");
@@ -490,7 +551,7 @@ void Check_event_set(const std::string& name, const Bytes& d, uint32_t text_coun
         const uint16_t next = Get16(d, at + 10);
         if (d[at] < 1 || d[at] > 29) Report(p, name, "block %zu has event type %u", b, d[at]);
         if (next != 0xFFFF && (next >= blocks || next == b)) Report(p, name, "block %zu continues at %u", b, next);
-        if (d[at] == 4 && text_count != 0xFFFF && d[at + 5] >= text_count)
+        if (d[at] == 4 && ShowsText(&d[at]) && text_count != 0xFFFF && d[at + 5] >= text_count)
             Report(p, name, "block %zu shows missing text %u", b, d[at + 5]);
     }
 }
@@ -560,7 +621,7 @@ void CheckSquaresStoodOn(const std::string& name, const Bytes& m, const MapLayou
                 if (branches && word8 != 0xFFFF) todo.push_back({word8, state});
             }
             if (faulty)
-                Report(p, name, "square (%u, %d): chain %d opens a window again at every time step the party stands there",
+                Strict(p, name, "square (%u, %d): chain %d opens a window again at every time step the party stands there",
                        x, y, chain);
         }
         r += 2 + 6 * size_t(n);
@@ -620,7 +681,7 @@ void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, P
         const uint16_t next = Get16(m, at + 10);
         if (m[at] < 1 || m[at] > 29) Report(p, name, "block %zu has event type %u", b, m[at]);
         if (next != 0xFFFF && (next >= blocks || next == b)) Report(p, name, "block %zu continues at %u", b, next);
-        if (m[at] == 4 && ctx.map_text_count != 0xFFFF && m[at + 5] >= ctx.map_text_count)
+        if (m[at] == 4 && ShowsText(&m[at]) && ctx.map_text_count != 0xFFFF && m[at + 5] >= ctx.map_text_count)
             Report(p, name, "block %zu shows missing map text %u", b, m[at + 5]);
     }
     size_t r = rows;
@@ -805,21 +866,24 @@ size_t CheckGraphicsBlock(const std::string& name, const Bytes& g, Problems* p) 
 }
 
 // Graphics that are blended with the screen hold only colours of the
-// combat palette's own (0-191): the blend tables know no others.
+// combat palette's own (0-191): the demo's blend tables are made for no
+// others (the game's tables are 256 x 256 and take any colour).
 void CheckMapColours(const std::string& name, const Bytes& g, Problems* p) {
     std::vector<Picture> frames;
     if (!Read_graphics_block(g, &frames)) return;
     for (size_t f = 0; f < frames.size(); f++)
         for (const uint8_t c : frames[f].px)
             if (c >= 192) {
-                Report(p, name, "frame %zu holds colour %u, beyond the combat palette", f, c);
+                Strict(p, name, "frame %zu holds colour %u, beyond the combat palette", f, c);
                 return;
             }
 }
 
-// One tactical icon: one 32 x 48 frame.
-void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p) {
-    if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p)) {
+// One tactical icon: one 32 x 48 frame (the tactical window draws the
+// pixels as they are; a missing one is a file access error that ends the
+// game, in the combat display).
+void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p, Class need = kError) {
+    if (const Bytes* icon = Subfile(ix, "XLDLIBS/TACTICO0.XLD", n, p, need)) {
         const std::string name = "XLDLIBS/TACTICO0.XLD " + std::to_string(n);
         if (icon->size() != size_t(kTacticalIconW) * kTacticalIconH)
             Report(p, name, "not %d x %d pixels", kTacticalIconW, kTacticalIconH);
@@ -829,16 +893,16 @@ void CheckTacticalIcon(const Index& ix, uint16_t n, Problems* p) {
 // What the combat view reads of a monster (the bytes after the 940 of its
 // record): its graphics in MONGFX0 as pairs of picture and shadow, enough
 // pictures for every entry of its frame lists in use, a length of at most
-// 32 each, sizes and a height that keep it in the view, and its icon in
-// TACTICO0 at graphics number + 12.
+// 32 each (the lists' size), and its icon in TACTICO0 at graphics number +
+// 12. A Y level and sizes that keep it well in the view are the demo's.
 void CheckMonsterDisplay(const Index& ix, const std::string& name, const Bytes& m, Problems* p) {
     const uint8_t graphics = m[940];
     for (int a = 0; a < 8; a++)
         if (m[1200 + size_t(a)] > 32) Report(p, name, "animation %d has more than 32 steps", a);
     const int16_t y_level = int16_t(Get16(m, 1208));
-    if (y_level < -60 || y_level > 20) Report(p, name, "Y level %d outside -60 to 20", y_level);
+    if (y_level < -60 || y_level > 20) Strict(p, name, "Y level %d outside -60 to 20", y_level);
     for (const size_t at : {size_t(1210), size_t(1212)})
-        if (Get16(m, at) < 10 || Get16(m, at) > 400) Report(p, name, "size %u%% outside 10-400", Get16(m, at));
+        if (Get16(m, at) < 10 || Get16(m, at) > 400) Strict(p, name, "size %u%% outside 10-400", Get16(m, at));
     if (!graphics) {
         Report(p, name, "names no monster graphics");
         return;
@@ -858,13 +922,36 @@ void CheckMonsterDisplay(const Index& ix, const std::string& name, const Bytes& 
                        frames / 2);
 }
 
-// The combat files: every group has a monster and names only monsters that
-// exist; every monster is a whole 1214-byte monster record with life points,
-// a display kind of 1-4 and what the combat view shows of it; the party's
-// characters 1-3 have a tactical icon of one 32 x 48 frame.
-void CheckCombat(const Index& ix, Problems* p) {
-    for (uint16_t n = 1; n <= kMonsterCharacters; n++) {
-        const Bytes* m = Subfile(ix, "XLDLIBS/MONCHAR0.XLD", n, p);
+// The combat files: every group that MONGRP0 holds has a monster and names
+// only monsters that MONCHAR0 holds; every monster a group names, and the
+// demo's own, is a whole 1214-byte monster record with life points, a
+// display kind of 1-4 and what the combat view shows of it; the party's
+// characters 1-3 have a tactical icon of one 32 x 48 frame. The demo's
+// groups and monsters (the debug keys' battle among them) need be there
+// only by its convention; `need` is the class of a missing icon.
+void CheckCombat(const Index& ix, Problems* p, Class need) {
+    std::set<uint16_t> monsters;
+    for (uint16_t n = 1; n <= kMonsterCharacters; n++) monsters.insert(n);
+    for (uint16_t g = 1; g <= 255; g++) {
+        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p, g <= kMonsterGroups ? kStrict : kQuiet);
+        if (!group) continue;
+        const std::string name = "XLDLIBS/MONGRP0.XLD " + std::to_string(g);
+        if (group->size() < 36) {
+            Report(p, name, "shorter than 18 words");
+            continue;
+        }
+        int count = 0;
+        for (size_t i = 0; i < 18; i++)
+            if (const uint16_t c = Get16(*group, 2 * i)) {
+                count++;
+                if (!Subfile(ix, "XLDLIBS/MONCHAR0.XLD", c, p, kQuiet))
+                    Report(p, name, "square %zu names monster %u, which XLDLIBS/MONCHAR0.XLD does not hold", i, c);
+                else monsters.insert(c);
+            }
+        if (!count) Report(p, name, "holds no monster");
+    }
+    for (const uint16_t n : monsters) {
+        const Bytes* m = Subfile(ix, "XLDLIBS/MONCHAR0.XLD", n, p, kStrict);
         if (!m) continue;
         const std::string name = "XLDLIBS/MONCHAR0.XLD " + std::to_string(n);
         if (m->size() != size_t(kMonsterSize)) {
@@ -875,98 +962,91 @@ void CheckCombat(const Index& ix, Problems* p) {
         if ((*m)[13] < 1 || (*m)[13] > 4) Report(p, name, "display kind %u outside 1-4", (*m)[13]);
         CheckMonsterDisplay(ix, name, *m, p);
     }
-    for (uint16_t g = 1; g <= kMonsterGroups; g++) {
-        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p);
-        if (!group) continue;
-        const std::string name = "XLDLIBS/MONGRP0.XLD " + std::to_string(g);
-        if (group->size() < 36) {
-            Report(p, name, "shorter than 18 words");
-            continue;
-        }
-        int monsters = 0;
-        for (size_t i = 0; i < 18; i++)
-            if (const uint16_t c = Get16(*group, 2 * i)) {
-                monsters++;
-                if (c > kMonsterCharacters) Report(p, name, "square %zu names monster %u, which does not exist", i, c);
-            }
-        if (!monsters) Report(p, name, "holds no monster");
-    }
-    for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p);
+    for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p, need);
 }
 
 // The trap spells' graphics (the striker with its frame count) and sounds.
-void CheckTrapSpellFiles(const Index& ix, Problems* p) {
+// The striker's path table has 22 steps: a striker of more frames reads
+// past it; fewer is the game's way, the demo's has all.
+void CheckTrapSpellFiles(const Index& ix, Problems* p, Class need) {
     for (const uint16_t n : kTrapSpellGraphics) {
-        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p);
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
         const size_t frames = CheckGraphicsBlock(name, *g, p);
-        if (n == kTrapStrikerGraphics && frames && frames != size_t(kTrapStrikerFrames))
+        if (n == kTrapStrikerGraphics && frames > size_t(kTrapStrikerFrames))
             Report(p, name, "%zu frames, the striker's path has %d", frames, kTrapStrikerFrames);
+        else if (n == kTrapStrikerGraphics && frames && frames < size_t(kTrapStrikerFrames))
+            Strict(p, name, "%zu frames, the striker's path has %d", frames, kTrapStrikerFrames);
     }
-    for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
+    for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
 }
 
 // A spell group's COMGFX0 graphics, each a whole graphics block, and its
-// sounds.
-void CheckSpellFiles(const Index& ix, Problems* p, std::span<const uint16_t> graphics,
+// sounds (which the game does without).
+void CheckSpellFiles(const Index& ix, Problems* p, Class need, std::span<const uint16_t> graphics,
                      std::span<const uint16_t> samples) {
     for (const uint16_t n : graphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : samples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
+    for (const uint16_t n : samples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
 }
 
 // The combat view's files: every COMGFX0 sub-file the view and the shows
 // load (kCombatGraphicsFiles) is a graphics block whose frames all lie
-// within it, the dissolving body has one frame per rise step and the
-// blended show graphics keep to the combat palette; TRANSTB0 holds, for
-// each combat background whose palette PALETTE0 holds, the three blend
-// tables of that palette (a grid of entries compared with the rule).
-void CheckCombatView(const Index& ix, Problems* p) {
+// within it; the dissolving body has at most one frame per rise step
+// (DissolveRise has 15); TRANSTB0 holds, for each combat background whose
+// palette PALETTE0 holds, at least the three blend tables that draw modes
+// 4, 7 and 8 read. The blend of the demo's palette in them, a body of all
+// 15 frames and the blended show graphics in the combat palette are the
+// demo's. `need` is the class of a missing file.
+void CheckCombatView(const Index& ix, Problems* p, Class need) {
     for (const uint16_t n : kCombatGraphicsFiles) {
-        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p);
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
         const size_t frames = CheckGraphicsBlock(name, *g, p);
-        if (n == kDissolveGraphics && frames && frames != size_t(kDissolveFrames))
-            Report(p, name, "%zu frames, the dissolving body has %d", frames, kDissolveFrames);
+        if (n == kDissolveGraphics && frames > size_t(kDissolveFrames))
+            Report(p, name, "%zu frames, the dissolving body rises in %d steps", frames, kDissolveFrames);
+        else if (n == kDissolveGraphics && frames && frames < size_t(kDissolveFrames))
+            Strict(p, name, "%zu frames, the dissolving body rises in %d steps", frames, kDissolveFrames);
         if (frames && (n == kSpellMissileGraphics || n == kResistanceGraphics || n == kDissolveGraphics))
             CheckMapColours(name, *g, p);
     }
     for (const uint16_t n : kCoverPillarSpellGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kCoverPillarSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
-    // Every battle plays its song and, at each hit, its sample.
-    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p))
-        if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, "XLDLIBS/SONGS0.XLD", "song %u is no XMIDI file", kCombatSong);
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kHitSample, p);
+    for (const uint16_t n : kCoverPillarSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
+    // Every battle plays its song and, at each hit, its sample: without
+    // them the battle is silent.
+    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, kWarning))
+        if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Warn(p, "XLDLIBS/SONGS0.XLD", "song %u is no XMIDI file", kCombatSong);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kHitSample, p, kWarning);
     // The party spells' sound and the spell missiles'.
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p);
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p, kWarning);
+    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p, kWarning);
     // The glowing spells', the move's and the vortex's sounds.
-    for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
+    for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
     // The lifting beam's, halo's, chained bolt's and circling orbs' own.
     for (const uint16_t n : kBeamHaloOrbGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kBeamHaloOrbSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p);
+    for (const uint16_t n : kBeamHaloOrbSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
     for (int b = 1; b <= kCombatBackgrounds; b++) {
-        const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, false);
+        const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, kQuiet);
         if (!palette) continue;
-        const Bytes* tables = Subfile(ix, "XLDLIBS/TRANSTB0.XLD", uint16_t(b), p);
+        const Bytes* tables = Subfile(ix, "XLDLIBS/TRANSTB0.XLD", uint16_t(b), p, need);
         if (!tables) continue;
         const std::string name = "XLDLIBS/TRANSTB0.XLD " + std::to_string(b);
-        if (tables->size() != 3 * 65536) {
-            Report(p, name, "%zu bytes, not three blend tables", tables->size());
+        if (tables->size() < 3 * 65536) {
+            Report(p, name, "%zu bytes, fewer than three blend tables", tables->size());
             continue;
         }
         for (int k = 0; k < 3; k++)
             for (int t = 0; t < 256; t += 15)
                 for (int s = 0; s < 256; s += 15)
                     if ((*tables)[size_t(k * 65536 + t * 256 + s)] != Blend_entry(*palette, k, uint8_t(t), uint8_t(s))) {
-                        Report(p, name, "table %d entry %d, %d is not palette %u's blend", k, t, s, kCombatPalettes[b - 1]);
+                        Strict(p, name, "table %d entry %d, %d is not palette %u's blend", k, t, s, kCombatPalettes[b - 1]);
                         t = s = 256;
                     }
     }
@@ -987,6 +1067,8 @@ struct References {
     uint32_t items = 0;
     std::set<uint16_t> maps;  // map numbers that the map data libraries hold
     std::set<std::string> checked_sets;
+    bool battles = false;  // a monster group is named
+    std::set<std::string> checked_blocks;  // text blocks of other languages compared once
     std::map<std::string, xld_writer::Library> parsed;  // each library file parsed once
 
     // Sub-file n of the family lib0, null when it is not there or empty.
@@ -1005,9 +1087,9 @@ struct References {
         return size_t(index) < subfiles.size() && !subfiles[size_t(index)].empty() ? &subfiles[size_t(index)] : nullptr;
     }
     bool Has(const std::string& lib0, uint16_t n) { return Get(lib0, n) != nullptr; }
-    void Need(const std::string& where, const char* what, const std::string& lib0, uint16_t n) {
+    void Need(const std::string& where, const char* what, const std::string& lib0, uint16_t n, Class cls = kError) {
         if (!Has(lib0, n))
-            Report(p, where, "names %s %u, which %s does not hold", what, unsigned(n),
+            Classed(p, cls, where, "names %s %u, which %s does not hold", what, unsigned(n),
                    xld_writer::LibraryPath(lib0, std::max(0, xld_writer::SubfileLibrary(n))).c_str());
     }
     void NeedMap(const std::string& where, uint16_t n) {
@@ -1019,23 +1101,29 @@ struct References {
     }
 };
 
-// The fewest texts a text block holds in any language (0xFFFF when no
-// language has the block: the block's own absence is reported elsewhere).
-// *language gets the language of that block.
-uint32_t FewestTexts(References& r, const char* lib, uint16_t n, std::string* block) {
-    uint32_t fewest = 0xFFFF;
-    for (const char* lang : kLanguages) {
-        const std::string lib0 = std::string("XLDLIBS/") + lang + "/" + lib;
+// The texts of a text block in the game's language (0xFFFF when that
+// language lacks the block: its absence is reported elsewhere); *block gets
+// its file. Another language holding fewer texts, or lacking the block, is
+// against the demo's convention that every language holds the same texts.
+uint32_t LanguageTexts(References& r, const char* lib, uint16_t n, std::string* block) {
+    auto count = [&](int language, std::string* file) -> uint32_t {
+        const std::string lib0 = std::string("XLDLIBS/") + kLanguages[language] + "/" + lib;
+        if (file) *file = xld_writer::LibraryPath(lib0, std::max(0, xld_writer::SubfileLibrary(n)));
         Problems quiet;
         const Bytes* t = r.Get(lib0, n);
-        uint16_t count = 0;
-        if (t) Check_text_block(lib0, *t, &quiet, &count);
-        if (count < fewest) {
-            fewest = count;
-            *block = xld_writer::LibraryPath(lib0, std::max(0, xld_writer::SubfileLibrary(n)));
-        }
+        uint16_t texts = 0;
+        if (t) Check_text_block(lib0, *t, &quiet, &texts);
+        return t ? texts : 0xFFFF;
+    };
+    const uint32_t own = count(r.ix.language, block);
+    for (int language = 0; language < 3; language++) {
+        std::string file;
+        const uint32_t other = language == r.ix.language ? own : count(language, &file);
+        if (own != 0xFFFF && (other == 0xFFFF || other < own) && r.checked_blocks.insert(file).second)
+            Strict(r.p, file, "sub-file %u holds %s texts than the game's language (%u)", unsigned(n),
+                   other == 0xFFFF ? "no" : "fewer", unsigned(own));
     }
-    return fewest;
+    return own;
 }
 
 // A character's dialogue data: its portrait and both event sets with their
@@ -1046,8 +1134,9 @@ void NeedDialogueData(References& r, const std::string& where, const Bytes& c) {
     for (int k = 0; k < 2; k++)
         if (const uint16_t set = Get16(c, 18 + 2 * size_t(k))) {
             r.Need(where, "event set", "XLDLIBS/EVNTSET0.XLD", set);
-            for (const char* lang : kLanguages)
-                r.Need(where, "event texts", std::string("XLDLIBS/") + lang + "/EVNTTXT0.XLD", set);
+            for (int language = 0; language < 3; language++)
+                r.Need(where, "event texts", std::string("XLDLIBS/") + kLanguages[language] + "/EVNTTXT0.XLD", set,
+                       language == r.ix.language ? kError : kStrict);
         }
 }
 
@@ -1090,14 +1179,17 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
         r.Need(where, "chest", "XLDLIBS/INITIAL/CHESTDT0.XLD", w6);
         break;
     case 4:                                                      // Text
-        if (b[1] > 13 || b[1] == 5) break;
-        if (b[1] < 11 || b[5] != 255) text(b[5]);
+        if (!ShowsText(b)) break;
+        text(b[5]);
         if (b[1] == 2) character(0, b[4], false);
         if (b[1] == 3) character(1, b[4], true);
         break;
     case 7: if (w6) r.NeedItem(where, w6); break;                // Change used item
     case 9: if (w8) r.NeedMap(where, w8); break;                 // Change icon
-    case 10: r.Need(where, "monster group", "XLDLIBS/MONGRP0.XLD", w6); break;  // Encounter
+    case 10:                                                     // Encounter
+        r.battles = true;
+        r.Need(where, "monster group", "XLDLIBS/MONGRP0.XLD", w6);
+        break;
     case 11:                                                     // Place action
         if (b[3] != 255) text(b[3]);
         if (b[4] != 255) text(b[4]);
@@ -1108,19 +1200,60 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
         if (b[1] == 6 || b[1] == 7) r.NeedItem(where, w6);
         break;
     case 17:                                                     // Sound
-        if ((b[1] == 0 || b[1] == 3) && b[2]) r.Need(where, "song", "XLDLIBS/SONGS0.XLD", b[2]);
-        if ((b[1] == 1 || b[1] == 4) && b[2]) r.Need(where, "sample", "XLDLIBS/SAMPLES0.XLD", b[2]);
+        if ((b[1] == 0 || b[1] == 3) && b[2]) r.Need(where, "song", "XLDLIBS/SONGS0.XLD", b[2], kWarning);
+        if ((b[1] == 1 || b[1] == 4) && b[2]) r.Need(where, "sample", "XLDLIBS/SAMPLES0.XLD", b[2], kWarning);
         break;
     case 18: if (b[1] <= 2) character(b[1], w6, false); break;   // Start dialogue
     case 19: if (w6) r.NeedMap(where, w6); break;                // Create transport
     case 21: character(0, b[1], false); break;                   // Remove party member
     case 24:                                                     // Play animation
-        for (const char* lang : kLanguages)
-            r.Need(where, "animation", std::string("XLDLIBS/") + lang + "/FLICS0.XLD", b[1]);
+        // The animation file of the game's language, or XLDLIBS' own
+        // (Check_localised_file_type); the other languages' by convention.
+        if (!r.Has(r.ix.Lang() + "FLICS0.XLD", b[1]) && !r.Has("XLDLIBS/FLICS0.XLD", b[1]))
+            r.Need(where, "animation", r.ix.Lang() + "FLICS0.XLD", b[1]);
+        for (int language = 0; language < 3; language++)
+            if (language != r.ix.language)
+                r.Need(where, "animation", std::string("XLDLIBS/") + kLanguages[language] + "/FLICS0.XLD", b[1], kStrict);
         break;
     case 27: if (b[1] == 0) r.NeedItem(where, w6); break;        // Simple chest
     case 29: r.Need(where, "script", "XLDLIBS/SCRIPT0.XLD", w6); break;  // Do script
     default: break;
+    }
+}
+
+// A chain that takes a conversation word (Action event, action 0) or a
+// topic (action 8) answers it: the dialogue takes the word as answered and
+// so shows no "no answer" text either. The demo's convention is that every
+// such chain shows a text on some way through it: a Text event of a kind
+// that shows its text, now or as the conversation's next or topic text
+// (0-4, 6-11; kinds 12 and 13 only give entries and labels). The walk
+// follows next and, for Door, Chest and Query, word 8.
+void CheckChainsAnswer(References& r, const std::string& name, const Bytes& s) {
+    const uint16_t chains = Get16(s, 0);
+    const size_t at = 4 + 2 * size_t(chains);
+    if (at > s.size()) return;
+    const size_t blocks = (s.size() - at) / 12;
+    auto block = [&](size_t b) { return s.data() + at + 12 * b; };
+    for (uint16_t c = 0; c < chains; c++) {
+        const uint16_t first = Get16(s, 4 + 2 * size_t(c));
+        if (first >= blocks) continue;
+        const uint8_t* head = block(first);
+        if (head[0] != 14 || (head[1] != 0 && head[1] != 8)) continue;
+        std::set<uint16_t> seen;
+        std::vector<uint16_t> todo = {first};
+        bool answers = false;
+        while (!todo.empty() && !answers) {
+            const uint16_t b = todo.back();
+            todo.pop_back();
+            if (b >= blocks || !seen.insert(b).second) continue;
+            const uint8_t* k = block(b);
+            answers = k[0] == 4 && (k[1] <= 4 || (k[1] >= 6 && k[1] <= 10) || (k[1] == 11 && k[5] != 255));
+            todo.push_back(uint16_t(k[10] | k[11] << 8));
+            if (k[0] == 2 || k[0] == 3 || k[0] == 12) todo.push_back(uint16_t(k[8] | k[9] << 8));
+        }
+        if (!answers)
+            Strict(r.p, name, "chain %u takes %s %u but shows no text: the player's word gets no answer", unsigned(c),
+                   head[1] == 0 ? "word" : "topic", unsigned(head[6] | head[7] << 8));
     }
 }
 
@@ -1133,9 +1266,10 @@ void CheckSetReferences(References& r, uint16_t n) {
     const size_t at = 4 + 2 * size_t(Get16(*s, 0));
     if (at > s->size()) return;
     std::string text_block;
-    const uint32_t texts = FewestTexts(r, "EVNTTXT0.XLD", n, &text_block);
+    const uint32_t texts = LanguageTexts(r, "EVNTTXT0.XLD", n, &text_block);
     for (size_t b = 0; at + 12 * b + 12 <= s->size(); b++)
         CheckBlockReferences(r, name + " block " + std::to_string(b), s->data() + at + 12 * b, texts, text_block);
+    CheckChainsAnswer(r, name, *s);
 }
 
 // Map n: its NPC records by kind (the character or monster group, the
@@ -1151,7 +1285,7 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
     const bool is3d = m[2] == 1, new_variant = flags & 0x2000;
     const int npcs = (flags & 0x4000) ? 96 : 32, w = m[4], h = m[5];
     std::string text_block;
-    const uint32_t texts = FewestTexts(r, "MAPTEXT0.XLD", n, &text_block);
+    const uint32_t texts = LanguageTexts(r, "MAPTEXT0.XLD", n, &text_block);
     // The blocks.
     size_t o = 10 + 10 * size_t(npcs) + size_t(w) * h * 3;
     for (int y = 0; y <= h; y++) o += 2 + 6 * size_t(Get16(m, o));
@@ -1185,6 +1319,7 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
             if (!starts) Report(r.p, where, "starts at block %u, which begins no chain of the map", first);
         }
         if (kind >= 2) {
+            r.battles = true;
             r.Need(where, "monster group", "XLDLIBS/MONGRP0.XLD", number);
         } else if (text_person && first == 0xFFFF) {
             if (texts != 0xFFFF && number >= texts)
@@ -1208,8 +1343,10 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
     }
 }
 
-void CheckReferences(const Index& ix, Problems* p) {
-    References r{ix, p, 0, {}, {}, {}};
+// True when the directory names a battle: a monster group of an NPC record
+// or an Encounter event (the combat files are then needed).
+bool CheckReferences(const Index& ix, Problems* p) {
+    References r{ix, p, 0, {}, {}, false, {}, {}};
     if (const Bytes* list = ix.File("XLDLIBS/ITEMLIST.DAT")) r.items = uint32_t(list->size() / 40);
     std::vector<std::pair<uint16_t, Bytes>> maps;
     for (int lib = 0; lib <= 9; lib++) {
@@ -1234,15 +1371,20 @@ void CheckReferences(const Index& ix, Problems* p) {
             for (int k = 0; k < 2; k++)
                 if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) CheckSetReferences(r, set);
         }
+    return r.battles;
 }
 
 }  // namespace
 
-bool Check_tree(const Tree& tree, Problems* p) {
-    const size_t before = p->size();
+bool Check_tree(const Tree& tree, Problems* out, bool strict) {
+    Problems found;
+    Problems* const p = &found;
     const Index ix(tree);
     if (!ix.File("VELMOR.EXE")) Report(p, "VELMOR.EXE", "missing");
-    CheckSetup(ix, p);
+    ix.language = CheckSetup(ix, p);
+    // The folders the game opens: SAVES for the saved games, DRIVERS for the
+    // sound drivers' settings (Init_sound reports an error without it), the
+    // libraries and the two game states.
     for (const char* d : {"SAVES", "DRIVERS", "XLDLIBS", "XLDLIBS/INITIAL", "XLDLIBS/CURRENT"})
         if (!ix.Dir(d)) Report(p, d, "folder missing");
 
@@ -1250,9 +1392,15 @@ bool Check_tree(const Tree& tree, Problems* p) {
     for (const auto& [path, bytes] : tree.files) {
         const std::string u = Upper(path);
         if (u.rfind("XLDLIBS/", 0) != 0 || u.size() < 4 || u.compare(u.size() - 4, 4, ".XLD")) continue;
+        // The game opens only its own language's folder.
+        bool other_language = false;
+        for (int language = 0; language < 3; language++)
+            other_language = other_language || (language != ix.language &&
+                                                 u.rfind(std::string("XLDLIBS/") + kLanguages[language] + "/", 0) == 0);
         std::string error;
         xld_writer::Library lib;
-        if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib, &error)) Report(p, path, "%s", error.c_str());
+        if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib, &error))
+            Classed(p, other_language ? kStrict : kError, path, "%s", error.c_str());
     }
 
     CheckLabs(ix, p);
@@ -1268,45 +1416,59 @@ bool Check_tree(const Tree& tree, Problems* p) {
                 Report(p, "XLDLIBS/FONTS0.XLD", "font %u has fewer than 111 glyphs", f);
                 continue;
             }
-            // Shades 0 to 7; ink only within the glyph's advance, so that
-            // printed text never overlaps.
+            // The font loader (Init_fonts) reads 111 glyphs of 64 bytes; the
+            // renderers expect shades 0 to 7 (a larger byte draws as it
+            // happens to). Ink only within the glyph's advance, so that
+            // printed text never overlaps, is the demo's own rule: the width
+            // tables give some glyphs (111) no advance at all.
+            bool shade = false, ink = false;
             for (int glyph = 1; glyph <= 111; glyph++)
                 for (int i = 0; i < 64; i++) {
                     const uint8_t b = (*g)[size_t(glyph - 1) * 64 + size_t(i)];
-                    if (b > 7 || (b && i % 8 >= Font_width(f - 1, glyph))) {
-                        Report(p, "XLDLIBS/FONTS0.XLD", "font %u glyph %d: %s", f, glyph,
-                               b > 7 ? "shade above 7" : "ink beyond its advance");
-                        glyph = 112;
-                        break;
+                    if (b > 7 && !shade) {
+                        shade = true;
+                        Warn(p, "XLDLIBS/FONTS0.XLD", "font %u glyph %d: shade above 7", f, glyph);
+                    }
+                    if (b && i % 8 >= Font_width(f - 1, glyph) && !ink) {
+                        ink = true;
+                        Strict(p, "XLDLIBS/FONTS0.XLD", "font %u glyph %d: ink beyond its advance", f, glyph);
                     }
                 }
         }
     for (uint16_t n = 20; n <= 27; n++)
         if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p))
             Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(n), *pic, p);
-    // The script square's scene: its script text and its picture.
-    if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", kScriptPicture, p))
+    // The demo's script square's scene: its script and its picture (a
+    // script that an event names is an error when missing, below).
+    if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", kScriptPicture, p, kStrict))
         Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(kScriptPicture), *pic, p);
-    if (const Bytes* script = Subfile(ix, "XLDLIBS/SCRIPT0.XLD", kScript, p))
-        if (script->empty()) Report(p, "XLDLIBS/SCRIPT0.XLD", "script %u is empty", unsigned(kScript));
+    Subfile(ix, "XLDLIBS/SCRIPT0.XLD", kScript, p, kStrict);
 
-    // Texts of every language.
+    // The texts of the game's language: the system texts (Init_system_texts
+    // ends the start-up without them), the three word lists of the
+    // dictionary (Merge_word_list), the global event sets' texts and the
+    // first map's. Every other language's are the demo's convention.
     std::map<uint16_t, uint16_t> event_text_counts;
-    for (const char* lang : kLanguages) {
-        const std::string l = std::string("XLDLIBS/") + lang + "/";
-        if (const Bytes* s = ix.File(l + "SYSTEXTS")) Check_system_texts(l + "SYSTEXTS", *s, p);
-        else Report(p, l + "SYSTEXTS", "missing");
+    for (int language = 0; language < 3; language++) {
+        const std::string l = std::string("XLDLIBS/") + kLanguages[language] + "/";
+        Problems texts;
+        if (const Bytes* s = ix.File(l + "SYSTEXTS")) Check_system_texts(l + "SYSTEXTS", *s, &texts);
+        else Report(&texts, l + "SYSTEXTS", "missing");
         for (uint16_t i = 1; i <= 3; i++)
-            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, p))
-                if (w->size() < size_t(500) * i * 21) Report(p, l + "WORDLIS0.XLD", "word list %u shorter than %u entries", i, 500u * i);
+            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, &texts))
+                if (w->size() < size_t(500) * i * 21)
+                    Warn(&texts, l + "WORDLIS0.XLD", "word list %u shorter than %u entries: the words past its end are empty",
+                         i, 500u * i);
         for (uint16_t s = 1; s <= 3; s++)
-            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, p)) {
+            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, &texts)) {
                 uint16_t count = 0;
-                Check_text_block(l + "EVNTTXT0.XLD " + std::to_string(s), *t, p, &count);
-                if (!strcmp(lang, "ENGLISH")) event_text_counts[s] = count;
+                Check_text_block(l + "EVNTTXT0.XLD " + std::to_string(s), *t, &texts, &count);
+                if (language == ix.language) event_text_counts[s] = count;
             }
-        if (const Bytes* t = Subfile(ix, l + "MAPTEXT0.XLD", kFirstMap, p))
-            Check_text_block(l + "MAPTEXT3.XLD", *t, p);
+        if (const Bytes* t = Subfile(ix, l + "MAPTEXT0.XLD", kFirstMap, &texts))
+            Check_text_block(l + "MAPTEXT3.XLD", *t, &texts);
+        if (language == ix.language) p->insert(p->end(), texts.begin(), texts.end());
+        else AsStrict(std::move(texts), p);
     }
     for (uint16_t s = 1; s <= 3; s++)
         if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p))
@@ -1334,15 +1496,15 @@ bool Check_tree(const Tree& tree, Problems* p) {
         if (r[20] >= kProjectileTypes)
             Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u flies projectile type %u, beyond %d", i + 1, r[20],
                    kProjectileTypes - 1);
-        if (r[1] == 7 && !r[14]) Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u is ammunition of no class", i + 1);
+        if (r[1] == 7 && !r[14]) Warn(p, "XLDLIBS/ITEMLIST.DAT", "item %u is ammunition of no class: no weapon takes it", i + 1);
     }
     // The examine window names type t with text 22 + t, and text 22 is also
     // the item slots' format of an item's name: an item of type 0 would show
     // that format as its type.
-    if (const Bytes* texts = ix.File("XLDLIBS/ENGLISH/SYSTEXTS"); texts && !Conversions(SystemTextOf(*texts, 22)).empty())
+    if (const Bytes* texts = ix.File(ix.Lang() + "SYSTEXTS"); texts && !Conversions(SystemTextOf(*texts, 22)).empty())
         for (uint32_t i = 0; i < items; i++)
             if ((*list)[40 * i + 1] == 0)
-                Report(p, "XLDLIBS/ITEMLIST.DAT", "item %u is of type 0, named by the format text 22", i + 1);
+                Warn(p, "XLDLIBS/ITEMLIST.DAT", "item %u is of type 0, named by the format text 22", i + 1);
     const Bytes* spells = ix.File("XLDLIBS/SPELLDAT.DAT");
     if (!spells || spells->size() < size_t(kSpellDataSize)) Report(p, "XLDLIBS/SPELLDAT.DAT", "missing or shorter than 1,050 bytes");
     else Check_spell_locations(*spells, p);
@@ -1374,18 +1536,20 @@ bool Check_tree(const Tree& tree, Problems* p) {
         CheckFullBodyPicture(ix, n, p);
     };
     check_party_character(1);
-    CheckCombat(ix, p);
-    CheckCombatView(ix, p);
-    CheckTrapSpellFiles(ix, p);
+    // The combat files are needed when the directory names a battle; else
+    // only the debug keys' battle (the demo's) would load them.
+    const Class combat = CheckReferences(ix, p) ? kError : kStrict;
+    CheckCombat(ix, p, combat);
+    CheckCombatView(ix, p, combat);
+    CheckTrapSpellFiles(ix, p, combat);
     // The spiralling sparks, gathered orbs and condition missiles; the
     // bouncing storm; the travelling column, whirling columns and
     // disintegrating kill.
-    CheckSpellFiles(ix, p, kSparksOrbsSpellGraphics, kSparksOrbsSpellSamples);
-    CheckSpellFiles(ix, p, kStormSpellGraphics, kStormSpellSamples);
-    CheckSpellFiles(ix, p, kColumnKillSpellGraphics, kColumnKillSpellSamples);
+    CheckSpellFiles(ix, p, combat, kSparksOrbsSpellGraphics, kSparksOrbsSpellSamples);
+    CheckSpellFiles(ix, p, combat, kStormSpellGraphics, kStormSpellSamples);
+    CheckSpellFiles(ix, p, combat, kColumnKillSpellGraphics, kColumnKillSpellSamples);
 
     CheckEveryMap(ix, p);
-    CheckReferences(ix, p);
 
     // The first map.
     if (const Bytes* m = Subfile(ix, "XLDLIBS/MAPDATA0.XLD", kFirstMap, p)) {
@@ -1394,7 +1558,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
         const uint8_t tiles = m->size() >= 10 ? (*m)[6] : 0;
         if (m->size() >= 10) {
             static const uint8_t kBigFigures[12] = {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1};
-            if ((*m)[2] == 1) Report(p, name, "is a 3D map");
+            if ((*m)[2] == 1) Strict(p, name, "is a 3D map");
             if (!tiles || tiles > 11) Report(p, name, "tile set %u", tiles);
             // The palette, and in daylight (light mode 2) its night palette.
             const uint16_t palette = (*m)[8];
@@ -1408,10 +1572,10 @@ bool Check_tree(const Tree& tree, Problems* p) {
             const uint16_t music = (*m)[3];
             if (music > MUSIC_NUMBERS) Report(p, name, "music %u does not exist", music);
             else if (music) {
-                if (SongTable[1][music - 1]) Report(p, name, "music %u needs ambient track %u, which the demo does not hold", music, SongTable[1][music - 1]);
+                if (SongTable[1][music - 1]) Strict(p, name, "music %u needs ambient track %u, which the demo does not hold", music, SongTable[1][music - 1]);
                 if (const uint16_t song = SongTable[0][music - 1])
-                    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", song, p))
-                        if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Report(p, name, "song %u is no XMIDI file", song);
+                    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", song, p, kWarning))
+                        if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Warn(p, name, "song %u is no XMIDI file", song);
             }
             if (tiles) {
                 ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p);
@@ -1419,7 +1583,7 @@ bool Check_tree(const Tree& tree, Problems* p) {
                 if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p))
                     if (!BlockSizes(*b, nullptr)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
             }
-            if (const Bytes* t = Subfile(ix, "XLDLIBS/ENGLISH/MAPTEXT0.XLD", kFirstMap, p)) {
+            if (const Bytes* t = Subfile(ix, ix.Lang() + "MAPTEXT0.XLD", kFirstMap, p)) {
                 uint16_t count = 0;
                 Check_text_block(name + " texts", *t, p, &count);
                 ctx.map_text_count = count;
@@ -1438,7 +1602,10 @@ bool Check_tree(const Tree& tree, Problems* p) {
         Check_map(name, *m, ctx, p);
         if (m->size() >= 10) {
             const int w = (*m)[4], h = (*m)[5];
-            if (w < 40 || h < 80) Report(p, name, "is %dx%d, smaller than 40 x 80", w, h);
+            // A new game starts at (kFirstMapX, kFirstMapY) of this map.
+            if (w < kFirstMapX || h < kFirstMapY)
+                Report(p, name, "is %dx%d: the start square (%d, %d) lies outside it", w, h, kFirstMapX, kFirstMapY);
+            else if (w < 40 || h < 80) Strict(p, name, "is %dx%d, smaller than 40 x 80", w, h);
             const size_t sq = 10 + 10 * size_t((Get16(*m, 0) & 0x4000) ? 96 : 32) + (size_t(kFirstMapY - 1) * w + (kFirstMapX - 1)) * 3;
             if (w >= kFirstMapX && h >= kFirstMapY && sq + 3 <= m->size() && ctx.icon_data) {
                 const uint8_t* q = &(*m)[sq];
@@ -1467,17 +1634,40 @@ bool Check_tree(const Tree& tree, Problems* p) {
         for (const uint16_t n : contents.party)
             if (n != 1) check_party_character(n);
     }
-    return p->size() == before;
+
+    // The demo's conventions: dropped, or errors that say so. A file that
+    // several checks need (a sample two spells play) is told once.
+    bool ok = true;
+    std::set<std::string> told;
+    for (std::string& f : found) {
+        if (!told.insert(f).second) continue;
+        if (f.rfind(kPrefix[kStrict], 0) == 0) {
+            if (!strict) continue;
+            f = kPrefix[kError] + f.substr(strlen(kPrefix[kStrict])) + " (the demo's convention)";
+        }
+        ok = ok && f.rfind(kPrefix[kError], 0) != 0;
+        out->push_back(std::move(f));
+    }
+    return ok;
 }
 
-bool Check_directory(const std::string& dir, Problems* p) {
+bool Check_directory(const std::string& dir, Problems* p, bool strict) {
     Tree tree;
     std::string error;
     if (!Read_tree(dir, &tree, &error)) {
-        p->push_back(error);
+        p->push_back(kPrefix[kError] + error);
         return false;
     }
-    return Check_tree(tree, p);
+    return Check_tree(tree, p, strict);
+}
+
+FindingCounts Count_findings(const Problems& problems) {
+    FindingCounts c;
+    for (const std::string& f : problems) {
+        c.errors += f.rfind(kPrefix[kError], 0) == 0;
+        c.warnings += f.rfind(kPrefix[kWarning], 0) == 0;
+    }
+    return c;
 }
 
 }  // namespace demo_data

@@ -723,15 +723,28 @@ bool Write_tree_atomic(const std::string& target, const Tree& tree, std::string*
 bool Read_tree(const std::string& dir, Tree* out, std::string* error, size_t max_file_bytes = 64u << 20,
                size_t max_entries = 4096);
 
-// Checks a game directory: every library parses, SYSTEXTS defines 0 to 799,
-// counts and sizes per format, the first map and character 1 with everything
-// they name. Each finding is appended to *problems; true when there is none.
-// File and folder names are matched without regard to case, as the game does.
-bool Check_tree(const Tree& tree, std::vector<std::string>* problems);
-bool Check_directory(const std::string& dir, std::vector<std::string>* problems);
+// Checks a game directory: every library parses, the texts of its own
+// language (SETUP.INI's), counts and sizes per format, the first map and
+// character 1 with everything they name. Each finding is appended to
+// *problems as one line beginning "ERROR: " (the game fails on it or loses
+// data) or "WARNING: " (the game does without: a missing song or sample, a
+// text without the directive its use fills). The demo's own conventions
+// (every language, the debug keys' files, its art and wording rules) are
+// findings only when `strict`, as errors that say so. True when no finding
+// is an error. File and folder names are matched without regard to case, as
+// the game does.
+bool Check_tree(const Tree& tree, std::vector<std::string>* problems, bool strict = false);
+bool Check_directory(const std::string& dir, std::vector<std::string>* problems, bool strict = false);
+// The number of findings of each class, for the summary line.
+struct FindingCounts {
+    size_t errors = 0, warnings = 0;
+};
+FindingCounts Count_findings(const std::vector<std::string>& problems);
 
 // Checks of single files, used by Check_tree (and fuzzed on their own).
-// Each appends its findings prefixed by `name`.
+// Each appends its findings prefixed by their class and `name`; a finding
+// of the demo's conventions begins "STRICT: " here (Check_tree drops it, or
+// makes it an error under `strict`).
 void Check_system_texts(const std::string& name, const Bytes& data, std::vector<std::string>* problems);
 void Check_picture(const std::string& name, const Bytes& data, std::vector<std::string>* problems);
 void Check_text_block(const std::string& name, const Bytes& data, std::vector<std::string>* problems,
