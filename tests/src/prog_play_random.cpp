@@ -794,6 +794,27 @@ private:
         MEM_ReleasePointer(Loot_list_handle);
         return keeps;
     }
+    // Windows over the screen read and closed with Return; a window that
+    // Return leaves open (an amount's window closes by its OK only) has its
+    // buttons clicked in turn.
+    static bool window_on_top() {
+        return Module_depth < UI_MODULE_LEVELS &&
+               std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) == 0;
+    }
+    bool close_windows() {
+        for (int w = 0; w < 5 && window_on_top() && !screen_left(); w++) {
+            note("leave probe closes a window");
+            const uint16_t depth = Module_depth;
+            if (!p_.frames(45) || !p_.key(SDLK_RETURN) || !p_.frames(5)) return false;
+            for (const Play::Object& o : layer_objects()) {
+                if (!window_on_top() || Module_depth < depth) break;
+                if (o.ui_class != Button_class()) continue;
+                note("leave probe clicks the window's button " + std::to_string(o.handle));
+                if (!p_.click_object(o) || !p_.frames(5)) return false;
+            }
+        }
+        return true;
+    }
     bool leave_probe() {
         const std::string s = stay_screen_;
         const bool exit_button =
@@ -812,11 +833,7 @@ private:
         std::string tried;
         for (int round = 0; round < 3; round++) {
             for (auto& [what, give] : tries) {
-                for (int w = 0; w < 5 && text_window_open() && !screen_left(); w++) {
-                    note("leave probe closes a window");
-                    if (!p_.frames(45) || !p_.key(SDLK_RETURN) || !p_.frames(5)) return gone();
-                }
-                if (screen_left()) return gone();
+                if (!close_windows() || screen_left()) return gone();
                 if (!put_down()) return gone();
                 if (screen_left()) return gone();
                 // A carried item that no slot takes (seen on the lock and
