@@ -32,6 +32,11 @@
 //     (Escape, Return, a right click, clicks on the layer's objects) must
 //     change them; a battle's round under way first runs to its end
 //     (kRoundTicks at most);
+//   - the screen can be left ("cannot leave:"): a screen off the maps
+//     stayed on kStayInputs inputs (its pop-ups and windows answer, so the
+//     hang probe never meets it) is left by its ways out (its exit button,
+//     Escape, a right click, the conversation's end entry, the main menu's
+//     Quit), one of which must take its module off the stack;
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
 //     Normal square and no event runs any more, the party stands still
@@ -1552,8 +1557,9 @@ uint32_t g_inputs = 300;
 
 // ---- Deliberate faults of the tests' own build ("fault=NAME") -----------------------------------
 // A loop that keeps refreshing but never returns: the hang the player must
-// report. The game's own build has no such switch: these wrap the game's
-// functions through the linker (tests/CMakeLists.txt).
+// report, and screens whose ways out do nothing ("fault=dialogue_end",
+// "fault=chest_exit"). The game's own build has no such switch: these wrap
+// the game's functions through the linker (tests/CMakeLists.txt).
 std::string g_fault;
 
 }  // namespace
