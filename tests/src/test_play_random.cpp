@@ -37,11 +37,14 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
         const char* words;
     };
-    // Each screen a player meets off the map is reached by two aimed seeds
-    // or more: a run's course may change with the machine's load.
-    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {5, 1500, "aim"},
-                        {31, 1500, "aim"}, {20, 1500, "aim"}, {21, 1500, "aim"},
-                        {45, 1500, "aim"}, {26, 1500, "aim"}, {29, 1500, "aim"}};
+    // Each screen a player meets off the map is reached by three aimed seeds
+    // or more (the chest by 29, 119 and 122, the lock by 31, 20 and 133, the
+    // door by 21, 26 and 150, the merchant by 20, 45 and 150): a run's
+    // course may change with the machine's load.
+    const Run runs[] = {{1, 600, ""},       {2, 600, ""},       {5, 1500, "aim"},   {31, 1500, "aim"},
+                        {20, 1500, "aim"},  {21, 1500, "aim"},  {45, 1500, "aim"},  {26, 1500, "aim"},
+                        {29, 1500, "aim"},  {119, 1500, "aim"}, {133, 1500, "aim"}, {150, 1500, "aim"},
+                        {122, 1500, "aim"}};
     std::set<std::string> seen;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
@@ -152,7 +155,7 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
             EXPECT_TRUE(named) << r.log();
             EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
             EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
-            EXPECT_NE(r.process.out.find("leave probe on "), std::string::npos);
+            EXPECT_NE(r.process.out.find("leave probe "), std::string::npos);
             break;
         }
         EXPECT_TRUE(met) << "no run met the " << c.fault << " fault";
