@@ -653,33 +653,17 @@ private:
         }
         for (const Play::Object& o : objects)
             tries.push_back({"click object " + std::to_string(o.handle), [&p = p_, o] { return p.click_object(o); }});
-        // A screen that only changed is an answer when the same time passing
-        // with no input leaves it as it is: a map's water or torches
-        // animating slower than the first wait are not.
-        bool animates = !still;
-        Shot before = b;
         for (auto& [what, give] : tries) {
             note("hang probe " + what);
-            const uint32_t t0 = p_.ticks();
             if (!give()) return !p_.failed() || (fault("probe"), false);
             p_.until("the input taken", input_taken, 120);
             if (!p_.frames(20)) return !p_.failed() || (fault("probe"), false);
-            const uint32_t took = p_.ticks() - t0;
             const Shot c = shot();
-            if (!same_state(c, b)) return settled(c);
-            if (!animates && !same_screen(c, before)) {
-                note("hang probe waits " + std::to_string(took) + " ticks with no input");
-                if (!p_.frames(took)) return !p_.failed() || (fault("probe"), false);
-                const Shot idle = shot();
-                if (!same_state(idle, b)) return settled(idle);
-                if (same_screen(idle, c)) return settled(c);
-                animates = true;
-            }
-            before = shot();
+            if (!same_state(c, b) || (still && !same_screen(c, b))) return settled(c);
         }
         fault("hang: " + where + " answered none of " + std::to_string(tries.size()) + " inputs after " +
               std::to_string(std::max(stall_, quiet_)) + " inputs without an answer" +
-              (animates ? " (the screen animates by itself)" : "") + "; the layer's objects:" + shown);
+              (still ? "" : " (the screen animates by itself)") + "; the layer's objects:" + shown);
         return false;
     }
     bool settled(const Shot& s) {
