@@ -32,6 +32,11 @@
 //     (Escape, Return, a right click, clicks on the layer's objects) must
 //     change them; a battle's round under way first runs to its end
 //     (kRoundTicks at most);
+//   - the screen can be left ("cannot leave:"): a screen off the maps
+//     stayed on kStayInputs inputs (its pop-ups and windows answer, so the
+//     hang probe never meets it) is left by its ways out (its exit button,
+//     Escape, a right click, the conversation's end entry, the main menu's
+//     Quit), one of which must take its module off the stack;
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
 //     Normal square and no event runs any more, the party stands still
@@ -73,12 +78,14 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/routines.h"
 #include "render3d/engine3d.h"
 #include "src/chest.h"
 #include "src/combat/combat.h"
 #include "src/combat/tactical_window.h"
 #include "src/debug.h"
 #include "src/dialogue/dialogue.h"
+#include "src/dialogue/dialogue_menu.h"
 #include "src/dialogue_state.h"
 #include "src/doors.h"
 #include "src/event_chains.h"
@@ -86,7 +93,11 @@
 #include "src/game.h"
 #include "src/game_state.h"
 #include "src/invento.h"
+#include "src/invitems.h"
+#include "src/item_claims.h"
+#include "src/lock_screens.h"
 #include "src/loot.h"
+#include "src/loot_window.h"
 #include "src/mainmenu.h"
 #include "src/map/2d_map.h"
 #include "src/map/2d_move.h"
@@ -99,9 +110,12 @@
 #include "src/map/npc_slots.h"
 #include "src/merchant.h"
 #include "src/options_window.h"
+#include "src/party_logic.h"
 #include "src/resting.h"
+#include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
+#include "src/ui/itemlist.h"
 #include "src/ui/layers.h"
 #include "src/ui/popup.h"
 #include "src/ui/selwin.h"
@@ -138,6 +152,11 @@ constexpr int kStallInputs = 40;
 constexpr int kQuietInputs = 250;
 // The longest a battle's round may run before the hang probe tries it.
 constexpr uint32_t kRoundTicks = 3000;
+// Inputs given on one screen off the maps (its pop-ups, requesters and
+// windows opened and closed on it included) before the player tries its
+// ways out: more than the hang probe's kStallInputs, so that a screen that
+// answers nothing is a hang first.
+constexpr int kStayInputs = 150;
 // Ticks the party stands still after a window of a square's event closed:
 // the window must not open again by itself.
 constexpr uint32_t kStandStillTicks = 90;
@@ -276,9 +295,11 @@ bool combat_round_running() {
            Combat_scene_animated && !Tactical_window;
 }
 
-std::string screen_name() {
+// The level of the stack that module lies at is the screen's level (0 for "other").
+std::string screen_name(uint16_t* at = nullptr) {
     for (int i = std::min<int>(Module_depth, UI_MODULE_LEVELS - 1); i >= 0; i--) {
         const auto level = uint16_t(i);
+        if (at) *at = level;
         if (module_is(level, Dialogue_module)) return "conversation";
         if (module_is(level, CombatModule) || (In_combat && module_is(level, SquareSelectionModule)))
             return "combat";
@@ -299,6 +320,7 @@ std::string screen_name() {
         if (module_is(level, Map3DModule)) return in_place() ? "place" : "map3d";
         if (module_is(level, Map2DModule)) return in_place() ? "place" : "map2d";
     }
+    if (at) *at = 0;
     return "other";
 }
 
@@ -528,6 +550,7 @@ private:
         if (!o.empty()) reached(s + "+" + o);
         if (!window_stays_shut()) return false;
         if (!answers_inputs()) return false;
+        if (!can_leave()) return false;
         if (on_a_map()) {
             const Place now = place();
             if (now == last_) still_++;
@@ -647,6 +670,195 @@ private:
         ref_ = s;
         stall_ = quiet_ = 0;
         return true;
+    }
+
+    // ---- Screens that cannot be left ----
+    // A pop-up, a requester or a window opened and closed on a screen is an
+    // answer, so a screen whose ways out do nothing never meets the hang
+    // probe. After kStayInputs inputs on one screen off the maps the player
+    // tries its ways out as one who had enough: its exit button, Escape, a
+    // right click, the conversation's end entry, the main menu's Quit (text
+    // windows read and closed between them), three rounds. One of them must
+    // take the screen's module off the stack (or change the main menu's
+    // window), else "cannot leave: SCREEN".
+    static bool leavable(const std::string& s) {
+        for (const char* l : {"conversation", "loot", "merchant", "chest", "lock", "door", "inventory", "automap",
+                              "rest", "options", "save", "load", "menu"})
+            if (s == l) return true;
+        return false;
+    }
+    static std::string stack_to(uint16_t level) {
+        return std::string(reinterpret_cast<const char*>(Module_stack), sizeof(ModuleRecord) * (level + 1u));
+    }
+    bool can_leave() {
+        uint16_t level = 0;
+        const std::string s = screen_name(&level);
+        // The start-up menu is left by a game begun, none of these.
+        if (!leavable(s) || !GameState.map) {
+            stay_screen_.clear();
+            stay_ = 0;
+            return true;
+        }
+        if (s != stay_screen_ || level != stay_level_ || stack_to(level) != stay_stack_) {
+            stay_screen_ = s;
+            stay_level_ = level;
+            stay_stack_ = stack_to(level);
+            stay_ = 0;
+        }
+        if (++stay_ < kStayInputs) return true;
+        return leave_probe();
+    }
+    // Left: the game ended, the stack up to the screen's level changed, or
+    // another screen at that level or below (the main menu's windows share
+    // its module). A screen opened over it (an inventory over a
+    // conversation) is no way out.
+    bool screen_left() const {
+        if (p_.ended() || Module_depth < stay_level_ || stack_to(stay_level_) != stay_stack_) return true;
+        uint16_t level = 0;
+        const std::string now = screen_name(&level);
+        return now != stay_screen_ && level <= stay_level_;
+    }
+    // The conversation's end entry in its menu window (none while no menu is open).
+    static Play::Object end_entry() {
+        for (const Play::Object& o : Play::objects_of_class(Dialogue_entry_class())) {
+            const auto* e = static_cast<const DialogueEntryObject*>(
+                Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
+            if (e && e->entry.kind == DIALOGUE_ENTRY_DEFAULT && e->entry.index == 4) return o;
+        }
+        return {};
+    }
+    // The main menu's Quit, its questions answered with the first button.
+    bool quit() {
+        const Play::Object q = Play::popup_entry(kTextQuit);
+        if (!q.handle) return true;
+        if (!p_.click_object(q)) return false;
+        for (int i = 0; i < 2 && !p_.ended(); i++) {
+            if (!p_.until("the question", [] { return any_of_class(Yes_no_window_class()) || Quit_flag; }, 120))
+                return !p_.failed();
+            if (Quit_flag) return true;
+            const auto windows = Play::objects_of_class(Yes_no_window_class());
+            Play::Object first;
+            for (const Play::Object& o : Play::children_of(windows.front().handle))
+                if (o.ui_class == Button_class() && (!first.handle || o.x < first.x)) first = o;
+            if (!first.handle || !p_.click_object(first)) return !p_.failed();
+        }
+        return true;
+    }
+    // An item carried on the pointer makes a left click a drop (on the exit
+    // button too), and a carry given back to a slot that holds another item
+    // goes on: as a player, the right button, then the item put into the
+    // item slots on the screen in turn, then to the members' portraits,
+    // until it is down.
+    bool put_down() {
+        if (!Drag_active) return true;
+        note("leave probe puts a carried item back with the right button");
+        if (!p_.click(180, 96, SDL_BUTTON_RIGHT) || !p_.frames(10)) return false;
+        std::vector<Play::Object> slots;
+        for (uint32_t c : {Backpack_slot_class(), Body_slot_class(), Chest_slot_class(), Loot_slot_class(),
+                           Item_slot_class(), Status_member_class()})
+            for (const Play::Object& o : Play::objects_of_class(c))
+                if (o.width > 0 && o.height > 0 && o.x >= 0 && o.y >= 0 && o.x < W && o.y < H) slots.push_back(o);
+        for (size_t i = 0; i < slots.size() && i < 64 && Drag_active; i++) {
+            note("leave probe puts a carried item into object " + std::to_string(slots[i].handle));
+            if (!p_.click_object(slots[i]) || !p_.frames(10)) return false;
+            for (int w = 0; w < 3 && !overlay_name().empty(); w++)
+                if (!p_.key(SDLK_ESCAPE) || !p_.frames(10)) return false;
+        }
+        return true;
+    }
+    // The loot screen keeps the party while an item that must not be left
+    // behind lies in it (its exit button says so in a text window): a way
+    // out the player has to earn, no fault of the screen.
+    static bool loot_keeps_an_item() {
+        if (!Loot_list_handle) return false;
+        const uint32_t block = MEM_ClaimPointer(Loot_list_handle);
+        if (!block) return false;
+        bool keeps = false;
+        for (uint16_t n = 1; n <= std::min(Loot_item_count, LOOT_MAX_PACKETS) && !keeps; n++) {
+            const uint32_t packet = block + 6u * (n - 1u);
+            if (Item_packet_is_empty(packet)) continue;
+            const item_claims::Item item(packet);
+            keeps = item && (item->flags & ITEM_FLAG_KEEP);
+        }
+        MEM_ReleasePointer(Loot_list_handle);
+        return keeps;
+    }
+    // Windows over the screen read and closed with Return; a window that
+    // Return leaves open (an amount's window closes by its OK only) has its
+    // buttons clicked in turn.
+    static bool window_on_top() {
+        return Module_depth < UI_MODULE_LEVELS &&
+               std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) == 0;
+    }
+    bool close_windows() {
+        for (int w = 0; w < 5 && window_on_top() && !screen_left(); w++) {
+            note("leave probe closes a window");
+            const uint16_t depth = Module_depth;
+            if (!p_.frames(45) || !p_.key(SDLK_RETURN) || !p_.frames(5)) return false;
+            for (const Play::Object& o : layer_objects()) {
+                if (!window_on_top() || Module_depth < depth) break;
+                if (o.ui_class != Button_class()) continue;
+                note("leave probe clicks the window's button " + std::to_string(o.handle));
+                if (!p_.click_object(o) || !p_.frames(5)) return false;
+            }
+        }
+        return true;
+    }
+    bool leave_probe() {
+        const std::string s = stay_screen_;
+        const bool exit_button =
+            s == "inventory" || s == "chest" || s == "lock" || s == "door" || s == "merchant" || s == "loot";
+        std::vector<std::pair<std::string, std::function<bool()>>> tries;
+        if (exit_button) tries.push_back({"exit button", [&] { return p_.click(289 + 28, 171 + 8); }});
+        tries.push_back({"key Escape", [&] { return p_.key(SDLK_ESCAPE); }});
+        tries.push_back({"right click 180,96", [&] { return p_.click(180, 96, SDL_BUTTON_RIGHT); }});
+        if (s == "conversation")
+            tries.push_back({"end entry", [&] {
+                                 const Play::Object e = end_entry();
+                                 return !e.handle || p_.click_object(e);
+                             }});
+        tries.push_back({"Quit", [&] { return quit(); }});
+        note("leave probe on " + s + " after " + std::to_string(stay_) + " inputs");
+        std::string tried;
+        for (int round = 0; round < 3; round++) {
+            for (auto& [what, give] : tries) {
+                if (!close_windows() || screen_left()) return gone();
+                if (!put_down()) return gone();
+                if (screen_left()) return gone();
+                // A carried item that no slot takes (seen on the lock and
+                // loot screens) holds every screen alike: it is not this
+                // screen's fault, and the player plays on.
+                if (Drag_active) {
+                    note("leave probe gives up: no slot takes the carried item (drag kind " +
+                         std::to_string(Drag_record.kind) + ")");
+                    return gone();
+                }
+                note("leave probe " + what);
+                if (round == 0) tried += (tried.empty() ? "" : ", ") + what;
+                if (!give()) return gone();
+                p_.until("the input taken", input_taken, 120);
+                if (!p_.frames(30) || screen_left()) return gone();
+            }
+        }
+        if (s == "loot" && loot_keeps_an_item()) {
+            note("leave probe gives up: the loot holds an item that must not be left behind");
+            return gone();
+        }
+        fault("cannot leave: " + s + " after " + std::to_string(stay_) + " inputs on it; tried " + tried +
+              " three times");
+        return false;
+    }
+    // The probe's end when the screen was left (or the game ended, or the
+    // driver failed): the counts begin anew.
+    bool gone() {
+        if (p_.failed()) {
+            fault("leave probe");
+            return false;
+        }
+        stay_screen_.clear();
+        stay_ = 0;
+        settled(shot());
+        return !p_.ended();
     }
 
     // ---- Traps: a square's window that opens again while the party stands still ----
@@ -1304,6 +1516,10 @@ private:
     // Hangs.
     Shot ref_;
     int stall_ = 0, quiet_ = 0;
+    // Screens that cannot be left: the screen stayed on, its level, the stack up to it.
+    std::string stay_screen_, stay_stack_;
+    uint16_t stay_level_ = 0;
+    int stay_ = 0;
     // Traps.
     std::string overlay_before_;
     WindowOwner owner_before_;
@@ -1325,14 +1541,19 @@ uint32_t g_inputs = 300;
 
 // ---- Deliberate faults of the tests' own build ("fault=NAME") -----------------------------------
 // A loop that keeps refreshing but never returns: the hang the player must
-// report. The game's own build has no such switch: these wrap the game's
-// functions through the linker (tests/CMakeLists.txt).
+// report, and screens whose ways out do nothing ("fault=dialogue_end",
+// "fault=chest_exit"). The game's own build has no such switch: these wrap
+// the game's functions through the linker (tests/CMakeLists.txt).
 std::string g_fault;
 
 }  // namespace
 
 extern "C" {
 uint16_t __real__Z12Start_combatttt(uint16_t group, uint16_t background, uint16_t npc_slot);
+void __real__Z17Dialogue_exchangev();
+uint16_t __real__Z23Perform_dialogue_actionj(uint32_t action_template);
+bool __real__Z23Open_lock_screen_memberR15LockScreenSetuptj(LockScreenSetup& setup, uint16_t exit_text,
+                                                              uint32_t exit_function);
 uint16_t __real__Z14Open_inventoryt(uint16_t member);
 void __real__Z30Wait_for_participant_animationj(uint32_t participant);
 
@@ -1360,6 +1581,37 @@ void __wrap__Z30Wait_for_participant_animationj(uint32_t participant) {
     if (g_fault != "spin") return __real__Z30Wait_for_participant_animationj(participant);
     if (Participant_at(participant)->side != SIDE_MONSTER) return;
     while (!Quit_flag) Update_display();
+}
+
+// "fault=dialogue_end": the conversation's end entry, its Escape (the menu
+// closed with no choice) and the end-dialogue event do nothing: the end
+// they ask for is dropped after each exchange and after the greeting. A
+// partner who left the party still ends it (the conversation's data went
+// with the member).
+void drop_end_request() {
+    if (g_fault != "dialogue_end" || !Dialogue.end_requested) return;
+    if (Dialogue.partner_type == PARTNER_PARTY_CHARACTER && Find_party_member(Dialogue.partner_number) == NO_MEMBER)
+        return;
+    Dialogue.end_requested = 0;
+}
+void __wrap__Z17Dialogue_exchangev() {
+    __real__Z17Dialogue_exchangev();
+    drop_end_request();
+}
+uint16_t __wrap__Z23Perform_dialogue_actionj(uint32_t action_template) {
+    const uint16_t r = __real__Z23Perform_dialogue_actionj(action_template);
+    drop_end_request();
+    return r;
+}
+
+// "fault=chest_exit": the exit button of the chest's lock screen and of the
+// chest screen does nothing.
+void chest_exit_does_nothing(uint32_t) {}
+bool __wrap__Z23Open_lock_screen_memberR15LockScreenSetuptj(LockScreenSetup& setup, uint16_t exit_text,
+                                                              uint32_t exit_function) {
+    if (g_fault == "chest_exit" && exit_text == EXIT_TEXT_CHEST)
+        exit_function = Game_RoutineId(&chest_exit_does_nothing);
+    return __real__Z23Open_lock_screen_memberR15LockScreenSetuptj(setup, exit_text, exit_function);
 }
 }  // extern "C"
 

@@ -1,8 +1,9 @@
 // The seeded random player (prog_play_random.cpp) on fresh demo directories:
 // short runs, each input taken and answered by the game, no error entry, the
 // party never stuck on a map nor held by a square's window; across their
-// seeds every screen reached; the same seed plays the same game; a hang put
-// in on purpose is reported; and the faults the player found stay mended.
+// seeds every screen reached; the same seed plays the same game; a hang and
+// a screen that cannot be left put in on purpose are reported; and the
+// faults the player found stay mended.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -36,11 +37,14 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
         const char* words;
     };
-    // Each screen a player meets off the map is reached by two aimed seeds
-    // or more: a run's course may change with the machine's load.
-    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {5, 1500, "aim"},
-                        {31, 1500, "aim"}, {20, 1500, "aim"}, {21, 1500, "aim"},
-                        {45, 1500, "aim"}, {26, 1500, "aim"}, {29, 1500, "aim"}};
+    // Each screen a player meets off the map is reached by three aimed seeds
+    // or more (the chest by 29, 119 and 122, the lock by 31, 20 and 133, the
+    // door by 21, 26 and 150, the merchant by 20, 45 and 150): a run's
+    // course may change with the machine's load.
+    const Run runs[] = {{1, 600, ""},       {2, 600, ""},       {5, 1500, "aim"},   {31, 1500, "aim"},
+                        {20, 1500, "aim"},  {21, 1500, "aim"},  {45, 1500, "aim"},  {26, 1500, "aim"},
+                        {29, 1500, "aim"},  {119, 1500, "aim"}, {133, 1500, "aim"}, {150, 1500, "aim"},
+                        {122, 1500, "aim"}};
     std::set<std::string> seen;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
@@ -109,6 +113,49 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
             EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
             EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
             EXPECT_NE(r.process.out.find("hang probe on " + std::string(c.screen)), std::string::npos);
+            break;
+        }
+        EXPECT_TRUE(met) << "no run met the " << c.fault << " fault";
+    }
+}
+
+// Screens whose ways out do nothing, while what lies over them (a text, a
+// pop-up, a requester) still opens and closes: a conversation whose end
+// entry, Escape and end-dialogue event are dropped, and a chest whose exit
+// button (of the lock screen and of the chest screen) does nothing. Such a
+// screen answers every input, so the hang probe never meets it; after its
+// stay the player tries the screen's ways out and reports "cannot leave:"
+// with the screen, the seed and the inputs' tail. One of a few seeds must
+// meet the fault, as in the hang test.
+TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
+    struct Case {
+        const char* fault;
+        std::vector<uint32_t> seeds;
+        std::vector<std::string> screens;  // where the player may be held
+    };
+    const Case cases[] = {{"dialogue_end", {5, 2, 26}, {"conversation"}},
+                          {"chest_exit", {29, 31, 20}, {"chest", "lock"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        bool met = false;
+        for (uint32_t seed : c.seeds) {
+            SCOPED_TRACE(seed);
+            kx_play_run::GameDir dir;
+            ASSERT_TRUE(dir.ready());
+            const auto r = dir.run(kProg, run_words(seed, 1500, std::string("aim fault=") + c.fault), 600);
+            if (r.fails.empty()) {
+                EXPECT_TRUE(r.ended) << r.log();
+                continue;
+            }
+            met = true;
+            ASSERT_EQ(r.fails.size(), 1u) << r.log();
+            bool named = false;
+            for (const std::string& screen : c.screens)
+                named = named || r.fails[0].rfind("cannot leave: " + screen + " ", 0) == 0;
+            EXPECT_TRUE(named) << r.log();
+            EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
+            EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
+            EXPECT_NE(r.process.out.find("leave probe "), std::string::npos);
             break;
         }
         EXPECT_TRUE(met) << "no run met the " << c.fault << " fault";
