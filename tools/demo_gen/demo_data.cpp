@@ -3055,7 +3055,7 @@ void Build_demo_tree(Tree* out) {
     }
 
     {
-        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 12, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
         wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
         CharacterTraits bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
                              {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
@@ -3066,9 +3066,15 @@ void Build_demo_tree(Tree* out) {
         CharacterTraits poacher{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 15, 0, 26, 0, {"Wilderer", "Poacher", "Braconnier"}, {}, {}, {}};
         poacher.slots = {{10, Packet(kSlingItem, 1)}};
         const CharacterTraits viper{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 18, 0, {"Viper", "Viper", "Vipere"}, {}, {}, {}};
-        // The wolves bite (natural weapons, damage 3) and never lose their
-        // courage: a party that only waits loses the wolf pack's battle.
-        const Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
+        // The wolves bite (natural weapons, damage 2) but never critically
+        // (critical skill 0: no bite kills outright) and never lose their
+        // courage: they wear a party down, so one that only waits loses the
+        // wolf pack's battle, while a new game's Tamsin wins it with the
+        // attack order.
+        Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
+        Put16(wolf_record, 218, 2);
+        Put16(wolf_record, 122, 50);
+        Put16(wolf_record, 122 + 8 * 2, 0);
         // The shaman without natural weapons; the others hit with them
         // (damage 3).
         Bytes shaman_record = MonsterCharacter(shaman, kShamanMonster, 9, 60, 40, 30);

@@ -111,7 +111,7 @@ inline constexpr const char* kCorwenManyTopicsReply = "That is a long story";
 // Texts 6 and 7 of texts 7: what he says in the text area when asked about
 // "pond" and about "path", before his entries or topics follow.
 inline constexpr uint16_t kCorwenPondAnswerText = 6, kCorwenPathAnswerText = 7;
-inline constexpr const char* kCorwenPondAnswer = "The pond is deep and cold so keep to the path";
+inline constexpr const char* kCorwenPondAnswer = "The pond is deep and cold";
 inline constexpr const char* kCorwenPathAnswer = "The path has a story at every bend";
 inline constexpr const char* kCorwenTexts[2][3] = {
     {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
