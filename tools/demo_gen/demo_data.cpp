@@ -1402,10 +1402,10 @@ constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
 // A square stepped on (Normal) runs its chain again at every time step of
 // the clock while the party stands there. A chain that shows a window on
 // such a square ends in one of these blocks (after the other blocks of the
-// map but the door's way, DoorWayBlocks), which give the chain's own square other trigger modes on the
-// temporary modification list: until the map is left, standing there
-// shows nothing more, and the pop-up menu reads the text again (Examine)
-// or asks again (Touch).
+// map but the door's way, DoorWayBlocks), which give the chain's own square
+// other trigger modes on the temporary modification list: until the map is
+// left, standing there shows nothing more, and the pop-up menu reads the
+// text again (Examine) or asks again (Touch).
 constexpr uint16_t kVisitFirstBlock = 73;
 constexpr uint16_t kThenExamine = kVisitFirstBlock, kThenTouch = kVisitFirstBlock + 1,
                    kThenNothing = kVisitFirstBlock + 2;
@@ -3066,11 +3066,11 @@ void Build_demo_tree(Tree* out) {
         CharacterTraits poacher{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 15, 0, 26, 0, {"Wilderer", "Poacher", "Braconnier"}, {}, {}, {}};
         poacher.slots = {{10, Packet(kSlingItem, 1)}};
         const CharacterTraits viper{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 18, 0, {"Viper", "Viper", "Vipere"}, {}, {}, {}};
-        // The wolves bite (natural weapons, damage 2) but never critically
-        // (critical skill 0: no bite kills outright) and never lose their
-        // courage: they wear a party down, so one that only waits loses the
-        // wolf pack's battle, while a new game's Tamsin wins it with the
-        // attack order.
+        // The wolves (12 life points each) bite (natural weapons, damage 2)
+        // often (close-range skill 50) but never critically (critical skill
+        // 0: no bite kills outright) and never lose their courage: they wear
+        // a party down, so one that only waits loses the wolf pack's battle,
+        // while a new game's Tamsin wins it with the attack order.
         Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
         Put16(wolf_record, 218, 2);
         Put16(wolf_record, 122, 50);
