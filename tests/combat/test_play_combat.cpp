@@ -55,18 +55,20 @@ std::string golden_of(const kx_play_run::Result& r) {
 // reports its fighters when the first action starts (square: speed, close,
 // long and critical skill, strength, damage, protection, life and spell
 // points). The bandit (M2) has taken his bow and arrows from his pack while
-// choosing: his damage is 3 + 4.
+// choosing: his damage is 3 + 4. The wolf (M3) bites: damage 2 at close
+// skill 50, critical skill 0.
 const char kFightersActing[] =
     "P1:19:39,20,25,30,30,4,2,30,90 P2:29:39,20,25,30,30,3,2,38,0 P3:28:39,20,25,30,30,3,2,24,80 "
     "M0:0:40,20,25,30,30,0,2,20,30 M1:6:40,20,25,30,30,3,2,26,0 M2:7:40,20,25,30,30,7,2,29,0 "
-    "M3:10:65,20,25,30,30,0,2,24,0 M4:11:40,20,25,30,30,3,2,17,0 ";
+    "M3:10:65,50,25,0,30,2,2,12,0 M4:11:40,20,25,30,30,3,2,17,0 ";
 
 // The first round by hand. The monsters choose first (their draws, derived
 // in PlayMap.DebugBattleMonstersChooseByTheirRecordsAndTheDraws); Corwen and
 // Ilsa have nobody in reach and stay; Tamsin casts 0:1 on the first square
-// offered. The wolf (M3, speed 65) has chosen nothing; the four monsters at
-// speed 40 act before the party at 39, in the order the round list's shell
-// sort leaves equal speeds: bandit, viper, poacher, shaman.
+// offered. The wolf (M3, speed 65) acts first: it walks two squares down,
+// 16 and 22 (show 3). The four monsters at speed 40 act before the party
+// at 39, in the order the round list's shell sort leaves equal speeds:
+// bandit, viper, poacher, shaman.
 // - The bandit shoots at Ilsa's square 28 with the bow in body slot 4
 //   (show 5). Hit: 9924 % 100 = 24 <= long skill 25. Critical: 1766 % 100 =
 //   66 > 30, none. Dealt: strength 30 / 25 + damage 7 = 8, varied by
@@ -85,7 +87,8 @@ const char kRound0[] =
     "r:Pick_random_square:23803 r:Pick_monster_action:2991 r:Pick_monster_action:18630 "
     "r:Pick_monster_action:9347 r:Pick_random_spell:21013 r:Pick_monster_action:8026 "
     "r:Pick_random_square:17501 r:Pick_monster_action:9836 r:Pick_monster_action:11543 "
-    "r:Pick_monster_action:24313 r:Pick_monster_action:20488 r:Pick_random_square:16765 "
+    "r:Pick_random_square:24313 r:Pick_monster_action:20488 r:Pick_random_square:16765 "
+    "a:M3:1,2,16,22 s:M3:3 "
     "a:M2:3,28,4,0 s:M2:5 r:Probe_value:9924 r:Probe_value:1766 r:Vary_value:15469 r:Vary_value:510 "
     "s:P3:8 d:P3:4 "
     "a:M4:1,1,17,0 s:M4:3 "

@@ -40,7 +40,8 @@
 //            examine and details windows; the battle formation window (see
 //            the scenario)
 //   entries  the talk with Corwen through the standard entries: "pond"
-//            typed in the dictionary (then listed with both marks), the
+//            typed in the dictionary (his answer read back in the text
+//            area, then the word listed with both marks), the
 //            torch offered and taken, the join (party slot 2, his figure
 //            gone from the map) and the end, each logged; saved through
 //            the main menu and loaded, the log comes back the same
@@ -151,6 +152,7 @@
 #include "src/ui/inputnr.h"
 #include "src/ui/itemsel.h"
 #include "src/party.h"
+#include "src/ui/membrsel.h"
 #include "src/ui/selwin.h"
 #include "src/ui/text_window.h"
 #include "src/ui/textinput.h"
@@ -1462,6 +1464,7 @@ void demo_item_menus(Play& p) {
     for (const auto& [k, name] : {std::pair{12, "scroll"}, {13, "salve"}, {15, "wand"}})
         if (!open_item_menu(p, k, name) || !close_item_menu(p)) return;
     if (!open_item_menu(p, 11, "draught") || !p.click_object(Play::popup_entry(20)) ||
+        !read_text_window(p, "the draught's text") ||
         !p.until("draught used", [] { return pack_quantity(11) == 2; }, 120))
         return;
     const uint32_t messages = Recorded_system_messages.count;
@@ -1472,6 +1475,50 @@ void demo_item_menus(Play& p) {
     if (!open_item_menu(p, 14, "map_case_active") || !close_item_menu(p)) return;
     p.report("special_items", GameState.special_items);
     p.report("draughts_left", pack_quantity(11));
+}
+
+// ---- The remedies --------------------------------------------------------------------------------
+
+// Uses the remedy in Tamsin's backpack slot k from its item menu (`entry`
+// its Use entry; the salve then asks for a member, and Tamsin is chosen)
+// with her life points at `life` first (0: as they are): "<life points
+// before>><after> <quantity before>><after>" and the texts shown meanwhile.
+void use_remedy(Play& p, const std::string& name, int k, uint16_t entry, int life) {
+    const uint32_t tamsin = PartyMemberHandles[0].character_data;
+    if (life) Set_life_points(tamsin, int16_t(life));
+    const int lp = Get_life_points(tamsin), quantity = pack_quantity(k);
+    shown_strings.clear();
+    Show_text_window_hook = &note_text;
+    if (!open_item_menu(p, k, name) || !p.click_object(Play::popup_entry(entry))) return;
+    if (entry == 18) {  // used on a member: the member window
+        if (!p.until("the member window", [] { return !Play::objects_of_class(Member_slot_class()).empty(); }, 300) ||
+            !p.frames(3) || !p.click_object(Play::objects_of_class(Member_slot_class()).front()))
+            return;
+    }
+    const bool said = p.until((name + ": a text").c_str(), [] { return text_window_open(); }, 300) && p.frames(45) &&
+                      p.key(SDLK_RETURN) && p.until("the text closed", [] { return !text_window_open(); }, 300);
+    p.frames(10);
+    Show_text_window_hook = nullptr;
+    p.report(name, std::to_string(lp) + ">" + std::to_string(Get_life_points(tamsin)) + " " + std::to_string(quantity) +
+                       ">" + std::to_string(pack_quantity(k)));
+    std::string texts;
+    for (const std::string& t : shown_strings) texts += (texts.empty() ? "" : "|") + t;
+    p.report(name + "_texts", said ? texts : "");
+}
+
+// A new game's Tamsin at full health uses a healing draught (backpack
+// slot 11) and the soothing salve on herself (slot 13), then each again
+// with 5 life points left.
+void remedies(Play& p) {
+    const uint32_t errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    p.report("max_life", Get_max_life_points_base(PartyMemberHandles[0].character_data));
+    use_remedy(p, "draught_full", 11, 20, 0);
+    use_remedy(p, "salve_full", 13, 18, 0);
+    use_remedy(p, "draught_hurt", 11, 20, 5);
+    use_remedy(p, "salve_hurt", 13, 18, 5);
+    p.report("new_errors", ERROR_num_errors - errors);
 }
 
 uint16_t formation_window() {
@@ -1822,6 +1869,8 @@ std::string packed_dialogue_log() {
 }
 
 void entries(Play& p) {
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
     const uint32_t errors = ERROR_num_errors;
     if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return;
     p.mouse_move(kRestX, kRestY);
@@ -1844,6 +1893,9 @@ void entries(Play& p) {
     if (!p.click_object(type_button) ||
         !p.until("the word's input", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 300) ||
         !p.text("pond") || !p.key(SDLK_RETURN) || !p.until("the dictionary closed", [] { return !dictionary_open(); }, 300))
+        return;
+    // His answer in the text area before his entries.
+    if (!p.frames(45) || !talk_text_reads(p, "pond", demo_data::kCorwenPondAnswer, font0) || !p.key(SDLK_RETURN))
         return;
     const uint16_t pond = WordNumberTable[demo_data::kCorwenWord];
     // Asked again, the dictionary lists it with both marks.
@@ -2151,8 +2203,15 @@ void play_battle(Play& p, uint16_t npc_slot) {
     // participant menu, still to come, would), then the round button.
     const uint32_t errors = ERROR_num_errors;
     const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
-    int rounds = 0;
+    int rounds = 0, first_hurt = 0;
+    const auto party_life = [] {
+        int sum = 0;
+        for (const CombatParticipant& m : Party_participants)
+            if (m.side == SIDE_PARTY && m.character_data) sum += Get_life_points(m.character_data);
+        return sum;
+    };
     while (In_combat && rounds < 80) {
+        const int life_before = party_life();
         uint16_t target = 0xFFFF;
         for (uint16_t s = 0; s < COMBAT_SQUARES && target == 0xFFFF; s++)
             if (Battlefield[s].participant && Participant_at(Battlefield[s].participant)->side == SIDE_MONSTER) target = s;
@@ -2169,9 +2228,11 @@ void play_battle(Play& p, uint16_t npc_slot) {
         // An item that breaks tells so in a text window.
         while (window_up() && !p.failed())
             if (!dismiss_text_window(p) || !p.until("the round", round_over, 3000)) return;
+        if (!first_hurt && party_life() < life_before) first_hurt = rounds;
         if (!p.frames(2)) return;
     }
     p.report("rounds", std::to_string(rounds));
+    p.report("first_round_hurt", std::to_string(first_hurt));
     p.report("result", std::to_string(Combat_result));
     // The experience's share is told in a text window over the loot screen.
     for (int i = 0; i < 3 && !loot_screen_shown(); i++) {
@@ -2872,5 +2933,5 @@ int main(int argc, char** argv) {
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
-                          {"monster_choice", monster_choice}, {"people", people}});
+                          {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies}});
 }

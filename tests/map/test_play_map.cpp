@@ -126,12 +126,12 @@ NpcSample parse_sample(const std::string& text) {
 // chaser who has seen the party) move but stay inside their pens' hedges.
 // Walking into the wolves shows text 734, and once it is read the combat
 // starts with their group (character 3) on the map's combat background 1;
-// the attack order wins it, with no error pushed, and switches their slot
+// the wolves bite within the first rounds, and the attack order wins it, with no error pushed, and switches their slot
 // 2 off.
 TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, "npcs seed=1 watchdog=6000");
+    const auto r = dir.run(kProg, "npcs seed=1 watchdog=12000");
     ASSERT_TRUE(r.ok()) << r.log();
     std::vector<NpcSample> samples = {parse_sample(r.value("start"))};
     std::istringstream in(r.value("samples"));
@@ -175,6 +175,11 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_EQ(r.value("background_differs"), "0");
     EXPECT_TRUE(r.passed("combat palette"));
     EXPECT_EQ(r.value("monsters"), "3");
+    // The wolves bite: a member loses life points to them within the first
+    // rounds.
+    const int hurt = std::atoi(r.value("first_round_hurt").c_str());
+    EXPECT_GE(hurt, 1) << "no wolf struck in " << r.value("rounds") << " rounds";
+    EXPECT_LE(hurt, 3);
     // Close attacks on the first monster square, round after round, win under the seed: the
     // three wolves' pelts lie in the loot, and the wolves' NPC is off.
     EXPECT_EQ(r.value("result"), "1");
@@ -349,6 +354,33 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
     }
 }
 
+// The remedies of a new game's Tamsin from her inventory's item menu: the
+// healing draught (used) and the soothing salve (used on a member, Tamsin
+// chosen) each say what they do in a text window and are used up, at full
+// health without a change of her life points, with 5 left adding their
+// life points.
+TEST(PlayMap, TheRemediesSayWhatTheyDoAndHealAHurtMember) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "remedies seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    const std::string full = r.value("max_life");
+    ASSERT_EQ(full, "30") << r.log();
+    const struct {
+        const char *name, *text, *change;
+    } kUses[] = {
+        {"draught_full", demo_data::kRemedyTexts[0], "30>30 3>2"},
+        {"salve_full", demo_data::kRemedyTexts[1], "30>30 2>1"},
+        {"draught_hurt", demo_data::kRemedyTexts[0], "5>25 2>1"},
+        {"salve_hurt", demo_data::kRemedyTexts[1], "5>15 1>0"},
+    };
+    for (const auto& u : kUses) {
+        EXPECT_EQ(r.value(std::string(u.name) + "_texts"), u.text) << u.name << "\n" << r.log();
+        EXPECT_EQ(r.value(u.name), u.change) << u.name;
+    }
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 // SAVE.099's party (Tamsin, Corwen, Ilsa on tiles 1, 11 and 10): the item
 // menus of Tamsin's demo items by type (8 used, 9 learned from and cast, 10
 // used on a member, 19 activated, a wand cast), the draught used up by one,
@@ -415,6 +447,7 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("menu_word"), "T10 T11 T12 F D0 D1 D4") << r.log();
     EXPECT_EQ(r.value("centre_first_end"), "179,225") << "CORWEN_END of the real-window check";
+    EXPECT_TRUE(r.passed("pond text")) << "his answer to the word in the text area\n" << r.log();
     EXPECT_EQ(r.value("menu_word_again"), "D0 D1 D2 D3 D4") << "his own entries after the word";
     EXPECT_EQ(r.value("pond_flags"), "3") << "listed, both marks";
     EXPECT_EQ(r.value("torch_before"), "1");
@@ -590,7 +623,9 @@ TEST(PlayMap, BackRowPartyFleesTheDebugBattleToTheMapWithThePauseSet) {
 //   stones, so its long-range try ends in natural weapons too);
 // - the bandit (strategy 3) aims at Tamsin: close range walks down, long
 //   range takes the bow (arrows first) and shoots at her square, slot 4;
-// - the wolf (no weapons, damage 0) loses both attack bits and does nothing.
+// - the wolf (strategy 1, no weapon but a bite: damage 2) has no target
+//   either: its attack walks toward a drawn party square's column, two
+//   squares at its speed 65.
 TEST(PlayMap, DebugBattleMonstersChooseByTheirRecordsAndTheDraws) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -652,11 +687,11 @@ TEST(PlayMap, DebugBattleMonstersChooseByTheirRecordsAndTheDraws) {
         int mask = 6;
         expected += (ability(mask) == 2 ? "7:1,1,13,0,6" : "7:3," + std::to_string(tamsin) + ",4,0,6") + " ";
     }
-    {  // the wolf
+    {  // the wolf: at speed 65 two squares straight down, 16 first
         int mask = 6;
         ability(mask);
-        ability(mask);
-        expected += "10:0,0,0,0,0 ";
+        take("Pick_random_square");
+        expected += "10:1,2,16,0,6 ";
     }
     {  // the viper
         int mask = 6;

@@ -70,8 +70,8 @@ formation button opens the battle formation window and its exit button
 closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
-map again; a second talk: Ask about a word, "path" typed, his twenty
-topics paged down by the scroll bar to the last one, its answer, the end
+map again; a second talk: Ask about a word, "path" typed, his answer
+and Return, his twenty topics paged down by the scroll bar to the last one, its answer, the end
 entry at the list's end: the map again; Touch on the hedge square beside him: the loot screen of his
 goods, two of them carried into the backpack, the exit button and Yes; then south along the hedge over the animation square: its
 animation plays over the still map, the screen fades to black and back;
@@ -2677,8 +2677,8 @@ def scroll_to_label(c, shown, word, ink, step):
 
 def many_topics_step(c, choices):
     """Ask about a word, the dictionary window's Type button, "path" typed
-    and Return: his twenty topics, "Question 10" to "Question 29", a list
-    taller than the screen; paged down by its scroll bar until "Question
+    and Return: his answer in the text area, Return: his twenty topics,
+    "Question 10" to "Question 29", a list taller than the screen; paged down by its scroll bar until "Question
     29" shows, chosen: his answer, Return: the list again. Returns its shot."""
     ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
     c.point(ask)
@@ -2695,10 +2695,8 @@ def many_topics_step(c, choices):
     c.key("Return")
     c.point(LONG_LIST_REST)
     listed = lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2)
-    try:
-        shown = wait_for(c, "the twenty topics", listed, 8, "many_topics_wait")
-    except Failed:
-        shown = answer_talk_text(c, typed, "the twenty topics", listed)
+    answer = wait_words(c, SCREEN, "The path has a story at every bend", "his answer to \"path\"", ink=2)
+    shown = answer_talk_text(c, answer, "the twenty topics", listed)
     shown = c.settle("the twenty topics", [], noise=IN_THE_TALK["noise"])
     last = scroll_to_label(c, shown, "29", 2, "the last of the twenty topics")
     c.point(last)

@@ -12,6 +12,9 @@
 //          ITEMGFX); the bone charm is carried into the backpack, the exit
 //          button leaves, and CURRENT's CHESTDT0 holds the chest without it;
 //          the game saved in slot 1 carries that chest too.
+//   door_way  a new game, to the hedge's locked door: its lock screen left
+//          by the exit button (east is still barred), then opened with the
+//          key, and the party held east through the door beyond the hedge.
 //   merchant  a new game, east against the hedge on the path row; Touch
 //          on the kind-7 merchant's hedge square opens the merchant screen
 //          (its greeting closed), whose slots read back as the ITEMGFX
@@ -275,6 +278,45 @@ void locks(Play& p) {
     p.report("errors", seen);
 }
 
+// Right held from the party's square for `frames` ticks or until it stands
+// on column x: the column it stands on then.
+int hold_right(Play& p, int x, int frames) {
+    p.key_down(SDLK_RIGHT);
+    for (int f = 0; f < frames && GameState.x != x; f++)
+        if (!p.frames(1)) break;
+    p.key_up(SDLK_RIGHT);
+    p.until("standing", on_the_map, 120);
+    p.frames(10);
+    return GameState.x;
+}
+
+void door_way(Play& p) {
+    using namespace demo_data;
+    const uint32_t errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!walk(p, SDLK_RIGHT, kLockStandX, -1) || !walk(p, SDLK_UP, -1, kLockDoorY)) return;
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    // The lock screen left by its exit button: the hedge still bars the way.
+    if (!touch(p, kLockDoorX, kLockDoorY) || !p.until("the door screen", [] { return running(DoorModule); }, 600) ||
+        !read_text_window(p, "the door's lock text") || !p.frames(6) || !p.click_object(exit_button()) ||
+        !p.until("the map after leaving the door", on_the_map, 600))
+        return;
+    p.report("shut_x", hold_right(p, kLockDoorX + 1, 120));
+    // Opened with the key: the hedge square becomes an archway the party
+    // walks through to the grass beyond the hedge.
+    if (!touch(p, kLockDoorX, kLockDoorY) || !p.until("the door screen again", [] { return running(DoorModule); }, 600) ||
+        !read_text_window(p, "the door's lock text again") || !p.frames(6))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(4) || !key_onto_lock(p) || !read_text_window(p, "the door's open text") ||
+        !p.until("the map after the door", on_the_map, 600) || !p.frames(10))
+        return;
+    p.report("door_bit", Read_bit(DOOR_BIT_ARRAY, kLockDoorNumber) ? 1 : 0);
+    hold_right(p, kLockDoorX + 1, 300);
+    p.report("through", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 void merchant(Play& p) {
     using namespace demo_data;
     const uint32_t errors = ERROR_num_errors;
@@ -328,5 +370,5 @@ void merchant(Play& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"locks", locks}, {"merchant", merchant}});
+    return kx_play::main(argc, argv, {{"locks", locks}, {"merchant", merchant}, {"door_way", door_way}});
 }

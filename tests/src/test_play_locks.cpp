@@ -39,6 +39,22 @@ TEST(PlayLocks, TouchOpensTheDoorAndTheChestWithTheKeyAndTheChestIsWrittenBack) 
     EXPECT_EQ(r.value("new_errors"), "0") << r.value("errors");
 }
 
+// The locked door leads somewhere: left shut, its hedge square bars the
+// party's way east; opened with the key, it is an archway the party walks
+// through onto the grass beyond the hedge.
+TEST(PlayLocks, TheOpenedDoorLetsThePartyThroughTheHedge) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "door_way seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    using namespace demo_data;
+    EXPECT_EQ(r.value("at"), std::to_string(kLockStandX) + "," + std::to_string(kLockDoorY));
+    EXPECT_EQ(r.value("shut_x"), std::to_string(kLockStandX)) << "the shut door lets nobody through";
+    EXPECT_EQ(r.value("door_bit"), "1");
+    EXPECT_EQ(r.value("through"), std::to_string(kLockDoorX + 1) + "," + std::to_string(kLockDoorY)) << r.log();
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 // Touch on the kind-7 merchant's square opens the merchant screen over the
 // generated stock; one torch bought flies to Tamsin's portrait, costs its
 // price and lands in her backpack; the lowered stock is written back and saved.

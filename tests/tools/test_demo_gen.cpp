@@ -9,6 +9,7 @@
 #include "src/map/automap_drawing.h"
 #include "src/map/automap_travel.h"
 #include "src/map/automap_window.h"
+#include "src/event_data.h"
 #include "src/gametext.h"
 #include "src/invento.h"
 #include "support/build_paths.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -350,11 +352,11 @@ TEST(DemoCheck, FindsEachFault) {
              std::vector<Bytes> all;
              OnlySubfile(t, "XLDLIBS/EVNTSET0.XLD", &all);
              Bytes& s = all[1];
-             s[s.size() - 2] = 2;  // set 2: chain 1's last block, block 2, continues at block 2
+             s[s.size() - 2] = 8;  // set 2: its last block, block 8 (the salve's text), continues at block 8
              s[s.size() - 1] = 0;
              Rebuild(t, "XLDLIBS/EVNTSET0.XLD", all);
          },
-         "block 2 continues at 2"},
+         "block 8 continues at 8"},
         {"a picture whose run passes its row's end",
          [](Tree& t) {
              xld_writer::Library lib;
@@ -848,6 +850,67 @@ protected:
         Exit_game_state();
         Exit_system_texts();
     }
+    static uint16_t U16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+    // Text n of a text block, empty when the block has no such text.
+    static std::string TextOf(const Bytes& texts, uint16_t n) {
+        if (texts.size() < 2 || n >= U16(texts, 0)) return {};
+        size_t at = 2 + 2 * size_t(U16(texts, 0));
+        for (uint16_t t = 0; t < n; t++) at += U16(texts, 2 + 2 * size_t(t));
+        return at < texts.size() ? std::string(reinterpret_cast<const char*>(&texts[at]), strnlen(
+                                       reinterpret_cast<const char*>(&texts[at]), texts.size() - at))
+                                 : std::string();
+    }
+    Bytes Take(uint32_t h) {
+        const std::string s = handle_bytes(h);
+        MEM_KillMemory(h);
+        return Bytes(s.begin(), s.end());
+    }
+    // Every person the demo's maps place whose Talk opens a conversation (an
+    // NPC record of kind 0 or 1 without a chain of its own), with both of
+    // the character's event sets and their texts as the game's loaders give
+    // them for a new game.
+    struct Person {
+        std::string who, person;  // "map n record i", "kind:character"
+        std::vector<std::pair<Bytes, Bytes>> sets;
+    };
+    std::vector<Person> People() {
+        Current_state_directory = STATE_DIRECTORY_INITIAL;  // a new game's characters
+        std::vector<Person> out;
+        for (const uint16_t n : {demo_data::kFirstMap, demo_data::kClearingMap, demo_data::kDungeonMap}) {
+            const uint32_t h = Load_subfile(FT_MAP_DATA, n);
+            EXPECT_NE(h, 0u) << "map " << n;
+            if (!h) continue;
+            const Bytes m = Take(h);
+            for (int i = 0; i < 32; i++) {
+                const uint8_t* r = &m[10 + 10 * size_t(i)];
+                const int kind = r[6] & 7;
+                if (!r[0] || kind > 1 || U16(m, 10 + 10 * size_t(i) + 2) != 0xFFFF || (r[6] & 0x10)) continue;
+                Person p{"map " + std::to_string(n) + " record " + std::to_string(i),
+                         std::to_string(kind) + ":" + std::to_string(r[0]), {}};
+                const uint32_t c = Load_subfile(kind ? FT_NPC_CHAR_DATA : FT_PARTY_CHAR_DATA, r[0]);
+                EXPECT_NE(c, 0u) << p.who << ": character " << int(r[0]);
+                if (!c) continue;
+                const Bytes character = Take(c);
+                EXPECT_EQ(character.size(), size_t(demo_data::kCharacterSize)) << p.who;
+                if (character.size() != size_t(demo_data::kCharacterSize)) continue;
+                const uint32_t portrait = Load_subfile(FT_SMALL_PORTRAIT, character[10]);
+                EXPECT_NE(portrait, 0u) << p.who << ": portrait " << int(character[10]);
+                if (portrait) MEM_KillMemory(portrait);
+                for (int k = 0; k < 2; k++) {
+                    const uint16_t set = U16(character, 18 + 2 * size_t(k));
+                    if (!set) continue;
+                    const uint32_t sh = Load_subfile(FT_EVENT_SET, set), th = Load_subfile(FT_EVENT_TEXTS, set);
+                    EXPECT_NE(sh, 0u) << p.who << ": event set " << set;
+                    EXPECT_NE(th, 0u) << p.who << ": event texts " << set;
+                    if (sh && th) p.sets.emplace_back(Take(sh), Take(th));
+                    else if (sh) MEM_KillMemory(sh);
+                    else if (th) MEM_KillMemory(th);
+                }
+                out.push_back(std::move(p));
+            }
+        }
+        return out;
+    }
     Tree tree_;
 };
 
@@ -939,68 +1002,78 @@ TEST_F(DemoOnGameServices, StartUpNewGameAndFirstMapFilesLoad) {
 // and the greeting its set answers with is worded for that person alone.
 TEST_F(DemoOnGameServices, EveryPersonOnTheMapsLoadsForATalkAndGreetsInWordsOfItsOwn) {
     Start_game_services();
-    Current_state_directory = STATE_DIRECTORY_INITIAL;  // a new game's characters
-    const auto bytes = [this](uint32_t h) {
-        const std::string s = handle_bytes(h);
-        MEM_KillMemory(h);
-        return Bytes(s.begin(), s.end());
-    };
-    const auto u16 = [](const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
     std::map<std::string, std::string> greetings;  // "kind:character" -> its greeting
     int persons = 0;
-    for (const uint16_t n : {demo_data::kFirstMap, demo_data::kClearingMap, demo_data::kDungeonMap}) {
-        const uint32_t h = Load_subfile(FT_MAP_DATA, n);
-        ASSERT_NE(h, 0u) << "map " << n;
-        const Bytes m = bytes(h);
-        for (int i = 0; i < 32; i++) {
-            const uint8_t* r = &m[10 + 10 * size_t(i)];
-            const int kind = r[6] & 7;
-            if (!r[0] || kind > 1 || u16(m, 10 + 10 * size_t(i) + 2) != 0xFFFF || (r[6] & 0x10)) continue;
-            const std::string who = "map " + std::to_string(n) + " record " + std::to_string(i);
-            persons++;
-            const uint32_t c = Load_subfile(kind ? FT_NPC_CHAR_DATA : FT_PARTY_CHAR_DATA, r[0]);
-            ASSERT_NE(c, 0u) << who << ": character " << int(r[0]);
-            const Bytes character = bytes(c);
-            ASSERT_EQ(character.size(), size_t(demo_data::kCharacterSize)) << who;
-            const uint32_t portrait = Load_subfile(FT_SMALL_PORTRAIT, character[10]);
-            EXPECT_NE(portrait, 0u) << who << ": portrait " << int(character[10]);
-            if (portrait) MEM_KillMemory(portrait);
-            std::string greeting;
-            for (int k = 0; k < 2; k++) {
-                const uint16_t set = u16(character, 18 + 2 * size_t(k));
-                if (!set) continue;
-                const uint32_t sh = Load_subfile(FT_EVENT_SET, set), th = Load_subfile(FT_EVENT_TEXTS, set);
-                ASSERT_NE(sh, 0u) << who << ": event set " << set;
-                ASSERT_NE(th, 0u) << who << ": event texts " << set;
-                const Bytes s = bytes(sh), texts = bytes(th);
-                // The chain that answers the greeting (Action 6) and the
-                // first text it shows.
-                const size_t chains = u16(s, 0), blocks = 4 + 2 * chains;
-                for (size_t ch = 0; ch < chains && greeting.empty(); ch++) {
-                    uint16_t b = u16(s, 4 + 2 * ch);
-                    if (b == 0xFFFF || s[blocks + 12 * b] != 14 || s[blocks + 12 * b + 1] != 6) continue;
-                    for (int steps = 0; b != 0xFFFF && steps < 16 && greeting.empty(); steps++) {
-                        const uint8_t* e = &s[blocks + 12 * size_t(b)];
-                        if (e[0] == 4) {
-                            size_t at = 2 + 2 * size_t(u16(texts, 0));
-                            for (uint16_t t = 0; t < e[5]; t++) at += u16(texts, 2 + 2 * size_t(t));
-                            greeting = reinterpret_cast<const char*>(&texts[at]);
-                        }
-                        b = uint16_t(e[10] | e[11] << 8);
-                    }
+    for (const Person& p : People()) {
+        persons++;
+        std::string greeting;
+        for (const auto& [s, texts] : p.sets) {
+            // The chain that answers the greeting (Action 6) and the first
+            // text it shows.
+            const size_t chains = U16(s, 0), blocks = 4 + 2 * chains;
+            for (size_t ch = 0; ch < chains && greeting.empty(); ch++) {
+                uint16_t b = U16(s, 4 + 2 * ch);
+                if (b == 0xFFFF || s[blocks + 12 * b] != 14 || s[blocks + 12 * b + 1] != 6) continue;
+                for (int steps = 0; b != 0xFFFF && steps < 16 && greeting.empty(); steps++) {
+                    const uint8_t* e = &s[blocks + 12 * size_t(b)];
+                    if (e[0] == 4) greeting = TextOf(texts, e[5]);
+                    b = uint16_t(e[10] | e[11] << 8);
                 }
             }
-            EXPECT_FALSE(greeting.empty()) << who << ": no greeting";
-            const std::string person = std::to_string(kind) + ":" + std::to_string(r[0]);
-            auto [it, fresh] = greetings.emplace(person, greeting);
-            EXPECT_EQ(it->second, greeting) << who;
         }
+        EXPECT_FALSE(greeting.empty()) << p.who << ": no greeting";
+        auto [it, fresh] = greetings.emplace(p.person, greeting);
+        EXPECT_EQ(it->second, greeting) << p.who;
     }
     EXPECT_GE(persons, 8);
     std::set<std::string> words;
     for (const auto& [person, greeting] : greetings)
         EXPECT_TRUE(words.insert(greeting).second) << person << " greets with another's words: " << greeting;
     EXPECT_TRUE(data_test::error_lines().empty());
+    End_game_services();
+}
+
+// Every word and topic that a person's chain takes (an Action chain of one
+// of the person's event sets answering a word, an unanswered or unknown
+// word, or a topic: dialogue actions 0, 2, 9 and 8) puts words before the
+// player: walked block by block, it reaches a Text event that shows a text
+// of the set's texts in the text area or a window, or leaves it as the next
+// text the conversation shows. A chain that takes the word and only sets
+// new topics or entries leaves the text area blank, and since a chain took
+// the word, the game's own "no answer" text does not come either.
+TEST_F(DemoOnGameServices, EveryWordAndTopicAPersonAnswersShowsAText) {
+    Start_game_services();
+    const std::set<uint8_t> kWordAndTopicActions = {0, 2, 8, 9};
+    // Text kinds that show their text now (0-3, 7, 8, 10) or at the
+    // conversation's next step (4, 9).
+    const std::set<uint8_t> kShowingKinds = {0, 1, 2, 3, 4, 7, 8, 9, 10};
+    int answers = 0;
+    for (const Person& p : People())
+        for (const auto& [s, texts] : p.sets) {
+            const size_t chains = U16(s, 0), blocks = 4 + 2 * chains;
+            for (size_t ch = 0; ch < chains; ch++) {
+                uint16_t b = U16(s, 4 + 2 * ch);
+                if (b == 0xFFFF || blocks + 12 * (b + 1u) > s.size()) continue;
+                EventBlock first;
+                memcpy(&first, &s[blocks + 12 * size_t(b)], sizeof first);
+                if (first.type != EVENT_ACTION || !kWordAndTopicActions.count(first.byte1)) continue;
+                answers++;
+                std::string shown;
+                for (int steps = 0; b != 0xFFFF && blocks + 12 * (b + 1u) <= s.size() && steps < 32 && shown.empty();
+                     steps++) {
+                    EventBlock e;
+                    memcpy(&e, &s[blocks + 12 * size_t(b)], sizeof e);
+                    if (e.type == 4 && kShowingKinds.count(e.byte1)) shown = TextOf(texts, e.byte5);
+                    b = e.next;
+                }
+                EXPECT_FALSE(shown.empty()) << p.who << ": chain " << ch << " takes action " << int(first.byte1)
+                                            << " (value " << first.word6 << ", sub-value " << int(first.byte3)
+                                            << ") and shows no text";
+            }
+        }
+    // Corwen's topics 10-12, the twenty of "path", and the words "pond" and
+    // "path", at the least.
+    EXPECT_GE(answers, 6);
     End_game_services();
 }
 
@@ -1464,8 +1537,9 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
 // of them the places, three the locks, one the way down to map 302, two the
-// merchants), 76 event blocks (the last three the changes that end a
-// square's chain for the visit), the NPCs' start squares and routes, then 250 chains.
+// merchants), 78 event blocks (the three changes that end a square's chain
+// for the visit, then the locked door's way through), the NPCs' start
+// squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -1477,7 +1551,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
     const uint32_t expected =
-        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 76 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 78 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types
@@ -1916,11 +1990,11 @@ TEST(DemoTexts, EachUseOfANumberIsWordedForWhatTheGameDoesThere) {
         // (the demo's map case) turns on no window.
         {753, "special item 0 turns the direction window on", false, {"way"}, {}},
         {754, "special item 1 turns the sighting window on", false, {"sees"}, {"time"}},
-        {755, "special item 2, the map case, put into use: no window", false, {"case"}, {"shows"}},
+        {755, "special item 2, the map case, put into use: no window", false, {"done", "once"}, {"shows", "advanced"}},
         {756, "special item 3 turns the clock window on", false, {"time"}, {"lens"}},
         // ... and 755 the participant menu's Advance refused once the party
         // has advanced this round (combat/participant_menu.cpp).
-        {755, "Advance refused: the party advanced this round", true, {"advanced"}, {"shows", "now"}},
+        {755, "Advance refused: the party advanced this round", true, {"done", "once"}, {"shows", "now", "case"}},
         // The 3D view's pointer (map/map3d_pick.cpp): too far to examine,
         // talk to, touch; a member's portrait while a drag is over it
         // (statarea_members.cpp): the backpack, purse or food is full.

@@ -1236,6 +1236,9 @@ Bytes CorwenAnswerTexts() {
     static_assert(kCorwenManyTopicsText == 4 && kCorwenManyTopicsAnswer == 5);
     t.push_back(many);
     t.push_back(kCorwenManyTopicsReply);
+    static_assert(kCorwenPondAnswerText == 6 && kCorwenPathAnswerText == 7);
+    t.push_back(kCorwenPondAnswer);
+    t.push_back(kCorwenPathAnswer);
     return TextBlock(t);
 }
 
@@ -1261,22 +1264,24 @@ Bytes CorwenGreetingSet() {
 
 constexpr uint8_t kWordAction = 0, kItemAction = 1, kJoinAction = 4, kLeaveAction = 5, kEndAction = 7;
 
-// Chains of set 7 answering the word "pond" (his topics become his own
-// standard entries, join and leave among them), the torch (carried out: he
-// takes it), the join and the leave (both carried out) and the end (which
-// then takes place as usual).
+// Chains of set 7 answering the word "pond" (his answer in the text area,
+// then his topics become his own standard entries, join and leave among
+// them), the torch (carried out: he takes it), the join and the leave (both
+// carried out) and the end (which then takes place as usual).
 std::vector<std::vector<Bytes>> CorwenEntryChains() {
     const auto action = [](uint8_t type, uint16_t value) { return FullBlock(kActionEvent, {type, 0xFF, 0xFF}, value, 0); };
+    const auto say = [](uint16_t text) { return FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(text)}, 0, 0); };
     const Bytes carry_out = EventBlock(kExecuteEvent, 0, 0, 0);
     constexpr uint8_t kTopicWithEntries = 12;
-    return {{action(kWordAction, kCorwenWord),
+    return {{action(kWordAction, kCorwenWord), say(kCorwenPondAnswerText),
              FullBlock(kTextEvent, {kTopicWithEntries, 0, 0, 0, uint8_t(kCorwenEntryLabelText)}, 0, 0)},
             {action(kItemAction, kCorwenItem), carry_out},
             {action(kJoinAction, 32000), carry_out},
             {action(kLeaveAction, 32000), carry_out},
             {action(kEndAction, 32000)},
-            // "path": twenty topics, each answered with the same text.
-            {action(kWordAction, kCorwenManyTopicsWord),
+            // "path": his answer, then twenty topics, each answered with the
+            // same text.
+            {action(kWordAction, kCorwenManyTopicsWord), say(kCorwenPathAnswerText),
              FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenManyTopicsText)}, 0, 0)},
             {FullBlock(kActionEvent, {kTopicAction, 0xFF, 0xFF}, kCorwenManyTopicsText, 0),
              FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenManyTopicsAnswer)}, 0, 0)}};
@@ -1303,6 +1308,30 @@ Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains) {
         first = uint16_t(first + c.size());
     }
     return out;
+}
+
+// ---- Global set 2: the signal and the remedies (demo_data.h) -------------------------
+
+// Chain 0 a Text event of text 0, chain 1 the answer to the signal (a
+// message window of text 1), then the remedies' Action chains for the use
+// of an item (action 46): the draught heals the member whose inventory is
+// open (Datachange target 6), the salve the member it was used on (the
+// text-command character, target 7), each adding its life points (capped
+// at the maximum) and then saying so in a message window. No chain sets
+// the no-default bit, so the item is used up afterwards as before.
+Bytes ItemEventSet() {
+    constexpr uint8_t kDatachangeEvent = 8, kLifePoints = 2, kAdd = 4, kInventoryMember = 6, kTextCharacter = 7;
+    constexpr uint8_t kUseItemAction = 46;
+    const auto remedy = [](uint16_t item, uint8_t target, uint16_t amount, uint16_t text) {
+        Bytes heal = FullBlock(kDatachangeEvent, {kLifePoints, kAdd, target, 0, 0}, 0, 0);
+        Put16(heal, 8, amount);
+        return std::vector<Bytes>{FullBlock(kActionEvent, {kUseItemAction, 0xFF, 0xFF}, item, 0), heal,
+                                  EventBlock(kTextEvent, 1, uint8_t(text), 0)};
+    };
+    return ChainSet({{EventBlock(kTextEvent, 1, 0, 0)},
+                     {FullBlock(kActionEvent, {kSignalAction, 0xFF, 0}, kSignalNumber, 0), EventBlock(kTextEvent, 1, 1, 0)},
+                     remedy(kDraughtItem, kInventoryMember, kDraughtLifePoints, kDraughtText),
+                     remedy(kSalveItem, kTextCharacter, kSalveLifePoints, kSalveText)});
 }
 
 // ---- The people who talk (demo_data.h kVillagers) ------------------------------------
@@ -1372,11 +1401,11 @@ Bytes CorwenAnswerSet() {
 constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
 // A square stepped on (Normal) runs its chain again at every time step of
 // the clock while the party stands there. A chain that shows a window on
-// such a square ends in one of these blocks (after every other block of
-// the map), which give the chain's own square other trigger modes on the
-// temporary modification list: until the map is left, standing there
-// shows nothing more, and the pop-up menu reads the text again (Examine)
-// or asks again (Touch).
+// such a square ends in one of these blocks (after the other blocks of the
+// map but the door's way, DoorWayBlocks), which give the chain's own square
+// other trigger modes on the temporary modification list: until the map is
+// left, standing there shows nothing more, and the pop-up menu reads the
+// text again (Examine) or asks again (Touch).
 constexpr uint16_t kVisitFirstBlock = 73;
 constexpr uint16_t kThenExamine = kVisitFirstBlock, kThenTouch = kVisitFirstBlock + 1,
                    kThenNothing = kVisitFirstBlock + 2;
@@ -1391,12 +1420,27 @@ std::vector<Bytes> VisitBlocks() {
     return out;
 }
 
+// The locked door's way through, after the visit blocks: once the door is
+// open (the Door event's success, now or from its bit before), its hedge
+// square becomes an archway for good (overlay, permanent list), which the
+// party walks through to the house beyond the hedge. A lock screen left
+// without opening it changes nothing.
+constexpr uint16_t kDoorWayFirstBlock = kVisitFirstBlock + 3;
+std::vector<Bytes> DoorWayBlocks() {
+    constexpr uint8_t kQueryEvent = 12, kQueryPreviousSucceeded = 9, kPermanent = 2, kOverlay = 1;
+    const Bytes opened = FullBlock(kQueryEvent, {kQueryPreviousSucceeded, 0, 0, 0, 0}, 0, kDoorWayFirstBlock + 1);
+    Bytes arch = FullBlock(kChangeIconEvent, {uint8_t(kLockDoorX), uint8_t(kLockDoorY), kPermanent, kOverlay, 0},
+                           kOpenDoorIcon, 0xFFFF);
+    Put16(arch, 8, 0);  // this map
+    return {opened, arch};
+}
+
 // ---- Map 300's event tour (demo_data.h) ------------------------------------------
 
 constexpr uint16_t kTourFirstBlock = 5, kTourFirstChain = 4, kTourBlockCount = 6;
 // The Offset, the forwarded text and the Signal, each a chain of its own.
 constexpr uint16_t kActionsFirstBlock = 11, kActionsFirstChain = kTourFirstChain + kTourBlockCount;
-static_assert(kChangedIcon == kIconTree);
+static_assert(kChangedIcon == kIconTree && kOpenDoorIcon == kIconArch);
 
 // The tour's blocks, each a chain of its own: the narration, Tamsin's
 // words, the tree, the two exits, the hourly message.
@@ -1728,7 +1772,7 @@ std::vector<Bytes> LockBlocks() {
                                           uint8_t(kLockChestOpenText)}, kLockChest, 0xFFFF);
     Put16(chest, 8, trap);
     return {FullBlock(kDoorEvent, {uint8_t(kLockDoorValue), uint8_t(kKeyItem), 0, uint8_t(kLockDoorText),
-                                   uint8_t(kLockDoorOpenText)}, kLockDoorNumber, 0xFFFF),
+                                   uint8_t(kLockDoorOpenText)}, kLockDoorNumber, kDoorWayFirstBlock),
             chest, EventBlock(kTextEvent, 1, uint8_t(kLockTrapText), 0xFFFF),
             FullBlock(kChestEvent, {0, 0, 1, 255, uint8_t(kCrateText)}, kCrate, 0xFFFF)};
 }
@@ -2047,7 +2091,9 @@ Bytes FirstMap() {
     const std::vector<Bytes> merchants = MerchantBlocks();
     const std::vector<Bytes> visit = VisitBlocks();
     static_assert(kVisitFirstBlock == kMerchantFirstBlock + 2);
-    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size() + visit.size()));
+    const std::vector<Bytes> door_way = DoorWayBlocks();
+    static_assert(kDoorWayFirstBlock == kVisitFirstBlock + 3);
+    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size() + visit.size() + door_way.size()));
     // Chain 2, the Normal square on the northern path, is told once a visit.
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), t == 2 ? kThenExamine : 0xFFFF);
@@ -2076,6 +2122,7 @@ Bytes FirstMap() {
     m.insert(m.end(), down.begin(), down.end());
     for (const Bytes& b : merchants) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : visit) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : door_way) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -2917,7 +2964,7 @@ void Build_demo_tree(Tree* out) {
         std::vector<Bytes> sets;
         for (int s = 1; s <= 5; s++) sets.push_back(EventSet(int(kEventTexts[s].size())));
         sets[0] = AnsweringEventSet(kNewGameAction, 32000, 255);
-        sets[1] = AnsweringEventSet(kSignalAction, kSignalNumber, 0);
+        sets[1] = ItemEventSet();
         sets[2] = WardingEventSet();
         static_assert(kCorwenSets[0] == 6 && kCorwenSets[1] == 7);
         sets.push_back(CorwenGreetingSet());
@@ -2991,7 +3038,8 @@ void Build_demo_tree(Tree* out) {
         std::vector<Bytes> texts;
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
         texts[0] = TextBlock({kEventTexts[1][0], kWelcomeText});
-        texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText});
+        static_assert(kDraughtText == 2 && kSalveText == 3);
+        texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText, kRemedyTexts[0], kRemedyTexts[1]});
         texts.push_back(CorwenGreetingTexts());
         texts.push_back(CorwenAnswerTexts());
         AddVillagerTexts(texts);
@@ -3007,7 +3055,7 @@ void Build_demo_tree(Tree* out) {
     }
 
     {
-        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 24, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 12, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
         wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
         CharacterTraits bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
                              {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
@@ -3018,11 +3066,15 @@ void Build_demo_tree(Tree* out) {
         CharacterTraits poacher{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 15, 0, 26, 0, {"Wilderer", "Poacher", "Braconnier"}, {}, {}, {}};
         poacher.slots = {{10, Packet(kSlingItem, 1)}};
         const CharacterTraits viper{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 18, 0, {"Viper", "Viper", "Vipere"}, {}, {}, {}};
-        // The wolves have no natural weapons (damage 0) and never lose their
-        // courage: they stand their ground, so a new game's Tamsin alone wins
-        // the wolf pack's battle with the attack order.
+        // The wolves (12 life points each) bite (natural weapons, damage 2)
+        // often (close-range skill 50) but never critically (critical skill
+        // 0: no bite kills outright) and never lose their courage: they wear
+        // a party down, so one that only waits loses the wolf pack's battle,
+        // while a new game's Tamsin wins it with the attack order.
         Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
-        Put16(wolf_record, 218, 0);
+        Put16(wolf_record, 218, 2);
+        Put16(wolf_record, 122, 50);
+        Put16(wolf_record, 122 + 8 * 2, 0);
         // The shaman without natural weapons; the others hit with them
         // (damage 3).
         Bytes shaman_record = MonsterCharacter(shaman, kShamanMonster, 9, 60, 40, 30);

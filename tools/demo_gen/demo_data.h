@@ -83,9 +83,11 @@ inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 // and sets text 2 as the topic text (topics 10-12), and its text 0 holds
 // the FAQ answer; set 7 answers the topics (action 8, value 2, sub-values
 // 10-12) with its texts 0-2, the last one then ending the conversation,
-// and in chains 3-7 the standard entries: the word "pond", the torch
+// and in chains 3-7 the standard entries: the word "pond" (answered with
+// text 6 before his entries), the torch
 // offered (taken), the join and the leave (both carried out) and the end;
-// chains 8 and 9 the word "path" and the twenty topics it brings.
+// chains 8 and 9 the word "path" (answered with text 7) and the twenty
+// topics it brings.
 // kCorwenTexts: [0] texts 6 without their marks (the FAQ answer, the
 // greeting, the topic text's first part), [1] texts 7.
 inline constexpr int kCorwenX = 33, kCorwenY = 50;
@@ -106,6 +108,11 @@ inline constexpr const char* kCorwenEntryLabels =
 inline constexpr uint16_t kCorwenManyTopicsWord = 9, kCorwenManyTopicsText = 4, kCorwenManyTopicsAnswer = 5;
 inline constexpr const char* kCorwenManyTopicsLead = "Ask away";
 inline constexpr const char* kCorwenManyTopicsReply = "That is a long story";
+// Texts 6 and 7 of texts 7: what he says in the text area when asked about
+// "pond" and about "path", before his entries or topics follow.
+inline constexpr uint16_t kCorwenPondAnswerText = 6, kCorwenPathAnswerText = 7;
+inline constexpr const char* kCorwenPondAnswer = "The pond is deep and cold";
+inline constexpr const char* kCorwenPathAnswer = "The path has a story at every bend";
 inline constexpr const char* kCorwenTexts[2][3] = {
     {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
     {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
@@ -287,6 +294,10 @@ std::vector<uint8_t> Merchant_stock(uint16_t n);
 // charm (kCharmItem, type 16) lie in chest 1, with kChestGold gold.
 // PICTURE0 11-13 (chest empty, filled, locked) and 18 (the door's lock)
 // are the screens' pictures; 14, the loot's, serves the open-at-once chest.
+// Once opened, the door's hedge square becomes an archway (icon
+// kOpenDoorIcon as its overlay, on the permanent list): the party steps
+// through it from (kLockDoorX - 1, kLockDoorY) onto the grass east of the
+// hedge, by the walled house.
 inline constexpr int kLockDoorX = 34, kLockDoorY = 70, kLockChestX = 34, kLockChestY = 71, kCrateX = 34,
                      kCrateY = 76, kLockStandX = 33, kLockStandY = 71;
 inline constexpr uint16_t kKeyItem = 14, kLockPickItem = 15, kCharmItem = 16, kDemoItemCount = 22;
@@ -299,6 +310,7 @@ inline constexpr const char* kLockTexts[] = {
     "A heavy lock bars the door", "The door swings open",   "An iron chest with a rusty lock",
     "The lid creaks open",        "A needle springs out",   "An old crate with a loose lid",
 };
+inline constexpr uint16_t kOpenDoorIcon = 14;  // the arch, as an overlay
 inline constexpr uint16_t kChestPictureEmpty = 11, kChestPictureFilled = 12, kChestPictureLock = 13,
                           kDoorPicture = 18;
 inline constexpr int kSleepPictureW = 160, kSleepPictureH = 96;
@@ -311,6 +323,18 @@ inline constexpr int kSleepPictureW = 160, kSleepPictureH = 96;
 // square whose Examine raises Signal kSignalNumber.
 inline constexpr const char* kWelcomeText = "Greetings and good fortune";
 inline constexpr const char* kSignalAnswerText = "Something stirs beyond the hedge";
+// Global set 2 also answers the use (action 46) of the healing draught
+// (item kDraughtItem, drunk by the member whose inventory is open) and of
+// the soothing salve (kSalveItem, used on a member): each adds its life
+// points to that member, capped at the maximum, shows event text
+// kDraughtText or kSalveText of texts 2 in a message window, and is used up.
+// The event blocks have no test of life points, so at full health they are
+// used up as well, with the same words.
+inline constexpr uint16_t kDraughtItem = 7, kSalveItem = 9;
+inline constexpr uint16_t kDraughtLifePoints = 20, kSalveLifePoints = 10;
+inline constexpr uint16_t kDraughtText = 2, kSalveText = 3;
+inline constexpr const char* kRemedyTexts[2] = {"The draught warms you and mends what wounds there are",
+                                                "The salve soothes what wounds there are"};
 inline constexpr uint8_t kSignalNumber = 9;
 inline constexpr int kOffsetSquareX = 34, kOffsetSquareY = 75;
 inline constexpr int kTextSquareX = 36, kTextSquareY = 75;

@@ -405,9 +405,10 @@ const std::map<int, const char*>& Wording() {
         // Special items put into use (753 + n): bit 0 turns the direction
         // window on, bit 1 the sighting window, bit 3 the clock; bit 2 (the
         // demo's map case) shows nothing. 755 is also the refusal of the
-        // participant menu's Advance once the party has advanced this round.
+        // participant menu's Advance once the party has advanced this round:
+        // one wording for both, which says it is done and needs no repeat.
         {753, "The compass now shows the way."}, {754, "The watch-eye now shows who sees you."},
-        {755, "Advanced, or the case is set."}, {756, "The clock now shows the time."},
+        {755, "Done. Once is enough."}, {756, "The clock now shows the time."},
         // A member of condition 5 (fled): its inventory is refused.
         {757, "Out of reach: this one has fled."},
         {758, "him"},
