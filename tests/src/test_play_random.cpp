@@ -78,6 +78,41 @@ TEST(PlayRandom, TheSeedReproducesTheRun) {
     }
 }
 
+// A fault put into the test program and the seeds that may meet it: the
+// first run that reports anything must report it once, with one of the
+// expected beginnings, the seed and the inputs' tail.
+struct FaultCase {
+    const char* fault;
+    std::vector<uint32_t> seeds;
+    uint32_t inputs;
+    const char* words;                    // put before "fault=" ("aim " for aimed runs)
+    std::vector<std::string> reports;     // what the report may begin with (the screen held)
+    const char* probe;                    // the probe's line in the trace
+};
+
+void expect_fault_met(const FaultCase& c) {
+    SCOPED_TRACE(c.fault);
+    for (uint32_t seed : c.seeds) {
+        SCOPED_TRACE(seed);
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, run_words(seed, c.inputs, std::string(c.words) + "fault=" + c.fault), 600);
+        if (r.fails.empty()) {
+            EXPECT_TRUE(r.ended) << r.log();
+            continue;
+        }
+        ASSERT_EQ(r.fails.size(), 1u) << r.log();
+        bool named = false;
+        for (const std::string& begin : c.reports) named = named || r.fails[0].rfind(begin, 0) == 0;
+        EXPECT_TRUE(named) << r.log();
+        EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
+        EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
+        EXPECT_NE(r.process.out.find(c.probe), std::string::npos);
+        return;
+    }
+    ADD_FAILURE() << "no run met the " << c.fault << " fault";
+}
+
 // Loops that keep refreshing the display (and so drain every input) but
 // never return: the inventory's opener over the map (a screen that stands
 // still: the queues are empty and the map is not alone on the stack), and
@@ -88,35 +123,9 @@ TEST(PlayRandom, TheSeedReproducesTheRun) {
 // change a seed's course) reports nothing; the next seed is tried, and one
 // of them must meet it.
 TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
-    struct Case {
-        const char* fault;
-        std::vector<uint32_t> seeds;
-        uint32_t inputs;
-        const char* screen;
-    };
-    const Case cases[] = {{"inventory", {1, 2, 5}, 600, "inventory"}, {"spin", {10, 31, 21, 45, 29}, 1500, "combat"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        bool met = false;
-        for (uint32_t seed : c.seeds) {
-            SCOPED_TRACE(seed);
-            kx_play_run::GameDir dir;
-            ASSERT_TRUE(dir.ready());
-            const auto r = dir.run(kProg, run_words(seed, c.inputs, std::string("fault=") + c.fault), 600);
-            if (r.fails.empty()) {
-                EXPECT_TRUE(r.ended) << r.log();
-                continue;
-            }
-            met = true;
-            ASSERT_EQ(r.fails.size(), 1u) << r.log();
-            EXPECT_EQ(r.fails[0].rfind(std::string("hang: ") + c.screen + " ", 0), 0u) << r.log();
-            EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
-            EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
-            EXPECT_NE(r.process.out.find("hang probe on " + std::string(c.screen)), std::string::npos);
-            break;
-        }
-        EXPECT_TRUE(met) << "no run met the " << c.fault << " fault";
-    }
+    const FaultCase cases[] = {{"inventory", {1, 2, 5}, 600, "", {"hang: inventory "}, "hang probe on inventory"},
+                               {"spin", {10, 31, 21, 45, 29}, 1500, "", {"hang: combat "}, "hang probe on combat"}};
+    for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
 // Screens whose ways out do nothing, while what lies over them (a text, a
@@ -128,38 +137,10 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 // with the screen, the seed and the inputs' tail. One of a few seeds must
 // meet the fault, as in the hang test.
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
-    struct Case {
-        const char* fault;
-        std::vector<uint32_t> seeds;
-        std::vector<std::string> screens;  // where the player may be held
-    };
-    const Case cases[] = {{"dialogue_end", {5, 2, 26}, {"conversation"}},
-                          {"chest_exit", {29, 31, 20}, {"chest", "lock"}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        bool met = false;
-        for (uint32_t seed : c.seeds) {
-            SCOPED_TRACE(seed);
-            kx_play_run::GameDir dir;
-            ASSERT_TRUE(dir.ready());
-            const auto r = dir.run(kProg, run_words(seed, 1500, std::string("aim fault=") + c.fault), 600);
-            if (r.fails.empty()) {
-                EXPECT_TRUE(r.ended) << r.log();
-                continue;
-            }
-            met = true;
-            ASSERT_EQ(r.fails.size(), 1u) << r.log();
-            bool named = false;
-            for (const std::string& screen : c.screens)
-                named = named || r.fails[0].rfind("cannot leave: " + screen + " ", 0) == 0;
-            EXPECT_TRUE(named) << r.log();
-            EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
-            EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
-            EXPECT_NE(r.process.out.find("leave probe "), std::string::npos);
-            break;
-        }
-        EXPECT_TRUE(met) << "no run met the " << c.fault << " fault";
-    }
+    const FaultCase cases[] = {
+        {"dialogue_end", {5, 2, 26}, 1500, "aim ", {"cannot leave: conversation "}, "leave probe "},
+        {"chest_exit", {29, 31, 20}, 1500, "aim ", {"cannot leave: chest ", "cannot leave: lock "}, "leave probe "}};
+    for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
 // Found by the player on map 300: Talk to Ostra ended the game with
