@@ -1436,15 +1436,16 @@ def jump_to_map_302(c, before, what):
     return c.settle("map 302 " + what, [asked, before], **ON_THE_MAP)
 
 
-def walk_to_the_bandit(c, legs):
+def walk_to_the_bandit(c, legs, seen=None, walk=0):
     """From the arrival square of map 302 (facing west, walls north and
     south): quarter turns right (the view's top right corner) and Up held,
     one square east to the eastern corridor, north up it to the northern
     one, west along that, where the bandit wanders, then `legs` times to and
     fro along it until he meets the party: the shot that shows it
-    ("Monsters attack!" or the battle's round button), or None."""
+    ("Monsters attack!" or the battle's round button), or None. The view
+    at the end of each leg goes into `seen`, for a failure to show."""
     met = None
-    for turns, seconds in ((2, 1.5), (3, 8), (3, 6)) + ((2, 6),) * legs:
+    for leg, (turns, seconds) in enumerate(((2, 1.5), (3, 8), (3, 6)) + ((2, 6),) * legs):
         for turn in range(turns):
             # Off the turn zone first, so that pointing at it shows again.
             # A turn between two blank walls changes nothing in the view.
@@ -1470,6 +1471,8 @@ def walk_to_the_bandit(c, legs):
             c.x("xdotool", "keyup", "Up")
         if met is not None:
             return met
+        if seen is not None:
+            seen["bandit_walk_%d_leg_%d" % (walk, leg)] = c.shot()
     return None
 
 
@@ -1492,7 +1495,8 @@ def meet_the_bandit(c, clearing):
     hours = c.click(wait_entry, menu, "the hours requester")
     expect_words(c, hours, NUMBER_REQUESTER, "Wait how many hours?", "the hours requester")
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
-    met = walk_to_the_bandit(c, legs=6)
+    seen = {}
+    met = walk_to_the_bandit(c, legs=6, seen=seen)
     for attempt in range(2):
         if met is not None:
             break
@@ -1501,9 +1505,10 @@ def meet_the_bandit(c, clearing):
         # arrival square, and the walk meets him there.
         print("the bandit did not meet the party: map 302 once more", flush=True)
         jump_to_map_302(c, c.shot(), "once more")
-        met = walk_to_the_bandit(c, legs=4)
+        met = walk_to_the_bandit(c, legs=4, seen=seen, walk=attempt + 1)
     if met is None:
-        dump(c, {"wait_battle_walk": c.shot()})
+        seen["wait_battle_walk"] = c.shot()
+        dump(c, seen)
         raise Failed("the bandit of the northern corridor never met the party after the wait")
     if text_window_shown(c, met):
         expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
