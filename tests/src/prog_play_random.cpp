@@ -34,9 +34,10 @@
 //     (kRoundTicks at most);
 //   - the screen can be left ("cannot leave:"): a screen off the maps
 //     stayed on kStayInputs inputs (its pop-ups and windows answer, so the
-//     hang probe never meets it) is left by its ways out (its exit button,
-//     Escape, a right click, the conversation's end entry, the main menu's
-//     Quit), one of which must take its module off the stack;
+//     hang probe never meets it) is left by its ways out (on the loot an
+//     item that must not be left behind taken into a backpack, its exit
+//     button, Escape, a right click, the conversation's end entry, the main
+//     menu's Quit), one of which must take its module off the stack;
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
 //     Normal square and no event runs any more, the party stands still
@@ -676,9 +677,11 @@ private:
     // A pop-up, a requester or a window opened and closed on a screen is an
     // answer, so a screen whose ways out do nothing never meets the hang
     // probe. After kStayInputs inputs on one screen off the maps the player
-    // tries its ways out as one who had enough: its exit button, Escape, a
+    // tries its ways out as one who had enough: on the loot an item that must
+    // not be left behind taken into a backpack, its exit button, Escape, a
     // right click, the conversation's end entry, the main menu's Quit (text
-    // windows read and closed between them), three rounds. One of them must
+    // windows read and closed between them, a question answered), three
+    // rounds. One of them must
     // take the screen's module off the stack (or change the main menu's
     // window), else "cannot leave: SCREEN".
     static bool leavable(const std::string& s) {
@@ -747,12 +750,16 @@ private:
     // An item carried on the pointer makes a left click a drop (on the exit
     // button too), and a carry given back to a slot that holds another item
     // goes on: as a player, the right button, then the item put into the
-    // item slots on the screen in turn, then to the members' portraits,
-    // until it is down.
-    bool put_down() {
+    // item slots on the screen in turn (backpacks first), then to the
+    // members' portraits, until it is down. The clicks lie further apart
+    // than a double click: two presses within it are one double click, a
+    // drop that no item slot takes.
+    bool put_down(bool right_button = true) {
         if (!Drag_active) return true;
-        note("leave probe puts a carried item back with the right button");
-        if (!p_.click(180, 96, SDL_BUTTON_RIGHT) || !p_.frames(10)) return false;
+        if (right_button) {
+            note("leave probe puts a carried item back with the right button");
+            if (!p_.click(180, 96, SDL_BUTTON_RIGHT) || !p_.frames(kApartTicks)) return false;
+        }
         std::vector<Play::Object> slots;
         for (uint32_t c : {Backpack_slot_class(), Body_slot_class(), Chest_slot_class(), Loot_slot_class(),
                            Item_slot_class(), Status_member_class()})
@@ -760,28 +767,37 @@ private:
                 if (o.width > 0 && o.height > 0 && o.x >= 0 && o.y >= 0 && o.x < W && o.y < H) slots.push_back(o);
         for (size_t i = 0; i < slots.size() && i < 64 && Drag_active; i++) {
             note("leave probe puts a carried item into object " + std::to_string(slots[i].handle));
-            if (!p_.click_object(slots[i]) || !p_.frames(10)) return false;
+            if (!p_.click_object(slots[i]) || !p_.frames(kApartTicks)) return false;
             for (int w = 0; w < 3 && !overlay_name().empty(); w++)
                 if (!p_.key(SDLK_ESCAPE) || !p_.frames(10)) return false;
         }
         return true;
     }
-    // The loot screen keeps the party while an item that must not be left
-    // behind lies in it (its exit button says so in a text window): a way
-    // out the player has to earn, no fault of the screen.
-    static bool loot_keeps_an_item() {
-        if (!Loot_list_handle) return false;
+    static constexpr uint32_t kApartTicks = BLEV_DOUBLE_CLICK_TICKS + 2;
+    // The loot slot of an item that must not be left behind (handle 0 when none).
+    static Play::Object kept_loot_slot() {
+        if (!Loot_list_handle) return {};
+        Play::Object found;
         const uint32_t block = MEM_ClaimPointer(Loot_list_handle);
-        if (!block) return false;
-        bool keeps = false;
-        for (uint16_t n = 1; n <= std::min(Loot_item_count, LOOT_MAX_PACKETS) && !keeps; n++) {
+        for (const Play::Object& o : Play::objects_of_class(Loot_slot_class())) {
+            const uint16_t n = Get_slot_item_number(Object_pool.table[o.handle]);
+            if (!block || found.handle || n < 1 || n > std::min(Loot_item_count, LOOT_MAX_PACKETS)) continue;
             const uint32_t packet = block + 6u * (n - 1u);
-            if (Item_packet_is_empty(packet)) continue;
-            const item_claims::Item item(packet);
-            keeps = item && (item->flags & ITEM_FLAG_KEEP);
+            if (!Item_packet_is_empty(packet) && item_claims::kept(packet)) found = o;
         }
-        MEM_ReleasePointer(Loot_list_handle);
-        return keeps;
+        if (block) MEM_ReleasePointer(Loot_list_handle);
+        return found;
+    }
+    // The loot's way out for such an item: taken (a whole stack by a double
+    // click) and put into the first backpack slot that takes it, where an
+    // exchange leaves another item on the pointer for the next slots, the
+    // loot's among them.
+    bool take_kept_item() {
+        const Play::Object slot = kept_loot_slot();
+        if (!slot.handle || Drag_active) return true;
+        const int x = slot.x + slot.width / 2, y = slot.y + slot.height / 2;
+        if (!p_.click(x, y) || !p_.click(x, y) || !p_.frames(kApartTicks)) return false;
+        return put_down(false);
     }
     // Windows over the screen read and closed with Return; a window that
     // Return leaves open (an amount's window closes by its OK only) has its
@@ -809,6 +825,7 @@ private:
         const bool exit_button =
             s == "inventory" || s == "chest" || s == "lock" || s == "door" || s == "merchant" || s == "loot";
         std::vector<std::pair<std::string, std::function<bool()>>> tries;
+        if (s == "loot") tries.push_back({"kept item into a backpack", [&] { return take_kept_item(); }});
         if (exit_button) tries.push_back({"exit button", [&] { return p_.click(289 + 28, 171 + 8); }});
         tries.push_back({"key Escape", [&] { return p_.key(SDLK_ESCAPE); }});
         tries.push_back({"right click 180,96", [&] { return p_.click(180, 96, SDL_BUTTON_RIGHT); }});
@@ -839,10 +856,6 @@ private:
                 p_.until("the input taken", input_taken, 120);
                 if (!p_.frames(30) || screen_left()) return gone();
             }
-        }
-        if (s == "loot" && loot_keeps_an_item()) {
-            note("leave probe gives up: the loot holds an item that must not be left behind");
-            return gone();
         }
         fault("cannot leave: " + s + " after " + std::to_string(stay_) + " inputs on it; tried " + tried +
               " three times");

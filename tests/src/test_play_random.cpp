@@ -196,4 +196,29 @@ TEST(PlayRandom, ARoundUnderWayIsNoHang) {
     EXPECT_FALSE(dir.exists("ERROR.LOG"));
 }
 
+// Found by the player on map 300 (aimed seeds 41 and 52): the loot of
+// Corwen leaving (the leave square) held about 1,250 of 1,500 inputs. It
+// keeps his sealed letter, which must not be left behind, and the leave
+// probe stayed silent on such a loot; its carried items also met no slot,
+// for its clicks came within a double click's time and were one double
+// click. A player leaves by taking the letter into a backpack and answering
+// the exit button's question: the probe now does so, and the runs play on.
+TEST(PlayRandom, TheLootOfALeavingMemberIsLeftWithHisLetter) {
+    for (uint32_t seed : {41u, 52u}) {
+        SCOPED_TRACE(seed);
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto r = dir.run(kProg, run_words(seed, 1500, "aim"), 600);
+        EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+        EXPECT_FALSE(dir.exists("ERROR.LOG"));
+        // The inputs on the loot and what lay over it.
+        uint32_t on_loot = 0;
+        std::istringstream in(r.value("inputs_by_screen"));
+        std::string e;
+        while (std::getline(in, e, ','))
+            if (e.rfind("loot", 0) == 0) on_loot += uint32_t(std::stoul(e.substr(e.find(':') + 1)));
+        EXPECT_LT(on_loot, 600u) << r.log();
+    }
+}
+
 }  // namespace
