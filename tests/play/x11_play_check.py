@@ -1476,6 +1476,13 @@ def walk_to_the_bandit(c, legs, seen=None, walk=0):
     return None
 
 
+# Walks along the northern corridor, each after a jump to map 302 but the
+# first: the bandit wanders at random, and in about one walk in six he kept
+# away from the party's path (a run on a loaded machine missed him three
+# times in a row).
+BANDIT_WALKS = 5
+
+
 def meet_the_bandit(c, clearing):
     """From the clearing at debug level 0: the debug jump to map 302, an
     hour's wait from the map's pop-up menu and the walk until the bandit
@@ -1497,7 +1504,7 @@ def meet_the_bandit(c, clearing):
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
     seen = {}
     met = walk_to_the_bandit(c, legs=6, seen=seen)
-    for attempt in range(2):
+    for attempt in range(BANDIT_WALKS - 1):
         if met is not None:
             break
         # He wanders at random and may have gone far in the hour: the jump
@@ -1509,7 +1516,8 @@ def meet_the_bandit(c, clearing):
     if met is None:
         seen["wait_battle_walk"] = c.shot()
         dump(c, seen)
-        raise Failed("the bandit of the northern corridor never met the party after the wait")
+        raise Failed("the bandit of the northern corridor never met the party after the wait (%d walks)" %
+                     BANDIT_WALKS)
     if text_window_shown(c, met):
         expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
         time.sleep(0.8)  # the window takes input after a 40-tick pause
