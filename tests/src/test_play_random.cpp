@@ -78,6 +78,17 @@ TEST(PlayRandom, TheSeedReproducesTheRun) {
     }
 }
 
+// An aimed run of 1500 inputs in a directory of its own, which must end
+// without a fault and without ERROR.LOG.
+kx_play_run::Result clean_aimed_run(uint32_t seed) {
+    kx_play_run::GameDir dir;
+    EXPECT_TRUE(dir.ready());
+    kx_play_run::Result r = dir.run(kProg, run_words(seed, 1500, "aim"), 600);
+    EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
+    return r;
+}
+
 // A fault put into the test program and the seeds that may meet it: the
 // first run that reports anything must report it once, with one of the
 // expected beginnings, the seed and the inputs' tail.
@@ -154,11 +165,7 @@ TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
     std::set<std::string> talked;
     for (uint32_t seed : {32u, 44u, 14u}) {
         SCOPED_TRACE(seed);
-        kx_play_run::GameDir dir;
-        ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(seed, 1500, "aim"), 600);
-        EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-        EXPECT_FALSE(dir.exists("ERROR.LOG"));
+        const kx_play_run::Result r = clean_aimed_run(seed);
         EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
         add_screens(r.value("talked"), talked);
     }
@@ -206,11 +213,7 @@ TEST(PlayRandom, ARoundUnderWayIsNoHang) {
 TEST(PlayRandom, TheLootOfALeavingMemberIsLeftWithHisLetter) {
     for (uint32_t seed : {41u, 52u}) {
         SCOPED_TRACE(seed);
-        kx_play_run::GameDir dir;
-        ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(seed, 1500, "aim"), 600);
-        EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-        EXPECT_FALSE(dir.exists("ERROR.LOG"));
+        const kx_play_run::Result r = clean_aimed_run(seed);
         // The inputs on the loot and what lay over it.
         uint32_t on_loot = 0;
         std::istringstream in(r.value("inputs_by_screen"));
