@@ -213,12 +213,19 @@ Play::Object exit_button() {
     return {};
 }
 
+// A new game, then east to the lock's column and north to row y; the
+// square reached is reported.
+bool walk_to_the_lock(Play& p, int y) {
+    if (!new_game(p) || !p.frames(10)) return false;
+    if (!walk(p, SDLK_RIGHT, demo_data::kLockStandX, -1) || !walk(p, SDLK_UP, -1, y)) return false;
+    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    return true;
+}
+
 void locks(Play& p) {
     using namespace demo_data;
     const uint32_t errors = ERROR_num_errors;
-    if (!new_game(p) || !p.frames(10)) return;
-    if (!walk(p, SDLK_RIGHT, kLockStandX, -1) || !walk(p, SDLK_UP, -1, kLockStandY)) return;
-    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    if (!walk_to_the_lock(p, kLockStandY)) return;
 
     // The door.
     if (!touch(p, kLockDoorX, kLockDoorY) ||
@@ -293,9 +300,7 @@ int hold_right(Play& p, int x, int frames) {
 void door_way(Play& p) {
     using namespace demo_data;
     const uint32_t errors = ERROR_num_errors;
-    if (!new_game(p) || !p.frames(10)) return;
-    if (!walk(p, SDLK_RIGHT, kLockStandX, -1) || !walk(p, SDLK_UP, -1, kLockDoorY)) return;
-    p.report("at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    if (!walk_to_the_lock(p, kLockDoorY)) return;
     // The lock screen left by its exit button: the hedge still bars the way.
     if (!touch(p, kLockDoorX, kLockDoorY) || !p.until("the door screen", [] { return running(DoorModule); }, 600) ||
         !read_text_window(p, "the door's lock text") || !p.frames(6) || !p.click_object(exit_button()) ||
