@@ -24,8 +24,9 @@ out once the pointer leaves the window; the round's view, recorded by
 ffmpeg, changes no more often than its 20 updates a second allow, and each
 message of the round stands 0.4 s at least); after the round Tamsin flees
 the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
-from its pop-up menu and the walk round to the northern corridor until its
-bandit attacks: Tamsin's Attack refused (no monster near: text 436 in the
+from its pop-up menu and the walk, each leg to a wall or a person, into the
+southern corridor, where the bandit of the western corridor sees the party
+and comes for it: Tamsin's Attack refused (no monster near: text 436 in the
 status band for 0.4 s at least), then rounds, recorded, that show the combat
 view and messages that each stand 0.4 s at least, then Ilsa's Great glitter each round until he falls (should she fall
 first, SAVE.097 is loaded from the battle's main menu and the wait and the
@@ -338,8 +339,7 @@ SCREEN_ABOVE_BAND = (0, 0, 360, 192)
 STATUS_MESSAGES = (181, 208, 358, 238)
 # On map 302 (its 3D view fills the map area): the middle of the view, where
 # a right click opens the map's pop-up menu, and the view's top right
-# corner, where a click turns the party a quarter to the right (from the
-# jump's west to the north, up the corridor towards the wandering bandit).
+# corner, where a click turns the party a quarter to the right.
 VIEW_3D_MIDDLE = (180, 96)
 VIEW_3D_TURN_RIGHT = (350, 8)
 # The number requester's OK button when it asks for the hours to wait.
@@ -1436,51 +1436,71 @@ def jump_to_map_302(c, before, what):
     return c.settle("map 302 " + what, [asked, before], **ON_THE_MAP)
 
 
-def walk_to_the_bandit(c, legs, seen=None, walk=0):
-    """From the arrival square of map 302 (facing west, walls north and
-    south): quarter turns right (the view's top right corner) and Up held,
-    one square east to the eastern corridor, north up it to the northern
-    one, west along that, where the bandit wanders, then `legs` times to and
-    fro along it until he meets the party: the shot that shows it
-    ("Monsters attack!" or the battle's round button), or None. The view
-    at the end of each leg goes into `seen`, for a failure to show."""
-    met = None
-    for leg, (turns, seconds) in enumerate(((2, 1.5), (3, 8), (3, 6)) + ((2, 6),) * legs):
-        for turn in range(turns):
-            # Off the turn zone first, so that pointing at it shows again.
-            # A turn between two blank walls changes nothing in the view.
-            c.point(MAP_REST)
-            before = c.settle("the corridor before a turn", [], **ON_THE_MAP)
-            c.point(VIEW_3D_TURN_RIGHT)
-            c.settle("the pointer on the turn zone", [before], noise=ON_THE_MAP["noise"])
-            c.left_click()
-            c.settle("the party turned", [], **ON_THE_MAP)
+def bandit_met(c, shot):
+    """Whether a shot shows the bandit met: "Monsters attack!" or, once a
+    held key's repeats closed that window before a shot showed it, the
+    battle's round button. (A sign close ahead looks like a text window: its
+    words tell.)"""
+    return ((text_window_shown(c, shot) and not missing_words(c, shot, TEXT_BAND, "Monsters attack!")) or
+            not missing_words(c, shot, ROUND_BUTTON_FIELD, "Round"))
+
+
+def turn_right(c, turns):
+    """Quarter turns to the right by clicks on the 3D view's top right
+    corner, each waited for to settle."""
+    for _ in range(turns):
+        # Off the turn zone first, so that pointing at it shows again.
+        # A turn between two blank walls changes nothing in the view.
         c.point(MAP_REST)
-        c.x("xdotool", "keydown", "Up")
-        try:
-            deadline = time.monotonic() + seconds
-            while met is None and time.monotonic() < deadline:
-                now = c.shot()
-                # The held key's repeats may close "Monsters attack!" before
-                # a shot shows it: the battle's round button tells as well.
-                # (A sign close ahead looks like a text window: its words tell.)
-                if ((text_window_shown(c, now) and not missing_words(c, now, TEXT_BAND, "Monsters attack!")) or
-                        not missing_words(c, now, ROUND_BUTTON_FIELD, "Round")):
-                    met = now
-        finally:
-            c.x("xdotool", "keyup", "Up")
-        if met is not None:
-            return met
-        if seen is not None:
-            seen["bandit_walk_%d_leg_%d" % (walk, leg)] = c.shot()
+        before = c.settle("the corridor before a turn", [], **ON_THE_MAP)
+        c.point(VIEW_3D_TURN_RIGHT)
+        c.settle("the pointer on the turn zone", [before], noise=ON_THE_MAP["noise"])
+        c.left_click()
+        c.settle("the party turned", [], **ON_THE_MAP)
+    c.point(MAP_REST)
+
+
+def walk_to_the_wall(c, what):
+    """Up held until the view, having changed, stands still: the party
+    stopped by a wall or a person ahead, or the bandit met on the way (the
+    picture of "Monsters attack!" or of the battle then stands still as well).
+    How far the party went is the walls' doing, not how long the key was held."""
+    before = c.settle("the corridor before the walk " + what, [], **ON_THE_MAP)
+    c.x("xdotool", "keydown", "Up")
+    try:
+        return c.settle("the party stopped " + what, [before], noise=ON_THE_MAP["noise"], change=2000,
+                        steady=1.5)
+    finally:
+        c.x("xdotool", "keyup", "Up")
+
+
+def walk_to_the_bandit(c, seen):
+    """From the arrival square (10, 10) of map 302, facing west: Up held
+    until the wall of (7, 10) stops the party at (8, 10); a quarter turn left
+    (three to the right), south to the wall at (8, 11); a quarter turn right,
+    west along the southern corridor until the watcher Maren at (5, 11)
+    stops the party. From (8, 11) on the bandit who waits at (2, 10) sees the
+    party along the western corridor and comes for it: the walk waits for
+    him, standing. Returns the shot that shows him met ("Monsters attack!" or
+    the battle's round button), or None; the view at the end of each leg
+    goes into `seen`, for a failure to show."""
+    for leg, (turns, what) in enumerate(((0, "west from the arrival square"), (3, "south to the southern corridor"),
+                                         (1, "west along the southern corridor"))):
+        turn_right(c, turns)
+        stopped = walk_to_the_wall(c, what)
+        seen["bandit_walk_leg_%d" % leg] = stopped
+        if bandit_met(c, stopped):
+            return stopped
+    # He walks four squares or so: seconds of game time; a loaded machine
+    # draws few frames, and the wait bounds a hang, not a slow game.
+    deadline = time.monotonic() + 90
+    while time.monotonic() < deadline:
+        now = c.shot()
+        if bandit_met(c, now):
+            return now
+        time.sleep(0.1)
+    seen["bandit_wait_end"] = c.shot()
     return None
-
-
-# Walks along the northern corridor, each after a jump to map 302 but the
-# first: the bandit wanders at random, and in about one walk in six he kept
-# away from the party's path (a run on a loaded machine missed him three
-# times in a row).
-BANDIT_WALKS = 5
 
 
 def meet_the_bandit(c, clearing):
@@ -1503,21 +1523,11 @@ def meet_the_bandit(c, clearing):
     expect_words(c, hours, NUMBER_REQUESTER, "Wait how many hours?", "the hours requester")
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
     seen = {}
-    met = walk_to_the_bandit(c, legs=6, seen=seen)
-    for attempt in range(BANDIT_WALKS - 1):
-        if met is not None:
-            break
-        # He wanders at random and may have gone far in the hour: the jump
-        # to map 302 again puts him back on his square and the party on its
-        # arrival square, and the walk meets him there.
-        print("the bandit did not meet the party: map 302 once more", flush=True)
-        jump_to_map_302(c, c.shot(), "once more")
-        met = walk_to_the_bandit(c, legs=4, seen=seen, walk=attempt + 1)
+    met = walk_to_the_bandit(c, seen)
     if met is None:
-        seen["wait_battle_walk"] = c.shot()
         dump(c, seen)
-        raise Failed("the bandit of the northern corridor never met the party after the wait (%d walks)" %
-                     BANDIT_WALKS)
+        raise Failed("the bandit of the western corridor never came to the party standing in the southern "
+                     "corridor after the wait (90 s)")
     if text_window_shown(c, met):
         expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
         time.sleep(0.8)  # the window takes input after a 40-tick pause
@@ -1567,10 +1577,11 @@ def battle_round_end(c, battle, what):
 def wait_battle_step(c):
     """From the clearing (debug mode on) the debug jump to map 302; the
     map's pop-up menu (a right click in the 3D view), its Wait entry and OK
-    on the hours requester: an hour passes. Then the walk round to the
-    northern corridor until the bandit who wanders there meets the party
-    (one leg after another: quarter turns, Up held): "Monsters attack!", closed
-    with Return (or by the held key's repeats). In the battle Tamsin's
+    on the hours requester: an hour passes. Then the walk, each leg to a
+    wall or a person, into the southern corridor, where the bandit who waits
+    in the western corridor sees the party and comes for it
+    (walk_to_the_bandit): "Monsters attack!", closed with Return (or by the
+    held key's repeats). In the battle Tamsin's
     Attack, with the bandit out of reach, shows its refusal (refusal_step).
     The round button runs a round, recorded by ffmpeg at 30 frames a second:
     it must show the combat view (the tactical window gone, the scene
@@ -3190,7 +3201,8 @@ def play(c, demo):
     # Debug mode stays on through a load: the debug battle on the clearing.
     debug_battle_flight(c)
     # Debug mode still on: the jump to map 302, an hour's wait and the
-    # battle with the bandit who wanders there, its rounds recorded.
+    # battle with the bandit who comes for the party there, its rounds
+    # recorded.
     wait_battle_step(c)
     c.end(c.game)
 
