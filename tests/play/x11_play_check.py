@@ -2948,8 +2948,10 @@ def locks_step(c, home):
     lock window, the padlock's pixels at its other place, the same inventory
     half), the key onto its padlock, the open text, Return, the chest screen
     with its items; the moon ring dropped from the backpack onto the
-    leader's portrait; its exit button: the map. Then back beside the crate;
-    returns the settled map there."""
+    leader's portrait; its exit button: the map. Once the door opened, its
+    hedge square shows the archway; a square north, the party walks east
+    through it onto the grass beyond the hedge and back. Then back beside
+    the crate; returns the settled map there."""
     # From the lock stand the door is the square north-east of the party
     # (its centre and the Touch entry of its pop-up menu) and the chest the
     # square east, where the crate shows from the path row (CRATE_SQUARE,
@@ -2962,6 +2964,7 @@ def locks_step(c, home):
     # status line.
     stand_rows = 5
     door_square, door_touch = (188, 81), (237, 68)
+    door_field = door_square + (180, 73, 196, 89)
     door_padlock, chest_padlock, padlock_pixels = (66, 128, 50, 112), (66, 66, 50, 50), 250
     key_slot = (289, 106, 281, 96, 297, 116)
     lock_window, inventory_half = (0, 0, 0, 12, 135, 192), (0, 0, 135, 0, 360, 168)
@@ -3060,6 +3063,13 @@ def locks_step(c, home):
     if map_differing(back, before) * 4 > map_differing(door, before):
         dump(c, {"before_door": before, "door": door, "after_door": back})
         raise Failed("the map did not come back after the door opened")
+    # The opened door's hedge square is an archway now: most of its
+    # pixels differ from the hedge's.
+    arch = field_differs(c, before, back, door_field)
+    if arch < 16 * 16 // 3:
+        dump(c, {"before_door": before, "after_door": back})
+        raise Failed("the door's square shows the hedge still after the door opened (%d of its 256 game pixels "
+                     "changed)" % arch)
     lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
     exit_button_step(c, lock, "the chest's lock screen")
     if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
@@ -3077,7 +3087,12 @@ def locks_step(c, home):
     if map_differing(shut, before) * 4 > map_differing(chest, before):
         dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
         raise Failed("the chest screen's exit button did not give the map back")
-    return walk(shut, 0, "the party back beside the crate")
+    # A square north, then east through the archway onto the grass beyond
+    # the hedge, and back west into the crate's column.
+    north = walk_squares(c, shut, (0, -1), "the square west of the door")
+    beyond = walk_squares(c, north, (2, 0), "the grass beyond the archway")
+    west = walk_squares(c, beyond, (-2, 0), "the square west of the door again")
+    return walk(west, 0, "the party back beside the crate")
 
 
 def close_welcome(c, welcome):
@@ -3267,7 +3282,8 @@ def play(c, demo):
     c.end(c.game)
 
     # A sixth: east to the crate and the merchant beyond the hedge, north
-    # to the locked door and chest and back, then west along the path row
+    # to the locked door and chest, through the opened door's archway and
+    # back, then west along the path row
     # onto the inn, a night there.
     home = merchant_step(c, crate_step(c, new_game(c, demo, "sixth")))
     inn_square(c, locks_step(c, home))
