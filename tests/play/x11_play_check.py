@@ -217,6 +217,18 @@ LOOT_NOISE = 400
 MODE_3 = (126, 181)
 FORMATION_BUTTON = (67, 165)
 FORMATION_EXIT = (180, 161)
+# The remedies of the leader's backpack: the stack of 3 healing draughts in
+# slot 11 (16 x 20 at (315, 54)) and of 2 soothing salves in slot 13 (at
+# (281, 75)), as fields after their centres; a stack's number is drawn over
+# the lower rows of its slot (12 rows below its top), none for a single
+# item. A right click on a slot opens its item menu beside it (in
+# ITEM_MENU); the salve's Use on asks for a member in a window over the map
+# area whose only portrait, the leader's, is at MEMBER_CHOICE_LEADER.
+DRAUGHT_SLOT = (323, 64, 315, 54, 331, 74)
+SALVE_SLOT = (289, 85, 281, 75, 297, 95)
+ITEM_MENU = (180, 0, 360, 192)
+MEMBER_CHOICE = (40, 40, 320, 150)
+MEMBER_CHOICE_LEADER = (180, 75)
 # The examine window from the item menu of the wand (backpack slot 15, at
 # (315, 75)): the right click on the slot, the menu's Examine entry beside
 # it, the Details button of the examine window (260 x 151, centred over the
@@ -2269,6 +2281,56 @@ def text_contrast(c, shot, region, words, inks):
     return (max(a, b) + 0.05) / (min(a, b) + 0.05)
 
 
+def stack_number(slot):
+    """The game region of a backpack slot where the number of its stack is
+    drawn."""
+    return slot[2] - 2, slot[3] + 10, slot[4] + 2, slot[5] + 2
+
+
+def remedies_step(c, shown):
+    """The healing draught's item menu, Use: the draught's words in a text
+    window, Return, the stack of 3 drawn as 2. The soothing salve's item
+    menu, Use on, the leader chosen in the member window: the salve's
+    words, Return, the stack of 2 down to one salve (no number drawn, the
+    salve's picture as before). Returns the inventory after them."""
+    def use(slot, entry, what, words, choose=None):
+        c.right_click_at(slot[:2])
+        menu = c.settle("the item menu of " + what, [shown], **IN_THE_INVENTORY)
+        at = label_centre(c, menu, ITEM_MENU, entry, "the item menu of " + what)
+        c.point(at)
+        pointed = c.settle("the pointer at %s in the item menu of %s" % (entry, what), [menu], steady=0.3)
+        c.left_click()
+        if choose:
+            wait_words(c, MEMBER_CHOICE, "Choose a member", "the member window for " + what)
+            c.point(choose)
+            time.sleep(0.3)
+            c.left_click()
+        wait_text_window(c, "the text window of " + what, True)
+        wait_words(c, TEXT_BAND, words, "the text of " + what, ink=TEXT_WINDOW_INKS)
+        time.sleep(0.8)  # a text window takes input after its 40-tick pause
+        c.key("Return")
+        wait_text_window(c, "the text window of %s closed" % what, False)
+        c.point(INVENTORY_REST)
+        return c.settle("the inventory after " + what, [pointed], **IN_THE_INVENTORY)
+
+    expect_words(c, shown, stack_number(DRAUGHT_SLOT), "3", "the stack of healing draughts")
+    expect_words(c, shown, stack_number(SALVE_SLOT), "2", "the stack of soothing salves")
+    shown = use(DRAUGHT_SLOT, "Use", "the healing draught",
+                "The draught warms you and mends what wounds there are")
+    if missing_words(c, shown, stack_number(DRAUGHT_SLOT), "2"):
+        dump(c, {"after_draught": shown})
+        raise Failed("the stack of healing draughts is not drawn as 2 after one was drunk")
+    before = shown
+    shown = use(SALVE_SLOT, "on", "the soothing salve", "The salve soothes what wounds there are",
+                MEMBER_CHOICE_LEADER)
+    picture = SALVE_SLOT[:4] + (SALVE_SLOT[4], SALVE_SLOT[3] + 10)
+    if (not missing_words(c, shown, stack_number(SALVE_SLOT), "2") or
+            field_differs(c, before, shown, picture) > 0 or field_differs(c, before, shown, SALVE_SLOT) < 5):
+        dump(c, {"before_salve": before, "after_salve": shown})
+        raise Failed("the stack of soothing salves is not down to one salve after one was used")
+    return shown
+
+
 def formation_step(c, shown):
     """The conditions display (mode 3), its formation button: the battle
     formation window opens over the inventory, and its exit button closes it
@@ -2331,7 +2393,8 @@ def exit_button_step(c, shot, what):
 def inventory_step(c, on_map):
     """F1 opens the leader's inventory over the map; the torch is carried
     from body place 4 into the backpack; the wand's examine and details
-    windows open and close; the formation window opens and
+    windows open and close; a healing draught and a soothing salve are
+    used; the formation window opens and
     closes; the exit button gives the map back
     (the map's animated tiles and the pointer aside)."""
     c.key("F1")
@@ -2341,6 +2404,7 @@ def inventory_step(c, on_map):
     shown = drag_step(c, shown)
     shown = hover_step(c, shown)
     shown = examine_step(c, shown)
+    shown = remedies_step(c, shown)
     shown = formation_step(c, shown)
     closed = c.click(INVENTORY_EXIT, shown, "the map after the inventory's exit button", **ON_THE_MAP)
     if map_differing(closed, on_map) * 4 > map_differing(shown, on_map):
@@ -2895,8 +2959,10 @@ def locks_step(c, home):
     lock window, the padlock's pixels at its other place, the same inventory
     half), the key onto its padlock, the open text, Return, the chest screen
     with its items; the moon ring dropped from the backpack onto the
-    leader's portrait; its exit button: the map. Then back beside the crate;
-    returns the settled map there."""
+    leader's portrait; its exit button: the map. Once the door opened, its
+    hedge square shows the archway; a square north, the party walks east
+    through it onto the grass beyond the hedge and back. Then back beside
+    the crate; returns the settled map there."""
     # From the lock stand the door is the square north-east of the party
     # (its centre and the Touch entry of its pop-up menu) and the chest the
     # square east, where the crate shows from the path row (CRATE_SQUARE,
@@ -2909,6 +2975,7 @@ def locks_step(c, home):
     # status line.
     stand_rows = 5
     door_square, door_touch = (188, 81), (237, 68)
+    door_field = door_square + (180, 73, 196, 89)
     door_padlock, chest_padlock, padlock_pixels = (66, 128, 50, 112), (66, 66, 50, 50), 250
     key_slot = (289, 106, 281, 96, 297, 116)
     lock_window, inventory_half = (0, 0, 0, 12, 135, 192), (0, 0, 135, 0, 360, 168)
@@ -3007,6 +3074,13 @@ def locks_step(c, home):
     if map_differing(back, before) * 4 > map_differing(door, before):
         dump(c, {"before_door": before, "door": door, "after_door": back})
         raise Failed("the map did not come back after the door opened")
+    # The opened door's hedge square is an archway now: most of its
+    # pixels differ from the hedge's.
+    arch = field_differs(c, before, back, door_field)
+    if arch < 16 * 16 // 3:
+        dump(c, {"before_door": before, "after_door": back})
+        raise Failed("the door's square shows the hedge still after the door opened (%d of its 256 game pixels "
+                     "changed)" % arch)
     lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
     exit_button_step(c, lock, "the chest's lock screen")
     if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
@@ -3024,7 +3098,12 @@ def locks_step(c, home):
     if map_differing(shut, before) * 4 > map_differing(chest, before):
         dump(c, {"before_chest": before, "chest": chest, "after_chest": shut})
         raise Failed("the chest screen's exit button did not give the map back")
-    return walk(shut, 0, "the party back beside the crate")
+    # A square north, then east through the archway onto the grass beyond
+    # the hedge, and back west into the crate's column.
+    north = walk_squares(c, shut, (0, -1), "the square west of the door")
+    beyond = walk_squares(c, north, (2, 0), "the grass beyond the archway")
+    west = walk_squares(c, beyond, (-2, 0), "the square west of the door again")
+    return walk(west, 0, "the party back beside the crate")
 
 
 def close_welcome(c, welcome):
@@ -3215,7 +3294,8 @@ def play(c, demo):
     c.end(c.game)
 
     # A sixth: east to the crate and the merchant beyond the hedge, north
-    # to the locked door and chest and back, then west along the path row
+    # to the locked door and chest, through the opened door's archway and
+    # back, then west along the path row
     # onto the inn, a night there.
     home = merchant_step(c, crate_step(c, new_game(c, demo, "sixth")))
     inn_square(c, locks_step(c, home))
