@@ -34,7 +34,15 @@ battle begin again, four battles at most), the experience's text over the
 loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return and 3 seconds standing still without a window coming back; a fifth
+Return and 3 seconds standing still without a window coming back, then
+square by square north-east and east onto the column of the wolves' gate
+(the party's figure read from its shirt where the view stops at the map's
+edge), Up through the gate and a step at a time toward the wolves' figure
+until they attack: "Monsters attack!" closed with Return, Tamsin's attack
+order given whenever her square shows none (the Attack entry of her
+participant menu and a wolf's square beside her, or the refusal) and the
+round button each round, a bite seen as her life bar in the status band
+shorter within four rounds, the experience's text when they fall; a fifth
 start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
 seen and closed with Return, each followed by 3 seconds standing still
@@ -2122,6 +2130,264 @@ def narration_square(c, start):
     close_and_stand(c, "the narration square's text")
 
 
+# Member 1's life bar in the status band (the band from row 192): 20 game
+# pixels from (10, 231), in the full bar's colour up to the life points'
+# share of the most, in the empty bar's colour after it.
+LIFE_BAR = (10, 231, 20)
+# The wolves' pen on map 300 and the battle with its pack. From the
+# narration square (28, 60) square by square north-east, east of Brannock
+# and south of Corwen's hedge, to (36, 51), the last column where the view
+# follows the party east (a single hedge or post is slid around while a key
+# is held, so no wall stops the party there); then east, step by step, with
+# the view held at the map's eastern edge, until the party's figure stands
+# on the pen's gate column (40): the left edge of its shirt (the figure's
+# only pixels of PARTY_SHIRT, in the figure's rows) at game x
+# WOLF_GATE_SHIRT_X. Then Up held: through the pen's gate (40, 26), which
+# refuses the wolves alone, up to its northern hedge (40, 19).
+EAST_OF_BRANNOCK = (8, -9)
+PARTY_SHIRT = (85, 162, 231)
+WOLF_GATE_SHIRT_X = 220
+# The longest the party follows the wolves in their pen (7 x 7 squares:
+# they wander at random, a square every few ticks, and meet the party two
+# squares off): a step at a time toward their figure, found by its body's
+# colour (8 x 12 pixels at the same place in the figure as the party's
+# shirt), along the longer of the two ways. Within the pen no step leads
+# through the gate: the wolves are never south of its row.
+WOLF_MEETING_SECONDS = 90
+WOLF_BODY = (207, 207, 207)
+# The pen's gate: a lattice of GATE_COLOUR, in the view's columns GATE_VIEW
+# (x0, x1) while the party stands on its column (the path far west has that
+# colour too). Up is held until the party's shirt stands PEN_ROWS_IN rows
+# north of the gate (its top 19 rows above the square the party stands on).
+GATE_COLOUR = (138, 105, 56)
+GATE_VIEW = (190, 260)
+PEN_ROWS_IN = 2
+# A new game's Tamsin (formation tile 1) stands on row 3, column 1 of the
+# tactical window; the middles of the squares around hers, where a wolf she
+# can strike stands (the wolves come from rows 0 and 1).
+NEW_GAME_TAMSIN_SQUARE = (130, 116)
+AROUND_NEW_GAME_TAMSIN = [(98 + 32 * col, 44 + 24 * row)
+                          for row, col in ((2, 1), (2, 0), (2, 2), (3, 0), (3, 2), (4, 0), (4, 1), (4, 2))]
+# System text 434 as the demo words it: the prompt for the square to attack.
+ATTACK_WHICH_SQUARE = "Attack which square?"
+# Rounds of the battle with the wolves: a bite shows within WOLF_BITE_ROUNDS
+# (a wolf walks two squares a round and bites at skill 50), Tamsin's
+# strikes win within WOLF_ROUNDS (the pack of three wears her down slowly,
+# and she them: some thirty rounds).
+WOLF_BITE_ROUNDS = 4
+WOLF_ROUNDS = 80
+# A party member's order stays from round to round while it can be carried
+# out: its icon at the top left of the member's square, for a close attack a
+# sword whose blade is a diagonal line of a light ink (x = y from 2 to 10)
+# over a line of a dark one (one row lower). Tamsin's square's top left.
+NEW_GAME_TAMSIN_CORNER = (114, 104)
+
+
+def life_bar(c, shot, full):
+    """How long member 1's life bar is in a shot: its pixels from the left
+    in the colour `full` (the full bar's)."""
+    x0, y, most = LIFE_BAR
+    n = 0
+    while n < most and game_pixel(c, shot, x0 + n, y) == full:
+        n += 1
+    return n
+
+
+def colour_at(c, shot, colour, box=(0, 0, GAME_W, 192)):
+    """The top left (game x, y) of the pixels of `colour` in the box (x0,
+    y0, x1, y1) of a shot; None when none is."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    colour = bytes(colour)
+    found = [(gx, gy) for gy in range(box[1], box[3]) for gx in range(box[0], box[2])
+             if shot[gy * scale * row + 3 * gx * scale:gy * scale * row + 3 * gx * scale + 3] == colour]
+    return (min(x for x, _ in found), min(y for _, y in found)) if found else None
+
+
+def shirt_left(c, shot):
+    """The left edge of the party's shirt in a shot of the 2D map (game x),
+    in the figure's rows east of Corwen's column; None when not seen."""
+    at = colour_at(c, shot, PARTY_SHIRT, (140, PARTY_FIGURE[1], GAME_W, PARTY_FIGURE[3]))
+    return at and at[0]
+
+
+def walk_into_the_pen(c, timeout=60):
+    """Up held from the gate's column until the party stands PEN_ROWS_IN
+    rows north of the pen's gate or the wolves meet it; returns that shot
+    and whether they met."""
+    c.x("xdotool", "keydown", "Up")
+    try:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            now = c.shot()
+            if wolves_met(c, now):
+                return now, True
+            gate = colour_at(c, now, GATE_COLOUR, (GATE_VIEW[0], 0, GATE_VIEW[1], 192))
+            shirt = colour_at(c, now, PARTY_SHIRT)
+            if gate and shirt and gate[1] - 19 - shirt[1] >= 16 * PEN_ROWS_IN:
+                return now, False
+            time.sleep(0.05)
+    finally:
+        c.x("xdotool", "keyup", "Up")
+    dump(c, {"walk_last": c.shot()})
+    raise Failed("the party did not walk through the wolves' gate within %d s with Up held" % timeout)
+
+
+def wolves_met(c, now):
+    """The wolves' meeting on the screen: "Monsters attack!" or the
+    battle's round button (a held key's repeats may close the window before
+    a shot shows it)."""
+    return ((text_window_shown(c, now) and not missing_words(c, now, TEXT_BAND, "Monsters attack!")) or
+            not missing_words(c, now, ROUND_BUTTON_FIELD, "Round"))
+
+
+def meet_the_wolves(c, start):
+    """From the narration square (28, 60): north-east to the gate's column
+    and north into the wolves' pen up to its northern hedge, then after the
+    wolves until they meet the party: "Monsters attack!" closed with Return. Returns
+    the battle's tactical window."""
+    c.point(MAP_REST)
+    column = walk_squares(c, c.settle("the narration square with the pointer at rest", [], **ON_THE_MAP),
+                          EAST_OF_BRANNOCK, "the view's eastern edge", limit=14)
+    for _ in range(8):
+        left = shirt_left(c, column)
+        if left == WOLF_GATE_SHIRT_X:
+            break
+        if left is None or left > WOLF_GATE_SHIRT_X:
+            dump(c, {"gate_column": column})
+            raise Failed("the party's shirt at game x %s on the way east to the wolves' gate column, not %d or "
+                         "left of it" % (left, WOLF_GATE_SHIRT_X))
+        c.x("xdotool", "keydown", "Right")
+        time.sleep(STEP_PRESS)
+        c.x("xdotool", "keyup", "Right")
+        column = c.settle("a step east to the wolves' gate column", [], **ON_THE_MAP)
+    else:
+        dump(c, {"gate_column": column})
+        raise Failed("the party's shirt stays at game x %s after 8 steps east to the wolves' gate column, not %d" %
+                     (shirt_left(c, column), WOLF_GATE_SHIRT_X))
+    began = time.monotonic()
+    now, seen = walk_into_the_pen(c)
+    while not seen and time.monotonic() - began < WOLF_MEETING_SECONDS:
+        party, wolves = colour_at(c, now, PARTY_SHIRT), colour_at(c, now, WOLF_BODY)
+        if party is None or wolves is None:
+            dump(c, {"wolves_chase": now})
+            raise Failed("the party's shirt (%s) or the wolves' figure (%s) not seen in their pen" % (party, wolves))
+        dx, dy = wolves[0] - party[0], wolves[1] - party[1]
+        key = ("Right" if dx > 0 else "Left") if abs(dx) >= abs(dy) else ("Down" if dy > 0 else "Up")
+        c.x("xdotool", "keydown", key)
+        time.sleep(STEP_PRESS)
+        c.x("xdotool", "keyup", key)
+        deadline = time.monotonic() + 0.5
+        while not seen and time.monotonic() < deadline:
+            now = c.shot()
+            seen = wolves_met(c, now)
+    if not seen:
+        dump(c, {"wolves_column": column, "wolves_last": now})
+        raise Failed("the wolves never met the party in their pen within %d s" % WOLF_MEETING_SECONDS)
+    print("the wolves met the party %.0f s after the walk north from row 51" % (time.monotonic() - began),
+          flush=True)
+    if text_window_shown(c, now):
+        time.sleep(0.8)  # the window takes input after a 40-tick pause
+        c.key("Return")
+    c.point(BESIDE_TACTICAL)
+    battle = c.settle("the battle with the wolves", [column], change=ON_THE_MAP["change"])
+    expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle with the wolves")
+    return battle
+
+
+def wolves_battle_step(c, start):
+    """The battle with the wolves fought as a player would: Tamsin's attack
+    order (attack_order) whenever her square shows none, the round button
+    each round. A bite must show within WOLF_BITE_ROUNDS rounds: her life bar in the
+    status band shorter than on the map before; and the battle must end
+    won: the experience's text window."""
+    full = game_pixel(c, start, LIFE_BAR[0], LIFE_BAR[1])
+    if life_bar(c, start, full) != LIFE_BAR[2]:
+        dump(c, {"wolves_start": start})
+        raise Failed("the leader's life bar is %d pixels long on the map before the wolves, not %d" %
+                     (life_bar(c, start, full), LIFE_BAR[2]))
+    battle = meet_the_wolves(c, start)
+    bitten, planning, rounds, orders, around = None, battle, {}, 0, list(AROUND_NEW_GAME_TAMSIN)
+    for round_number in range(1, WOLF_ROUNDS + 1):
+        what = "round %d against the wolves" % round_number
+        if attack_ordered(c, planning):
+            click_round_button(c, planning, "in " + what)
+        else:
+            orders += 1
+            attack_order(c, planning, what, around, "wolves_round_%d" % round_number, rounds)
+        c.point(BESIDE_TACTICAL)
+        wait_for(c, what, lambda now: not tactical_window_shown(c, now, battle), 30, "wolves_round_wait",
+                 lambda now: battle_screen(c, now, battle))
+        end = battle_round_end(c, battle, what)
+        bar = life_bar(c, end, full)
+        if bitten is None and bar < LIFE_BAR[2]:
+            bitten = round_number
+            print("a wolf's bite in round %d: the leader's life bar %d of %d pixels" %
+                  (round_number, bar, LIFE_BAR[2]), flush=True)
+        if bitten is None and (round_number >= WOLF_BITE_ROUNDS or not tactical_window_shown(c, end, battle)):
+            rounds["wolves_round_%d_end" % round_number] = end
+            dump(c, rounds)
+            raise Failed("no wolf's bite seen in %d rounds: the leader's life bar stays %d pixels long (%s)" %
+                         (round_number, bar, battle_screen(c, end, battle)))
+        if not tactical_window_shown(c, end, battle):
+            break
+        planning = c.settle("the tactical window after " + what, [], timeout=20)
+    else:
+        dump(c, rounds)
+        raise Failed("the wolves still stand after %d rounds of Tamsin's attacks" % WOLF_ROUNDS)
+    if not text_window_shown(c, end) or leader_asked(c, end):
+        dump(c, {"wolves_end": end})
+        raise Failed("the battle with the wolves ended without the experience's text: %s" %
+                     battle_screen(c, end, battle))
+    c.point(INVENTORY_REST)
+    text = c.settle("the experience's text window after the wolves", [], noise=LOOT_NOISE)
+    expect_words(c, text, TEXT_BAND, "Every member gets experience points.",
+                 "the experience's text window after the wolves")
+    print("the wolves' battle won in %d rounds (%d attack orders)" % (round_number, orders), flush=True)
+
+
+def attack_ordered(c, shot):
+    """Tamsin's square shows the sword of a close attack ordered: its light
+    blade over its dark edge (the combat's colours brighten and fade)."""
+    x, y = NEW_GAME_TAMSIN_CORNER
+    blade = [game_pixel(c, shot, x + i, y + i) for i in range(2, 11)]
+    edge = [game_pixel(c, shot, x + i, y + i + 1) for i in range(2, 11)]
+    return all(min(px) > 170 for px in blade) and all(max(px) < 70 for px in edge)
+
+
+def attack_order(c, planning, what, around, key, rounds):
+    """Tamsin's participant menu, its Attack entry and, when a wolf stands
+    beside her, the prompt for the square and a click on the wolf's (the
+    squares `around` hers tried in turn until the prompt goes, the one that
+    took it first the next time; with none beside her the refusal shows and
+    she waits); then the round button."""
+    menu = participant_menu(c, NEW_GAME_TAMSIN_SQUARE, planning, "Tamsin's participant menu in " + what, "Attack")
+    attack = label_centre(c, menu, TACTICAL, "Attack", "Tamsin's participant menu in " + what)
+    c.point(attack)
+    c.settle("the pointer on the Attack entry in " + what, [menu])
+    c.left_click()
+    asked = wait_for(c, "the attack's prompt or its refusal in " + what,
+                     lambda now: not (missing_words(c, now, STATUS_MESSAGES, ATTACK_WHICH_SQUARE) and
+                                      missing_words(c, now, STATUS_MESSAGES, NO_CLOSE_TARGET)), 20,
+                     "wolves_attack_wait")
+    if not missing_words(c, asked, STATUS_MESSAGES, ATTACK_WHICH_SQUARE):
+        for square in list(around):
+            c.point(square)
+            time.sleep(0.3)
+            c.left_click()
+            time.sleep(0.4)
+            if missing_words(c, c.shot(), STATUS_MESSAGES, ATTACK_WHICH_SQUARE):
+                around.remove(square)
+                around.insert(0, square)
+                break
+        else:
+            dump(c, {"wolves_prompt": asked})
+            raise Failed("no square around Tamsin took her attack in %s" % what)
+    c.point(BESIDE_TACTICAL)
+    planned = c.settle("the tactical window with Tamsin's order in " + what, [], timeout=20)
+    rounds[key] = planned
+    click_round_button(c, planned, "in " + what)
+
 def uniform_row(c, shot, y, x0, x1):
     """The colour of game row y from x0 to x1 when at least 90 % of it is
     that one colour, else None."""
@@ -3285,8 +3551,11 @@ def play(c, demo):
     wait_battle_step(c)
     c.end(c.game)
 
-    # A fourth: north along the path and west onto the narration square.
-    narration_square(c, new_game(c, demo, "fourth"))
+    # A fourth: north along the path and west onto the narration square,
+    # then north-east into the wolves' pen: their battle.
+    start = new_game(c, demo, "fourth")
+    narration_square(c, start)
+    wolves_battle_step(c, start)
     c.end(c.game)
 
     # A fifth: south onto row 78 and west over the squares of the party's goods.
