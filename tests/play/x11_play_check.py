@@ -39,10 +39,9 @@ square by square north-east and east onto the column of the wolves' gate
 (the party's figure read from its shirt where the view stops at the map's
 edge), Up through the gate and a step at a time toward the wolves' figure
 until they attack: "Monsters attack!" closed with Return, Tamsin's attack
-order given whenever her square shows none (the Attack entry of her
-participant menu and a wolf's square beside her, or the refusal) and the
-round button each round, a bite seen as her life bar in the status band
-shorter within four rounds, the experience's text when they fall; a fifth
+order each round (the Attack entry of her participant menu and a wolf's
+square beside her, or the refusal) and the round button, until a bite shows
+as her life bar in the status band shorter, within four rounds; a fifth
 start walking south onto row 78 and west over the trap, the
 spring, the simple chest, the door and the chest, their four text windows
 seen and closed with Return, each followed by 3 seconds standing still
@@ -2170,17 +2169,11 @@ AROUND_NEW_GAME_TAMSIN = [(98 + 32 * col, 44 + 24 * row)
                           for row, col in ((2, 1), (2, 0), (2, 2), (3, 0), (3, 2), (4, 0), (4, 1), (4, 2))]
 # System text 434 as the demo words it: the prompt for the square to attack.
 ATTACK_WHICH_SQUARE = "Attack which square?"
-# Rounds of the battle with the wolves: a bite shows within WOLF_BITE_ROUNDS
-# (a wolf walks two squares a round and bites at skill 50), Tamsin's
-# strikes win within WOLF_ROUNDS (the pack of three wears her down slowly,
-# and she them: some thirty rounds).
+# Rounds of the battle with the wolves within which a bite shows (a wolf
+# walks two squares a round and bites at skill 50). Winning takes Tamsin
+# some thirty rounds and more, minutes of orders in a real window: the
+# scenarios on the virtual clock fight the battle to its end.
 WOLF_BITE_ROUNDS = 4
-WOLF_ROUNDS = 80
-# A party member's order stays from round to round while it can be carried
-# out: its icon at the top left of the member's square, for a close attack a
-# sword whose blade is a diagonal line of a light ink (x = y from 2 to 10)
-# over a line of a dark one (one row lower). Tamsin's square's top left.
-NEW_GAME_TAMSIN_CORNER = (114, 104)
 
 
 def life_bar(c, shot, full):
@@ -2297,62 +2290,35 @@ def meet_the_wolves(c, start):
 
 def wolves_battle_step(c, start):
     """The battle with the wolves fought as a player would: Tamsin's attack
-    order (attack_order) whenever her square shows none, the round button
-    each round. A bite must show within WOLF_BITE_ROUNDS rounds: her life bar in the
-    status band shorter than on the map before; and the battle must end
-    won: the experience's text window."""
+    order (attack_order) and the round button each round, until a bite
+    shows: her life bar in the status band shorter than on the map before,
+    within WOLF_BITE_ROUNDS rounds."""
     full = game_pixel(c, start, LIFE_BAR[0], LIFE_BAR[1])
     if life_bar(c, start, full) != LIFE_BAR[2]:
         dump(c, {"wolves_start": start})
         raise Failed("the leader's life bar is %d pixels long on the map before the wolves, not %d" %
                      (life_bar(c, start, full), LIFE_BAR[2]))
     battle = meet_the_wolves(c, start)
-    bitten, planning, rounds, orders, around = None, battle, {}, 0, list(AROUND_NEW_GAME_TAMSIN)
-    for round_number in range(1, WOLF_ROUNDS + 1):
+    planning, rounds, around = battle, {}, list(AROUND_NEW_GAME_TAMSIN)
+    for round_number in range(1, WOLF_BITE_ROUNDS + 1):
         what = "round %d against the wolves" % round_number
-        if attack_ordered(c, planning):
-            click_round_button(c, planning, "in " + what)
-        else:
-            orders += 1
-            attack_order(c, planning, what, around, "wolves_round_%d" % round_number, rounds)
+        attack_order(c, planning, what, around, "wolves_round_%d" % round_number, rounds)
         c.point(BESIDE_TACTICAL)
         wait_for(c, what, lambda now: not tactical_window_shown(c, now, battle), 30, "wolves_round_wait",
                  lambda now: battle_screen(c, now, battle))
         end = battle_round_end(c, battle, what)
         bar = life_bar(c, end, full)
-        if bitten is None and bar < LIFE_BAR[2]:
-            bitten = round_number
+        if bar < LIFE_BAR[2]:
             print("a wolf's bite in round %d: the leader's life bar %d of %d pixels" %
                   (round_number, bar, LIFE_BAR[2]), flush=True)
-        if bitten is None and (round_number >= WOLF_BITE_ROUNDS or not tactical_window_shown(c, end, battle)):
-            rounds["wolves_round_%d_end" % round_number] = end
-            dump(c, rounds)
-            raise Failed("no wolf's bite seen in %d rounds: the leader's life bar stays %d pixels long (%s)" %
-                         (round_number, bar, battle_screen(c, end, battle)))
+            return
         if not tactical_window_shown(c, end, battle):
             break
         planning = c.settle("the tactical window after " + what, [], timeout=20)
-    else:
-        dump(c, rounds)
-        raise Failed("the wolves still stand after %d rounds of Tamsin's attacks" % WOLF_ROUNDS)
-    if not text_window_shown(c, end) or leader_asked(c, end):
-        dump(c, {"wolves_end": end})
-        raise Failed("the battle with the wolves ended without the experience's text: %s" %
-                     battle_screen(c, end, battle))
-    c.point(INVENTORY_REST)
-    text = c.settle("the experience's text window after the wolves", [], noise=LOOT_NOISE)
-    expect_words(c, text, TEXT_BAND, "Every member gets experience points.",
-                 "the experience's text window after the wolves")
-    print("the wolves' battle won in %d rounds (%d attack orders)" % (round_number, orders), flush=True)
-
-
-def attack_ordered(c, shot):
-    """Tamsin's square shows the sword of a close attack ordered: its light
-    blade over its dark edge (the combat's colours brighten and fade)."""
-    x, y = NEW_GAME_TAMSIN_CORNER
-    blade = [game_pixel(c, shot, x + i, y + i) for i in range(2, 11)]
-    edge = [game_pixel(c, shot, x + i, y + i + 1) for i in range(2, 11)]
-    return all(min(px) > 170 for px in blade) and all(max(px) < 70 for px in edge)
+    rounds["wolves_round_%d_end" % round_number] = end
+    dump(c, rounds)
+    raise Failed("no wolf's bite seen in %d rounds: the leader's life bar stays %d pixels long (%s)" %
+                 (round_number, bar, battle_screen(c, end, battle)))
 
 
 def attack_order(c, planning, what, around, key, rounds):
@@ -2774,7 +2740,7 @@ def script_square(c):
     time.sleep(0.8)
     c.key("Return")
     deadline = time.monotonic() + 40
-    black = False
+    black, now = False, shown
     while True:
         if time.monotonic() > deadline:
             dump(c, {"script_scene": now})
