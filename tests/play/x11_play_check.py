@@ -1037,6 +1037,51 @@ def view_shift(c, before, now, reach=2):
             share = same / max(1, total)
             if share > best_share:
                 best, best_share = (dx, dy), share
+    return best if best_share >= 0.8 else relit_view_shift(c, before, now, reach)
+
+
+def game_rows(c, shot):
+    """The map area of a shot (game rows 0-191) as rows of game pixels."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    return [[shot[y * scale * row + 3 * x * scale:y * scale * row + 3 * x * scale + 3] for x in range(GAME_W)]
+            for y in range(192)]
+
+
+def relit_view_shift(c, before, now, reach):
+    """view_shift across a change of the map's light (the hour's shading
+    gives the map's colours others between two shots): the shift under
+    which one mapping of before's colours onto now's, keeping them apart,
+    explains most pieces. A wrong shift lays the grass's speckles on plain
+    grass, which maps many colours onto one; another screen likewise."""
+    b, n = game_rows(c, before), game_rows(c, now)
+    fx0, fy0, fx1, fy1 = PARTY_FIGURE
+    piece = 8
+    best, best_share = None, 0.0
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            sx, sy = SQUARE_PIXELS * dx, SQUARE_PIXELS * dy
+            pieces, votes = [], {}
+            for y in range(max(0, -sy), min(192, 192 - sy), 2):
+                figure_rows = fy0 <= y < fy1, fy0 <= y + sy < fy1
+                for x in range(max(0, -sx), min(GAME_W, GAME_W - sx) - piece + 1, piece):
+                    if (figure_rows[0] and x < fx1 and x + piece > fx0 or
+                            figure_rows[1] and x + sx < fx1 and x + sx + piece > fx0):
+                        continue
+                    pairs = [(b[y + sy][x + sx + i], n[y][x + i]) for i in range(piece)]
+                    pieces.append(pairs)
+                    for pair in pairs:
+                        votes[pair] = votes.get(pair, 0) + 1
+            mapping = {}
+            for (was, is_now), k in votes.items():
+                if k > mapping.get(was, (None, 0))[1]:
+                    mapping[was] = (is_now, k)
+            if len({t for t, _ in mapping.values()}) < 0.8 * len(mapping):
+                continue
+            same = sum(all(mapping[was][0] == is_now for was, is_now in pairs) for pairs in pieces)
+            share = same / max(1, len(pieces))
+            if share > best_share:
+                best, best_share = (dx, dy), share
     return best if best_share >= 0.8 else None
 
 
