@@ -297,6 +297,9 @@ TEST_F(ProcessTest, QuitAtRandomMomentsEndsWithOneWithinTwoSeconds) {
 
 // The quit reaches the main thread before a window request of the game thread:
 // the main thread still serves the request, so neither waits for the other.
+// The bound counts the child's start too, and a sanitized child's leak scan
+// at its end: the quit bound's room for that scan holds here as well (a
+// loaded sanitized run took 3.7 s).
 TEST_F(ProcessTest, WindowRequestAfterAQuitIsServed) {
     write_silent_config();
     for (int round = 0; round < 5; round++) {
@@ -304,7 +307,7 @@ TEST_F(ProcessTest, WindowRequestAfterAQuitIsServed) {
         ASSERT_TRUE(c.started());
         const auto t0 = Clock::now();
         EXPECT_EQ(c.wait(10000), 1) << c.err();
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), 2000);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count(), kQuitBoundMs);
     }
 }
 
