@@ -1007,33 +1007,42 @@ STEP_PRESS = 0.15
 SQUARE_PIXELS = 16
 
 
+# The pieces the view's shift is judged by: every other row of the map area
+# (rows 0-191) in pieces 8 game pixels wide, those on the party's figure
+# before or after the shift left out.
+SHIFT_PIECE = 8
+
+
+def shift_pieces(sx, sy):
+    """The (game x, y) of each piece of `now` that a shift of (sx, sy) game
+    pixels lays on a piece of `before` at (x + sx, y + sy)."""
+    fx0, fy0, fx1, fy1 = PARTY_FIGURE
+    for y in range(max(0, -sy), min(192, 192 - sy), 2):
+        figure_rows = fy0 <= y < fy1, fy0 <= y + sy < fy1
+        for x in range(max(0, -sx), min(GAME_W, GAME_W - sx) - SHIFT_PIECE + 1, SHIFT_PIECE):
+            if not (figure_rows[0] and x < fx1 and x + SHIFT_PIECE > fx0 or
+                    figure_rows[1] and x + sx < fx1 and x + sx + SHIFT_PIECE > fx0):
+                yield x, y
+
+
 def view_shift(c, before, now, reach=2):
     """The squares (east, south) that the party walked between two shots of
-    the 2D map: the shift of the map area (rows 0-191, every other row in
-    pieces 8 game pixels wide, those on the party's figure before or after
-    the shift left out) under which most of `before` is found again in
-    `now`; None under none (another map or screen, or a scroll between
-    squares)."""
+    the 2D map: the shift of the map area (shift_pieces) under which most of
+    `before` is found again in `now`; None under none (another map or
+    screen, or a scroll between squares)."""
     scale = c.geometry[2] // GAME_W
     row = 3 * c.geometry[2]
-    fx0, fy0, fx1, fy1 = PARTY_FIGURE
-    piece = 8
+    width = 3 * SHIFT_PIECE * scale
     best, best_share = None, 0.0
     for dy in range(-reach, reach + 1):
         for dx in range(-reach, reach + 1):
             sx, sy = SQUARE_PIXELS * dx, SQUARE_PIXELS * dy
             same = total = 0
-            for y in range(max(0, -sy), min(192, 192 - sy), 2):
-                was, at = (y + sy) * scale * row, y * scale * row
-                figure_rows = fy0 <= y < fy1, fy0 <= y + sy < fy1
-                for x in range(max(0, -sx), min(GAME_W, GAME_W - sx) - piece + 1, piece):
-                    if (figure_rows[0] and x < fx1 and x + piece > fx0 or
-                            figure_rows[1] and x + sx < fx1 and x + sx + piece > fx0):
-                        continue
-                    total += 1
-                    a = was + 3 * (x + sx) * scale
-                    b = at + 3 * x * scale
-                    same += before[a:a + 3 * piece * scale] == now[b:b + 3 * piece * scale]
+            for x, y in shift_pieces(sx, sy):
+                total += 1
+                a = (y + sy) * scale * row + 3 * (x + sx) * scale
+                b = y * scale * row + 3 * x * scale
+                same += before[a:a + width] == now[b:b + width]
             share = same / max(1, total)
             if share > best_share:
                 best, best_share = (dx, dy), share
@@ -1055,23 +1064,16 @@ def relit_view_shift(c, before, now, reach):
     explains most pieces. A wrong shift lays the grass's speckles on plain
     grass, which maps many colours onto one; another screen likewise."""
     b, n = game_rows(c, before), game_rows(c, now)
-    fx0, fy0, fx1, fy1 = PARTY_FIGURE
-    piece = 8
     best, best_share = None, 0.0
     for dy in range(-reach, reach + 1):
         for dx in range(-reach, reach + 1):
             sx, sy = SQUARE_PIXELS * dx, SQUARE_PIXELS * dy
             pieces, votes = [], {}
-            for y in range(max(0, -sy), min(192, 192 - sy), 2):
-                figure_rows = fy0 <= y < fy1, fy0 <= y + sy < fy1
-                for x in range(max(0, -sx), min(GAME_W, GAME_W - sx) - piece + 1, piece):
-                    if (figure_rows[0] and x < fx1 and x + piece > fx0 or
-                            figure_rows[1] and x + sx < fx1 and x + sx + piece > fx0):
-                        continue
-                    pairs = [(b[y + sy][x + sx + i], n[y][x + i]) for i in range(piece)]
-                    pieces.append(pairs)
-                    for pair in pairs:
-                        votes[pair] = votes.get(pair, 0) + 1
+            for x, y in shift_pieces(sx, sy):
+                pairs = [(b[y + sy][x + sx + i], n[y][x + i]) for i in range(SHIFT_PIECE)]
+                pieces.append(pairs)
+                for pair in pairs:
+                    votes[pair] = votes.get(pair, 0) + 1
             mapping = {}
             for (was, is_now), k in votes.items():
                 if k > mapping.get(was, (None, 0))[1]:
