@@ -156,6 +156,13 @@ void Rebuild(Tree& t, const std::string& path, const std::vector<Bytes>& all) {
     t.files[path] = xld_writer::Build(all);
 }
 
+// Sub-file n (from 1) of a library file of the tree, changed in place.
+Bytes& SubfileOf(Tree& t, const std::string& path, size_t n, std::vector<Bytes>* all) {
+    OnlySubfile(t, path, all);
+    if (all->size() < n) all->resize(n);
+    return (*all)[n - 1];
+}
+
 // Offset of the u32 size of SAVE.099's permanent modification list.
 size_t PermanentListAt(const Bytes& save) {
     const uint32_t name = uint32_t(save[0] | save[1] << 8 | save[2] << 16 | uint32_t(save[3]) << 24);
@@ -573,7 +580,8 @@ TEST(DemoCheck, AMinimalDirectoryThatPlaysPassesWithWarningsOnly) {
     std::vector<std::string> strict;
     EXPECT_FALSE(demo_data::Check_tree(t, &strict, true));
     EXPECT_NE(Lines(strict).find("XLDLIBS/GERMAN/SYSTEXTS: missing (the demo's convention)"), std::string::npos);
-    EXPECT_NE(Lines(strict).find("XLDLIBS/MONGRP0.XLD: missing (sub-file 2) (the demo's convention)"),
+    EXPECT_NE(Lines(strict).find("XLDLIBS/MONGRP0.XLD: missing (sub-file 2: the monster group of the debug keys' "
+                                 "test battle) (the demo's convention)"),
               std::string::npos)
         << Lines(strict);
 
@@ -664,6 +672,118 @@ std::function<void(Tree&)> NpcRecord(uint16_t n, int i, size_t at, uint16_t v, b
 // A word or topic that a chain takes is answered in words on some way
 // through the chain; else the player gets no answer at all (the dialogue
 // takes the word as answered). Global event set 2 made of chains of its own.
+// What the game loads by a fixed number, each taken out of the demo: the
+// check names the use, in the class of what the game does without it, and
+// demo_gen --check exits by it. (The game-over sequence failing on a missing
+// animation 11 is Activation.NobodyQualifiesInAndOutOfABattle.)
+TEST(DemoCheck, TellsEachMissingFixedLoadByItsUse) {
+    struct Case {
+        const char* what;
+        const char* library;
+        uint16_t n;
+        const char* line;  // the whole finding
+        int exit_plain, exit_strict;
+    };
+    const Case cases[] = {
+        {"the game-over animation", "XLDLIBS/ENGLISH/FLICS0.XLD", 11,
+         "ERROR: XLDLIBS/ENGLISH/FLICS0.XLD: sub-file 11 missing or empty (the game-over animation, played when "
+         "the party is lost: without it the game ends with \"File access error\")",
+         1, 1},
+        {"the automap's graphics", "XLDLIBS/AUTOGFX0.XLD", 1,
+         "ERROR: XLDLIBS/AUTOGFX0.XLD: sub-file 1 missing or empty (the automap's graphics on 3D maps with fatigue: "
+         "opening the automap there ends the game)",
+         1, 1},
+        {"the game-over song", "XLDLIBS/SONGS0.XLD", 43,
+         "WARNING: XLDLIBS/SONGS0.XLD: sub-file 43 missing or empty (the game-over song)", 0, 0},
+        {"the hit's sound", "XLDLIBS/SAMPLES2.XLD", 268,
+         "WARNING: XLDLIBS/SAMPLES2.XLD: sub-file 268 missing or empty (the sound of a hit in battle)", 0, 0},
+        {"a locked chest's picture", "XLDLIBS/PICTURE0.XLD", 13,
+         "WARNING: XLDLIBS/PICTURE0.XLD: sub-file 13 missing or empty (the picture of a locked chest's screen)", 0, 0},
+        {"the debug keys' battle background", "XLDLIBS/COMBACK0.XLD", 2,
+         "ERROR: XLDLIBS/COMBACK0.XLD: sub-file 2 missing or empty (the background of the debug keys' test battle) "
+         "(the demo's convention)",
+         0, 1},
+    };
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    TempDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t = good;
+        std::vector<Bytes> all;
+        // Sub-files 1-99 lie in library 0 from its first place, the others at n % 100.
+        SubfileOf(t, c.library, size_t(c.n < 100 ? c.n : c.n % 100 + 1), &all).clear();
+        Rebuild(t, c.library, all);
+        std::vector<std::string> plain, strict;
+        demo_data::Check_tree(t, &plain);
+        demo_data::Check_tree(t, &strict, true);
+        // Without --strict a convention is no finding at all.
+        const std::vector<std::string>& in = c.exit_plain == c.exit_strict ? plain : strict;
+        EXPECT_EQ(std::count(in.begin(), in.end(), c.line), 1) << Lines(in);
+        if (c.exit_plain != c.exit_strict) {
+            EXPECT_TRUE(plain.empty()) << Lines(plain);
+        }
+        const std::string dir = tmp.path + "/" + std::to_string(&c - cases);
+        std::string error;
+        ASSERT_TRUE(demo_data::Write_tree_atomic(dir, t, &error)) << error;
+        EXPECT_EQ(RunDemoGen({"--check", dir}), c.exit_plain);
+        EXPECT_EQ(RunDemoGen({"--check", "--strict", dir}), c.exit_strict);
+    }
+}
+
+// Only what some path of the directory reaches is held to: without battles,
+// traps, data changes, casters or poison the party cannot be lost, and the
+// game-over animation may be missing; a single Trap event makes it needed.
+TEST(DemoCheck, TheGameOverAnimationIsNeededWhereThePartyCanBeLost) {
+    Tree t = MinimalTree();
+    // No caster: the party's records lose their spell classes.
+    std::vector<Bytes> party;
+    OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &party);
+    for (Bytes& c : party)
+        if (c.size() == size_t(demo_data::kCharacterSize)) c[4] = 0;
+    Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", party);
+    // No trap and no data change that hurts: the first map's become Pause
+    // events (the others' data changes heal or give).
+    xld_writer::Library maps;
+    Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
+    Bytes& first = maps.subfiles[size_t(demo_data::kFirstMap % 100)];
+    const auto blocks_of = [](const Bytes& m, size_t* at) {
+        const int w = m[4], h = m[5], npcs = (m[0] | m[1] << 8) & 0x4000 ? 96 : 32;
+        size_t o = 10 + 10 * size_t(npcs) + size_t(w) * h * 3;
+        for (int y = 0; y <= h; y++) o += 2 + 6 * size_t(m[o] | m[o + 1] << 8);
+        *at = o + 2;
+        return size_t(m[o] | m[o + 1] << 8);
+    };
+    size_t at = 0;
+    const size_t blocks = blocks_of(first, &at);
+    size_t trap = blocks;
+    for (size_t b = 0; b < blocks; b++)
+        if (uint8_t& type = first[at + 12 * b]; type == 6 || type == 8) {
+            if (type == 6 && trap == blocks) trap = b;
+            type = 26;
+        }
+    ASSERT_LT(trap, blocks);
+    f = xld_writer::Build(maps.subfiles);
+    std::vector<Bytes> flics;
+    OnlySubfile(t, "XLDLIBS/ENGLISH/FLICS0.XLD", &flics);
+    flics[10].clear();  // sub-file 11
+    Rebuild(t, "XLDLIBS/ENGLISH/FLICS0.XLD", flics);
+    std::vector<std::string> found;
+    EXPECT_TRUE(demo_data::Check_tree(t, &found)) << Lines(found);
+    EXPECT_EQ(Lines(found).find("FLICS0.XLD: sub-file 11"), std::string::npos) << Lines(found);
+    // The trap put back: the party can be lost.
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
+    maps.subfiles[size_t(demo_data::kFirstMap % 100)][at + 12 * trap] = 6;
+    f = xld_writer::Build(maps.subfiles);
+    found.clear();
+    EXPECT_FALSE(demo_data::Check_tree(t, &found));
+    EXPECT_NE(Lines(found).find("ERROR: XLDLIBS/ENGLISH/FLICS0.XLD: sub-file 11 missing or empty (the game-over "
+                                "animation"),
+              std::string::npos)
+        << Lines(found);
+}
+
 TEST(DemoCheck, AWordChainThatShowsNoTextIsAgainstTheConvention) {
     const auto block = [](uint8_t type, uint8_t b1, uint8_t b5, uint16_t w6, uint16_t w8, uint16_t next) {
         Bytes b(12, 0);
@@ -1729,12 +1849,6 @@ TEST(DemoCombatView, BlendTablesFollowTheTreesCombatPalettes) {
     finds(changed, "sub-file 54 missing or empty");
 }
 
-// Sub-file n (from 1) of a library file of the tree, changed in place.
-Bytes& SubfileOf(Tree& t, const std::string& path, size_t n, std::vector<Bytes>* all) {
-    OnlySubfile(t, path, all);
-    if (all->size() < n) all->resize(n);
-    return (*all)[n - 1];
-}
 
 // What the combat view reads of the generated monsters, at the offsets of
 // the record (940 graphics, 941 ping-pong mask, 944 lists, 1200 lengths,

@@ -13,6 +13,7 @@
 #include "src/map/map.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
+#include "src/prtlogic.h"
 #include "src/saveload.h"
 #include "lab_writer.h"
 #include "xld_writer.h"
@@ -37,7 +38,7 @@ constexpr const char* kPrefix[3] = {"ERROR: ", "WARNING: ", "STRICT: "};
 
 void Add(Problems* p, Class c, const std::string& name, const char* fmt, va_list ap) {
     if (c == kQuiet) return;
-    char buf[300];
+    char buf[400];
     vsnprintf(buf, sizeof buf, fmt, ap);
     p->push_back(kPrefix[c] + name + ": " + buf);
 }
@@ -104,13 +105,16 @@ struct Index {
 // Sub-file n of the library family whose file 0 is lib0 (".../NAME0.XLD").
 // Null (and a finding of class `cls`) when the file, its parse or the
 // sub-file is missing or empty; a library that does not parse is always an
-// error (reported by the check of every library).
-const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, Class cls = kError) {
+// error (reported by the check of every library). `use`, when given, is
+// what the game loads the sub-file for: the finding names it.
+const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Problems* p, Class cls = kError,
+                     const char* use = nullptr) {
     const int lib = xld_writer::SubfileLibrary(n), index = xld_writer::SubfileIndex(n);
     const std::string path = xld_writer::LibraryPath(lib0, lib < 0 ? 0 : lib);
     const Bytes* file = ix.File(path);
     if (lib < 0 || !file) {
-        Classed(p, cls, path, "missing (sub-file %u)", unsigned(n));
+        if (use) Classed(p, cls, path, "missing (sub-file %u: %s)", unsigned(n), use);
+        else Classed(p, cls, path, "missing (sub-file %u)", unsigned(n));
         return nullptr;
     }
     auto [it, first] = ix.parsed.try_emplace(path);
@@ -122,7 +126,8 @@ const Bytes* Subfile(const Index& ix, const std::string& lib0, uint16_t n, Probl
     }
     const std::vector<Bytes>& subfiles = lib_parsed.library.subfiles;
     if (size_t(index) >= subfiles.size() || subfiles[size_t(index)].empty()) {
-        Classed(p, cls, path, "sub-file %u missing or empty", unsigned(n));
+        if (use) Classed(p, cls, path, "sub-file %u missing or empty (%s)", unsigned(n), use);
+        else Classed(p, cls, path, "sub-file %u missing or empty", unsigned(n));
         return nullptr;
     }
     return &subfiles[size_t(index)];
@@ -775,9 +780,10 @@ void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, Save
 void CheckAutomapFiles(const Index& ix, const std::string& name, const Bytes& m, Problems* p) {
     if (m.size() < 10 || m[2] != 1) return;
     const bool no_fatigue = Get16(m, 0) & MAP_FLAG_NO_FATIGUE;
-    if (const Bytes* g = Subfile(ix, "XLDLIBS/AUTOGFX0.XLD", no_fatigue ? 2 : 1, p))
+    // A missing one is told with the fixed loads.
+    if (const Bytes* g = Subfile(ix, "XLDLIBS/AUTOGFX0.XLD", no_fatigue ? 2 : 1, p, kQuiet))
         if (g->size() < 0xC800) Report(p, name, "automap graphics shorter than 0xC800 bytes");
-    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", no_fatigue ? 46 : 21, p))
+    if (const Bytes* pal = Subfile(ix, "XLDLIBS/PALETTE0.XLD", no_fatigue ? 46 : 21, p, kQuiet))
         if (pal->size() < 576) Report(p, name, "automap palette has fewer than 192 colours");
 }
 
@@ -788,10 +794,10 @@ void CheckEveryMap(const Index& ix, Problems* p) {
         xld_writer::Library maps;
         if (!file || !xld_writer::Parse(file->data(), file->size(), &maps)) continue;
         for (uint16_t n = 1; n <= 999; n++) {
-            if (n == kFirstMap || xld_writer::SubfileLibrary(n) != lib) continue;
+            if (xld_writer::SubfileLibrary(n) != lib) continue;
             const size_t index = size_t(xld_writer::SubfileIndex(n));
             if (index >= maps.subfiles.size() || maps.subfiles[index].empty()) continue;
-            Check_map("map " + std::to_string(n), maps.subfiles[index], MapContext{}, p);
+            if (n != kFirstMap) Check_map("map " + std::to_string(n), maps.subfiles[index], MapContext{}, p);
             CheckAutomapFiles(ix, "map " + std::to_string(n), maps.subfiles[index], p);
         }
     }
@@ -933,7 +939,9 @@ void CheckCombat(const Index& ix, Problems* p, Class need) {
     std::set<uint16_t> monsters;
     for (uint16_t n = 1; n <= kMonsterCharacters; n++) monsters.insert(n);
     for (uint16_t g = 1; g <= 255; g++) {
-        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p, g <= kMonsterGroups ? kStrict : kQuiet);
+        // The debug keys' group is told with the fixed loads.
+        const Bytes* group = Subfile(ix, "XLDLIBS/MONGRP0.XLD", g, p,
+                                     g <= kMonsterGroups && g != kDebugBattleGroup ? kStrict : kQuiet);
         if (!group) continue;
         const std::string name = "XLDLIBS/MONGRP0.XLD " + std::to_string(g);
         if (group->size() < 36) {
@@ -965,12 +973,12 @@ void CheckCombat(const Index& ix, Problems* p, Class need) {
     for (uint16_t n = 1; n <= kTacticalIcons; n++) CheckTacticalIcon(ix, n, p, need);
 }
 
-// The trap spells' graphics (the striker with its frame count) and sounds.
-// The striker's path table has 22 steps: a striker of more frames reads
+// The trap spells' graphics (the striker with its frame count); whether
+// they and their sounds are there is told with the fixed loads. The striker's path table has 22 steps: a striker of more frames reads
 // past it; fewer is the game's way, the demo's has all.
-void CheckTrapSpellFiles(const Index& ix, Problems* p, Class need) {
+void CheckTrapSpellFiles(const Index& ix, Problems* p) {
     for (const uint16_t n : kTrapSpellGraphics) {
-        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need);
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, kQuiet);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
         const size_t frames = CheckGraphicsBlock(name, *g, p);
@@ -979,17 +987,13 @@ void CheckTrapSpellFiles(const Index& ix, Problems* p, Class need) {
         else if (n == kTrapStrikerGraphics && frames && frames < size_t(kTrapStrikerFrames))
             Strict(p, name, "%zu frames, the striker's path has %d", frames, kTrapStrikerFrames);
     }
-    for (const uint16_t n : kTrapSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
 }
 
-// A spell group's COMGFX0 graphics, each a whole graphics block, and its
-// sounds (which the game does without).
-void CheckSpellFiles(const Index& ix, Problems* p, Class need, std::span<const uint16_t> graphics,
-                     std::span<const uint16_t> samples) {
+// A spell group's COMGFX0 graphics, each a whole graphics block.
+void CheckSpellFiles(const Index& ix, Problems* p, std::span<const uint16_t> graphics) {
     for (const uint16_t n : graphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, kQuiet))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : samples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
 }
 
 // The combat view's files: every COMGFX0 sub-file the view and the shows
@@ -999,10 +1003,11 @@ void CheckSpellFiles(const Index& ix, Problems* p, Class need, std::span<const u
 // palette PALETTE0 holds, at least the three blend tables that draw modes
 // 4, 7 and 8 read. The blend of the demo's palette in them, a body of all
 // 15 frames and the blended show graphics in the combat palette are the
-// demo's. `need` is the class of a missing file.
+// demo's. `need` is the class of a missing blend table (the graphics'
+// absence is told with the fixed loads).
 void CheckCombatView(const Index& ix, Problems* p, Class need) {
     for (const uint16_t n : kCombatGraphicsFiles) {
-        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need);
+        const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, kQuiet);
         if (!g) continue;
         const std::string name = "XLDLIBS/COMGFX0.XLD " + std::to_string(n);
         const size_t frames = CheckGraphicsBlock(name, *g, p);
@@ -1014,24 +1019,15 @@ void CheckCombatView(const Index& ix, Problems* p, Class need) {
             CheckMapColours(name, *g, p);
     }
     for (const uint16_t n : kCoverPillarSpellGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, kQuiet))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kCoverPillarSpellSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
-    // Every battle plays its song and, at each hit, its sample: without
-    // them the battle is silent.
-    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, kWarning))
+    // Every battle plays its song (its absence is told with the fixed loads).
+    if (const Bytes* s = Subfile(ix, "XLDLIBS/SONGS0.XLD", kCombatSong, p, kQuiet))
         if (s->size() < 12 || std::memcmp(s->data(), "FORM", 4) != 0) Warn(p, "XLDLIBS/SONGS0.XLD", "song %u is no XMIDI file", kCombatSong);
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kHitSample, p, kWarning);
-    // The party spells' sound and the spell missiles'.
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kPartySpellSample, p, kWarning);
-    Subfile(ix, "XLDLIBS/SAMPLES0.XLD", kSpellEffectSample, p, kWarning);
-    // The glowing spells', the move's and the vortex's sounds.
-    for (const uint16_t n : kSpellSamples103) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
-    // The lifting beam's, halo's, chained bolt's and circling orbs' own.
+    // The lifting beam's, halo's, chained bolt's and circling orbs' graphics.
     for (const uint16_t n : kBeamHaloOrbGraphics)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, need))
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, kQuiet))
             CheckGraphicsBlock("XLDLIBS/COMGFX0.XLD " + std::to_string(n), *g, p);
-    for (const uint16_t n : kBeamHaloOrbSamples) Subfile(ix, "XLDLIBS/SAMPLES0.XLD", n, p, kWarning);
     for (int b = 1; b <= kCombatBackgrounds; b++) {
         const Bytes* palette = Subfile(ix, "XLDLIBS/PALETTE0.XLD", kCombatPalettes[b - 1], p, kQuiet);
         if (!palette) continue;
@@ -1068,6 +1064,8 @@ struct References {
     std::set<uint16_t> maps;  // map numbers that the map data libraries hold
     std::set<std::string> checked_sets;
     bool battles = false;  // a monster group is named
+    bool life_loss = false;  // a Trap or Datachange event by which a member may die outside a battle
+    bool doors = false, chests = false;  // a Door, a Chest event
     std::set<std::string> checked_blocks;  // text blocks of other languages compared once
     std::map<std::string, xld_writer::Library> parsed;  // each library file parsed once
 
@@ -1173,8 +1171,12 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
     };
     switch (b[0]) {
     case 1: if (w6) r.NeedMap(where, w6); break;                 // Map exit
-    case 2: if (b[4] != 255) text(b[4]); break;                  // Door: its lock text
+    case 2:                                                      // Door: its lock text
+        r.doors = true;
+        if (b[4] != 255) text(b[4]);
+        break;
     case 3:                                                      // Chest
+        r.chests = true;
         if (b[4] != 255) text(b[4]);
         r.Need(where, "chest", "XLDLIBS/INITIAL/CHESTDT0.XLD", w6);
         break;
@@ -1184,7 +1186,16 @@ void CheckBlockReferences(References& r, const std::string& where, const uint8_t
         if (b[1] == 2) character(0, b[4], false);
         if (b[1] == 3) character(1, b[4], true);
         break;
+    case 6: r.life_loss = true; break;                           // Trap
     case 7: if (w6) r.NeedItem(where, w6); break;                // Change used item
+    case 8:                                                      // Datachange
+        // Life points or their maximum set, zeroed or lowered, or a
+        // condition set or toggled (death, poison, one that keeps a member
+        // from leading).
+        if (((b[1] == 2 || b[1] == 17) && (b[2] == 0 || b[2] == 3 || b[2] == 5 || b[2] == 7)) ||
+            (b[1] == 5 && b[2] != 0))
+            r.life_loss = true;
+        break;
     case 9: if (w8) r.NeedMap(where, w8); break;                 // Change icon
     case 10:                                                     // Encounter
         r.battles = true;
@@ -1343,10 +1354,18 @@ void CheckMapReferences(References& r, uint16_t n, const Bytes& m) {
     }
 }
 
-// True when the directory names a battle: a monster group of an NPC record
-// or an Encounter event (the combat files are then needed).
-bool CheckReferences(const Index& ix, Problems* p) {
-    References r{ix, p, 0, {}, {}, false, {}, {}};
+// What some path of the directory reaches, as far as a look at its maps,
+// event sets and characters tells (for the loads of fixed numbers).
+struct Reached {
+    bool battles = false;    // a monster group of an NPC record or an Encounter event
+    bool game_over = false;  // some way for the party to be lost
+    bool doors = false, chests = false;
+    bool automap_fatigue = false, automap_no_fatigue = false;  // a 3D map of each kind
+};
+
+// Checks what maps and events name; returns what the directory reaches.
+Reached CheckReferences(const Index& ix, Problems* p) {
+    References r{ix, p, 0, {}, {}, false, false, false, false, {}, {}};
     if (const Bytes* list = ix.File("XLDLIBS/ITEMLIST.DAT")) r.items = uint32_t(list->size() / 40);
     std::vector<std::pair<uint16_t, Bytes>> maps;
     for (int lib = 0; lib <= 9; lib++) {
@@ -1361,7 +1380,14 @@ bool CheckReferences(const Index& ix, Problems* p) {
             maps.emplace_back(n, std::move(parsed.subfiles[index]));
         }
     }
-    for (const auto& [n, m] : maps) CheckMapReferences(r, n, m);
+    Reached reached;
+    for (const auto& [n, m] : maps) {
+        CheckMapReferences(r, n, m);
+        if (m.size() >= 10 && m[2] == 1) {
+            if (Get16(m, 0) & MAP_FLAG_NO_FATIGUE) reached.automap_no_fatigue = true;
+            else reached.automap_fatigue = true;
+        }
+    }
     // The global event sets and every character's.
     for (uint16_t s = 1; s <= 3; s++) CheckSetReferences(r, s);
     for (int kind = 0; kind <= 1; kind++)
@@ -1371,7 +1397,150 @@ bool CheckReferences(const Index& ix, Problems* p) {
             for (int k = 0; k < 2; k++)
                 if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) CheckSetReferences(r, set);
         }
-    return r.battles;
+    // Outside a battle a member dies by a trap or a data change, by poison
+    // (a character that starts poisoned), or by a cast paid in life points
+    // (any character with a spell class: spells are learnt in play); the
+    // party is lost when no member is left to lead (Choose_new_active_member).
+    bool casters = false, poisoned = false;
+    for (uint16_t n = 1; n <= 255; n++) {
+        const Bytes* c = CharacterRecord(r, 0, n);
+        if (!c || c->size() != size_t(kCharacterSize)) continue;
+        casters = casters || (*c)[4] != 0;
+        poisoned = poisoned || (Get16(*c, kConditionsOffset) & (1u << CONDITION_POISONED));
+    }
+    reached.battles = r.battles;
+    reached.game_over = r.battles || r.life_loss || casters || poisoned;
+    reached.doors = r.doors;
+    reached.chests = r.chests;
+    return reached;
+}
+
+// ---- What the game loads by a fixed number -----------------------------------------------------
+
+// Where some path of the game loads a fixed sub-file (bits of FixedLoad::reach).
+enum Reach : uint16_t {
+    kAtStart = 1,           // start-up, a new game, the screens every directory has (inventory, rest)
+    kInBattle = 2,          // a battle the directory names
+    kPartyLost = 4,         // game over (Reached::game_over)
+    kAtDoor = 8,            // a Door event
+    kAtChest = 16,          // a Chest event
+    kAutomapFatigue = 32,   // the automap of a 3D map with fatigue
+    kAutomapNoFatigue = 64, // ... of one without
+    kDebugKeys = 128,       // only the debug keys' test battle (Start_test_combat: group 2, background 2)
+};
+
+// Which folder a library lies in: XLDLIBS, the game language's folder, or
+// the language's folder when it holds the file and else XLDLIBS (the
+// animations: Check_localised_file_type).
+enum Folder : uint8_t { kLibs, kLanguage, kLanguageOrLibs };
+
+// One load of the game by a fixed sub-file number: the library, the numbers
+// (`numbers`, or the list `more`), what loads them, the class of a missing
+// one (kError: the game ends or cannot go on; kWarning: it does without),
+// and where some path reaches it. A row reached only through kDebugKeys is
+// the demo's convention (--strict). Whole files loaded by name (SETUP.INI,
+// SLAB, PALETTE.000, SYSTEXTS, ITEMLIST.DAT, ITEMNAME.DAT, ITEMGFX,
+// SPELLDAT.DAT, the game-state libraries) and the first map are checked
+// with their contents in Check_tree; sub-files that data names (a map's
+// song, a character's portrait) by the checks of that data.
+struct FixedLoad {
+    const char* file;
+    Folder folder;
+    uint16_t numbers[8];  // ends at the first 0
+    std::span<const uint16_t> more;
+    Class cls;
+    uint16_t reach;
+    const char* use;
+};
+
+constexpr uint16_t kBattle = kInBattle | kDebugKeys;
+constexpr FixedLoad kFixedLoads[] = {
+    // Start-up (Init_fonts, Init_system_texts' dictionary, the global event
+    // sets of the game state, the items and the magic) and the main menu.
+    {"FONTS0.XLD", kLibs, {1, 2}, {}, kError, kAtStart, "a font of the interface, loaded at start-up"},
+    {"WORDLIS0.XLD", kLanguage, {1, 2, 3}, {}, kError, kAtStart, "a word list of the dictionary, loaded at start-up"},
+    {"EVNTSET0.XLD", kLibs, {1}, {}, kError, kAtStart, "the default event set, loaded at start-up"},
+    {"EVNTTXT0.XLD", kLanguage, {1}, {}, kError, kAtStart, "the default event set's texts, loaded at start-up"},
+    {"EVNTSET0.XLD", kLibs, {2}, {}, kError, kAtStart, "the items' event set, loaded at start-up"},
+    {"EVNTTXT0.XLD", kLanguage, {2}, {}, kError, kAtStart, "the items' event texts, loaded at start-up"},
+    {"EVNTSET0.XLD", kLibs, {3}, {}, kError, kAtStart, "the magic's event set, loaded at start-up"},
+    {"EVNTTXT0.XLD", kLanguage, {3}, {}, kError, kAtStart, "the magic's event texts, loaded at start-up"},
+    {"PICTURE0.XLD", kLibs, {20, 21, 22, 23, 24, 25, 26, 27}, {}, kError, kAtStart,
+     "a picture of the main menu, one of eight at random"},
+    // Screens of every game: nothing is drawn without them.
+    {"PALETTE0.XLD", kLibs, {19}, {}, kWarning, kAtStart,
+     "the inventory's palette: without it the inventory shows in the map's colours"},
+    {"PICTURE0.XLD", kLibs, {31}, {}, kWarning, kAtStart, "the picture of a night's sleep, shown at a rest"},
+    {"SAMPLES0.XLD", kLibs, {38}, {}, kWarning, kAtStart, "the sound of a party spell"},
+    // Game over (Show_game_over): the animation's load failing ends the game.
+    {"FLICS0.XLD", kLanguageOrLibs, {11}, {}, kError, kPartyLost | kDebugKeys,
+     "the game-over animation, played when the party is lost: without it the game ends with \"File access "
+     "error\""},
+    {"SONGS0.XLD", kLibs, {43}, {}, kWarning, kPartyLost | kDebugKeys, "the game-over song"},
+    // Doors and chests, their lock screens and the loot after a battle won.
+    {"PICTURE0.XLD", kLibs, {18}, {}, kWarning, kAtDoor, "the picture of a locked door's screen"},
+    {"PICTURE0.XLD", kLibs, {11}, {}, kWarning, kAtChest, "the picture of an empty chest"},
+    {"PICTURE0.XLD", kLibs, {12}, {}, kWarning, kAtChest, "the picture of a filled chest"},
+    {"PICTURE0.XLD", kLibs, {13}, {}, kWarning, kAtChest, "the picture of a locked chest's screen"},
+    {"PICTURE0.XLD", kLibs, {14}, {}, kWarning, kAtChest | kBattle,
+     "the picture of the loot after a battle won and of a chest that opens at once"},
+    {"SAMPLES0.XLD", kLibs, {104}, {}, kWarning, kAtDoor | kAtChest, "the sound of an item dropped on a lock"},
+    {"SAMPLES0.XLD", kLibs, {108}, {}, kWarning, kAtDoor | kAtChest, "the sound of a lock's trap sprung"},
+    // The automap (Tab on a 3D map): missing or short graphics or palette
+    // end the game.
+    {"AUTOGFX0.XLD", kLibs, {1}, {}, kError, kAutomapFatigue,
+     "the automap's graphics on 3D maps with fatigue: opening the automap there ends the game"},
+    {"AUTOGFX0.XLD", kLibs, {2}, {}, kError, kAutomapNoFatigue,
+     "the automap's graphics on 3D maps without fatigue: opening the automap there ends the game"},
+    {"PALETTE0.XLD", kLibs, {21}, {}, kError, kAutomapFatigue,
+     "the automap's palette on 3D maps with fatigue: opening the automap there ends the game"},
+    {"PALETTE0.XLD", kLibs, {46}, {}, kError, kAutomapNoFatigue,
+     "the automap's palette on 3D maps without fatigue: opening the automap there ends the game"},
+    // Battles: the combat view, the shows and the spells.
+    {"COMGFX0.XLD", kLibs, {}, kCombatGraphicsFiles, kError, kBattle, "graphics of the combat view"},
+    {"COMGFX0.XLD", kLibs, {}, kCoverPillarSpellGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"COMGFX0.XLD", kLibs, {}, kBeamHaloOrbGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"COMGFX0.XLD", kLibs, {}, kTrapSpellGraphics, kError, kBattle, "graphics of a trap spell"},
+    {"COMGFX0.XLD", kLibs, {}, kSparksOrbsSpellGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"COMGFX0.XLD", kLibs, {}, kStormSpellGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"COMGFX0.XLD", kLibs, {}, kColumnKillSpellGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"SONGS0.XLD", kLibs, {kCombatSong}, {}, kWarning, kBattle, "the battle song"},
+    {"SAMPLES0.XLD", kLibs, {kHitSample}, {}, kWarning, kBattle, "the sound of a hit in battle"},
+    {"SAMPLES0.XLD", kLibs, {kSpellEffectSample}, {}, kWarning, kAtStart, "the sound of a spell's missile"},
+    {"SAMPLES0.XLD", kLibs, {}, kSpellSamples103, kWarning, kAtStart, "the sound of a spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kBeamHaloOrbSamples, kWarning, kAtStart, "the sound of a spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kCoverPillarSpellSamples, kWarning, kAtStart, "the sound of a spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kTrapSpellSamples, kWarning, kAtStart, "the sound of a trap spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kSparksOrbsSpellSamples, kWarning, kAtStart, "the sound of a spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kStormSpellSamples, kWarning, kAtStart, "the sound of a spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kColumnKillSpellSamples, kWarning, kAtStart, "the sound of a spell"},
+    // The debug keys' test battle alone.
+    {"MONGRP0.XLD", kLibs, {2}, {}, kWarning, kDebugKeys, "the monster group of the debug keys' test battle"},
+    {"COMBACK0.XLD", kLibs, {2}, {}, kWarning, kDebugKeys, "the background of the debug keys' test battle"},
+};
+
+// Every fixed load that some path of the directory reaches is there: a
+// missing one is reported by its use, in its row's class (the demo's
+// convention when only the debug keys reach it).
+void CheckFixedLoads(const Index& ix, const Reached& r, Problems* p) {
+    uint16_t reached = kAtStart | kDebugKeys;
+    if (r.battles) reached |= kInBattle;
+    if (r.game_over) reached |= kPartyLost;
+    if (r.doors) reached |= kAtDoor;
+    if (r.chests) reached |= kAtChest;
+    if (r.automap_fatigue) reached |= kAutomapFatigue;
+    if (r.automap_no_fatigue) reached |= kAutomapNoFatigue;
+    for (const FixedLoad& f : kFixedLoads) {
+        if (!(f.reach & reached)) continue;
+        const Class cls = f.reach & reached & ~kDebugKeys ? f.cls : kStrict;
+        std::string lib0 = "XLDLIBS/" + std::string(f.file);
+        if (f.folder == kLanguage || (f.folder == kLanguageOrLibs && ix.File(ix.Lang() + f.file)))
+            lib0 = ix.Lang() + f.file;
+        for (const uint16_t n : f.numbers)
+            if (n) Subfile(ix, lib0, n, p, cls, f.use);
+            else break;
+        for (const uint16_t n : f.more) Subfile(ix, lib0, n, p, cls, f.use);
+    }
 }
 
 }  // namespace
@@ -1411,7 +1580,7 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
     const Bytes* base = ix.File("XLDLIBS/PALETTE.000");
     if (!base || base->size() < 192) Report(p, "XLDLIBS/PALETTE.000", "missing or fewer than 64 colours");
     for (uint16_t f = 1; f <= 2; f++)
-        if (const Bytes* g = Subfile(ix, "XLDLIBS/FONTS0.XLD", f, p)) {
+        if (const Bytes* g = Subfile(ix, "XLDLIBS/FONTS0.XLD", f, p, kQuiet)) {
             if (g->size() < 111 * 64) {
                 Report(p, "XLDLIBS/FONTS0.XLD", "font %u has fewer than 111 glyphs", f);
                 continue;
@@ -1436,7 +1605,7 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
                 }
         }
     for (uint16_t n = 20; n <= 27; n++)
-        if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p))
+        if (const Bytes* pic = Subfile(ix, "XLDLIBS/PICTURE0.XLD", n, p, kQuiet))
             Check_picture("XLDLIBS/PICTURE0.XLD picture " + std::to_string(n), *pic, p);
     // The demo's script square's scene: its script and its picture (a
     // script that an event names is an error when missing, below).
@@ -1452,15 +1621,17 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
     for (int language = 0; language < 3; language++) {
         const std::string l = std::string("XLDLIBS/") + kLanguages[language] + "/";
         Problems texts;
+        // The game language's fixed sub-files are told by their use (kFixedLoads).
+        const Class fixed = language == ix.language ? kQuiet : kError;
         if (const Bytes* s = ix.File(l + "SYSTEXTS")) Check_system_texts(l + "SYSTEXTS", *s, &texts);
         else Report(&texts, l + "SYSTEXTS", "missing");
         for (uint16_t i = 1; i <= 3; i++)
-            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, &texts))
+            if (const Bytes* w = Subfile(ix, l + "WORDLIS0.XLD", i, &texts, fixed))
                 if (w->size() < size_t(500) * i * 21)
                     Warn(&texts, l + "WORDLIS0.XLD", "word list %u shorter than %u entries: the words past its end are empty",
                          i, 500u * i);
         for (uint16_t s = 1; s <= 3; s++)
-            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, &texts)) {
+            if (const Bytes* t = Subfile(ix, l + "EVNTTXT0.XLD", s, &texts, fixed)) {
                 uint16_t count = 0;
                 Check_text_block(l + "EVNTTXT0.XLD " + std::to_string(s), *t, &texts, &count);
                 if (language == ix.language) event_text_counts[s] = count;
@@ -1471,7 +1642,7 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
         else AsStrict(std::move(texts), p);
     }
     for (uint16_t s = 1; s <= 3; s++)
-        if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p))
+        if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p, kQuiet))
             Check_event_set("XLDLIBS/EVNTSET0.XLD " + std::to_string(s), *e,
                             event_text_counts.count(s) ? event_text_counts[s] : 0xFFFF, p);
 
@@ -1537,17 +1708,21 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
     };
     check_party_character(1);
     // The combat files are needed when the directory names a battle; else
-    // only the debug keys' battle (the demo's) would load them.
-    const Class combat = CheckReferences(ix, p) ? kError : kStrict;
+    // only the debug keys' battle (the demo's) would load them. The fixed
+    // sub-files are there wherever some path reaches them; the checks below
+    // read their contents.
+    const Reached reached = CheckReferences(ix, p);
+    const Class combat = reached.battles ? kError : kStrict;
+    CheckFixedLoads(ix, reached, p);
     CheckCombat(ix, p, combat);
     CheckCombatView(ix, p, combat);
-    CheckTrapSpellFiles(ix, p, combat);
+    CheckTrapSpellFiles(ix, p);
     // The spiralling sparks, gathered orbs and condition missiles; the
     // bouncing storm; the travelling column, whirling columns and
     // disintegrating kill.
-    CheckSpellFiles(ix, p, combat, kSparksOrbsSpellGraphics, kSparksOrbsSpellSamples);
-    CheckSpellFiles(ix, p, combat, kStormSpellGraphics, kStormSpellSamples);
-    CheckSpellFiles(ix, p, combat, kColumnKillSpellGraphics, kColumnKillSpellSamples);
+    CheckSpellFiles(ix, p, kSparksOrbsSpellGraphics);
+    CheckSpellFiles(ix, p, kStormSpellGraphics);
+    CheckSpellFiles(ix, p, kColumnKillSpellGraphics);
 
     CheckEveryMap(ix, p);
 
