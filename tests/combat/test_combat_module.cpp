@@ -370,9 +370,17 @@ TEST_F(Battles, DefeatedShowsTheGameOver) {
     files(monster_record(10, 100, 500), 19, 16, {13});
     member_on(0, 20);
     Battle b([] { Start_round_from_button(); });
+    data_test::error_lines();
     EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_DEFEATED);
     EXPECT_EQ(Game_over_flag, 1);
     EXPECT_EQ(In_combat, 0);
+    // This directory has no FLICS0: the game-over animation (11) cannot be
+    // read, and the lost battle ends the game with "File access error"
+    // (what demo_gen --check reports of such a directory).
+    const std::vector<std::string> errors = data_test::error_lines();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Velmor: File access error.\n(line 3020 of file src\\script)\n"),
+              errors.end());
+    EXPECT_EQ(Quit_flag, 1);
 }
 
 TEST_F(Battles, BrokenOffByTheStrategyWithoutThePause) {
