@@ -38,7 +38,7 @@ constexpr const char* kPrefix[3] = {"ERROR: ", "WARNING: ", "STRICT: "};
 
 void Add(Problems* p, Class c, const std::string& name, const char* fmt, va_list ap) {
     if (c == kQuiet) return;
-    char buf[400];
+    char buf[1024];
     vsnprintf(buf, sizeof buf, fmt, ap);
     p->push_back(kPrefix[c] + name + ": " + buf);
 }
@@ -1498,30 +1498,41 @@ constexpr FixedLoad kFixedLoads[] = {
      "the automap's palette on 3D maps without fatigue: opening the automap there ends the game"},
     // Battles: the combat view, the shows and the spells.
     {"COMGFX0.XLD", kLibs, {}, kCombatGraphicsFiles, kError, kBattle, "graphics of the combat view"},
-    {"COMGFX0.XLD", kLibs, {}, kCoverPillarSpellGraphics, kError, kBattle, "graphics of a combat spell"},
-    {"COMGFX0.XLD", kLibs, {}, kBeamHaloOrbGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"COMGFX0.XLD", kLibs, {}, kCoverPillarSpellGraphics, kError, kBattle,
+     "graphics of the covering sprites, the glitter column or the widening pillar"},
+    {"COMGFX0.XLD", kLibs, {}, kBeamHaloOrbGraphics, kError, kBattle,
+     "graphics of the lifting beam, the halo or the circling orbs"},
     {"COMGFX0.XLD", kLibs, {}, kTrapSpellGraphics, kError, kBattle, "graphics of a trap spell"},
-    {"COMGFX0.XLD", kLibs, {}, kSparksOrbsSpellGraphics, kError, kBattle, "graphics of a combat spell"},
-    {"COMGFX0.XLD", kLibs, {}, kStormSpellGraphics, kError, kBattle, "graphics of a combat spell"},
-    {"COMGFX0.XLD", kLibs, {}, kColumnKillSpellGraphics, kError, kBattle, "graphics of a combat spell"},
+    {"COMGFX0.XLD", kLibs, {}, kSparksOrbsSpellGraphics, kError, kBattle,
+     "graphics of the spiralling sparks, a gathered orb or a condition missile"},
+    {"COMGFX0.XLD", kLibs, {}, kStormSpellGraphics, kError, kBattle, "graphics of the bouncing storm"},
+    {"COMGFX0.XLD", kLibs, {}, kColumnKillSpellGraphics, kError, kBattle,
+     "graphics of the travelling column, the whirling columns or the disintegrating kill"},
     {"SONGS0.XLD", kLibs, {kCombatSong}, {}, kWarning, kBattle, "the battle song"},
     {"SAMPLES0.XLD", kLibs, {kHitSample}, {}, kWarning, kBattle, "the sound of a hit in battle"},
     {"SAMPLES0.XLD", kLibs, {kSpellEffectSample}, {}, kWarning, kAtStart, "the sound of a spell's missile"},
-    {"SAMPLES0.XLD", kLibs, {}, kSpellSamples103, kWarning, kAtStart, "the sound of a spell"},
-    {"SAMPLES0.XLD", kLibs, {}, kBeamHaloOrbSamples, kWarning, kAtStart, "the sound of a spell"},
-    {"SAMPLES0.XLD", kLibs, {}, kCoverPillarSpellSamples, kWarning, kAtStart, "the sound of a spell"},
-    {"SAMPLES0.XLD", kLibs, {}, kTrapSpellSamples, kWarning, kAtStart, "the sound of a trap spell"},
-    {"SAMPLES0.XLD", kLibs, {}, kSparksOrbsSpellSamples, kWarning, kAtStart, "the sound of a spell"},
-    {"SAMPLES0.XLD", kLibs, {}, kStormSpellSamples, kWarning, kAtStart, "the sound of a spell"},
-    {"SAMPLES0.XLD", kLibs, {}, kColumnKillSpellSamples, kWarning, kAtStart, "the sound of a spell"},
+    {"SAMPLES0.XLD", kLibs, {}, kSpellSamples103, kWarning, kAtStart,
+     "a sound of the glowing spells, the move or the vortex"},
+    {"SAMPLES0.XLD", kLibs, {}, kBeamHaloOrbSamples, kWarning, kAtStart,
+     "a sound of the lifting beam, the halo, the chained bolt or the circling orbs"},
+    {"SAMPLES0.XLD", kLibs, {}, kCoverPillarSpellSamples, kWarning, kAtStart,
+     "a sound of the covering sprites, the revealing wall, the glitter column or the widening pillar"},
+    {"SAMPLES0.XLD", kLibs, {}, kTrapSpellSamples, kWarning, kAtStart,
+     "a sound of a trap spell, the drains or the removal of a trap"},
+    {"SAMPLES0.XLD", kLibs, {}, kSparksOrbsSpellSamples, kWarning, kAtStart,
+     "a sound of the spiralling sparks or a gathered orb"},
+    {"SAMPLES0.XLD", kLibs, {}, kStormSpellSamples, kWarning, kAtStart, "a sound of the bouncing storm"},
+    {"SAMPLES0.XLD", kLibs, {}, kColumnKillSpellSamples, kWarning, kAtStart,
+     "a sound of the travelling column or the disintegrating kill"},
     // The debug keys' test battle alone.
     {"MONGRP0.XLD", kLibs, {2}, {}, kWarning, kDebugKeys, "the monster group of the debug keys' test battle"},
     {"COMBACK0.XLD", kLibs, {2}, {}, kWarning, kDebugKeys, "the background of the debug keys' test battle"},
 };
 
 // Every fixed load that some path of the directory reaches is there: a
-// missing one is reported by its use, in its row's class (the demo's
-// convention when only the debug keys reach it).
+// missing one is reported once, with all its uses, in the gravest class of
+// its rows (a row's own, or the demo's convention when only the debug keys
+// reach it).
 void CheckFixedLoads(const Index& ix, const Reached& r, Problems* p) {
     uint16_t reached = kAtStart | kDebugKeys;
     if (r.battles) reached |= kInBattle;
@@ -1530,6 +1541,22 @@ void CheckFixedLoads(const Index& ix, const Reached& r, Problems* p) {
     if (r.chests) reached |= kAtChest;
     if (r.automap_fatigue) reached |= kAutomapFatigue;
     if (r.automap_no_fatigue) reached |= kAutomapNoFatigue;
+    struct Need {
+        std::string lib0;
+        uint16_t n;
+        Class cls;
+        std::string uses;
+    };
+    std::vector<Need> needs;  // in the table's order
+    auto need = [&](const std::string& lib0, uint16_t n, Class cls, const char* use) {
+        for (Need& e : needs)
+            if (e.lib0 == lib0 && e.n == n) {
+                e.cls = std::min(e.cls, cls);
+                if (e.uses.find(use) == std::string::npos) e.uses += std::string("; ") + use;
+                return;
+            }
+        needs.push_back({lib0, n, cls, use});
+    };
     for (const FixedLoad& f : kFixedLoads) {
         if (!(f.reach & reached)) continue;
         const Class cls = f.reach & reached & ~kDebugKeys ? f.cls : kStrict;
@@ -1537,10 +1564,11 @@ void CheckFixedLoads(const Index& ix, const Reached& r, Problems* p) {
         if (f.folder == kLanguage || (f.folder == kLanguageOrLibs && ix.File(ix.Lang() + f.file)))
             lib0 = ix.Lang() + f.file;
         for (const uint16_t n : f.numbers)
-            if (n) Subfile(ix, lib0, n, p, cls, f.use);
+            if (n) need(lib0, n, cls, f.use);
             else break;
-        for (const uint16_t n : f.more) Subfile(ix, lib0, n, p, cls, f.use);
+        for (const uint16_t n : f.more) need(lib0, n, cls, f.use);
     }
+    for (const Need& e : needs) Subfile(ix, e.lib0, e.n, p, e.cls, e.uses.c_str());
 }
 
 }  // namespace
