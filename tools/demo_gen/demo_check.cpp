@@ -974,8 +974,9 @@ void CheckCombat(const Index& ix, Problems* p, Class need) {
 }
 
 // The trap spells' graphics (the striker with its frame count); whether
-// they and their sounds are there is told with the fixed loads. The striker's path table has 22 steps: a striker of more frames reads
-// past it; fewer is the game's way, the demo's has all.
+// they and their sounds are there is told with the fixed loads. The
+// striker's path table has 22 steps: a striker of more frames reads past
+// it; fewer is the game's way, the demo's has all.
 void CheckTrapSpellFiles(const Index& ix, Problems* p) {
     for (const uint16_t n : kTrapSpellGraphics) {
         const Bytes* g = Subfile(ix, "XLDLIBS/COMGFX0.XLD", n, p, kQuiet);
@@ -1426,7 +1427,8 @@ enum Reach : uint16_t {
     kAtChest = 16,          // a Chest event
     kAutomapFatigue = 32,   // the automap of a 3D map with fatigue
     kAutomapNoFatigue = 64, // ... of one without
-    kDebugKeys = 128,       // only the debug keys' test battle (Start_test_combat: group 2, background 2)
+    kDebugKeys = 128,       // the debug keys' test battle (Start_test_combat: group 2, background 2),
+                            // whose loads nothing else reaches are the demo's convention
 };
 
 // Which folder a library lies in: XLDLIBS, the game language's folder, or
@@ -1457,17 +1459,20 @@ constexpr uint16_t kBattle = kInBattle | kDebugKeys;
 constexpr FixedLoad kFixedLoads[] = {
     // Start-up (Init_fonts, Init_system_texts' dictionary, the global event
     // sets of the game state, the items and the magic) and the main menu.
-    {"FONTS0.XLD", kLibs, {1, 2}, {}, kError, kAtStart, "a font of the interface, loaded at start-up"},
-    {"WORDLIS0.XLD", kLanguage, {1, 2, 3}, {}, kError, kAtStart, "a word list of the dictionary, loaded at start-up"},
+    {"FONTS0.XLD", kLibs, {1, 2}, {}, kError, kAtStart,
+     "a font of the interface, loaded at start-up: without it no text is printed"},
+    {"WORDLIS0.XLD", kLanguage, {1, 2, 3}, {}, kError, kAtStart,
+     "a word list of the dictionary, loaded at start-up: without them the game has no words"},
     {"EVNTSET0.XLD", kLibs, {1}, {}, kError, kAtStart, "the default event set, loaded at start-up"},
     {"EVNTTXT0.XLD", kLanguage, {1}, {}, kError, kAtStart, "the default event set's texts, loaded at start-up"},
     {"EVNTSET0.XLD", kLibs, {2}, {}, kError, kAtStart, "the items' event set, loaded at start-up"},
     {"EVNTTXT0.XLD", kLanguage, {2}, {}, kError, kAtStart, "the items' event texts, loaded at start-up"},
     {"EVNTSET0.XLD", kLibs, {3}, {}, kError, kAtStart, "the magic's event set, loaded at start-up"},
     {"EVNTTXT0.XLD", kLanguage, {3}, {}, kError, kAtStart, "the magic's event texts, loaded at start-up"},
-    {"PICTURE0.XLD", kLibs, {20, 21, 22, 23, 24, 25, 26, 27}, {}, kError, kAtStart,
+    // The main menu and the screens of every game: without them the game
+    // goes on (no picture, other colours, silence).
+    {"PICTURE0.XLD", kLibs, {20, 21, 22, 23, 24, 25, 26, 27}, {}, kWarning, kAtStart,
      "a picture of the main menu, one of eight at random"},
-    // Screens of every game: nothing is drawn without them.
     {"PALETTE0.XLD", kLibs, {19}, {}, kWarning, kAtStart,
      "the inventory's palette: without it the inventory shows in the map's colours"},
     {"PICTURE0.XLD", kLibs, {31}, {}, kWarning, kAtStart, "the picture of a night's sleep, shown at a rest"},
