@@ -1399,10 +1399,12 @@ Reached CheckReferences(const Index& ix, Problems* p) {
                 if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) CheckSetReferences(r, set);
         }
     // Outside a battle a member dies by a trap or a data change, by poison
-    // (a character that starts poisoned), or by a cast paid in life points
-    // (any character with a spell class: spells are learnt in play); the
-    // party is lost when no member is left to lead (Choose_new_active_member).
+    // (a character that starts poisoned, or any saved party, whose records
+    // this does not read), or by a cast paid in life points (any character
+    // with a spell class: spells are learnt in play); the party is lost when
+    // no member is left to lead (Choose_new_active_member).
     bool casters = false, poisoned = false;
+    for (const auto& [path, bytes] : ix.files) poisoned = poisoned || path.rfind("SAVES/SAVE.", 0) == 0;
     for (uint16_t n = 1; n <= 255; n++) {
         const Bytes* c = CharacterRecord(r, 0, n);
         if (!c || c->size() != size_t(kCharacterSize)) continue;
