@@ -732,8 +732,9 @@ TEST(DemoCheck, TellsEachMissingFixedLoadByItsUse) {
 }
 
 // Only what some path of the directory reaches is held to: without battles,
-// traps, data changes, casters or poison the party cannot be lost, and the
-// game-over animation may be missing; a single Trap event makes it needed.
+// traps, harmful data changes, casters, poison or a saved game the party
+// cannot be lost, and the game-over animation may be missing; a single Trap
+// event makes it needed.
 TEST(DemoCheck, TheGameOverAnimationIsNeededWhereThePartyCanBeLost) {
     Tree t = MinimalTree();
     // No caster: the party's records lose their spell classes.
