@@ -370,6 +370,7 @@ inline std::vector<BlockOut> frame_blocks(const Video& v, const Bytes& cur, cons
         std::vector<std::pair<int, uint32_t>> values;
     };
     std::vector<Block> blocks;
+    blocks.reserve(nb);
     for (uint32_t b = 0; b < nb; b++) {
         const size_t at = (b / bw) * 4 * w + (b % bw) * 4;
         uint8_t px[16];
@@ -379,16 +380,27 @@ inline std::vector<BlockOut> frame_blocks(const Video& v, const Bytes& cur, cons
                 px[y * 4 + x] = cur[at + y * w + x];
                 if (prev && (*prev)[at + y * w + x] != px[y * 4 + x]) unchanged = false;
             }
-        std::set<uint8_t> colours(px, px + 16);
+        // The block's colours: one, two (lo < hi) or more (distinct = 3).
+        int distinct = 1;
+        uint8_t lo = px[0], hi = px[0];
+        for (int k = 1; k < 16 && distinct < 3; k++) {
+            if (px[k] == lo || px[k] == hi) continue;
+            if (distinct == 2) {
+                distinct = 3;
+            } else {
+                distinct = 2;
+                lo = std::min(lo, px[k]);
+                hi = std::max(hi, px[k]);
+            }
+        }
         Block blk{};
         if (unchanged) {
             blk.kind = 2;
-        } else if (colours.size() == 1) {
+        } else if (distinct == 1) {
             blk.kind = 3;
             blk.colour = px[0];
-        } else if (colours.size() == 2) {
+        } else if (distinct == 2) {
             blk.kind = 0;
-            const uint8_t lo = *colours.begin(), hi = *colours.rbegin();
             uint32_t map = 0;
             for (int k = 0; k < 16; k++)
                 if (px[k] == hi) map |= 1u << k;
