@@ -326,8 +326,8 @@ void make_seeds(Play& p) {
 // ---- The videos --------------------------------------------------------------------------------
 
 // A video of the game directory decoded by the platform's decoder: each
-// frame's pictures (rounded width x height palette indices) and palette
-// (0xRRGGBB), and the bytes of sound of the first track. Decoded before a
+// frame's picture (rounded width x height palette indices), its palette
+// (0xRRGGBB) and its bytes of sound of the first track. Decoded before a
 // video plays: the decoder's error code is one for the process.
 struct Video {
     uint32_t width = 0, height = 0;
