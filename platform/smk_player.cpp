@@ -20,6 +20,7 @@
 #include "platform/timer.h"
 
 std::atomic<uint32_t> SMK_FramesPresented{0};
+std::atomic<uint32_t> SMK_SoundBytes{0};
 int SMK_MenuShown = 0;
 
 namespace {
@@ -106,6 +107,12 @@ void remove_hook() {
     }
 }
 
+// The decoded frame's sound into the ring.
+void put_sound() {
+    SMK_RingPut(&P.sound, P.frame->sound, P.frame->sound_length);
+    SMK_SoundBytes += P.frame->sound_length;
+}
+
 void play(const char* name) {
     const uint32_t file = find_file(name);
     if (!file) return;
@@ -150,7 +157,7 @@ void play(const char* name) {
                         show_frame();
                         if (P.track >= 0) {
                             P.sound.write = 0;
-                            SMK_RingPut(&P.sound, P.frame->sound, P.frame->sound_length);
+                            put_sound();
                         }
                         SmackNextFrame(v);
                         if (P.track >= 0) Mix_HookMusic(SMK_MixAudio, &P.sound);
@@ -169,8 +176,7 @@ void play(const char* name) {
                                     if (v->current_frame == 0) break;
                                     SmackDecodeFrame(v, P.frame, P.frame, P.track);
                                     if (SmackError() != 0) break;
-                                    if (P.track >= 0)
-                                        SMK_RingPut(&P.sound, P.frame->sound, P.frame->sound_length);
+                                    if (P.track >= 0) put_sound();
                                     budget += frame_time;
                                     show_frame();
                                     SmackNextFrame(v);

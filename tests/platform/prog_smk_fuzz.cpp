@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/smk_decoder.h"
-#include "platform/smk_encoder.h"
+#include "platform/smk_fixture.h"
 
 namespace {
 

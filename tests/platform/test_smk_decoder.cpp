@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/smk_decoder.h"
-#include "platform/smk_encoder.h"
+#include "platform/smk_fixture.h"
 #include "support/build_paths.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/audio.h"
 #include "platform/smk_decoder.h"
-#include "platform/smk_encoder.h"
+#include "platform/smk_fixture.h"
 #include "platform/smk_player.h"
 #include "support/build_paths.h"
 

@@ -3,7 +3,9 @@
 
 Starts Xvfb on a free display, writes a fresh demo directory with demo_gen
 and runs the built KX-Main there (its own timer thread, SDL's x11 driver).
-Only xdotool gives input: the pointer onto "New game" and a click, Yes in
+Only xdotool gives input: at the first start's menu Intro and Credits,
+each video's frame read and the video stopped by its key (Escape, Tab),
+then the pointer onto "New game" and a click, Yes in
 the requester, Return on the welcome's text window, arrow keys held on the map, Escape, "Save game" into slot 1
 with a typed name and Return, Quit, then a second start and Continue; a
 third start with a new game, debug mode through the options window's hidden
@@ -327,6 +329,21 @@ STAND_STILL = 3.0
 # A text window's texts differ from each other's in at least this many
 # window pixels of its band.
 OTHER_TEXT = 200
+# The main menu's videos (tools/demo_gen/demo_videos.cpp), stretched over
+# the whole window: each a card of its own background colour on which a
+# disc of its own colour crosses the track at video row 176 (of 200) from x
+# 24 to 296 (of 320) over the whole video, the intro's 60 frames and the
+# credits' 80 of 100 ms each, so a frame tells how far the video has
+# played. Colours as the window shows them (the palette's 6-bit components
+# expanded as the decoder does). Each entry: its label, the key that stops
+# it, the background and the disc.
+VIDEOS = (("Intro", "Escape", (0x10, 0x18, 0x59), (0xFF, 0x61, 0x00)),
+          ("Credits", "Tab", (0x59, 0x10, 0x20), (0x20, 0xE3, 0xF3)))
+VIDEO_W, VIDEO_H = 320, 200
+MENU_REST = (30, 100)  # beside the main menu's pop-up
+VIDEO_TRACK = (176, 24, 296)  # row, first and last x of the disc's centre
+VIDEO_DISC = 6  # radius
+
 # Where the windows that offer choices or show messages draw their labels
 # (game pixels x0, y0, x1, y1): the main menu's pop-up menu, centred over the
 # view area; the yes/no requester (REQUESTER_ROW's window); the number
@@ -3172,12 +3189,83 @@ def close_welcome(c, welcome):
     return shown
 
 
-def new_game(c, demo, label):
+def video_disc(c, shot, background, disc):
+    """How far a video of the demo has played in a shot: the disc's centre
+    along its track (0 at the first frame, 1 at the last), or None when the
+    shot is not that video's frame (its background on fewer than half of the
+    window's pixels, or no disc on the track)."""
+    w, h = c.geometry[2], c.geometry[3]
+    bg = bytes(background)
+    samples = [(y * w + x) * 3 for y in range(2, h, 8) for x in range(2, w, 8)]
+    if sum(1 for i in samples if shot[i:i + 3] == bg) * 2 < len(samples):
+        return None
+    row, first, last = VIDEO_TRACK
+    y0 = (row - VIDEO_DISC) * h // VIDEO_H
+    y1 = (row + VIDEO_DISC + 1) * h // VIDEO_H
+    d = bytes(disc)
+    xs = [x for y in range(y0, y1) for x in range(w) if shot[(y * w + x) * 3:(y * w + x) * 3 + 3] == d]
+    if not xs:
+        return None
+    centre = (sum(xs) / len(xs) + 0.5) * VIDEO_W / w
+    return (centre - first) / (last - first)
+
+
+def videos_step(c, menu):
+    """At the start-up menu, Intro and then Credits: a frame of each video
+    is seen (its card's colour over most of the window, its disc on the
+    track), then its key is pressed: the disc in every frame seen after the
+    key stands well short of the track's end and no more than a third of
+    the video further than in the frame seen before the key (the video did
+    not play on to its end), and the start-up menu comes back. Returns the
+    menu's settled picture."""
+    for label, key, background, disc in VIDEOS:
+        step = "the start-up menu's %s" % label
+        # The pointer beside the pop-up, so that it covers no label.
+        c.point(MENU_REST)
+        time.sleep(0.2)
+        menu = c.settle("the start-up menu with the pointer beside it")
+        at = label_centre(c, menu, MAIN_MENU, label, step)
+        c.point(at)
+        pointed = c.settle("the pointer at %s" % label, [menu])
+        c.left_click()
+        seen = wait_for(c, "a frame of the %s video" % label,
+                        lambda now: video_disc(c, now, background, disc) is not None, dump_as="video_" + label)
+        before = video_disc(c, seen, background, disc)
+        c.key(key)
+        after = []
+        deadline = time.monotonic() + 30
+        while True:
+            now = c.shot()
+            played = video_disc(c, now, background, disc)
+            if played is None:
+                break
+            after.append(played)
+            if time.monotonic() > deadline:
+                dump(c, {"video_not_stopped_" + label: now})
+                raise Failed("the %s video still shown 30 s after %s" % (label, key))
+            time.sleep(0.05)
+        furthest = max(after + [before])
+        if furthest > 0.9 or furthest - before > 1 / 3:
+            dump(c, {"video_before_key_" + label: seen})
+            raise Failed("the %s video played on after %s: its disc at %.2f of the track in the frame before the "
+                         "key, %.2f in the last one seen" % (label, key, before, furthest))
+        c.settle("the start-up menu after the %s video" % label)
+        c.point(MENU_REST)
+        time.sleep(0.2)
+        menu = c.settle("the start-up menu after the %s video with the pointer beside it" % label)
+        expect_words(c, menu, MAIN_MENU, "New game Load game Intro Credits Quit", "the start-up menu after %s" % label)
+    return menu
+
+
+def new_game(c, demo, label, at_menu=None):
     """A start of KX-Main, New game answered Yes, the welcome read and
-    closed: the map's settled picture."""
+    closed: the map's settled picture. at_menu: a step taken at the
+    start-up menu first, which returns the menu's settled picture."""
     c.start_game(demo, label)
     menu = c.settle("the start-up menu of the %s start" % label)
     expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
+    if at_menu:
+        menu = at_menu(c, menu)
     # The pointer follows the mouse: a tick's input is delivered while the
     # game waits, not dropped inside its drawing.
     requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
@@ -3229,7 +3317,7 @@ def member_menu_step(c, on_map):
 
 
 def play(c, demo):
-    start = new_game(c, demo, "first")
+    start = new_game(c, demo, "first", at_menu=videos_step)
     status_band_step(c, start)
     member_menu_step(c, start)
     c.hold("Down", 1.0)

@@ -18,11 +18,21 @@
 //   run_saved  Continue: refused with a text, or 600 ticks on the map
 //              (the save fuzzer's model)
 //   make_seeds a saved game on map 300 for the save fuzzer
+//   videos     the start-up menu's Intro, stopped by Escape, then Credits,
+//              stopped by Tab, each once ten of its frames have shown: a
+//              presented frame against the file's own (decoded by the
+//              platform's decoder), the frames shown, their sound put into
+//              the ring, the menu again; then Quit
+//   startup_intro   (with Intro = on) the intro before the start-up menu,
+//              played to its end; then Quit
+#include <atomic>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/smk_decoder.h"
+#include "platform/smk_player.h"
 #include "src/game_state.h"
 #include "src/mainmenu.h"
 #include "src/sound.h"
@@ -313,6 +323,148 @@ void make_seeds(Play& p) {
     p.until("the end of the game", [] { return false; }, 600);
 }
 
+// ---- The videos --------------------------------------------------------------------------------
+
+// A video of the game directory decoded by the platform's decoder: each
+// frame's picture (rounded width x height palette indices), its palette
+// (0xRRGGBB) and its bytes of sound of the first track. Decoded before a
+// video plays: the decoder's error code is one for the process.
+struct Video {
+    uint32_t width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<std::vector<uint32_t>> palettes;
+    std::vector<uint32_t> sound;
+};
+
+Video decode_video(const std::string& name) {
+    Video v;
+    FILE* f = std::fopen(Play::path_of(name).c_str(), "rb");
+    if (!f) return v;
+    _SmackStruct_* s = SmackOpen(f);
+    _SmackFrame_* fr = s ? SmackAllocateFrame(s, nullptr, 0, 0, 1, 0, 0, 0) : nullptr;
+    if (fr) {
+        v.width = s->width;
+        v.height = s->height;
+        for (uint32_t i = 0; i < s->header.frames; i++) {
+            SmackDecodeFrame(s, fr, fr, 0);
+            if (SmackError() != 0) break;
+            v.pictures.emplace_back(fr->picture, fr->picture + fr->picture_size);
+            std::vector<uint32_t> pal(256);
+            for (int c = 0; c < 256; c++)
+                pal[c] = uint32_t(fr->palette[4 * c]) << 16 | uint32_t(fr->palette[4 * c + 1]) << 8 | fr->palette[4 * c + 2];
+            v.palettes.push_back(std::move(pal));
+            v.sound.push_back(fr->sound_length);
+            SmackNextFrame(s);
+        }
+    }
+    SmackDeallocateFrame(fr);
+    SmackClose(s);
+    std::fclose(f);
+    return v;
+}
+
+// The renderer's picture as the main thread last presented it (no flip is
+// asked for: while a video plays, the video's frame).
+namespace output {
+std::vector<uint32_t> pixels;
+int w = 0, h = 0;
+std::atomic<int> done{0};
+void read() {
+    pixels.clear();
+    if (Game_Renderer && SDL_GetRendererOutputSize(Game_Renderer, &w, &h) == 0 && w > 0 && h > 0) {
+        pixels.resize(size_t(w) * h);
+        if (SDL_RenderReadPixels(Game_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0)
+            pixels.clear();
+        for (uint32_t& px : pixels) px &= 0xFFFFFF;
+    }
+    done = 1;
+}
+bool take() {
+    done = 0;
+    if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&read))) return false;
+    const uint32_t start = SDL_GetTicks();
+    while (!done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+    return done.load() && !pixels.empty();
+}
+}  // namespace output
+
+// The presented picture is frame `index` of the video stretched over the
+// whole output: at every pixel of the frame whose neighbours share its
+// colour (the scaling may blend edges), the output shows that colour.
+bool presented_is_frame(const Video& v, size_t index) {
+    if (index >= v.pictures.size() || v.width != 320 || v.height != 200) return false;
+    const std::vector<uint8_t>& px = v.pictures[index];
+    const std::vector<uint32_t>& pal = v.palettes[index];
+    int compared = 0;
+    for (int y = 1; y + 1 < 200; y++)
+        for (int x = 1; x + 1 < 320; x++) {
+            const uint8_t c = px[size_t(y) * 320 + x];
+            bool flat = true;
+            for (int dy = -1; dy <= 1 && flat; dy++)
+                for (int dx = -1; dx <= 1 && flat; dx++) flat = px[size_t(y + dy) * 320 + x + dx] == c;
+            if (!flat) continue;
+            const int ox = (2 * x + 1) * output::w / 640, oy = (2 * y + 1) * output::h / 400;
+            if (output::pixels[size_t(oy) * output::w + ox] != pal[c]) return false;
+            compared++;
+        }
+    return compared > 320 * 200 / 2;
+}
+
+// Chooses the menu's entry, lets ten frames show, compares the shown one
+// with the file's, stops the video with `key` and waits for the menu. The
+// frames the game thread has shown are told by the sound it put into the
+// ring (each frame's share is known from the file): the main thread
+// presents them later, on its own time.
+bool play_video(Play& p, uint16_t label, const std::string& name, const Video& v, SDL_Keycode key) {
+    const uint32_t frames0 = SMK_FramesPresented.load(), sound0 = SMK_SoundBytes.load();
+    auto sound_of = [&v](size_t frames) {
+        uint32_t n = 0;
+        for (size_t i = 0; i < frames && i < v.sound.size(); i++) n += v.sound[i];
+        return n;
+    };
+    const uint32_t ten = sound_of(10);
+    if (!choose(p, label, name.c_str())) return false;
+    if (!p.until((name + " playing").c_str(),
+                 [sound0, ten] { return SMK_Playing.load() && SMK_SoundBytes.load() - sound0 >= ten; }, 600))
+        return false;
+    // The game thread waits at its tick: every frame it asked to present has
+    // been, once the read (queued after them) is done.
+    const bool read = output::take();
+    const uint32_t shown_at_read = SMK_FramesPresented.load() - frames0;
+    p.report(name + "_frames_at_read", shown_at_read);
+    p.check(name + " frame presented", read && presented_is_frame(v, shown_at_read - 1));
+    if (!p.key(key) || !p.until("the menu after the video", [] { return !SMK_Playing.load() && menu_shown(); }, 600))
+        return false;
+    const uint32_t shown = SMK_FramesPresented.load() - frames0;
+    p.report(name + "_frames", shown);
+    p.report(name + "_file_frames", v.pictures.size());
+    p.check(name + " sound into the ring", shown > 0 && SMK_SoundBytes.load() - sound0 == sound_of(shown));
+    return true;
+}
+
+void videos(Play& p) {
+    const Video intro = decode_video("VIDEO/INTRO.SMK"), credits = decode_video("VIDEO/CREDITS.SMK");
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2)) return;
+    p.check("no intro at start-up", SMK_FramesPresented.load() == 0);
+    if (!play_video(p, kTextIntro, "intro", intro, SDLK_ESCAPE) ||
+        !play_video(p, kTextCredits, "credits", credits, SDLK_TAB))
+        return;
+    if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+void startup_intro(Play& p) {
+    const Video intro = decode_video("VIDEO/INTRO.SMK");
+    if (!p.until("start-up menu", menu_shown, 1200) || !p.frames(2)) return;
+    uint32_t sound = 0;
+    for (uint32_t s : intro.sound) sound += s;
+    p.report("intro_frames", SMK_FramesPresented.load());
+    p.report("intro_file_frames", intro.pictures.size());
+    p.check("intro sound into the ring", sound > 0 && SMK_SoundBytes.load() == sound);
+    if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,5 +478,7 @@ int main(int argc, char** argv) {
                           {"refused_load", refused_load_in_game},
                           {"incomplete_initial", incomplete_initial},
                           {"run_saved", run_saved},
-                          {"make_seeds", make_seeds}});
+                          {"make_seeds", make_seeds},
+                          {"videos", videos},
+                          {"startup_intro", startup_intro}});
 }

@@ -1,13 +1,14 @@
 // The whole game around the main menu and saved games, run by the play
 // driver (prog_play_saveload.cpp) on demo directories written by demo_gen:
 // the start-up menu's frame, a new game, a save from the menu, Quit's
-// temporary game, and a second run that continues it.
+// temporary game, a second run that continues it, and the menu's videos.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "support/kx_play_run.h"
@@ -208,6 +209,37 @@ TEST(PlaySaveLoad, AnIncompleteInitialFolderIsShownAndLogged) {
     const std::string log = dir.read("ERROR.LOG");
     EXPECT_TRUE(has(log, "15 of the 16 game-state libraries")) << log;
     EXPECT_TRUE(has(log, "MERCHDT4.XLD")) << log;
+}
+
+// The demo's videos from the start-up menu: Intro stopped by Escape and
+// Credits by Tab after ten frames each (the shown frame is the file's, its
+// frames' sound went into the ring), the menu back after each; with the
+// demo's configuration no intro plays at start-up. With Intro = on the
+// intro plays to its end before the menu.
+TEST(PlaySaveLoad, TheMenusVideosPlayAndStopAtTheirKeys) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "videos seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_TRUE(r.passed("no intro at start-up")) << r.log();
+    for (const char* video : {"intro", "credits"}) {
+        SCOPED_TRACE(video);
+        EXPECT_TRUE(r.passed(std::string(video) + " frame presented")) << r.log();
+        EXPECT_TRUE(r.passed(std::string(video) + " sound into the ring")) << r.log();
+        const int frames = std::atoi(r.value(std::string(video) + "_frames").c_str());
+        const int all = std::atoi(r.value(std::string(video) + "_file_frames").c_str());
+        // The key's release came a few frames after the tenth.
+        EXPECT_GE(frames, 10);
+        EXPECT_LE(frames, 12);
+        EXPECT_GE(all, 50);
+    }
+
+    dir.write("Velmor.cfg", "Intro = on\n");
+    const auto at_start = dir.run(kProg, "startup_intro seed=1");
+    ASSERT_TRUE(at_start.ok()) << at_start.log();
+    EXPECT_EQ(at_start.value("intro_frames"), at_start.value("intro_file_frames"));
+    EXPECT_EQ(at_start.value("intro_file_frames"), "60");
+    EXPECT_TRUE(at_start.passed("intro sound into the ring")) << at_start.log();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "demo_data.h"
 #include "support/test_font.h"
 #include "src/data_fixture.h"
+#include "platform/smk_decoder.h"
 #include "platform/xmi_convert.h"
 #include "src/data_loaders.h"
 #include "src/xftypes.h"
@@ -129,6 +131,77 @@ TEST(DemoGen, TwoRunsWriteTheSameTreeAndRefuseAnExistingTarget) {
         if (d.find('/') == std::string::npos) top.insert(d);
     EXPECT_EQ(top, (std::set<std::string>{"a", "b"}));
     EXPECT_EQ(Hash(Read(tmp.path + "/a")), Hash(built));
+}
+
+// The main menu's videos, decoded by the platform's decoder from the bytes
+// demo_gen writes: where the game's search finds them (C:\VIDEO\), sizes the
+// player takes, every frame with its share of the chord on track 0 (the
+// one track), the card's colours, and the disc at its place in each frame
+// (the real-window check reads how far a video played from it).
+TEST(DemoGen, TheMenusVideosDecodeWithTheirSound) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    const struct {
+        const char* path;
+        int frames;
+        demo_data::DemoVideoColours colours;
+    } videos[] = {{"VIDEO/INTRO.SMK", demo_data::kIntroFrames, demo_data::kIntroColours},
+                  {"VIDEO/CREDITS.SMK", demo_data::kCreditsFrames, demo_data::kCreditsColours}};
+    auto rgb = [](const uint8_t (&c)[3]) {
+        return uint32_t(SMK_PaletteTable[c[0]]) << 16 | uint32_t(SMK_PaletteTable[c[1]]) << 8 | SMK_PaletteTable[c[2]];
+    };
+    for (const auto& v : videos) {
+        SCOPED_TRACE(v.path);
+        ASSERT_TRUE(t.files.count(v.path));
+        Bytes file = t.files.at(v.path);
+        // Small: the card stands still but for the disc's blocks.
+        EXPECT_LT(file.size(), 80u * 1024);
+        FILE* f = fmemopen(file.data(), file.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        _SmackStruct_* s = SmackOpen(f);
+        ASSERT_NE(s, nullptr) << SmackError();
+        EXPECT_EQ(s->width, 320u);
+        EXPECT_EQ(s->height, 200u);
+        EXPECT_EQ(s->header.frames, uint32_t(v.frames));
+        EXPECT_EQ(s->header.frame_rate, demo_data::kVideoFrameMs);
+        EXPECT_EQ(s->header.audio_rate[0], SMK_AUDIO_PRESENT | SMK_AUDIO_COMPRESSED | 11025u);
+        EXPECT_GT(s->header.audio_size[0], 0u);
+        for (int k = 1; k < 7; k++) EXPECT_EQ(s->header.audio_size[k] | s->header.audio_rate[k], 0u) << k;
+        _SmackFrame_* fr = SmackAllocateFrame(s, nullptr, 0, 0, 1, 0, 0, 0);
+        ASSERT_NE(fr, nullptr);
+        uint32_t sound = 0;
+        int quiet = 255, loud = 0;
+        for (int i = 0; i < v.frames; i++) {
+            SmackDecodeFrame(s, fr, fr, 0);
+            ASSERT_EQ(SmackError(), 0) << "frame " << i;
+            EXPECT_GE(fr->sound_length, 1102u) << "frame " << i;
+            sound += fr->sound_length;
+            for (uint32_t k = 0; k < fr->sound_length; k++) {
+                quiet = std::min<int>(quiet, fr->sound[k]);
+                loud = std::max<int>(loud, fr->sound[k]);
+            }
+            std::map<uint32_t, int> count;
+            int mark_x = 0, mark_n = 0;
+            for (uint32_t p = 0; p < 320 * 200; p++) {
+                const uint8_t* c = fr->palette + 4 * fr->picture[p];
+                const uint32_t colour = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+                count[colour]++;
+                if (colour == rgb(v.colours.mark)) mark_x += int(p % 320), mark_n++;
+            }
+            EXPECT_GT(count[rgb(v.colours.background)], 320 * 200 / 2) << "frame " << i;
+            EXPECT_GT(count[rgb(v.colours.ink)], 500) << "frame " << i;
+            ASSERT_GT(mark_n, 0) << "frame " << i;
+            EXPECT_EQ(mark_x / mark_n, demo_data::Video_mark_x(i, v.frames)) << "frame " << i;
+            EXPECT_EQ(SmackNextFrame(s), i + 1 < v.frames ? 1 : 0);
+        }
+        // The whole chord: 11,025 samples a second of video, well away from silence.
+        EXPECT_EQ(sound, uint32_t(v.frames) * 11025 / 10);
+        EXPECT_LT(quiet, 100);
+        EXPECT_GT(loud, 156);
+        SmackDeallocateFrame(fr);
+        SmackClose(s);
+        std::fclose(f);
+    }
 }
 
 TEST(DemoGen, CheckFailsOnACopyMissingAnInitialLibraryOrWithTruncatedSystemTexts) {

@@ -2919,6 +2919,24 @@ int Text_width(const std::string& text) {
     return width ? width - 1 : 0;
 }
 
+std::vector<std::pair<int, int>> Text_ink(const std::string& text) {
+    std::vector<std::pair<int, int>> ink;
+    int x = 0;
+    for (char ch : text) {
+        if (ch == ' ') {
+            x += 4;
+            continue;
+        }
+        const int g = Glyph(ch);
+        if (!g) continue;
+        for (int r = 0; r < 8; r++)
+            for (int c = 0; c < 8; c++)
+                if (test_font::kTestFontGlyphs[g - 1][r] & (0x80 >> c)) ink.emplace_back(x + c, r);
+        x += Advance(g);
+    }
+    return ink;
+}
+
 void Build_demo_tree(Tree* out) {
     Tree& t = *out;
     t = Tree{};
@@ -2928,6 +2946,9 @@ void Build_demo_tree(Tree* out) {
         "COMBAT_MESSAGE_SPEED=10\nMIDI_VOLUME=127\nDIGI_VOLUME=127\n");
     t.files["Velmor.cfg"] = TextBytes("# KX-Main configuration of the demo game directory\nIntro = off\n");
     t.dirs.insert("SAVES");
+    t.dirs.insert("VIDEO");
+    t.files["VIDEO/INTRO.SMK"] = Intro_video();
+    t.files["VIDEO/CREDITS.SMK"] = Credits_video();
     t.dirs.insert("DRIVERS");
     t.dirs.insert("XLDLIBS");
     t.dirs.insert("XLDLIBS/INITIAL");

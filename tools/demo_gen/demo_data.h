@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace demo_data {
@@ -721,6 +722,33 @@ inline constexpr DemoVillager kVillagers[] = {
     {6, 9, 13, "Dell", "Dell taps the cold stones with a hammer"},
 };
 inline constexpr uint16_t kMarenCharacter = 3, kDellCharacter = 6;
+
+// The main menu's videos (demo_videos.cpp), VIDEO/INTRO.SMK and
+// VIDEO/CREDITS.SMK, where the game looks after the game directory itself:
+// 320 x 200, a frame every 100 ms, a compressed sound track of 8-bit mono
+// at 11,025 Hz (a chord). Each is a still card in its own colours (6-bit
+// components, as the palette holds them) with one mark, a disc, crossing it
+// from left to right over the whole video, so that a frame tells how far
+// the video has played: the intro the game's name on a night blue card, the
+// credits a few lines about the game on a dark red one.
+inline constexpr int kVideoWidth = 320, kVideoHeight = 200, kVideoFrameMs = 100, kVideoSoundRate = 11025;
+inline constexpr int kIntroFrames = 60, kCreditsFrames = 80;
+inline constexpr int kVideoMarkY = 176, kVideoMarkRadius = 6, kVideoMarkFirstX = 24, kVideoMarkLastX = 296;
+struct DemoVideoColours {
+    uint8_t background[3], ink[3], mark[3];
+};
+inline constexpr DemoVideoColours kIntroColours = {{4, 6, 22}, {63, 52, 12}, {63, 24, 0}};
+inline constexpr DemoVideoColours kCreditsColours = {{22, 4, 8}, {60, 58, 48}, {8, 56, 60}};
+// The mark's centre in frame f of a video of `frames` frames.
+inline constexpr int Video_mark_x(int f, int frames) {
+    return kVideoMarkFirstX + (kVideoMarkLastX - kVideoMarkFirstX) * f / (frames - 1);
+}
+Bytes Intro_video();
+Bytes Credits_video();
+
+// The ink pixels (x, y from the top left) of a text printed in the project's
+// font 0 as the demo's pictures print it (a space 4 pixels wide).
+std::vector<std::pair<int, int>> Text_ink(const std::string& text);
 
 // The whole demo directory.
 void Build_demo_tree(Tree* out);

@@ -1,12 +1,15 @@
-// A small encoder of the video format for test fixtures. It writes what the
-// decoder reads: the four header trees (Huffman codes built from the frames,
-// with escape leaves for values found in the three-value cache, empty trees
-// for unused ones), palette change records (kept runs, runs copied from
-// another index, new colours), runs of the four block types (unchanged
-// against the previous frame, solid, two-colour, full) and sound tracks,
-// compressed (8 or 16 bits, mono or stereo, byte trees over the deltas) or
-// raw. Frame sizes are padded to multiples of 4; the first frame's size
-// carries the key-frame bit, which readers must mask off.
+// An encoder of the video format (version 2): writes what the platform's
+// decoder reads. demo_gen makes the demo's videos with it, and the tests
+// their fixtures. It writes the four header trees (Huffman codes built from
+// the frames, with escape leaves for values found in the three-value cache,
+// empty trees for unused ones), palette change records (kept runs, runs
+// copied from another index, new colours), runs of the four block types
+// (unchanged against the previous frame, solid, two-colour, full) and sound
+// tracks, compressed (8 or 16 bits, mono or stereo, byte trees over the
+// deltas) or raw. Frame sizes are padded to multiples of 4; the first
+// frame's size carries the key-frame bit, which readers must mask off.
+// Host-side code: standard library only. The same video gives the same
+// bytes on every run.
 #pragma once
 
 #include <algorithm>
@@ -19,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace smk_test {
+namespace smk_encoder {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -367,6 +370,7 @@ inline std::vector<BlockOut> frame_blocks(const Video& v, const Bytes& cur, cons
         std::vector<std::pair<int, uint32_t>> values;
     };
     std::vector<Block> blocks;
+    blocks.reserve(nb);
     for (uint32_t b = 0; b < nb; b++) {
         const size_t at = (b / bw) * 4 * w + (b % bw) * 4;
         uint8_t px[16];
@@ -376,16 +380,27 @@ inline std::vector<BlockOut> frame_blocks(const Video& v, const Bytes& cur, cons
                 px[y * 4 + x] = cur[at + y * w + x];
                 if (prev && (*prev)[at + y * w + x] != px[y * 4 + x]) unchanged = false;
             }
-        std::set<uint8_t> colours(px, px + 16);
+        // The block's colours: one, two (lo < hi) or more (distinct = 3).
+        int distinct = 1;
+        uint8_t lo = px[0], hi = px[0];
+        for (int k = 1; k < 16 && distinct < 3; k++) {
+            if (px[k] == lo || px[k] == hi) continue;
+            if (distinct == 2) {
+                distinct = 3;
+            } else {
+                distinct = 2;
+                lo = std::min(lo, px[k]);
+                hi = std::max(hi, px[k]);
+            }
+        }
         Block blk{};
         if (unchanged) {
             blk.kind = 2;
-        } else if (colours.size() == 1) {
+        } else if (distinct == 1) {
             blk.kind = 3;
             blk.colour = px[0];
-        } else if (colours.size() == 2) {
+        } else if (distinct == 2) {
             blk.kind = 0;
-            const uint8_t lo = *colours.begin(), hi = *colours.rbegin();
             uint32_t map = 0;
             for (int k = 0; k < 16; k++)
                 if (px[k] == hi) map |= 1u << k;
@@ -489,91 +504,4 @@ inline Bytes encode(const Video& v) {
     return file;
 }
 
-// ---- Test content --------------------------------------------------------------
-
-// A deterministic scene of n frames: a background of solid and two-colour
-// areas, a noisy box (full blocks) moving over it (the rest stays
-// unchanged), palettes that change in runs, and sound on the given tracks.
-inline Video scene(uint32_t width, uint32_t height, int frames, uint32_t seed = 1) {
-    Video v;
-    v.width = width;
-    v.height = height;
-    v.frame_rate = 40;
-    const uint32_t w = v.rounded_width(), h = v.rounded_height();
-    uint32_t rng = seed * 2654435761u + 1;
-    auto rnd = [&]() { return rng = rng * 1103515245u + 12345u, (rng >> 16) & 0x7FFF; };
-    Bytes background(w * h);
-    for (uint32_t y = 0; y < h; y++)
-        for (uint32_t x = 0; x < w; x++) {
-            const uint32_t band = (y / 8) % 4;
-            uint8_t c = static_cast<uint8_t>(16 + band);
-            if (band == 1) c = ((x ^ y) & 2) ? 40 : 41;          // two-colour blocks
-            if (band == 3) c = static_cast<uint8_t>(60 + x / 16);  // wide solid steps
-            background[y * w + x] = c;
-        }
-    std::vector<Colour> pal(256);
-    for (int i = 0; i < 256; i++)
-        pal[i] = {static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i * 3) & 63), static_cast<uint8_t>((i >> 2) & 63)};
-    for (int f = 0; f < frames; f++) {
-        Frame fr;
-        fr.pixels = background;
-        const uint32_t bx = (f * 4) % (w > 16 ? w - 12 : 1), by = (f * 4) % (h > 16 ? h - 12 : 1);
-        for (uint32_t y = by; y < std::min(h, by + 12); y++)
-            for (uint32_t x = bx; x < std::min(w, bx + 12); x++) fr.pixels[y * w + x] = static_cast<uint8_t>(rnd());
-        if (f == 0 || f % 5 == 2) {
-            if (f) {  // change a run, move a run to another index, keep the rest
-                for (int i = 100; i < 110; i++) pal[i] = {static_cast<uint8_t>((i + f) & 63), 7, 9};
-                for (int i = 0; i < 8; i++) pal[200 + i] = pal[10 + i];
-            }
-            fr.palette = pal;
-        }
-        v.frames.push_back(std::move(fr));
-    }
-    return v;
-}
-
-// Frames of solid colour only: the MMap, MClr and Full trees stay empty.
-inline Video solid_scene(uint32_t width, uint32_t height, int frames) {
-    Video v;
-    v.width = width;
-    v.height = height;
-    std::vector<Colour> pal(256);
-    for (int i = 0; i < 256; i++) pal[i] = {static_cast<uint8_t>(i & 63), 0, static_cast<uint8_t>(63 - (i & 63))};
-    for (int f = 0; f < frames; f++) {
-        Frame fr;
-        fr.pixels.assign(v.rounded_width() * v.rounded_height(), static_cast<uint8_t>(f / 2 * 5));
-        if (f == 0) fr.palette = pal;
-        v.frames.push_back(std::move(fr));
-    }
-    return v;
-}
-
-// Adds a track with a tone (8 or 16 bits, mono or stereo) to every frame but
-// the ones where frame % gap == gap - 1 (no chunk then).
-// A flat tone (constant samples) makes every delta 0, so its byte trees are empty.
-inline void add_tone(Video& v, int track, uint32_t rate, bool stereo, bool wide, bool compressed, int gap = 0,
-                     bool flat = false) {
-    v.tracks[track] = {rate, stereo, wide, compressed};
-    const int channels = stereo ? 2 : 1;
-    const uint32_t per_frame = rate * (v.frame_rate > 0 ? v.frame_rate : 100) / 1000;
-    uint32_t phase = 0;
-    for (size_t f = 0; f < v.frames.size(); f++) {
-        if (gap && static_cast<int>(f % gap) == gap - 1) continue;
-        Bytes& s = v.frames[f].sound[track];
-        for (uint32_t i = 0; i < per_frame; i++, phase++) {
-            for (int c = 0; c < channels; c++) {
-                // A triangle wave, different per channel, plus a step so the deltas vary.
-                const int32_t tri = static_cast<int32_t>((phase * (3 + c)) % 200) - 100;
-                const int32_t val = flat ? 3 : tri * (wide ? 250 : 1) + (c ? 7 : 0) + ((phase / 64) % 2 ? 5 : 0);
-                if (wide) {
-                    s.push_back(static_cast<uint8_t>(val));
-                    s.push_back(static_cast<uint8_t>(static_cast<uint32_t>(val) >> 8));
-                } else {
-                    s.push_back(static_cast<uint8_t>(128 + val));
-                }
-            }
-        }
-    }
-}
-
-}  // namespace smk_test
+}  // namespace smk_encoder
