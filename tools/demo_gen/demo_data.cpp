@@ -2872,6 +2872,9 @@ std::string Script_scene() {
         "camera_move 0 -" + std::to_string(up),
         "update 8",
         "camera_move 0 " + std::to_string(up),
+        // camera_move only sets the view, and the map does not update under
+        // a text window: one frame shows the view back over the party.
+        "update 1",
         "camera_unlock",
         "text " + std::to_string(kScriptTexts[0]),
         "npc_text " + std::to_string(kBrannockCharacter) + " " + std::to_string(kScriptTexts[1]),
