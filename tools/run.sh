@@ -2,21 +2,8 @@
 # Builds KX-Main and runs it on the game directory given (default: demo/).
 # A game directory that does not exist yet is first written by demo_gen: a
 # small demo game made of original data, so the game shows on a fresh machine.
-# On the map, F1 to F6 open a member's inventory (its exit button closes it);
-# there a left click picks an item up (a stack asks how many, a double click
-# takes it whole), a left click puts it down, the right button gives it back.
-# A right click on an item opens its item menu: Tamsin's backpack holds a
-# draught to use, a scroll to learn from, a salve to use on a member, a map
-# case to activate and a wand to cast from. The third mode button below the
-# left part shows the conditions, whose Formation button opens the battle
-# formation window: a left click carries a member to another tile.
-# The status band under the map shows the status line, the message window
-# and the party's portraits with their life and spell-point bars (a saved
-# game "Wounded party" shows a poisoned member and one at 0 life points).
-# An item menu's Examine opens the examine window: name, picture, type,
-# weight, damage, protection and classes; an identified item (the wand, the
-# cursed ring of woe in backpack slot 16) has a Details button that shows its
-# bonuses, penalties and spell.
+# How to play (the keys, the mouse, and where the demo's places are):
+# README.md, "How to play".
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -844,6 +844,34 @@ int picture_mismatches(const std::vector<uint8_t>& s) {
     return wrong;
 }
 
+// Under the scene's first text: the map below the window as the reference
+// draws it at the view shown ("first_text_view"), the leader's figure whole
+// inside it ("first_text_leader_whole"); the view itself is kept for the
+// comparison with the one the party sees once the scene is over. A message
+// window keeps the map from updating beneath it, so a view still raised
+// then would stay behind all the texts.
+struct FirstTextView {
+    int32_t x = 0, y = 0;
+};
+FirstTextView first_text_view(Play& p, const MapFiles& m) {
+    constexpr int kBelowWindow = 64;  // a one-line window ends above this row
+    const ViewCheck c = check_view(p, m, Mouse_state.x, Mouse_state.y);
+    int differing = 0;
+    for (int y = kBelowWindow; y < VH && !c.reference.empty(); y++)
+        for (int x = 0; x < VW; x++)
+            differing += c.shown[size_t(y) * VW + x] != c.reference[size_t(y) * VW + x] &&
+                         !(x >= Mouse_state.x - 16 && x < Mouse_state.x + 32 && y >= Mouse_state.y - 16 &&
+                           y < Mouse_state.y + 32);
+    p.report("first_text_differing", differing);
+    p.check("first_text_view", !c.reference.empty() && differing == 0);
+    const Figure2D& f = leader_figure();
+    const int32_t top = f.y - f.height + 1 - view_scroll_buffer.view_y, bottom = f.y - view_scroll_buffer.view_y;
+    p.report("first_text_leader_rows", std::to_string(top) + "-" + std::to_string(bottom));
+    p.check("first_text_leader_whole", top >= kBelowWindow && bottom < VH);
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/first_text.ppm");
+    return {view_scroll_buffer.view_x, view_scroll_buffer.view_y};
+}
+
 // A new game; south along the path onto the script square: the scene of
 // SCRIPT0 (demo_data.h) runs. Read back: the party
 // stepped off the square, Brannock locked and sent north, the view with
@@ -895,9 +923,11 @@ void script(Play& p) {
         int ink;
         uint16_t portrait;
     };
+    FirstTextView under_first_text;
     const Speaker speakers[3] = {{"narrator", 1, 0}, {"brannock", 2, kBrannockPortrait}, {"tamsin", 2, kSpeakerPortrait}};
     for (int i = 0; i < 3; i++) {
         if (!p.until(speakers[i].name, text_window_open, 600)) return;
+        if (i == 0) under_first_text = first_text_view(p, m);
         read_tour_window(p, std::string("script_") + speakers[i].name, file_map_text(kFirstMap, kScriptTexts[i]),
                          speakers[i].ink, speakers[i].portrait, font0);
         if (!answer_script_window(p)) return;
@@ -949,6 +979,8 @@ void script(Play& p) {
     p.mouse_move(kRestX, kRestY);
     if (!p.frames(60) || !next_update(p)) return;
     p.report("after", position());
+    p.report("first_text_view_at", std::to_string(view_scroll_buffer.view_x - under_first_text.x) + "," +
+                                       std::to_string(view_scroll_buffer.view_y - under_first_text.y));
     p.report("brannock_after", std::to_string(b.flags & NPC_FLAG_LOCKED) + " " + std::to_string(b.target_x) + "," +
                                    std::to_string(b.target_y));
     p.report("brannock_moved", b.target_y + 1 == brannock_before.target_y && b.target_x == brannock_before.target_x);

@@ -228,6 +228,11 @@ TEST(PlayWalk, ScriptSceneOnTheGreen) {
     EXPECT_EQ(r.value("module_kind"), "1") << "the script counts as a 2D map while it shows one";
     EXPECT_EQ(r.value("camera_locked_in"), "1");
     EXPECT_TRUE(r.passed("script_camera_view"));
+    // The texts over the view the party sees once the scene is over, not
+    // the raised one.
+    EXPECT_EQ(r.value("first_text_view_at"), "0,0");
+    EXPECT_TRUE(r.passed("first_text_view")) << r.value("first_text_differing");
+    EXPECT_TRUE(r.passed("first_text_leader_whole")) << r.value("first_text_leader_rows");
     for (const char* who : {"narrator", "brannock", "tamsin"})
         EXPECT_TRUE(r.passed(std::string("script_") + who + " text")) << who;
     EXPECT_EQ(r.value("script_brannock_portrait"), "1");

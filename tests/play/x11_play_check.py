@@ -74,12 +74,13 @@ closes it, and the inventory's exit button closes it; the party walks north alon
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
 map again; a second talk: Ask about a word, "path" typed, his answer
-and Return, his twenty topics paged down by the scroll bar to the last one, its answer, the end
+and Return, his twenty topics of the demo's places and people paged down by the scroll bar to the
+spring, the last but one, its answer, the end
 entry at the list's end: the map again; Touch on the hedge square beside him: the loot screen of his
 goods, two of them carried into the backpack, the exit button and Yes; then south along the hedge over the animation square: its
 animation plays over the still map, the screen fades to black and back;
 then to the border and west onto the script square: the scene's text
-windows answered with Return, its fades, the chain's narration, the map;
+windows answered with Return (the first over the party's own view), its fades, the chain's narration, the map;
 then west until a short hedge stops the party and north onto the riddle
 square: its question in the yes/no requester answered with the first
 button, the paid text closed with Return, 3 seconds standing on it without
@@ -179,6 +180,8 @@ TALK_MENU = (0, 140, 360, 240)
 # resting place for the pointer beside the window.
 SCREEN = (0, 0, 360, 240)
 LONG_LIST = (28, 0, 317, 240)
+# The script's one-line text windows end above this game row.
+SCRIPT_WINDOW_BOTTOM = 64
 LONG_LIST_PAGE_DOWN = (320, 227)
 LONG_LIST_REST = (345, 120)
 CORWEN_LABELS = (("The road north", 2), ("The weather", 2), ("Goodbye for now", 2), ("Goodbye", 1))
@@ -2550,7 +2553,9 @@ def script_square(c):
     """From the hedge's column south of the animation square: Down held to
     the tree border, then Left held: two squares west, at the path's end,
     the script square's scene runs: the narrator's, Brannock's and Tamsin's
-    text windows one after the other, each answered with Return; the fades
+    text windows one after the other, each answered with Return (the
+    narrator's over the view the party has after the scene, not the raised
+    one); the fades
     around the picture and the filled map area, the animation, then the
     narration of the chain the script runs, answered with Return: the map
     again."""
@@ -2561,7 +2566,7 @@ def script_square(c):
         shown = wait_text_window(c, "the narrator's window of the script", True, timeout=30)
     finally:
         c.x("xdotool", "keyup", "Left")
-    shown = c.settle("the narrator's window", [], steady=0.4)
+    shown = narrator = c.settle("the narrator's window", [], steady=0.4)
     for what in ("Brannock's window", "Tamsin's window"):
         time.sleep(0.8)  # a text window takes input after its 40-tick pause
         c.key("Return")
@@ -2585,7 +2590,14 @@ def script_square(c):
     chain = c.settle("the chain's narration", [], steady=0.4)
     time.sleep(0.8)
     c.key("Return")
-    c.settle("the map after the script", [chain], **ON_THE_MAP)
+    after = c.settle("the map after the script", [chain], **ON_THE_MAP)
+    # The texts came over the view the party sees once the scene is over
+    # (the party whole in it), not over the view the camera raised: the map
+    # below the narrator's window is the map after the script, unshifted.
+    cut = SCRIPT_WINDOW_BOTTOM * (c.geometry[2] // GAME_W) * 3 * c.geometry[2]
+    if view_shift(c, after[:cut] + narrator[cut:], after, reach=0) != (0, 0):
+        dump(c, {"narrator_window": narrator, "after_script": after})
+        raise Failed("the narrator's window stood over another view than the party's after the scene")
 
 
 def frame_shown(c, shot, frame):
@@ -2795,8 +2807,9 @@ def talk_to_corwen(c, start):
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
     choices = talk_menu(c, greeting, "the second talk's menu")
-    # Asked about "path", he offers twenty topics: the last one is reached
-    # by the scroll bar and answered; the end entry closes the list.
+    # Asked about "path", he offers twenty topics: the spring, the last but
+    # one, is reached by the scroll bar and answered; the end entry closes
+    # the list.
     choices = many_topics_step(c, choices)
     end = scroll_to_label(c, choices, "Goodbye", 1, "the end entry in the twenty topics' list")
     c.point(end)
@@ -2829,9 +2842,12 @@ def scroll_to_label(c, shown, word, ink, step):
 
 def many_topics_step(c, choices):
     """Ask about a word, the dictionary window's Type button, "path" typed
-    and Return: his answer in the text area, Return: his twenty topics,
-    "Question 10" to "Question 29", a list taller than the screen; paged down by its scroll bar until "Question
-    29" shows, chosen: his answer, Return: the list again. Returns its shot."""
+    and Return: his answer in the text area, Return: his twenty topics, the
+    demo's places and people from "The road north" to "Goodbye for now", a
+    list taller than the screen; paged down by its scroll bar until "The
+    spring" shows, chosen: his answer about it, Return: the list again (two
+    topics from its middle, seen however far it is paged). Returns its
+    shot."""
     ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
     c.point(ask)
     c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
@@ -2846,17 +2862,16 @@ def many_topics_step(c, choices):
     typed = wait_words(c, SCREEN, "path", "the word typed in the dictionary window")
     c.key("Return")
     c.point(LONG_LIST_REST)
-    listed = lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2)
+    listed = lambda now: not missing_words(c, now, LONG_LIST, "Ostra Hesk", ink=2)
     answer = wait_words(c, SCREEN, "The path has a story at every bend", "his answer to \"path\"", ink=2)
     shown = answer_talk_text(c, answer, "the twenty topics", listed)
     shown = c.settle("the twenty topics", [], noise=IN_THE_TALK["noise"])
-    last = scroll_to_label(c, shown, "29", 2, "the last of the twenty topics")
-    c.point(last)
-    pointed = c.settle("the pointer at the last topic", [], noise=IN_THE_TALK["noise"])
+    spring = scroll_to_label(c, shown, "spring", 2, "the spring among the twenty topics")
+    c.point(spring)
+    pointed = c.settle("the pointer at the spring's topic", [], noise=IN_THE_TALK["noise"])
     c.left_click()
-    answer = wait_words(c, SCREEN, "That is a long story", "his answer to the last of the twenty topics", ink=2)
-    return answer_talk_text(c, answer, "the twenty topics' list after his answer",
-                            lambda now: not missing_words(c, now, LONG_LIST, "Question", ink=2))
+    answer = wait_words(c, SCREEN, "Mind the snare beside it", "his answer about the spring", ink=2)
+    return answer_talk_text(c, answer, "the twenty topics' list after his answer", listed)
 
 
 def talk_menu(c, greeting, what):

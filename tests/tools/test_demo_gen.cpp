@@ -1271,6 +1271,69 @@ TEST_F(DemoOnGameServices, EveryWordAndTopicAPersonAnswersShowsAText) {
     End_game_services();
 }
 
+// Corwen's list after "path" (text 4 of his answer texts): twenty topics,
+// sub-blocks 10-29 of one line each (with the standard entries a list
+// taller than the screen, which the real-window check scrolls), no two
+// alike and none a stand-in; his first list's topics among them, answered
+// as there; every topic taken by a chain of its own whose text is its own.
+TEST_F(DemoOnGameServices, CorwensLongListHoldsHisTopicsEachWithItsOwnAnswer) {
+    using namespace demo_data;
+    const Bytes set = Sub("XLDLIBS/EVNTSET0.XLD", kCorwenSets[1]);
+    const Bytes texts = Sub("XLDLIBS/ENGLISH/EVNTTXT0.XLD", kCorwenSets[1]);
+    const Bytes first_texts = Sub("XLDLIBS/ENGLISH/EVNTTXT0.XLD", kCorwenSets[0]);
+    // Sub-block n of a text: from its mark to the next one.
+    const auto topics = [](const std::string& text) {
+        std::map<int, std::string> out;
+        for (size_t at = text.find("{BLOK"); at != std::string::npos;) {
+            const int n = std::stoi(text.substr(at + 5, 3));
+            const size_t next = text.find("{BLOK", at + 9);
+            out[n] = text.substr(at + 9, next == std::string::npos ? std::string::npos : next - at - 9);
+            at = next;
+        }
+        return out;
+    };
+    // The text the chain taking topic (text, sub-block) shows first; "" for none.
+    const auto answer = [&](const Bytes& s, const Bytes& t, uint16_t text, uint8_t sub) {
+        const size_t chains = U16(s, 0), blocks = 4 + 2 * chains;
+        std::string found;
+        for (size_t ch = 0; ch < chains; ch++) {
+            uint16_t b = U16(s, 4 + 2 * ch);
+            if (b == 0xFFFF) continue;
+            const uint8_t* e = &s[blocks + 12 * size_t(b)];
+            if (e[0] != EVENT_ACTION || e[1] != 8 || e[3] != sub || U16(s, blocks + 12 * size_t(b) + 6) != text)
+                continue;
+            EXPECT_TRUE(found.empty()) << "two chains take topic " << int(sub) << " of text " << text;
+            for (int steps = 0; b != 0xFFFF && steps < 8 && found.empty(); steps++) {
+                e = &s[blocks + 12 * size_t(b)];
+                if (e[0] == 4) found = TextOf(t, e[5]);
+                b = uint16_t(e[10] | e[11] << 8);
+            }
+        }
+        return found;
+    };
+    const std::map<int, std::string> list = topics(TextOf(texts, kCorwenManyTopicsText));
+    ASSERT_EQ(list.size(), 20u);
+    EXPECT_EQ(list.begin()->first, 10);
+    EXPECT_EQ(list.rbegin()->first, 29);
+    std::set<std::string> labels, answers;
+    for (const auto& [n, label] : list) {
+        EXPECT_TRUE(labels.insert(label).second) << label;
+        EXPECT_EQ(label.find("Question"), std::string::npos) << label;
+        EXPECT_LE(Text_width(label), 276) << label << ": one line each, as the stand-ins were";
+        const std::string a = answer(set, texts, kCorwenManyTopicsText, uint8_t(n));
+        EXPECT_FALSE(a.empty()) << label;
+        EXPECT_TRUE(answers.insert(a).second) << label << " shares its answer: " << a;
+        EXPECT_EQ(a.find("long story"), std::string::npos) << label;
+    }
+    for (const auto& [n, label] : topics(TextOf(first_texts, kCorwenTopicText))) {
+        const auto in_list = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.second == label; });
+        ASSERT_NE(in_list, list.end()) << label << ", of his first list, is not in his long one";
+        EXPECT_EQ(answer(set, texts, kCorwenManyTopicsText, uint8_t(in_list->first)),
+                  answer(set, texts, kCorwenTopicText, uint8_t(n)))
+            << label;
+    }
+}
+
 TEST_F(DemoOnGameServices, DungeonAutomapFilesAndItsLocation) {
     Current_language = LANGUAGE_ENGLISH;
     for (uint16_t n : {1, 2}) {

@@ -1232,13 +1232,16 @@ Bytes CorwenAnswerTexts() {
     std::vector<std::string> t(kCorwenTexts[1], kCorwenTexts[1] + 3);
     t.push_back(kCorwenEntryLabels);
     std::string many = kCorwenManyTopicsLead;
-    for (int n = 10; n <= 29; n++) many += "{BLOK0" + std::to_string(n) + "}Question " + std::to_string(n);
-    static_assert(kCorwenManyTopicsText == 4 && kCorwenManyTopicsAnswer == 5);
+    for (int k = 0; k < kCorwenManyTopicCount; k++)
+        many += "{BLOK0" + std::to_string(10 + k) + "}" + kCorwenManyTopics[k];
+    static_assert(kCorwenManyTopicsText == 4 && Corwen_topic_answer_text(2) == 5);
     t.push_back(many);
-    t.push_back(kCorwenManyTopicsReply);
+    t.push_back(kCorwenTopicAnswers[0]);
     static_assert(kCorwenPondAnswerText == 6 && kCorwenPathAnswerText == 7);
     t.push_back(kCorwenPondAnswer);
     t.push_back(kCorwenPathAnswer);
+    static_assert(Corwen_topic_answer_text(3) == 8);
+    for (int k = 1; k < kCorwenTopicAnswerCount; k++) t.push_back(kCorwenTopicAnswers[k]);
     return TextBlock(t);
 }
 
@@ -1279,12 +1282,21 @@ std::vector<std::vector<Bytes>> CorwenEntryChains() {
             {action(kJoinAction, 32000), carry_out},
             {action(kLeaveAction, 32000), carry_out},
             {action(kEndAction, 32000)},
-            // "path": his answer, then twenty topics, each answered with the
-            // same text.
+            // "path": his answer, then his twenty topics.
             {action(kWordAction, kCorwenManyTopicsWord), say(kCorwenPathAnswerText),
-             FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenManyTopicsText)}, 0, 0)},
-            {FullBlock(kActionEvent, {kTopicAction, 0xFF, 0xFF}, kCorwenManyTopicsText, 0),
-             FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenManyTopicsAnswer)}, 0, 0)}};
+             FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenManyTopicsText)}, 0, 0)}};
+}
+
+// Chains answering the twenty topics of "path", each with its own text;
+// the farewell, the last, then ends the conversation as in his first list.
+std::vector<std::vector<Bytes>> CorwenManyTopicChains() {
+    std::vector<std::vector<Bytes>> chains;
+    for (int k = 0; k < kCorwenManyTopicCount; k++) {
+        chains.push_back({FullBlock(kActionEvent, {kTopicAction, 0xFF, uint8_t(10 + k)}, kCorwenManyTopicsText, 0),
+                          FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(Corwen_topic_answer_text(k))}, 0, 0)});
+        if (k == kCorwenManyTopicCount - 1) chains.back().push_back(EventBlock(kEndDialogueEvent, 0, 0, 0));
+    }
+    return chains;
 }
 
 // An event set of the chains, each chain's blocks leading to the next and
@@ -1384,7 +1396,8 @@ void AddVillagerPortraits(std::vector<Bytes>& portraits) {
 
 // Set 7: chain k answers topic 10 + k of text 2 with text k; the third
 // then ends the conversation. The chains after them answer the standard
-// entries (CorwenEntryChains).
+// entries and "path" (CorwenEntryChains), then the twenty topics that
+// "path" brings (CorwenManyTopicChains).
 Bytes CorwenAnswerSet() {
     std::vector<std::vector<Bytes>> chains;
     for (uint8_t k = 0; k < 3; k++) {
@@ -1393,6 +1406,7 @@ Bytes CorwenAnswerSet() {
         if (k == 2) chains.back().push_back(EventBlock(kEndDialogueEvent, 0, 0, 0));
     }
     for (auto& c : CorwenEntryChains()) chains.push_back(std::move(c));
+    for (auto& c : CorwenManyTopicChains()) chains.push_back(std::move(c));
     return ChainSet(chains);
 }
 
@@ -2872,6 +2886,9 @@ std::string Script_scene() {
         "camera_move 0 -" + std::to_string(up),
         "update 8",
         "camera_move 0 " + std::to_string(up),
+        // camera_move only sets the view, and the map does not update under
+        // a text window: one frame shows the view back over the party.
+        "update 1",
         "camera_unlock",
         "text " + std::to_string(kScriptTexts[0]),
         "npc_text " + std::to_string(kBrannockCharacter) + " " + std::to_string(kScriptTexts[1]),

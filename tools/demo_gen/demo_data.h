@@ -87,8 +87,8 @@ inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 // and in chains 3-7 the standard entries: the word "pond" (answered with
 // text 6 before his entries), the torch
 // offered (taken), the join and the leave (both carried out) and the end;
-// chains 8 and 9 the word "path" (answered with text 7) and the twenty
-// topics it brings.
+// chain 8 the word "path" (answered with text 7) and chains 9-28 the
+// twenty topics it brings.
 // kCorwenTexts: [0] texts 6 without their marks (the FAQ answer, the
 // greeting, the topic text's first part), [1] texts 7.
 inline constexpr int kCorwenX = 33, kCorwenY = 50;
@@ -102,13 +102,47 @@ inline constexpr uint16_t kCorwenWord = 6, kCorwenItem = 1;
 inline constexpr uint16_t kCorwenEntryLabelText = 3;
 inline constexpr const char* kCorwenEntryLabels =
     "Anything else{BLOK000}Ask about a word{BLOK001}Offer an item{BLOK002}Join us{BLOK003}Leave us{BLOK004}Goodbye";
-// Text 4 of texts 7: twenty topics (sub-blocks 10-29, "Question 10" to
-// "Question 29"), set as the topic text when he is asked about "path"
-// (word number kCorwenManyTopicsWord): a list taller than the screen. Every
-// one of them he answers with text 5.
-inline constexpr uint16_t kCorwenManyTopicsWord = 9, kCorwenManyTopicsText = 4, kCorwenManyTopicsAnswer = 5;
+// Text 4 of texts 7: his twenty topics (sub-blocks 10-29, kCorwenManyTopics
+// in order), set as the topic text when he is asked about "path" (word
+// number kCorwenManyTopicsWord): a list taller than the screen. They begin
+// with his own first two topics and end with his farewell, answered with
+// texts 0-2 as in his first list (the farewell then ending the
+// conversation); the others he answers with kCorwenTopicAnswers, texts 5
+// and 8 onwards (Corwen_topic_answer_text).
+inline constexpr uint16_t kCorwenManyTopicsWord = 9, kCorwenManyTopicsText = 4;
 inline constexpr const char* kCorwenManyTopicsLead = "Ask away";
-inline constexpr const char* kCorwenManyTopicsReply = "That is a long story";
+inline constexpr int kCorwenManyTopicCount = 20;
+inline constexpr const char* kCorwenManyTopics[kCorwenManyTopicCount] = {
+    "The road north", "The weather",   "The inn",        "The shops",      "The traders",
+    "The locked door", "The iron chest", "The wolves",    "Tobin",          "Brannock",
+    "Ostra",          "Hesk",          "The Cold Steps", "Maren",          "Dell",
+    "The clearing",   "The riddle",    "The number lock", "The spring",    "Goodbye for now",
+};
+inline constexpr int kCorwenTopicAnswerCount = kCorwenManyTopicCount - 3;
+inline constexpr const char* kCorwenTopicAnswers[kCorwenTopicAnswerCount] = {
+    "Walk west along the main row until the inn stops you. A room costs twenty gold a head",
+    "Beside the inn the row has a food seller, a healer, a trainer and more. Touch a door to go in",
+    "Two traders keep stalls beyond the hedge east of the crossing. One sells herbs and torches, the other "
+    "buys even broken things",
+    "The door in the eastern hedge north of the crossing is locked. Tamsin carries its key",
+    "Beside that door stands an iron chest with a rusty lock. Mind the needle in it",
+    "A wolf pack is penned far to the north. Go through its gate only if you want a fight",
+    "Tobin is penned up far to the north west. He runs at anyone who comes near",
+    "Brannock hums on the green beside me all day. He means no harm",
+    "Ostra walks the west lane by the hour. You could set a clock by her",
+    "Hesk paces the lane north of us and hardly stops for a word",
+    "Just north west of the crossing a way leads down to the Cold Steps",
+    "Maren keeps watch at the end of a corridor in the Cold Steps",
+    "Dell taps the stones of the Cold Steps with his hammer",
+    "Follow the lanes west and you come out at a quiet clearing with a bench to rest on",
+    "South west of the crossing a keeper asks a riddle. The right answer earns gold",
+    "The post beside the riddle keeper opens to the year the old bridge fell, nineteen ninety eight",
+    "A spring on the row south of the crossing eases your pain. Mind the snare beside it",
+};
+// The text of texts 7 that answers topic k (0-19) of his twenty.
+constexpr uint16_t Corwen_topic_answer_text(int k) {
+    return k < 2 ? uint16_t(k) : k == kCorwenManyTopicCount - 1 ? 2 : k == 2 ? 5 : uint16_t(5 + k);
+}
 // Texts 6 and 7 of texts 7: what he says in the text area when asked about
 // "pond" and about "path", before his entries or topics follow.
 inline constexpr uint16_t kCorwenPondAnswerText = 6, kCorwenPathAnswerText = 7;
