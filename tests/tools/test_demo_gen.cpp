@@ -802,6 +802,15 @@ TEST(DemoCheck, TellsEachMissingFixedLoadByItsUse) {
         EXPECT_EQ(RunDemoGen({"--check", dir}), c.exit_plain);
         EXPECT_EQ(RunDemoGen({"--check", "--strict", dir}), c.exit_strict);
     }
+    // The menu's videos are files of their own, in the directory or its
+    // VIDEO folder; without one its entry plays nothing.
+    Tree t = good;
+    ASSERT_EQ(t.files.erase("VIDEO/CREDITS.SMK"), 1u);
+    t.files["INTRO.SMK"] = t.files["VIDEO/INTRO.SMK"];
+    t.files.erase("VIDEO/INTRO.SMK");
+    std::vector<std::string> found;
+    EXPECT_TRUE(demo_data::Check_tree(t, &found)) << Lines(found);
+    EXPECT_EQ(found, std::vector<std::string>{"WARNING: VIDEO/CREDITS.SMK: missing: the main menu's Credits plays nothing"});
 }
 
 // Only what some path of the directory reaches is held to: without battles,

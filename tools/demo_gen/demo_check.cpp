@@ -1578,6 +1578,16 @@ void CheckFixedLoads(const Index& ix, const Reached& r, Problems* p) {
     for (const Need& e : needs) Subfile(ix, e.lib0, e.n, p, e.cls, e.uses.c_str());
 }
 
+// The main menu's videos, found by name in the directory or its VIDEO
+// folder (the source path's are the other places searched): without one its
+// menu entry plays nothing.
+void CheckVideos(const Index& ix, Problems* p) {
+    for (const auto& [name, use] : {std::pair{"INTRO.SMK", "the main menu's Intro, and the intro at start-up, play nothing"},
+                                    std::pair{"CREDITS.SMK", "the main menu's Credits plays nothing"}})
+        if (!ix.File(name) && !ix.File(std::string("VIDEO/") + name))
+            Warn(p, std::string("VIDEO/") + name, "missing: %s", use);
+}
+
 }  // namespace
 
 bool Check_tree(const Tree& tree, Problems* out, bool strict) {
@@ -1749,6 +1759,7 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
     const Reached reached = CheckReferences(ix, p);
     const Class combat = reached.battles ? kError : kStrict;
     CheckFixedLoads(ix, reached, p);
+    CheckVideos(ix, p);
     CheckCombat(ix, p, combat);
     CheckCombatView(ix, p, combat);
     CheckTrapSpellFiles(ix, p);
