@@ -1537,9 +1537,9 @@ int pack_charges(int k) {
 }
 
 // A new game's Tamsin: Learn spell on the scroll (backpack slot 12), whose
-// spell she does not know; then Cast spell on the wand (slot 15) with 5 life
-// points left, cast on herself. What each says, what she knows, the
-// scroll's quantity, the wand's charges and her life points.
+// spell she does not know; then Cast spell on the wand (slot 15) and on the
+// scroll, each with 5 life points left, cast on herself. What each says,
+// what she knows, the scroll's quantity, the charges and her life points.
 void spell_items(Play& p) {
     const uint32_t errors = ERROR_num_errors;
     if (!new_game(p) || !p.frames(10)) return;
@@ -1557,16 +1557,22 @@ void spell_items(Play& p) {
     p.report("learned", knows());
     p.report("scrolls_left", pack_quantity(12));
 
-    Set_life_points(tamsin, 5);
-    const int charges = pack_charges(15);
-    if (!open_item_menu(p, 15, "wand") || !p.click_object(Play::popup_entry(19)) ||
-        !p.until("the member window", [] { return !Play::objects_of_class(Member_slot_class()).empty(); }, 300) ||
-        !p.frames(3) || !p.click_object(Play::objects_of_class(Member_slot_class()).front()) ||
-        !read_text_window(p, "the wand's text") || !p.frames(10))
-        return;
+    // Cast spell on backpack slot k, on Tamsin at 5 life points: "<charges
+    // before>><after>" and "5><life points after>".
+    const auto cast_on_tamsin = [&](int k, const std::string& name) {
+        Set_life_points(tamsin, 5);
+        const int charges = pack_charges(k);
+        if (!open_item_menu(p, k, name) || !p.click_object(Play::popup_entry(19)) ||
+            !p.until("the member window", [] { return !Play::objects_of_class(Member_slot_class()).empty(); }, 300) ||
+            !p.frames(3) || !p.click_object(Play::objects_of_class(Member_slot_class()).front()) ||
+            !read_text_window(p, (name + "'s text").c_str()) || !p.frames(10))
+            return false;
+        p.report(name + "_charges", std::to_string(charges) + ">" + std::to_string(pack_charges(k)));
+        p.report(name + "_life", "5>" + std::to_string(Get_life_points(tamsin)));
+        return true;
+    };
+    if (!cast_on_tamsin(15, "wand") || !cast_on_tamsin(12, "scroll_cast")) return;
     Show_text_window_hook = nullptr;
-    p.report("wand_charges", std::to_string(charges) + ">" + std::to_string(pack_charges(15)));
-    p.report("wand_life", "5>" + std::to_string(Get_life_points(tamsin)));
     std::string texts;
     for (const std::string& t : shown_strings) texts += (texts.empty() ? "" : "|") + t;
     p.report("texts", texts);

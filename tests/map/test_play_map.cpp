@@ -435,9 +435,9 @@ TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
 }
 
 // A new game's Tamsin learns the scroll's spell, which she did not know
-// (text 190 says so, the scroll stays), and casts the wand's on herself at
-// 5 life points: Cast spell is offered, the cast takes a charge, heals her
-// and says so.
+// (text 190 says so, the scroll stays), and casts the wand's and then the
+// scroll's on herself at 5 life points: Cast spell is offered, each cast
+// takes a charge, heals her and says so.
 TEST(PlayMap, TheScrollTeachesANewSpellAndTheWandCastsFromItsCharges) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -447,11 +447,16 @@ TEST(PlayMap, TheScrollTeachesANewSpellAndTheWandCastsFromItsCharges) {
     EXPECT_EQ(r.value("learned"), "1") << r.log();
     EXPECT_EQ(r.value("scrolls_left"), "1");
     EXPECT_EQ(r.value("menu_wand"), "15 17 19") << "Cast spell enabled";
+    EXPECT_EQ(r.value("menu_scroll_cast"), "15 17 16 19");
     EXPECT_EQ(r.value("wand_charges"), "5>4");
-    const std::string life = r.value("wand_life");
-    ASSERT_EQ(life.rfind("5>", 0), 0u) << life;
-    EXPECT_GT(std::stoi(life.substr(2)), 5) << "healed";
-    EXPECT_EQ(r.value("texts"), "The spell has been learned.|" + std::string(demo_data::kWandCastText));
+    EXPECT_EQ(r.value("scroll_cast_charges"), "1>0");
+    for (const char* k : {"wand_life", "scroll_cast_life"}) {
+        const std::string life = r.value(k);
+        ASSERT_EQ(life.rfind("5>", 0), 0u) << k << " " << life;
+        EXPECT_GT(std::stoi(life.substr(2)), 5) << k << ": healed";
+    }
+    const std::string healed = demo_data::kHealingSpellText;
+    EXPECT_EQ(r.value("texts"), "The spell has been learned.|" + healed + "|" + healed);
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 

@@ -1130,17 +1130,20 @@ Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains);
 
 // Global set 3: chain 0 a Text event of text 0; chain 1 takes a cast of the
 // warded spell: a message window of text 1, then an Execute event (mode 1)
-// that refuses the cast; chain 2 carries a cast of the wand's spell out
-// (Execute, mode 0) and, when it took place, says so with text 2.
+// that refuses the cast; chains 2 and 3 carry a cast of the wand's and of
+// the scroll's spell out (Execute, mode 0) and, when it took place, say so
+// with text 2.
 Bytes WardingEventSet() {
     const auto cast = [](uint8_t cls, uint8_t number) {
         return FullBlock(kActionEvent, {kCastAction, 0xFF, number}, cls, 0);
     };
+    const auto healed = [&](uint8_t cls, uint8_t number) {
+        return std::vector<Bytes>{cast(cls, number), EventBlock(kExecuteEvent, 0, 0, 0), EventBlock(kTextEvent, 1, 2, 0)};
+    };
     return ChainSet({{EventBlock(kTextEvent, 1, 0, 0)},
                      {cast(kWardedSpellClass, kWardedSpellNumber), EventBlock(kTextEvent, 1, 1, 0),
                       EventBlock(kExecuteEvent, 1, 0, 0)},
-                     {cast(kWandSpellClass, kWandSpellNumber), EventBlock(kExecuteEvent, 0, 0, 0),
-                      EventBlock(kTextEvent, 1, 2, 0)}});
+                     healed(kWandSpellClass, kWandSpellNumber), healed(kScrollSpellClass, kScrollSpellNumber)});
 }
 
 // An event set of `chains` chains, each a single Text event (message window)
@@ -1173,7 +1176,7 @@ const std::vector<std::string> kEventTexts[6] = {
     {},
     {"The air smells of rain and woodsmoke."},
     {"The item glows faintly for a moment."},
-    {"A tingle of magic runs through your fingers.", kWardedSpellText, kWandCastText},
+    {"A tingle of magic runs through your fingers.", kWardedSpellText, kHealingSpellText},
     {"Tamsin hums an old marching song."},
     {"Tamsin checks the straps of her pack."},
 };

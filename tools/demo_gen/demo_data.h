@@ -446,14 +446,15 @@ inline constexpr size_t kConditionsOffset = 30, kLifePointsOffset = 202;
 // 0x05: cursed, the curse known).
 inline constexpr int kExaminePlainBackpackSlot = 2, kWandBackpackSlot = 15, kWoeRingBackpackSlot = 16;
 // The scroll (backpack slot 12) teaches Lesser heal, which a new game's
-// Tamsin has not learned and may learn at her level. The wand (slot 15)
-// casts Greater heal, a spell of the party outside a battle, from its
-// kWandCharges charges (at most as many bought back, kWandMaxRecharges
-// times); global event set 3 carries the cast out and then says what it
-// did (kWandCastText, text 2 of event texts 3).
+// Tamsin has not learned and may learn at her level (or casts it once).
+// The wand (slot 15) casts Greater heal, a spell of the party outside a
+// battle, from its kWandCharges charges (at most as many bought back,
+// kWandMaxRecharges times). Global event set 3 carries a cast of either
+// spell out and then says what it did (kHealingSpellText, text 2 of event
+// texts 3).
 inline constexpr uint8_t kScrollSpellClass = 0, kScrollSpellNumber = 9;
 inline constexpr uint8_t kWandSpellClass = 1, kWandSpellNumber = 5, kWandCharges = 5, kWandMaxRecharges = 3;
-inline constexpr const char* kWandCastText = "The wand glows and the wounds close.";
+inline constexpr const char* kHealingSpellText = "A warm light mends what wounds there are.";
 inline constexpr uint16_t kWoeRingItem = 12;
 // A change of the clearing's permanent list (a ModificationEntry of map 301).
 struct ClearingChange {
