@@ -42,7 +42,8 @@
 //   entries  the talk with Corwen through the standard entries: "pond"
 //            typed in the dictionary (his answer read back in the text
 //            area, then the word listed with both marks), the
-//            torch offered and taken, the join (party slot 2, his figure
+//            torch offered and taken, the join (his words read back,
+//            party slot 2, his figure
 //            gone from the map) and the end, each logged; saved through
 //            the main menu and loaded, the log comes back the same
 //   riddle   a new game, south inside the course to row 79 and west onto
@@ -77,6 +78,12 @@
 //            them, Talk: a chain's answer read, or the conversation's
 //            greeting (a text of the person's own texts) and portrait
 //            read back, then its end entry; the map back, no error entry
+//   spell_items  a new game's Tamsin: Learn spell on the scroll (its spell
+//            learned, text 190), Cast spell on the wand at 5 life points
+//            on herself (a charge used, healed, the wand's text)
+//   words    Corwen asked about "ford" (the word his road answer names)
+//            and "pond", then his own entries: Leave us outside the party,
+//            Join us, Join us again, Leave us, each answer read back
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -1521,6 +1528,57 @@ void remedies(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// Member 1's backpack slot k (1-24): charges of its packet.
+int pack_charges(int k) {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    const ItemPacket q = *Game_ToHostAs<ItemPacket>(MEM_ClaimPointer(h) + 796 + 6 * uint32_t(k - 1));
+    MEM_ReleasePointer(h);
+    return q.charges;
+}
+
+// A new game's Tamsin: Learn spell on the scroll (backpack slot 12), whose
+// spell she does not know; then Cast spell on the wand (slot 15) and on the
+// scroll, each with 5 life points left, cast on herself. What each says,
+// what she knows, the scroll's quantity, the charges and her life points.
+void spell_items(Play& p) {
+    const uint32_t errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    const uint32_t tamsin = PartyMemberHandles[0].character_data;
+    const auto knows = [tamsin] {
+        return Character_knows_spell(tamsin, demo_data::kScrollSpellClass, demo_data::kScrollSpellNumber);
+    };
+    p.report("knew", knows());
+    shown_strings.clear();
+    Show_text_window_hook = &note_text;
+    if (!open_item_menu(p, 12, "scroll") || !p.click_object(Play::popup_entry(16)) ||
+        !read_text_window(p, "the scroll's text"))
+        return;
+    p.report("learned", knows());
+    p.report("scrolls_left", pack_quantity(12));
+
+    // Cast spell on backpack slot k, on Tamsin at 5 life points: "<charges
+    // before>><after>" and "5><life points after>".
+    const auto cast_on_tamsin = [&](int k, const std::string& name) {
+        Set_life_points(tamsin, 5);
+        const int charges = pack_charges(k);
+        if (!open_item_menu(p, k, name) || !p.click_object(Play::popup_entry(19)) ||
+            !p.until("the member window", [] { return !Play::objects_of_class(Member_slot_class()).empty(); }, 300) ||
+            !p.frames(3) || !p.click_object(Play::objects_of_class(Member_slot_class()).front()) ||
+            !read_text_window(p, (name + "'s text").c_str()) || !p.frames(10))
+            return false;
+        p.report(name + "_charges", std::to_string(charges) + ">" + std::to_string(pack_charges(k)));
+        p.report(name + "_life", "5>" + std::to_string(Get_life_points(tamsin)));
+        return true;
+    };
+    if (!cast_on_tamsin(15, "wand") || !cast_on_tamsin(12, "scroll_cast")) return;
+    Show_text_window_hook = nullptr;
+    std::string texts;
+    for (const std::string& t : shown_strings) texts += (texts.empty() ? "" : "|") + t;
+    p.report("texts", texts);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
 uint16_t formation_window() {
     const auto w = Play::objects_of_class(Battle_formation_window_class());
     return w.empty() ? 0 : w.front().handle;
@@ -1744,12 +1802,13 @@ void examine_items(Play& p) {
     const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
     std::vector<PrintedLine> wand = details_lines("None", "+0", "+0", "None", 1);
-    wand.insert(wand.end(), {{11, 71, "Spell", 2}, {101, 71, "Binding (5)", 2}, {11, 81, "Charges", 2}, {101, 81, "0 / 0", 2}});
+    wand.insert(wand.end(), {{11, 71, "Spell", 2}, {101, 71, "Greater heal (5)", 2}, {11, 81, "Recharges", 2},
+                             {101, 81, "0 / 3", 2}});
     const ExaminedItem items[] = {
         {"plain", demo_data::kExaminePlainBackpackSlot, "Greatsword", "Two-handed weapon", "4000 g", "12", "0", 1, {}},
         {"woe", demo_data::kWoeRingBackpackSlot, "Ring of woe", "Ring", "20 g", "0", "-1", 6,
          details_lines("Lock picking -5", "-3", "+0", "Strength -4", 6)},
-        {"wand", demo_data::kWandBackpackSlot, "Wand of binding", "Wand", "150 g", "0", "0", 1, wand},
+        {"wand", demo_data::kWandBackpackSlot, "Wand of healing", "Wand", "150 g", "0", "0", 1, wand},
     };
     for (const ExaminedItem& it : items) {
         std::vector<uint8_t> first, second;
@@ -1915,8 +1974,12 @@ void entries(Play& p) {
         return;
     p.report("torch_after", carries_torch());
 
-    // He joins: party slot 2, and his figure leaves map 300.
-    if (!choose_default(p, "join", 2) || !p.until("the menu after the join", menu_open, 600)) return;
+    // He joins and says so: party slot 2, and his figure leaves map 300.
+    if (!choose_default(p, "join", 2) || !p.frames(45) ||
+        !talk_text_reads(p, "joined", demo_data::kCorwenWordTexts[demo_data::kCorwenJoinedText - demo_data::kCorwenFordAnswerText],
+                         font0) ||
+        !p.key(SDLK_RETURN) || !p.until("the menu after the join", menu_open, 600))
+        return;
     p.report("slot2", PartyList[2]);
     p.report("npc_present", NpcSlots[demo_data::kCorwenSlot].present);
     p.report("in_party", Dialogue.partner_in_party);
@@ -1951,6 +2014,60 @@ void entries(Play& p) {
         return;
     p.report("log_entries", saved.size() >= 2 ? (saved.size() - 2) / 6 : 0);
     p.report("log_loaded_same", packed_dialogue_log() == saved);
+    p.report("new_errors", ERROR_num_errors - errors);
+}
+
+// Asks about a word typed into the dictionary; the text area then holds
+// `line` (read back as <name>).
+bool ask_typed_word(Play& p, const std::string& name, const char* word, const std::string& line,
+                    const std::vector<uint8_t>& font0) {
+    if (!choose_default(p, name, 0) || !p.until("the dictionary", dictionary_open, 300)) return false;
+    Play::Object type_button;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Dictionary_window_class()).front().handle))
+        if (o.ui_class == Button_class()) type_button = o;
+    if (!p.click_object(type_button) ||
+        !p.until("the word's input", [] { return !Play::objects_of_class(Text_input_class()).empty(); }, 300) ||
+        !p.text(word) || !p.key(SDLK_RETURN) || !p.until("the dictionary closed", [] { return !dictionary_open(); }, 300))
+        return false;
+    return p.frames(45) && talk_text_reads(p, name, line, font0) && p.key(SDLK_RETURN);
+}
+
+// Chooses standard entry `index`; the text area then holds `line`.
+bool default_says(Play& p, const std::string& name, uint16_t index, const std::string& line,
+                  const std::vector<uint8_t>& font0) {
+    return choose_default(p, name, index) && p.frames(45) && talk_text_reads(p, name, line, font0) &&
+           p.key(SDLK_RETURN);
+}
+
+// Corwen's words for what he is asked: "ford" (the word his answer about
+// the road names), "pond", then his own entries: Leave us while he is not
+// in the party, Join us, Join us again, Leave us. Each says what he does
+// or why not; the last ends the talk with him out of the party.
+void words(Play& p) {
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    const uint32_t errors = ERROR_num_errors;
+    if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the conversation", talking, 300) || !p.frames(45) || !p.key(SDLK_RETURN)) return;
+    // The road north: the ford is named, and asked about at once.
+    if (!choose_and_read(p, "road", DIALOGUE_ENTRY_TOPIC, 10, 45, demo_data::kCorwenTexts[1][0], font0)) return;
+    if (!p.until("the menu after the road", menu_open, 600) ||
+        !ask_typed_word(p, "ford", "ford", demo_data::kCorwenWordTexts[0], font0) ||
+        !ask_typed_word(p, "pond", "pond", demo_data::kCorwenPondAnswer, font0))
+        return;
+    const auto said = [](uint16_t text) { return demo_data::kCorwenWordTexts[text - demo_data::kCorwenFordAnswerText]; };
+    if (!default_says(p, "leave_outside", 3, said(demo_data::kCorwenNotJoinedText), font0)) return;
+    p.report("after_leave_outside", std::to_string(talking()) + " " + std::to_string(PartyList[2]));
+    if (!default_says(p, "join", 2, said(demo_data::kCorwenJoinedText), font0)) return;
+    p.report("after_join", std::to_string(talking()) + " " + std::to_string(PartyList[2]));
+    if (!default_says(p, "join_again", 2, said(demo_data::kCorwenAlreadyJoinedText), font0)) return;
+    p.report("after_join_again", std::to_string(talking()) + " " + std::to_string(PartyList[2]) + " " +
+                                     std::to_string(PartyList[3]));
+    if (!default_says(p, "leave", 3, said(demo_data::kCorwenLeavingText), font0) ||
+        !p.until("the map after the leave", [] { return !talking() && on_the_map(); }, 600))
+        return;
+    p.report("after_leave", std::to_string(PartyList[2]));
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
@@ -2933,5 +3050,6 @@ int main(int argc, char** argv) {
                           {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
-                          {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies}});
+                          {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies},
+                          {"spell_items", spell_items}, {"words", words}});
 }

@@ -394,13 +394,13 @@ TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
     const auto r = dir.run(kProg, "formation seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("menu_draught"), "15 17 20") << r.log();
-    // The scroll's and the wand's spells are combat spells: cast (19) is
-    // refused outside a battle with text 186.
-    EXPECT_EQ(r.value("menu_scroll"), "15 17 16 19:186");
+    // The scroll's and the wand's spells are the party's outside a battle:
+    // cast (19) is offered.
+    EXPECT_EQ(r.value("menu_scroll"), "15 17 16 19");
     EXPECT_EQ(r.value("menu_salve"), "15 17 18");
     EXPECT_EQ(r.value("menu_map_case"), "15 17 131");
     EXPECT_EQ(r.value("menu_map_case_active"), "15 17 131:132");
-    EXPECT_EQ(r.value("menu_wand"), "15 17 19:186");
+    EXPECT_EQ(r.value("menu_wand"), "15 17 19");
     EXPECT_EQ(r.value("draughts_left"), "2");
     EXPECT_EQ(r.value("special_items"), "4");
     EXPECT_EQ(r.value("special_message"), "755");
@@ -432,6 +432,50 @@ TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
         const std::string k = std::string("examine_") + item + "_details";
         EXPECT_TRUE(r.passed(k + " lines")) << r.value(k + "_missing") << "\n" << r.log();
     }
+}
+
+// A new game's Tamsin learns the scroll's spell, which she did not know
+// (text 190 says so, the scroll stays), and casts the wand's and then the
+// scroll's on herself at 5 life points: Cast spell is offered, each cast
+// takes a charge, heals her and says so.
+TEST(PlayMap, TheScrollTeachesANewSpellAndTheWandCastsFromItsCharges) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "spell_items seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("knew"), "0");
+    EXPECT_EQ(r.value("learned"), "1") << r.log();
+    EXPECT_EQ(r.value("scrolls_left"), "1");
+    EXPECT_EQ(r.value("menu_wand"), "15 17 19") << "Cast spell enabled";
+    EXPECT_EQ(r.value("menu_scroll_cast"), "15 17 16 19");
+    EXPECT_EQ(r.value("wand_charges"), "5>4");
+    EXPECT_EQ(r.value("scroll_cast_charges"), "1>0");
+    for (const char* k : {"wand_life", "scroll_cast_life"}) {
+        const std::string life = r.value(k);
+        ASSERT_EQ(life.rfind("5>", 0), 0u) << k << " " << life;
+        EXPECT_GT(std::stoi(life.substr(2)), 5) << k << ": healed";
+    }
+    const std::string healed = demo_data::kHealingSpellText;
+    EXPECT_EQ(r.value("texts"), "The spell has been learned.|" + healed + "|" + healed);
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+// Corwen's words for each thing asked: "ford", the word of his answer
+// about the road; Leave us while he is outside the party (he stays, and
+// the talk goes on), Join us (he joins), Join us again, Leave us (he
+// leaves, which ends the talk): each read back in the text area.
+TEST(PlayMap, CorwenSaysWhatHeDoesForEachWordAndEntry) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "words seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    for (const char* k : {"ford", "pond", "leave_outside", "join", "join_again", "leave"})
+        EXPECT_TRUE(r.passed(std::string(k) + " text")) << k << "\n" << r.log();
+    EXPECT_EQ(r.value("after_leave_outside"), "1 0") << "still talking, not in the party";
+    EXPECT_EQ(r.value("after_join"), "1 2");
+    EXPECT_EQ(r.value("after_join_again"), "1 2 0") << "joined once";
+    EXPECT_EQ(r.value("after_leave"), "0");
+    EXPECT_EQ(r.value("new_errors"), "0");
 }
 
 // The standard entries with Corwen: the word "pond" typed and answered (the

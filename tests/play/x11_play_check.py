@@ -73,7 +73,8 @@ formation button opens the battle formation window and its exit button
 closes it, and the inventory's exit button closes it; the party walks north along the
 hedge until Corwen stops it: Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
-map again; a second talk: Ask about a word, "path" typed, his answer
+map again; a second talk: Ask about a word, "ford" (the word of his answer
+about the road north) typed, his answer and Return; Ask about a word, "path" typed, his answer
 and Return, his twenty topics of the demo's places and people paged down by the scroll bar to the
 spring, the last but one, its answer, the end
 entry at the list's end: the map again; Touch on the hedge square beside him: the loot screen of his
@@ -2807,6 +2808,7 @@ def talk_to_corwen(c, start):
     menu = corwen_menu(c, after, "Corwen's pop-up menu again")
     greeting = c.click(CORWEN_TALK, menu, "Corwen's second greeting", **IN_THE_TALK)
     choices = talk_menu(c, greeting, "the second talk's menu")
+    choices = ford_step(c, choices)
     # Asked about "path", he offers twenty topics: the spring, the last but
     # one, is reached by the scroll bar and answered; the end entry closes
     # the list.
@@ -2838,6 +2840,31 @@ def scroll_to_label(c, shown, word, ink, step):
         c.point(LONG_LIST_REST)
         shown = c.settle(step, [], noise=IN_THE_TALK["noise"])
     return label_centre(c, shown, LONG_LIST, word, step, ink=ink)
+
+
+def ford_step(c, choices):
+    """Ask about a word, the dictionary window's Type button, "ford" (the
+    word his answer about the road north names) typed and Return: his
+    answer in the text area, Return: his choices again. Returns their
+    shot."""
+    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
+    c.point(ask)
+    c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    window = wait_words(c, SCREEN, "Type", "the dictionary window for \"ford\"")
+    c.point(label_centre(c, window, SCREEN, "Type", "the dictionary window for \"ford\""))
+    time.sleep(0.3)
+    c.left_click()
+    # The word input's cursor blinks: the typed word is waited for.
+    time.sleep(1.0)
+    c.key(*"ford")
+    wait_words(c, SCREEN, "ford", "\"ford\" typed in the dictionary window")
+    c.key("Return")
+    c.point(LONG_LIST_REST)
+    answer = wait_words(c, SCREEN, "The ford is shallow in summer but not after rain", "his answer to \"ford\"", ink=2)
+    labelled = lambda now: all(not missing_words(c, now, TALK_MENU, label, ink=ink) for label, ink in CORWEN_LABELS)
+    answer_talk_text(c, answer, "his choices after \"ford\"", labelled)
+    return c.settle("his choices after \"ford\"", [], noise=IN_THE_TALK["noise"])
 
 
 def many_topics_step(c, choices):

@@ -1727,6 +1727,14 @@ TEST(DemoMap, PlacesAreTouchedDoorsBesideThePath) {
         ASSERT_NE(e, 0u) << "place " << i;
         EXPECT_EQ(ev.u16(e + 2), 1u << 2) << "place " << i << " answers Touch alone";
         EXPECT_TRUE(blocked(x, y)) << "place " << i;
+        // Drawn as a door, not as the plain wall of a post (the number
+        // lock's), and every place's door alike.
+        const auto underlay = [&](int sx, int sy) {
+            const uint8_t* q = &m[SquareAt(sx, sy)];
+            return unsigned((q[1] & 15) << 8 | q[2]);
+        };
+        EXPECT_NE(underlay(x, y), underlay(demo_data::kLockX, demo_data::kLockY)) << "place " << i;
+        EXPECT_EQ(underlay(x, y), underlay(demo_data::Place_x(0), demo_data::Place_y(0))) << "place " << i;
         const int stand_x = i == 0 ? x + 1 : x;
         EXPECT_FALSE(blocked(stand_x, demo_data::kPlaceY)) << "place " << i;
     }
@@ -2267,6 +2275,22 @@ TEST(DemoTexts, EachUseOfANumberIsWordedForWhatTheGameDoesThere) {
         {597, "sale refused: the purses hold no more gold", false, {"gold"}, {"sold", "thank", "done"}},
         {598, "3D pointer: too far to touch", true, {"too far"}, {"%"}},
         {598, "portrait under dragged food: the member's food is full", true, {"food"}, {"give"}},
+        // What a conversation partner without an answer says
+        // (dialogue/dialogue_entries.cpp): to a word outside and inside the
+        // party (497, 498) and to a word not in the dictionary (509, 510),
+        // never an item's refusal; the end (503, 504), after which the
+        // conversation ends all the same.
+        {497, "a word not answered, partner outside the party", false, {"that"}, {"use", "want", "keep"}},
+        {498, "a word not answered, partner in the party", false, {"that"}, {"use", "want", "keep"}},
+        {499, "an offered item not answered", false, {"want"}, {}},
+        {509, "a word not in the dictionary, partner outside the party", false, {"word"}, {"use", "want", "keep"}},
+        {510, "a word not in the dictionary, partner in the party", false, {"word"}, {"use", "want", "keep"}},
+        {503, "the end not answered: the conversation ends", false, {}, {"not now", "nothing to say"}},
+        {504, "the end not answered, partner in the party: it ends", false, {}, {"not now", "nothing to say"}},
+        // The item details window's second spell line: the packet's
+        // recharges and the item's most (examitem.cpp); the charges stand
+        // beside the spell's name.
+        {693, "examine details: recharges so far / at most", false, {"recharge"}, {}},
         // 184: the item menu's refusal of an item without charges; the
         // location kind 18 that would share it marks no demo location.
         {184, "item menu: no charges left", true, {"charges"}, {}},

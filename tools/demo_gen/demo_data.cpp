@@ -308,7 +308,9 @@ enum {
     // A hedge nothing passes, a gate only people and beasts of movement
     // class 1 cannot pass, and the seats figures pose on (a two-square
     // bench and a stool) with the rails drawn in front of them.
-    kGfxHedge, kGfxGate, kGfxBenchLeft, kGfxBenchRight, kGfxBenchRail, kGfxStool, kGfxStoolRail, kGfxCount
+    kGfxHedge, kGfxGate, kGfxBenchLeft, kGfxBenchRight, kGfxBenchRail, kGfxStool, kGfxStoolRail,
+    // A wooden door in a stone wall: the places' doors beside the path.
+    kGfxDoor, kGfxCount
 };
 
 Bytes IconGraphics() {
@@ -370,6 +372,14 @@ Bytes IconGraphics() {
                     case kGfxStoolRail:
                         if (y >= 11 && y <= 12 && (g == kGfxBenchRail || (x >= 3 && x <= 12))) c.Set(x, y, Ramp(kBrown, 24));
                         break;
+                    case kGfxDoor: {
+                        const bool door = x >= 4 && x <= 11 && y >= 3, frame = door && (x == 4 || x == 11 || y == 3);
+                        const bool mortar = (y % 8 == 7) || ((x + (y / 8) * 8) % 16 == 15);
+                        if (!door) c.Set(x, y, mortar ? Ramp(kStone, 6) : Ramp(kStone, 16 + int(n % 6)));
+                        else if (x == 9 && y == 9) c.Set(x, y, Ramp(kYellow, 24));  // the handle
+                        else c.Set(x, y, Ramp(kBrown, frame ? 4 : (x % 3 == 0 ? 8 : 12 + int(n % 3))));
+                        break;
+                    }
                     case kGfxStool:
                         if ((y >= 6 && y <= 8 && x >= 3 && x <= 12) || (y > 8 && (x == 4 || x == 11)))
                             c.Set(x, y, Ramp(kBrown, 14 + int(n % 4)));
@@ -407,7 +417,7 @@ enum {
     kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign,
     kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront,
     kIconHedge, kIconGate, kIconBenchLeft, kIconBenchLeftRail, kIconBenchRight, kIconBenchRightRail, kIconStool,
-    kIconStoolRail
+    kIconStoolRail, kIconDoor
 };
 constexpr uint32_t kBlocksAll = 0x3FFu << 11;    // blocks figures of movement classes 0 to 9
 constexpr uint32_t kBlocksClass1 = 1u << 12;     // the party walks on foot in class 0
@@ -444,6 +454,7 @@ Bytes IconData() {
         {0, kGfxBenchRail, 1},
         {Pose(3) | kFrontPart, kGfxStool, 1},       // a one-square seat
         {0, kGfxStoolRail, 1},
+        {kSidesClosed | kBlocksAll, kGfxDoor, 1},     // a place's door: a wall to walk into
     };
     Bytes out;
     for (const Icon& i : icons) {
@@ -710,6 +721,8 @@ struct Item {
     // Of a long-range weapon the ammunition it fires (0 none needed), of
     // ammunition its own kind; the missile's picture.
     uint8_t ammunition_kind = 0, projectile_type = 0;
+    // How often charges may be bought for it, and up to how many.
+    uint8_t max_recharges = 0, max_charges = 0;
 };
 // Item types the item menu knows besides 8 (used), 9 (learned from), 10 (used
 // on a member) and 19 (special): the rings and the wand have none of those.
@@ -729,16 +742,20 @@ constexpr Item kItems[] = {
     {kGemType, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 30, 40, {"Glimmerstein", "Glimmer stone", "Pierre scintillante"}},
     {kRingType, 9, 3, 0, 0, 0, 0, 0, 0, 0, 1, 20, 80, {"Mondring", "Moon ring", "Anneau de lune"}},
     // The item menu's own entries (Tamsin's backpack slots 11-15): a draught
-    // used up when used, a scroll to learn spell 5 from (or cast it once), a
-    // salve used on a member (used up too), special item 2 (its number in
-    // byte 19) and a wand with five charges of spell 1.
+    // used up when used, a scroll to learn a spell from that a new game's
+    // Tamsin has not learned yet (or to cast it once), a salve used on a
+    // member (used up too), special item 2 (its number in byte 19) and a
+    // wand whose charges cast a spell of the party outside a battle.
     {8, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 200, 30, {"Heiltrank", "Healing draught", "Potion de soin"}},
-    {9, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 50, 60, {"Spruchrolle", "Spell scroll", "Parchemin"}, 0, 5},
+    {9, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 50, 60, {"Spruchrolle", "Spell scroll", "Parchemin"}, kScrollSpellClass,
+     kScrollSpellNumber},
     {10, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 100, 20, {"Salbe", "Soothing salve", "Baume"}},
     {19, 0, 3, 0, 0, kSpecialItemNumber, 0, 0, 0, 0, 0, 300, 150, {"Kartenrolle", "Map case", "Etui a cartes"}},
     // The wand is known for what it is (packet flag 0x01): its details
-    // window shows the spell and the charges.
-    {kWandType, 0, 3, 0, 0, 0, 5, 0, 0x01, 0, 0, 150, 200, {"Bannstab", "Wand of binding", "Baguette de lien"}, 0, 1},
+    // window shows the spell, the charges and the recharges.
+    {kWandType, 0, 3, 0, 0, 0, kWandCharges, 0, 0x01, 0, 0, 150, 200,
+     {"Stab der Heilung", "Wand of healing", "Baguette de guerison"}, kWandSpellClass, kWandSpellNumber,
+     0, 0, 0, 0, 0, 0, kWandMaxRecharges, kWandCharges},
     // For the examine window: a ring whose curse is known (packet flags
     // 0x05), so its values show negated: 3 life points, strength 4, a
     // penalty of 5 on lock picking (skill 2).
@@ -821,6 +838,8 @@ Bytes ItemList() {
         out[r + 21] = it.spell_class;
         out[r + 22] = it.spell_number;
         out[r + 23] = it.charges;
+        out[r + 25] = it.max_recharges;
+        out[r + 26] = it.max_charges;
         out[r + 27] = it.item_flags;
         out[r + 28] = it.packet_flags;
         out[r + 29] = 1;  // one still picture
@@ -1064,6 +1083,9 @@ Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next) {
     return b;
 }
 constexpr uint8_t kTextEvent = 4, kSignalEvent = 15, kAskSurrenderEvent = 28;
+// A block's next word that ends its chain; the Query event's type.
+constexpr uint16_t kChainEnd = 0xFFFF;
+constexpr uint8_t kQueryBlock = 12;
 
 // ---- Answered actions ----------------------------------------------------------
 
@@ -1104,12 +1126,24 @@ Bytes AnsweringEventSet(uint8_t action, uint16_t value, uint8_t sub_value) {
     return ActionChainSet(action, value, sub_value, {EventBlock(kTextEvent, 1, 1, 0xFFFF)});
 }
 
-// Global set 3: the Action chain takes a cast of the warded spell: a
-// message window of text 1, then an Execute event (mode 1) that refuses
-// the cast.
+Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains);
+
+// Global set 3: chain 0 a Text event of text 0; chain 1 takes a cast of the
+// warded spell: a message window of text 1, then an Execute event (mode 1)
+// that refuses the cast; chains 2 and 3 carry a cast of the wand's and of
+// the scroll's spell out (Execute, mode 0) and, when it took place, say so
+// with text 2.
 Bytes WardingEventSet() {
-    return ActionChainSet(kCastAction, kWardedSpellClass, kWardedSpellNumber,
-                          {EventBlock(kTextEvent, 1, 1, 0), EventBlock(kExecuteEvent, 1, 0, 0)});
+    const auto cast = [](uint8_t cls, uint8_t number) {
+        return FullBlock(kActionEvent, {kCastAction, 0xFF, number}, cls, 0);
+    };
+    const auto healed = [&](uint8_t cls, uint8_t number) {
+        return std::vector<Bytes>{cast(cls, number), EventBlock(kExecuteEvent, 0, 0, 0), EventBlock(kTextEvent, 1, 2, 0)};
+    };
+    return ChainSet({{EventBlock(kTextEvent, 1, 0, 0)},
+                     {cast(kWardedSpellClass, kWardedSpellNumber), EventBlock(kTextEvent, 1, 1, 0),
+                      EventBlock(kExecuteEvent, 1, 0, 0)},
+                     healed(kWandSpellClass, kWandSpellNumber), healed(kScrollSpellClass, kScrollSpellNumber)});
 }
 
 // An event set of `chains` chains, each a single Text event (message window)
@@ -1142,7 +1176,7 @@ const std::vector<std::string> kEventTexts[6] = {
     {},
     {"The air smells of rain and woodsmoke."},
     {"The item glows faintly for a moment."},
-    {"A tingle of magic runs through your fingers.", kWardedSpellText},
+    {"A tingle of magic runs through your fingers.", kWardedSpellText, kHealingSpellText},
     {"Tamsin hums an old marching song."},
     {"Tamsin checks the straps of her pack."},
 };
@@ -1152,7 +1186,7 @@ const std::vector<std::string> kEventTexts[6] = {
 Bytes WordList(int i) {
     static const std::pair<int, const char*> kWords[] = {
         {0, "Velmor"}, {1, "Tamsin"}, {2, "Brannock"}, {3, "Ostra"}, {4, "village"}, {5, "well"},
-        {6, "pond"}, {7, "sign"}, {8, "house"}, {9, "path"}, {17, "torch"}, {18, "herb"},
+        {6, "pond"}, {7, "sign"}, {8, "house"}, {9, "path"}, {10, "ford"}, {17, "torch"}, {18, "herb"},
         {500, "magic"}, {501, "forest"}, {502, "ring"}, {503, "sword"}, {517, "trade"},
         {1000, "north"}, {1001, "south"}, {1017, "torch"}, {1018, "curse"},
     };
@@ -1230,6 +1264,8 @@ Bytes CorwenGreetingTexts() {
 // he offers once asked about "pond" (text 3, his own entries).
 Bytes CorwenAnswerTexts() {
     std::vector<std::string> t(kCorwenTexts[1], kCorwenTexts[1] + 3);
+    // Speaking of the ford makes it a word to ask him about.
+    t[0] += "{WORDford}";
     t.push_back(kCorwenEntryLabels);
     std::string many = kCorwenManyTopicsLead;
     for (int k = 0; k < kCorwenManyTopicCount; k++)
@@ -1242,6 +1278,8 @@ Bytes CorwenAnswerTexts() {
     t.push_back(kCorwenPathAnswer);
     static_assert(Corwen_topic_answer_text(3) == 8);
     for (int k = 1; k < kCorwenTopicAnswerCount; k++) t.push_back(kCorwenTopicAnswers[k]);
+    static_assert(kCorwenFordAnswerText == 7 + kCorwenTopicAnswerCount && kCorwenLeavingText == kCorwenFordAnswerText + 4);
+    for (const char* w : kCorwenWordTexts) t.push_back(w);
     return TextBlock(t);
 }
 
@@ -1269,22 +1307,37 @@ constexpr uint8_t kWordAction = 0, kItemAction = 1, kJoinAction = 4, kLeaveActio
 
 // Chains of set 7 answering the word "pond" (his answer in the text area,
 // then his topics become his own standard entries, join and leave among
-// them), the torch (carried out: he takes it), the join and the leave (both
-// carried out) and the end (which then takes place as usual).
+// them), the torch (carried out: he takes it), the join and the leave and
+// the end (which then takes place as usual). The join and the leave ask
+// first whether he is in the party: only what can be done is carried out,
+// and he says what he does or why not (a join that a full party refuses
+// ends at the Execute, after the game's own word for a full party).
 std::vector<std::vector<Bytes>> CorwenEntryChains() {
     const auto action = [](uint8_t type, uint16_t value) { return FullBlock(kActionEvent, {type, 0xFF, 0xFF}, value, 0); };
-    const auto say = [](uint16_t text) { return FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(text)}, 0, 0); };
+    const auto say = [](uint16_t text, uint16_t next = 0) {
+        return FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(text)}, 0, next);
+    };
     const Bytes carry_out = EventBlock(kExecuteEvent, 0, 0, 0);
+    // Holds when he is in the party; else on at block `otherwise` of the chain.
+    const auto in_party = [](uint16_t otherwise) {
+        constexpr uint8_t kQueryEvent = 12, kQueryInParty = 5;
+        Bytes b = FullBlock(kQueryEvent, {kQueryInParty, 0, 0, 0, 0}, kCorwenCharacter, 0);
+        Put16(b, 8, otherwise);
+        return b;
+    };
     constexpr uint8_t kTopicWithEntries = 12;
     return {{action(kWordAction, kCorwenWord), say(kCorwenPondAnswerText),
              FullBlock(kTextEvent, {kTopicWithEntries, 0, 0, 0, uint8_t(kCorwenEntryLabelText)}, 0, 0)},
             {action(kItemAction, kCorwenItem), carry_out},
-            {action(kJoinAction, 32000), carry_out},
-            {action(kLeaveAction, 32000), carry_out},
+            {action(kJoinAction, 32000), in_party(3), say(kCorwenAlreadyJoinedText, kChainEnd), carry_out,
+             say(kCorwenJoinedText)},
+            {action(kLeaveAction, 32000), in_party(4), say(kCorwenLeavingText),
+             EventBlock(kExecuteEvent, 0, 0, kChainEnd), say(kCorwenNotJoinedText)},
             {action(kEndAction, 32000)},
             // "path": his answer, then his twenty topics.
             {action(kWordAction, kCorwenManyTopicsWord), say(kCorwenPathAnswerText),
-             FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenManyTopicsText)}, 0, 0)}};
+             FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenManyTopicsText)}, 0, 0)},
+            {action(kWordAction, kCorwenFordWord), say(kCorwenFordAnswerText)}};
 }
 
 // Chains answering the twenty topics of "path", each with its own text;
@@ -1300,7 +1353,9 @@ std::vector<std::vector<Bytes>> CorwenManyTopicChains() {
 }
 
 // An event set of the chains, each chain's blocks leading to the next and
-// the last ending it (the blocks' own next words are replaced).
+// the last ending it (the blocks' own next words are replaced, but for
+// kChainEnd, which ends the chain there). A Query block's word 8 (the
+// block taken when it fails) counts from its chain's first block.
 Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains) {
     Bytes out;
     Add16(out, uint16_t(chains.size()));
@@ -1314,7 +1369,9 @@ Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains) {
     for (const auto& c : chains) {
         for (size_t i = 0; i < c.size(); i++) {
             Bytes b = c[i];
-            Put16(b, 10, i + 1 < c.size() ? uint16_t(first + i + 1) : 0xFFFF);
+            const bool ends = i + 1 == c.size() || (b[10] | b[11] << 8) == kChainEnd;
+            Put16(b, 10, ends ? kChainEnd : uint16_t(first + i + 1));
+            if (b[0] == kQueryBlock && (b[8] | b[9] << 8) != 0xFFFF) Put16(b, 8, uint16_t(first + (b[8] | b[9] << 8)));
             out.insert(out.end(), b.begin(), b.end());
         }
         first = uint16_t(first + c.size());
@@ -2019,7 +2076,7 @@ Bytes FirstMap() {
             return {0, kIconPath};
         }
         if (x == kSignX && y == kSignY) return {kIconSign, kIconGrass};
-        if (IsPlaceSquare(x, y)) return {0, kIconWall};  // a door beside the path
+        if (IsPlaceSquare(x, y)) return {0, kIconDoor};  // a door beside the path
         if (x == kInnX && y >= kPlaceY - 1 && y <= kPlaceY + 1) return {0, kIconWall};  // the inn's front
         if (x == kLockX && y == kLockY) return {0, kIconWall};  // the post of the number lock
         if (x == 31 && y >= 6 && y < kMapH) return {0, kIconPath};

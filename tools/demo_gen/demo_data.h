@@ -86,9 +86,10 @@ inline constexpr int kBrannockX = 30, kBrannockY = 50, kLaneY = 46;
 // 10-12) with its texts 0-2, the last one then ending the conversation,
 // and in chains 3-7 the standard entries: the word "pond" (answered with
 // text 6 before his entries), the torch
-// offered (taken), the join and the leave (both carried out) and the end;
-// chain 8 the word "path" (answered with text 7) and chains 9-28 the
-// twenty topics it brings.
+// offered (taken), the join and the leave (each carried out only when it
+// can be, and said) and the end; chain 8 the word "path" (answered with
+// text 7), chain 9 the word "ford" and chains 10-29 the twenty topics
+// "path" brings.
 // kCorwenTexts: [0] texts 6 without their marks (the FAQ answer, the
 // greeting, the topic text's first part), [1] texts 7.
 inline constexpr int kCorwenX = 33, kCorwenY = 50;
@@ -148,6 +149,18 @@ constexpr uint16_t Corwen_topic_answer_text(int k) {
 inline constexpr uint16_t kCorwenPondAnswerText = 6, kCorwenPathAnswerText = 7;
 inline constexpr const char* kCorwenPondAnswer = "The pond is deep and cold";
 inline constexpr const char* kCorwenPathAnswer = "The path has a story at every bend";
+// Texts 24-28 of texts 7, after his topics' answers: his answer to "ford"
+// (word number kCorwenFordWord,
+// which text 0 marks as known when he speaks of the ford), and what he
+// says to the join and the leave: joined, already one of the party, not
+// one of the party (he stays where he is), leaving (then he leaves).
+inline constexpr uint16_t kCorwenFordWord = 10;
+inline constexpr uint16_t kCorwenFordAnswerText = 24, kCorwenJoinedText = 25, kCorwenAlreadyJoinedText = 26,
+                          kCorwenNotJoinedText = 27, kCorwenLeavingText = 28;
+inline constexpr const char* kCorwenWordTexts[] = {
+    "The ford is shallow in summer but not after rain", "Then I walk with you for a while",
+    "I am one of you already", "I am not one of you yet", "Then I go back to my post",
+};
 inline constexpr const char* kCorwenTexts[2][3] = {
     {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
     {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
@@ -253,7 +266,8 @@ inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 // kInnX with its door on the row (a party held west stops in front of it
 // instead of sliding past), the others' doors stand
 // beside the row east of it (Place_x, Place_y), north and south of it in
-// turn. Each door is a wall square that the party cannot step on; a place
+// turn. Each door is a wall square with a wooden door drawn on it (the
+// inn's between two plain ones), which the party cannot step on; a place
 // is entered by Touch from the pop-up menu while the party stands beside
 // its door (a square stepped on would ask again at every time step of the
 // clock while the party stands there). Held west from the start the party
@@ -287,7 +301,7 @@ inline constexpr DemoPlace kPlaces[] = {
     {12, 255, 255, 255, 0, 50},
 };
 inline constexpr const char* kPlaceTexts[] = {
-    "A warm bed for the night{BLOK000}Take a room{BLOK001}Walk on",
+    "The Wayside Inn has a warm bed for the night{BLOK000}Take a room{BLOK001}Walk on",
     "Sleep well under our roof",
     "How many rations do you want",
     "Fresh bread for the road",
@@ -468,6 +482,16 @@ inline constexpr size_t kConditionsOffset = 30, kLifePointsOffset = 202;
 // details show its spell) and slot 16 the ring of woe (item 12, packet flags
 // 0x05: cursed, the curse known).
 inline constexpr int kExaminePlainBackpackSlot = 2, kWandBackpackSlot = 15, kWoeRingBackpackSlot = 16;
+// The scroll (backpack slot 12) teaches Lesser heal, which a new game's
+// Tamsin has not learned and may learn at her level (or casts it once).
+// The wand (slot 15) casts Greater heal, a spell of the party outside a
+// battle, from its kWandCharges charges (at most as many bought back,
+// kWandMaxRecharges times). Global event set 3 carries a cast of either
+// spell out and then says what it did (kHealingSpellText, text 2 of event
+// texts 3).
+inline constexpr uint8_t kScrollSpellClass = 0, kScrollSpellNumber = 9;
+inline constexpr uint8_t kWandSpellClass = 1, kWandSpellNumber = 5, kWandCharges = 5, kWandMaxRecharges = 3;
+inline constexpr const char* kHealingSpellText = "A warm light mends what wounds there are.";
 inline constexpr uint16_t kWoeRingItem = 12;
 // A change of the clearing's permanent list (a ModificationEntry of map 301).
 struct ClearingChange {
