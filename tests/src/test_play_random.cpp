@@ -45,7 +45,7 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
         const char* words;
     };
-    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {12, 950, "aim"},  {21, 450, "aim"},  {29, 650, "aim"},
+    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {12, 960, "aim"},  {21, 450, "aim"},  {29, 650, "aim"},
                         {31, 500, "aim"},  {46, 1050, "aim"}, {51, 600, "aim"},  {53, 300, "aim"},  {58, 350, "aim"},
                         {65, 950, "aim"},  {110, 950, "aim"}, {117, 350, "aim"}, {119, 300, "aim"}, {122, 450, "aim"},
                         {148, 600, "aim"}, {152, 300, "aim"}, {155, 350, "aim"}, {175, 500, "aim"}};
