@@ -33,7 +33,9 @@ constexpr uint16_t GAME_MODE = 0x0157;  // 360 by 240 by 8 bits, the only mode s
 // Windows 0 to 2 cover the frame buffer (the mode reports 3 banks); a higher
 // window would let the blitters write past it.
 constexpr uint32_t MAX_WINDOW = 2;
-// Keys are spaced at least 30 ms apart as the game takes them.
+// Keys are spaced at least 30 ms apart as the game takes them, by the timer's
+// clock (SDL's in the game; a test's virtual clock spaces them by its own
+// time alone, so a seeded run takes the same keys however loaded the machine).
 constexpr uint32_t KEY_SPACING_MS = 29;
 
 // A request outside the served set.
@@ -62,7 +64,7 @@ uint32_t frame_buffer_address() {
 
 bool key_ready() {
     return Game_KBufferRead.load() != Game_KBufferWrite.load() &&
-           SDL_GetTicks() - Game_LastKeyStroke > KEY_SPACING_MS;
+           Game_TimerClock.ticks() - Game_LastKeyStroke > KEY_SPACING_MS;
 }
 
 // Blocks of DOS and DPMI memory requests are freed only when the services
@@ -329,7 +331,7 @@ void X86_InterruptProcedure(uint32_t number, uint32_t frame_addr) {
                 if (Thread_Exit.load()) unserved();
                 Game_RunTimerDelay();
             }
-            Game_LastKeyStroke = SDL_GetTicks();
+            Game_LastKeyStroke = Game_TimerClock.ticks();
             const uint32_t read = Game_KBufferRead.load();
             f.eax = Game_KBuffer[read & 0xFF];
             Game_KBufferRead.store((read + 1) & 0xFF);

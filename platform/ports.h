@@ -25,7 +25,7 @@ extern uint32_t Game_ScreenWindow;      // game address of the selected 64 KB wi
 extern uint32_t Game_ScreenWindowNum;   // its number
 // First line of the visible page; written by the game thread, read by the flip thread.
 extern std::atomic<uint32_t> Game_DisplayStart;
-extern uint32_t Game_LastKeyStroke;     // SDL tick of the last key taken
+extern uint32_t Game_LastKeyStroke;     // Game_TimerClock's time of the last key taken
 
 // _Game_REGS_: the register record of the game's int386x (28 bytes).
 //   OFFSET SIZE MEANING

@@ -526,6 +526,7 @@ TEST_F(Input, KeyWaitReturnsAKeyTypedAfterItBegan) {
     const Game_Clock saved = Game_TimerClock;
     Game_TimerClock = {TypingClock::ticks, TypingClock::delay};
     TypingClock::sleeps = 0;
+    Game_LastKeyStroke = TypingClock::ticks() - 1000;  // keys are spaced by this clock
     X86_InterruptFrame f{};
     f.eax = 0x1000;
     X86_InterruptProcedure(0x16, Game_ToGame(&f));

@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/main.h"
 #include "platform/ports.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -177,6 +178,49 @@ TEST_F(Ports, KeyboardSpacesKeysThirtyMilliseconds) {
     interrupt(0x16, f);
     EXPECT_EQ(f.eax, 0x1F000073u);
     EXPECT_GT(Game_LastKeyStroke - last, 29u);
+}
+
+// The spacing is measured on the timer's clock alone: a test's virtual clock
+// (the play drivers') decides which key is taken when, however much real time
+// passes meanwhile, so a seeded run takes the same keys on a loaded machine.
+struct KeyClock {
+    static inline uint32_t ms = 0;
+    static uint32_t ticks() { return ms; }
+    static void delay(uint32_t d) { ms += d; }
+};
+
+TEST_F(Ports, KeyboardSpacesKeysByTheTimersClockAlone) {
+    const Game_Clock saved = Game_TimerClock;
+    Game_TimerClock = {KeyClock::ticks, KeyClock::delay};
+    KeyClock::ms = 5000;
+    Game_KBuffer[0] = 0x1E000061u;
+    Game_KBuffer[1] = 0x1F000073u;
+    Game_KBufferWrite = 2;
+    X86_InterruptFrame f{};
+
+    Game_LastKeyStroke = 4990;  // 10 ms ago on the timer's clock
+    SDL_Delay(60);              // real time far past the spacing
+    f.eax = 0x1100;
+    interrupt(0x16, f);
+    EXPECT_TRUE(f.eflags & X86_ZERO_FLAG) << "real time does not space keys";
+    KeyClock::ms = 5020;  // 30 ms
+    f.eax = 0x1100;
+    interrupt(0x16, f);
+    EXPECT_FALSE(f.eflags & X86_ZERO_FLAG);
+
+    f.eax = 0x1000;
+    interrupt(0x16, f);
+    EXPECT_EQ(f.eax, 0x1E000061u);
+    EXPECT_EQ(Game_LastKeyStroke, 5020u) << "taking a key notes the timer's time";
+
+    // The wait for the next key sleeps on the timer's clock until it is
+    // spaced far enough (each sleep one tick's interval at most).
+    f.eax = 0x1000;
+    interrupt(0x16, f);
+    Game_TimerClock = saved;
+    EXPECT_EQ(f.eax, 0x1F000073u);
+    EXPECT_GE(Game_LastKeyStroke - 5020u, 30u);
+    EXPECT_LE(Game_LastKeyStroke - 5020u, 30u + 17u);
 }
 
 TEST_F(Ports, KeyboardStopsOnQuitAndUnknownFunctions) {

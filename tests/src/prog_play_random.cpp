@@ -37,7 +37,11 @@
 //     hang probe never meets it) is left by its ways out (on the loot an
 //     item that must not be left behind taken into a backpack, its exit
 //     button, Escape, a right click, the conversation's end entry, the main
-//     menu's Quit), one of which must take its module off the stack;
+//     menu's Quit), one of which must take its module off the stack; a
+//     screen is its module's whatever windows it opens over itself (the
+//     main menu's Save and Load windows with their questions and inputs);
+//     Alt+F3, which ends the game from any screen, is sent only after the
+//     screens off the maps were left that way;
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
 //     Normal square and no event runs any more, the party stands still
@@ -194,6 +198,15 @@ std::vector<std::string> g_talked;  // people they talked to ("people=map:slot,.
 
 bool g_trace = false;  // every input on stdout ("trace")
 
+// ---- Deliberate faults of the tests' own build ("fault=NAME") -----------------------------------
+// Loops that keep refreshing but never return: the hangs the player must
+// report ("fault=inventory", "fault=spin"); and screens whose ways out do
+// nothing ("fault=dialogue_end", "fault=chest_exit", "fault=inventory_exit",
+// "fault=save_stuck"). The game's own build has no such switch: these wrap
+// the game's functions through the linker (tests/CMakeLists.txt) or put
+// the test's routines into the game's tables.
+std::string g_fault;
+
 // The battles begun since the player last looked, by what began them.
 std::vector<std::string> g_battle_causes;
 
@@ -279,13 +292,39 @@ bool on_stack(const ModuleRecord& m) {
 }
 bool any_of_class(uint32_t ui_class) { return !Play::objects_of_class(ui_class).empty(); }
 
-uint16_t g_menu_choice = 0;  // the main menu's entry clicked last (save or load)
+// The main menu's save or load window while its entry runs ("save",
+// "load"; null otherwise): the list, its question, the name input and the
+// texts it shows are all that one screen (see mark_menu_windows).
+const char* g_menu_window = nullptr;
 
 // A place's event (an inn, a healer, ...) runs: its requesters are the place.
 bool in_place() {
     for (uint16_t i = 0; i < Event_context_depth && i < EVENT_CONTEXT_DEPTH; i++)
         if (Event_context_stack[i].block.type == 11) return true;  // Place action
     return false;
+}
+
+// The menu calls its entries through their routine ids: once its table is
+// filled (the start-up menu shows) the player puts these in place of the
+// Save and Load entries'. They mark the window while the game's entry runs.
+// "fault=save_stuck": the Save window opens again whenever it closes, so it
+// never returns to the menu.
+void save_window(uint32_t user_value, uint32_t entry) {
+    g_menu_window = "save";
+    do Save_game_from_menu(user_value, entry);
+    while (g_fault == "save_stuck" && !Quit_flag && !Thread_Exit.load());
+    g_menu_window = nullptr;
+}
+void load_window(uint32_t user_value, uint32_t entry) {
+    g_menu_window = "load";
+    Load_game_from_menu(user_value, entry);
+    g_menu_window = nullptr;
+}
+void mark_menu_windows() {
+    for (PopupMenuEntry& e : MainMenuEntries) {
+        if (e.function == Game_RoutineId(&Save_game_from_menu)) e.function = Game_RoutineId(&save_window);
+        if (e.function == Game_RoutineId(&Load_game_from_menu)) e.function = Game_RoutineId(&load_window);
+    }
 }
 
 // The screen the player is on: the uppermost of the known modules.
@@ -314,8 +353,7 @@ std::string screen_name(uint16_t* at = nullptr) {
         if (module_is(level, SleepModule)) return "rest";
         if (module_is(level, MainMenuModule)) {
             if (any_of_class(Options_window_class())) return "options";
-            if (any_of_class(List_entry_class()) && (g_menu_choice == kTextSave || g_menu_choice == kTextLoad))
-                return g_menu_choice == kTextSave ? "save" : "load";
+            if (g_menu_window) return g_menu_window;
             return "menu";
         }
         if (module_is(level, Map3DModule)) return in_place() ? "place" : "map3d";
@@ -476,6 +514,7 @@ public:
         for (const std::string& s : g_seen) screens_.push_back(s);
         talked_ = g_talked;
         if (!p_.until("start-up menu", menu_shown, 1200)) return fault("no start-up menu");
+        mark_menu_windows();
         reached(screen_name());
         last_ = place();
         ref_ = shot();
@@ -861,6 +900,27 @@ private:
               " three times");
         return false;
     }
+    // Alt+F3 ends the game at once from any screen, so from a screen off
+    // the maps it would hide one that cannot be left. The player leaves such
+    // screens first by their own ways out (the leave probe: a screen that
+    // cannot be left is reported), the uppermost first, then quits. False
+    // when the run ends here (a fault, or the game ended by the menu's Quit).
+    bool leave_before_quit() {
+        for (int i = 0; i < UI_MODULE_LEVELS; i++) {
+            uint16_t level = 0;
+            const std::string s = screen_name(&level);
+            if (!leavable(s) || !GameState.map) return true;
+            if (s != stay_screen_ || level != stay_level_ || stack_to(level) != stay_stack_) {
+                stay_screen_ = s;
+                stay_level_ = level;
+                stay_stack_ = stack_to(level);
+                stay_ = 0;
+            }
+            note("leave probe before the debug quit");
+            if (!leave_probe()) return false;
+        }
+        return true;
+    }
     // The probe's end when the screen was left (or the game ended, or the
     // driver failed): the counts begin anew.
     bool gone() {
@@ -1094,7 +1154,6 @@ private:
         }
         const Play::Object o = Play::popup_entry(label);
         if (!o.handle) return anywhere(where);
-        g_menu_choice = label;
         note(where + " menu entry " + std::to_string(label));
         return p_.click_object(o);
     }
@@ -1174,8 +1233,6 @@ private:
     bool click_object(const std::string& where) {
         Play::Object o;
         if (!pick_object(o)) return click_at(where, rnd_.below(W), rnd_.below(H), SDL_BUTTON_LEFT);
-        for (uint16_t label : {kTextSave, kTextLoad, kTextNewGame, kTextContinue, kTextOptions})
-            if (o.handle == Play::popup_entry(label).handle) g_menu_choice = label;
         const int x = o.x + rnd_.below(o.width), y = o.y + rnd_.below(o.height);
         const uint8_t b = rnd_.chance(80) ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
         note(where + (b == SDL_BUTTON_LEFT ? " click object " : " right click object ") + std::to_string(o.handle) +
@@ -1239,6 +1296,7 @@ private:
         static const SDL_Keycode keys[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6,
                                            SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F8, SDLK_F8, SDLK_F8};
         const SDL_Keycode k = keys[rnd_.below(int(sizeof keys / sizeof keys[0]))];
+        if (k == SDLK_F3 && !leave_before_quit()) return false;
         note(where + " key Alt+" + key_name(k));
         if (!p_.alt_key(k)) return false;
         if (k == SDLK_F2) {
@@ -1552,13 +1610,6 @@ private:
 
 uint32_t g_inputs = 300;
 
-// ---- Deliberate faults of the tests' own build ("fault=NAME") -----------------------------------
-// A loop that keeps refreshing but never returns: the hang the player must
-// report, and screens whose ways out do nothing ("fault=dialogue_end",
-// "fault=chest_exit"). The game's own build has no such switch: these wrap
-// the game's functions through the linker (tests/CMakeLists.txt).
-std::string g_fault;
-
 }  // namespace
 
 extern "C" {
@@ -1569,6 +1620,7 @@ bool __real__Z23Open_lock_screen_memberR15LockScreenSetuptj(LockScreenSetup& set
                                                               uint32_t exit_function);
 uint16_t __real__Z14Open_inventoryt(uint16_t member);
 void __real__Z30Wait_for_participant_animationj(uint32_t participant);
+void __real__Z10Pop_modulev();
 
 // Every battle goes on as the game begins it; only its cause is noted: a
 // monster's NPC slot (it touched the party), an Encounter event, or
@@ -1585,6 +1637,17 @@ uint16_t __wrap__Z14Open_inventoryt(uint16_t member) {
     if (g_fault == "inventory" && Module_depth > 1)
         while (!Quit_flag) Update_display();
     return r;
+}
+
+// "fault=inventory_exit": the inventory's module is never taken off the
+// stack while the game goes on: its exit button, a member's portrait, every
+// way out does nothing (the screen is built anew where it closed). A game
+// that ends still empties the stack.
+void __wrap__Z10Pop_modulev() {
+    if (g_fault == "inventory_exit" && !Game_is_left() && Module_depth < UI_MODULE_LEVELS &&
+        module_is(Module_depth, InventoryModule))
+        return;
+    __real__Z10Pop_modulev();
 }
 
 // "fault=spin": the wait for a monster's animation spins on the display

@@ -6,6 +6,7 @@
 // faults the player found stay mended.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,23 +30,31 @@ void add_screens(const std::string& list, std::set<std::string>& into) {
     while (std::getline(in, s, ',')) into.insert(s.substr(0, s.find('+')));
 }
 
+// Inputs the player stays on a screen off the maps before it tries the
+// screen's ways out (kStayInputs of prog_play_random.cpp).
+constexpr uint32_t kStayInputs = 150;
+
 // A game that ends early (the menu's Quit) is started again: every run
-// spends all its inputs or fails.
+// spends all its inputs or fails. A seed takes the same course on any
+// machine (the play driver's clock alone times the game), so the runs are
+// chosen by where they go: each screen is met by three of them with
+// kStayInputs inputs or more left, enough for its leave probe.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
         uint32_t inputs;
         const char* words;
     };
-    // Each screen a player meets off the map is reached by three aimed seeds
-    // or more (the chest by 29, 119 and 122, the lock by 31, 20 and 133, the
-    // door by 21, 26 and 150, the merchant by 20, 45 and 150): a run's
-    // course may change with the machine's load.
-    const Run runs[] = {{1, 600, ""},       {2, 600, ""},       {5, 1500, "aim"},   {31, 1500, "aim"},
-                        {20, 1500, "aim"},  {21, 1500, "aim"},  {45, 1500, "aim"},  {26, 1500, "aim"},
-                        {29, 1500, "aim"},  {119, 1500, "aim"}, {133, 1500, "aim"}, {150, 1500, "aim"},
-                        {122, 1500, "aim"}};
-    std::set<std::string> seen;
+    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {12, 960, "aim"},  {21, 450, "aim"},  {29, 650, "aim"},
+                        {31, 500, "aim"},  {46, 1050, "aim"}, {51, 600, "aim"},  {53, 300, "aim"},  {58, 350, "aim"},
+                        {65, 950, "aim"},  {110, 950, "aim"}, {117, 350, "aim"}, {119, 300, "aim"}, {122, 450, "aim"},
+                        {148, 600, "aim"}, {152, 300, "aim"}, {155, 350, "aim"}, {175, 500, "aim"}};
+    // A battle begun by a monster of the map reaching the party
+    // ("battle_contact") besides debug mode's.
+    const char* const screens[] = {"map2d", "map3d", "conversation", "inventory", "chest",  "merchant",
+                                   "lock",  "door",  "place",        "rest",      "combat", "battle_contact",
+                                   "automap", "options", "save",     "load"};
+    std::map<std::string, std::vector<uint32_t>> met;  // the seeds that met each with the inputs left
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
         kx_play_run::GameDir dir;
@@ -54,14 +63,17 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
         EXPECT_GE(std::stoul("0" + r.value("inputs")), run.inputs) << r.log();
         EXPECT_FALSE(dir.exists("ERROR.LOG"));
-        add_screens(r.value("screens"), seen);
+        for (const char* s : screens) {
+            const std::string at = r.value(std::string("reached_") + s);
+            if (!at.empty() && std::stoul(at) + kStayInputs <= run.inputs) met[s].push_back(run.seed);
+        }
         std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
     }
-    // A battle begun by a monster of the map reaching the party
-    // ("battle_contact"), besides debug mode's.
-    for (const char* s : {"map2d", "map3d", "conversation", "inventory", "chest", "merchant", "lock", "door", "place",
-                          "rest", "combat", "battle_contact", "automap", "options", "save", "load"})
-        EXPECT_TRUE(seen.count(s)) << "no run reached " << s;
+    for (const char* s : screens) {
+        std::string seeds;
+        for (uint32_t seed : met[s]) seeds += " " + std::to_string(seed);
+        EXPECT_GE(met[s].size(), 3u) << s << " met with " << kStayInputs << " inputs left by seeds" << seeds;
+    }
 }
 
 // A seed and an input count give the same inputs and the same game.
@@ -89,39 +101,31 @@ kx_play_run::Result clean_aimed_run(uint32_t seed) {
     return r;
 }
 
-// A fault put into the test program and the seeds that may meet it: the
-// first run that reports anything must report it once, with one of the
-// expected beginnings, the seed and the inputs' tail.
+// A fault put into the test program and a seed whose course meets it (a
+// seed's course does not depend on the machine's load; MEM_STRESS may change
+// it, as its memory report takes an input more, and the seeds meet their
+// faults with and without it). The run reports it once, with the expected
+// beginning (the screen held), the seed and the inputs' tail, and the
+// probe's line shows in the tail.
 struct FaultCase {
     const char* fault;
-    std::vector<uint32_t> seeds;
+    uint32_t seed;
     uint32_t inputs;
-    const char* words;                    // put before "fault=" ("aim " for aimed runs)
-    std::vector<std::string> reports;     // what the report may begin with (the screen held)
-    const char* probe;                    // the probe's line in the trace
+    const char* words;   // put before "fault=" ("aim " for aimed runs)
+    const char* report;  // what the report begins with
+    const char* probe;   // the probe's line in the tail
 };
 
 void expect_fault_met(const FaultCase& c) {
-    SCOPED_TRACE(c.fault);
-    for (uint32_t seed : c.seeds) {
-        SCOPED_TRACE(seed);
-        kx_play_run::GameDir dir;
-        ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(seed, c.inputs, std::string(c.words) + "fault=" + c.fault), 600);
-        if (r.fails.empty()) {
-            EXPECT_TRUE(r.ended) << r.log();
-            continue;
-        }
-        ASSERT_EQ(r.fails.size(), 1u) << r.log();
-        bool named = false;
-        for (const std::string& begin : c.reports) named = named || r.fails[0].rfind(begin, 0) == 0;
-        EXPECT_TRUE(named) << r.log();
-        EXPECT_EQ(r.value("failed_seed"), std::to_string(seed));
-        EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
-        EXPECT_NE(r.process.out.find(c.probe), std::string::npos);
-        return;
-    }
-    ADD_FAILURE() << "no run met the " << c.fault << " fault";
+    SCOPED_TRACE(std::string(c.fault) + " seed " + std::to_string(c.seed));
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, run_words(c.seed, c.inputs, std::string(c.words) + "fault=" + c.fault), 600);
+    ASSERT_EQ(r.fails.size(), 1u) << r.log();
+    EXPECT_EQ(r.fails[0].rfind(c.report, 0), 0u) << r.log();
+    EXPECT_EQ(r.value("failed_seed"), std::to_string(c.seed));
+    EXPECT_NE(r.process.out.find("play tail #"), std::string::npos);
+    EXPECT_NE(r.process.out.find(c.probe), std::string::npos) << r.log();
 }
 
 // Loops that keep refreshing the display (and so drain every input) but
@@ -130,27 +134,30 @@ void expect_fault_met(const FaultCase& c) {
 // the wait for a monster's animation (the battle goes on being drawn). The
 // player reports each as a hang on its screen, with the seed and the
 // inputs' tail.
-// A run whose course never meets the faulty code (a machine's load may
-// change a seed's course) reports nothing; the next seed is tried, and one
-// of them must meet it.
 TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
-    const FaultCase cases[] = {{"inventory", {1, 2, 5}, 600, "", {"hang: inventory "}, "hang probe on inventory"},
-                               {"spin", {10, 31, 21, 45, 29}, 1500, "", {"hang: combat "}, "hang probe on combat"}};
+    const FaultCase cases[] = {{"inventory", 1, 600, "", "hang: inventory ", "hang probe on inventory"},
+                               {"spin", 21, 1500, "", "hang: combat ", "hang probe on combat"}};
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
 // Screens whose ways out do nothing, while what lies over them (a text, a
 // pop-up, a requester) still opens and closes: a conversation whose end
-// entry, Escape and end-dialogue event are dropped, and a chest whose exit
-// button (of the lock screen and of the chest screen) does nothing. Such a
-// screen answers every input, so the hang probe never meets it; after its
-// stay the player tries the screen's ways out and reports "cannot leave:"
-// with the screen, the seed and the inputs' tail. One of a few seeds must
-// meet the fault, as in the hang test.
+// entry, Escape and end-dialogue event are dropped, a chest whose exit button
+// (of the lock screen and of the chest screen) does nothing, an inventory
+// whose exit button does nothing, and a Save window that opens again
+// whenever it closes (its list, its question and its name input are one
+// screen). Such a screen answers every input, so the hang probe never meets
+// it; after its stay the player tries the screen's ways out and reports
+// "cannot leave:" with the screen, the seed and the inputs' tail. The
+// debug quit (Alt+F3) ends the game from any screen: drawn on a screen off
+// the maps, the player first tries that screen's ways out, so the quit
+// hides no such screen (the lock's and the inventory's seeds draw it there).
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     const FaultCase cases[] = {
-        {"dialogue_end", {5, 2, 26}, 1500, "aim ", {"cannot leave: conversation "}, "leave probe "},
-        {"chest_exit", {29, 31, 20}, 1500, "aim ", {"cannot leave: chest ", "cannot leave: lock "}, "leave probe "}};
+        {"dialogue_end", 5, 1500, "aim ", "cannot leave: conversation ", "leave probe end entry"},
+        {"chest_exit", 20, 1200, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
+        {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
+        {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"}};
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 

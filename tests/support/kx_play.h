@@ -197,9 +197,6 @@ inline void clock_delay(uint32_t ms) {
         return;
     }
     d.ms += ms;
-    // The keyboard service spaces keys by SDL's real clock: move the last
-    // key back by the virtual time.
-    Game_LastKeyStroke -= ms;
     // The ticks that fell due; the wait that slept handles them.
     while (int32_t(d.ms - d.schedule.due) >= 0) {
         d.schedule.advance();

@@ -21,8 +21,9 @@
 // Tick numbering: tick n is the n-th tick since start(); events scripted for
 // tick n reach the mouse routine after update_timer of that tick, so
 // timer_value is n when they are posted. The platform's keyboard service
-// takes a key only 29 ms after the previous one: script keys at least two
-// ticks apart.
+// takes a key only 29 ms after the previous one on the timer's clock, here
+// the virtual one: keys two ticks apart are always ready and keys one tick
+// apart never are, however long the test takes in real time.
 #pragma once
 
 #include <SDL.h>
@@ -172,10 +173,6 @@ inline uint32_t clock_ms() { return state.ms; }
 inline void clock_delay(uint32_t ms) {
     State& s = state;
     s.ms += ms;
-    // The keyboard service spaces key strokes by SDL's real clock: the last
-    // stroke moves back by the injected time, so keys two ticks apart are
-    // always ready and keys one tick apart never are.
-    Game_LastKeyStroke -= ms;
     // The ticks that fell due; the wait that slept handles them.
     while (int32_t(s.ms - s.schedule.due) >= 0) {
         s.schedule.advance();
@@ -220,6 +217,8 @@ public:
         Game_VideoAspectX = Game_VideoAspectY = Game_VideoAspectXR = Game_VideoAspectYR = 65536;
 
         state = State{};
+        // No key was taken before the test began: the first is ready at once.
+        Game_LastKeyStroke = state.ms - 1000;
         state.saved_clock = Game_TimerClock;
         state.watchdog = watchdog_ticks;
         state.window.last_x = mouse_pos.x;

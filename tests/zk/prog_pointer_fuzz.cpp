@@ -156,7 +156,7 @@ void step() {
     case 11: {
         Game_KBuffer[Game_KBufferWrite] = uint32_t(g_rng());
         Game_KBufferWrite = (Game_KBufferWrite + 1) & 255;
-        Game_LastKeyStroke = SDL_GetTicks() - 1000;
+        Game_LastKeyStroke = Game_TimerClock.ticks() - 1000;
         break;
     }
     case 12:

@@ -112,7 +112,7 @@ TEST_F(Blev, KeysThroughTheBiosServiceBecomeKeyNumbers) {
         Game_KBuffer[Game_KBufferWrite] = c.ascii | uint32_t(c.code) << 8 | 0x2Au << 24;
         Game_KBufferWrite = (Game_KBufferWrite + 1) & 255;
         // The service spaces keys 30 ms apart; these are typed slowly.
-        Game_LastKeyStroke = SDL_GetTicks() - 1000;
+        Game_LastKeyStroke = Game_TimerClock.ticks() - 1000;
         InputEvent e;
         ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
         EXPECT_EQ(e.code, BLEV_KEY);
@@ -128,10 +128,10 @@ TEST_F(Blev, ZeroKeyWordIsTakenOutAndKeysBehindItArrive) {
         Game_KBuffer[Game_KBufferWrite] = word;
         Game_KBufferWrite = (Game_KBufferWrite + 1) & 255;
     }
-    Game_LastKeyStroke = SDL_GetTicks() - 1000;
+    Game_LastKeyStroke = Game_TimerClock.ticks() - 1000;
     EXPECT_EQ(drain(), "");
     // The service spaced the next key after the one it took out.
-    Game_LastKeyStroke = SDL_GetTicks() - 1000;
+    Game_LastKeyStroke = Game_TimerClock.ticks() - 1000;
     InputEvent e;
     ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
     EXPECT_EQ(e.key, uint32_t('a'));
@@ -154,14 +154,14 @@ TEST_F(Blev, SdlKeysReachTheRingWithTheirModifiers) {
     };
     queue(SDL_KEYDOWN, SDLK_LCTRL);
     Game_ProcessKEvents();
-    Game_LastKeyStroke = SDL_GetTicks() - 1000;
+    Game_LastKeyStroke = Game_TimerClock.ticks() - 1000;
     drain();  // Ctrl's own key word
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         queue(SDL_KEYDOWN, c.sym);
         queue(SDL_KEYUP, c.sym);
         Game_ProcessKEvents();
-        Game_LastKeyStroke = SDL_GetTicks() - 1000;
+        Game_LastKeyStroke = Game_TimerClock.ticks() - 1000;
         InputEvent e;
         ASSERT_EQ(BLEV_GetEvent(Game_ToGame(&e)), 1);
         EXPECT_EQ(e.key, c.number);
