@@ -2842,25 +2842,32 @@ def scroll_to_label(c, shown, word, ink, step):
     return label_centre(c, shown, LONG_LIST, word, step, ink=ink)
 
 
+def ask_about_word(c, choices, word):
+    """Ask about a word from the conversation's menu, the dictionary
+    window's Type button, WORD typed and Return; the pointer then rests
+    beside the list."""
+    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
+    c.point(ask)
+    c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
+    c.left_click()
+    window = wait_words(c, SCREEN, "Type", "the dictionary window for \"%s\"" % word)
+    c.point(label_centre(c, window, SCREEN, "Type", "the dictionary window for \"%s\"" % word))
+    time.sleep(0.3)
+    c.left_click()
+    # The word input's cursor blinks: the typed word is waited for.
+    time.sleep(1.0)
+    c.key(*word)
+    wait_words(c, SCREEN, word, "\"%s\" typed in the dictionary window" % word)
+    c.key("Return")
+    c.point(LONG_LIST_REST)
+
+
 def ford_step(c, choices):
     """Ask about a word, the dictionary window's Type button, "ford" (the
     word his answer about the road north names) typed and Return: his
     answer in the text area, Return: his choices again. Returns their
     shot."""
-    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
-    c.point(ask)
-    c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
-    c.left_click()
-    window = wait_words(c, SCREEN, "Type", "the dictionary window for \"ford\"")
-    c.point(label_centre(c, window, SCREEN, "Type", "the dictionary window for \"ford\""))
-    time.sleep(0.3)
-    c.left_click()
-    # The word input's cursor blinks: the typed word is waited for.
-    time.sleep(1.0)
-    c.key(*"ford")
-    wait_words(c, SCREEN, "ford", "\"ford\" typed in the dictionary window")
-    c.key("Return")
-    c.point(LONG_LIST_REST)
+    ask_about_word(c, choices, "ford")
     answer = wait_words(c, SCREEN, "The ford is shallow in summer but not after rain", "his answer to \"ford\"", ink=2)
     labelled = lambda now: all(not missing_words(c, now, TALK_MENU, label, ink=ink) for label, ink in CORWEN_LABELS)
     answer_talk_text(c, answer, "his choices after \"ford\"", labelled)
@@ -2875,20 +2882,7 @@ def many_topics_step(c, choices):
     spring" shows, chosen: his answer about it, Return: the list again (two
     topics from its middle, seen however far it is paged). Returns its
     shot."""
-    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
-    c.point(ask)
-    c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
-    c.left_click()
-    window = wait_words(c, SCREEN, "Type", "the dictionary window")
-    c.point(label_centre(c, window, SCREEN, "Type", "the dictionary window"))
-    time.sleep(0.3)
-    c.left_click()
-    # The word input's cursor blinks: the typed word is waited for.
-    time.sleep(1.0)
-    c.key(*"path")
-    typed = wait_words(c, SCREEN, "path", "the word typed in the dictionary window")
-    c.key("Return")
-    c.point(LONG_LIST_REST)
+    ask_about_word(c, choices, "path")
     listed = lambda now: not missing_words(c, now, LONG_LIST, "Ostra Hesk", ink=2)
     answer = wait_words(c, SCREEN, "The path has a story at every bend", "his answer to \"path\"", ink=2)
     shown = answer_talk_text(c, answer, "the twenty topics", listed)
