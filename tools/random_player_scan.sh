@@ -5,9 +5,10 @@
 # of tests/src/test_play_random.cpp are picked from such scans; they move
 # whenever the demo's data or the game's logic changes.
 #
-#   tools/random_player_scan.sh [-b BUILD] [-j JOBS] [-n INPUTS] [-w "WORDS"] FIRST LAST
+#   tools/random_player_scan.sh [-b BUILD] [-j JOBS] [-n INPUTS] [-w "WORDS"] SEEDS...
 #     -b  build tree (build), -j  parallel runs (4), -n  inputs per run (1500),
 #     -w  more words for the player: "aim", "fault=chest_exit", "aim fault=save_stuck"
+#   SEEDS: numbers and ranges ("1-200 533153").
 #   MEM_STRESS=1 tools/random_player_scan.sh ...   scans the memory stress pass's courses.
 #
 # Output, one line per seed in seed order:
@@ -27,7 +28,7 @@ while getopts "b:j:n:w:" o; do
     esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 2 ] || { sed -n 2,15p "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n 2,16p "$0"; exit 2; }
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 one() {
@@ -48,4 +49,4 @@ one() {
 }
 export -f one
 export build inputs words
-seq "$1" "$2" | xargs -P "$jobs" -I{} bash -c 'one {}' | sort -k2,2n
+for a in "$@"; do seq "${a%-*}" "${a#*-}"; done | xargs -P "$jobs" -I{} bash -c 'one {}' | sort -k2,2n
