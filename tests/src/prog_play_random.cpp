@@ -65,6 +65,8 @@
 // Longer runs: for s in $(seq 1 100); do d=$(mktemp -d); build/tools/demo_gen/demo_gen $d/g;
 //   (cd $d/g && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy build/testbin/prog_play_random random
 //   seed=$s inputs=2000 nosound); rm -rf $d; done
+// or, in parallel with per seed the input each screen was first reached at:
+// tools/random_player_scan.sh -n 2000 1-100.
 #include <signal.h>
 #include <unistd.h>
 

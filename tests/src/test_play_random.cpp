@@ -38,17 +38,20 @@ constexpr uint32_t kStayInputs = 150;
 // spends all its inputs or fails. A seed takes the same course on any
 // machine (the play driver's clock alone times the game), so the runs are
 // chosen by where they go: each screen is met by three of them with
-// kStayInputs inputs or more left, enough for its leave probe.
+// kStayInputs inputs or more left, enough for its leave probe. The courses
+// move whenever the demo's data or the game's logic changes: pick the seeds
+// and input counts here and the fault tests' seeds below again from
+// tools/random_player_scan.sh (the input each screen is first reached at, per
+// seed; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
         uint32_t inputs;
         const char* words;
     };
-    const Run runs[] = {{1, 600, ""},      {2, 600, ""},      {12, 960, "aim"},  {21, 450, "aim"},  {29, 650, "aim"},
-                        {31, 500, "aim"},  {46, 1050, "aim"}, {51, 600, "aim"},  {53, 300, "aim"},  {58, 350, "aim"},
-                        {65, 950, "aim"},  {110, 950, "aim"}, {117, 350, "aim"}, {119, 300, "aim"}, {122, 450, "aim"},
-                        {148, 600, "aim"}, {152, 300, "aim"}, {155, 350, "aim"}, {175, 500, "aim"}};
+    const Run runs[] = {{5, 500, "aim"},   {29, 800, "aim"},   {31, 500, "aim"},  {50, 350, "aim"},  {55, 250, "aim"},
+                        {78, 300, "aim"},  {92, 950, "aim"},   {108, 1050, "aim"}, {119, 450, "aim"}, {126, 300, "aim"},
+                        {131, 950, "aim"}, {143, 400, "aim"}, {155, 600, "aim"}};
     // A battle begun by a monster of the map reaching the party
     // ("battle_contact") besides debug mode's.
     const char* const screens[] = {"map2d", "map3d", "conversation", "inventory", "chest",  "merchant",
@@ -155,7 +158,7 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     const FaultCase cases[] = {
         {"dialogue_end", 5, 1500, "aim ", "cannot leave: conversation ", "leave probe end entry"},
-        {"chest_exit", 20, 1200, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
+        {"chest_exit", 70, 1250, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
         {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
         {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"}};
     for (const FaultCase& c : cases) expect_fault_met(c);
@@ -194,18 +197,20 @@ TEST(PlayRandom, AMapNumberTypedIntoTheJumpKeepsEveryDigit) {
     EXPECT_FALSE(dir.exists("ERROR.LOG"));
 }
 
-// Found by the player on map 300 (seed 36): a battle of 250 inputs without
-// a window opened or closed met the hang probe while a round was under way.
+// Found by the player on map 300 (seed 36, older demo data): a battle of 250
+// inputs without a window opened or closed met the hang probe while a round
+// was under way.
 // The round runs with the tactical window closed and takes no input until
 // it ends, and its messages each stand their time, so it outlasted the
 // probe's waits and was called a hang though it ended and gave the window
-// back. The probe now lets a round end first; the battle goes on.
+// back. The probe now lets a round end first; the battle goes on (seed 127
+// met the hang probe at input 504 without the wait for the round).
 TEST(PlayRandom, ARoundUnderWayIsNoHang) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(36, 1500, "aim"), 600);
+    const auto r = dir.run(kProg, run_words(127, 550, "aim"), 600);
     EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-    EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
+    EXPECT_GE(std::stoul("0" + r.value("inputs")), 550u) << r.log();
     EXPECT_NE(r.value("screens").find("combat"), std::string::npos) << r.log();
     EXPECT_FALSE(dir.exists("ERROR.LOG"));
 }
