@@ -1927,13 +1927,23 @@ std::string packed_dialogue_log() {
     return out;
 }
 
-void entries(Play& p) {
-    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
-    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
-    const uint32_t errors = ERROR_num_errors;
-    if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return;
+// The interface font (FONTS0 sub-file 0), to read the texts shown.
+std::vector<uint8_t> interface_font() {
+    const std::string f = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    return std::vector<uint8_t>(f.begin(), f.end());
+}
+
+// Talk from Corwen's pop-up menu, his greeting closed by Return.
+bool talk_to_corwen(Play& p) {
+    if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return false;
     p.mouse_move(kRestX, kRestY);
-    if (!p.until("the conversation", talking, 300) || !p.frames(45) || !p.key(SDLK_RETURN)) return;
+    return p.until("the conversation", talking, 300) && p.frames(45) && p.key(SDLK_RETURN);
+}
+
+void entries(Play& p) {
+    const std::vector<uint8_t> font0 = interface_font();
+    const uint32_t errors = ERROR_num_errors;
+    if (!talk_to_corwen(p)) return;
     const uint16_t log_before = Dialogue_log_entries;
 
     // The word typed in the dictionary: he answers "pond", and his own
@@ -2044,12 +2054,9 @@ bool default_says(Play& p, const std::string& name, uint16_t index, const std::s
 // in the party, Join us, Join us again, Leave us. Each says what he does
 // or why not; the last ends the talk with him out of the party.
 void words(Play& p) {
-    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
-    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    const std::vector<uint8_t> font0 = interface_font();
     const uint32_t errors = ERROR_num_errors;
-    if (!reach_corwen(p) || !p.click_object(Play::popup_entry(6))) return;
-    p.mouse_move(kRestX, kRestY);
-    if (!p.until("the conversation", talking, 300) || !p.frames(45) || !p.key(SDLK_RETURN)) return;
+    if (!talk_to_corwen(p)) return;
     // The road north: the ford is named, and asked about at once.
     if (!choose_and_read(p, "road", DIALOGUE_ENTRY_TOPIC, 10, 45, demo_data::kCorwenTexts[1][0], font0)) return;
     if (!p.until("the menu after the road", menu_open, 600) ||
