@@ -364,27 +364,15 @@ Video decode_video(const std::string& name) {
 }
 
 // The renderer's picture as the main thread last presented it (no flip is
-// asked for: while a video plays, the video's frame).
+// asked for: while a video plays, the video's frame), with the output's size.
 namespace output {
 std::vector<uint32_t> pixels;
 int w = 0, h = 0;
-std::atomic<int> done{0};
-void read() {
-    pixels.clear();
-    if (Game_Renderer && SDL_GetRendererOutputSize(Game_Renderer, &w, &h) == 0 && w > 0 && h > 0) {
-        pixels.resize(size_t(w) * h);
-        if (SDL_RenderReadPixels(Game_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0)
-            pixels.clear();
-        for (uint32_t& px : pixels) px &= 0xFFFFFF;
-    }
-    done = 1;
-}
-bool take() {
-    done = 0;
-    if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&read))) return false;
-    const uint32_t start = SDL_GetTicks();
-    while (!done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
-    return done.load() && !pixels.empty();
+bool take(Play& p) {
+    pixels = p.read_output();
+    w = kx_play::detail::read_w;
+    h = kx_play::detail::read_h;
+    return !pixels.empty();
 }
 }  // namespace output
 
@@ -429,7 +417,7 @@ bool play_video(Play& p, uint16_t label, const std::string& name, const Video& v
         return false;
     // The game thread waits at its tick: every frame it asked to present has
     // been, once the read (queued after them) is done.
-    const bool read = output::take();
+    const bool read = output::take(p);
     const uint32_t shown_at_read = SMK_FramesPresented.load() - frames0;
     p.report(name + "_frames_at_read", shown_at_read);
     p.check(name + " frame presented", read && presented_is_frame(v, shown_at_read - 1));

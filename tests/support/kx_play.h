@@ -224,9 +224,12 @@ inline bool main_thread_caught_up() {
 }
 
 inline std::vector<uint32_t> read_pixels;
+inline int read_w = 0, read_h = 0;  // the output's size at the read
 inline std::atomic<int> read_done{0};
 inline void read_renderer() {
-    int w = 0, h = 0;
+    int& w = read_w;
+    int& h = read_h;
+    w = h = 0;
     read_pixels.clear();
     if (Game_Renderer && SDL_GetRendererOutputSize(Game_Renderer, &w, &h) == 0 && w > 0 && h > 0) {
         read_pixels.resize(size_t(w) * h);
@@ -415,6 +418,15 @@ public:
         for (int i = 0; i < 256; i++) p[i] = Display_Palette[i] & 0xFFFFFF;
         return p;
     }
+    // One read of what the renderer shows now, without a flip request (a
+    // video presents its own frames); its size in detail::read_w, read_h.
+    std::vector<uint32_t> read_output() {
+        detail::read_done = 0;
+        if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) return {};
+        const uint32_t start = SDL_GetTicks();
+        while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+        return detail::read_done.load() ? detail::read_pixels : std::vector<uint32_t>{};
+    }
     // The picture read back from the renderer (720 x 480, 0xRRGGBB) once
     // three reads with flips between them agree; empty when there is none.
     std::vector<uint32_t> presented() {
@@ -522,11 +534,7 @@ private:
     std::vector<uint32_t> read_presented() {
         Game_PushUserEvent(GAME_EVENT_FLIP, nullptr);
         SDL_Delay(20);
-        detail::read_done = 0;
-        if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) return {};
-        const uint32_t start = SDL_GetTicks();
-        while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
-        return detail::read_done.load() ? detail::read_pixels : std::vector<uint32_t>{};
+        return read_output();
     }
     uint32_t window_id() const { return Game_Window ? SDL_GetWindowID(Game_Window) : 0; }
     void host_xy(int x, int y, int32_t& hx, int32_t& hy) {
