@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -170,8 +172,8 @@ public:
     void text(const std::string& rel, const std::string& s) const { std::ofstream(game() + "/" + rel) << s; }
 
     ProgRun run(const std::string& mode, const std::string& env = "") const {
-        const std::string cmd = "cd '" + game() + "' && KX_PROG_MODE=" + mode + " " + env +
-                                " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " +
+        const std::string cmd = "cd '" + game() + "' && KX_PROG_MODE=" + mode +
+                                " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " timeout 60 " +
                                 std::string(kx_build::test_bin_dir()) + "/prog_smk_play 2>/dev/null";
         ProgRun r;
         FILE* p = popen(cmd.c_str(), "r");
@@ -221,6 +223,55 @@ TEST(SmkPlayer, HeadlessPlaybackTakesItsTimeShowsEveryFrameAndFreezesTheTimer) {
     EXPECT_LE(p.ms, 10000u);
     EXPECT_LE(p.ticks, 1u);
     EXPECT_EQ(p.sound, 1);  // the track went through the mixer's music hook
+}
+
+// The video's sound as the device plays it: SDL's disk driver writes what
+// the mixer took from the ring into a file. The configuration sets the
+// device (22,050 Hz, 16-bit stereo, buffers of 512 frames); the expected
+// sound is the tone the test put into the file, each frame's share
+// converted by SDL for that device. The first two frames are in the ring
+// before the mixer reaches their place (the second a frame time before),
+// so the capture holds them unbroken from the hook's first read; the rest
+// of the tone follows.
+TEST(SmkPlayer, TheVideosSoundReachesTheDeviceAsTheFileHoldsIt) {
+    smk_test::Video v = smk_test::scene(64, 48, 20, 3);
+    v.frame_rate = 100;
+    smk_test::add_tone(v, 0, 11025, false, false, true);
+    std::vector<std::vector<uint8_t>> expected;  // per frame
+    size_t samples = 0;
+    for (const auto& f : v.frames) {
+        const std::vector<uint8_t>& in = f.sound[0];
+        ASSERT_FALSE(in.empty());
+        SDL_AudioCVT cvt;
+        ASSERT_GT(SDL_BuildAudioCVT(&cvt, AUDIO_U8, 1, 11025, AUDIO_S16LSB, 2, 22050), 0);
+        std::vector<uint8_t> buf(in.size() * size_t(cvt.len_mult));
+        std::copy(in.begin(), in.end(), buf.begin());
+        cvt.buf = buf.data();
+        cvt.len = int(in.size());
+        ASSERT_EQ(SDL_ConvertAudio(&cvt), 0);
+        buf.resize(size_t(cvt.len_cvt));
+        samples += buf.size() / 2;
+        expected.push_back(std::move(buf));
+    }
+    GameDir dir;
+    dir.put("INTRO.SMK", smk_test::encode(v));
+    dir.text("Velmor.cfg", "Audio_Sample_Rate = 22050\nAudio_Channels = stereo\nAudio_Resolution = 16\n"
+                           "Audio_Buffer_Size = 512\n");
+    const std::string capture = dir.root() + "/played.raw";
+    const Played p = parse(dir.run("intro", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + capture + "'"));
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.frames, 20u);
+    ASSERT_EQ(p.sound, 1);
+    std::ifstream in(capture, std::ios::binary);
+    const std::vector<uint8_t> played((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> first_two = expected[0];
+    first_two.insert(first_two.end(), expected[1].begin(), expected[1].end());
+    const auto at = std::search(played.begin(), played.end(), first_two.begin(), first_two.end());
+    EXPECT_NE(at, played.end()) << played.size() << " bytes played";
+    // The rest: sound (not the silence of zeros) over most of the video's length.
+    size_t sounding = 0;
+    for (size_t i = 0; i + 1 < played.size(); i += 2) sounding += (played[i] | played[i + 1]) != 0;
+    EXPECT_GT(sounding, samples * 3 / 4) << played.size() << " bytes played";
 }
 
 TEST(SmkPlayer, ReleasingEscapeEndsThePlaybackAndOtherKeysAreDropped) {

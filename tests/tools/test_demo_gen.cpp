@@ -137,7 +137,9 @@ TEST(DemoGen, TwoRunsWriteTheSameTreeAndRefuseAnExistingTarget) {
 // demo_gen writes: where the game's search finds them (C:\VIDEO\), sizes the
 // player takes, every frame with its share of the chord on track 0 (the
 // one track), the card's colours, and the disc at its place in each frame
-// (the real-window check reads how far a video played from it).
+// (the real-window check reads how far a video played from it): a disc of
+// radius 6 on row 176 whose centre goes in even steps from x = 24 in the
+// first frame to x = 296 in the last.
 TEST(DemoGen, TheMenusVideosDecodeWithTheirSound) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -181,17 +183,19 @@ TEST(DemoGen, TheMenusVideosDecodeWithTheirSound) {
                 loud = std::max<int>(loud, fr->sound[k]);
             }
             std::map<uint32_t, int> count;
-            int mark_x = 0, mark_n = 0;
+            int mark_x = 0, mark_y = 0, mark_n = 0;
             for (uint32_t p = 0; p < 320 * 200; p++) {
                 const uint8_t* c = fr->palette + 4 * fr->picture[p];
                 const uint32_t colour = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
                 count[colour]++;
-                if (colour == rgb(v.colours.mark)) mark_x += int(p % 320), mark_n++;
+                if (colour == rgb(v.colours.mark)) mark_x += int(p % 320), mark_y += int(p / 320), mark_n++;
             }
             EXPECT_GT(count[rgb(v.colours.background)], 320 * 200 / 2) << "frame " << i;
             EXPECT_GT(count[rgb(v.colours.ink)], 500) << "frame " << i;
-            ASSERT_GT(mark_n, 0) << "frame " << i;
-            EXPECT_EQ(mark_x / mark_n, demo_data::Video_mark_x(i, v.frames)) << "frame " << i;
+            // The 113 pixels of a disc of radius 6 (x * x + y * y <= 36).
+            ASSERT_EQ(mark_n, 113) << "frame " << i;
+            EXPECT_EQ(mark_y / mark_n, 176) << "frame " << i;
+            EXPECT_EQ(mark_x / mark_n, 24 + (296 - 24) * i / (v.frames - 1)) << "frame " << i;
             EXPECT_EQ(SmackNextFrame(s), i + 1 < v.frames ? 1 : 0);
         }
         // The whole chord: 11,025 samples a second of video, well away from silence.
@@ -813,58 +817,170 @@ TEST(DemoCheck, TellsEachMissingFixedLoadByItsUse) {
     EXPECT_EQ(found, std::vector<std::string>{"WARNING: VIDEO/CREDITS.SMK: missing: the main menu's Credits plays nothing"});
 }
 
-// Only what some path of the directory reaches is held to: without battles,
-// traps, harmful data changes, casters, poison or a saved game the party
-// cannot be lost, and the game-over animation may be missing; a single Trap
-// event makes it needed.
-TEST(DemoCheck, TheGameOverAnimationIsNeededWhereThePartyCanBeLost) {
-    Tree t = MinimalTree();
-    // No caster: the party's records lose their spell classes.
-    std::vector<Bytes> party;
-    OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &party);
-    for (Bytes& c : party)
-        if (c.size() == size_t(demo_data::kCharacterSize)) c[4] = 0;
-    Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", party);
-    // No trap and no data change that hurts: the first map's become Pause
-    // events (the others' data changes heal or give).
-    xld_writer::Library maps;
-    Bytes& f = t.files["XLDLIBS/MAPDATA3.XLD"];
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
-    Bytes& first = maps.subfiles[size_t(demo_data::kFirstMap % 100)];
-    const auto blocks_of = [](const Bytes& m, size_t* at) {
-        const int w = m[4], h = m[5], npcs = (m[0] | m[1] << 8) & 0x4000 ? 96 : 32;
-        size_t o = 10 + 10 * size_t(npcs) + size_t(w) * h * 3;
-        for (int y = 0; y <= h; y++) o += 2 + 6 * size_t(m[o] | m[o + 1] << 8);
-        *at = o + 2;
-        return size_t(m[o] | m[o + 1] << 8);
+// A sub-file that several uses load (a sample three spells play, a graphic
+// two effects draw), taken out of the demo: one finding names it, in the
+// class of its gravest use, with every use.
+TEST(DemoCheck, TellsAMissingFixedLoadOfSeveralUsesOnceWithAllItsUses) {
+    const struct {
+        const char* library;
+        uint16_t n;
+        const char* head;  // the finding up to its uses
+        std::vector<const char*> uses;
+    } cases[] = {
+        {"XLDLIBS/SAMPLES2.XLD", 235, "WARNING: XLDLIBS/SAMPLES2.XLD: sub-file 235 missing or empty (",
+         {"a sound of the lifting beam, the halo, the chained bolt or the circling orbs",
+          "a sound of the spiralling sparks or a gathered orb", "a sound of the bouncing storm"}},
+        {"XLDLIBS/SAMPLES2.XLD", 215, "WARNING: XLDLIBS/SAMPLES2.XLD: sub-file 215 missing or empty (",
+         {"a sound of the glowing spells, the move or the vortex", "a sound of the spiralling sparks or a gathered orb"}},
+        {"XLDLIBS/COMGFX0.XLD", 21, "ERROR: XLDLIBS/COMGFX0.XLD: sub-file 21 missing or empty (",
+         {"graphics of the spiralling sparks, a gathered orb or a condition missile", "graphics of the bouncing storm"}},
+        {"XLDLIBS/COMGFX0.XLD", 43, "ERROR: XLDLIBS/COMGFX0.XLD: sub-file 43 missing or empty (",
+         {"graphics of the combat view", "graphics of the bouncing storm"}},
     };
-    size_t at = 0;
-    const size_t blocks = blocks_of(first, &at);
-    size_t trap = blocks;
-    for (size_t b = 0; b < blocks; b++)
-        if (uint8_t& type = first[at + 12 * b]; type == 6 || type == 8) {
-            if (type == 6 && trap == blocks) trap = b;
-            type = 26;
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + " " + std::to_string(c.n));
+        Tree t = good;
+        std::vector<Bytes> all;
+        SubfileOf(t, c.library, size_t(c.n < 100 ? c.n : c.n % 100 + 1), &all).clear();
+        Rebuild(t, c.library, all);
+        std::vector<std::string> found;
+        const bool ok = demo_data::Check_tree(t, &found);
+        EXPECT_EQ(ok, std::string(c.head).rfind("WARNING", 0) == 0) << Lines(found);
+        const std::string named = "sub-file " + std::to_string(c.n) + " ";
+        std::vector<std::string> lines;
+        for (const std::string& f : found)
+            if (f.find(c.library) != std::string::npos && f.find(named) != std::string::npos) lines.push_back(f);
+        ASSERT_EQ(lines.size(), 1u) << Lines(found);
+        EXPECT_EQ(lines[0].rfind(c.head, 0), 0u) << lines[0];
+        for (const char* use : c.uses) EXPECT_NE(lines[0].find(use), std::string::npos) << use << "\n" << lines[0];
+    }
+}
+
+// Calls fn on every event block of the tree (12 bytes each): the blocks of
+// every map of the map libraries and of every event set, until fn returns
+// false. Changed blocks are written back.
+void ForEachEventBlock(Tree& t, const std::function<bool(uint8_t*)>& fn) {
+    bool go_on = true;
+    for (auto& [path, bytes] : t.files) {
+        const bool maps = path.rfind("XLDLIBS/MAPDATA", 0) == 0, sets = path.rfind("XLDLIBS/EVNTSET", 0) == 0;
+        if (!go_on || (!maps && !sets)) continue;
+        xld_writer::Library lib;
+        if (!xld_writer::Parse(bytes.data(), bytes.size(), &lib)) continue;
+        for (Bytes& s : lib.subfiles) {
+            size_t at = 0, count = 0;
+            if (maps && s.size() >= 10) {
+                // Flags, NPC records, squares, the chain lists of the rows, then the blocks.
+                const size_t npcs = At16(s, 0) & 0x4000 ? 96 : 32;
+                size_t o = 10 + 10 * npcs + size_t(s[4]) * s[5] * 3;
+                for (int y = 0; y <= s[5] && o + 2 <= s.size(); y++) o += 2 + 6 * size_t(At16(s, o));
+                if (o + 2 > s.size()) continue;
+                count = At16(s, o);
+                at = o + 2;
+            } else if (sets && s.size() >= 4) {
+                // Chain count, a word, the chains' first blocks, then the blocks to the end.
+                at = 4 + 2 * size_t(At16(s, 0));
+                count = at <= s.size() ? (s.size() - at) / 12 : 0;
+            }
+            for (size_t b = 0; b < count && at + 12 * b + 12 <= s.size() && go_on; b++) go_on = fn(&s[at + 12 * b]);
         }
-    ASSERT_LT(trap, blocks);
-    f = xld_writer::Build(maps.subfiles);
+        bytes = xld_writer::Build(lib.subfiles);
+    }
+}
+
+// The game-over animation is needed only where the party can be lost:
+// outside a battle when a trap or a data change that hurts kills a member,
+// when a character casts (spells may be paid in life points) or starts
+// poisoned, or when a saved game is there (its records are not read); and
+// by any battle. The fixture is the minimal directory (no battle, no saved
+// game) with every trap, data change and encounter of its maps and event
+// sets made a pause, its party without spell classes or conditions, and no
+// animation 11; each row adds one way back.
+TEST(DemoCheck, TheGameOverAnimationIsNeededWhereThePartyCanBeLost) {
+    Tree base = MinimalTree();
+    ForEachEventBlock(base, [](uint8_t* b) {
+        if (b[0] == 6 || b[0] == 8 || b[0] == 10) b[0] = 26;  // Trap, Datachange, Encounter: Pause
+        return true;
+    });
+    std::vector<Bytes> party;
+    OnlySubfile(base, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &party);
+    for (Bytes& c : party)
+        if (c.size() == size_t(demo_data::kCharacterSize)) c[4] = 0, Set16(c, demo_data::kConditionsOffset, 0);  // spell classes, conditions
+    Rebuild(base, "XLDLIBS/INITIAL/PRTCHAR0.XLD", party);
     std::vector<Bytes> flics;
-    OnlySubfile(t, "XLDLIBS/ENGLISH/FLICS0.XLD", &flics);
+    OnlySubfile(base, "XLDLIBS/ENGLISH/FLICS0.XLD", &flics);
+    ASSERT_GE(flics.size(), 11u);
     flics[10].clear();  // sub-file 11
-    Rebuild(t, "XLDLIBS/ENGLISH/FLICS0.XLD", flics);
-    std::vector<std::string> found;
-    EXPECT_TRUE(demo_data::Check_tree(t, &found)) << Lines(found);
-    EXPECT_EQ(Lines(found).find("FLICS0.XLD: sub-file 11"), std::string::npos) << Lines(found);
-    // The trap put back: the party can be lost.
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &maps));
-    maps.subfiles[size_t(demo_data::kFirstMap % 100)][at + 12 * trap] = 6;
-    f = xld_writer::Build(maps.subfiles);
-    found.clear();
-    EXPECT_FALSE(demo_data::Check_tree(t, &found));
-    EXPECT_NE(Lines(found).find("ERROR: XLDLIBS/ENGLISH/FLICS0.XLD: sub-file 11 missing or empty (the game-over "
-                                "animation"),
-              std::string::npos)
-        << Lines(found);
+    Rebuild(base, "XLDLIBS/ENGLISH/FLICS0.XLD", flics);
+
+    // The first event block of the tree made an event of `type`, bytes 1-5 and word 6.
+    const auto event = [](uint8_t type, std::vector<uint8_t> bytes, uint16_t w6) {
+        return [=](Tree& t) {
+            bool made = false;
+            ForEachEventBlock(t, [&](uint8_t* b) {
+                b[0] = type;
+                for (size_t i = 0; i < bytes.size(); i++) b[1 + i] = bytes[i];
+                b[6] = uint8_t(w6), b[7] = uint8_t(w6 >> 8);
+                made = true;
+                return false;
+            });
+            ASSERT_TRUE(made);
+        };
+    };
+    // Character 1 (the new game's party) changed by `edit`.
+    const auto character_1 = [](std::function<void(Bytes&)> edit) {
+        return [=](Tree& t) {
+            std::vector<Bytes> all;
+            Bytes& c = OnlySubfile(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", &all);
+            ASSERT_EQ(c.size(), size_t(demo_data::kCharacterSize));
+            edit(c);
+            Rebuild(t, "XLDLIBS/INITIAL/PRTCHAR0.XLD", all);
+        };
+    };
+    Tree demo;
+    demo_data::Build_demo_tree(&demo);
+    const struct {
+        const char* what;
+        std::function<void(Tree&)> add;
+        bool lost;
+    } rows[] = {
+        {"none of them", [](Tree&) {}, false},
+        // Datachange of kind 2 (life points), mode 4 (add) to the active member.
+        {"only a data change that heals", event(8, {2, 4, 0, 0, 0}, 0), false},
+        // Encounter of monster group 1.
+        {"a battle", event(10, {0, 0, 0, 0, 0}, 1), true},
+        {"a trap", event(6, {0, 0, 0, 0, 0}, 0), true},
+        // Datachange of kind 2 (life points), mode 5 (subtract) from the active member.
+        {"a data change that hurts", event(8, {2, 5, 0, 0, 0}, 0), true},
+        // Datachange of kind 5 (condition), mode 1 (set) on the active member, condition 0.
+        {"a data change that sets a condition", event(8, {5, 1, 0, 0, 0}, 0), true},
+        {"a caster", character_1([](Bytes& c) { c[4] = 1; }), true},  // spell class 0
+        {"a poisoned character", character_1([](Bytes& c) { Set16(c, demo_data::kConditionsOffset, uint16_t(1u << CONDITION_POISONED)); }), true},
+        {"a saved game",
+         [&demo](Tree& t) {
+             auto save = std::find_if(demo.files.begin(), demo.files.end(),
+                                      [](const auto& f) { return f.first.rfind("SAVES/SAVE.", 0) == 0; });
+             ASSERT_NE(save, demo.files.end());
+             t.files.insert(*save);
+         },
+         true},
+    };
+    const std::string animation = "ERROR: XLDLIBS/ENGLISH/FLICS0.XLD: sub-file 11 missing or empty (the game-over "
+                                  "animation, played when the party is lost: without it the game ends with \"File "
+                                  "access error\")";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Tree t = base;
+        row.add(t);
+        std::vector<std::string> found;
+        const bool ok = demo_data::Check_tree(t, &found);
+        EXPECT_EQ(std::count(found.begin(), found.end(), animation), row.lost ? 1 : 0) << Lines(found);
+        if (!row.lost) {
+            EXPECT_TRUE(ok) << Lines(found);
+            EXPECT_EQ(Lines(found).find("FLICS0.XLD: sub-file 11"), std::string::npos) << Lines(found);
+        }
+    }
 }
 
 TEST(DemoCheck, AWordChainThatShowsNoTextIsAgainstTheConvention) {
