@@ -20,7 +20,6 @@
 #include "platform/timer.h"
 
 std::atomic<uint32_t> SMK_FramesPresented{0};
-std::atomic<uint32_t> SMK_SoundBytes{0};
 int SMK_MenuShown = 0;
 
 namespace {
@@ -110,7 +109,6 @@ void remove_hook() {
 // The decoded frame's sound into the ring.
 void put_sound() {
     SMK_RingPut(&P.sound, P.frame->sound, P.frame->sound_length);
-    SMK_SoundBytes += P.frame->sound_length;
 }
 
 void play(const char* name) {

@@ -70,9 +70,7 @@ void SMK_CreateTextures();
 void SMK_DestroyTextures();
 void SMK_PresentFrame();
 
-// Frames presented by the main thread since the start, and bytes of
-// decoded video sound put into the ring (tests read them).
+// Frames presented by the main thread since the start (tests read it).
 extern std::atomic<uint32_t> SMK_FramesPresented;
-extern std::atomic<uint32_t> SMK_SoundBytes;
 // Whether SMK_ShowMenu has played (or skipped) its intro this run.
 extern int SMK_MenuShown;

@@ -19,12 +19,15 @@
 //              (the save fuzzer's model)
 //   make_seeds a saved game on map 300 for the save fuzzer
 //   videos     the start-up menu's Intro, stopped by Escape, then Credits,
-//              stopped by Tab, each once ten of its frames have shown: a
-//              presented frame against the file's own (decoded by the
-//              platform's decoder), the frames shown, their sound put into
-//              the ring, the menu again; then Quit
+//              stopped by Tab, each once the sound ring holds ten of its
+//              frames' sound: a presented frame against the file's own
+//              (decoded by the platform's decoder), the frames shown, what
+//              the ring holds against the file's sound, the menu again;
+//              then Quit
 //   startup_intro   (with Intro = on) the intro before the start-up menu,
-//              played to its end; then Quit
+//              played to its end, its sound read from the ring; then Quit
+#include <SDL_mixer.h>
+
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -327,13 +330,15 @@ void make_seeds(Play& p) {
 
 // A video of the game directory decoded by the platform's decoder: each
 // frame's picture (rounded width x height palette indices), its palette
-// (0xRRGGBB) and its bytes of sound of the first track. Decoded before a
-// video plays: the decoder's error code is one for the process.
+// (0xRRGGBB) and its sound of the first track, with that track's rate word.
+// Decoded before a video plays: the decoder's error code is one for the
+// process.
 struct Video {
     uint32_t width = 0, height = 0;
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::vector<uint32_t>> palettes;
-    std::vector<uint32_t> sound;
+    std::vector<std::vector<uint8_t>> sound;
+    uint32_t rate_word = 0;
 };
 
 Video decode_video(const std::string& name) {
@@ -345,6 +350,7 @@ Video decode_video(const std::string& name) {
     if (fr) {
         v.width = s->width;
         v.height = s->height;
+        v.rate_word = s->header.audio_rate[0];
         for (uint32_t i = 0; i < s->header.frames; i++) {
             SmackDecodeFrame(s, fr, fr, 0);
             if (SmackError() != 0) break;
@@ -353,7 +359,7 @@ Video decode_video(const std::string& name) {
             for (int c = 0; c < 256; c++)
                 pal[c] = uint32_t(fr->palette[4 * c]) << 16 | uint32_t(fr->palette[4 * c + 1]) << 8 | fr->palette[4 * c + 2];
             v.palettes.push_back(std::move(pal));
-            v.sound.push_back(fr->sound_length);
+            v.sound.emplace_back(fr->sound, fr->sound + fr->sound_length);
             SmackNextFrame(s);
         }
     }
@@ -398,22 +404,107 @@ bool presented_is_frame(const Video& v, size_t index) {
     return compared > 320 * 200 / 2;
 }
 
+// What the video player's sound ring holds, followed over a playback: how
+// many of the video's frames it has taken. After n frames its write
+// position lies the n frames' sound, converted to the mixer's format, past
+// its start (modulo its size), and the bytes before it are the last frames'
+// sound, as many as it keeps. The conversion is SDL's, from the track's
+// format to the one Mix_QuerySpec reports, frame by frame as the player
+// converts. The ring is the data of the mixer's music hook from the video's
+// first frame on: read() runs on the game thread at a tick (or while it
+// waits at one), and takes the hook's data for the ring once it differs
+// from what the hook held before the video (`before`, when the reader was
+// made at the menu), or once a frame of the video was presented (a tick
+// comes only in the wait before the first frame or in the frame loop).
+struct RingReader {
+    RingReader(const Video& video, bool at_menu)
+        : v(video), frames0(SMK_FramesPresented.load()), before(Mix_GetMusicHookData()), know_before(at_menu) {}
+    const Video& v;
+    uint32_t frames0;  // SMK_FramesPresented before the video
+    void* before;
+    bool know_before;
+    size_t frames = 0;  // frames whose sound the ring has taken
+    bool held = true;   // every read found the file's sound
+    bool converted_once = false;
+    std::vector<std::vector<uint8_t>> converted;
+    std::vector<uint64_t> end;  // end[n]: bytes of the first n frames, converted
+
+    bool convert() {
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        if (!Mix_QuerySpec(&rate, &format, &channels)) return false;
+        const SDL_AudioFormat from = (v.rate_word & SMK_AUDIO_16BIT) ? AUDIO_S16LSB : AUDIO_U8;
+        const Uint8 from_channels = (v.rate_word & SMK_AUDIO_STEREO) ? 2 : 1;
+        end.assign(1, 0);
+        for (const std::vector<uint8_t>& in : v.sound) {
+            SDL_AudioCVT cvt;
+            if (SDL_BuildAudioCVT(&cvt, from, from_channels, int(v.rate_word & SMK_AUDIO_RATE_MASK), format,
+                                  Uint8(channels), rate) < 0)
+                return false;
+            std::vector<uint8_t> out(in.size() * size_t(cvt.len_mult));
+            std::copy(in.begin(), in.end(), out.begin());
+            cvt.buf = out.data();
+            cvt.len = int(in.size());
+            if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return false;
+            out.resize(cvt.needed ? size_t(cvt.len_cvt) : in.size());
+            end.push_back(end.back() + out.size());
+            converted.push_back(std::move(out));
+        }
+        return !converted.empty();
+    }
+    // The ring holds the state after n frames.
+    bool holds(const SmkSoundRing& r, size_t n) const {
+        if (r.write != end[n] % r.size) return false;
+        uint64_t back = 0;
+        for (size_t i = n; i-- > 0;) {
+            const std::vector<uint8_t>& f = converted[i];
+            if (back + f.size() > r.size) break;
+            back += f.size();
+            for (size_t k = 0; k < f.size(); k++)
+                if (r.ring[(end[n] - back + k) % r.size] != f[k]) return false;
+        }
+        return true;
+    }
+    void read() {
+        if (!SMK_Playing.load()) return;
+        void* const data = Mix_GetMusicHookData();
+        if (!(know_before && data != before) && SMK_FramesPresented.load() == frames0) return;
+        if (!converted_once) {
+            converted_once = true;
+            held = convert();
+        }
+        const auto* r = static_cast<const SmkSoundRing*>(data);
+        if (!held || !r || !r->ring || !r->size) {
+            held = false;
+            return;
+        }
+        // The frames taken since the last read: the first state at or after it that the ring holds.
+        for (size_t n = frames; n < end.size(); n++)
+            if (holds(*r, n)) {
+                frames = n;
+                return;
+            }
+        held = false;
+    }
+};
+
 // Chooses the menu's entry, lets ten frames show, compares the shown one
 // with the file's, stops the video with `key` and waits for the menu. The
-// frames the game thread has shown are told by the sound it put into the
-// ring (each frame's share is known from the file): the main thread
-// presents them later, on its own time.
+// frames the game thread has shown are told by the sound the ring holds:
+// the main thread presents them later, on its own time. Each shown frame's
+// sound went into the ring just before it was shown.
 bool play_video(Play& p, uint16_t label, const std::string& name, const Video& v, SDL_Keycode key) {
-    const uint32_t frames0 = SMK_FramesPresented.load(), sound0 = SMK_SoundBytes.load();
-    auto sound_of = [&v](size_t frames) {
-        uint32_t n = 0;
-        for (size_t i = 0; i < frames && i < v.sound.size(); i++) n += v.sound[i];
-        return n;
+    const uint32_t frames0 = SMK_FramesPresented.load();
+    RingReader ring(v, true);
+    const auto following = [&ring](std::function<bool()> done) {
+        return [&ring, done] {
+            ring.read();
+            return done();
+        };
     };
-    const uint32_t ten = sound_of(10);
     if (!choose(p, label, name.c_str())) return false;
-    if (!p.until((name + " playing").c_str(),
-                 [sound0, ten] { return SMK_Playing.load() && SMK_SoundBytes.load() - sound0 >= ten; }, 600))
+    if (!p.until((name + "'s ten frames of sound in the ring").c_str(),
+                 following([&ring] { return !ring.held || ring.frames >= 10; }), 600))
         return false;
     // The game thread waits at its tick: every frame it asked to present has
     // been, once the read (queued after them) is done.
@@ -421,12 +512,20 @@ bool play_video(Play& p, uint16_t label, const std::string& name, const Video& v
     const uint32_t shown_at_read = SMK_FramesPresented.load() - frames0;
     p.report(name + "_frames_at_read", shown_at_read);
     p.check(name + " frame presented", read && presented_is_frame(v, shown_at_read - 1));
-    if (!p.key(key) || !p.until("the menu after the video", [] { return !SMK_Playing.load() && menu_shown(); }, 600))
+    p.check(name + " sound of the frames shown in the ring", ring.held && ring.frames == shown_at_read);
+    // The key, followed by the ring at each tick up to the video's end.
+    p.key_down(key);
+    const uint32_t pressed = p.ticks();
+    if (!p.until("a tick with the key down", following([&p, pressed] { return p.ticks() > pressed; }), 2))
+        return false;
+    p.key_up(key);
+    if (!p.until("the menu after the video",
+                 following([] { return !SMK_Playing.load() && menu_shown(); }), 600))
         return false;
     const uint32_t shown = SMK_FramesPresented.load() - frames0;
     p.report(name + "_frames", shown);
     p.report(name + "_file_frames", v.pictures.size());
-    p.check(name + " sound into the ring", shown > 0 && SMK_SoundBytes.load() - sound0 == sound_of(shown));
+    p.check(name + " sound into the ring", shown > 0 && ring.held && ring.frames == shown);
     return true;
 }
 
@@ -443,12 +542,15 @@ void videos(Play& p) {
 
 void startup_intro(Play& p) {
     const Video intro = decode_video("VIDEO/INTRO.SMK");
-    if (!p.until("start-up menu", menu_shown, 1200) || !p.frames(2)) return;
-    uint32_t sound = 0;
-    for (uint32_t s : intro.sound) sound += s;
+    RingReader ring(intro, false);
+    if (!p.until("start-up menu", [&ring] {
+            ring.read();
+            return menu_shown();
+        }, 1200) || !p.frames(2))
+        return;
     p.report("intro_frames", SMK_FramesPresented.load());
     p.report("intro_file_frames", intro.pictures.size());
-    p.check("intro sound into the ring", sound > 0 && SMK_SoundBytes.load() == sound);
+    p.check("intro sound into the ring", ring.held && ring.frames == intro.pictures.size());
     if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
     p.until("the end of the game", [] { return false; }, 600);
 }

@@ -212,10 +212,11 @@ TEST(PlaySaveLoad, AnIncompleteInitialFolderIsShownAndLogged) {
 }
 
 // The demo's videos from the start-up menu: Intro stopped by Escape and
-// Credits by Tab after ten frames each (the shown frame is the file's, its
-// frames' sound went into the ring), the menu back after each; with the
-// demo's configuration no intro plays at start-up. With Intro = on the
-// intro plays to its end before the menu.
+// Credits by Tab after ten frames each (the shown frame is the file's, and
+// the sound ring holds the file's sound of every frame shown, read back
+// from the ring), the menu back after each; with the demo's configuration
+// no intro plays at start-up. With Intro = on the intro plays to its end
+// before the menu, its sound all through the ring.
 TEST(PlaySaveLoad, TheMenusVideosPlayAndStopAtTheirKeys) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -225,6 +226,7 @@ TEST(PlaySaveLoad, TheMenusVideosPlayAndStopAtTheirKeys) {
     for (const char* video : {"intro", "credits"}) {
         SCOPED_TRACE(video);
         EXPECT_TRUE(r.passed(std::string(video) + " frame presented")) << r.log();
+        EXPECT_TRUE(r.passed(std::string(video) + " sound of the frames shown in the ring")) << r.log();
         EXPECT_TRUE(r.passed(std::string(video) + " sound into the ring")) << r.log();
         const int frames = std::atoi(r.value(std::string(video) + "_frames").c_str());
         const int all = std::atoi(r.value(std::string(video) + "_file_frames").c_str());
