@@ -79,8 +79,9 @@
 //            greeting (a text of the person's own texts) and portrait
 //            read back, then its end entry; the map back, no error entry
 //   spell_items  a new game's Tamsin: Learn spell on the scroll (its spell
-//            learned, text 190), Cast spell on the wand at 5 life points
-//            on herself (a charge used, healed, the wand's text)
+//            learned, text 190), Cast spell on the wand and on the scroll
+//            at 5 life points on herself (a charge used, healed, the
+//            spell's text), each text read back from its window
 //   words    Corwen asked about "ford" (the word his road answer names)
 //            and "pond", then his own entries: Leave us outside the party,
 //            Join us, Join us again, Leave us, each answer read back
@@ -760,10 +761,12 @@ constexpr int kCourseEastX = 33;
 // The one-line text of the open text window against its line drawn from
 // FONTS0's font 0 in ink 1 at the print area's left (x 30), at the height
 // where it matches: every pixel the reference inks is shown so, and no
-// other pixel of the line's band carries an ink colour. Reports the line's
-// top as <name>_y, -1 when no height matches.
+// other pixel of the line's band carries an ink colour (unless `over_lines`:
+// over the inventory the window lets the screen's ink-coloured dividers
+// show through). Reports the line's top as <name>_y, -1 when no height
+// matches.
 bool text_window_reads(Play& p, const std::string& name, const std::string& line,
-                       const std::vector<uint8_t>& font0) {
+                       const std::vector<uint8_t>& font0, bool over_lines = false) {
     if (!p.frames(4)) return false;
     const std::vector<uint8_t> s = p.screen();
     constexpr int kLeft = 30, kWidth = 300, kBand = 10;
@@ -782,7 +785,7 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
                     same = s[i] == pic.px[i];
                     inked++;
                 } else {
-                    same = !is_ink(s[i]);
+                    same = over_lines || !is_ink(s[i]);
                 }
             }
         if (same && inked > 0) found = top;
@@ -1541,6 +1544,8 @@ int pack_charges(int k) {
 // scroll, each with 5 life points left, cast on herself. What each says,
 // what she knows, the scroll's quantity, the charges and her life points.
 void spell_items(Play& p) {
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
     const uint32_t errors = ERROR_num_errors;
     if (!new_game(p) || !p.frames(10)) return;
     if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
@@ -1551,8 +1556,13 @@ void spell_items(Play& p) {
     p.report("knew", knows());
     shown_strings.clear();
     Show_text_window_hook = &note_text;
+    // Each text read back from the window as well (<name> text).
+    const auto window_says = [&](const std::string& name, const std::string& line) {
+        return p.until((name + "'s text window").c_str(), kx_play::text_window_open, 600) &&
+               text_window_reads(p, name, line, font0, true) && kx_play::dismiss_text_window(p);
+    };
     if (!open_item_menu(p, 12, "scroll") || !p.click_object(Play::popup_entry(16)) ||
-        !read_text_window(p, "the scroll's text"))
+        !window_says("learned", "The spell has been learned."))
         return;
     p.report("learned", knows());
     p.report("scrolls_left", pack_quantity(12));
@@ -1565,7 +1575,7 @@ void spell_items(Play& p) {
         if (!open_item_menu(p, k, name) || !p.click_object(Play::popup_entry(19)) ||
             !p.until("the member window", [] { return !Play::objects_of_class(Member_slot_class()).empty(); }, 300) ||
             !p.frames(3) || !p.click_object(Play::objects_of_class(Member_slot_class()).front()) ||
-            !read_text_window(p, (name + "'s text").c_str()) || !p.frames(10))
+            !window_says(name, demo_data::kHealingSpellText) || !p.frames(10))
             return false;
         p.report(name + "_charges", std::to_string(charges) + ">" + std::to_string(pack_charges(k)));
         p.report(name + "_life", "5>" + std::to_string(Get_life_points(tamsin)));

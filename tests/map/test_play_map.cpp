@@ -457,6 +457,8 @@ TEST(PlayMap, TheScrollTeachesANewSpellAndTheWandCastsFromItsCharges) {
     }
     const std::string healed = demo_data::kHealingSpellText;
     EXPECT_EQ(r.value("texts"), "The spell has been learned.|" + healed + "|" + healed);
+    // Read back from the screen, not only handed to the window.
+    for (const char* k : {"learned", "wand", "scroll_cast"}) EXPECT_TRUE(r.passed(std::string(k) + " text")) << k;
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
