@@ -155,7 +155,7 @@ void round_once(bool dry) {
     const OPM clean_record = piece_map;
     const OPM clean_screen = screen;
     if (damaged) {
-        g_damaged++;
+        if (!dry) g_damaged++;
         // The screen map's clip fields bound every copy: damage them too.
         if (chance(30)) {
             OPM scratch = screen;
