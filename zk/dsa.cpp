@@ -354,9 +354,12 @@ void DSA_CopyOPMToScreen(uint32_t map_addr, int32_t x, int32_t y, uint32_t force
     int64_t left, top, right, bottom;
     // The pointer's coordinates in P are taken from P's unclipped screen position.
     int64_t ux = X, uy = Y;
+    // The map whose pixels P shows: its base when P is virtual.
+    const OPM* owner = p;
     if (p->flags & OPM_FLAG_VIRTUAL) {
         const OPM* b = OPM_Record(p->base);
         if (!b) return;
+        owner = b;
         left = int64_t(b->clip_x) + b->base_x;
         top = int64_t(b->clip_y) + b->base_y;
         right = left + b->clip_width;
@@ -399,6 +402,15 @@ void DSA_CopyOPMToScreen(uint32_t map_addr, int32_t x, int32_t y, uint32_t force
     w = std::min(w, right - X);
     h = std::min(h, bottom - Y);
     if (w < 1 || h < 1) return;
+    // Only rows inside the owner's pixels are read. P's position fields and
+    // its data address can disagree: a window made at a coordinate beyond
+    // 16 bits keeps it wrapped (y 61894 as -3642) while its data address
+    // follows the whole value, and a clip start moved later moves only the
+    // data address. Rows by the position alone would lie anywhere.
+    const int64_t first = owner->data;
+    const int64_t end = first + int64_t(owner->height) * owner->bytes_per_line;
+    if (line < 1 || source < first || end - w - source < 0) return;
+    h = std::min(h, (end - w - source) / line + 1);
 
     PointerRect pr{};
     const int32_t mx = mouse_pos.x, my = mouse_pos.y;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "launcher_core.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("launcher", &g_seed, &g_round);
     g_rng.seed(g_seed);
     char tmpl[] = "/tmp/kxl_fuzz_XXXXXX";
     if (!::mkdtemp(tmpl)) return 2;

@@ -32,6 +32,7 @@
 #include "platform/routines.h"
 #include "platform/timer.h"
 #include "platform/vkeyboard.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("input", &g_seed, &g_round);
     g_rng.seed(g_seed);
     setenv("SDL_VIDEODRIVER", "dummy", 0);  // headless unless told otherwise
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -29,6 +29,7 @@
 #include "platform/ail_sample_record.h"
 #include "platform/audio.h"
 #include "platform/gamemem.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
     if (argc > 1) g_seconds = std::atof(argv[1]);
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("sample", &g_seed, &g_round);
     if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) {
         std::fputs("Error placing the game memory\n", stderr);
         return 2;

@@ -19,6 +19,7 @@
 
 #include "platform/smk_decoder.h"
 #include "platform/smk_fixture.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("smk", &g_seed, &g_round);
     g_rng.seed(g_seed);
     const std::vector<Bytes> base = seeds();
     // The seeds themselves decode cleanly.

@@ -24,6 +24,7 @@
 #include "midi_fixture.h"
 #include "plugins/synth-adlmidi/midi_song.h"
 #include "opl_player_internal.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("adlmidi", &g_seed, &g_round);
     g_rng.seed(g_seed);
     char tmpl[] = "/tmp/kx_adlmidi_fuzz_XXXXXX";
     if (!mkdtemp(tmpl)) return 2;

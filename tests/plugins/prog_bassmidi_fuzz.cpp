@@ -27,6 +27,7 @@
 
 #include "song_writer.h"
 #include "plugins/midi_plugin.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 10;
     g_seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10)
                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("bassmidi", &g_seed, &g_round);
     g_rng.seed(g_seed);
     void* plugin = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (plugin == nullptr) {

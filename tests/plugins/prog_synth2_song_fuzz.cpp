@@ -26,6 +26,7 @@
 #include "event_list.h"
 #include "midi_fixture.h"
 #include "synth2_fixture.h"
+#include "support/fuzz_crash_report.h"
 
 using namespace synth2_test;
 using midi_fixture::Track;
@@ -263,6 +264,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("synth2_song", &g_seed, &g_round);
     g_rng.seed(g_seed);
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) session();

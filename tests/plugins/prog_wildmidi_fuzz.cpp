@@ -26,6 +26,7 @@
 
 #include "song_writer.h"
 #include "plugins/midi_plugin.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 10;
     seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10)
                     : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("wildmidi", &seed, &round_no);
     rng.seed(seed);
     void* plugin = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!plugin) {

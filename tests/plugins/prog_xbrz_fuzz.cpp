@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "plugins/scaler_plugin.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("xbrz", &g_seed, &g_round);
     g_rng.seed(g_seed);
     void* h = dlopen(KX_BUILD_DIR "/upscale-xbrz.so", RTLD_NOW);
     auto init = h ? reinterpret_cast<initialize_scaler_plugin_type>(dlsym(h, SCALER_PLUGIN_ENTRY)) : nullptr;

@@ -12,7 +12,9 @@
 // Seeded mode (the default): `prog [SECONDS [SEED]]` mutates the seeds for
 // SECONDS (default 10) with the given seed (default: from the clock), prints
 // rounds and findings, and on a fault prints the seed and round, keeps the
-// input as /tmp/kx_<name>_fuzz_failure.bin and exits with 1.
+// input as /tmp/kx_<name>_fuzz_failure.bin and exits with 1. A crash (a
+// sanitizer's report or a fatal signal) prints the seed and round too and
+// keeps the input the same way.
 // `prog --write-dict FILE` and `prog --write-seeds DIR` write the dictionary
 // (libFuzzer format) and the seeds for a libFuzzer run.
 //
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "platform/gamemem.h"
+#include "support/fuzz_crash_report.h"
 
 extern const char kFuzzName[];
 void fuzz_setup();
@@ -204,6 +208,19 @@ inline int run_seeded(void*) {
     return 0;
 }
 
+// The failure file's name, made before the run: the crash report writes the
+// round's input from inside a signal handler.
+inline char g_failure_path[256];
+
+inline void keep_input_on_crash() {
+    const int fd = open(g_failure_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    const std::string& in = state().input;
+    ssize_t ignored = write(fd, in.data(), in.size());
+    (void)ignored;
+    close(fd);
+}
+
 inline int write_dict(const char* path) {
     FILE* f = std::fopen(path, "w");
     if (!f) return 2;
@@ -239,6 +256,9 @@ int main(int argc, char** argv) {
     if (argc > 1) fuzz::g_options.seconds = std::atof(argv[1]);
     fuzz::state().seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                                   : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    std::snprintf(fuzz::g_failure_path, sizeof fuzz::g_failure_path, "/tmp/kx_%s_fuzz_failure.bin", kFuzzName);
+    fuzz_report_crashes(kFuzzName, &fuzz::state().seed, &fuzz::state().round);
+    fuzz_crash::g_after = fuzz::keep_input_on_crash;
     if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) {
         std::fputs("Error placing the game memory\n", stderr);
         return 2;

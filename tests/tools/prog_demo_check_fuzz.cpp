@@ -29,6 +29,7 @@
 
 #include "demo_data.h"
 #include "src/xld_writer.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -198,8 +199,8 @@ bool Damage(Tree& t) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? atof(argv[1]) : 10;
-    const uint64_t seed = argc > 2 ? strtoull(argv[2], nullptr, 10)
-                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    static const uint64_t seed = argc > 2 ? strtoull(argv[2], nullptr, 10)
+                                          : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     g_rng.seed(seed);
     Tree good;
     demo_data::Build_demo_tree(&good);
@@ -210,7 +211,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) Fail(seed, 0, "no temporary directory");
     const std::string dir = tmpl;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    uint64_t round = 0, refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0, stood = 0, warned = 0,
+    static uint64_t round = 0;
+    fuzz_report_crashes("demo_check", &seed, &round);
+    uint64_t refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0, stood = 0, warned = 0,
              conventions = 0;
     static const std::string kConvention = " (the demo's convention)";
     while (std::chrono::steady_clock::now() < end) {

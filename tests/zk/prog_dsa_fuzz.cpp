@@ -1,18 +1,24 @@
 // Seeded random fuzzer of the screen copies: pixel-map records of every shape
 // (plain maps, windows onto the screen map partly or wholly off it, and
-// records with damaged position, clip, offset, line-length and size fields),
+// records with damaged position, clip, offset and size fields),
 // copied to either page of a two-page screen or to a one-page screen with the
 // mouse pointer merged in. Not in the default test run beyond a short seeded
 // run: start it by hand, best in a sanitizer build.
 //
-//   prog_dsa_fuzz [SECONDS [SEED]]     (defaults: 10 seconds, seed from the clock)
+//   prog_dsa_fuzz [SECONDS [SEED [ROUND]]]   (defaults: 10 seconds, seed from the clock)
+//
+// With ROUND, the rounds before it only draw their numbers (no copy, no
+// check), so a round that a long run reported is replayed at once; SECONDS
+// then count from that round.
 //
 // After every copy: the frame buffer outside the copied rectangle of the draw
 // page is untouched (the other page and line 480 included), no request left
 // the served set (no stop), the pixel maps are clean again after a pointer
 // merge, and for undamaged records the copied rectangle shows the right
 // pixels (with the pointer over them on a one-page screen). A violation
-// prints the seed and round and exits with 1.
+// prints the seed and round and exits with 1; so does a crash (the seed and
+// round follow the sanitizer's report).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +35,7 @@
 #include "zk/error.h"
 #include "zk/opm.h"
 #include "zk/system_mouse.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -38,7 +45,7 @@ constexpr uint32_t PAGE = W * H;
 double g_seconds = 10;
 uint64_t g_seed = 0;
 std::mt19937_64 g_rng;
-uint64_t g_round = 0;
+uint64_t g_round = 0, g_first_round = 1;
 uint64_t g_checked = 0, g_damaged = 0, g_merged = 0;
 
 OPM screen, piece_map;
@@ -93,10 +100,12 @@ Pointer make_pointer() {
     return p;
 }
 
-// Overwrites one field of the record with a value near the edges.
-void damage(OPM& m) {
+// Overwrites one field of the record with a value near the edges. A plain
+// map keeps its width and height: they are those of its pixel block (OPM_New
+// sets both, no caller writes them), and the copy reads the block by them.
+void damage(OPM& m, bool plain) {
     const int v = chance(50) ? rnd(-400, 800) : rnd(-32768, 32767);
-    switch (rnd(0, 9)) {
+    switch (rnd(0, plain ? 7 : 9)) {
     case 0: m.x_offset = int16_t(v); break;
     case 1: m.y_offset = int16_t(v); break;
     case 2: m.clip_x = int16_t(v); break;
@@ -110,7 +119,9 @@ void damage(OPM& m) {
     }
 }
 
-void round_once() {
+// A dry round draws the numbers of a round and builds its records but makes
+// no copy: the rounds before a replayed one.
+void round_once(bool dry) {
     ERROR_ClearStack();
     // The screen: two pages (either one the draw page) or one page.
     const bool two = chance(60);
@@ -144,19 +155,26 @@ void round_once() {
     const OPM clean_record = piece_map;
     const OPM clean_screen = screen;
     if (damaged) {
-        g_damaged++;
+        if (!dry) g_damaged++;
         // The screen map's clip fields bound every copy: damage them too.
         if (chance(30)) {
             OPM scratch = screen;
-            damage(scratch);
+            damage(scratch, false);
             screen.clip_x = scratch.clip_x;
             screen.clip_y = scratch.clip_y;
             screen.clip_width = scratch.clip_width;
             screen.clip_height = scratch.clip_height;
         } else {
-            damage(piece_map);
-            if (chance(30)) damage(piece_map);
+            damage(piece_map, kind >= 6);
+            if (chance(30)) damage(piece_map, kind >= 6);
         }
+    }
+    if (dry) {
+        if (kind == 0) rnd(0, 1);
+        screen = clean_screen;
+        if (kind >= 6) OPM_Del(Game_ToGame(&piece_map));
+        std::memset(&piece_map, 0, sizeof piece_map);
+        return;
     }
     const std::vector<uint8_t> fb_before(Game_FrameBuffer, Game_FrameBuffer + GAME_FRAMEBUFFER_SIZE);
     const std::vector<uint8_t> screen_before(px(screen), px(screen) + PAGE);
@@ -234,10 +252,14 @@ int run(void*) {
     DSA_CurrentBank = 0xFFFF;
 
     g_rng.seed(g_seed);
+    while (g_round + 1 < g_first_round) {
+        g_round++;
+        round_once(true);
+    }
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < g_seconds) {
         g_round++;
-        round_once();
+        round_once(false);
     }
     std::printf("rounds %llu, checked %llu, damaged %llu, merged %llu, seed %llu: no violation\n",
                 static_cast<unsigned long long>(g_round), static_cast<unsigned long long>(g_checked),
@@ -258,6 +280,8 @@ int main(int argc, char** argv) {
     if (argc > 1) g_seconds = std::atof(argv[1]);
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (argc > 3) g_first_round = std::max<uint64_t>(1, std::strtoull(argv[3], nullptr, 10));
+    fuzz_report_crashes("dsa", &g_seed, &g_round);
     if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) {
         std::fputs("Error placing the game memory\n", stderr);
         return 2;

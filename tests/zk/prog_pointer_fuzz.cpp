@@ -33,6 +33,7 @@
 #include "zk/error.h"
 #include "zk/opm.h"
 #include "zk/system.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ int main(int argc, char** argv) {
     if (argc > 1) g_seconds = std::atof(argv[1]);
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("pointer", &g_seed, &g_round);
     if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) {
         std::fputs("Error placing the game memory\n", stderr);
         return 2;

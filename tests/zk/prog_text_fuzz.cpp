@@ -29,6 +29,7 @@
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
+#include "support/fuzz_crash_report.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     if (argc > 1) g_seconds = std::atof(argv[1]);
     g_seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10)
                       : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    fuzz_report_crashes("text", &g_seed, &g_round);
     if (initialize_pointer_offset() != 0 || x86_init_malloc() != 0) return 2;
     GameStackThread* t = Game_StartStackThread("fuzz", run, nullptr, GAME_THREAD_STACK_SIZE);
     if (!t) return 2;

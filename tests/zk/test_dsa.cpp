@@ -178,6 +178,88 @@ TEST_F(Dsa, InitAndExit) {
     EXPECT_TRUE(error_capture::take().empty());
 }
 
+// Window copies on the game's two-page screen, set up as its open leaves it
+// (without a window): the screen pixel map lies at the start of a larger
+// block whose rest is marker bytes, so a copy that reads past the screen's
+// pixels shows the marker in the frame buffer.
+constexpr uint32_t kPage = 360 * 240;
+constexpr uint32_t kBlock = 0x180000;
+constexpr uint8_t kMarker = 0xEE, kFrame = 0x5A;
+OPM screen_map, window;
+
+class DsaCopies : public Dsa {
+protected:
+    void SetUp() override {
+        Dsa::SetUp();
+        Game_FrameBuffer = static_cast<uint8_t*>(x86_malloc(GAME_FRAMEBUFFER_SIZE));
+        block = static_cast<uint8_t*>(x86_malloc(kBlock));
+        ASSERT_TRUE(Game_FrameBuffer && block);
+        std::memset(Game_FrameBuffer, kFrame, GAME_FRAMEBUFFER_SIZE);
+        std::memset(block, kMarker, kBlock);
+        for (uint32_t i = 0; i < kPage; i++) block[i] = uint8_t(i % 251);  // never the marker
+        ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&screen_map), Game_ToGame(block)), 1);
+        DSA_Screen = {1, Game_ToGame(&screen_map), Game_ToGame(&DSA_Palette), DSA_FLAG_TWO_PAGES};
+        DSA_CurrentScreen = Game_ToGame(&DSA_Screen);
+        DSA_Kind = DSA_KIND_VESA;
+        DSA_VideoMode = 0x157;
+        DSA_PageCount = 2;
+        DSA_DrawPage = 1;
+        for (uint32_t i = 0; i < 4; i++) DSA_PageFirstLine[i] = i * 240;
+        DSA_ScreenSize = kPage;
+        DSA_ScreenHeight = 240;
+        DSA_VideoLineLength = 360;
+        DSA_WindowSize = 65536;
+        DSA_BankStep = 1;
+        DSA_CurrentBank = 0xFFFF;
+        MousePointerShown = 0;
+    }
+    void TearDown() override {
+        DSA_Screen.open = 0;  // no close: it would set the text mode
+        DSA_CurrentScreen = 0;
+        DSA_VideoMode = 0xFFFF;
+        x86_free(block);
+        x86_free(Game_FrameBuffer);
+        Game_FrameBuffer = nullptr;
+        Dsa::TearDown();
+    }
+    uint8_t* block = nullptr;
+};
+
+// Copies of windows onto the screen pixel map: the rectangle of the window
+// that lies on the screen reaches page 1 with the screen's pixels, nothing
+// else changes, and no copy reads past the screen's pixels.
+TEST_F(DsaCopies, WindowsShowTheirPartOfTheScreenAndReadNothingElse) {
+    struct Case {
+        const char* what;
+        int32_t x, y, w, h;
+        int32_t left, top, right, bottom;  // what must appear; empty when right <= left
+    };
+    const Case cases[] = {
+        {"a window across the top edge", 113, -30, 406, 52, 113, 0, 360, 22},
+        {"a window at x -10 starts at column 0, 10 narrower", -10, 50, 100, 20, 0, 50, 90, 70},
+        // prog_dsa_fuzz 300 20261216, round 57202: a window made at y 61894,
+        // far below the screen. Its record keeps y as 16 bits, -3642 (with
+        // height 19625, it would cover the screen), while its data address
+        // lies on line 240: copied by the stored position, its rows began
+        // 3642 lines past the screen's pixels.
+        {"a window at y 61894, beyond 16 bits", 113, 61894, 406, 19625, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(Game_FrameBuffer, kFrame, GAME_FRAMEBUFFER_SIZE);
+        OPM_CreateVirtualOPM(Game_ToGame(&screen_map), Game_ToGame(&window), c.x, c.y, c.w, c.h);
+        EXPECT_TRUE(runs_through([] { DSA_CopyOPMToScreen(Game_ToGame(&window), 0, 0, 1); }));
+        int wrong = 0;
+        for (uint32_t i = 0; i < GAME_FRAMEBUFFER_SIZE; i++) {
+            const int32_t x = int32_t(i % 360), y = int32_t(i / 360) - 240;
+            const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+            const uint8_t want = inside ? block[y * 360 + x] : kFrame;
+            wrong += Game_FrameBuffer[i] != want;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace
 
 // A short seeded run of the copy fuzzer (a program of its own, with its own
