@@ -47,6 +47,12 @@ inline constexpr uint16_t kDungeonDoorX = 10, kDungeonDoorY = 9;
 // the party on the 3D map's arrival square facing west.
 inline constexpr int kDungeonExitX = 28, kDungeonExitY = 73;
 inline constexpr uint16_t kDungeonArrivalX = 10, kDungeonArrivalY = 10;
+// Map 302's way back up: a flight of steps (floor 4) in the nook south-east
+// of the arrival square, one step sideways from the square behind it; a
+// Map exit square (Normal) that puts the party on map 300 east of the way
+// down, beside it and not on it, facing east.
+inline constexpr uint16_t kDungeonStepsX = 11, kDungeonStepsY = 11;
+inline constexpr int kDungeonReturnX = kDungeonExitX + 1, kDungeonReturnY = kDungeonExitY;
 // Map 302's watcher: a person standing still (NPC slot 5) at the western
 // end of the corridor south of the arrival row, in view of the arrival
 // square facing west (through the corridor's opening) and west of where the
@@ -457,6 +463,11 @@ inline constexpr uint16_t kClearingMap = 301;
 inline constexpr int kClearingWidth = 16, kClearingHeight = 12;
 inline constexpr uint8_t kClearingTileSet = 3;
 inline constexpr int kClearingX = 8, kClearingY = 6;
+// The way back: the path row's west end runs through a gap in the trees
+// onto a Map exit square (Normal) that puts the party on map 300 beside
+// the way in, west of it (not on it), facing west.
+inline constexpr int kClearingBackX = 1, kClearingBackY = kClearingY;
+inline constexpr int kClearingReturnX = kClearingExitX - 1, kClearingReturnY = kClearingExitY;
 // Squares a jump to the map without a square of its own lands on (the debug
 // map jump), and the seats: a bench of pose kinds 1 and 2, a stool of 3.
 inline constexpr int kClearingJumpX = 10, kClearingJumpY = 10;
