@@ -265,7 +265,9 @@ void steps(Play& p) {
     if (!p.until("the 3D map", on_the_map, 600) || !p.frames(30)) return;
     p.report("down", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));
     // Tab shows the automap; Tab again closes it.
-    const auto automap = [] { return Module_depth == 2 && Module_stack[2].kind == AUTOMAP_MODULE_KIND && Automap.ready; };
+    const auto automap = [] {
+        return Module_depth == 2 && Module_stack[2].kind == AUTOMAP_MODULE_KIND && Automap.ready;
+    };
     if (!p.key(SDLK_TAB)) return;
     p.report("automap", p.until("the automap", automap, 120));
     if (!p.frames(30) || !p.key(SDLK_TAB) || !p.until("the map after the automap", on_the_map, 120) || !p.frames(10))

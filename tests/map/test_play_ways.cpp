@@ -26,7 +26,8 @@ struct Way {
 
 // Corwen is character 2 in NPC slot 5; the wolves' pen gate is (40, 26).
 const Way kWays[] = {
-    {"corwen", "walk east until the hedge stops the party, then hold Up until he stops it; right-click his square, Talk",
+    {"corwen",
+     "walk east until the hedge stops the party, then hold Up until he stops it; right-click his square, Talk",
      {{"hedge", "33,76"}, {"ahead", "2"}, {"menu_person", "5"}, {"talk_offered", "1"}}},
     {"trader", "east to the hedge; Touch on the square two east opens a trader",
      {{"hedge", "33,76"}, {"touch_target", "35,76"}, {"opens", "merchant"}}},
@@ -34,7 +35,8 @@ const Way kWays[] = {
      {{"hedge", "33,76"}, {"touch_target", "35,75"}, {"opens", "merchant"}}},
     {"crate", "the hedge square one east an old crate",
      {{"hedge", "33,76"}, {"touch_target", "34,76"}, {"opens", "chest"}}},
-    {"lock", "from the hedge east of the start, walk north to square 33, 70; Touch on the hedge square east shows the lock",
+    {"lock",
+     "from the hedge east of the start, walk north to square 33, 70; Touch on the hedge square east shows the lock",
      {{"stand", "33,70"}, {"touch_target", "34,70"}, {"opens", "lock"}}},
     {"chest", "the iron chest, the hedge square below the door (Touch from 33, 71)",
      {{"stand", "33,71"}, {"touch_target", "34,71"}, {"opens", "lock"}}},
@@ -49,7 +51,12 @@ const Way kWays[] = {
     {"steps",
      "Up and Left to map 302, Tab shows the automap; Down until the wall behind stops the party, Alt and Left: "
      "map 300 (29, 73)",
-     {{"down", "302 10,10 3"}, {"automap", "1"}, {"back", "11,10"}, {"up", "300 29,73 1"}, {"is_3d", "0"}, {"errors", "0"}}},
+     {{"down", "302 10,10 3"},
+      {"automap", "1"},
+      {"back", "11,10"},
+      {"up", "300 29,73 1"},
+      {"is_3d", "0"},
+      {"errors", "0"}}},
 };
 
 TEST(PlayWays, EveryWayOfTheReadmeLeadsWhereItSays) {
@@ -58,7 +65,7 @@ TEST(PlayWays, EveryWayOfTheReadmeLeadsWhereItSays) {
     for (const Way& w : kWays) {
         SCOPED_TRACE(std::string(w.scenario) + ": " + w.readme);
         const auto r = dir.run(kProg, std::string(w.scenario) + " seed=1 watchdog=20000");
-        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_TRUE(r.ok()) << r.log();
         for (const Expected& e : w.reports) EXPECT_EQ(r.value(e.key), e.value) << e.key;
     }
 }

@@ -2484,8 +2484,12 @@ Bytes Floors() {
         {{1, frame([](int x, int y) { return x % 32 == 0 || y % 32 == 0 ? uint8_t(kStone + 1) : ramp(kStone, 8 + (x ^ y) % 4); })},
          {2, frame([](int x, int y) { return ramp(kMoss, 4 + ((x * 5 + y * 3) % 7)); })},
          {3, frame([](int x, int) { return x % 16 < 2 ? uint8_t(kWoodC + 1) : ramp(kWoodC, 6 + x % 5); })},
-         // Steps: four treads, each with a bright nosing and its shadow below.
-         {4, frame([](int, int y) { return y % 16 < 2 ? ramp(kStone, 14) : y % 16 < 4 ? uint8_t(kStone + 1) : ramp(kStone, 10 - y % 16 / 4); })}},
+         // Steps: four treads across the square, each with a bright nosing and
+         // its shadow.
+         {4, frame([](int x, int) {
+              const int t = x % 16;
+              return t < 2 ? ramp(kStone, 14) : t < 4 ? uint8_t(kStone + 1) : ramp(kStone, 10 - t / 4);
+          })}},
         0);
 }
 
