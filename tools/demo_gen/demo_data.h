@@ -64,9 +64,10 @@ inline constexpr uint16_t kDungeonWatcherX = 5, kDungeonWatcherY = 11, kDungeonW
 inline constexpr int16_t kDungeonWatcherFigureZ = 128;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
 // Map 300's walking course around the start square: plain floor free of
-// NPCs and routes (one square north-west of the start, kDungeonExit*, leads
-// down to map 302), ended in the east by a hedge column whose class bits
-// refuse every movement class; the sign stands west of the course.
+// NPCs and routes (the square three north-west of the start,
+// kDungeonExit*, leads down to map 302), ended in the east by a hedge
+// column whose class bits refuse every movement class; the sign stands
+// west of the course.
 inline constexpr int kCourseLeft = 28, kCourseTop = 70, kCourseRight = 33, kCourseBottom = 80;
 inline constexpr int kHedgeX = 34, kHedgeTop = 60, kHedgeBottom = 82;
 inline constexpr int kSignX = 27, kSignY = 77;
