@@ -15,13 +15,14 @@ TEST(PlayAutomap, OpenScrollAndClose) {
     const auto r = dir.run("prog_play_automap", "automap seed=1");
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("arrival"), "10,10");
-    // The dungeon's lab: three floors (the third a ceiling), three objects,
+    // The dungeon's lab: four floors (the third a ceiling, the fourth the
+    // steps up), three objects,
     // four walls (static overlay, bars, glass, runes with a torch), three
     // groups (the NPCs', the hall's, the watcher's), loaded without an
     // error; every floor has its texture.
     EXPECT_EQ(r.value("error_entries"), "0");
-    EXPECT_EQ(r.value("lab_counts"), "3,3,4,3");
-    EXPECT_EQ(r.value("floor_table"), "1,3");
+    EXPECT_EQ(r.value("lab_counts"), "4,3,4,3");
+    EXPECT_EQ(r.value("floor_table"), "1,4");
     EXPECT_EQ(r.value("wall_kinds"), "2005");
     // 1 + 1 + 4 object frames, composite + 1 + 1 + composite + 2 wall frames,
     // one width group (32 and 64 columns) in four buffers.

@@ -3311,6 +3311,18 @@ def new_game(c, demo, label, at_menu=None):
     return c.settle("map 300 with the pointer at rest", [requester, welcome], **ON_THE_MAP)
 
 
+def continue_game(c, demo, label):
+    """A start of KX-Main and Continue at its start-up menu: the menu's
+    settled picture and the game in progress's map, settled with the
+    pointer at rest on it."""
+    c.start_game(demo, label)
+    menu = c.settle("the start-up menu of the %s start" % label)
+    expect_words(c, menu, MAIN_MENU, "Continue New game Load game Quit", "the start-up menu of the %s start" % label)
+    c.click(STARTUP_CONTINUE, menu, "the saved game after Continue", **ON_THE_MAP)
+    c.point(MAP_REST)
+    return menu, c.settle("the loaded map with the pointer at rest", [menu], **ON_THE_MAP)
+
+
 def status_band_step(c, shot):
     """The status band under the map shows the leader's portrait and bars:
     the leader's strip holds colours that the strip of the empty third slot
@@ -3396,12 +3408,7 @@ def play(c, demo):
     if code not in (0, 1):  # 1: the game's own end, as the play scenarios see it
         raise Failed("KX-Main ended with code %d after Quit" % code)
 
-    c.start_game(demo, "second")
-    menu = c.settle("the start-up menu of the second start")
-    expect_words(c, menu, MAIN_MENU, "Continue New game Load game Quit", "the start-up menu of the second start")
-    c.click(STARTUP_CONTINUE, menu, "the saved game after Continue", **ON_THE_MAP)
-    c.point(MAP_REST)
-    loaded = c.settle("the loaded map with the pointer at rest", [menu], **ON_THE_MAP)
+    menu, loaded = continue_game(c, demo, "second")
     # Equal but for the animated tiles: pixels seen changing in either set of
     # shots. More shots are taken while any other pixel differs, so a tile
     # that had not moved yet is found; a real difference stays.

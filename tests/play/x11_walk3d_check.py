@@ -43,6 +43,11 @@ Quit again: the party stands on the exit's arrival square facing west, as
 the exit placed it, since keys held across the exit do not act in the new
 map.
 
+Third start: Continue onto that square; Down held until the wall behind
+stops the party, then Alt and Left held together until map 300's 2D map
+shows: the flight of steps in the nook beside the arrival square leads up;
+Quit: the party stands on map 300 beside the way down, not on it.
+
 Usage: x11_walk3d_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
 is ended by its PID; files go to one temporary directory only.
@@ -57,14 +62,17 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
     FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES,
-    SAVE_LIST, Failed, Screen, colour_share, differing, dump, find_file, new_game, run_check, view_shift, wait_words,
-    walk_squares)
+    SAVE_LIST, Failed, Screen, colour_share, continue_game, differing, dump, find_file, new_game, run_check,
+    view_shift, wait_words, walk_squares)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
 SQUARE = 512
 DUNGEON_H = 12
 ARRIVAL = (10, 10)
+# Map 302's flight of steps, one square behind the arrival and one to its
+# left (south), leads up to map 300 east of the way down (28, 73).
+STEPS_UP_TO = (29, 73)
 WEST = 4096  # engine angle units (16384 a full turn, growing to the left)
 UP_PER_TICK = 166 // 2 * 16384 / 65536  # 20.75 units
 RIGHT_PER_TICK = 40
@@ -504,10 +512,56 @@ def exit_carry(c, demo):
     if (x, z) != centre(ARRIVAL) or angle != WEST:
         raise Failed("keys held across the Map exit acted in map 302: camera (%d, %d) angle %d, not (%d, %d) angle %d"
                      % (x, z, angle, centre(ARRIVAL)[0], centre(ARRIVAL)[1], WEST))
+    steps_up(c, demo, colour_share(c, start, set())[1])
+
+
+def square_of(path):
+    """Map number and the party's square (x, y) of a saved game."""
+    data, state = game_state_of(path)
+    return struct.unpack_from("<HHH", data, state + 10)
+
+
+def steps_up(c, demo, colours_2d):
+    """The way back up from map 302 as README.md words it: a third start
+    with Continue (the party on the arrival square facing west, as the
+    Quit before left it); Down held until the wall behind stops the party
+    (the view stands still), then Alt and Left held together, a step
+    sideways onto the flight of steps, until map 300's 2D map shows (most
+    of the map area in `colours_2d`, the colours of its first picture);
+    Quit: SAVE.100 has the party on map 300 beside the way down, east of
+    it, and not on it."""
+    _, shown = continue_game(c, demo, "up")
+    if colour_share(c, shown, colours_2d)[0] > NOT_2D_SHARE:
+        dump(c, {"up_continued": shown})
+        raise Failed("Continue after the Quit on map 302 did not show the 3D view")
+    c.x("xdotool", "keydown", "Down")
+    try:
+        back = c.settle("the party stopped by the wall behind", [shown], noise=ON_THE_MAP["noise"], change=2000)
+    finally:
+        c.x("xdotool", "keyup", "Down")
+    c.x("xdotool", "keydown", "alt+Left")
+    try:
+        deadline = time.monotonic() + CARRY_SECONDS
+        now = back
+        while colour_share(c, now, colours_2d)[0] < IS_2D_SHARE:
+            if time.monotonic() > deadline:
+                dump(c, {"up_back": back, "up_last": now})
+                raise Failed("Alt and Left held beside the steps: no 2D map of map 300 in %d s" % CARRY_SECONDS)
+            time.sleep(0.1)
+            now = c.shot()
+    finally:
+        c.x("xdotool", "keyup", "alt+Left")
+    up = c.settle("map 300 after the steps", [back], **ON_THE_MAP)
+    quit_game(c, demo, up)
+    game_map, x, y = square_of(find_file(demo, "SAVES/SAVE.100"))
+    print("after the steps: map %d square (%d, %d)" % (game_map, x, y))
+    if (game_map, x, y) != (300,) + STEPS_UP_TO:
+        raise Failed("the steps beside map 302's arrival led to map %d (%d, %d), not map 300 %s"
+                     % ((game_map, x, y) + (STEPS_UP_TO,)))
 
 
 def main():
-    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_", ("walk.log", "exit.log"),
+    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_", ("walk.log", "exit.log", "up.log"),
                      (("demo_walk", walk_and_turn), ("demo_exit", exit_carry)))
 
 

@@ -27,7 +27,6 @@
 #include <set>
 
 #include "demo_data.h"
-#include "support/test_font.h"
 #include "src/data_fixture.h"
 #include "platform/smk_decoder.h"
 #include "platform/xmi_convert.h"
@@ -405,7 +404,10 @@ TEST(DemoCheck, FindsEachFault) {
          [](Tree& t) {
              std::vector<Bytes> all;
              Bytes& lab = OnlySubfile(t, "XLDLIBS/LABDATA0.XLD", &all);
-             const size_t wall = 40 + 66 * size_t(lab[38]) + 2 + 30 + 2 + 48 + 2;
+             // The groups, the counted floors (10 bytes each) and objects (16).
+             const size_t floors = 40 + 66 * size_t(lab[38]);
+             const size_t objects = floors + 2 + 10 * size_t(lab[floors] | lab[floors + 1] << 8);
+             const size_t wall = objects + 2 + 16 * size_t(lab[objects] | lab[objects + 1] << 8) + 2;
              lab[wall + 12] = 1, lab[wall + 13] = 1;
              Rebuild(t, "XLDLIBS/LABDATA0.XLD", all);
          },
@@ -1757,14 +1759,36 @@ TEST_F(DemoOnGameServices, NpcSoundSamplesLoad) {
 // Map 300 gives the map pop-up menu something on every line: squares that
 // answer Examine, Touch and Speak, and a person (kind 0 or 1) without an
 // event chain, to whom only talk is offered.
-// The demo font's zero is an outline with nothing inside: a stroke through
-// it reads as a 9 at the game's size. Glyph 62 is '0', 4 pixels wide, on
-// rows 0-5.
-TEST(DemoFont, TheZeroIsHollow) {
-    const uint8_t* zero = test_font::kTestFontGlyphs[62 - 1];
-    for (int row = 1; row <= 4; row++) {
-        EXPECT_EQ(zero[row] & 0x60, 0) << "row " << row;
-        EXPECT_EQ(zero[row] & 0x90, 0x90) << "row " << row;
+// The digits of the demo's fonts as FONTS0.XLD holds them (glyphs 53-61
+// are '1'-'9', 62 is '0'), read as the ink pixels of their 8 x 8 images.
+// At the window's size a digit that differs from another by a few pixels
+// reads as it (the F10 line's 8, 9 and 0): every two differ by 5 pixels at
+// least, 0, 6, 8 and 9 by 7. The zero is an outline with nothing inside: a
+// stroke through it reads as a 9.
+TEST(DemoFont, DigitsDifferEnoughToRead) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library fonts;
+    const Bytes& f = t.files["XLDLIBS/FONTS0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
+    ASSERT_EQ(fonts.subfiles.size(), 2u);
+    const char kDigits[] = "1234567890";
+    for (int font = 0; font < 2; font++) {
+        const Bytes& images = fonts.subfiles[size_t(font)];
+        ASSERT_GE(images.size(), 111u * 64);
+        const auto ink = [&](int d, int x, int y) { return images[size_t(52 + d) * 64 + y * 8 + x] != 0; };
+        for (int a = 0; a < 10; a++)
+            for (int b = a + 1; b < 10; b++) {
+                int differ = 0;
+                for (int y = 0; y < 8; y++)
+                    for (int x = 0; x < 8; x++) differ += ink(a, x, y) != ink(b, x, y);
+                const bool round = std::strchr("0689", kDigits[a]) && std::strchr("0689", kDigits[b]);
+                EXPECT_GE(differ, round ? 7 : 5) << "font " << font << ": " << kDigits[a] << " and " << kDigits[b];
+            }
+        for (int y = 1; y <= 4; y++) {
+            EXPECT_TRUE(ink(9, 0, y) && ink(9, 3, y)) << "font " << font << " zero row " << y;
+            EXPECT_FALSE(ink(9, 1, y) || ink(9, 2, y)) << "font " << font << " zero row " << y;
+        }
     }
 }
 

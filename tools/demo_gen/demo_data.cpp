@@ -141,6 +141,41 @@ int Glyph(char c) {
 // Advance of a glyph in font 0 plus the spacing of 1.
 int Advance(int glyph) { return Font_width(0, glyph) + 1; }
 
+// The demo's glyphs: the project's own 8x8 font with digits of their own
+// in the same 4 x 6 cells (the 1 two wide, the 4 five): two stacked rings
+// for the 8, a straight stem under the 9's ring, a hook over the 6's and a
+// round foot under the 5, so that at the window's size no digit reads as
+// another (the font's 0, 6, 8 and 9 differ by two to four pixels).
+const uint8_t* Demo_glyph(int glyph) {
+    static const uint8_t kDigits[10][8] = {
+        {0x40, 0xC0, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00},  // 1
+        {0x60, 0x90, 0x20, 0x40, 0x80, 0xF0, 0x00, 0x00},  // 2
+        {0xE0, 0x10, 0x60, 0x10, 0x10, 0xE0, 0x00, 0x00},  // 3
+        {0x10, 0x30, 0x50, 0xF8, 0x10, 0x10, 0x00, 0x00},  // 4
+        {0xF0, 0x80, 0xE0, 0x10, 0x90, 0x60, 0x00, 0x00},  // 5
+        {0x20, 0x40, 0xE0, 0x90, 0x90, 0x60, 0x00, 0x00},  // 6
+        {0xF0, 0x10, 0x20, 0x40, 0x40, 0x40, 0x00, 0x00},  // 7
+        {0x60, 0x90, 0x60, 0x60, 0x90, 0x60, 0x00, 0x00},  // 8
+        {0x60, 0x90, 0x70, 0x10, 0x10, 0x10, 0x00, 0x00},  // 9
+        {0x60, 0x90, 0x90, 0x90, 0x90, 0x60, 0x00, 0x00},  // 0
+    };
+    static_assert(sizeof kDigits[0] == sizeof test_font::kTestFontGlyphs[0]);
+    constexpr int kFirstDigit = 53;  // '1'; '0' follows '9'
+    if (glyph >= kFirstDigit && glyph < kFirstDigit + 10) return kDigits[glyph - kFirstDigit];
+    return test_font::kTestFontGlyphs[glyph - 1];
+}
+
+// FONTS0.XLD's glyph images of font 0 or 1: the demo's glyphs in the shades
+// of the project's font images.
+Bytes FontImages(int font) {
+    Bytes out(size_t(test_font::kGlyphs) * 64, 0);
+    for (int g = 1; g <= test_font::kGlyphs; g++)
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                if (Demo_glyph(g)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = font_fixture::shade(font, x, y);
+    return out;
+}
+
 // A picture of width x height bytes to draw into.
 struct Canvas {
     int w, h;
@@ -170,7 +205,7 @@ struct Canvas {
             if (!g) continue;
             for (int r = 0; r < 8; r++)
                 for (int c = 0; c < 8; c++)
-                    if (test_font::kTestFontGlyphs[g - 1][r] & (0x80 >> c)) {
+                    if (Demo_glyph(g)[r] & (0x80 >> c)) {
                         if (shadow) Set(x + c + 1, y + r + 1, shadow);
                         Set(x + c, y + r, ink);
                     }
@@ -2448,7 +2483,13 @@ Bytes Floors() {
     return NumberedLibrary(
         {{1, frame([](int x, int y) { return x % 32 == 0 || y % 32 == 0 ? uint8_t(kStone + 1) : ramp(kStone, 8 + (x ^ y) % 4); })},
          {2, frame([](int x, int y) { return ramp(kMoss, 4 + ((x * 5 + y * 3) % 7)); })},
-         {3, frame([](int x, int) { return x % 16 < 2 ? uint8_t(kWoodC + 1) : ramp(kWoodC, 6 + x % 5); })}},
+         {3, frame([](int x, int) { return x % 16 < 2 ? uint8_t(kWoodC + 1) : ramp(kWoodC, 6 + x % 5); })},
+         // Steps: four treads across the square, each with a bright nosing and
+         // its shadow.
+         {4, frame([](int x, int) {
+              const int t = x % 16;
+              return t < 2 ? ramp(kStone, 14) : t < 4 ? uint8_t(kStone + 1) : ramp(kStone, 10 - t / 4);
+          })}},
         0);
 }
 
@@ -2483,7 +2524,7 @@ Bytes DungeonLab() {
     lab_writer::Group watcher;
     watcher.entries[0] = {256, kDungeonWatcherFigureZ, 0, 3};
     lab.groups = {figures, hall, watcher};
-    lab.floors = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 512}};
+    lab.floors = {{0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 512}, {0, 1, 4, 0}};
     lab.objects = {{0, 1, 1, 32, 96, 96, 288}, {0x04, 2, 1, 64, 64, 256, 256}, {0x09, 3, 4, 32, 64, 128, 256}};
     // The map's walls and pillars stop the party and the NPCs on foot
     // (travel mode 0: bit 11).
@@ -2495,7 +2536,7 @@ Bytes DungeonLab() {
     Bytes b = lab_writer::Build(lab);
     // The automap's kinds in the bytes the game leaves unread.
     lab_writer::put16(b, 40, 3);
-    const size_t walls = 40 + 66 * lab.groups.size() + 2 + 10 * 3 + 2 + 16 * 3 + 2;
+    const size_t walls = 40 + 66 * lab.groups.size() + 2 + 10 * lab.floors.size() + 2 + 16 * lab.objects.size() + 2;
     b[walls + 7] = 1;
     return b;
 }
@@ -2710,14 +2751,19 @@ Bytes DungeonMap() {
         for (int x = 0; x < kDungeonW; x++) {
             const char c = kDungeonRows[y][x];
             m.push_back(c == '#' ? 101 : c == 'o' ? 102 : 0);
-            m.push_back(c == ',' ? 2 : 1);
+            m.push_back(x + 1 == kDungeonStepsX && y + 1 == kDungeonStepsY ? 4 : c == ',' ? 2 : 1);
             m.push_back(0);
         }
     // Events: the wall west of the arrival row's hall (kDungeonSign*) is a
     // sign to examine (chain 0, map text 2), the wall north of the arrival
-    // square a barred door to touch (kDungeonDoor*, chain 1, map text 3).
+    // square a barred door to touch (kDungeonDoor*, chain 1, map text 3);
+    // the steps (kDungeonSteps*, chain 2) lead up to map 300.
+    static_assert(kDungeonStepsY != kDungeonSignY && kDungeonStepsY != kDungeonDoorY);
     for (int y = 0; y <= kDungeonH; y++) {
-        if (y == kDungeonSignY) {
+        if (y == kDungeonStepsY) {
+            Add16(m, 1);
+            Add16(m, kDungeonStepsX), Add16(m, 1u << 0), Add16(m, 2);
+        } else if (y == kDungeonSignY) {
             static_assert(kDungeonSignY != kDungeonDoorY);
             Add16(m, 1);
             Add16(m, kDungeonSignX), Add16(m, 1u << 1), Add16(m, 0);
@@ -2728,8 +2774,12 @@ Bytes DungeonMap() {
             Add16(m, 0);
         }
     }
-    Add16(m, 2);
-    for (const Bytes& b : {EventBlock(kTextEvent, 1, 2, 0xFFFF), EventBlock(kTextEvent, 1, 3, 0xFFFF)})
+    Bytes up = EventBlock(kMapExitEvent, uint8_t(kDungeonReturnX), 0, 0xFFFF);
+    up[2] = uint8_t(kDungeonReturnY), up[3] = 1;  // facing east
+    Put16(up, 6, kFirstMap);
+    Put16(up, 8, 0);
+    Add16(m, 3);
+    for (const Bytes& b : {EventBlock(kTextEvent, 1, 2, 0xFFFF), EventBlock(kTextEvent, 1, 3, 0xFFFF), up})
         m.insert(m.end(), b.begin(), b.end());
     // Positions in record order: type 0 walks the western corridor by the
     // hour, type 4 loops round the hall's pillars, the others start squares.
@@ -2756,7 +2806,7 @@ Bytes DungeonMap() {
         m.insert(m.end(), location.begin(), location.end());
     }
     for (int c = 0; c < 64; c++) m.push_back(0);
-    for (int c = 0; c < 64; c++) Add16(m, c < 2 ? uint16_t(c) : 0xFFFF);
+    for (int c = 0; c < 64; c++) Add16(m, c < 3 ? uint16_t(c) : 0xFFFF);
     return m;
 }
 
@@ -2796,9 +2846,10 @@ std::vector<std::string> FirstMapTexts() {
 // block list of its own; big figures) under daylight on palette 1,
 // environment 0, no music: a tree border, two paths crossing at the party's
 // square, a bench and a stool to pose on (with rails in front). It has no
-// NPCs; its one event is a Map init text (chain 0) when the party arrives
-// (a restored game has none); what else makes it worth a visit are the
-// changes the saved game SAVE.099 holds for it.
+// NPCs; its events are a Map init text (chain 0) when the party arrives
+// (a restored game has none) and the way back at the path row's west end
+// (chain 1); what else makes it worth a visit are the changes the saved
+// game SAVE.099 holds for it.
 Bytes ClearingMap() {
     constexpr int w = kClearingWidth, h = kClearingHeight;
     Bytes m(10 + 32 * 10, 0);
@@ -2813,7 +2864,8 @@ Bytes ClearingMap() {
     m[9] = 8;
     for (int y = 1; y <= h; y++)
         for (int x = 1; x <= w; x++) {
-            const bool border = x == 1 || y == 1 || x == w || y == h;
+            const bool gap = x == kClearingBackX && y == kClearingBackY;
+            const bool border = !gap && (x == 1 || y == 1 || x == w || y == h);
             const bool path = x == kClearingX || y == kClearingY;
             int overlay = border ? kIconTree : 0;
             if (y == kClearingBenchY && (x == kClearingBenchX || x == kClearingBenchX + 1))
@@ -2822,18 +2874,27 @@ Bytes ClearingMap() {
             const Bytes s = Square(overlay, border || !path ? kIconGrass : kIconPath);
             m.insert(m.end(), s.begin(), s.end());
         }
+    static_assert(kClearingBackY != kClearingInitY);
     for (int y = 0; y <= h; y++) {
-        if (y != kClearingInitY) {
+        if (y == kClearingInitY) {
+            Add16(m, 1);
+            Add16(m, kClearingInitX), Add16(m, 1u << 5), Add16(m, 0);  // Map init, block 0
+        } else if (y == kClearingBackY) {
+            Add16(m, 1);
+            Add16(m, kClearingBackX), Add16(m, 1u << 0), Add16(m, 1);  // Normal, block 1
+        } else {
             Add16(m, 0);
-            continue;
         }
-        Add16(m, 1);
-        Add16(m, kClearingInitX), Add16(m, 1u << 5), Add16(m, 0);  // Map init, block 0
     }
-    Add16(m, 1);
+    Add16(m, 2);
     const Bytes init = EventBlock(kTextEvent, 1, uint8_t(kClearingInitText), 0xFFFF);
     m.insert(m.end(), init.begin(), init.end());
-    for (int c = 0; c < 250; c++) Add16(m, c == 0 ? 0 : 0xFFFF);
+    Bytes back = EventBlock(kMapExitEvent, uint8_t(kClearingReturnX), 0, 0xFFFF);
+    back[2] = uint8_t(kClearingReturnY), back[3] = 3;  // facing west
+    Put16(back, 6, kFirstMap);
+    Put16(back, 8, 0);
+    m.insert(m.end(), back.begin(), back.end());
+    for (int c = 0; c < 250; c++) Add16(m, c < 2 ? uint16_t(c) : 0xFFFF);
     return m;
 }
 
@@ -3005,7 +3066,7 @@ std::vector<std::pair<int, int>> Text_ink(const std::string& text) {
         if (!g) continue;
         for (int r = 0; r < 8; r++)
             for (int c = 0; c < 8; c++)
-                if (test_font::kTestFontGlyphs[g - 1][r] & (0x80 >> c)) ink.emplace_back(x + c, r);
+                if (Demo_glyph(g)[r] & (0x80 >> c)) ink.emplace_back(x + c, r);
         x += Advance(g);
     }
     return ink;
@@ -3042,7 +3103,7 @@ void Build_demo_tree(Tree* out) {
         t.files[x + "PALETTE0.XLD"] = NumberedLibrary(palettes, 0);
     }
     t.files[x + "SONGS0.XLD"] = NumberedLibrary({{kFirstMapSong, FirstMapTune()}, {kCombatSong, CombatTune()}}, 0);
-    t.files[x + "FONTS0.XLD"] = Library({font_fixture::images(0), font_fixture::images(1)});
+    t.files[x + "FONTS0.XLD"] = Library({FontImages(0), FontImages(1)});
     {
         std::map<uint16_t, Bytes> pictures;
         for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);

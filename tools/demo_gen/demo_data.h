@@ -47,6 +47,12 @@ inline constexpr uint16_t kDungeonDoorX = 10, kDungeonDoorY = 9;
 // the party on the 3D map's arrival square facing west.
 inline constexpr int kDungeonExitX = 28, kDungeonExitY = 73;
 inline constexpr uint16_t kDungeonArrivalX = 10, kDungeonArrivalY = 10;
+// Map 302's way back up: a flight of steps (floor 4) in the nook south-east
+// of the arrival square, one step sideways from the square behind it; a
+// Map exit square (Normal) that puts the party on map 300 east of the way
+// down, beside it and not on it, facing east.
+inline constexpr uint16_t kDungeonStepsX = 11, kDungeonStepsY = 11;
+inline constexpr int kDungeonReturnX = kDungeonExitX + 1, kDungeonReturnY = kDungeonExitY;
 // Map 302's watcher: a person standing still (NPC slot 5) at the western
 // end of the corridor south of the arrival row, in view of the arrival
 // square facing west (through the corridor's opening) and west of where the
@@ -58,9 +64,10 @@ inline constexpr uint16_t kDungeonWatcherX = 5, kDungeonWatcherY = 11, kDungeonW
 inline constexpr int16_t kDungeonWatcherFigureZ = 128;
 inline constexpr uint16_t kFirstMapMusic = 56, kFirstMapSong = 43;
 // Map 300's walking course around the start square: plain floor free of
-// NPCs and routes (one square north-west of the start, kDungeonExit*, leads
-// down to map 302), ended in the east by a hedge column whose class bits
-// refuse every movement class; the sign stands west of the course.
+// NPCs and routes (the square three north-west of the start,
+// kDungeonExit*, leads down to map 302), ended in the east by a hedge
+// column whose class bits refuse every movement class; the sign stands
+// west of the course.
 inline constexpr int kCourseLeft = 28, kCourseTop = 70, kCourseRight = 33, kCourseBottom = 80;
 inline constexpr int kHedgeX = 34, kHedgeTop = 60, kHedgeBottom = 82;
 inline constexpr int kSignX = 27, kSignY = 77;
@@ -457,6 +464,11 @@ inline constexpr uint16_t kClearingMap = 301;
 inline constexpr int kClearingWidth = 16, kClearingHeight = 12;
 inline constexpr uint8_t kClearingTileSet = 3;
 inline constexpr int kClearingX = 8, kClearingY = 6;
+// The way back: the path row's west end runs through a gap in the trees
+// onto a Map exit square (Normal) that puts the party on map 300 beside
+// the way in, west of it (not on it), facing west.
+inline constexpr int kClearingBackX = 1, kClearingBackY = kClearingY;
+inline constexpr int kClearingReturnX = kClearingExitX - 1, kClearingReturnY = kClearingExitY;
 // Squares a jump to the map without a square of its own lands on (the debug
 // map jump), and the seats: a bench of pose kinds 1 and 2, a stool of 3.
 inline constexpr int kClearingJumpX = 10, kClearingJumpY = 10;

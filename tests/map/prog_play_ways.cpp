@@ -1,0 +1,302 @@
+// The ways of README.md's "Where things are in the demo", each walked from
+// a new game's start square by the directions the README gives, by keys
+// held as a player holds them (until the party stands still where the
+// README says something stops it, or until F10's square is the one the
+// README names), on the play driver (support/kx_play.h);
+// test_play_ways.cpp runs them in a demo directory and holds every report
+// to the README's words, so that a map change that moves a place fails
+// until the README follows.
+//
+//   corwen   east until the hedge stops the party, Up until Corwen stops
+//            it: where it stands, who stands north of it, his pop-up menu
+//   trader   east to the hedge; Touch on the square two east: what opens
+//   trader2  the same, on the square north of that
+//   crate    the same, on the hedge square one east
+//   lock     east to the hedge, north to row 70; Touch on the hedge square
+//            east: what opens
+//   chest    the same from row 71
+//   inn      Left held along the start's row until a door stops the
+//            party; Touch on the door west of it: what opens
+//   wolves   north along the path to row 27, east to x 40, north through
+//            the pen's gate and on toward the pack: the battle
+//   clearing north to row 65, west until the pond stops the party, north
+//            to row 62, then east: the squares walked east onto map 301;
+//            there west along the path out of the clearing: map 300
+//   steps    Up and Left held together onto map 302; Tab there shows the
+//            automap, Tab closes it; Down until the wall behind stops the
+//            party, then Alt and Left together: the steps, and map 300
+//            beside the way down
+//
+// Text windows met on the way are closed with Return, and the walk goes
+// on a second later, as a player does.
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "src/chest.h"
+#include "src/combat/combat.h"
+#include "src/doors.h"
+#include "src/game_state.h"
+#include "src/map/2d_input.h"
+#include "src/map/2d_view.h"
+#include "src/map/automap_window.h"
+#include "src/map/lab_data.h"
+#include "src/map/map.h"
+#include "src/map/map_pum.h"
+#include "src/map/npc_slots.h"
+#include "src/merchant.h"
+#include "src/ui/boolreq.h"
+#include "support/kx_play.h"
+#include "support/kx_play_steps.h"
+#include "tools/demo_gen/demo_data.h"
+#include "zk/error.h"
+
+namespace {
+
+using namespace kx_play;
+
+// Where the pointer rests: over the map, away from the party (keys act
+// where the pointer is).
+constexpr int kRestX = 340, kRestY = 180;
+// The pop-up menu's Talk, Touch and Main menu (system texts).
+constexpr uint16_t kTalkEntry = 6, kTouchEntry = 8, kMainMenuEntry = 696;
+
+std::string square() { return std::to_string(GameState.x) + "," + std::to_string(GameState.y); }
+
+bool start(Play& p) {
+    if (!new_game(p)) return false;
+    p.mouse_move(kRestX, kRestY);
+    return p.frames(10);
+}
+
+// Holds `keys` until done() holds or the party has stood still for a
+// second and a half while they were held (something stops it). A text
+// window on the way is closed with Return and the keys are pressed again a
+// second later. False when the run failed.
+bool hold(Play& p, std::initializer_list<SDL_Keycode> keys, const std::function<bool()>& done,
+          uint16_t mod = KMOD_NONE) {
+    for (int windows = 0; windows < 8; windows++) {
+        if (mod) p.key_down(SDLK_LALT, mod);
+        for (SDL_Keycode k : keys) p.key_down(k, mod);
+        std::string at = square() + std::to_string(GameState.map);
+        uint32_t still_since = p.ticks();
+        const bool ok = p.until("the walk", [&] {
+            const std::string now = square() + std::to_string(GameState.map);
+            if (now != at) at = now, still_since = p.ticks();
+            return done() || text_window_open() || In_combat || p.ticks() - still_since >= 90;
+        }, 60 * 120);
+        for (SDL_Keycode k : keys) p.key_up(k, mod);
+        if (mod) p.key_up(SDLK_LALT);
+        if (!ok || !p.frames(2)) return false;
+        if (done() || !text_window_open() || In_combat) return true;
+        if (!dismiss_text_window(p) || !p.frames(60)) return false;
+        if (done()) return true;
+    }
+    return true;
+}
+
+bool hold_until_stopped(Play& p, std::initializer_list<SDL_Keycode> keys, uint16_t mod = KMOD_NONE) {
+    return hold(p, keys, [] { return false; }, mod);
+}
+
+// Holds the key until F10's row (or column) is `to`.
+bool hold_to_row(Play& p, SDL_Keycode key, int to) {
+    return hold(p, {key}, [to] { return GameState.y == to; });
+}
+bool hold_to_column(Play& p, SDL_Keycode key, int to) {
+    return hold(p, {key}, [to] { return GameState.x == to; });
+}
+
+// The pointer's place on the middle of square (x, y) of the 2D view.
+int square_left(int x) { return (x - 1 - view_origin_column) * 16 - (view_scroll_buffer.view_x & 15) + 8; }
+int square_top(int y) { return (y - 1 - view_origin_row) * 16 - (view_scroll_buffer.view_y & 15) + 8; }
+
+// The Actions menu on square (x, y): the right button pressed on the
+// party's square, held while the frame moves onto (x, y), released.
+bool actions_menu(Play& p, int x, int y) {
+    if (!p.until("the view at rest", [] {
+            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
+        }, 300))
+        return false;
+    p.mouse_move(square_left(GameState.x), square_top(GameState.y));
+    if (!p.frames(2)) return false;
+    p.button(SDL_BUTTON_RIGHT, true);
+    if (!p.until("the square selection", [] { return Module_stack[Module_depth].step == Map2DSquareSelectModule.step; },
+                 60))
+        return false;
+    p.mouse_move(square_left(x), square_top(y));
+    if (!p.frames(3)) return false;
+    p.button(SDL_BUTTON_RIGHT, false);
+    return p.until("the Actions menu", [] { return Play::popup_entry(kMainMenuEntry).handle != 0; }, 120) &&
+           p.frames(2);
+}
+
+// Touch on square (x, y) from its Actions menu; the texts that come first
+// closed with Return. What then shows: "merchant", "chest", "lock" (a
+// chest's or a door's), "question" (a yes/no requester), "map" (nothing
+// but texts), "none" (no Touch in the menu).
+std::string touch(Play& p, int x, int y) {
+    if (!actions_menu(p, x, y)) return "?";
+    p.report("touch_target", std::to_string(MapPopupTarget.x) + "," + std::to_string(MapPopupTarget.y));
+    const Play::Object entry = Play::popup_entry(kTouchEntry);
+    if (!entry.handle) return "none";
+    if (!p.click_object(entry)) return "?";
+    // A module is known by its init routine.
+    const auto top = [] { return Module_stack[Module_depth].init; };
+    for (int texts = 0; texts < 6; texts++) {
+        std::string seen;
+        p.until("what the touch opens", [&] {
+            if (top() == MerchantModule.init) seen = "merchant";
+            else if (top() == ChestModule.init) seen = "chest";
+            else if (top() == ChestLockModule.init || top() == DoorModule.init) seen = "lock";
+            else if (!Play::objects_of_class(Yes_no_window_class()).empty()) seen = "question";
+            else if (text_window_open()) seen = "text";
+            return !seen.empty();
+        }, 300);
+        if (seen.empty()) return on_the_map() ? "map" : "?";
+        if (seen != "text") return seen;
+        if (!dismiss_text_window(p) || !p.frames(10)) return "?";
+        if (on_the_map()) return "map";
+    }
+    return "?";
+}
+
+// ---- The ways ------------------------------------------------------------------------------------
+
+void corwen(Play& p) {
+    if (!start(p) || !hold_until_stopped(p, {SDLK_RIGHT})) return;
+    p.report("hedge", square());
+    if (!hold_until_stopped(p, {SDLK_UP})) return;
+    p.report("stopped", square());
+    const NpcSlot& c = NpcSlots[demo_data::kCorwenSlot];
+    p.report("ahead", c.present && c.x == GameState.x && c.y == GameState.y - 1 ? c.character : 0);
+    if (!actions_menu(p, GameState.x, GameState.y - 1)) return;
+    p.report("menu_person", MapPopupTarget.npc_slot);
+    p.report("talk_offered", Play::popup_entry(kTalkEntry).handle != 0);
+}
+
+void touch_from_hedge(Play& p, int dx, int dy) {
+    if (!start(p) || !hold_until_stopped(p, {SDLK_RIGHT})) return;
+    p.report("hedge", square());
+    p.report("opens", touch(p, GameState.x + dx, GameState.y + dy));
+}
+void trader(Play& p) { touch_from_hedge(p, 2, 0); }
+void trader2(Play& p) { touch_from_hedge(p, 2, -1); }
+void crate(Play& p) { touch_from_hedge(p, 1, 0); }
+
+void lock_from_row(Play& p, int row) {
+    if (!start(p) || !hold_until_stopped(p, {SDLK_RIGHT}) || !hold_to_row(p, SDLK_UP, row)) return;
+    p.report("stand", square());
+    p.report("opens", touch(p, GameState.x + 1, GameState.y));
+}
+void lock(Play& p) { lock_from_row(p, 70); }
+void chest(Play& p) { lock_from_row(p, 71); }
+
+void inn(Play& p) {
+    if (!start(p) || !hold_until_stopped(p, {SDLK_LEFT})) return;
+    p.report("stopped", square());
+    p.report("opens", touch(p, GameState.x - 1, GameState.y));
+}
+
+// Toward the nearest monster group on the map, a step at a time, until a
+// battle begins.
+void wolves(Play& p) {
+    if (!start(p) || !hold_to_row(p, SDLK_UP, 27) || !hold_to_column(p, SDLK_RIGHT, 40)) return;
+    p.report("below_the_gate", square());
+    if (!hold(p, {SDLK_UP}, [] { return GameState.y == 25; })) return;
+    p.report("in_the_pen", square());
+    for (int steps = 0; steps < 60 && !In_combat; steps++) {
+        const NpcSlot* pack = nullptr;
+        int best = 1000;
+        for (const NpcSlot& n : NpcSlots)
+            if (n.character && n.present && n.kind == NPC_KIND_MONSTER) {
+                const int d = std::abs(int(n.x) - GameState.x) + std::abs(int(n.y) - GameState.y);
+                if (d < best) best = d, pack = &n;
+            }
+        if (!pack) break;
+        const int dx = int(pack->x) - GameState.x, dy = int(pack->y) - GameState.y;
+        const SDL_Keycode key = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? SDLK_RIGHT : SDLK_LEFT)
+                                                             : (dy > 0 ? SDLK_DOWN : SDLK_UP);
+        const std::string at = square();
+        p.key_down(key);
+        p.until("a step or the pack", [&] { return square() != at || text_window_open() || In_combat; }, 60);
+        p.key_up(key);
+        if (p.failed() || p.ended()) return;
+        if (text_window_open() && !In_combat && !dismiss_text_window(p)) return;
+        if (!p.frames(4)) return;
+    }
+    p.until("the battle", [] { return In_combat != 0; }, 600);
+    p.report("battle", In_combat != 0);
+}
+
+void clearing(Play& p) {
+    if (!start(p) || !hold_to_row(p, SDLK_UP, 65) || !hold_until_stopped(p, {SDLK_LEFT})) return;
+    p.report("pond", square());
+    const int west_end = GameState.x;
+    if (!hold_to_row(p, SDLK_UP, 62)) return;
+    p.report("row_62", square());
+    int last_x = GameState.x;
+    if (!hold(p, {SDLK_RIGHT}, [&] {
+            if (GameState.map == demo_data::kFirstMap) last_x = GameState.x;
+            return GameState.map != demo_data::kFirstMap;
+        }))
+        return;
+    p.report("squares_east", last_x - west_end);
+    p.report("map", GameState.map);
+    // Its Map init text; then west along the path through the gap in the
+    // trees: map 300 beside the way in.
+    if (!read_text_window(p, "the clearing's text") || !p.until("the clearing", on_the_map, 300) || !p.frames(60))
+        return;
+    p.report("arrival", square());
+    if (!hold(p, {SDLK_LEFT}, [] { return GameState.map != demo_data::kClearingMap; }) ||
+        !p.until("map 300", on_the_map, 600) || !p.frames(10))
+        return;
+    p.report("back", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));
+    p.report("errors", ERROR_num_errors);
+}
+
+// The camera's place in whole units.
+std::string camera() { return std::to_string(camera_3d.x) + "," + std::to_string(camera_3d.z); }
+
+void steps(Play& p) {
+    if (!start(p)) return;
+    if (!hold(p, {SDLK_UP, SDLK_LEFT}, [] { return GameState.map == demo_data::kDungeonMap; })) return;
+    if (!p.until("the 3D map", on_the_map, 600) || !p.frames(30)) return;
+    p.report("down", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));
+    // Tab shows the automap; Tab again closes it.
+    const auto automap = [] {
+        return Module_depth == 2 && Module_stack[2].kind == AUTOMAP_MODULE_KIND && Automap.ready;
+    };
+    if (!p.key(SDLK_TAB)) return;
+    p.report("automap", p.until("the automap", automap, 120));
+    if (!p.frames(30) || !p.key(SDLK_TAB) || !p.until("the map after the automap", on_the_map, 120) || !p.frames(10))
+        return;
+    // Down until the wall behind stops the party: the camera stands still.
+    {
+        p.key_down(SDLK_DOWN);
+        std::string at = camera();
+        uint32_t since = p.ticks();
+        const bool ok = p.until("the wall behind", [&] {
+            if (camera() != at) at = camera(), since = p.ticks();
+            return p.ticks() - since >= 30;
+        }, 1200);
+        p.key_up(SDLK_DOWN);
+        if (!ok || !p.frames(5)) return;
+    }
+    p.report("back", square());
+    if (!hold(p, {SDLK_LEFT}, [] { return GameState.map != demo_data::kDungeonMap; }, KMOD_LALT)) return;
+    if (!p.until("map 300", on_the_map, 600) || !p.frames(10)) return;
+    p.report("up", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));
+    p.report("is_3d", MapInfo.is_3d);
+    p.report("errors", ERROR_num_errors);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv,
+                         {{"corwen", corwen}, {"trader", trader}, {"trader2", trader2}, {"crate", crate},
+                          {"lock", lock}, {"chest", chest}, {"inn", inn}, {"wolves", wolves},
+                          {"clearing", clearing}, {"steps", steps}});
+}
