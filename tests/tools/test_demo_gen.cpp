@@ -1750,7 +1750,7 @@ TEST(DemoMap, PlacesAreTouchedDoorsBesideThePath) {
 // may say for it (a system text of the kind's): a sign where the kind can
 // stop before its own prompt (the trainer, the healers, the curse remover,
 // the spell teacher), else its prompt or the inn's question. A prompt that
-// asks ends with a question mark.
+// asks ends with a question mark. The traders' greetings name their stalls.
 TEST(DemoMap, EveryPlaceNamesItselfFirst) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -1806,6 +1806,17 @@ TEST(DemoMap, EveryPlaceNamesItselfFirst) {
         const bool stops_early = kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 11;
         EXPECT_EQ(shown.front().first, stops_early ? kPrompt : kind == 6 ? kQuestion : kAsking);
         EXPECT_EQ(shown.back().first, kDone) << "the done text names the place too";
+    }
+    // The traders greet the party with their stalls' names.
+    const int trader_y[] = {demo_data::kMerchantY, demo_data::kBuyingMerchantY};
+    for (size_t i = 0; i < std::size(trader_y); i++) {
+        SCOPED_TRACE(demo_data::kMerchantNames[i]);
+        const size_t e = ev.Entry(demo_data::kMerchantX, trader_y[i]);
+        ASSERT_NE(e, 0u);
+        const size_t at = ev.Block(ev.u16(e + 4));
+        ASSERT_EQ((*ev.m)[at], 11);
+        ASSERT_NE((*ev.m)[at + 2], 255) << "a greeting";
+        EXPECT_NE(map_text((*ev.m)[at + 2]).find(demo_data::kMerchantNames[i]), std::string::npos);
     }
 }
 

@@ -1893,7 +1893,7 @@ std::vector<Bytes> MerchantBlocks() {
     std::vector<Bytes> out;
     for (const auto& [kind, number, greeting] :
          {std::tuple{uint8_t(7), kMerchantNumber, uint8_t(kMerchantGreetingText)},
-          std::tuple{uint8_t(9), kBuyingMerchantNumber, uint8_t(255)}}) {
+          std::tuple{uint8_t(9), kBuyingMerchantNumber, uint8_t(kBuyerGreetingText)}}) {
         Bytes b = FullBlock(kPlaceActionEvent, {kind, greeting, 255, 255, 0}, kMerchantPercentage, 0xFFFF);
         Put16(b, 8, number);
         out.push_back(b);

@@ -300,7 +300,7 @@ inline constexpr uint8_t kPlaceNameFirstText = 38;
 enum : uint8_t {
     kHealerSign = kPlaceNameFirstText, kHealerDone, kTrainerSign, kTrainerDone, kCureSign, kCurePrompt, kCureDone,
     kCurseSign, kCurseDone, kTeacherSign, kTeacherDone, kIdentifyPrompt, kIdentifyDone, kRechargePrompt,
-    kRechargeDone, kRepairPrompt, kRepairDone,
+    kRechargeDone, kRepairPrompt, kRepairDone, kBuyerGreetingText,
 };
 inline constexpr DemoPlace kPlaces[] = {
     {6, 255, uint8_t(kInnQuestionText), uint8_t(kInnDoneText), 100, kInnPrice},
@@ -345,8 +345,9 @@ inline constexpr const char* kPlaceNameTexts[] = {
     "The Wandwright has charged it.",
     "Dunstan's Forge: which item needs mending?",
     "Dunstan's Forge: as good as new.",
+    "Gethin's Cart. I buy anything, even broken things.",
 };
-static_assert(std::size(kPlaceNameTexts) == kRepairDone + 1 - kPlaceNameFirstText);
+static_assert(std::size(kPlaceNameTexts) == kBuyerGreetingText + 1 - kPlaceNameFirstText);
 // PICTURE0 kSleepPicture: the night over the inn, shown while the party
 // rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
 inline constexpr uint16_t kSleepPicture = 31;
@@ -357,14 +358,16 @@ inline constexpr uint16_t kSleepPicture = 31;
 // walk: merchant kMerchantNumber (place kind 7, price percentage 100, the
 // greeting map text kMerchantGreetingText) at (kMerchantX, kMerchantY), and
 // merchant kBuyingMerchantNumber (kind 9, which also buys kept and broken
-// items) at (kMerchantX, kBuyingMerchantY).
+// items; greeting kBuyerGreetingText) at (kMerchantX, kBuyingMerchantY).
+// Each greeting names its stall.
 // MERCHDT0 of INITIAL: merchant 1 has an unlimited stack of healing herbs
 // in slot 1 and kMerchantTorches torches in slot 2; merchant 2 one wolf pelt.
 inline constexpr int kMerchantX = 35, kMerchantY = 76, kBuyingMerchantY = 75;
 inline constexpr uint16_t kMerchantNumber = 1, kBuyingMerchantNumber = 2;
 inline constexpr uint16_t kMerchantPercentage = 100, kMerchantTorches = 3;
 inline constexpr uint16_t kMerchantGreetingText = 37;
-inline constexpr const char* kMerchantGreeting = "Fine wares for the road";
+inline constexpr const char* kMerchantGreeting = "Orla's Stall. Fine wares for the road.";
+inline constexpr const char* kMerchantNames[] = {"Orla's Stall", "Gethin's Cart"};  // kinds 7 and 9
 // Merchant n's 24 stock packets (the MERCHDT0 sub-file, 144 bytes).
 std::vector<uint8_t> Merchant_stock(uint16_t n);
 
