@@ -314,14 +314,14 @@ inline constexpr DemoPlace kPlaces[] = {
     {5, 0, 255, kRechargeDone, kRechargePrompt, 5},
     {12, 0, 255, kRepairDone, kRepairPrompt, 50},
 };
-// The places' names, each in every text of its place.
+// The places' names, each in every text of its place (and the README's).
 inline constexpr const char* kPlaceNames[std::size(kPlaces)] = {
-    "The Wayside Inn", "Hollin's Provisions", "Wenna's Herb Room", "Garrick's Sword School", "The House of Mercy",
-    "Mother Ambra", "The Lantern School", "Pim's Appraisals", "The Wandwright", "Dunstan's Forge",
+    "Wayside Inn", "Hollin's Provisions", "Wenna's Herb Room", "Garrick's Sword School", "House of Mercy",
+    "Mother Ambra", "Lantern School", "Pim's Appraisals", "The Wandwright", "Dunstan's Forge",
 };
 inline constexpr const char* kPlaceTexts[] = {
     "The Wayside Inn has a warm bed for the night{BLOK000}Take a room{BLOK001}Walk on",
-    "Sleep well under the roof of The Wayside Inn.",
+    "Sleep well under the roof of the Wayside Inn.",
     "Hollin's Provisions: how many rations do you want?",
     "Hollin's Provisions wishes you fresh bread for the road.",
     "Wenna's Herb Room: who needs my herbs?",
@@ -529,7 +529,7 @@ inline constexpr int kExaminePlainBackpackSlot = 2, kWandBackpackSlot = 15, kWoe
 // mends. The spell teacher (class 0) offers her Light (0:21, level 1)
 // besides the scroll's Lesser heal.
 inline constexpr int kBrokenBowBackpackSlot = 18;
-inline constexpr uint8_t kBrokenPacketFlag = 0x02, kTaughtSpellNumber = 21;
+inline constexpr uint8_t kBrokenPacketFlag = 0x02;
 // The scroll (backpack slot 12) teaches Lesser heal, which a new game's
 // Tamsin has not learned and may learn at her level (or casts it once).
 // The wand (slot 15) casts Greater heal, a spell of the party outside a
