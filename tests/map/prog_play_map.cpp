@@ -126,6 +126,7 @@
 #include "zk/mem.h"
 #include "zk/zoom.h"
 #include "src/overlay.h"
+#include "src/ui/itemlist.h"
 #include "src/ui/pointers.h"
 #include "src/mainmenu.h"
 #include "src/animation.h"
@@ -902,7 +903,9 @@ int picture_mismatches(const std::vector<uint8_t>& s, const std::string& pic, in
 }
 
 // The backpack of character c (its INITIAL record) against ITEMGFX: every
-// packet's picture in its slot of the list at (280, 11), rows above the amount.
+// packet's picture in its slot of the list at (280, 11), rows above the
+// amount; of a broken packet (flag 0x02) the picture beside the crack mark
+// drawn over it.
 int backpack_mismatches(const std::vector<uint8_t>& s, uint16_t c) {
     const std::string record = xld_subfile(Play::file("XLDLIBS/INITIAL/PRTCHAR0.XLD"), c - 1);
     const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT"), gfx = Play::file("XLDLIBS/ITEMGFX");
@@ -918,9 +921,11 @@ int backpack_mismatches(const std::vector<uint8_t>& s, uint16_t c) {
         const size_t picture = u16le(items, row + 34) * 256u;
         if (gfx.size() < picture + 256) return -1;
         const int x0 = 280 + 1 + 17 * ((k - 1) % 4), y0 = 11 + 1 + 21 * ((k - 1) / 4);
+        const bool broken = uint8_t(record[at + 3]) & 0x02;
         for (int y = 0; y < 12; y++)
             for (int x = 0; x < 16; x++) {
                 const uint8_t px = uint8_t(gfx[picture + size_t(y) * 16 + x]);
+                if (broken && (Crack_mark_rows[y] & (0x8000u >> x))) continue;
                 if (px && s[size_t(y0 + y) * 360 + x0 + x] != px) n++;
             }
     }

@@ -60,7 +60,11 @@ and every portrait of the status band there after the night; Touch again,
 "Walk on", 3 seconds standing still without a window, then the walk on
 east;
 a seventh start with Up and Left together, square by square (the party's
-square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view.
+square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view;
+an eighth start west along the path row to Dunstan's Forge and the
+Lantern School: each names itself, a click on a refused entry (the torch
+that is not broken, the known Binding in grey) gives its reason in the
+status line, the broken bow is mended and Lesser heal learned.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
@@ -3484,6 +3488,101 @@ def play(c, demo):
     dungeon_exit(c, new_game(c, demo, "seventh"), in_3d)
     c.end(c.game)
 
+    # An eighth: west along the path row to the forge and the spell school.
+    places_step(c, new_game(c, demo, "eighth"))
+    c.end(c.game)
+
+
+# ---- The places on the path row: their names, and a refused entry's reason ----
+
+# The doors north and south of the party's square on the path row (the
+# party's square is east of WEST_SQUARE).
+PLACE_NORTH = (WEST_SQUARE[0] + 16, WEST_SQUARE[1] - 16)
+PLACE_SOUTH = (WEST_SQUARE[0] + 16, WEST_SQUARE[1] + 16)
+# The item requester (213 x 120, centred on the screen) and, in its grid of
+# 17 x 21 cells from (86, 71), 11 a row, a new game's entries 1 (Tamsin's
+# torch on body place 4) and 15 (the broken bow, the last of her backpack).
+ITEM_CHOICE = (73, 60, 286, 180)
+ITEM_CHOICE_TORCH = (94, 81)
+ITEM_CHOICE_BOW = (145, 102)
+# The spell teacher's list (158 x 170 with its scroll bar, centred above
+# the status band): its entries, in ink 1, or in ink 6 when refused.
+SPELL_LIST = (101, 11, 259, 181)
+REFUSED_INK = 6
+
+
+def touch_square(c, at, before, what):
+    """Touch from the pop-up menu of the square at `at` (a door beside the
+    party), the entry found by its label."""
+    c.right_click_at(at)
+    menu = c.settle("the pop-up menu of " + what, [before])
+    c.point(label_centre(c, menu, MAP_MENU, "Touch", "the pop-up menu of " + what))
+    pointed = c.settle("the pointer at Touch for " + what, [menu])
+    c.left_click()
+    return pointed
+
+
+def refusal_read(c, at, reason, what):
+    """A left click on a refused entry at `at`: its reason shows in the
+    status line under the map."""
+    c.point(at)
+    time.sleep(0.3)
+    c.left_click()
+    wait_words(c, STATUS_LINE, reason, "the reason of " + what, timeout=5)
+
+
+def paid_and_done(c, price, done, what):
+    """The price asked, Yes; the place's done text read and closed."""
+    asked = wait_words(c, YES_NO, "Pay %s gold?" % price, "the price of " + what)
+    c.point(INSPECTOR_REST)
+    away = c.settle("the pointer off the price of " + what, [asked])
+    c.click(REQUESTER_YES, away, "the done text of " + what, change=200)
+    wait_text_window(c, "the done text of " + what, True)
+    wait_words(c, TEXT_BAND, done, "the done text of " + what, ink=TEXT_WINDOW_INKS)
+    time.sleep(0.8)
+    c.key("Return")
+    wait_text_window(c, "the done text of %s closed" % what, False)
+    c.point(MAP_REST)
+    return c.settle("the map after " + what, [], **ON_THE_MAP)
+
+
+def places_step(c, start):
+    """West along the path row to Dunstan's Forge (20, 76) and Touch on its
+    door north of the row: the item requester titled with the forge's name;
+    a click on the torch (not broken, refused) puts the reason in the status
+    line and the requester stays; the broken bow asks 3.0 gold, Yes: the
+    forge's done text. Three squares on west, Touch on the Lantern School's
+    door south of the row: its sign names it; in its spell list Binding
+    (known) is grey and a click on it gives the reason in the status line;
+    Lesser heal, offered, is chosen: 1.0 gold, the school's done text."""
+    c.point(MAP_REST)
+    at_forge = walk_squares(c, c.settle("the map before the walk to the forge", [], **ON_THE_MAP), (-11, 0),
+                            "Dunstan's Forge", limit=14)
+    touch_square(c, PLACE_NORTH, at_forge, "Dunstan's Forge")
+    wait_words(c, ITEM_CHOICE, "Dunstan's Forge: which item needs mending?", "the forge's item requester")
+    refusal_read(c, ITEM_CHOICE_TORCH, "This item is not broken.", "the torch at the forge")
+    expect_words(c, c.shot(), ITEM_CHOICE, "Dunstan's Forge:", "the forge's requester after the refusal")
+    c.point(ITEM_CHOICE_BOW)
+    time.sleep(0.3)
+    c.left_click()
+    after_forge = paid_and_done(c, "3.0", "Dunstan's Forge: as good as new.", "the forge")
+
+    at_school = walk_squares(c, after_forge, (-3, 0), "the Lantern School", limit=6)
+    touch_square(c, PLACE_SOUTH, at_school, "the Lantern School")
+    wait_text_window(c, "the Lantern School's sign", True)
+    wait_words(c, TEXT_BAND, "The Lantern School teaches spells", "the Lantern School's sign",
+               ink=TEXT_WINDOW_INKS)
+    time.sleep(0.8)
+    c.key("Return")
+    spells = wait_words(c, SPELL_LIST, "Learn which spell?", "the Lantern School's spell list")
+    known = label_centre(c, spells, SPELL_LIST, "Binding", "the known Binding greyed", ink=REFUSED_INK)
+    refusal_read(c, known, "Already known.", "Binding at the Lantern School")
+    offered = label_centre(c, c.shot(), SPELL_LIST, "Lesser", "Lesser heal offered", ink=1)
+    c.point(offered)
+    time.sleep(0.3)
+    c.left_click()
+    paid_and_done(c, "1.0", "The Lantern School: the spell is yours.", "the Lantern School")
+
 
 def goods_squares(c, start):
     """Two squares south, square by square, onto row 78 of the course,
@@ -3558,7 +3657,8 @@ def run_check(name, prefix, logs, steps):
 
 def main():
     return run_check("x11_play_check.py", "kx_x11_play_",
-                     ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log", "seventh.log"),
+                     ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log", "seventh.log",
+                      "eighth.log"),
                      (("demo", play),))
 
 

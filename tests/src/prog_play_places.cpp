@@ -16,6 +16,14 @@
 //           Touch again and "Walk on": standing there, five time steps
 //           bring no window; then Touch on the food seller's door beside
 //           the party: 3 rations bought for 1.5
+//   shops   a new game, west along the path row to the repairer's door:
+//           its item requester's title; a click on the torch (refused)
+//           puts its reason in the status line and keeps the requester;
+//           the broken bow chosen, paid, its done text, the bow mended;
+//           on to the spell teacher's door: its sign, the spell list's
+//           title and offered spells; a click on a known spell puts its
+//           reason in the status line; Lesser heal chosen and paid, the
+//           done text, the spell known
 #include <SDL.h>
 
 #include <string>
@@ -23,14 +31,19 @@
 
 #include "src/game_screens.h"
 #include "src/game_state.h"
+#include "src/itmlogic.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
 #include "src/map/game_clock.h"
 #include "src/map/map_pum.h"
 #include "src/party_gold.h"
+#include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/inputnr.h"
+#include "src/ui/itemlist.h"
+#include "src/ui/itemsel.h"
+#include "src/ui/text_window.h"
 #include "src/ui/popup.h"
 #include "src/ui/selwin.h"
 #include "src/ui/userface.h"
@@ -38,6 +51,7 @@
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
 #include "tools/demo_gen/demo_data.h"
+#include "zk/mem.h"
 
 namespace {
 
@@ -210,6 +224,139 @@ void inn(Play& p) {
     p.report("food_paid", uint64_t(gold_before_food - Get_party_gold()));
 }
 
+// ---- The shops: what they are called and what they refuse ----------------------------------
+
+std::vector<std::string> shown_texts;  // the texts of the text windows, in order
+void note_text(uint32_t text) {
+    shown_texts.emplace_back(text ? Game_ToHostAs<const char>(text) : "");
+    Show_text_window_hook = nullptr;
+    Show_text_window(text);
+    Show_text_window_hook = &note_text;
+}
+
+template <class T>
+const T* object_data(uint16_t handle) {
+    return Game_ToHostAs<const T>(Object_pool.table[handle]);
+}
+
+std::string game_string(uint32_t address) { return address ? Game_ToHostAs<const char>(address) : ""; }
+
+// What the status line under the map shows now ("" when it shows nothing).
+std::string status_line() {
+    const StatusLine* l = Status_line_object ? object_data<StatusLine>(Status_line_object) : nullptr;
+    return l && l->counter ? std::string(l->text, strnlen(l->text, sizeof l->text)) : "";
+}
+
+const uint8_t* tamsin_bytes() {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    const uint32_t a = h ? MEM_GetPointer(h) : 0;
+    return a ? Game_ToHostAs<const uint8_t>(a) : nullptr;
+}
+
+bool window_of(uint32_t ui_class, const char* what, Play& p) {
+    return p.until(what, [ui_class] { return !Play::objects_of_class(ui_class).empty(); }, 300) && p.frames(4);
+}
+
+// Reports the texts shown in text windows since the last call as `key`.
+void report_shown(Play& p, const std::string& key) {
+    std::string all;
+    for (const std::string& t : shown_texts) all += (all.empty() ? "" : "|") + t;
+    p.report(key, all);
+    shown_texts.clear();
+}
+
+// The repairer: its requester, a refused item's reason, the bow mended.
+bool repairer(Play& p) {
+    using namespace demo_data;
+    constexpr int kRepairer = 9;
+    if (!walk(p, SDLK_LEFT, Place_x(kRepairer), kPlaceY)) return false;
+    p.report("repairer_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    const int32_t gold = Get_party_gold();
+    if (!touch(p, Place_x(kRepairer), Place_y(kRepairer)) ||
+        !window_of(Item_select_window_class(), "the repairer's items", p))
+        return false;
+    const auto* w = object_data<ItemSelectWindow>(Play::objects_of_class(Item_select_window_class()).front().handle);
+    p.report("repair_title", game_string(w->init.title));
+    const auto* refusals = Game_ToHostAs<const uint16_t>(w->init.refusals);
+    const auto* packets = Game_ToHostAs<const ItemPacket>(w->init.packets);
+    Play::Object torch, bow;
+    std::string offered;
+    for (const Play::Object& o : Play::objects_of_class(Item_select_slot_class())) {
+        const uint16_t n = object_data<ItemSlot>(o.handle)->number;
+        if (n < 1 || n > ITEM_SELECT_ENTRIES || packets[n - 1].quantity == 0) continue;
+        if (refusals[n - 1] == 0) offered += (offered.empty() ? "" : ",") + std::to_string(packets[n - 1].item);
+        if (packets[n - 1].item == kTorchItem) torch = o;
+        if (packets[n - 1].item == kBowItem) bow = o;
+    }
+    p.report("repair_offered", offered);
+    if (!p.check("the torch and the bow listed", torch.handle && bow.handle) || !p.click_object(torch) ||
+        !p.frames(4))
+        return false;
+    p.report("repair_refusal", status_line());
+    p.report("repair_still_open", Play::objects_of_class(Item_select_window_class()).empty() ? 0 : 1);
+    if (!p.click_object(bow)) return false;
+    p.mouse_move(kRestX, kRestY);
+    if (!answer_yes(p) || !read_text_window(p, "the repairer's done text")) return false;
+    report_shown(p, "repair_texts");
+    const uint8_t* t = tamsin_bytes();
+    p.report("bow_flags", t ? t[736 + 6 * (9 + kBrokenBowBackpackSlot) + 3] : 255);
+    p.report("repair_paid", uint64_t(gold - Get_party_gold()));
+    return true;
+}
+
+// The spell teacher: its sign, its list, a known spell's reason, Lesser
+// heal learned.
+bool teacher(Play& p) {
+    using namespace demo_data;
+    constexpr int kTeacher = 6;
+    if (!walk(p, SDLK_LEFT, Place_x(kTeacher), kPlaceY)) return false;
+    p.report("teacher_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    const int32_t gold = Get_party_gold();
+    if (!touch(p, Place_x(kTeacher), Place_y(kTeacher)) || !read_text_window(p, "the teacher's sign")) return false;
+    report_shown(p, "teacher_sign");
+    if (!window_of(List_window_class(), "the teacher's spells", p)) return false;
+    const auto* w = object_data<ListWindow>(Play::objects_of_class(List_window_class()).front().handle);
+    p.report("teacher_title", game_string(w->title));
+    const auto* results = Game_ToHostAs<const uint16_t>(w->results);
+    const auto* indices = Game_ToHostAs<const uint16_t>(w->indices);
+    std::string offered;
+    for (uint16_t i = 0; i < w->count; i++)
+        if (results[i] == 0) offered += (offered.empty() ? "" : ",") + std::to_string(indices[i] + 1);
+    p.report("teacher_offered", offered);
+    // The entries on show are the list's first positions (the scroll bar at its top).
+    Play::Object known, lesser_heal;
+    for (const Play::Object& o : Play::objects_of_class(List_entry_class())) {
+        const uint16_t at = object_data<ListEntry>(o.handle)->number;
+        if (at >= w->count) continue;
+        if (indices[at] + 1 == kScrollSpellNumber) lesser_heal = o;
+        else if (results[at] == 188 && !known.handle) known = o;
+    }
+    if (!p.check("a known spell and Lesser heal on show", known.handle && lesser_heal.handle) ||
+        !p.click_object(known) || !p.frames(4))
+        return false;
+    p.report("teacher_refusal", status_line());
+    if (!p.click_object(lesser_heal)) return false;
+    p.mouse_move(kRestX, kRestY);
+    if (!answer_yes(p) || !read_text_window(p, "the teacher's done text")) return false;
+    report_shown(p, "teacher_texts");
+    const uint8_t* t = tamsin_bytes();
+    const uint32_t known_mask = t ? uint32_t(t[242] | t[243] << 8 | t[244] << 16 | uint32_t(t[245]) << 24) : 0;
+    p.report("lesser_heal_known", (known_mask >> kScrollSpellNumber) & 1);
+    p.report("teacher_paid", uint64_t(gold - Get_party_gold()));
+    return true;
+}
+
+void shops(Play& p) {
+    if (!new_game(p) || !p.frames(10)) return;
+    p.mouse_move(kRestX, kRestY);
+    shown_texts.clear();
+    Show_text_window_hook = &note_text;
+    if (repairer(p)) teacher(p);
+    Show_text_window_hook = nullptr;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return kx_play::main(argc, argv, {{"save", save}, {"rest", rest}, {"inn", inn}}); }
+int main(int argc, char** argv) {
+    return kx_play::main(argc, argv, {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}});
+}

@@ -63,4 +63,35 @@ TEST(PlayPlaces, TheInnAndTheFoodSeller) {
     EXPECT_EQ(r.value("food_paid"), "15");
 }
 
+// The places name themselves and each refuses with a reason the player
+// reads on a click: at Dunstan's Forge the requester is titled with the
+// forge's name, only Tamsin's broken bow may be chosen, a click on her
+// torch puts "This item is not broken." in the status line and keeps the
+// requester; the bow is mended for half its price (60 x 50 / 100). At the
+// Lantern School its sign comes first; Lesser heal and Light are offered
+// to the level-1 caster, a click on a known spell says "Already known.";
+// Lesser heal is learned for its level (1) x 1.0 gold.
+TEST(PlayPlaces, TheShopsNameThemselvesAndSayWhyTheyRefuse) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "shops seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("repairer_at"), "20,76");
+    EXPECT_EQ(r.value("repair_title"), "Dunstan's Forge: which item needs mending?");
+    EXPECT_EQ(r.value("repair_offered"), "18") << "the bow alone";
+    EXPECT_EQ(r.value("repair_refusal"), "This item is not broken.");
+    EXPECT_EQ(r.value("repair_still_open"), "1");
+    EXPECT_EQ(r.value("repair_texts"), "Dunstan's Forge: as good as new.");
+    EXPECT_EQ(r.value("bow_flags"), "0");
+    EXPECT_EQ(r.value("repair_paid"), "30");
+    EXPECT_EQ(r.value("teacher_at"), "17,76");
+    EXPECT_EQ(r.value("teacher_sign"), "The Lantern School teaches spells to those who can cast them.");
+    EXPECT_EQ(r.value("teacher_title"), "Learn which spell?");
+    EXPECT_EQ(r.value("teacher_offered"), "9,21");
+    EXPECT_EQ(r.value("teacher_refusal"), "Already known.");
+    EXPECT_EQ(r.value("teacher_texts"), "The Lantern School: the spell is yours.");
+    EXPECT_EQ(r.value("lesser_heal_known"), "1");
+    EXPECT_EQ(r.value("teacher_paid"), "10");
+}
+
 }  // namespace

@@ -1885,6 +1885,81 @@ TEST(DemoMap, PlacesAreTouchedDoorsBesideThePath) {
     EXPECT_EQ(stepped, (std::vector<int>{demo_data::kChainSquareX}));
 }
 
+// Each place's chain, from its door's entry, shows only texts that name the
+// place (demo_data::kPlaceNames), and one of them before anything the game
+// may say for it (a system text of the kind's): a sign where the kind can
+// stop before its own prompt (the trainer, the healers, the curse remover,
+// the spell teacher), else its prompt or the inn's question. A prompt that
+// asks ends with a question mark. The traders' greetings name their stalls.
+TEST(DemoMap, EveryPlaceNamesItselfFirst) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    std::vector<Bytes> all;
+    MapEvents ev(OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all));
+    xld_writer::Library texts_lib;
+    const Bytes& texts_file = t.files["XLDLIBS/ENGLISH/MAPTEXT3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(texts_file.data(), texts_file.size(), &texts_lib));
+    const Bytes& block = texts_lib.subfiles.at(size_t(xld_writer::SubfileIndex(demo_data::kFirstMap)));
+    const auto map_text = [&](size_t n) -> std::string {
+        const size_t count = block[0] | size_t(block[1]) << 8;
+        if (n >= count) return "";
+        size_t at = 2 + 2 * count;
+        for (size_t i = 0; i < n; i++) at += block[2 + 2 * i] | size_t(block[3 + 2 * i]) << 8;
+        const size_t len = block[2 + 2 * n] | size_t(block[3 + 2 * n]) << 8;
+        return len ? std::string(block.begin() + long(at), block.begin() + long(at + len - 1)) : "";
+    };
+    enum Role { kPrompt, kAsking, kQuestion, kDone };
+    for (size_t i = 0; i < std::size(demo_data::kPlaces); i++) {
+        SCOPED_TRACE(demo_data::kPlaceNames[i]);
+        const size_t e = ev.Entry(demo_data::Place_x(int(i)), demo_data::Place_y(int(i)));
+        ASSERT_NE(e, 0u);
+        // The texts in the order the player meets them, each with its role.
+        std::vector<std::pair<Role, std::string>> shown;
+        uint8_t kind = 255;
+        for (uint16_t b = ev.u16(e + 4), steps = 0; b != 0xFFFF && steps < 4; steps++) {
+            const size_t at = ev.Block(b);
+            const uint8_t type = (*ev.m)[at];
+            if (type == 4) shown.push_back({kPrompt, map_text((*ev.m)[at + 5])});
+            if (type == 11) {
+                kind = (*ev.m)[at + 1];
+                const uint8_t prompt = (*ev.m)[at + 2], question = (*ev.m)[at + 3], done = (*ev.m)[at + 4],
+                              parameter = (*ev.m)[at + 5];
+                const bool own_prompt = kind == 0 || kind == 8, parameter_prompt = kind == 1 || kind == 2 ||
+                                                                                   kind == 4 || kind == 5 || kind == 12;
+                if (own_prompt && prompt != 255) shown.push_back({kAsking, map_text(prompt)});
+                if (parameter_prompt && prompt != 255) shown.push_back({kAsking, map_text(parameter)});
+                if (question != 255) shown.push_back({kQuestion, map_text(question)});
+                if (done != 255) shown.push_back({kDone, map_text(done)});
+            }
+            b = ev.u16(at + 10);
+        }
+        ASSERT_EQ(kind, demo_data::kPlaces[i].kind);
+        ASSERT_FALSE(shown.empty());
+        for (const auto& [role, text] : shown) {
+            EXPECT_NE(text.find(demo_data::kPlaceNames[i]), std::string::npos) << text;
+            if (role == kAsking) {
+                EXPECT_EQ(text.back(), '?') << text;
+            }
+        }
+        // Kinds that may stop on a system text before their own prompt (or
+        // that have none) open with a sign; the others with what they ask.
+        const bool stops_early = kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 11;
+        EXPECT_EQ(shown.front().first, stops_early ? kPrompt : kind == 6 ? kQuestion : kAsking);
+        EXPECT_EQ(shown.back().first, kDone) << "the done text names the place too";
+    }
+    // The traders greet the party with their stalls' names.
+    const int trader_y[] = {demo_data::kMerchantY, demo_data::kBuyingMerchantY};
+    for (size_t i = 0; i < std::size(trader_y); i++) {
+        SCOPED_TRACE(demo_data::kMerchantNames[i]);
+        const size_t e = ev.Entry(demo_data::kMerchantX, trader_y[i]);
+        ASSERT_NE(e, 0u);
+        const size_t at = ev.Block(ev.u16(e + 4));
+        ASSERT_EQ((*ev.m)[at], 11);
+        ASSERT_NE((*ev.m)[at + 2], 255) << "a greeting";
+        EXPECT_NE(map_text((*ev.m)[at + 2]).find(demo_data::kMerchantNames[i]), std::string::npos);
+    }
+}
+
 // The check finds a chain on a square the party stands on that shows a
 // window on some way through it and neither moves the party off nor
 // switches itself off; the demo's own pass (DemoCheck.FindsEachFault).
@@ -1951,8 +2026,8 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
 // of them the places, three the locks, one the way down to map 302, two the
-// merchants), 78 event blocks (the three changes that end a square's chain
-// for the visit, then the locked door's way through), the NPCs' start
+// merchants), 83 event blocks (the three changes that end a square's chain
+// for the visit, the locked door's way through, then five places' signs), the NPCs' start
 // squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
     Tree t;
@@ -1965,7 +2040,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
     const uint32_t expected =
-        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 78 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 83 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types

@@ -924,7 +924,7 @@ const DemoSpell kDemoSpells[kDemoSpellCount] = {
     {0, 7, true, 9, 4, 16},    {0, 8, true, 14, 6, 32},   {0, 9, false, 4, 1, 1},   {0, 10, true, 7, 3, 8},
     {0, 11, true, 12, 5, 16},  {0, 12, true, 18, 8, 32},  {0, 13, true, 8, 4, 4},   {0, 14, true, 10, 5, 128},
     {0, 15, true, 10, 5, 128}, {0, 17, false, 5, 2, 1},   {0, 18, false, 6, 3, 1},  {0, 19, false, 7, 3, 1},
-    {0, 20, true, 11, 6, 8},   {0, 21, false, 5, 2, 0},
+    {0, 20, true, 11, 6, 8},   {0, 21, false, 5, 1, 0},  // Light: the spell teacher's for a level-1 caster
     // class 1
     {1, 1, false, 12, 4, 1},   {1, 2, false, 8, 3, 0},    {1, 3, false, 16, 6, 1},  {1, 4, true, 9, 4, 128},
     {1, 5, false, 10, 4, 1},   {1, 6, true, 15, 5, 0},    {1, 9, true, 14, 6, 16},  {1, 10, true, 8, 3, 8},
@@ -1821,7 +1821,24 @@ constexpr uint8_t kPlaceActionEvent = 11;
 constexpr uint16_t kPlaceFirstBlock = kGoodsFirstBlock + 22, kPlaceFirstChain = kGoodsFirstChain + 6;
 constexpr uint16_t kPlaceCount = uint16_t(std::size(kPlaces));
 
-// One block a place, each a chain of its own.
+// The places' signs come last of the map's blocks, after the door's way.
+constexpr uint16_t kPlaceSignFirstBlock = kDoorWayFirstBlock + 2;
+
+// The block of place i's sign (in place order), 0xFFFF for a place without
+// one.
+constexpr uint16_t PlaceSignBlock(int i) {
+    if (kPlaces[i].sign == 255) return 0xFFFF;
+    uint16_t b = kPlaceSignFirstBlock;
+    for (int k = 0; k < i; k++) b += kPlaces[k].sign != 255;
+    return b;
+}
+
+// Where place i's chain starts: at its sign, else at its Place action.
+constexpr uint16_t PlaceHeadBlock(int i) {
+    return PlaceSignBlock(i) != 0xFFFF ? PlaceSignBlock(i) : uint16_t(kPlaceFirstBlock + i);
+}
+
+// One Place action block a place, each the end of a chain of its own.
 std::vector<Bytes> PlaceBlocks() {
     std::vector<Bytes> out;
     for (const DemoPlace& pl : kPlaces) {
@@ -1830,6 +1847,14 @@ std::vector<Bytes> PlaceBlocks() {
         Put16(b, 8, 0);  // no merchant
         out.push_back(b);
     }
+    return out;
+}
+
+// The signs (from kPlaceSignFirstBlock), each leading to its place's block.
+std::vector<Bytes> PlaceSignBlocks() {
+    std::vector<Bytes> out;
+    for (int i = 0; i < kPlaceCount; i++)
+        if (kPlaces[i].sign != 255) out.push_back(EventBlock(kTextEvent, 1, kPlaces[i].sign, uint16_t(kPlaceFirstBlock + i)));
     return out;
 }
 
@@ -1843,7 +1868,7 @@ uint16_t PlacesOnRow(int y) {
 // The places' event entries on row y: Touch on a door runs its place.
 void AddPlaceEntries(Bytes& m, int y) {
     for (uint16_t i = 0; i < kPlaceCount; i++)
-        if (Place_y(i) == y) Add16(m, uint16_t(Place_x(i))), Add16(m, 1u << 2), Add16(m, uint16_t(kPlaceFirstBlock + i));
+        if (Place_y(i) == y) Add16(m, uint16_t(Place_x(i))), Add16(m, 1u << 2), Add16(m, PlaceHeadBlock(i));
 }
 
 bool IsPlaceSquare(int x, int y) {
@@ -1855,7 +1880,7 @@ bool IsPlaceSquare(int x, int y) {
 // The first block of a place's chain, 0xFFFF for another chain.
 uint16_t PlaceChainBlock(int chain) {
     if (chain >= kPlaceFirstChain && chain < kPlaceFirstChain + kPlaceCount)
-        return uint16_t(kPlaceFirstBlock + chain - kPlaceFirstChain);
+        return PlaceHeadBlock(chain - kPlaceFirstChain);
     return 0xFFFF;
 }
 
@@ -1903,7 +1928,7 @@ std::vector<Bytes> MerchantBlocks() {
     std::vector<Bytes> out;
     for (const auto& [kind, number, greeting] :
          {std::tuple{uint8_t(7), kMerchantNumber, uint8_t(kMerchantGreetingText)},
-          std::tuple{uint8_t(9), kBuyingMerchantNumber, uint8_t(255)}}) {
+          std::tuple{uint8_t(9), kBuyingMerchantNumber, uint8_t(kBuyerGreetingText)}}) {
         Bytes b = FullBlock(kPlaceActionEvent, {kind, greeting, 255, 255, 0}, kMerchantPercentage, 0xFFFF);
         Put16(b, 8, number);
         out.push_back(b);
@@ -2199,7 +2224,10 @@ Bytes FirstMap() {
     static_assert(kVisitFirstBlock == kMerchantFirstBlock + 2);
     const std::vector<Bytes> door_way = DoorWayBlocks();
     static_assert(kDoorWayFirstBlock == kVisitFirstBlock + 3);
-    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size() + visit.size() + door_way.size()));
+    const std::vector<Bytes> signs = PlaceSignBlocks();
+    static_assert(kPlaceSignFirstBlock == kDoorWayFirstBlock + 2);
+    Add16(m, uint16_t(kLocksFirstBlock + locks.size() + 1 + merchants.size() + visit.size() + door_way.size() +
+                      signs.size()));
     // Chain 2, the Normal square on the northern path, is told once a visit.
     for (int t = 0; t < 3; t++) {
         const Bytes b = EventBlock(kTextEvent, 1, uint8_t(t), t == 2 ? kThenExamine : 0xFFFF);
@@ -2229,6 +2257,7 @@ Bytes FirstMap() {
     for (const Bytes& b : merchants) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : visit) m.insert(m.end(), b.begin(), b.end());
     for (const Bytes& b : door_way) m.insert(m.end(), b.begin(), b.end());
+    for (const Bytes& b : signs) m.insert(m.end(), b.begin(), b.end());
     // NPC positions in record order: a start square, then a route of 1152
     // steps (48 an hour) walking x = 20 between rows 40 and 52.
     m.insert(m.end(), {uint8_t(kBrannockX), uint8_t(kBrannockY)});
@@ -2837,6 +2866,8 @@ std::vector<std::string> FirstMapTexts() {
     t.insert(t.end(), std::begin(kLockTexts), std::end(kLockTexts));
     static_assert(kMerchantGreetingText == kCrateText + 1);
     t.push_back(kMerchantGreeting);
+    static_assert(kPlaceNameFirstText == kMerchantGreetingText + 1);
+    t.insert(t.end(), std::begin(kPlaceNameTexts), std::end(kPlaceNameTexts));
     return t;
 }
 
@@ -3287,6 +3318,10 @@ void Build_demo_tree(Tree* out) {
     tamsin.slots.push_back({9 + kWoeRingBackpackSlot, Packet(kWoeRingItem, 1)});
     // For the locks: the iron key.
     tamsin.slots.push_back({9 + kKeyBackpackSlot, Packet(kKeyItem, 1)});
+    // For the repairer: a broken bow.
+    Bytes bow = Packet(kBowItem, 1);
+    bow[3] |= kBrokenPacketFlag;
+    tamsin.slots.push_back({9 + kBrokenBowBackpackSlot, bow});
     // Corwen and Ilsa are not in a new game's party; SAVE.099 has them.
     CharacterTraits corwen{0, 0, 0, 1, 0, 2, 0x01, kCorwenFigure, kCorwenPortrait, kCorwenSets[0], kCorwenSets[1], kCorwenGold, kCorwenFood, 38, 0,
                          {"Corwen", "Corwen", "Corwen"}, {}, {}, {}};

@@ -285,9 +285,16 @@ inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
 // text 557), the healer, the skill trainer, the condition healer, the curse
 // remover, the spell teacher (class 0), the identifier, the recharger and
 // the repairer. Every other scenario turns off the row well east of them.
+// Each place names itself in its own texts (kPlaceTexts, then the map texts
+// from kPlaceNameFirstText on, kPlaceNameTexts): the prompts, the done texts
+// and, where the kind may stop on a system text before any of its own (the
+// trainer without training points, the healers and the curse remover with
+// nobody to serve, the spell teacher without a pupil), the sign over the
+// door, a Text event (map text `sign`) that the Touch shows first.
 struct DemoPlace {
     uint8_t kind, prompt, question, done, parameter;
     uint16_t price;
+    uint8_t sign = 255;  // 255: no sign
 };
 inline constexpr int kPlaceY = 76, kInnX = 11;
 constexpr int Place_x(int index) { return kInnX + index; }
@@ -295,26 +302,59 @@ constexpr int Place_y(int index) { return index == 0 ? kPlaceY : index % 2 ? kPl
 inline constexpr uint16_t kInnQuestionText = 25, kInnDoneText = 26, kFoodPromptText = 27, kFoodDoneText = 28;
 inline constexpr uint16_t kHealerPromptText = 29, kTrainerPromptText = 30;
 inline constexpr uint16_t kInnPrice = 20, kFoodPrice = 5;
+// The place texts after the merchant's greeting (kMerchantGreetingText + 1).
+inline constexpr uint8_t kPlaceNameFirstText = 38;
+enum : uint8_t {
+    kHealerSign = kPlaceNameFirstText, kHealerDone, kTrainerSign, kTrainerDone, kCureSign, kCurePrompt, kCureDone,
+    kCurseSign, kCurseDone, kTeacherSign, kTeacherDone, kIdentifyPrompt, kIdentifyDone, kRechargePrompt,
+    kRechargeDone, kRepairPrompt, kRepairDone, kBuyerGreetingText,
+};
 inline constexpr DemoPlace kPlaces[] = {
     {6, 255, uint8_t(kInnQuestionText), uint8_t(kInnDoneText), 100, kInnPrice},
     {8, uint8_t(kFoodPromptText), 255, uint8_t(kFoodDoneText), 0, kFoodPrice},
-    {1, 0, 255, 255, uint8_t(kHealerPromptText), 10},
-    {0, uint8_t(kTrainerPromptText), 255, 255, 0, 50},
-    {2, 255, 255, 255, 0, 200},
-    {3, 255, 255, 255, 0, 300},
-    {11, 255, 255, 255, 0, 10},
-    {4, 255, 255, 255, 0, 40},
-    {5, 255, 255, 255, 0, 5},
-    {12, 255, 255, 255, 0, 50},
+    {1, 0, 255, kHealerDone, uint8_t(kHealerPromptText), 10, kHealerSign},
+    {0, uint8_t(kTrainerPromptText), 255, kTrainerDone, 0, 50, kTrainerSign},
+    {2, 0, 255, kCureDone, kCurePrompt, 200, kCureSign},
+    {3, 255, 255, kCurseDone, 0, 300, kCurseSign},
+    {11, 255, 255, kTeacherDone, 0, 10, kTeacherSign},
+    {4, 0, 255, kIdentifyDone, kIdentifyPrompt, 40},
+    {5, 0, 255, kRechargeDone, kRechargePrompt, 5},
+    {12, 0, 255, kRepairDone, kRepairPrompt, 50},
+};
+// The places' names, each in every text of its place (and the README's).
+inline constexpr const char* kPlaceNames[std::size(kPlaces)] = {
+    "Wayside Inn", "Hollin's Provisions", "Wenna's Herb Room", "Garrick's Sword School", "House of Mercy",
+    "Mother Ambra", "Lantern School", "Pim's Appraisals", "The Wandwright", "Dunstan's Forge",
 };
 inline constexpr const char* kPlaceTexts[] = {
     "The Wayside Inn has a warm bed for the night{BLOK000}Take a room{BLOK001}Walk on",
-    "Sleep well under our roof",
-    "How many rations do you want",
-    "Fresh bread for the road",
-    "Who needs my herbs",
-    "Swing the sword like this",
+    "Sleep well under the roof of the Wayside Inn.",
+    "Hollin's Provisions: how many rations do you want?",
+    "Hollin's Provisions wishes you fresh bread for the road.",
+    "Wenna's Herb Room: who needs my herbs?",
+    "Garrick's Sword School: how many lessons?",
 };
+inline constexpr const char* kPlaceNameTexts[] = {
+    "Wenna's Herb Room. Wounds are tended here.",
+    "Wenna's Herb Room: the herbs have done their work.",
+    "Garrick's Sword School. Lessons for those with training points to spend.",
+    "Garrick's Sword School: that swing will serve you well.",
+    "The House of Mercy. Poison and sickness are cured here.",
+    "The House of Mercy: whom shall we cure?",
+    "The House of Mercy has cured the ailment.",
+    "Mother Ambra breaks the curses of the things you wear.",
+    "Mother Ambra has burnt the cursed things away.",
+    "The Lantern School teaches spells to those who can cast them.",
+    "The Lantern School: the spell is yours.",
+    "Pim's Appraisals: which item shall I look at?",
+    "Pim's Appraisals: now you know what it is.",
+    "The Wandwright: which item shall I charge?",
+    "The Wandwright has charged it.",
+    "Dunstan's Forge: which item needs mending?",
+    "Dunstan's Forge: as good as new.",
+    "Gethin's Cart. I buy anything, even broken things.",
+};
+static_assert(std::size(kPlaceNameTexts) == kBuyerGreetingText + 1 - kPlaceNameFirstText);
 // PICTURE0 kSleepPicture: the night over the inn, shown while the party
 // rests (kSleepPictureW x kSleepPictureH colours of map palette 1).
 inline constexpr uint16_t kSleepPicture = 31;
@@ -325,14 +365,16 @@ inline constexpr uint16_t kSleepPicture = 31;
 // walk: merchant kMerchantNumber (place kind 7, price percentage 100, the
 // greeting map text kMerchantGreetingText) at (kMerchantX, kMerchantY), and
 // merchant kBuyingMerchantNumber (kind 9, which also buys kept and broken
-// items) at (kMerchantX, kBuyingMerchantY).
+// items; greeting kBuyerGreetingText) at (kMerchantX, kBuyingMerchantY).
+// Each greeting names its stall.
 // MERCHDT0 of INITIAL: merchant 1 has an unlimited stack of healing herbs
 // in slot 1 and kMerchantTorches torches in slot 2; merchant 2 one wolf pelt.
 inline constexpr int kMerchantX = 35, kMerchantY = 76, kBuyingMerchantY = 75;
 inline constexpr uint16_t kMerchantNumber = 1, kBuyingMerchantNumber = 2;
 inline constexpr uint16_t kMerchantPercentage = 100, kMerchantTorches = 3;
 inline constexpr uint16_t kMerchantGreetingText = 37;
-inline constexpr const char* kMerchantGreeting = "Fine wares for the road";
+inline constexpr const char* kMerchantGreeting = "Orla's Stall. Fine wares for the road.";
+inline constexpr const char* kMerchantNames[] = {"Orla's Stall", "Gethin's Cart"};  // kinds 7 and 9
 // Merchant n's 24 stock packets (the MERCHDT0 sub-file, 144 bytes).
 std::vector<uint8_t> Merchant_stock(uint16_t n);
 
@@ -494,6 +536,12 @@ inline constexpr size_t kConditionsOffset = 30, kLifePointsOffset = 202;
 // details show its spell) and slot 16 the ring of woe (item 12, packet flags
 // 0x05: cursed, the curse known).
 inline constexpr int kExaminePlainBackpackSlot = 2, kWandBackpackSlot = 15, kWoeRingBackpackSlot = 16;
+// For the repairer (place kind 12): Tamsin's backpack slot 18 holds a
+// broken bow (item kBowItem, packet flag 0x02), the one item of hers it
+// mends. The spell teacher (class 0) offers her Light (0:21, level 1)
+// besides the scroll's Lesser heal.
+inline constexpr int kBrokenBowBackpackSlot = 18;
+inline constexpr uint8_t kBrokenPacketFlag = 0x02;
 // The scroll (backpack slot 12) teaches Lesser heal, which a new game's
 // Tamsin has not learned and may learn at her level (or casts it once).
 // The wand (slot 15) casts Greater heal, a spell of the party outside a
