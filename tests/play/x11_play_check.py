@@ -3478,34 +3478,130 @@ def play(c, demo):
     c.end(c.game)
 
 
+# Row 78's squares of the party's goods, west of the course: their map
+# texts in the order the party meets them walking west, each with what its
+# square must show (see goods_kind), and the squares' x. The view stands
+# against the map's southern edge there: row 78's squares span game rows
+# GOODS_ROW_TOP to + 15, and the party's square (the view's middle column)
+# starts at game x GOODS_PARTY_LEFT. The stump's gold flies from the party's
+# square to the leader's portrait through GOODS_FLIGHT, below the row and
+# left of the party's column, where nothing else moves.
+GOODS = (("snare", 26, "A snare bites your feet"), ("water", 24, "A spring eases your pain"),
+         ("wood", 22, "A hollow stump hides 150 gold"), ("wood", 20, "The gate swings open"),
+         ("wood", 18, "The box is empty"))
+GOODS_ROW_TOP, GOODS_PARTY_LEFT, GOODS_START_X = 89, 164, 31
+GOODS_FLIGHT = (0, 105, GOODS_PARTY_LEFT, 192)
+# The gold picture's colours: the interface colours' gold ramp (palette
+# 209-215, the same over every map palette), as the window shows them (the
+# palette's 6-bit components expanded to 8).
+
+
+def shown_component(v):
+    return (v >> 2) << 2 | v >> 6
+
+
+GOLD_COLOURS = set(shown_component(120 + k * 19) << 16 | shown_component(80 + k * 20) << 8 |
+                   shown_component(20 + k * 8) for k in range(1, 8))
+
+
+def goods_kind(rgb):
+    """What a map pixel shows: water (blue), cord (yellow), wood (brown) or
+    None."""
+    r, g, b = rgb
+    if b > r + 30 and b > g + 20:
+        return "water"
+    if r > b + 50 and g > b + 50 and r - g < 25:
+        return "snare"
+    if r > g + 10 and g > b + 5:
+        return "wood"
+    return None
+
+
+def goods_square_pixels(c, shot, x, party_x):
+    """The game pixels of row 78's square x with the party on square party_x."""
+    left = GOODS_PARTY_LEFT + 16 * (x - party_x)
+    return region_pixels(c, shot, (max(0, left), GOODS_ROW_TOP, min(GAME_W, left + 16), GOODS_ROW_TOP + 16))[0]
+
+
+def goods_icons(c, shot, party_x, squares):
+    """Each of row 78's goods squares (entries of GOODS) shows what it is:
+    against the grass of the squares between them, pixels of their own of
+    its kind (the snare's cord, the spring's water, the stump's, the
+    gate's and the box's wood), as a player sees them from party_x."""
+    grass = set()
+    for x in range(squares[-1][1] + 1, squares[0][1], 2):
+        grass.update(goods_square_pixels(c, shot, x, party_x))
+    for kind, x, _ in squares:
+        own = [p for p in goods_square_pixels(c, shot, x, party_x) if p not in grass]
+        found = sum(1 for p in own if goods_kind((p >> 16, p >> 8 & 255, p & 255)) == kind)
+        if found < 20:
+            dump(c, {"goods_icon_%d" % x: shot})
+            raise Failed("row 78's square %d shows %d pixels of %s against the grass (%d of its own), not a "
+                         "picture of what it holds" % (x, found, kind, len(own)))
+
+
+def gold_flight(c, seconds=3.0):
+    """The stump's gold on its way to the leader's portrait, watched for
+    `seconds` after the stump's text was answered: the coins' gold
+    (GOLD_COLOURS) in GOODS_FLIGHT at two places at least, each later one
+    lower and further left. Returns the places seen (game pixels, the
+    coins' middle)."""
+    seen, shots, last = [], 0, None
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        shot = c.shot()
+        shots += 1
+        if shot == last:
+            continue
+        last = shot
+        px, rw, _ = region_pixels(c, shot, GOODS_FLIGHT)
+        at = [i for i, p in enumerate(px) if p in GOLD_COLOURS]
+        if len(at) < 8:
+            continue
+        xs, ys = [i % rw for i in at], [i // rw for i in at]
+        place = (GOODS_FLIGHT[0] + (min(xs) + max(xs)) // 2, GOODS_FLIGHT[1] + (min(ys) + max(ys)) // 2)
+        if max(xs) - min(xs) < 16 and max(ys) - min(ys) < 16 and (not seen or seen[-1] != place):
+            seen.append(place)
+    if len(seen) < 2:
+        dump(c, {"gold_last": last})
+        raise Failed("the stump's gold was not seen flying toward the leader's portrait (at %s in %d shots)" %
+                     (seen, shots))
+    if any(b[0] > a[0] or b[1] < a[1] for a, b in zip(seen, seen[1:])):
+        raise Failed("the stump's gold flew %s, not on toward the leader's portrait" % seen)
+    return seen
+
+
 def goods_squares(c, start):
-    """Two squares south, square by square, onto row 78 of the course,
-    then Left held: the trap's, the spring's, the door's and the
-    chest's text windows open one after the other west of the course (the
-    simple chest between the spring and the door flies its gold without a
-    window), each answered with Return; standing there, nothing comes back
-    (each square tells its text once a visit); then the walk is taken up
+    """Two squares south, square by square, onto row 78 of the course:
+    the snare, the spring and the stump west of it show what they are.
+    Then Left held: the snare's, the spring's, the stump's, the gate's and
+    the box's text windows open one after the other, each read and
+    answered with Return; standing there, nothing comes back (each square
+    tells its text once a visit); after the stump's text its gold flies
+    from the party's square to the leader's portrait, and from there the
+    gate and the box show what they are; then the walk is taken up
     again."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
     c.point(MAP_REST)
-    walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
-    seen = []
+    row = walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
+    goods_icons(c, row, GOODS_START_X, GOODS[:3])
     c.x("xdotool", "keydown", "Left")
     try:
-        for _ in range(12):
-            if len(seen) == 4:
-                break
-            wait_text_window(c, "text window %d west along row 78" % (len(seen) + 1), True, timeout=30)
-            shown = c.settle("a text window on row 78", [], steady=0.4)
-            if not seen or differing(shown, seen[-1]) > ON_THE_MAP["change"]:
-                seen.append(shown)
+        for kind, x, words in GOODS:
+            wait_text_window(c, "the text window of row 78's square %d" % x, True, timeout=30)
             c.x("xdotool", "keyup", "Left")
-            close_and_stand(c, "text window %d on row 78" % len(seen))
+            shown = c.settle("the text window of row 78's square %d" % x, [], steady=0.4)
+            expect_words(c, shown, TEXT_BAND, words, "the text window of row 78's square %d" % x, ink=TEXT_WINDOW_INKS)
+            if x != 22:
+                close_and_stand(c, "the text window of row 78's square %d" % x)
+            else:
+                time.sleep(0.8)
+                c.key("Return")
+                gold_flight(c)
+                stand_still(c, "the stump's gold")
+                goods_icons(c, c.settle("the map after the stump's gold", [], **ON_THE_MAP), x, GOODS[2:])
             c.x("xdotool", "keydown", "Left")
-        if len(seen) < 4:
-            dump(c, {"goods_last": seen[-1] if seen else start})
-            raise Failed("%d text windows west along row 78, not the trap's, spring's, door's and chest's" % len(seen))
     finally:
         c.x("xdotool", "keyup", "Left")
 

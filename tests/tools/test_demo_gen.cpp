@@ -2254,11 +2254,11 @@ TEST(DemoTexts, EachUseOfANumberIsWordedForWhatTheGameDoesThere) {
         {627, "slot 2 starts: condition 7 halves the combat skills", false, {"%s", "blind"}, {}},
         {629, "slot 2 ends", false, {"%s", "see"}, {}},
         // Special items put into use (invitems_menu.cpp, 753 + n): bit 0 the
-        // direction window, bit 1 the sighting window, bit 3 the clock; bit 2
-        // (the demo's map case) turns on no window.
+        // direction window, bit 1 the sighting window, bit 3 (the demo's
+        // pocket clock) the clock; bit 2 turns on no window.
         {753, "special item 0 turns the direction window on", false, {"way"}, {}},
         {754, "special item 1 turns the sighting window on", false, {"sees"}, {"time"}},
-        {755, "special item 2, the map case, put into use: no window", false, {"done", "once"}, {"shows", "advanced"}},
+        {755, "special item 2 put into use: no window", false, {"done", "once"}, {"shows", "advanced"}},
         {756, "special item 3 turns the clock window on", false, {"time"}, {"lens"}},
         // ... and 755 the participant menu's Advance refused once the party
         // has advanced this round (combat/participant_menu.cpp).
