@@ -1811,7 +1811,7 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
 // of them the places, three the locks, one the way down to map 302, two the
-// merchants), 78 event blocks (the three changes that end a square's chain
+// merchants), 80 event blocks (the three changes that end a square's chain
 // for the visit, then the locked door's way through), the NPCs' start
 // squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
@@ -1825,7 +1825,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
     const uint32_t expected =
-        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 78 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 80 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types
