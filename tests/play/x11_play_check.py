@@ -312,6 +312,7 @@ NUMBER_INCREASE = (227, 106)
 NUMBER_KNOB = (139, 99, 221, 113)
 LOCK_RIDDLE = "Carved on the post: I am an odd number. Take away one letter and I become even"
 LOCK_ANSWER = 7
+ARROW_PACE = 0.4
 # The leader's portrait in the status band (member 1's strip: 28 x 46 at
 # (4, 194), the band starting at row 192). A right click there opens the
 # member menu at the pointer + (5, -40): its window's corner at (23, 172),
@@ -2726,6 +2727,9 @@ def number_lock(c, beside):
     for n in range(1, LOCK_ANSWER + 1):
         c.left_click()
         shown = wait_words(c, NUMBER_KNOB, str(n), "the knob at %d after %d clicks on the arrow" % (n, n))
+        # A press within 21 ticks of the one before is a double click, which
+        # the arrow does not take: the player counts at a steady pace.
+        time.sleep(ARROW_PACE)
     opened = press(c, NUMBER_OK, shown, "the text after OK on %d" % LOCK_ANSWER, steady=0.4)
     if frame_shown(c, opened, NUMBER_FRAME) or not text_window_shown(c, opened):
         dump(c, {"lock_shut": shut, "lock_open": opened})
