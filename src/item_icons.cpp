@@ -10,7 +10,8 @@
 namespace {
 
 // A pile of coins: two rows of gold discs with a darker rim (palette
-// indices 0 transparent, 194-198 gold shades).
+// indices 0 transparent, 209-215 the interface colours' gold ramp, the same
+// in every palette; the greys below it would fly grey coins over the map).
 constexpr std::array<uint8_t, GOLD_ICON_WIDTH * GOLD_ICON_HEIGHT> make_gold() {
     std::array<uint8_t, GOLD_ICON_WIDTH * GOLD_ICON_HEIGHT> p{};
     constexpr int discs[3][2] = {{3, 3}, {8, 3}, {5, 6}};  // centres (x, y), radius 3
@@ -18,7 +19,7 @@ constexpr std::array<uint8_t, GOLD_ICON_WIDTH * GOLD_ICON_HEIGHT> make_gold() {
         for (int x = 0; x < GOLD_ICON_WIDTH; x++)
             for (const auto& d : discs) {
                 const int dx = x - d[0], dy = y - d[1], r2 = dx * dx + dy * dy;
-                if (r2 <= 9) p[y * GOLD_ICON_WIDTH + x] = uint8_t(r2 >= 6 ? 194 : 198 - (r2 + dx + 4) / 3);
+                if (r2 <= 9) p[y * GOLD_ICON_WIDTH + x] = uint8_t(r2 >= 6 ? 209 : 215 - (r2 + dx + 4) / 3);
             }
     return p;
 }

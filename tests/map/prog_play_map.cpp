@@ -49,8 +49,9 @@
 //   riddle   a new game, south inside the course to row 79 and west onto
 //            the riddle square: the question and its own two labels read
 //            back, the first answered: the paid text and the gold; off and
-//            on again: the solved text; west onto the number lock: OK with
-//            0 keeps it shut, two page steps (1998) open it; then Corwen
+//            on again: the solved text; west onto the number lock: its
+//            riddle's text, then OK with 0 keeps it shut, the riddle's
+//            answer (7) clicked out on the slider's arrow opens it; then Corwen
 //            talked to twice: his greeting, the end entry, then the
 //            greeting the log now holds answered otherwise
 //   battle_view  a new game, debug mode, Alt+F8: during the appearance each
@@ -1473,7 +1474,7 @@ bool close_item_menu(Play& p) {
 
 // The item menu on the demo's items of types 8, 9, 10 and 19 and the wand
 // (Tamsin's backpack slots 11-15): the entries each offers; the draught used
-// (one of 3 used up), the map case activated (special item 2, text 755),
+// (one of 3 used up), the pocket clock activated (special item 3, text 756),
 // then offered as already in use (132).
 void demo_item_menus(Play& p) {
     for (const auto& [k, name] : {std::pair{12, "scroll"}, {13, "salve"}, {15, "wand"}})
@@ -1483,11 +1484,11 @@ void demo_item_menus(Play& p) {
         !p.until("draught used", [] { return pack_quantity(11) == 2; }, 120))
         return;
     const uint32_t messages = Recorded_system_messages.count;
-    if (!open_item_menu(p, 14, "map_case") || !p.click_object(Play::popup_entry(131)) ||
-        !p.until("activated", [] { return (GameState.special_items >> 2) & 1u; }, 120))
+    if (!open_item_menu(p, 14, "clock") || !p.click_object(Play::popup_entry(131)) ||
+        !p.until("activated", [] { return (GameState.special_items >> 3) & 1u; }, 120))
         return;
     p.report("special_message", Recorded_system_messages.count == messages + 1 ? Recorded_system_messages.last : 0);
-    if (!open_item_menu(p, 14, "map_case_active") || !close_item_menu(p)) return;
+    if (!open_item_menu(p, 14, "clock_active") || !close_item_menu(p)) return;
     p.report("special_items", GameState.special_items);
     p.report("draughts_left", pack_quantity(11));
 }
@@ -1835,8 +1836,8 @@ void examine_items(Play& p) {
 
 //   formation  SAVE.099 loaded from the start-up menu (Tamsin, Corwen and
 //              Ilsa on tiles 1, 11 and 10), F1: the item menus of Tamsin's
-//              draught, scroll, salve, map case and wand (the draught used,
-//              the map case activated); the examine windows (see
+//              draught, scroll, salve, pocket clock and wand (the draught
+//              used, the clock activated); the examine windows (see
 //              examine_items); mode 3, the formation button: the
 //              tiles read back against SMLPORT0's portraits; Tamsin carried
 //              from tile 1 (her portrait 3 pixels right of and below the
@@ -2216,23 +2217,27 @@ void riddle(Play& p) {
         return;
     p.report("gold_again", Get_party_gold());
 
-    // The lock's post west of the riddle, touched from the riddle square: OK with
-    // the initial 0 keeps it shut; Touch again and two page steps make 1998,
-    // which opens it.
+    // The lock's post west of the riddle, touched from the riddle square: the
+    // riddle carved on it, then the number; OK with the initial 0 keeps it
+    // shut; Touch again and the riddle's answer counted out by single clicks
+    // on the slider's ">" arrow opens it.
     p.mouse_move(kRestX, kRestY);
     const auto touch_lock = [&p] {
         return p.frames(60) &&
                select_square(p, "lock", GameState.x, GameState.y, demo_data::kLockX, demo_data::kLockY) &&
-               p.click_object(Play::popup_entry(kTouchEntry)) && p.until("the lock's number", number_asked, 300) &&
-               p.frames(4);
+               p.click_object(Play::popup_entry(kTouchEntry)) &&
+               p.until("the riddle carved on the post", [] { return kx_play::text_window_open() || number_asked(); },
+                       300) &&
+               p.check("the riddle before the number", !number_asked()) && p.frames(45) && p.key(SDLK_RETURN) &&
+               p.until("the lock's number", number_asked, 300) && p.frames(4);
     };
     if (!touch_lock()) return;
     p.report("lock_from", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     if (!line_in_box(p, "prompt", "Enter a number", 1, 80, 50, 200, 92, font0)) return;
     if (!p.click(180, 123) || !event_text(p, "shut", map_line(demo_data::kLockShutText), font0)) return;
     if (!still("lock_still") || !touch_lock()) return;
-    for (int page = 0; page < 2; page++)
-        if (!p.click(210, 105) || !p.frames(6)) return;
+    for (int click = 0; click < demo_data::kLockCode; click++)
+        if (!p.click(227, 106) || !p.frames(6)) return;
     if (!p.click(180, 123) || !event_text(p, "open", map_line(demo_data::kLockOpenText), font0)) return;
     p.report("new_errors", ERROR_num_errors - errors);
 }

@@ -384,7 +384,7 @@ TEST(PlayMap, TheRemediesSayWhatTheyDoAndHealAHurtMember) {
 // SAVE.099's party (Tamsin, Corwen, Ilsa on tiles 1, 11 and 10): the item
 // menus of Tamsin's demo items by type (8 used, 9 learned from and cast, 10
 // used on a member, 19 activated, a wand cast), the draught used up by one,
-// the map case activating special item 2; the formation window from the
+// the pocket clock activating special item 3 (the clock window); the formation window from the
 // conditions display, its tiles read back against SMLPORT0, Tamsin carried
 // onto Corwen's tile (Corwen carried on), a right click returning him, and
 // Tamsin put on tile 5; the exit button stores the tiles.
@@ -398,12 +398,12 @@ TEST(PlayMap, ItemMenusOfTheDemoItemsAndTheBattleFormationWindow) {
     // cast (19) is offered.
     EXPECT_EQ(r.value("menu_scroll"), "15 17 16 19");
     EXPECT_EQ(r.value("menu_salve"), "15 17 18");
-    EXPECT_EQ(r.value("menu_map_case"), "15 17 131");
-    EXPECT_EQ(r.value("menu_map_case_active"), "15 17 131:132");
+    EXPECT_EQ(r.value("menu_clock"), "15 17 131");
+    EXPECT_EQ(r.value("menu_clock_active"), "15 17 131:132");
     EXPECT_EQ(r.value("menu_wand"), "15 17 19");
     EXPECT_EQ(r.value("draughts_left"), "2");
-    EXPECT_EQ(r.value("special_items"), "4");
-    EXPECT_EQ(r.value("special_message"), "755");
+    EXPECT_EQ(r.value("special_items"), "8");
+    EXPECT_EQ(r.value("special_message"), "756");
     EXPECT_EQ(r.value("tiles"), "0 1 0 0 0 0 0 0 0 0 3 2");
     for (const char* c : {"tiles read back", "dragging pointer", "tile 1 emptied", "portrait at pointer + 3",
                           "exchanged", "right click returns Corwen", "tile 5", "pointer back", "inventory again"})
@@ -512,8 +512,10 @@ TEST(PlayMap, CorwenAnswersTheStandardEntries) {
 // back against FONTS0), the first answer pays the gold and sets the quest
 // bit; standing on it or stepping off and on brings nothing back, and
 // Touch on it only says it was solved; the number lock, touched from
-// there on its post west of it, stays shut for 0 (nothing comes back while the party
-// stands still) and opens for 1998 (two page steps of the slider). Corwen's
+// there on its post west of it, shows the riddle carved on it before each
+// number, stays shut for 0 (nothing comes back while the party stands
+// still) and opens for the riddle's answer, 7 (clicks on the slider's
+// arrow). Corwen's
 // second greeting in a game, which the dialogue log holds, reads otherwise.
 TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     kx_play_run::GameDir dir;
@@ -524,6 +526,7 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     EXPECT_EQ(r.value("labels"), "The sun|A cockerel");
     for (const char* step : {"question", "first_label", "second_label", "paid", "solved", "prompt", "shut", "open"})
         EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
+    EXPECT_TRUE(r.passed("the riddle before the number")) << r.log();
     EXPECT_EQ(std::stoi(r.value("gold_after")), std::stoi(r.value("gold_before")) + 100);
     EXPECT_EQ(r.value("gold_again"), r.value("gold_after"));
     EXPECT_EQ(r.value("quest_bit"), "1");

@@ -37,10 +37,13 @@ loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return and 3 seconds standing still without a window coming back; a fifth
-start walking south onto row 78 and west over the trap, the
-spring, the simple chest, the door and the chest, their four text windows
-seen and closed with Return, each followed by 3 seconds standing still
-without a window; a sixth start walking east against the hedge,
+start walking south onto row 78, where the snare, the spring and the
+stump show what they are, and west over them, the gate and the box, their
+five text windows read and closed with Return, each followed by 3 seconds
+standing still without a window, the stump's gold seen flying to the
+leader's portrait and the gate and the box seen for what they are; then
+F1, the pocket clock's Activate from its item menu, its message in the
+status band and the clock window on the map; a sixth start walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text (its glyphs
 against the darkened scene behind them: a contrast) closed with Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
@@ -89,9 +92,11 @@ windows answered with Return (the first over the party's own view), its fades, t
 then west until a short hedge stops the party and north onto the riddle
 square: its question in the yes/no requester answered with the first
 button, the paid text closed with Return, 3 seconds standing on it without
-a window; Touch on the number lock's post west of it:
-OK on 0 gives one text, closed with Return, 3 seconds still; Touch again,
-two page steps on the slider (1998) and OK another, closed with Return.
+a window; Touch on the number lock's post west of it: the riddle carved on
+it read and closed with Return, then OK on 0 gives one text, closed with
+Return, 3 seconds still; Touch again, the riddle, its answer (7) counted out
+by seven clicks on the slider's arrow, each read on the knob, and OK
+another, closed with Return.
 On each screen with the inventory half (inventory, loot, chest, merchant,
 lock) the exit button's picture is looked for at its place.
 The results are checked from outside: X screenshots of the window compared
@@ -298,13 +303,20 @@ WELCOME_BAND = (5000, 64)
 # requester (260 x 74, centred over the map area) and of the number
 # requester (200 x 92): along their long sides three rows of one colour
 # each, which the map never has. The riddle's first answer is the yes/no
-# requester's first button (REQUESTER_YES); on the number requester's slider
-# (0 to 9999) a click on the track right of the knob is a page step of 999,
-# and its OK button takes the number.
+# requester's first button (REQUESTER_YES); the number requester's OK
+# button takes the number.
 YES_NO_FRAME = (54, 63, 305, 128)
 NUMBER_FRAME = (84, 54, 275, 137)
-NUMBER_PAGE_UP = (210, 105)
 NUMBER_OK = (180, 123)
+# The number requester's slider (104 x 12 at (128, 100)): its ">" arrow
+# button (the last 10 pixels), a click on which counts one up, and its
+# track, where the knob shows the number. The riddle carved on the number
+# lock's post and its answer, which a player counts out on the arrow.
+NUMBER_INCREASE = (227, 106)
+NUMBER_KNOB = (139, 99, 221, 113)
+LOCK_RIDDLE = "Carved on the post: I am an odd number. Take away one letter and I become even"
+LOCK_ANSWER = 7
+ARROW_PACE = 0.4
 # The leader's portrait in the status band (member 1's strip: 28 x 46 at
 # (4, 194), the band starting at row 192). A right click there opens the
 # member menu at the pointer + (5, -40): its window's corner at (23, 172),
@@ -2689,35 +2701,45 @@ def riddle_square(c):
 
 def number_lock(c, beside):
     """From the riddle square (beside: the settled map there), Touch on the
-    number lock's post west of it: its number requester. OK on the first 0: the
-    shut text window, closed with Return, and nothing comes back while the
-    party stands; Touch again, two page steps on the slider make 1998 and
-    OK: the open text window, another text, closed with Return."""
+    number lock's post west of it: the riddle carved on it in a text window,
+    read and answered with Return, then its number requester. OK on the
+    first 0: the shut text, closed with Return, and nothing comes back while
+    the party stands; Touch again, the riddle again, and its answer counted
+    out with single clicks on the slider's ">" arrow, each number read on
+    the knob, then OK: the open text, closed with Return."""
     def ask(before):
         touch_west(c, before, "the lock's post")
-        wait_for(c, "the number lock's requester", lambda now: frame_shown(c, now, NUMBER_FRAME), dump_as="lock_wait")
-        return c.settle("the number lock's requester", [], steady=0.4)
+        wait_text_window(c, "the riddle carved on the lock's post", True)
+        riddle = c.settle("the riddle carved on the lock's post", [], steady=0.4)
+        expect_words(c, riddle, TEXT_BAND, LOCK_RIDDLE, "the riddle carved on the lock's post", ink=TEXT_WINDOW_INKS)
+        answer_text(c, riddle, "the number lock's requester", lambda now: frame_shown(c, now, NUMBER_FRAME),
+                    "lock_wait")
+        asked = c.settle("the number lock's requester", [], steady=0.4)
+        expect_words(c, asked, NUMBER_KNOB, "0", "the number lock's requester at 0")
+        return asked
 
     asked = ask(beside)
     shut = press(c, NUMBER_OK, asked, "the text after OK on 0", steady=0.4)
     if frame_shown(c, shut, NUMBER_FRAME) or not text_window_shown(c, shut):
         dump(c, {"lock": asked, "lock_zero": shut})
         raise Failed("OK on the number lock's requester brought no text window")
+    expect_words(c, shut, TEXT_BAND, "The lock stays shut", "the lock's text after OK on 0", ink=TEXT_WINDOW_INKS)
     c.point(MAP_REST)
     shown = ask(close_and_stand(c, "the lock's shut text"))
-    pages = [press(c, NUMBER_PAGE_UP, shown, "a page step on the slider", steady=0.4)]
-    # The pointer stays: the second click brings the only change.
-    c.left_click()
-    pages.append(c.settle("a second page step on the slider", [pages[0]], steady=0.4))
-    if not all(frame_shown(c, page, NUMBER_FRAME) for page in pages):
-        dump(c, {"lock_page_1": pages[0], "lock_page_2": pages[1]})
-        raise Failed("the number requester closed on a page step")
-    shown = pages[1]
-    opened = press(c, NUMBER_OK, shown, "the text after OK on 1998", steady=0.4)
-    if (frame_shown(c, opened, NUMBER_FRAME) or not text_window_shown(c, opened) or
-            differing(window_band(c, opened), window_band(c, shut)) < OTHER_TEXT):
+    c.point(NUMBER_INCREASE)
+    c.settle("the pointer on the slider's arrow", [shown], steady=0.3)
+    for n in range(1, LOCK_ANSWER + 1):
+        c.left_click()
+        shown = wait_words(c, NUMBER_KNOB, str(n), "the knob at %d after %d clicks on the arrow" % (n, n))
+        # A press within 21 ticks of the one before is a double click, which
+        # the arrow does not take: the player counts at a steady pace.
+        time.sleep(ARROW_PACE)
+    opened = press(c, NUMBER_OK, shown, "the text after OK on %d" % LOCK_ANSWER, steady=0.4)
+    if frame_shown(c, opened, NUMBER_FRAME) or not text_window_shown(c, opened):
         dump(c, {"lock_shut": shut, "lock_open": opened})
-        raise Failed("OK on 1998 brought no text window other than the one on 0")
+        raise Failed("OK on %d brought no text window" % LOCK_ANSWER)
+    expect_words(c, opened, TEXT_BAND, "The lock clicks open", "the lock's text after OK on %d" % LOCK_ANSWER,
+                 ink=TEXT_WINDOW_INKS)
     answer_text(c, opened, "the open lock's text closed", lambda now: not text_window_shown(c, now), "lock_closed")
 
 
@@ -3471,8 +3493,10 @@ def play(c, demo):
     narration_square(c, new_game(c, demo, "fourth"))
     c.end(c.game)
 
-    # A fifth: south onto row 78 and west over the squares of the party's goods.
+    # A fifth: south onto row 78 and west over the squares of the party's
+    # goods; there the pocket clock from the leader's backpack.
     goods_squares(c, new_game(c, demo, "fifth"))
+    pocket_clock_step(c)
     c.end(c.game)
 
     # A sixth: east to the crate and the merchant beyond the hedge, north
@@ -3584,36 +3608,175 @@ def places_step(c, start):
     paid_and_done(c, "1.0", "The Lantern School: the spell is yours.", "the Lantern School")
 
 
+# Row 78's squares of the party's goods, west of the course: their map
+# texts in the order the party meets them walking west, each with what its
+# square must show (see goods_kind), and the squares' x. The view stands
+# against the map's southern edge there: row 78's squares span game rows
+# GOODS_ROW_TOP to + 15, and the party's square (the view's middle column)
+# starts at game x GOODS_PARTY_LEFT. The stump's gold flies from the party's
+# square to the leader's portrait through GOODS_FLIGHT, below the row and
+# left of the party's column, where nothing else moves.
+GOODS = (("snare", 26, "A snare bites your feet"), ("water", 24, "A spring eases your pain"),
+         ("wood", 22, "A hollow stump hides 150 gold"), ("wood", 20, "The gate swings open"),
+         ("wood", 18, "The box is empty"))
+GOODS_ROW_TOP, GOODS_PARTY_LEFT, GOODS_START_X = 89, 164, 31
+GOODS_FLIGHT = (0, 105, GOODS_PARTY_LEFT, 192)
+# The gold picture's colours: the interface colours' gold ramp (palette
+# 209-215, the same over every map palette), as the window shows them (the
+# palette's 6-bit components expanded to 8).
+
+
+def shown_component(v):
+    return (v >> 2) << 2 | v >> 6
+
+
+GOLD_COLOURS = set(shown_component(120 + k * 19) << 16 | shown_component(80 + k * 20) << 8 |
+                   shown_component(20 + k * 8) for k in range(1, 8))
+
+
+def goods_kind(rgb):
+    """What a map pixel shows: water (blue), cord (yellow), wood (brown) or
+    None."""
+    r, g, b = rgb
+    if b > r + 30 and b > g + 20:
+        return "water"
+    if r > b + 50 and g > b + 50 and r - g < 25:
+        return "snare"
+    if r > g + 10 and g > b + 5:
+        return "wood"
+    return None
+
+
+def goods_square_pixels(c, shot, x, party_x):
+    """The game pixels of row 78's square x with the party on square party_x."""
+    left = GOODS_PARTY_LEFT + 16 * (x - party_x)
+    return region_pixels(c, shot, (max(0, left), GOODS_ROW_TOP, min(GAME_W, left + 16), GOODS_ROW_TOP + 16))[0]
+
+
+def goods_icons(c, shot, party_x, squares):
+    """Each of row 78's goods squares (entries of GOODS) shows what it is:
+    against the grass of the squares between them, pixels of their own of
+    its kind (the snare's cord, the spring's water, the stump's, the
+    gate's and the box's wood), as a player sees them from party_x."""
+    grass = set()
+    for x in range(squares[-1][1] + 1, squares[0][1], 2):
+        grass.update(goods_square_pixels(c, shot, x, party_x))
+    for kind, x, _ in squares:
+        own = [p for p in goods_square_pixels(c, shot, x, party_x) if p not in grass]
+        found = sum(1 for p in own if goods_kind((p >> 16, p >> 8 & 255, p & 255)) == kind)
+        if found < 20:
+            dump(c, {"goods_icon_%d" % x: shot})
+            raise Failed("row 78's square %d shows %d pixels of %s against the grass (%d of its own), not a "
+                         "picture of what it holds" % (x, found, kind, len(own)))
+
+
+def gold_flight(c, seconds=3.0):
+    """The stump's gold on its way to the leader's portrait, watched for
+    `seconds` after the stump's text was answered: the coins' gold
+    (GOLD_COLOURS) in GOODS_FLIGHT at two places at least, each later one
+    lower and further left. Returns the places seen (game pixels, the
+    coins' middle)."""
+    seen, shots, last = [], 0, None
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        shot = c.shot()
+        shots += 1
+        if shot == last:
+            continue
+        last = shot
+        px, rw, _ = region_pixels(c, shot, GOODS_FLIGHT)
+        at = [i for i, p in enumerate(px) if p in GOLD_COLOURS]
+        if len(at) < 8:
+            continue
+        xs, ys = [i % rw for i in at], [i // rw for i in at]
+        place = (GOODS_FLIGHT[0] + (min(xs) + max(xs)) // 2, GOODS_FLIGHT[1] + (min(ys) + max(ys)) // 2)
+        if max(xs) - min(xs) < 16 and max(ys) - min(ys) < 16 and (not seen or seen[-1] != place):
+            seen.append(place)
+    if len(seen) < 2:
+        dump(c, {"gold_last": last})
+        raise Failed("the stump's gold was not seen flying toward the leader's portrait (at %s in %d shots)" %
+                     (seen, shots))
+    if any(b[0] > a[0] or b[1] < a[1] for a, b in zip(seen, seen[1:])):
+        raise Failed("the stump's gold flew %s, not on toward the leader's portrait" % seen)
+    return seen
+
+
 def goods_squares(c, start):
-    """Two squares south, square by square, onto row 78 of the course,
-    then Left held: the trap's, the spring's, the door's and the
-    chest's text windows open one after the other west of the course (the
-    simple chest between the spring and the door flies its gold without a
-    window), each answered with Return; standing there, nothing comes back
-    (each square tells its text once a visit); then the walk is taken up
+    """Two squares south, square by square, onto row 78 of the course:
+    the snare, the spring and the stump west of it show what they are.
+    Then Left held: the snare's, the spring's, the stump's, the gate's and
+    the box's text windows open one after the other, each read and
+    answered with Return; standing there, nothing comes back (each square
+    tells its text once a visit); after the stump's text its gold flies
+    from the party's square to the leader's portrait, and from there the
+    gate and the box show what they are; then the walk is taken up
     again."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
     c.point(MAP_REST)
-    walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
-    seen = []
+    row = walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
+    goods_icons(c, row, GOODS_START_X, GOODS[:3])
     c.x("xdotool", "keydown", "Left")
     try:
-        for _ in range(12):
-            if len(seen) == 4:
-                break
-            wait_text_window(c, "text window %d west along row 78" % (len(seen) + 1), True, timeout=30)
-            shown = c.settle("a text window on row 78", [], steady=0.4)
-            if not seen or differing(shown, seen[-1]) > ON_THE_MAP["change"]:
-                seen.append(shown)
+        for kind, x, words in GOODS:
+            wait_text_window(c, "the text window of row 78's square %d" % x, True, timeout=30)
             c.x("xdotool", "keyup", "Left")
-            close_and_stand(c, "text window %d on row 78" % len(seen))
+            shown = c.settle("the text window of row 78's square %d" % x, [], steady=0.4)
+            expect_words(c, shown, TEXT_BAND, words, "the text window of row 78's square %d" % x, ink=TEXT_WINDOW_INKS)
+            if x != 22:
+                close_and_stand(c, "the text window of row 78's square %d" % x)
+            else:
+                time.sleep(0.8)
+                c.key("Return")
+                gold_flight(c)
+                stand_still(c, "the stump's gold")
+                goods_icons(c, c.settle("the map after the stump's gold", [], **ON_THE_MAP), x, GOODS[2:])
             c.x("xdotool", "keydown", "Left")
-        if len(seen) < 4:
-            dump(c, {"goods_last": seen[-1] if seen else start})
-            raise Failed("%d text windows west along row 78, not the trap's, spring's, door's and chest's" % len(seen))
     finally:
         c.x("xdotool", "keyup", "Left")
+
+
+# The pocket clock in the leader's backpack slot 14 (16 x 20 at (298, 75));
+# activated, the clock window (32 x 25) shows at the 2D view's top left.
+CLOCK_SLOT = (306, 85)
+CLOCK_WINDOW = (5, 74, 37, 99)
+
+
+def region_changed(c, a, b, region):
+    """Game pixels of the region in which shots a and b differ once the
+    day's light is taken out (as map_differing)."""
+    meets = {}
+    for pair in zip(region_pixels(c, a, region)[0], region_pixels(c, b, region)[0]):
+        meets[pair] = meets.get(pair, 0) + 1
+    best = {}
+    for (x, _), n in meets.items():
+        best[x] = max(best.get(x, 0), n)
+    return sum(meets.values()) - sum(best.values())
+
+
+def pocket_clock_step(c):
+    """On the settled map, F1: the pocket clock's item menu (a right click
+    on its slot), Activate: the status band says the clock now shows the
+    time; the inventory's exit button: the clock window stands at the map
+    view's top left, over what the map showed there before."""
+    c.point(MAP_REST)
+    on_map = c.settle("the map before the pocket clock", [], **ON_THE_MAP)
+    c.key("F1")
+    c.point(INVENTORY_REST)
+    shown = c.settle("the inventory for the pocket clock", [on_map], **ON_THE_MAP)
+    c.right_click_at(CLOCK_SLOT)
+    menu = c.settle("the pocket clock's item menu", [shown], **IN_THE_INVENTORY)
+    c.point(label_centre(c, menu, ITEM_MENU, "Activate", "the pocket clock's item menu"))
+    c.settle("the pointer at Activate in the pocket clock's item menu", [menu], steady=0.3)
+    c.left_click()
+    wait_words(c, STATUS_MESSAGES, "The clock now shows the time.", "the pocket clock's message")
+    c.point(INVENTORY_REST)
+    after = c.settle("the inventory after the pocket clock", [menu], **ON_THE_MAP)
+    back = c.click(INVENTORY_EXIT, after, "the map after the pocket clock", **ON_THE_MAP)
+    w, h = CLOCK_WINDOW[2] - CLOCK_WINDOW[0], CLOCK_WINDOW[3] - CLOCK_WINDOW[1]
+    if region_changed(c, on_map, back, CLOCK_WINDOW) < w * h // 2:
+        dump(c, {"clock_before": on_map, "clock_after": back})
+        raise Failed("no clock window at the map view's top left after the pocket clock's Activate")
 
 
 def run_check(name, prefix, logs, steps):

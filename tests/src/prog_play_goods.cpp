@@ -5,8 +5,9 @@
 //   goods  a new game, south inside the course to row 78, then west over
 //          the trap square (its text, Tamsin's life points lowered by the
 //          snare and attribute 5 as before), the spring (life points
-//          filled), the simple chest (the gold picture's flight read back
-//          frame by frame, the party's gold), the door and the chest (the
+//          filled), the stump (its text naming the gold, then the simple
+//          chest's gold picture's flight read back frame by frame, the
+//          party's gold), the gate and the box (the
 //          lock screens' stand-ins called, each one's "open" text, the
 //          door and chest flags; standing on the spring, the door and the
 //          chest after their texts, five time steps bring no window back),
@@ -207,10 +208,11 @@ void goods(Play& p) {
 
     const int32_t gold = Get_party_gold();
     p.report("gold_before", gold);
-    // The flight runs from the party's arrival on the square.
+    // The stump's text names the gold; the flight runs once it is closed.
     g_play = &p;
     UI_refresh_hook = &watch_gold;
-    const bool walked = walk(p, SDLK_LEFT, demo_data::kSimpleChestX, -1);
+    const bool walked = walk(p, SDLK_LEFT, demo_data::kSimpleChestX, -1) &&
+                        reads_and_closes(p, "stump", demo_data::kStumpText, font0);
     UI_refresh_hook = nullptr;
     if (!walked || !p.until("standing", on_the_map, 300)) return;
     report_flight(p);

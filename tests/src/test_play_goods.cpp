@@ -12,10 +12,11 @@ namespace {
 const char kProg[] = "prog_play_goods";
 
 // The trap bites (attribute 5 made 0 for it, then given back), the spring
-// fills the life points again, the simple chest's gold flies to Tamsin's
-// portrait (its picture read back in every frame) and is counted, the
-// unlocked door lets the party through at once (result 3: no door bit set),
-// the empty open-at-once chest that is not kept closes its screen on the
+// fills the life points again, the stump's text names its gold, which then
+// flies to Tamsin's portrait (its picture read back in every frame) and is
+// counted, the unlocked gate (a door event) lets the party through at once
+// (result 3: no door bit set), the empty open-at-once box (a chest event)
+// that is not kept closes its screen on the
 // first frame (result 4: no chest bit, its chain kept), both branch to their
 // "open" texts (none of the three shows a window again while the party
 // stands on it), and the torch used on the square west of them becomes a healing
@@ -27,7 +28,7 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("row"), std::to_string(demo_data::kGoodsY));
     EXPECT_EQ(r.value("trap_at"), std::to_string(demo_data::kTrapX));
-    for (const char* step : {"trap", "spring", "door", "chest"})
+    for (const char* step : {"trap", "spring", "stump", "door", "chest"})
         EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
     // Told once a visit: nothing comes back while the party stands there.
     for (const char* step : {"spring", "door", "chest"}) EXPECT_EQ(r.value(std::string(step) + "_back"), "0") << step;

@@ -2026,7 +2026,7 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
 // The map's sections walk to its chain table with the sizes of the format:
 // header, 32 NPC records, 48 x 84 squares, 85 event rows (42 entries: ten
 // of them the places, three the locks, one the way down to map 302, two the
-// merchants), 83 event blocks (the three changes that end a square's chain
+// merchants), 85 event blocks (the three changes that end a square's chain
 // for the visit, the locked door's way through, then five places' signs), the NPCs' start
 // squares and routes, then 250 chains.
 TEST(DemoMap, SectionsWalkToTheChainTable) {
@@ -2040,7 +2040,7 @@ TEST(DemoMap, SectionsWalkToTheChainTable) {
     demo_data::Check_map("map", lib.subfiles[0], {}, &problems, &chains);
     EXPECT_TRUE(problems.empty()) << problems[0];
     const uint32_t expected =
-        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 83 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
+        10 + 320 + 48 * 84 * 3 + (85 * 2 + 42 * 6) + (2 + 85 * 12) + (2 + 2304 + 2 + 2 + 2304 + 2);
     EXPECT_EQ(chains, expected);
     EXPECT_EQ(lib.subfiles[0].size(), expected + 250 * 2);
     // Map entry's own walk agrees, and the villagers hold movement types
@@ -2469,11 +2469,11 @@ TEST(DemoTexts, EachUseOfANumberIsWordedForWhatTheGameDoesThere) {
         {627, "slot 2 starts: condition 7 halves the combat skills", false, {"%s", "blind"}, {}},
         {629, "slot 2 ends", false, {"%s", "see"}, {}},
         // Special items put into use (invitems_menu.cpp, 753 + n): bit 0 the
-        // direction window, bit 1 the sighting window, bit 3 the clock; bit 2
-        // (the demo's map case) turns on no window.
+        // direction window, bit 1 the sighting window, bit 3 (the demo's
+        // pocket clock) the clock; bit 2 turns on no window.
         {753, "special item 0 turns the direction window on", false, {"way"}, {}},
         {754, "special item 1 turns the sighting window on", false, {"sees"}, {"time"}},
-        {755, "special item 2, the map case, put into use: no window", false, {"done", "once"}, {"shows", "advanced"}},
+        {755, "special item 2 put into use: no window", false, {"done", "once"}, {"shows", "advanced"}},
         {756, "special item 3 turns the clock window on", false, {"time"}, {"lens"}},
         // ... and 755 the participant menu's Advance refused once the party
         // has advanced this round (combat/participant_menu.cpp).

@@ -345,7 +345,10 @@ enum {
     // bench and a stool) with the rails drawn in front of them.
     kGfxHedge, kGfxGate, kGfxBenchLeft, kGfxBenchRight, kGfxBenchRail, kGfxStool, kGfxStoolRail,
     // A wooden door in a stone wall: the places' doors beside the path.
-    kGfxDoor, kGfxCount
+    kGfxDoor,
+    // Row 78's squares of the party's goods, on grass: a snare, a spring, a
+    // hollow stump and a wooden box.
+    kGfxSnare, kGfxSpring, kGfxStump, kGfxBox, kGfxCount
 };
 
 Bytes IconGraphics() {
@@ -415,6 +418,31 @@ Bytes IconGraphics() {
                         else c.Set(x, y, Ramp(kBrown, frame ? 4 : (x % 3 == 0 ? 8 : 12 + int(n % 3))));
                         break;
                     }
+                    case kGfxSnare: {  // a noose of cord on the grass, tied to a peg
+                        const int dx = x - 7, dy = y - 9, r = dx * dx * 4 + dy * dy * 9;
+                        if ((r >= 130 && r <= 200) || (x >= 11 && x <= 13 && y == 7)) c.Set(x, y, Ramp(kYellow, 14 + int(n % 3)));
+                        if (x >= 13 && x <= 14 && y >= 3 && y <= 8) c.Set(x, y, Ramp(kBrown, 6));
+                        break;
+                    }
+                    case kGfxSpring: {  // clear water welling up in a ring of stones
+                        const int dx = x - 8, dy = y - 8, r = dx * dx + dy * dy;
+                        if (r <= 22) c.Set(x, y, Ramp(kWater, r <= 4 ? 26 : 16 + int(n % 4)));
+                        else if (r <= 42 && (x + y) % 3) c.Set(x, y, Ramp(kStone, 14 + int(n % 5)));
+                        break;
+                    }
+                    case kGfxStump: {  // a cut trunk with its rings and a dark hollow
+                        const int dx = x - 8, dy = y - 7, r = dx * dx * 9 + dy * dy * 16;
+                        if (r <= 150) c.Set(x, y, Ramp(kBrown, 3));
+                        else if (r <= 560) c.Set(x, y, Ramp(kBrown, r % 7 < 2 ? 12 : 20));
+                        else if (x >= 3 && x <= 13 && y >= 7 && y <= 13) c.Set(x, y, Ramp(kBrown, 8 + (x % 3 == 0 ? 0 : 3)));
+                        break;
+                    }
+                    case kGfxBox:  // boards under a lid, with iron bands
+                        if (x >= 2 && x <= 13 && y >= 4 && y <= 13) {
+                            const bool edge = x == 2 || x == 13 || y == 4 || y == 13 || y == 7;
+                            c.Set(x, y, (x == 5 || x == 10) ? Ramp(kStone, 8) : Ramp(kBrown, edge ? 6 : 14 + (y % 2)));
+                        }
+                        break;
                     case kGfxStool:
                         if ((y >= 6 && y <= 8 && x >= 3 && x <= 12) || (y > 8 && (x == 4 || x == 11)))
                             c.Set(x, y, Ramp(kBrown, 14 + int(n % 4)));
@@ -452,7 +480,7 @@ enum {
     kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign,
     kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront,
     kIconHedge, kIconGate, kIconBenchLeft, kIconBenchLeftRail, kIconBenchRight, kIconBenchRightRail, kIconStool,
-    kIconStoolRail, kIconDoor
+    kIconStoolRail, kIconDoor, kIconSnare, kIconSpring, kIconStump, kIconBox
 };
 constexpr uint32_t kBlocksAll = 0x3FFu << 11;    // blocks figures of movement classes 0 to 9
 constexpr uint32_t kBlocksClass1 = 1u << 12;     // the party walks on foot in class 0
@@ -490,6 +518,10 @@ Bytes IconData() {
         {Pose(3) | kFrontPart, kGfxStool, 1},       // a one-square seat
         {0, kGfxStoolRail, 1},
         {kSidesClosed | kBlocksAll, kGfxDoor, 1},     // a place's door: a wall to walk into
+        {0, kGfxSnare, 1},                            // row 78's goods, stepped on
+        {0, kGfxSpring, 1},
+        {0, kGfxStump, 1},
+        {0, kGfxBox, 1},
     };
     Bytes out;
     for (const Icon& i : icons) {
@@ -669,11 +701,16 @@ void MenuItemPicture(int item, Canvas& c) {
             c.Box(3, 6, 11, 2, kGold + 5);
             c.Box(6, 9, 5, 2, kLight + 6);
             break;
-        case 10:  // map case
-            c.Box(2, 5, 13, 6, kEarth + 9);
-            c.Box(2, 5, 2, 6, kGold + 4);
-            c.Box(13, 5, 2, 6, kGold + 4);
-            c.Box(7, 3, 3, 2, kEarth + 3);
+        case 10:  // pocket clock: a brass case, a white face and two hands
+            for (int y = 3; y < 16; y++)
+                for (int x = 1; x < 15; x++) {
+                    const int dx = x - 8, dy = y - 9, r = dx * dx + dy * dy;
+                    if (r <= 20) c.Set(x, y, kWhite);
+                    else if (r <= 36) c.Set(x, y, kGold + 5);
+                }
+            c.Box(7, 1, 3, 2, kGold + 3);
+            c.Box(8, 5, 1, 4, kBlack);
+            c.Box(9, 9, 3, 1, kBlack);
             break;
         default:  // wand
             for (int i = 0; i < 10; i++) c.Box(3 + i, 13 - i, 2, 1, kEarth + 5);
@@ -766,8 +803,9 @@ constexpr uint8_t kRingType = 14, kWandType = 17;
 // item's name: every item has a type of its own. These have no use in the
 // game logic and the same rating (0) as type 0.
 constexpr uint8_t kMagicScrollType = 11, kPeltType = 12, kKeyType = 13, kLetterType = 18, kGemType = 23;
-// The map case's special-item number (text 753 + 2 when it is activated).
-constexpr uint8_t kSpecialItemNumber = 2;
+// The pocket clock's special-item number: activated, it shows text 753 + 3
+// and the clock window at the map view's top left from then on.
+constexpr uint8_t kSpecialItemNumber = 3;
 constexpr Item kItems[] = {
     {22, 10, 3, 1, 0, 3, 24, 0, 0, 1, 0, 500, 5, {"Fackel", "Torch", "Torche"}},
     {20, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 50, 8, {"Heilkraut", "Healing herb", "Herbe de soin"}},
@@ -785,7 +823,7 @@ constexpr Item kItems[] = {
     {9, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 50, 60, {"Spruchrolle", "Spell scroll", "Parchemin"}, kScrollSpellClass,
      kScrollSpellNumber},
     {10, 0, 3, 0, 0, 0, 0, 0x04 | 0x10, 0, 0, 0, 100, 20, {"Salbe", "Soothing salve", "Baume"}},
-    {19, 0, 3, 0, 0, kSpecialItemNumber, 0, 0, 0, 0, 0, 300, 150, {"Kartenrolle", "Map case", "Etui a cartes"}},
+    {19, 0, 3, 0, 0, kSpecialItemNumber, 0, 0, 0, 0, 0, 300, 150, {"Taschenuhr", "Pocket clock", "Montre de poche"}},
     // The wand is known for what it is (packet flag 0x01): its details
     // window shows the spell, the charges and the recharges.
     {kWandType, 0, 3, 0, 0, 0, kWandCharges, 0, 0x01, 0, 0, 150, 200,
@@ -1512,7 +1550,7 @@ constexpr uint8_t kMapExitEvent = 1, kChangeIconEvent = 9;
 // other trigger modes on the temporary modification list: until the map is
 // left, standing there shows nothing more, and the pop-up menu reads the
 // text again (Examine) or asks again (Touch).
-constexpr uint16_t kVisitFirstBlock = 73;
+constexpr uint16_t kVisitFirstBlock = 75;
 constexpr uint16_t kThenExamine = kVisitFirstBlock, kThenTouch = kVisitFirstBlock + 1,
                    kThenNothing = kVisitFirstBlock + 2;
 std::vector<Bytes> VisitBlocks() {
@@ -1626,6 +1664,7 @@ bool AddAnimRow(Bytes& m, int y) {
 constexpr uint8_t kQueryEvent = 12, kModifyEvent = 13;
 constexpr uint16_t kRiddleFirstBlock = kAnimFirstBlock + 6, kRiddleChain = kAnimChain + 1;
 constexpr uint16_t kLockFirstBlock = kRiddleFirstBlock + 7, kLockChain = kRiddleChain + 1;
+constexpr uint16_t kLockBlocks = 4;
 
 // A Query of the type with word 6 (and byte 3, mode byte 2): next when it
 // holds, word 8 when not.
@@ -1636,7 +1675,7 @@ Bytes Query(uint8_t type, uint8_t mode, uint16_t word6, uint16_t holds, uint16_t
 }
 
 // Two chains: the riddle (blocks 0-6 from kRiddleFirstBlock), the lock
-// (blocks 7-9).
+// (blocks 7-10: the riddle carved on the post, then the number).
 std::vector<Bytes> RiddleBlocks() {
     constexpr uint8_t kQuest = 0, kQuestion = 31, kNumber = 43, kSet = 1, kAdd = 4, kEqual = 3;
     constexpr uint8_t kModifyQuest = 0, kModifyGold = 15;
@@ -1651,7 +1690,8 @@ std::vector<Bytes> RiddleBlocks() {
             text(kRiddlePaidText, kThenTouch),
             text(kRiddleSolvedText, kThenTouch),
             text(kRiddleWrongText, kThenTouch),
-            Query(kNumber, kEqual, kLockCode, at(8), at(9)),
+            text(kLockRiddleText, at(8)),
+            Query(kNumber, kEqual, kLockCode, at(9), at(10)),
             text(kLockOpenText, 0xFFFF),
             text(kLockShutText, 0xFFFF)};
 }
@@ -1669,7 +1709,7 @@ bool AddRiddleRow(Bytes& m, int y) {
 // ---- Map 300's script square (demo_data.h) ---------------------------------------
 
 constexpr uint8_t kDoScriptEvent = 29;
-constexpr uint16_t kScriptFirstBlock = kLockFirstBlock + 3, kScriptSquareChain = kLockChain + 1;
+constexpr uint16_t kScriptFirstBlock = kLockFirstBlock + kLockBlocks, kScriptSquareChain = kLockChain + 1;
 static_assert(kScriptChain == kScriptSquareChain + 1);
 
 // Two chains of one block each: the square's Do script, and the narration
@@ -1734,9 +1774,17 @@ constexpr uint8_t kDoorEvent = 2, kChestEvent = 3, kTrapEvent = 6, kChangeUsedIt
 // After the leave square's two blocks (LeaveBlocks) and its chain.
 constexpr uint16_t kGoodsFirstBlock = kLeaveFirstBlock + 2, kGoodsFirstChain = kLeaveChain + 1;
 // The first block of each square's chain, relative to kGoodsFirstBlock, in
-// the order of kGoodsSquares.
-constexpr uint16_t kGoodsChainStarts[] = {0, 5, 7, 9, 13, 17};
+// the order of kGoodsSquares: the stump's begins with its text, the last block.
+constexpr uint16_t kGoodsChainStarts[] = {0, 5, 22, 9, 13, 17};
 constexpr int kGoodsSquares[] = {kTrapX, kSpringX, kSimpleChestX, kDoorX, kChestX, kUseSquareX};
+constexpr uint16_t kGoodsBlocks = 23;
+
+// The icon that shows what row 78's square (x, y) holds, 0 for none.
+int GoodsIcon(int x, int y) {
+    if (y != kGoodsY) return 0;
+    return x == kTrapX ? kIconSnare : x == kSpringX ? kIconSpring : x == kSimpleChestX ? kIconStump
+           : x == kDoorX ? kIconGate : x == kChestX ? kIconBox : 0;
+}
 
 // A Datachange of the kind on every present member (target 1).
 Bytes PartyDatachange(uint8_t kind, uint8_t mode, uint16_t index, uint16_t amount, uint16_t next) {
@@ -1791,7 +1839,8 @@ std::vector<Bytes> GoodsBlocks() {
             change,
             Query(kResult, 0, 0, at(21), at(20)),
             text(kNothingText),
-            text(kHerbText)};
+            text(kHerbText),
+            EventBlock(kTextEvent, 1, uint8_t(kStumpText), at(7))};
 }
 
 // Writes row y's event entries when the goods' squares are on it: Normal,
@@ -1817,8 +1866,8 @@ uint16_t GoodsChainBlock(int chain) {
 // ---- Map 300's places (demo_data.h) ----------------------------------------------
 
 constexpr uint8_t kPlaceActionEvent = 11;
-// After the goods' 22 blocks (GoodsBlocks) and six chains.
-constexpr uint16_t kPlaceFirstBlock = kGoodsFirstBlock + 22, kPlaceFirstChain = kGoodsFirstChain + 6;
+// After the goods' blocks (GoodsBlocks) and six chains.
+constexpr uint16_t kPlaceFirstBlock = kGoodsFirstBlock + kGoodsBlocks, kPlaceFirstChain = kGoodsFirstChain + 6;
 constexpr uint16_t kPlaceCount = uint16_t(std::size(kPlaces));
 
 // The places' signs come last of the map's blocks, after the door's way.
@@ -2136,6 +2185,7 @@ Bytes FirstMap() {
             return {0, kIconPath};
         }
         if (x == kSignX && y == kSignY) return {kIconSign, kIconGrass};
+        if (const int goods = GoodsIcon(x, y)) return {goods, kIconGrass};
         if (IsPlaceSquare(x, y)) return {0, kIconDoor};  // a door beside the path
         if (x == kInnX && y >= kPlaceY - 1 && y <= kPlaceY + 1) return {0, kIconWall};  // the inn's front
         if (x == kLockX && y == kLockY) return {0, kIconWall};  // the post of the number lock
@@ -2212,7 +2262,7 @@ Bytes FirstMap() {
     const std::vector<Bytes> riddle = RiddleBlocks();
     static_assert(kRiddleFirstBlock == kAnimFirstBlock + 6);
     const std::vector<Bytes> script = ScriptBlocks();
-    static_assert(kScriptFirstBlock == kRiddleFirstBlock + 10);
+    static_assert(kScriptFirstBlock == kRiddleFirstBlock + 7 + kLockBlocks);
     const std::vector<Bytes> leave = LeaveBlocks();
     static_assert(kLeaveFirstBlock == kScriptFirstBlock + 2);
     const std::vector<Bytes> goods = GoodsBlocks();
@@ -2868,6 +2918,10 @@ std::vector<std::string> FirstMapTexts() {
     t.push_back(kMerchantGreeting);
     static_assert(kPlaceNameFirstText == kMerchantGreetingText + 1);
     t.insert(t.end(), std::begin(kPlaceNameTexts), std::end(kPlaceNameTexts));
+    static_assert(kStumpText == kBuyerGreetingText + 1 && kLockRiddleText == kStumpText + 1);
+    static_assert(kSimpleChestGold == 150 && kLockCode == 7);  // the words of kStumpWords and kLockRiddle
+    t.push_back(kStumpWords);
+    t.push_back(kLockRiddle);
     return t;
 }
 
@@ -3310,7 +3364,7 @@ void Build_demo_tree(Tree* out) {
     // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack
     // animates, so her inventory stands still between two pictures.
     tamsin.slots.insert(tamsin.slots.end(), {{13, Packet(2, 70)}, {18, Packet(2, 99)}, {19, Packet(6, 1)}});
-    // For the item menu: 3 draughts, the scroll, 2 salves, the map case and
+    // For the item menu: 3 draughts, the scroll, 2 salves, the pocket clock and
     // the wand (backpack slots 11-15).
     tamsin.slots.insert(tamsin.slots.end(), {{20, Packet(7, 3)}, {21, Packet(8, 1)}, {22, Packet(9, 2)},
                                              {23, Packet(10, 1)}, {24, Packet(11, 1)}});

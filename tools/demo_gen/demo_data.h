@@ -144,7 +144,8 @@ inline constexpr const char* kCorwenTopicAnswers[kCorwenTopicAnswerCount] = {
     "Dell taps the stones of the Cold Steps with his hammer",
     "Follow the lanes west and you come out at a quiet clearing with a bench to rest on",
     "South west of the crossing a keeper asks a riddle. The right answer earns gold",
-    "The post beside the riddle keeper opens to the year the old bridge fell, nineteen ninety eight",
+    "The post beside the riddle keeper has a riddle carved on it. Click the arrows of its number to count out "
+    "the answer",
     "A spring on the row south of the crossing eases your pain. Mind the snare beside it",
 };
 // The text of texts 7 that answers topic k (0-19) of his twenty.
@@ -212,8 +213,10 @@ inline constexpr int kClearingInitX = 3, kClearingInitY = 3;  // the Map init en
 // the square answers Touch instead of Normal until the map is left (a
 // change of the temporary modification list), so standing on it asks
 // nothing more and the pop-up menu asks again. The lock's post west of it,
-// a wall square touched from the riddle square, asks for a number (0-9999): kLockCode
-// opens it, any other keeps it shut. Corwen's greeting chain answers a second greeting
+// a wall square touched from the riddle square, shows its riddle carved on it (map text
+// kLockRiddleText) and asks for a number (0-9999): kLockCode, the riddle's answer, a
+// few clicks on the requester's arrows, opens it, any other keeps it shut. Corwen's
+// greeting chain answers a second greeting
 // (one the dialogue log holds already) with text kCorwenWelcomeBackText of
 // texts 6 instead of his first greeting.
 inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 23, kLockY = 79;
@@ -223,7 +226,7 @@ inline constexpr int kRiddleX = 24, kRiddleY = 79, kLockX = 23, kLockY = 79;
 inline constexpr int kRiddleHedgeX = 23, kRiddleHedgeTop = 81, kRiddleHedgeBottom = 83;
 inline constexpr uint16_t kRiddleText = 7, kRiddlePaidText = 8, kRiddleSolvedText = 9, kRiddleWrongText = 10;
 inline constexpr uint16_t kLockShutText = 11, kLockOpenText = 12;
-inline constexpr uint16_t kRiddleGold = 100, kRiddleQuestBit = 12, kLockCode = 1998;
+inline constexpr uint16_t kRiddleGold = 100, kRiddleQuestBit = 12, kLockCode = 7;
 inline constexpr const char* kRiddleTexts[] = {
     "What rises every morning and never tires{BLOK000}The sun{BLOK001}A cockerel",
     "The keeper grins and pays you",
@@ -234,17 +237,19 @@ inline constexpr const char* kRiddleTexts[] = {
 };
 // Map 300's squares of the party's goods on row 78, west of the walking
 // course, off every other scenario's route (south along x = 31 inside the
-// course to row 78, then west): the trap square (the party's attribute 5
-// made 0 so nobody avoids it, a trap on everybody of kTrapDamage, attribute
-// 5 back to kTrapAttribute, map text kTrapText; once), the spring (life
-// points filled, map text kSpringText), the simple chest (kSimpleChestGold
-// gold flown to the leader; once), the door (door kDoorNumber, unlocked;
-// kDoorOpenText when the party got through, else kDoorShutText) and the chest
-// (chest kChestNumber, empty, open at once and not kept, so its screen closes
-// at once; kChestOpenText, else kChestShutText) (the spring, the door and the
-// chest answer nothing more until the map is left), and the square whose Use item
-// chain turns the torch (item 1) into a healing herb (item 2) with
-// kHerbText, any other item with kNothingText.
+// course to row 78, then west), each drawn as what it is: the snare (the
+// party's attribute 5 made 0 so nobody avoids it, a trap on everybody of
+// kTrapDamage, attribute 5 back to kTrapAttribute, map text kTrapText;
+// once), the spring (life points filled, map text kSpringText), the hollow
+// stump (map text kStumpText names its kSimpleChestGold gold, which the
+// simple chest then flies from the stump to the leader's portrait; once),
+// the gate (door kDoorNumber, unlocked; kDoorOpenText when the party got
+// through, else kDoorShutText) and the box (chest kChestNumber, empty, open
+// at once and not kept, so its screen closes at once; kChestOpenText, else
+// kChestShutText) (the spring, the gate and the box answer nothing more
+// until the map is left), and the square whose Use item chain turns the
+// torch (item 1) into a healing herb (item 2) with kHerbText, any other
+// item with kNothingText.
 inline constexpr int kGoodsY = 78;
 inline constexpr int kTrapX = 26, kSpringX = 24, kSimpleChestX = 22, kDoorX = 20, kChestX = 18, kUseSquareX = 16;
 inline constexpr uint16_t kTrapDamage = 10, kTrapAttribute = 45, kSimpleChestGold = 150;
@@ -252,9 +257,16 @@ inline constexpr uint16_t kDoorNumber = 7, kChestNumber = 3, kTorchItem = 1, kHe
 inline constexpr uint16_t kTrapText = 17, kSpringText = 18, kDoorOpenText = 19, kDoorShutText = 20,
                           kChestOpenText = 21, kChestShutText = 22, kNothingText = 23, kHerbText = 24;
 inline constexpr const char* kGoodsTexts[] = {
-    "A snare bites your feet", "A spring eases your pain", "The door swings open", "The door stays shut",
-    "The chest opens",         "The chest stays shut",       "Nothing happens",      "The torch turns into a herb",
+    "A snare bites your feet", "A spring eases your pain", "The gate swings open", "The gate stays shut",
+    "The box is empty",        "The box stays shut",       "Nothing happens",      "The torch turns into a herb",
 };
+// After the places' texts (kPlaceNameTexts): the stump's text, whose number
+// is the simple chest's gold, and the riddle carved on the number lock's
+// post, whose answer is kLockCode.
+inline constexpr uint16_t kStumpText = 56, kLockRiddleText = 57;
+inline constexpr const char* kStumpWords = "A hollow stump hides 150 gold";
+inline constexpr const char* kLockRiddle =
+    "Carved on the post: I am an odd number. Take away one letter and I become even";
 inline constexpr uint16_t kCorwenWelcomeBackText = 3;
 // Map 300's leave square: the hedge square west of Corwen, whose Touch (from
 // the pop-up menu while the party stands in front of him) runs a chain in

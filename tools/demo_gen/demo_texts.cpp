@@ -407,8 +407,8 @@ const std::map<int, const char*>& Wording() {
         {751, "This item is broken."},
         {752, "The backpack of %s is full."},
         // Special items put into use (753 + n): bit 0 turns the direction
-        // window on, bit 1 the sighting window, bit 3 the clock; bit 2 (the
-        // demo's map case) shows nothing. 755 is also the refusal of the
+        // window on, bit 1 the sighting window, bit 3 (the demo's pocket
+        // clock) the clock; bit 2 shows nothing. 755 is also the refusal of the
         // participant menu's Advance once the party has advanced this round:
         // one wording for both, which says it is done and needs no repeat.
         {753, "The compass now shows the way."}, {754, "The watch-eye now shows who sees you."},
