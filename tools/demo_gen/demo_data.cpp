@@ -3195,7 +3195,7 @@ void Build_demo_tree(Tree* out) {
     }
 
     {
-        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, kWolfLife, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
+        CharacterTraits wolf{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 12, 0, {"Wolf", "Wolf", "Wolf"}, {}, {}, {}};
         wolf.slots = {{10, Packet(kWolfPeltItem, 1)}};
         CharacterTraits bandit{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 45, 2, 30, 0,
                              {"Bandit", "Bandit", "Bandit"}, {}, {}, {}};
@@ -3209,8 +3209,9 @@ void Build_demo_tree(Tree* out) {
         // The wolves (12 life points each) bite (natural weapons, damage 2)
         // often (close-range skill 50) but never critically (critical skill
         // 0: no bite kills outright) and never lose their courage: they wear
-        // a party down, so one that only waits loses the wolf pack's battle,
-        // while a new game's Tamsin wins it with the attack order.
+        // down a party that only waits, while a new game's Tamsin, who lands
+        // most of her blows, wins against the pen's two in a few rounds with
+        // the attack order.
         Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
         Put16(wolf_record, 218, 2);
         Put16(wolf_record, 122, 50);

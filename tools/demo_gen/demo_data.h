@@ -512,7 +512,6 @@ inline constexpr int kCharacterSize = 940;
 inline constexpr int kMonsterGroups = 3, kDebugBattleGroup = 2, kWolfGroup = 3;
 // Map 300's pack: two wolves, on squares 3 and 9 (one behind the other).
 inline constexpr int kWolfPackSize = 2;
-inline constexpr uint16_t kWolfLife = 12;
 inline constexpr int kMonsterCharacters = 5, kMonsterSize = 1214, kTacticalIcons = 3;
 inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
 // The figures stand in an icon's rows kFigureTop to 47 (transparent above):
