@@ -28,7 +28,8 @@ message of the round stands 0.4 s at least); after the round Tamsin flees
 the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
 from its pop-up menu and the walk, each leg to a wall or a person, into the
 southern corridor, where the bandit of the western corridor sees the party
-and comes for it: Tamsin's Attack refused (no monster near: text 436 in the
+and comes for it ("Monsters attack!" standing out from the darkened view,
+the battle in the stone vault, no sky or hill beside the tactical window): Tamsin's Attack refused (no monster near: text 436 in the
 status band for 0.4 s at least), then rounds, recorded, that show the combat
 view and messages that each stand 0.4 s at least, then Ilsa's Great glitter each round until he falls (should she fall
 first, SAVE.097 is loaded from the battle's main menu and the wait and the
@@ -61,6 +62,12 @@ and every portrait of the status band there after the night; Touch again,
 east;
 a seventh start with Up and Left together, square by square (the party's
 square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view.
+An eighth start north along the path (its square's text closed) to row 27
+and east to the wolves' pen's gate, F10 naming the squares, into the pen
+until the wolves meet the party: each round Tamsin's Attack on a square the
+selection blinks on (or no order), the round button, the battle won within
+a few rounds, the experience's text and the wolf pelt's picture on the loot
+screen, Yes: the map.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
@@ -1847,6 +1854,18 @@ def refusal_step(c, battle, empty):
         raise Failed("the tactical window is gone after the refusal of an attack")
 
 
+def play_round(c, chosen, battle, button, what, dump_as):
+    """The round button clicked once the orders are `chosen`, the round's
+    view seen, and the shot of its end returned: a text window (the battle
+    over) or the tactical window again."""
+    click_round_button(c, chosen, button)
+    c.point(BESIDE_TACTICAL)
+    wait_for(c, "the round " + what, lambda now: not tactical_window_shown(c, now, battle), 30, dump_as + "_wait")
+    return wait_for(c, "the end of the round " + what,
+                    lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
+                    dump_as + "_end_wait")
+
+
 def won_battle_step(c, battle, waited):
     """The battle after the wait fought to its end: each round Ilsa casts
     Great glitter (on all the monsters, so no square is chosen), the others
@@ -1888,13 +1907,7 @@ def won_battle_step(c, battle, waited):
         chosen = c.click(great, spells, "Great glitter chosen")
         rounds["glitter_round_%d_spells" % round_number] = spells
         rounds["glitter_round_%d_chosen" % round_number] = chosen
-        click_round_button(c, chosen, "for Great glitter")
-        c.point(BESIDE_TACTICAL)
-        wait_for(c, "the round of Great glitter", lambda now: not tactical_window_shown(c, now, battle), 30,
-                 "glitter_round_wait")
-        end = wait_for(c, "the end of the round of Great glitter",
-                       lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
-                       "glitter_round_end_wait")
+        end = play_round(c, chosen, battle, "for Great glitter", "of Great glitter", "glitter_round")
         if not text_window_shown(c, end):
             # The tactical window shows once more at the end of the round
             # that wins, before the experience's text window opens.
@@ -3672,13 +3685,7 @@ def wolves_step(c, demo, start):
             c.left_click()
             c.point(BESIDE_TACTICAL)
         chosen = c.settle("Tamsin's order against the wolves", [], timeout=20)
-        click_round_button(c, chosen, "against the wolves")
-        c.point(BESIDE_TACTICAL)
-        wait_for(c, "a round against the wolves", lambda now: not tactical_window_shown(c, now, battle), 30,
-                 "wolves_round_wait")
-        end = wait_for(c, "the end of a round against the wolves",
-                       lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
-                       "wolves_round_end_wait")
+        end = play_round(c, chosen, battle, "against the wolves", "against the wolves", "wolves_round")
         print("round %d against the wolves: %s" % (round_number + 1, "Tamsin struck at square %d" % targets[0]
                                                    if targets else "no wolf beside Tamsin"), flush=True)
         if text_window_shown(c, end):
