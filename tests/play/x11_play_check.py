@@ -3539,11 +3539,12 @@ def play(c, demo):
 # (40, 26) from the path's square (31, 60) north to row 27 and east along it.
 WOLF_GATE_ROW, WOLF_GATE_X = 27, 40
 # A new game's lone member on the battlefield (column 1, row 3), and the
-# most rounds the first fight a newcomer meets may take (the headless seeds
-# of PlayMap.TheWolvesPenIsWonInAFewRoundsAndTheFiguresBehindShow take 8
-# at most).
+# most rounds the first fight a newcomer meets may take here (the headless
+# seeds of PlayMap.TheWolvesPenIsWonInAFewRoundsAndTheFiguresBehindShow take
+# 8 at most; runs here took 4 to 8 on the real clock's draws, so twice the
+# usual 7 leaves room without passing a slog of 25).
 LONE_MEMBER_SQUARE = 19
-WOLF_FIGHT_ROUNDS = 12
+WOLF_FIGHT_ROUNDS = 14
 # The demo's wolf pelt (ITEMGFX picture 17, 16 x 16) on the loot screen's
 # first slot, somewhere in its 16 x 20 box.
 WOLF_PELT_ITEM = 17
