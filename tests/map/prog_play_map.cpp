@@ -13,7 +13,9 @@
 //            walk north along the path (map text 2's window on its Normal
 //            square closed on the way), west near Tobin's pen and east to
 //            the wolves' pen, into it through the gate and toward the
-//            wolves until they meet: the encounter text, then the combat
+//            wolves until they meet: the encounter text, then the combat,
+//            each round an attack on the nearest wolf beside the member
+//            (none beside: no order), the figures on the page looked at
 //   events   debug level 2 (debug mode, Alt+F11 twice) on map 300: west
 //            over the square of no chain onto the chain square, each
 //            event-inspector window read back against its lines drawn from
