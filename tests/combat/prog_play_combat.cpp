@@ -44,6 +44,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,7 @@
 #include "src/spell_list_window.h"
 #include "src/ui/control.h"
 #include "src/ui/membrsel.h"
+#include "zk/text_internal.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
 #include "support/kx_play.h"
@@ -344,6 +346,76 @@ void messages(Play& p) {
 
 constexpr uint16_t kTextWait = 723;  // the map's pop-up menu entry
 
+// ---- The Cold Steps' first encounter, reached as the README tells ------------------------------
+
+// The relative luminance (0 to 1) of a shown colour 0xRRGGBB.
+double luminance(uint32_t rgb) {
+    const auto channel = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255);
+}
+
+// The contrast of a text window's glyphs against the ground between them:
+// over the rows of the window's print area that hold glyph pixels (those
+// in a colour of the ink in force), the mean relative luminances of the
+// glyph and the other pixels, brighter over darker, each plus 0.05. 0 when
+// the window shows no glyph.
+double text_window_contrast(const Play& p) {
+    const std::vector<uint8_t> page = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    std::vector<bool> ink(256, false);
+    for (unsigned shade = 1; shade <= 7; shade++) ink[text_ink_colour(TEXT_DefaultStyle.ink, shade)] = true;
+    double glyph = 0, ground = 0;
+    int glyphs = 0, grounds = 0;
+    for (int y = 10; y < 54; y++) {
+        int in_row = 0;
+        for (int x = 30; x < 330; x++) in_row += ink[page[size_t(y) * 360 + size_t(x)]];
+        if (!in_row) continue;
+        for (int x = 30; x < 330; x++) {
+            const uint8_t c = page[size_t(y) * 360 + size_t(x)];
+            if (ink[c]) glyph += luminance(colours[c]), glyphs++;
+            else ground += luminance(colours[c]), grounds++;
+        }
+    }
+    if (!glyphs || !grounds) return 0;
+    const double a = glyph / glyphs, b = ground / grounds;
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+void dungeon_encounter(Play& p) {
+    if (!new_game(p)) return;
+    // Up and Left held together from the start square: the Cold Steps.
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_LEFT);
+    const bool there = p.until("map 302", [] { return GameState.map == demo_data::kDungeonMap && on_the_map(); }, 3000);
+    p.key_up(SDLK_UP);
+    p.key_up(SDLK_LEFT);
+    if (!there) return;
+    // The party stands; someone who wanders the halls comes for it.
+    if (!p.until("the encounter", [] { return text_window_open() || In_combat; }, 36000)) return;
+    if (!p.check("the encounter's text window", text_window_open()) || !p.frames(5)) return;
+    p.report("ink", TEXT_DefaultStyle.ink);
+    p.report("contrast_x10", int(10 * text_window_contrast(p)));
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/encounter.ppm");
+    if (!dismiss_text_window(p) || !p.until("planning", planning, 600) || !p.frames(5)) return;
+    // The battle's background on the page, outside the tactical window,
+    // against COMBACK0's sub-file of the background the battle names.
+    const uint16_t background = uint16_t(Combat_background);
+    const std::string art = xld_subfile(Play::file("XLDLIBS/COMBACK0.XLD"), size_t(background - 1));
+    const std::vector<uint8_t> page = p.screen();
+    int differ = art.size() == 360u * 192u ? 0 : -1;
+    for (int y = 0; differ >= 0 && y < 192; y++)
+        for (int x = 0; x < 360; x++) {
+            const bool window = x >= TACTICAL_WINDOW_X && x < TACTICAL_WINDOW_X + 211 + 10 && y >= TACTICAL_WINDOW_Y &&
+                                y < TACTICAL_WINDOW_Y + 175 + 10;
+            if (!window && page[size_t(y) * 360 + size_t(x)] != uint8_t(art[size_t(y) * 360 + size_t(x)])) differ++;
+        }
+    p.report("background", background);
+    p.report("background_differs", differ);
+}
+
 void wait_battle(Play& p) {
     if (!new_game(p) || !enter_debug_mode(p) || !jump(p, demo_data::kDungeonMap) || !p.frames(10)) return;
     const View3DWindow v = View_3D_window;
@@ -457,5 +529,5 @@ void hover(Play& p) {
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"battle", battle}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"messages", messages}, {"hover", hover}});
+                         {{"battle", battle}, {"dungeon_encounter", dungeon_encounter}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"messages", messages}, {"hover", hover}});
 }

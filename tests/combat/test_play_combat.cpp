@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/kx_play_run.h"
+#include "tools/demo_gen/demo_data.h"
 
 namespace {
 
@@ -56,9 +57,10 @@ std::string golden_of(const kx_play_run::Result& r) {
 // long and critical skill, strength, damage, protection, life and spell
 // points). The bandit (M2) has taken his bow and arrows from his pack while
 // choosing: his damage is 3 + 4. The wolf (M3) bites: damage 2 at close
-// skill 50, critical skill 0.
+// skill 50, critical skill 0. Tamsin strikes well (close skill 85, damage
+// 6 + her torch's 1), but casts in this battle.
 const char kFightersActing[] =
-    "P1:19:39,20,25,30,30,4,2,30,90 P2:29:39,20,25,30,30,3,2,38,0 P3:28:39,20,25,30,30,3,2,24,80 "
+    "P1:19:39,85,25,30,30,7,2,30,90 P2:29:39,20,25,30,30,3,2,38,0 P3:28:39,20,25,30,30,3,2,24,80 "
     "M0:0:40,20,25,30,30,0,2,20,30 M1:6:40,20,25,30,30,3,2,26,0 M2:7:40,20,25,30,30,7,2,29,0 "
     "M3:10:65,50,25,0,30,2,2,12,0 M4:11:40,20,25,30,30,3,2,17,0 ";
 
@@ -209,6 +211,25 @@ TEST(PlayCombat, ABattleAfterWaitingOnTheDungeonShowsItsRound) {
     EXPECT_GE(std::atoi(r.value("distinct_pages").c_str()), 5) << r.log();
     EXPECT_GE(std::atoi(r.value("round_messages").c_str()), 1) << r.log();
     EXPECT_EQ(r.value("presented_in_round"), "page") << r.log();
+}
+
+// A new game, Up and Left held from the start square down the Cold Steps,
+// as the README leads a newcomer there, and the party standing until a
+// wanderer of the halls comes for it: "Monsters attack!" reads well
+// against the scene its window darkens (the contrast of the glyphs' mean
+// luminance to the ground's between them, at least 4.5), and the battle
+// shows the stone map's own backdrop, the stone vault that the map's
+// header names (its squares name none), on the page around the tactical
+// window.
+TEST(PlayCombat, TheColdStepsFirstEncounterReadsWellAndFightsInTheStoneVault) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    const kx_play_run::Result r = dir.run(kProg, "dungeon_encounter seed=1 watchdog=100000", 300);
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_GE(std::atoi(r.value("contrast_x10").c_str()), 45) << "ink " << r.value("ink");
+    EXPECT_EQ(r.value("background"), std::to_string(demo_data::kDungeonCombatBackground));
+    EXPECT_EQ(r.value("background_differs"), "0");
 }
 
 }  // namespace

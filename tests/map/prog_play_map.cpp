@@ -13,7 +13,9 @@
 //            walk north along the path (map text 2's window on its Normal
 //            square closed on the way), west near Tobin's pen and east to
 //            the wolves' pen, into it through the gate and toward the
-//            wolves until they meet: the encounter text, then the combat
+//            wolves until they meet: the encounter text, then the combat,
+//            each round an attack on the nearest wolf beside the member
+//            (none beside: no order), the figures on the page looked at
 //   events   debug level 2 (debug mode, Alt+F11 twice) on map 300: west
 //            over the square of no chain onto the chain square, each
 //            event-inspector window read back against its lines drawn from
@@ -2310,6 +2312,44 @@ bool click_round_button(Play& p) {
 // The battle's screen once its tactical window is open: the background on
 // the page (outside the window) is COMBACK0's sub-file, shown in the
 // background's palette.
+// What the tactical window's figures leave to be seen, over the planning
+// frames of a battle: how many rows of a member's figure show above its
+// square's top edge (the icon's own pixels on the page), and of each
+// participant that stands straight behind another the least share of its
+// icon's pixels that the page shows (not while a damage star covers it).
+struct FiguresShown {
+    int member_reach = 0, behind = 0, least_shown = 100;
+};
+void figures_shown(const Play& p, FiguresShown& f) {
+    const std::vector<uint8_t> page = p.screen();
+    const auto icon_of = [](const CombatParticipant& c) {
+        return c.tactical_icon ? Game_ToHostAs<const uint8_t>(MEM_GetPointer(c.tactical_icon)) : nullptr;
+    };
+    const auto at = [&page](const CombatParticipant& c, int x, int y) {
+        return page[size_t(TACTICAL_GRID_Y - 24 + 24 * c.row + y) * 360 + size_t(TACTICAL_GRID_X + 32 * c.column + x)];
+    };
+    for (const CombatParticipant& m : Party_participants) {
+        const uint8_t* icon = m.side == SIDE_PARTY && On_field(m) ? icon_of(m) : nullptr;
+        for (int y = 0; icon && y < 24; y++)
+            for (int x = 0; x < 32; x++)
+                if (icon[y * 32 + x] && at(m, x, y) == icon[y * 32 + x]) f.member_reach = std::max(f.member_reach, 24 - y);
+    }
+    for (int s = 0; s + COMBAT_COLUMNS < COMBAT_SQUARES; s++) {
+        const uint32_t back = Battlefield[s].participant, front = Battlefield[s + COMBAT_COLUMNS].participant;
+        if (!back || !front) continue;
+        const CombatParticipant& b = *Participant_at(back);
+        const uint8_t* its = icon_of(b);
+        if (!its || b.damage_time) continue;
+        int pixels = 0, shown = 0;
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 32; x++)
+                if (its[y * 32 + x]) pixels++, shown += at(b, x, y) == its[y * 32 + x];
+        if (!pixels) continue;
+        f.behind++;
+        f.least_shown = std::min(f.least_shown, 100 * shown / pixels);
+    }
+}
+
 void play_battle(Play& p, uint16_t npc_slot) {
     const uint16_t background = uint16_t(Combat_background);
     const std::vector<uint8_t> s = p.screen();
@@ -2342,9 +2382,11 @@ void play_battle(Play& p, uint16_t npc_slot) {
         return row;
     };
     const std::vector<uint8_t> row_in_battle = member_row();
-    // Round after round every member on the field is given a close attack
-    // on the first monster square (written into the records, as the
-    // participant menu, still to come, would), then the round button.
+    // Round after round each member on the field attacks the nearest
+    // monster as a player does (a right click on the member's square, the
+    // menu's Attack, the monster's square) when one stands beside it, and
+    // else waits for them; then the round button. Each planning frame is
+    // looked at for the figures (figures_shown).
     const uint32_t errors = ERROR_num_errors;
     const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
     int rounds = 0, first_hurt = 0;
@@ -2354,17 +2396,28 @@ void play_battle(Play& p, uint16_t npc_slot) {
             if (m.side == SIDE_PARTY && m.character_data) sum += Get_life_points(m.character_data);
         return sum;
     };
+    FiguresShown figures;
     while (In_combat && rounds < 80) {
+        figures_shown(p, figures);
         const int life_before = party_life();
-        uint16_t target = 0xFFFF;
-        for (uint16_t s = 0; s < COMBAT_SQUARES && target == 0xFFFF; s++)
-            if (Battlefield[s].participant && Participant_at(Battlefield[s].participant)->side == SIDE_MONSTER) target = s;
-        for (CombatParticipant& m : Party_participants)
-            if (m.side == SIDE_PARTY && On_field(m) && target != 0xFFFF) {
-                const uint16_t words[2] = {target, WEAPON_SLOT};
-                std::memcpy(m.parameters, words, sizeof words);
-                m.action = COMBAT_ACTION_CLOSE;
-            }
+        for (const CombatParticipant& m : Party_participants) {
+            if (m.side != SIDE_PARTY || !On_field(m)) continue;
+            int target = -1, distance = 99;
+            for (int s = 0; s < COMBAT_SQUARES; s++)
+                if (Battlefield[s].participant && Participant_at(Battlefield[s].participant)->side == SIDE_MONSTER) {
+                    const int d = std::max(std::abs(s % COMBAT_COLUMNS - m.column), std::abs(s / COMBAT_COLUMNS - m.row));
+                    if (d < distance) target = s, distance = d;
+                }
+            if (distance != 1) continue;
+            if (!click_square(p, m.column, m.row, SDL_BUTTON_RIGHT) ||
+                !p.until("the participant menu", [] { return Play::popup_entry(1).handle != 0; }, 120) || !p.frames(2) ||
+                !p.click_object(Play::popup_entry(1)) ||
+                !p.until("the square selection", [] { return Square_selection_active != 0; }, 120) || !p.frames(2) ||
+                !p.check("the nearest monster offered", (Selectable_squares >> target & 1) != 0) ||
+                !click_square(p, target % COMBAT_COLUMNS, target / COMBAT_COLUMNS) ||
+                !p.until("planning again", [] { return !Square_selection_active && planning(); }, 300))
+                return;
+        }
         if (!click_round_button(p)) return;
         rounds++;
         const auto round_over = [window_up] { return !In_combat || planning() || window_up(); };
@@ -2375,6 +2428,10 @@ void play_battle(Play& p, uint16_t npc_slot) {
         if (!first_hurt && party_life() < life_before) first_hurt = rounds;
         if (!p.frames(2)) return;
     }
+    p.report("life_left", std::to_string(party_life()));
+    p.report("member_reach", std::to_string(figures.member_reach));
+    p.report("behind", std::to_string(figures.behind));
+    p.report("behind_shown_least", std::to_string(figures.least_shown));
     p.report("rounds", std::to_string(rounds));
     p.report("first_round_hurt", std::to_string(first_hurt));
     p.report("result", std::to_string(Combat_result));

@@ -171,26 +171,58 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     EXPECT_TRUE(r.passed("encounter text"));
     EXPECT_EQ(r.value("combat"), "3,1,3");
     // The battle's screen: COMBACK0's background 1 in its palette, the
-    // three wolves on the field.
+    // pack's two wolves on the field.
     EXPECT_EQ(r.value("background_differs"), "0");
     EXPECT_TRUE(r.passed("combat palette"));
-    EXPECT_EQ(r.value("monsters"), "3");
+    EXPECT_EQ(r.value("monsters"), std::to_string(demo_data::kWolfPackSize));
     // The wolves bite: a member loses life points to them within the first
     // rounds.
     const int hurt = std::atoi(r.value("first_round_hurt").c_str());
     EXPECT_GE(hurt, 1) << "no wolf struck in " << r.value("rounds") << " rounds";
     EXPECT_LE(hurt, 3);
-    // Close attacks on the first monster square, round after round, win under the seed: the
-    // three wolves' pelts lie in the loot, and the wolves' NPC is off.
+    // Attacks on the nearest wolf, round after round, win under the seed:
+    // both wolves' pelts lie in the loot, and the wolves' NPC is off.
     EXPECT_EQ(r.value("result"), "1");
     const std::string pelt = std::to_string(demo_data::kWolfPeltItem) + "x1";
-    EXPECT_NE(r.value("loot_items").find(pelt + " " + pelt + " " + pelt), std::string::npos) << r.value("loot_items");
+    static_assert(demo_data::kWolfPackSize == 2);
+    EXPECT_NE(r.value("loot_items").find(pelt + " " + pelt), std::string::npos) << r.value("loot_items");
     EXPECT_NE(r.value("npc_off"), "0");
     // Back on the map the status band shows the portraits the battle began
     // with.
     EXPECT_EQ(r.value("portraits_differ"), "0");
     // The battle's song and hit sound are in the demo: nothing is pushed.
     EXPECT_EQ(r.value("battle_errors"), "0");
+}
+
+// The wolves' pen, the first fight the README leads a new game to, fought
+// by a simple plan (each round Tamsin attacks the nearest wolf when one
+// stands beside her, else waits for them) under each seed of the table: the
+// party wins within a few rounds with most of its life left. On every
+// planning frame the figures stand low in their icons: a member's reaches
+// 8 rows at most into the square behind it, and a figure straight behind
+// another shows nine tenths of its pixels at least (the pack starts one
+// wolf behind the other).
+TEST(PlayMap, TheWolvesPenIsWonInAFewRoundsAndTheFiguresBehindShow) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    std::string table;
+    int behind = 0;
+    for (int seed = 1; seed <= 8; seed++) {
+        SCOPED_TRACE(seed);
+        const auto r = dir.run(kProg, "npcs seed=" + std::to_string(seed) + " watchdog=12000");
+        ASSERT_TRUE(r.ok()) << r.log();
+        table += std::to_string(seed) + ": " + r.value("rounds") + " rounds, result " + r.value("result") + ", life " +
+                 r.value("life_left") + "\n";
+        EXPECT_EQ(r.value("monsters"), std::to_string(demo_data::kWolfPackSize));
+        EXPECT_EQ(r.value("result"), "1");
+        EXPECT_LE(std::atoi(r.value("rounds").c_str()), 8);
+        EXPECT_GE(std::atoi(r.value("life_left").c_str()), 20);
+        EXPECT_LE(std::atoi(r.value("member_reach").c_str()), 8);
+        EXPECT_GE(std::atoi(r.value("behind_shown_least").c_str()), 90);
+        behind += std::atoi(r.value("behind").c_str());
+    }
+    EXPECT_GE(behind, 8) << "a figure straight behind another in each battle";
+    std::printf("seed: rounds, result (1 won), party's life left of 30\n%s", table.c_str());
 }
 
 // At debug level 2 the event inspector stops every block of map 300's

@@ -28,7 +28,8 @@ message of the round stands 0.4 s at least); after the round Tamsin flees
 the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
 from its pop-up menu and the walk, each leg to a wall or a person, into the
 southern corridor, where the bandit of the western corridor sees the party
-and comes for it: Tamsin's Attack refused (no monster near: text 436 in the
+and comes for it ("Monsters attack!" standing out from the darkened view,
+the battle in the stone vault, no sky or hill beside the tactical window): Tamsin's Attack refused (no monster near: text 436 in the
 status band for 0.4 s at least), then rounds, recorded, that show the combat
 view and messages that each stand 0.4 s at least, then Ilsa's Great glitter each round until he falls (should she fall
 first, SAVE.097 is loaded from the battle's main menu and the wait and the
@@ -68,6 +69,12 @@ an eighth start west along the path row to Dunstan's Forge and the
 Lantern School: each names itself, a click on a refused entry (the torch
 that is not broken, the known Binding in grey) gives its reason in the
 status line, the broken bow is mended and Lesser heal learned.
+A ninth start north along the path (its square's text closed) to row 27
+and east to the wolves' pen's gate, F10 naming the squares, into the pen
+until the wolves meet the party: each round Tamsin's Attack on a square the
+selection blinks on (or no order), the round button, the battle won within
+a few rounds, the experience's text and the wolf pelt's picture on the loot
+screen, Yes: the map.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
@@ -1626,12 +1633,52 @@ def meet_the_bandit(c, clearing):
                      "corridor after the wait (90 s)")
     if text_window_shown(c, met):
         expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
+        readable_encounter(c, met, "on the Cold Steps")
         time.sleep(0.8)  # the window takes input after a 40-tick pause
         c.key("Return")
     c.point(BESIDE_TACTICAL)
     battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
+    stone_vault(c, battle)
     return waited, arrived, battle
+
+
+# "Monsters attack!" over the scene its window darkens by half: the least
+# contrast of its glyphs (as between relative luminances, see text_contrast).
+ENCOUNTER_CONTRAST = 4.5
+# Beside the tactical window on the battle's backdrop (game x0, x1, y0, y1).
+BACKDROP_STRIP = (0, 70, 0, 190)
+
+
+def readable_encounter(c, shot, where):
+    """The encounter's "Monsters attack!" reads well against the darkened
+    scene behind it (in whichever ink the game last set: the main menu's
+    version line leaves ink 7, a requester ink 1)."""
+    words = "Monsters attack!"
+    contrast = text_contrast(c, shot, TEXT_BAND, words, (1, 2, 7))
+    if contrast is None or contrast < ENCOUNTER_CONTRAST:
+        dump(c, {"encounter_text": shot})
+        raise Failed("\"%s\" %s stands out from its ground by %s, less than %.1f" %
+                     (words, where, "nothing" if contrast is None else "%.2f" % contrast, ENCOUNTER_CONTRAST))
+
+
+def stone_vault(c, battle):
+    """A battle on the 3D map stands in a stone vault: beside the tactical
+    window the backdrop is grey stone, no sky and no green hill."""
+    scale = c.geometry[2] // GAME_W
+    row = 3 * c.geometry[2]
+    x0, x1, y0, y1 = BACKDROP_STRIP
+    coloured = total = 0
+    for gy in range(y0, y1, 2):
+        for gx in range(x0, x1, 2):
+            at = gy * scale * row + 3 * gx * scale
+            r, g, b = battle[at], battle[at + 1], battle[at + 2]
+            total += 1
+            coloured += max(r, g, b) - min(r, g, b) > 24
+    if coloured > total // 50:
+        dump(c, {"vault_battle": battle})
+        raise Failed("the battle on the 3D map shows %d coloured pixels of %d beside the tactical window (sky or "
+                     "hills), not the grey stone vault" % (coloured, total))
 
 
 # Text windows a battle may open at its end, as the demo words them.
@@ -1823,6 +1870,18 @@ def refusal_step(c, battle, empty):
         raise Failed("the tactical window is gone after the refusal of an attack")
 
 
+def play_round(c, chosen, battle, button, what, dump_as):
+    """The round button clicked once the orders are `chosen`, the round's
+    view seen, and the shot of its end returned: a text window (the battle
+    over) or the tactical window again."""
+    click_round_button(c, chosen, button)
+    c.point(BESIDE_TACTICAL)
+    wait_for(c, "the round " + what, lambda now: not tactical_window_shown(c, now, battle), 30, dump_as + "_wait")
+    return wait_for(c, "the end of the round " + what,
+                    lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
+                    dump_as + "_end_wait")
+
+
 def won_battle_step(c, battle, waited):
     """The battle after the wait fought to its end: each round Ilsa casts
     Great glitter (on all the monsters, so no square is chosen), the others
@@ -1864,13 +1923,7 @@ def won_battle_step(c, battle, waited):
         chosen = c.click(great, spells, "Great glitter chosen")
         rounds["glitter_round_%d_spells" % round_number] = spells
         rounds["glitter_round_%d_chosen" % round_number] = chosen
-        click_round_button(c, chosen, "for Great glitter")
-        c.point(BESIDE_TACTICAL)
-        wait_for(c, "the round of Great glitter", lambda now: not tactical_window_shown(c, now, battle), 30,
-                 "glitter_round_wait")
-        end = wait_for(c, "the end of the round of Great glitter",
-                       lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
-                       "glitter_round_end_wait")
+        end = play_round(c, chosen, battle, "for Great glitter", "of Great glitter", "glitter_round")
         if not text_window_shown(c, end):
             # The tactical window shows once more at the end of the round
             # that wins, before the experience's text window opens.
@@ -3515,6 +3568,9 @@ def play(c, demo):
     # An eighth: west along the path row to the forge and the spell school.
     places_step(c, new_game(c, demo, "eighth"))
     c.end(c.game)
+    # A ninth: the wolves' pen, the first fight, won.
+    wolves_step(c, demo, new_game(c, demo, "ninth"))
+    c.end(c.game)
 
 
 # ---- The places on the path row: their names, and a refused entry's reason ----
@@ -3701,6 +3757,200 @@ def gold_flight(c, seconds=3.0):
     return seen
 
 
+# The wolves' pen on map 300, as the README leads there: the pen's gate
+# (40, 26) from the path's square (31, 60) north to row 27 and east along it.
+WOLF_GATE_ROW, WOLF_GATE_X = 27, 40
+# A new game's lone member on the battlefield (column 1, row 3), and the
+# most rounds the first fight a newcomer meets may take here (the headless
+# seeds of PlayMap.TheWolvesPenIsWonInAFewRoundsAndTheFiguresBehindShow take
+# 8 at most; runs here took 4 to 8 on the real clock's draws, so twice the
+# usual 7 leaves room without passing a slog of 25).
+LONE_MEMBER_SQUARE = 19
+WOLF_FIGHT_ROUNDS = 14
+# The demo's wolf pelt (ITEMGFX picture 17, 16 x 16) on the loot screen's
+# first slot, somewhere in its 16 x 20 box.
+WOLF_PELT_ITEM = 17
+
+
+def tactical_square(n):
+    """The middle (game x, y) of square n (row x 6 + column) of the tactical
+    window."""
+    return 82 + 32 * (n % 6) + 16, 32 + 24 * (n // 6) + 12
+
+
+def party_square_shown(c, x, y, what):
+    """F10: the status band's message names map 300 and the square (x, y);
+    False when it names another."""
+    c.point(MAP_REST)
+    c.key("F10")
+    time.sleep(0.5)
+    shot = c.shot()
+    px, rw, rh = region_pixels(c, shot, STATUS_MESSAGES)
+    return all(any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None for ink in (1, 7))
+               for text in ("Map: 300", "X: %d" % x, "Y: %d" % y))
+
+
+def step_to(c, key, steps, x, y, what):
+    """`steps` presses of `key`, a square each, then F10 must name (x, y);
+    a step held up by someone on the way is made up for (three at most).
+    Returns the settled map there, or the first shot with a text window
+    (someone met the party on the way)."""
+    c.point(MAP_REST)
+    for attempt in range(steps + 3):
+        if attempt >= steps and party_square_shown(c, x, y, what):
+            return c.settle("the party at " + what, [], **ON_THE_MAP)
+        c.x("xdotool", "keydown", key)
+        time.sleep(STEP_PRESS)
+        c.x("xdotool", "keyup", key)
+        now = c.settle("a step toward " + what, [], **ON_THE_MAP)
+        if text_window_shown(c, now):
+            return now
+    if party_square_shown(c, x, y, what):
+        return c.settle("the party at " + what, [], **ON_THE_MAP)
+    dump(c, {"wolves_way": c.shot()})
+    raise Failed("F10 does not name square %d, %d after the walk to %s" % (x, y, what))
+
+
+def blinking_squares(c, seconds=2.0):
+    """The squares of the tactical window whose frame (the edge a square
+    selection marks) changes again and again while the pointer rests beside
+    the window: where the selection blinks. (A damage star that fades
+    changes a square once.)"""
+    shots = [c.shot()]
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(0.08)
+        shots.append(c.shot())
+    found = []
+    for n in range(30):
+        x0, y0 = 82 + 32 * (n % 6), 32 + 24 * (n // 6)
+        edge = [(x0 + d, y0) for d in range(2, 30, 3)] + [(x0, y0 + d) for d in range(2, 22, 3)]
+        changes = sum(1 for a, b in zip(shots, shots[1:])
+                      if any(game_pixel(c, a, x, y) != game_pixel(c, b, x, y) for x, y in edge))
+        if changes >= 2:
+            found.append(n)
+    return found
+
+
+def picture_shown(c, shot, box, picture):
+    """Whether the 16 x 16 item picture (palette indices, 0 transparent)
+    shows somewhere in the game box (x0, y0, x1, y1) of the shot: each of
+    its indices in one colour there, different indices in different ones."""
+    px, rw, rh = region_pixels(c, shot, box)
+    opaque = [(i % 16, i // 16, v) for i, v in enumerate(picture) if v]
+    for oy in range(rh - 15):
+        for ox in range(rw - 15):
+            colours = {}
+            if all(colours.setdefault(v, px[(oy + y) * rw + ox + x]) == px[(oy + y) * rw + ox + x]
+                   for x, y, v in opaque) and len(set(colours.values())) == len(colours):
+                return True
+    return False
+
+
+def wolves_step(c, demo, start):
+    """The first fight the README leads a newcomer to: north along the path
+    (its square's text window on the way closed with Return) to row 27,
+    east to the pen's gate (F10 naming each square reached), north into the
+    pen and about it until the wolves meet the party: "Monsters attack!",
+    Return. Each round Tamsin's participant menu, Attack, and a square that
+    the selection blinks on (a wolf beside her), or, with none near (the
+    refusal in the status band), no order; the round button. The battle is
+    won within WOLF_FIGHT_ROUNDS rounds: the experience's text, then the loot
+    screen shows the wolf pelt's own picture in its first slot; Yes on
+    leaving the rest gives the map back."""
+    c.point(MAP_REST)
+    c.x("xdotool", "keydown", "Up")
+    try:
+        wait_text_window(c, "the path square's window on the way to the wolves", True, timeout=40)
+    finally:
+        c.x("xdotool", "keyup", "Up")
+    close_and_stand(c, "the path square's text on the way to the wolves")
+    if not party_square_shown(c, 31, 60, "the path square"):
+        raise Failed("F10 does not name the path square 31, 60 where its text window stopped the walk north")
+    row = step_to(c, "Up", 60 - WOLF_GATE_ROW, 31, WOLF_GATE_ROW, "the row south of the wolves' pen")
+    if text_window_shown(c, row):
+        raise Failed("a text window on the path north of the start before the wolves' pen")
+    gate = step_to(c, "Right", WOLF_GATE_X - 31, WOLF_GATE_X, WOLF_GATE_ROW, "the pen's gate")
+    # Into the pen, about it until the pack meets the party.
+    met = gate if text_window_shown(c, gate) else None
+    for key, seconds in [("Up", 1.5), ("Left", 1.0), ("Right", 2.0), ("Down", 1.5), ("Left", 2.0)] * 6:
+        if met is not None:
+            break
+        c.hold(key, seconds)
+        time.sleep(0.3)
+        now = c.shot()
+        if text_window_shown(c, now):
+            met = now
+            break
+    if met is None:
+        dump(c, {"wolves_pen": c.shot()})
+        raise Failed("the wolves never met the party walking about their pen")
+    met = wait_words(c, TEXT_BAND, "Monsters attack!", "the wolves' encounter", ink=(1, 2, 7))
+    time.sleep(0.8)
+    c.key("Return")
+    c.point(BESIDE_TACTICAL)
+    battle = c.settle("the wolves' battle", [met], change=ON_THE_MAP["change"])
+    expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the wolves' battle")
+    planning, text = battle, None
+    for round_number in range(WOLF_FIGHT_ROUNDS):
+        menu = participant_menu(c, tactical_square(LONE_MEMBER_SQUARE), planning,
+                                "Tamsin's participant menu against the wolves", "Attack")
+        attack = label_centre(c, menu, TACTICAL, "Attack", "Tamsin's participant menu against the wolves")
+        c.point(attack)
+        c.settle("the pointer on Attack against the wolves", [menu])
+        c.left_click()
+        c.point(BESIDE_TACTICAL)
+        time.sleep(0.5)
+        targets = [n for n in blinking_squares(c) if n != LONE_MEMBER_SQUARE]
+        if targets:
+            c.point(tactical_square(targets[0]))
+            time.sleep(0.3)
+            c.left_click()
+            c.point(BESIDE_TACTICAL)
+        chosen = c.settle("Tamsin's order against the wolves", [], timeout=20)
+        end = play_round(c, chosen, battle, "against the wolves", "against the wolves", "wolves_round")
+        print("round %d against the wolves: %s" % (round_number + 1, "Tamsin struck at square %d" % targets[0]
+                                                   if targets else "no wolf beside Tamsin"), flush=True)
+        if text_window_shown(c, end):
+            c.point(INVENTORY_REST)
+            text = c.settle("the experience's text after the wolves", [], noise=LOOT_NOISE)
+            break
+        try:
+            planning = c.settle("the tactical window after a round against the wolves", [], timeout=20)
+        except Failed:
+            planning = c.shot()
+        if text_window_shown(c, planning):
+            c.point(INVENTORY_REST)
+            text = c.settle("the experience's text after the wolves", [], noise=LOOT_NOISE)
+            break
+    if text is None:
+        dump(c, {"wolves_last": c.shot()})
+        raise Failed("the wolves still stand after %d rounds" % WOLF_FIGHT_ROUNDS)
+    expect_words(c, text, TEXT_BAND, "Every member gets experience points.", "the experience's text after the wolves")
+    # The experience's text, and whatever it brings (a new level), each
+    # closed with Return.
+    for _ in range(4):
+        if not text_window_shown(c, c.shot()):
+            break
+        time.sleep(0.8)
+        c.key("Return")
+        time.sleep(1.0)
+    wait_text_window(c, "the texts after the wolves closed", False)
+    loot = c.settle("the loot screen of the wolves", [text], noise=LOOT_NOISE)
+    with open(find_file(demo, "XLDLIBS/ITEMGFX"), "rb") as f:
+        gfx = f.read()
+    pelt = gfx[(WOLF_PELT_ITEM - 1) * 256:WOLF_PELT_ITEM * 256]
+    if not picture_shown(c, loot, (LOOT_SLOT_1[2], LOOT_SLOT_1[3], LOOT_SLOT_1[4], LOOT_SLOT_1[5]), pelt):
+        dump(c, {"wolves_loot": loot})
+        raise Failed("the loot screen after the wolves does not show the wolf pelt's picture in its first slot")
+    requester = c.click(INVENTORY_EXIT, loot, "the question whether to leave the wolves' goods", noise=LOOT_NOISE)
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [requester], noise=LOOT_NOISE)
+    c.left_click()
+    c.point(MAP_REST)
+    c.settle("the map after the wolves' loot", [loot], **ON_THE_MAP)
+
+
 def goods_squares(c, start):
     """Two squares south, square by square, onto row 78 of the course:
     the snare, the spring and the stump west of it show what they are.
@@ -3821,7 +4071,7 @@ def run_check(name, prefix, logs, steps):
 def main():
     return run_check("x11_play_check.py", "kx_x11_play_",
                      ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log", "seventh.log",
-                      "eighth.log"),
+                      "eighth.log", "ninth.log"),
                      (("demo", play),))
 
 

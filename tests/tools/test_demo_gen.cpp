@@ -2140,6 +2140,51 @@ TEST(DemoMap, FirstMapUsesEveryKindOfIcon) {
     EXPECT_GT(fronts, 0);
 }
 
+// The wolves' loot looks like what its name says: the pelt's 16 x 16
+// picture in ITEMGFX (one picture an item, in item order) is like no other
+// item's, a ring's least of all.
+TEST(DemoItems, TheWolfPeltHasAPictureOfItsOwn) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    const Bytes& gfx = t.files["XLDLIBS/ITEMGFX"];
+    ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
+    const auto picture = [&gfx](int item) { return Bytes(gfx.begin() + (item - 1) * 256, gfx.begin() + item * 256); };
+    const Bytes pelt = picture(demo_data::kWolfPeltItem);
+    EXPECT_GT(std::count_if(pelt.begin(), pelt.end(), [](uint8_t c) { return c != 0; }), 60);
+    for (int item = 1; item <= demo_data::kDemoItemCount; item++) {
+        if (item == demo_data::kWolfPeltItem) continue;
+        EXPECT_NE(picture(item), pelt) << "item " << item;
+    }
+}
+
+// The 3D map's battles stand in a stone vault: the map's header names its
+// background (its floors name none), whose every pixel is of the map
+// palette's stone ramp (colours 97-128), where the other backgrounds show
+// sky (the water ramp, 65-96) above their hills.
+TEST(DemoCombatArt, TheColdStepsFightInAStoneVault) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps, backgrounds;
+    const Bytes& m = t.files["XLDLIBS/MAPDATA3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(m.data(), m.size(), &maps));
+    ASSERT_GE(maps.subfiles.size(), size_t(demo_data::kDungeonMap % 100 + 1));
+    EXPECT_EQ(maps.subfiles[demo_data::kDungeonMap % 100][7], demo_data::kDungeonCombatBackground);
+    const Bytes& b = t.files["XLDLIBS/COMBACK0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(b.data(), b.size(), &backgrounds));
+    ASSERT_EQ(backgrounds.subfiles.size(), size_t(demo_data::kCombatBackgrounds));
+    for (int n = 1; n <= demo_data::kCombatBackgrounds; n++) {
+        SCOPED_TRACE(n);
+        const Bytes& art = backgrounds.subfiles[size_t(n - 1)];
+        const auto stone = std::count_if(art.begin(), art.end(), [](uint8_t c) { return c >= 97 && c <= 128; });
+        const auto sky = std::count_if(art.begin(), art.end(), [](uint8_t c) { return c >= 65 && c <= 96; });
+        if (n == demo_data::kDungeonCombatBackground) {
+            EXPECT_EQ(size_t(stone), art.size());
+        } else {
+            EXPECT_GT(sky, 0);
+        }
+    }
+}
+
 // The combat view's files: blend tables for every combat palette a tree
 // holds (here palette 24 of background 2, put in by the test), the check's
 // own reading of the rule, and the faults it finds.

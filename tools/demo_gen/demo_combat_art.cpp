@@ -450,10 +450,11 @@ Bytes Monster_graphics(int g) {
     return Graphics_block(frames);
 }
 
-// The stance scaled to fit the icon, standing on its bottom row.
+// The stance scaled to fit the icon below row kFigureTop, standing on its
+// bottom row.
 Bytes Monster_icon(int g) {
     const Canvas c = MonsterPicture(g, 0);
-    const int room_w = kTacticalIconW - 4, room_h = kTacticalIconH - 4;
+    const int room_w = kTacticalIconW - 4, room_h = kTacticalIconH - 2 - kFigureTop;
     // Scale num / den: the larger that fits both ways.
     int num = room_w, den = c.w;
     if (c.h * num / den > room_h) num = room_h, den = c.h;

@@ -73,11 +73,13 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 // The 64 interface colours (192 to 255): a grey ramp, gold, light tones up
 // to white, blues and earth tones. Eight-bit components.
 Bytes InterfaceColours() {
-    // A grey ramp, but for colours 195-199: the light shades of ink 1, in
-    // which texts are printed over the scene that a text window darkens by
-    // half, so they must stand well above it. 194, the dark shade that most
-    // inks share, stays dark.
-    static const uint8_t kGreys[16] = {0, 17, 34, 150, 166, 182, 198, 212, 136, 153, 170, 187, 204, 221, 238, 255};
+    // A grey ramp, but for colours 194-199: the shades of ink 1, in which
+    // texts are printed over the scene that a text window darkens by half,
+    // so they must stand well above it. 194 is ink 7 whole, which the main
+    // menu's version line leaves set for the text windows of a new game
+    // (and a battle's damage numbers, dark on the star's light middle): a
+    // middle grey that reads on both.
+    static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 150, 166, 182, 198, 212, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
@@ -763,6 +765,17 @@ Bytes ItemPicture(int item) {
             c.Box(10, 5, 2, 4, kLight + 2);
             for (int i = 0; i < 5; i++) c.Set(8, i, kEarth + 5);
             break;
+        case kWolfPeltItem:  // a grey hide spread out: four legs, a tail, the head
+            for (int y = 4; y < 13; y++)
+                for (int x = 3; x < 13; x++)
+                    if ((x - 8) * (x - 8) * 9 + (y - 8) * (y - 8) * 16 <= 200)
+                        c.Set(x, y, uint8_t(kGrey + 3 + (x + 2 * y) % 3));
+            c.Box(2, 4, 2, 2, kGrey + 2), c.Box(12, 4, 2, 2, kGrey + 2);
+            c.Box(2, 11, 2, 2, kGrey + 2), c.Box(12, 11, 2, 2, kGrey + 2);
+            c.Box(7, 1, 3, 3, kGrey + 5);
+            c.Set(7, 1, kGrey + 2), c.Set(9, 1, kGrey + 2);
+            c.Box(8, 13, 1, 3, kGrey + 5);
+            break;
         case kLetterItem:  // a folded letter under a red seal
             c.Box(2, 4, 12, 9, kWhite);
             c.Frame(2, 4, 12, 9, kGrey + 3);
@@ -1011,6 +1024,8 @@ struct CharacterTraits {
     uint32_t known[7];    // known-spell mask of each class (bit n: spell n)
     uint16_t strength[7]; // the strength of every known spell of the class
     std::vector<std::pair<int, Bytes>> slots;  // slot 1-33 and its packet
+    uint16_t close_skill = 20;                 // close-range attack, percent to hit
+    uint16_t damage = 3;                       // done with every blow, before the weapon's
 };
 
 Bytes Packet(int item, int quantity) {
@@ -1045,7 +1060,7 @@ Bytes Character(const CharacterTraits& s) {
         Put16(r, 44 + 8 * a, 100);
     }
     for (int k = 0; k < 4; k++) {
-        Put16(r, 122 + 8 * k, uint16_t(20 + 5 * k));
+        Put16(r, 122 + 8 * k, uint16_t(k ? 20 + 5 * k : s.close_skill));
         Put16(r, 124 + 8 * k, 100);
     }
     Put16(r, 202, s.life);
@@ -1053,7 +1068,7 @@ Bytes Character(const CharacterTraits& s) {
     Put16(r, 208, s.spell_points);
     Put16(r, 210, s.spell_points);
     Put16(r, 214, 2);   // protection
-    Put16(r, 218, 3);   // damage
+    Put16(r, 218, s.damage);
     Put16(r, 226, 10);  // levels per attack
     Put16(r, 228, 12);  // life points per level
     Put16(r, 230, 4);   // spell points per level
@@ -1079,10 +1094,39 @@ Bytes CombatPalette(int b) {
     return b == 13 || b >= 17 ? NightPalette(day) : day;
 }
 
+// The stone vault (background kDungeonCombatBackground): a wall of hewn
+// blocks in mortar, darker toward the vault's top, over a floor of flags
+// whose joints widen toward the viewer.
+Bytes StoneVault() {
+    Bytes out(size_t(kCombatBackgroundW) * kCombatBackgroundH, 0);
+    constexpr int kFloor = 88, kCourse = 14;
+    for (int y = 0; y < kCombatBackgroundH; y++)
+        for (int x = 0; x < kCombatBackgroundW; x++) {
+            uint8_t c;
+            if (y < kFloor) {
+                const int course = y / kCourse, shift = course % 2 ? 17 : 0;
+                const bool mortar = y % kCourse == 0 || (x + shift) % 34 == 0;
+                const int grain = int((uint32_t(x / 34 + 7 * course) * 2654435761u) >> 29);
+                c = mortar ? Ramp(kStone, 2) : Ramp(kStone, 5 + y / 8 + grain);
+            } else {
+                // Rows of flags ever deeper toward the viewer; their side
+                // joints run to a point above the middle of the wall.
+                const int d = y - kFloor, row = d * d / 160;
+                const int across = 180 * 40 + (x - 180) * 40 * 40 / (40 + d);
+                const bool joint = row != (d - 1) * (d - 1) / 160 || across % (30 * 40) < 40;
+                c = joint ? Ramp(kStone, 4) : Ramp(kStone, 8 + (row + across / 1200) % 5 + d / 12);
+            }
+            out[size_t(y) * kCombatBackgroundW + x] = c;
+        }
+    return out;
+}
+
 // Combat background b (360 x 192): a sky fading down to the horizon, hills
 // whose outline depends on the number, and the ground in bands that widen
-// toward the viewer, all in the map palette's ramps.
+// toward the viewer, all in the map palette's ramps; the stone vault for
+// the 3D map.
 Bytes CombatBackground(int b) {
+    if (b == kDungeonCombatBackground) return StoneVault();
     Bytes out(size_t(kCombatBackgroundW) * kCombatBackgroundH, 0);
     const int horizon = 70 + (b * 7) % 30;
     const int ground = b % 3 == 0 ? kStone : b % 3 == 1 ? kGreen : kBrown;
@@ -1131,14 +1175,15 @@ Bytes MonsterCharacter(const CharacterTraits& traits, int monster, uint8_t strat
 }
 
 // A tactical icon: the 32 x 48 pixels alone (the tactical window draws the
-// block as it is), a figure in the character's colour.
+// block as it is), a figure in the character's colour from row kFigureTop
+// down.
 Bytes TacticalIcon(uint8_t cloth) {
     Bytes out;
     for (int y = 0; y < kTacticalIconH; y++)
         for (int x = 0; x < kTacticalIconW; x++) {
-            const int dx = x - kTacticalIconW / 2, dy = y - 8;
-            const bool head = dx * dx + dy * dy <= 36;
-            const bool body = y > 15 && y < 44 && dx > -8 && dx < 8;
+            const int dx = x - kTacticalIconW / 2, dy = y - (kFigureTop + 5);
+            const bool head = dx * dx + dy * dy <= 25;
+            const bool body = y > kFigureTop + 10 && y < 46 && dx > -7 && dx < 7;
             out.push_back(head ? kLight + 2 : body ? cloth : 0);
         }
     return out;
@@ -2810,7 +2855,7 @@ Bytes DungeonMap() {
     m[4] = kDungeonW;
     m[5] = kDungeonH;
     m[6] = 1;  // lab data 1
-    m[7] = 1;
+    m[7] = kDungeonCombatBackground;  // the squares' own is 0: this one
     m[8] = kFirstMapPalette;
     m[9] = 5;
     // Brannock, Ostra, then three monsters and the watcher; graphics = 3D
@@ -3310,8 +3355,9 @@ void Build_demo_tree(Tree* out) {
         // The wolves (12 life points each) bite (natural weapons, damage 2)
         // often (close-range skill 50) but never critically (critical skill
         // 0: no bite kills outright) and never lose their courage: they wear
-        // a party down, so one that only waits loses the wolf pack's battle,
-        // while a new game's Tamsin wins it with the attack order.
+        // down a party that only waits, while a new game's Tamsin, who lands
+        // most of her blows, wins against the pen's two in a few rounds with
+        // the attack order.
         Bytes wolf_record = MonsterCharacter(wolf, 1, 1, 100, 65, 20);
         Put16(wolf_record, 218, 2);
         Put16(wolf_record, 122, 50);
@@ -3337,11 +3383,12 @@ void Build_demo_tree(Tree* out) {
         t.files[x + "MONGFX0.XLD"] = Library(monster_graphics);
         static_assert(kMonsterGroups == 3 && kDebugBattleGroup == 2 && kWolfGroup == 3);
         // The debug battle: the shaman (square 0), the poacher (6), the
-        // bandit (7), a wolf (10) and the viper (11).
+        // bandit (7), a wolf (10) and the viper (11). Map 300's pen: two
+        // wolves, one behind the other.
         t.files[x + "MONGRP0.XLD"] = Library({MonsterGroup({{8, 2}}),
                                               MonsterGroup({{0, kShamanMonster}, {6, kPoacherMonster}, {7, 2}, {10, 1},
                                                             {11, kViperMonster}}),
-                                              MonsterGroup({{1, 1}, {3, 1}, {8, 1}})});
+                                              MonsterGroup({{3, 1}, {9, 1}})});
         t.files[x + "TACTICO0.XLD"] = Library(icons);
         std::vector<Bytes> backgrounds;
         for (int b = 1; b <= kCombatBackgrounds; b++) backgrounds.push_back(CombatBackground(b));
@@ -3359,6 +3406,10 @@ void Build_demo_tree(Tree* out) {
     CharacterTraits tamsin{0, 1, 0, 0, kCasterSpellClasses, 1, 0x01, 9, 1, 4, 5, 50, 12, 30, kTamsinSpellPoints,
                          {"Tamsin", "Tamsin", "Tamsin"}, {}, {}, {}};
     combat_spells(tamsin, kTamsinSpellStrength);
+    // A new game's lone member lands most of her blows: the wolves' pen is
+    // the first fight the README leads to.
+    tamsin.close_skill = kTamsinCloseSkill;
+    tamsin.damage = kTamsinDamage;
     tamsin.slots = {{4, Packet(1, 1)}, {10, Packet(2, 5)}, {11, Packet(3, 1)}, {12, Packet(4, 1)}};
     // For carrying with the mouse: stacks of 70 and 99 herbs and the moon
     // ring; backpack slots 5-8 (row 2) stay empty. Nothing in her pack

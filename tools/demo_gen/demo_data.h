@@ -582,8 +582,14 @@ inline constexpr int kCharacterSize = 940;
 // 1214 bytes with their combat display (kMonsterDisplays), TACTICO0 icons
 // (32 x 48) of the party's characters 1-3 and of the monsters.
 inline constexpr int kMonsterGroups = 3, kDebugBattleGroup = 2, kWolfGroup = 3;
+// Map 300's pack: two wolves, on squares 3 and 9 (one behind the other).
+inline constexpr int kWolfPackSize = 2;
 inline constexpr int kMonsterCharacters = 5, kMonsterSize = 1214, kTacticalIcons = 3;
 inline constexpr int kTacticalIconW = 32, kTacticalIconH = 48;
+// The figures stand in an icon's rows kFigureTop to 47 (transparent above):
+// the tactical window draws an icon from 24 rows above its square, so a
+// figure reaches only 8 rows into the square behind it, whose figure shows.
+inline constexpr int kFigureTop = 16;
 // What the combat view shows of each monster: the bytes after the 940 of
 // its character record (graphics number, ping-pong mask, frame lists 0-7 of
 // 32 pictures, their lengths, Y level, sizes in percent), its display kind
@@ -649,6 +655,11 @@ inline constexpr uint16_t kInventoryPalette = 19;
 // COMBACK0 sub-files 1-19 (360 x 192 pixels) and the palettes they are shown
 // in, background b in kCombatPalettes[b - 1]; what map 300's wolves carry.
 inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatBackgroundH = 192;
+// Background 3 is a stone vault, the 3D map's (its map header's default);
+// the others are sky and hills.
+inline constexpr int kDungeonCombatBackground = 3;
+// The grey of interface colour 194, every shade of ink 7.
+inline constexpr uint8_t kInk7Grey = 140;
 inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
                                                                  39, 40, 41, 42, 43, 44, 52, 53, 54};
 inline constexpr uint16_t kWolfPeltItem = 17;
@@ -826,6 +837,9 @@ inline constexpr uint8_t kCasterSpellClasses = 0x2F;
 inline constexpr uint32_t kCombatSpellMasks[7] = {0x10FDF2, 0x650, 0x77E, 0xFFFE, 0, 0x1E, 0};
 inline constexpr int kCombatSpellCount = 45;
 inline constexpr uint16_t kTamsinSpellPoints = 90, kIlsaSpellPoints = 80;
+// Tamsin's close-range skill (percent to hit) and the damage of her blows
+// before her weapon's; every other character's are 20 and 3.
+inline constexpr uint16_t kTamsinCloseSkill = 85, kTamsinDamage = 6;
 inline constexpr int kSystemTextCount = 800;
 inline constexpr int kGameStateLibraries = 16;
 
