@@ -16,7 +16,22 @@
 //            east: what opens
 //   chest    the same from row 71
 //   inn      Left held along the start's row until a door stops the
-//            party; Touch on the door west of it: what opens
+//            party; Touch on the door west of it: what opens, its words
+//   north12 .. south20  Left held along the start's row to column x;
+//            Touch on the door north (or south) of the row: what the
+//            place shows first (a text window's, a question's, a
+//            requester's or a list's words)
+//   row78    Down to row 78, then Left: the square and the words of each
+//            text window on the way, where the leader's life points fell
+//            and rose again, whether the gold rose; on until the square
+//            west of the fifth square that spoke (the box); there Use
+//            item on the square west with the first item offered (the
+//            torch): its words
+//   riddle   Down to row 79, then Left until the riddle's question stops
+//            the party: its square and words; the first answer, the gold
+//            it pays; Touch on the post west of it: the words carved on
+//            it, the number asked; ">" clicked seven times (the carved
+//            riddle's answer), OK: the words that follow
 //   wolves   north along the path to row 27, east to x 40, north through
 //            the pen's gate and on toward the pack: the battle
 //   clearing north to row 65, west until the pond stops the party, north
@@ -33,6 +48,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "src/chest.h"
 #include "src/combat/combat.h"
@@ -46,11 +62,19 @@
 #include "src/map/map_pum.h"
 #include "src/map/npc_slots.h"
 #include "src/merchant.h"
+#include "src/party.h"
+#include "src/party_gold.h"
 #include "src/ui/boolreq.h"
+#include "src/ui/buttons.h"
+#include "src/ui/inputnr.h"
+#include "src/ui/itemsel.h"
+#include "src/ui/selwin.h"
+#include "src/ui/text_window.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
+#include "zk/mem.h"
 
 namespace {
 
@@ -60,7 +84,7 @@ using namespace kx_play;
 // where the pointer is).
 constexpr int kRestX = 340, kRestY = 180;
 // The pop-up menu's Talk, Touch and Main menu (system texts).
-constexpr uint16_t kTalkEntry = 6, kTouchEntry = 8, kMainMenuEntry = 696;
+constexpr uint16_t kTalkEntry = 6, kTouchEntry = 8, kUseItemEntry = 9, kMainMenuEntry = 696;
 
 std::string square() { return std::to_string(GameState.x) + "," + std::to_string(GameState.y); }
 
@@ -115,8 +139,14 @@ int square_top(int y) { return (y - 1 - view_origin_row) * 16 - (view_scroll_buf
 // The Actions menu on square (x, y): the right button pressed on the
 // party's square, held while the frame moves onto (x, y), released.
 bool actions_menu(Play& p, int x, int y) {
-    if (!p.until("the view at rest", [] {
-            return view_scroll_buffer.view_x == view_target_x && view_scroll_buffer.view_y == view_target_y;
+    // At rest: the view stood still for a sixth of a second (by the map's
+    // edge it stops short of its target).
+    int32_t view_x = -1, view_y = -1;
+    uint32_t still_since = 0;
+    if (!p.until("the view at rest", [&] {
+            if (view_scroll_buffer.view_x != view_x || view_scroll_buffer.view_y != view_y)
+                view_x = view_scroll_buffer.view_x, view_y = view_scroll_buffer.view_y, still_since = p.ticks();
+            return p.ticks() - still_since >= 10;
         }, 300))
         return false;
     p.mouse_move(square_left(GameState.x), square_top(GameState.y));
@@ -162,6 +192,51 @@ std::string touch(Play& p, int x, int y) {
     return "?";
 }
 
+// ---- What a place or a square says -----------------------------------------------------------
+
+template <class T>
+const T* object_data(uint16_t handle) {
+    return Game_ToHostAs<const T>(Object_pool.table[handle]);
+}
+std::string game_string(uint32_t address) { return address ? Game_ToHostAs<const char>(address) : ""; }
+
+// The words of every text window shown, with the square and the leader's
+// life points at the time.
+struct Said {
+    std::string words, at;
+    int life;
+};
+std::vector<Said> said;
+
+int leader_life() {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    const uint32_t a = h ? MEM_GetPointer(h) : 0;
+    return a ? Game_ToHostAs<const uint8_t>(a)[202] | Game_ToHostAs<const uint8_t>(a)[203] << 8 : -1;
+}
+
+void note_text(uint32_t text) {
+    said.push_back({game_string(text), square(), leader_life()});
+    Show_text_window_hook = nullptr;
+    Show_text_window(text);
+    Show_text_window_hook = &note_text;
+}
+
+// The words of what shows now over the map: a text window's, a yes/no
+// question's, a number requester's prompt, an item selection's or a list's
+// title ("" while none shows).
+std::string shown_words() {
+    if (const auto w = Play::objects_of_class(Yes_no_window_class()); !w.empty())
+        return game_string(object_data<YesNoWindow>(w.front().handle)->question);
+    if (const auto w = Play::objects_of_class(Number_window_class()); !w.empty())
+        return game_string(object_data<NumberWindow>(w.front().handle)->prompt);
+    if (const auto w = Play::objects_of_class(Item_select_window_class()); !w.empty())
+        return game_string(object_data<ItemSelectWindow>(w.front().handle)->init.title);
+    if (const auto w = Play::objects_of_class(List_window_class()); !w.empty())
+        return game_string(object_data<ListWindow>(w.front().handle)->title);
+    if (text_window_open() && !said.empty()) return said.back().words;
+    return "";
+}
+
 // ---- The ways ------------------------------------------------------------------------------------
 
 void corwen(Play& p) {
@@ -197,6 +272,7 @@ void inn(Play& p) {
     if (!start(p) || !hold_until_stopped(p, {SDLK_LEFT})) return;
     p.report("stopped", square());
     p.report("opens", touch(p, GameState.x - 1, GameState.y));
+    p.report("shows", shown_words());
 }
 
 // Toward the nearest monster group on the map, a step at a time, until a
@@ -292,11 +368,119 @@ void steps(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+// Touch on square (x, y) from its Actions menu; reports the target and the
+// words of what shows first.
+void touch_and_read(Play& p, int x, int y) {
+    said.clear();
+    Show_text_window_hook = &note_text;
+    if (!actions_menu(p, x, y)) return;
+    p.report("touch_target", std::to_string(MapPopupTarget.x) + "," + std::to_string(MapPopupTarget.y));
+    const Play::Object entry = Play::popup_entry(kTouchEntry);
+    if (!p.check("Touch offered", entry.handle != 0) || !p.click_object(entry)) return;
+    p.mouse_move(kRestX, kRestY);
+    std::string words;
+    p.until("what the place shows", [&] { return !(words = shown_words()).empty(); }, 600);
+    p.report("shows", words);
+}
+
+// The places beside the start's row: Left held to column x, Touch on the
+// door north (dy -1) or south (dy 1) of the row.
+template <int X, int DY>
+void door(Play& p) {
+    if (!start(p) || !hold_to_column(p, SDLK_LEFT, X)) return;
+    p.report("stand", square());
+    touch_and_read(p, X, GameState.y + DY);
+    Show_text_window_hook = nullptr;
+}
+
+void row78(Play& p) {
+    if (!start(p) || !hold_to_row(p, SDLK_DOWN, 78)) return;
+    p.report("row", square());
+    said.clear();
+    Show_text_window_hook = &note_text;
+    const int life = leader_life();
+    const int32_t gold = Get_party_gold();
+    // West until the party stands one square west of the fifth square that spoke.
+    const auto past_fifth = [] { return said.size() >= 5 && GameState.x == std::stoi(said[4].at) - 1; };
+    for (int tries = 0; tries < 4 && !past_fifth(); tries++)
+        if (!hold(p, {SDLK_LEFT}, past_fifth) || !p.until("the map", on_the_map, 600)) break;
+    Show_text_window_hook = nullptr;
+    for (size_t i = 0; i < said.size(); i++) {
+        const std::string n = std::to_string(i + 1);
+        p.report("said_" + n, said[i].at);
+        p.report("words_" + n, said[i].words);
+    }
+    // Where the leader's life points fell below the start's, where they
+    // rose again; whether the gold rose.
+    for (size_t i = 0; i < said.size(); i++)
+        if (said[i].life < life) {
+            p.report("hurt_at", said[i].at);
+            break;
+        }
+    for (size_t i = 1; i < said.size(); i++)
+        if (said[i].life > said[i - 1].life) {
+            p.report("healed_at", said[i].at);
+            break;
+        }
+    p.report("gold_rose", Get_party_gold() > gold);
+    if (!past_fifth() || !p.frames(30)) return;
+    p.report("use_from", square());
+    // Use item on the square west: the item selection's first slot.
+    said.clear();
+    Show_text_window_hook = &note_text;
+    if (!actions_menu(p, GameState.x - 1, GameState.y)) return;
+    p.report("use_target", std::to_string(MapPopupTarget.x) + "," + std::to_string(MapPopupTarget.y));
+    if (!p.click_object(Play::popup_entry(kUseItemEntry)) ||
+        !p.until("the item selection", [] { return !Play::objects_of_class(Item_select_slot_class()).empty(); }, 300) ||
+        !p.frames(4) || !p.click_object(Play::objects_of_class(Item_select_slot_class()).front()))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the item's words", text_window_open, 600)) return;
+    Show_text_window_hook = nullptr;
+    p.report("use_words", said.empty() ? "" : said.back().words);
+}
+
+void riddle(Play& p) {
+    const auto asking = [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); };
+    if (!start(p) || !hold_to_row(p, SDLK_DOWN, 79) || !hold(p, {SDLK_LEFT}, asking)) return;
+    if (!p.until("the riddle", asking, 60) || !p.frames(4)) return;
+    p.report("asked_at", square());
+    p.report("question", shown_words());
+    const int32_t gold = Get_party_gold();
+    if (!answer_yes(p)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!read_text_window(p, "the keeper's answer") || !p.until("the map", on_the_map, 300)) return;
+    p.report("paid", Get_party_gold() > gold);
+    touch_and_read(p, GameState.x - 1, GameState.y);
+    const auto number_asked = [] { return !Play::objects_of_class(Number_window_class()).empty(); };
+    // The carved words closed with Return (the requester that follows
+    // counts as a window too).
+    if (!p.frames(45) || !p.key(SDLK_RETURN) || !p.until("the number", number_asked, 300) || !p.frames(4)) return;
+    p.report("number_prompt", shown_words());
+    // ">" at the slider's right end, seven times; then OK.
+    const Play::Object slider = Play::objects_of_class(Slider_class()).front();
+    for (int i = 0; i < 7; i++)
+        if (!p.click(slider.x + slider.width - 5, slider.y + 6) || !p.frames(6)) return;
+    Play::Object ok;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Number_window_class()).front().handle))
+        if (o.ui_class == Button_class()) ok = o;
+    said.clear();
+    if (!p.click_object(ok)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the lock's words", text_window_open, 600)) return;
+    Show_text_window_hook = nullptr;
+    p.report("lock_words", said.empty() ? "" : said.back().words);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"corwen", corwen}, {"trader", trader}, {"trader2", trader2}, {"crate", crate},
                           {"lock", lock}, {"chest", chest}, {"inn", inn}, {"wolves", wolves},
-                          {"clearing", clearing}, {"steps", steps}});
+                          {"clearing", clearing}, {"steps", steps}, {"north12", door<12, -1>},
+                          {"south13", door<13, 1>}, {"north14", door<14, -1>}, {"south15", door<15, 1>},
+                          {"north16", door<16, -1>}, {"south17", door<17, 1>}, {"north18", door<18, -1>},
+                          {"south19", door<19, 1>}, {"north20", door<20, -1>}, {"row78", row78},
+                          {"riddle", riddle}});
 }

@@ -5,6 +5,7 @@
 // fails here until the README follows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace {
 
 const char kProg[] = "prog_play_ways";
 
+bool has_word(std::string text, std::string word) {
+    for (std::string* s : {&text, &word})
+        for (char& c : *s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return !word.empty() && text.find(word) != std::string::npos;
+}
+
 struct Expected {
     const char* key;
     const char* value;
@@ -22,9 +29,12 @@ struct Way {
     const char* scenario;
     const char* readme;  // the README's words for it
     std::vector<Expected> reports;
+    std::vector<Expected> words = {};  // reports that hold the README's word (any case)
 };
 
 // Corwen is character 2 in NPC slot 5; the wolves' pen gate is (40, 26).
+// The riddle carved on the post answers seven (odd; "seven" without its s
+// is "even"): seven clicks on ">".
 const Way kWays[] = {
     {"corwen",
      "walk east until the hedge stops the party, then hold Up until he stops it; right-click his square, Talk",
@@ -41,7 +51,8 @@ const Way kWays[] = {
     {"chest", "the iron chest, the hedge square below the door (Touch from 33, 71)",
      {{"stand", "33,71"}, {"touch_target", "34,71"}, {"opens", "lock"}}},
     {"inn", "west along the start's row (row 76), the Wayside Inn at the row's west end (11, 76); Touch a door",
-     {{"stopped", "12,76"}, {"touch_target", "11,76"}, {"opens", "question"}}},
+     {{"stopped", "12,76"}, {"touch_target", "11,76"}, {"opens", "question"}},
+     {{"shows", "Wayside Inn"}}},
     {"wolves", "north along the path to row 27, east along the row to x 40, then north through the pen's gate",
      {{"below_the_gate", "40,27"}, {"battle", "1"}}},
     {"clearing",
@@ -57,6 +68,67 @@ const Way kWays[] = {
       {"up", "300 29,73 1"},
       {"is_3d", "0"},
       {"errors", "0"}}},
+    // The places: doors one a column from x 12 to 20, the first north of
+    // the row, then south and north in turn, each named in what it shows
+    // first.
+    {"north12", "Hollin's Provisions (x 12, rations)",
+     {{"stand", "12,76"}, {"touch_target", "12,75"}},
+     {{"shows", "Hollin's Provisions"}}},
+    {"south13", "Wenna's Herb Room (x 13, healing)",
+     {{"stand", "13,76"}, {"touch_target", "13,77"}},
+     {{"shows", "Wenna's Herb Room"}}},
+    {"north14", "Garrick's Sword School (x 14, lessons)",
+     {{"stand", "14,76"}, {"touch_target", "14,75"}},
+     {{"shows", "Garrick's Sword School"}}},
+    {"south15", "the House of Mercy (x 15, poison and sickness)",
+     {{"stand", "15,76"}, {"touch_target", "15,77"}},
+     {{"shows", "House of Mercy"}}},
+    {"north16", "Mother Ambra (x 16, curses)",
+     {{"stand", "16,76"}, {"touch_target", "16,75"}},
+     {{"shows", "Mother Ambra"}}},
+    {"south17", "the Lantern School (x 17, spells)",
+     {{"stand", "17,76"}, {"touch_target", "17,77"}},
+     {{"shows", "Lantern School"}}},
+    {"north18", "Pim's Appraisals (x 18, identifying)",
+     {{"stand", "18,76"}, {"touch_target", "18,75"}},
+     {{"shows", "Pim's Appraisals"}}},
+    {"south19", "the Wandwright (x 19, charges)",
+     {{"stand", "19,76"}, {"touch_target", "19,77"}},
+     {{"shows", "Wandwright"}}},
+    {"north20", "Dunstan's Forge (x 20, repairs)",
+     {{"stand", "20,76"}, {"touch_target", "20,75"}},
+     {{"shows", "Dunstan's Forge"}}},
+    {"row78",
+     "two squares south of the start, then west along row 78: a snare (x 26), a spring that heals (x 24), a hollow "
+     "stump whose gold flies to the leader's portrait (x 22), a gate (x 20) and an empty box (x 18), each saying what "
+     "happened; on the square west of the box (17, 78), Use item on the square west (16, 78) with Tamsin's torch: "
+     "it turns into a healing herb",
+     {{"row", "31,78"},
+      {"said_1", "26,78"},
+      {"said_2", "24,78"},
+      {"said_3", "22,78"},
+      {"said_4", "20,78"},
+      {"said_5", "18,78"},
+      {"said_6", ""},
+      {"hurt_at", "26,78"},
+      {"healed_at", "24,78"},
+      {"gold_rose", "1"},
+      {"use_from", "17,78"},
+      {"use_target", "16,78"}},
+     {{"words_1", "snare"},
+      {"words_2", "spring"},
+      {"words_3", "stump"},
+      {"words_3", "gold"},
+      {"words_4", "gate"},
+      {"words_5", "box"},
+      {"use_words", "torch"},
+      {"use_words", "herb"}}},
+    {"riddle",
+     "three squares south of the start, then west along row 79 onto the riddle square (24, 79): its keeper's riddle "
+     "pays gold. Touch on the post west of it (23, 79) shows a riddle carved on it, then asks for a number; OK tries "
+     "it",
+     {{"asked_at", "24,79"}, {"paid", "1"}, {"touch_target", "23,79"}},
+     {{"shows", "carved"}, {"lock_words", "open"}}},
 };
 
 TEST(PlayWays, EveryWayOfTheReadmeLeadsWhereItSays) {
@@ -67,6 +139,8 @@ TEST(PlayWays, EveryWayOfTheReadmeLeadsWhereItSays) {
         const auto r = dir.run(kProg, std::string(w.scenario) + " seed=1 watchdog=20000");
         EXPECT_TRUE(r.ok()) << r.log();
         for (const Expected& e : w.reports) EXPECT_EQ(r.value(e.key), e.value) << e.key;
+        for (const Expected& e : w.words)
+            EXPECT_TRUE(has_word(r.value(e.key), e.value)) << e.key << ": " << r.value(e.key);
     }
 }
 
