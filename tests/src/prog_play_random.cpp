@@ -31,20 +31,26 @@
 //     change, and within kQuietInputs one of the latter; else a probe
 //     (Escape, Return, a right click, clicks on the layer's objects) must
 //     change them; a battle's round under way first runs to its end
-//     (kRoundTicks at most);
+//     (kRoundTicks at most); a window over the map that a place's event
+//     closed (opened again or not) is an answer;
 //   - the screen can be left ("cannot leave:"): a screen off the maps
 //     stayed on kStayInputs inputs (its pop-ups and windows answer, so the
 //     hang probe never meets it) is left by its ways out (on the loot an
 //     item that must not be left behind taken into a backpack, its exit
-//     button, Escape, a right click, the conversation's end entry, the main
-//     menu's Quit), one of which must take its module off the stack; a
-//     screen is its module's whatever windows it opens over itself (the
-//     main menu's Save and Load windows with their questions and inputs);
+//     button, Escape, a right click, the conversation's end entry, a
+//     place's No or Walk on, a cancelled member, item or list choice and a
+//     number of 0, the main menu's Quit), one of which must take its module
+//     off the stack (a place: end its event); a screen is its module's
+//     whatever windows it opens over itself (the main menu's Save and Load
+//     windows with their questions and inputs, a place's requesters and
+//     texts over the map);
 //     Alt+F3, which ends the game from any screen, is sent only after the
 //     screens off the maps were left that way;
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
-//     Normal square and no event runs any more, the party stands still
+//     Normal square and no event runs any more (a place's event still
+//     running is let end or open its next window first: its requesters
+//     follow one another), the party stands still
 //     kStandStillTicks ticks. The same window opening again is a trap: the
 //     same owner, that is the same running event of the same square (or
 //     set), on the same chain and block. Anything else is not: the chain's
@@ -52,8 +58,9 @@
 //     event, a screen opened;
 //   - on a map: the party has moved within kStillInputs inputs taken on the
 //     map, else each cursor key is held in turn (text windows that open are
-//     closed) and one of them must move it (else a soft-lock); a window is
-//     no movement.
+//     closed) and one of them must move it (else a soft-lock); a window or
+//     a screen off the maps (a place) is no movement, and a screen opened
+//     by a key held ends the probe undecided (its own probes take it).
 // A failure prints "play fail ...", then the seed, the input count and the
 // last inputs ("play tail #n tick map:x,y screen what"); a crash or a sanitizer's
 // report prints the same tail from its signal. At the end: "play screens=..."
@@ -208,9 +215,9 @@ bool g_trace = false;  // every input on stdout ("trace")
 // Loops that keep refreshing but never return: the hangs the player must
 // report ("fault=inventory", "fault=spin"); and screens whose ways out do
 // nothing ("fault=dialogue_end", "fault=chest_exit", "fault=inventory_exit",
-// "fault=save_stuck"). The game's own build has no such switch: these wrap
-// the game's functions through the linker (tests/CMakeLists.txt) or put
-// the test's routines into the game's tables.
+// "fault=save_stuck", "fault=place_stuck"). The game's own build has no
+// such switch: these wrap the game's functions through the linker
+// (tests/CMakeLists.txt) or put the test's routines into the game's tables.
 std::string g_fault;
 
 // The battles begun since the player last looked, by what began them.
@@ -780,11 +787,13 @@ private:
     // probe. After kStayInputs inputs on one screen off the maps the player
     // tries its ways out as one who had enough: on the loot an item that must
     // not be left behind taken into a backpack, its exit button, Escape, a
-    // right click, the conversation's end entry, the main menu's Quit (text
-    // windows read and closed between them, a question answered), three
-    // rounds. One of them must
+    // right click, the conversation's end entry, a place's No or Walk on, a
+    // cancelled choice and a number of 0, the main menu's Quit (text windows
+    // read and closed between them, a question answered; a place's
+    // requesters are left to its own ways), three rounds. One of them must
     // take the screen's module off the stack (or change the main menu's
-    // window), else "cannot leave: SCREEN".
+    // window; end a place's event), else "cannot leave: SCREEN". A place is
+    // the map's module with its event running: its requesters and texts.
     static bool leavable(const std::string& s) {
         for (const char* l : {"conversation", "loot", "merchant", "chest", "lock", "door", "inventory", "automap",
                               "rest", "options", "save", "load", "menu", "place"})

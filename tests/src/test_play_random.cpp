@@ -149,18 +149,23 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 // (of the lock screen and of the chest screen) does nothing, an inventory
 // whose exit button does nothing, and a Save window that opens again
 // whenever it closes (its list, its question and its name input are one
-// screen). Such a screen answers every input, so the hang probe never meets
-// it; after its stay the player tries the screen's ways out and reports
-// "cannot leave:" with the screen, the seed and the inputs' tail. The
-// debug quit (Alt+F3) ends the game from any screen: drawn on a screen off
-// the maps, the player first tries that screen's ways out, so the quit
-// hides no such screen (the lock's and the inventory's seeds draw it there).
+// screen), and a place (here a healer, whose seed touches his door) whose
+// requesters open again whatever the player answers: No, Walk on, a
+// cancelled member choice, a number of 0. Such a screen answers every
+// input (a place's requester closed and opened again is an answer), so the
+// hang probe never meets it; after its stay the player tries the screen's
+// ways out and reports "cannot leave:" with the screen, the seed and the
+// inputs' tail. The debug quit (Alt+F3) ends the game from any screen:
+// drawn on a screen off the maps, the player first tries that screen's ways
+// out, so the quit hides no such screen (the lock's and the inventory's
+// seeds draw it there).
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     const FaultCase cases[] = {
         {"dialogue_end", 5, 1500, "aim ", "cannot leave: conversation ", "leave probe end entry"},
         {"chest_exit", 70, 1250, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
         {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
-        {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"}};
+        {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"place_stuck", 143, 600, "aim ", "cannot leave: place ", "leave probe cancelled choice"}};
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
