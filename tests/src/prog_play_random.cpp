@@ -64,8 +64,9 @@
 // A failure prints "play fail ...", then the seed, the input count and the
 // last inputs ("play tail #n tick map:x,y screen what"); a crash or a sanitizer's
 // report prints the same tail from its signal. At the end: "play screens=..."
-// (every screen reached, in the order first reached, and "battle_CAUSE" for
-// what began each kind of battle met: contact, event or debug), "play inputs=N".
+// (every screen reached, in the order first reached, "inn" for a place that
+// is the inn, and "battle_CAUSE" for what began each kind of battle met:
+// contact, event or debug), "play inputs=N".
 // Saved games go to the demo directory's SAVES (eight slots at most are
 // offered to the random names typed), as everything the game writes.
 //
@@ -643,6 +644,8 @@ private:
         const bool place_answered = g_place_answers.load() != answers_before_;
         if (s != "place") reached(s);
         if (place_answered) reached("place");
+        // The inn (place kind 6) besides: its question, then a night's rest.
+        if (place_answered && PlaceParameters.kind == 6) reached("inn");
         // What began the battles of this game ("battle_contact": a monster
         // of the map reached the party).
         if (!g_battle_causes.empty()) {
