@@ -42,7 +42,8 @@ constexpr uint32_t kStayInputs = 150;
 // move whenever the demo's data or the game's logic changes: pick the seeds
 // and input counts here and the fault tests' seeds below again from
 // tools/random_player_scan.sh (the input each screen is first reached at, per
-// seed; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
+// seed, and with -k 150 the seeds that meet each screen with 150 inputs
+// left; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
