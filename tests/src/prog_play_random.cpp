@@ -335,13 +335,17 @@ bool place_requester_open() {
 // "fault=place_stuck": a place that never returns. The player puts these in
 // place of the place's requesters (the game's table of them): each opens its
 // requester again whatever the player answers, until the game ends. A
-// merchant's purchase asks through the same table and is left alone.
+// requester that does not open (no member qualifies, an empty list) returns
+// as it would. A merchant's purchase asks through the same table and is
+// left alone.
 template <typename R, typename... A>
 R ask_again(R (*requester)(A...), A... a) {
-    R r;
-    do r = requester(a...);
-    while (!Quit_flag && !Game_is_left() && !Thread_Exit.load() && !Merchant_active);
-    return r;
+    for (;;) {
+        const uint32_t closed = g_place_answers.load();
+        const R r = requester(a...);
+        if (g_place_answers.load() == closed || Quit_flag || Game_is_left() || Thread_Exit.load() || Merchant_active)
+            return r;
+    }
 }
 int32_t stuck_number(int32_t v, int32_t lo, int32_t hi, uint32_t prompt) {
     return ask_again(Interface_place_requesters.input_number, v, lo, hi, prompt);
