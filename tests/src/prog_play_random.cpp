@@ -960,8 +960,9 @@ private:
         }
         return true;
     }
-    // A number request answered 0: the slider's knob dragged to its left
-    // end, then OK.
+    // A number request answered 0: the slider's track clicked left of its
+    // knob (each click steps a tenth of the range down, at least 1) until
+    // the knob stands at the left end, then OK.
     bool number_zero() {
         const auto windows = Play::objects_of_class(Number_window_class());
         if (windows.empty()) return true;
@@ -971,15 +972,8 @@ private:
             if (o.ui_class == Button_class()) ok = o;
         }
         if (!slider.handle || !ok.handle) return true;
-        const int y = slider.y + slider.height / 2;
-        p_.mouse_move(slider.x + slider.width / 2, y);
-        if (!p_.frames(2)) return false;
-        p_.button(SDL_BUTTON_LEFT, true);
-        if (!p_.frames(5)) return false;
-        p_.mouse_move(std::max(0, slider.x - 20), y);
-        if (!p_.frames(5)) return false;
-        p_.button(SDL_BUTTON_LEFT, false);
-        if (!p_.frames(kApartTicks)) return false;
+        for (int i = 0; i < 11; i++)
+            if (!p_.click(slider.x + 12, slider.y + slider.height / 2) || !p_.frames(kApartTicks)) return false;
         return p_.click_object(ok);
     }
     bool leave_probe() {
