@@ -5,30 +5,36 @@
 # of tests/src/test_play_random.cpp are picked from such scans; they move
 # whenever the demo's data or the game's logic changes.
 #
-#   tools/random_player_scan.sh [-b BUILD] [-j JOBS] [-n INPUTS] [-w "WORDS"] SEEDS...
+#   tools/random_player_scan.sh [-b BUILD] [-j JOBS] [-n INPUTS] [-k LEFT] [-w "WORDS"] SEEDS...
 #     -b  build tree (build), -j  parallel runs (4), -n  inputs per run (1500),
-#     -w  more words for the player: "aim", "fault=chest_exit", "aim fault=save_stuck"
+#     -k  also list, per screen, the seeds that meet it with LEFT inputs or more
+#         left (each as seed@input), after the seed lines,
+#     -w  more words for the player: "aim", "fault=chest_exit", "aim fault=place_stuck"
 #   SEEDS: numbers and ranges ("1-200 533153").
 #   MEM_STRESS=1 tools/random_player_scan.sh ...   scans the memory stress pass's courses.
 #
 # Output, one line per seed in seed order:
 #   seed 12 inputs=1500 map2d=9 conversation=195 ... | fail cannot leave: lock ... at 804
 # A seed meets a screen with K inputs left when inputs - its number >= K.
+# With -k: "screen place: 29@26 31@204 ..." (a failed run counts up to its
+# failure). A seed run in the suite with fewer inputs meets the same screens
+# at the same numbers (its course is the longer run's beginning).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=build jobs=4 inputs=1500 words=""
-while getopts "b:j:n:w:" o; do
+build=build jobs=4 inputs=1500 words="" left=""
+while getopts "b:j:n:k:w:" o; do
     case $o in
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
     n) inputs=$OPTARG ;;
+    k) left=$OPTARG ;;
     w) words=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { sed -n 2,16p "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n 2,23p "$0"; exit 2; }
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 one() {
@@ -49,4 +55,15 @@ one() {
 }
 export -f one
 export build inputs words
-for a in "$@"; do seq "${a%-*}" "${a#*-}"; done | xargs -P "$jobs" -I{} bash -c 'one {}' | sort -k2,2n
+for a in "$@"; do seq "${a%-*}" "${a#*-}"; done | xargs -P "$jobs" -I{} bash -c 'one {}' | sort -k2,2n |
+    awk -v left="$left" '
+        { print }
+        left == "" { next }
+        {
+            n = $3; sub(/^inputs=/, "", n)
+            for (i = 4; i <= NF && $i != "|"; i++) {
+                split($i, kv, "=")
+                if (n - kv[2] >= left + 0) { if (!(kv[1] in met)) order[++screens] = kv[1]; met[kv[1]] = met[kv[1]] " " $2 "@" kv[2] }
+            }
+        }
+        END { for (i = 1; i <= screens; i++) print "screen " order[i] ":" met[order[i]] }'

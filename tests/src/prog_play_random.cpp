@@ -31,20 +31,26 @@
 //     change, and within kQuietInputs one of the latter; else a probe
 //     (Escape, Return, a right click, clicks on the layer's objects) must
 //     change them; a battle's round under way first runs to its end
-//     (kRoundTicks at most);
+//     (kRoundTicks at most); a window over the map that a place's event
+//     closed (opened again or not) is an answer;
 //   - the screen can be left ("cannot leave:"): a screen off the maps
 //     stayed on kStayInputs inputs (its pop-ups and windows answer, so the
 //     hang probe never meets it) is left by its ways out (on the loot an
 //     item that must not be left behind taken into a backpack, its exit
-//     button, Escape, a right click, the conversation's end entry, the main
-//     menu's Quit), one of which must take its module off the stack; a
-//     screen is its module's whatever windows it opens over itself (the
-//     main menu's Save and Load windows with their questions and inputs);
+//     button, Escape, a right click, the conversation's end entry, a
+//     place's No or Walk on, a cancelled member, item or list choice and a
+//     number of 0, the main menu's Quit), one of which must take its module
+//     off the stack (a place: end its event); a screen is its module's
+//     whatever windows it opens over itself (the main menu's Save and Load
+//     windows with their questions and inputs, a place's requesters and
+//     texts over the map);
 //     Alt+F3, which ends the game from any screen, is sent only after the
 //     screens off the maps were left that way;
 //   - a square's window stays shut ("trap:"): after an input closed a window
 //     (a text, a question, a place's requester) while the party stands on a
-//     Normal square and no event runs any more, the party stands still
+//     Normal square and no event runs any more (a place's event still
+//     running is let end or open its next window first: its requesters
+//     follow one another), the party stands still
 //     kStandStillTicks ticks. The same window opening again is a trap: the
 //     same owner, that is the same running event of the same square (or
 //     set), on the same chain and block. Anything else is not: the chain's
@@ -52,13 +58,15 @@
 //     event, a screen opened;
 //   - on a map: the party has moved within kStillInputs inputs taken on the
 //     map, else each cursor key is held in turn (text windows that open are
-//     closed) and one of them must move it (else a soft-lock); a window is
-//     no movement.
+//     closed) and one of them must move it (else a soft-lock); a window or
+//     a screen off the maps (a place) is no movement, and a screen opened
+//     by a key held ends the probe undecided (its own probes take it).
 // A failure prints "play fail ...", then the seed, the input count and the
 // last inputs ("play tail #n tick map:x,y screen what"); a crash or a sanitizer's
 // report prints the same tail from its signal. At the end: "play screens=..."
-// (every screen reached, in the order first reached, and "battle_CAUSE" for
-// what began each kind of battle met: contact, event or debug), "play inputs=N".
+// (every screen reached, in the order first reached, "inn" for a place that
+// is the inn, and "battle_CAUSE" for what began each kind of battle met:
+// contact, event or debug), "play inputs=N".
 // Saved games go to the demo directory's SAVES (eight slots at most are
 // offered to the random names typed), as everything the game writes.
 //
@@ -118,12 +126,16 @@
 #include "src/merchant.h"
 #include "src/options_window.h"
 #include "src/party_logic.h"
+#include "src/places.h"
 #include "src/resting.h"
 #include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
+#include "src/ui/inputnr.h"
 #include "src/ui/itemlist.h"
+#include "src/ui/itemsel.h"
 #include "src/ui/layers.h"
+#include "src/ui/membrsel.h"
 #include "src/ui/popup.h"
 #include "src/ui/selwin.h"
 #include "src/ui/textinput.h"
@@ -204,9 +216,9 @@ bool g_trace = false;  // every input on stdout ("trace")
 // Loops that keep refreshing but never return: the hangs the player must
 // report ("fault=inventory", "fault=spin"); and screens whose ways out do
 // nothing ("fault=dialogue_end", "fault=chest_exit", "fault=inventory_exit",
-// "fault=save_stuck"). The game's own build has no such switch: these wrap
-// the game's functions through the linker (tests/CMakeLists.txt) or put
-// the test's routines into the game's tables.
+// "fault=save_stuck", "fault=place_stuck"). The game's own build has no
+// such switch: these wrap the game's functions through the linker
+// (tests/CMakeLists.txt) or put the test's routines into the game's tables.
 std::string g_fault;
 
 // The battles begun since the player last looked, by what began them.
@@ -304,6 +316,57 @@ bool in_place() {
     for (uint16_t i = 0; i < Event_context_depth && i < EVENT_CONTEXT_DEPTH; i++)
         if (Event_context_stack[i].block.type == 11) return true;  // Place action
     return false;
+}
+
+// Windows over a map closed while a place's event runs: the place's own
+// requesters and texts answering the player (a merchant's windows lie over
+// his screen, not the map's). Counted where a module comes off the stack.
+std::atomic<uint32_t> g_place_answers{0};
+
+// A place's requester is open: a question (also the inn's "Walk on"), a
+// member, item or list choice, or a number.
+bool place_requester_open() {
+    for (uint32_t c : {Yes_no_window_class(), Member_window_class(), Item_select_window_class(), List_window_class(),
+                       Number_window_class()})
+        if (any_of_class(c)) return true;
+    return false;
+}
+
+// "fault=place_stuck": a place that never returns. The player puts these in
+// place of the place's requesters (the game's table of them): each opens its
+// requester again whatever the player answers, until the game ends. A
+// requester that does not open (no member qualifies, an empty list) returns
+// as it would. A merchant's purchase asks through the same table and is
+// left alone.
+template <typename R, typename... A>
+R ask_again(R (*requester)(A...), A... a) {
+    for (;;) {
+        const uint32_t closed = g_place_answers.load();
+        const R r = requester(a...);
+        if (g_place_answers.load() == closed || Quit_flag || Game_is_left() || Thread_Exit.load() || Merchant_active)
+            return r;
+    }
+}
+int32_t stuck_number(int32_t v, int32_t lo, int32_t hi, uint32_t prompt) {
+    return ask_again(Interface_place_requesters.input_number, v, lo, hi, prompt);
+}
+uint16_t stuck_yes_no(uint32_t q) { return ask_again(Interface_place_requesters.ask_yes_no, q); }
+uint16_t stuck_question(uint32_t q, uint32_t first, uint32_t second) {
+    return ask_again(Interface_place_requesters.ask_question, q, first, second);
+}
+uint16_t stuck_member(uint32_t title, uint32_t test, uint16_t text) {
+    return ask_again(Interface_place_requesters.select_party_member, title, test, text);
+}
+uint16_t stuck_item(uint16_t member, uint32_t title, uint32_t test) {
+    return ask_again(Interface_place_requesters.select_member_item, member, title, test);
+}
+uint16_t stuck_list(uint32_t title, uint32_t test, uint32_t draw, uint16_t count, uint16_t width, uint16_t height,
+                    uint32_t user_value) {
+    return ask_again(Interface_place_requesters.select_from_list, title, test, draw, count, width, height, user_value);
+}
+void make_places_stuck() {
+    if (g_fault == "place_stuck")
+        Place_requesters = {&stuck_number, &stuck_yes_no, &stuck_question, &stuck_member, &stuck_item, &stuck_list};
 }
 
 // The menu calls its entries through their routine ids: once its table is
@@ -517,6 +580,7 @@ public:
         talked_ = g_talked;
         if (!p_.until("start-up menu", menu_shown, 1200)) return fault("no start-up menu");
         mark_menu_windows();
+        make_places_stuck();
         reached(screen_name());
         last_ = place();
         ref_ = shot();
@@ -579,7 +643,13 @@ private:
         }
         if (!errors_clear()) return false;
         const std::string s = screen_name();
-        reached(s);
+        // A place is reached when its own requesters or texts answer the
+        // player: not while a merchant's place event ends after his screen.
+        const bool place_answered = g_place_answers.load() != answers_before_;
+        if (s != "place") reached(s);
+        if (place_answered) reached("place");
+        // The inn (place kind 6) besides: its question, then a night's rest.
+        if (place_answered && PlaceParameters.kind == 6) reached("inn");
         // What began the battles of this game ("battle_contact": a monster
         // of the map reached the party).
         if (!g_battle_causes.empty()) {
@@ -613,6 +683,7 @@ private:
     struct Shot {
         std::string stack;
         Place where;
+        uint32_t place_answers = 0;  // a place's window closed and opened again is an answer
         std::vector<uint8_t> screen;
         int mx = 0, my = 0;
     };
@@ -625,6 +696,7 @@ private:
         s.stack.append(reinterpret_cast<const char*>(&Object_layer_depth), sizeof Object_layer_depth);
         s.stack.append(reinterpret_cast<const char*>(Object_layers), sizeof(ObjectLayer) * (l + 1u));
         s.where = place();
+        s.place_answers = g_place_answers.load();
         s.screen = p_.screen();
         s.mx = Mouse_state.x;
         s.my = Mouse_state.y;
@@ -642,7 +714,9 @@ private:
         }
         return true;
     }
-    static bool same_state(const Shot& a, const Shot& b) { return a.stack == b.stack && a.where == b.where; }
+    static bool same_state(const Shot& a, const Shot& b) {
+        return a.stack == b.stack && a.where == b.where && a.place_answers == b.place_answers;
+    }
 
     // Within kStallInputs inputs the screen must change (a screen that
     // animates by itself counts as changed), and within kQuietInputs the
@@ -720,14 +794,16 @@ private:
     // probe. After kStayInputs inputs on one screen off the maps the player
     // tries its ways out as one who had enough: on the loot an item that must
     // not be left behind taken into a backpack, its exit button, Escape, a
-    // right click, the conversation's end entry, the main menu's Quit (text
-    // windows read and closed between them, a question answered), three
-    // rounds. One of them must
+    // right click, the conversation's end entry, a place's No or Walk on, a
+    // cancelled choice and a number of 0, the main menu's Quit (text windows
+    // read and closed between them, a question answered; a place's
+    // requesters are left to its own ways), three rounds. One of them must
     // take the screen's module off the stack (or change the main menu's
-    // window), else "cannot leave: SCREEN".
+    // window; end a place's event), else "cannot leave: SCREEN". A place is
+    // the map's module with its event running: its requesters and texts.
     static bool leavable(const std::string& s) {
         for (const char* l : {"conversation", "loot", "merchant", "chest", "lock", "door", "inventory", "automap",
-                              "rest", "options", "save", "load", "menu"})
+                              "rest", "options", "save", "load", "menu", "place"})
             if (s == l) return true;
         return false;
     }
@@ -847,8 +923,11 @@ private:
         return Module_depth < UI_MODULE_LEVELS &&
                std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) == 0;
     }
+    // A place's requesters are the place's ways out, tried one by one: only
+    // its texts are closed so.
     bool close_windows() {
-        for (int w = 0; w < 5 && window_on_top() && !screen_left(); w++) {
+        for (int w = 0; w < 5 && window_on_top() && !screen_left() && !(stay_screen_ == "place" && place_requester_open());
+             w++) {
             note("leave probe closes a window");
             const uint16_t depth = Module_depth;
             if (!p_.frames(45) || !p_.key(SDLK_RETURN) || !p_.frames(5)) return false;
@@ -860,6 +939,42 @@ private:
             }
         }
         return true;
+    }
+    // A place's ways out. The question's second answer (No, or the inn's
+    // Walk on).
+    bool answer_no() {
+        const auto windows = Play::objects_of_class(Yes_no_window_class());
+        if (windows.empty()) return true;
+        Play::Object second;
+        for (const Play::Object& o : Play::children_of(windows.front().handle))
+            if (o.ui_class == Button_class() && (!second.handle || o.x > second.x)) second = o;
+        return !second.handle || p_.click_object(second);
+    }
+    // A member, item or list choice closed with the right button on its window.
+    bool cancel_choice() {
+        for (uint32_t c : {Member_window_class(), Item_select_window_class(), List_window_class()}) {
+            const auto windows = Play::objects_of_class(c);
+            if (windows.empty()) continue;
+            const Play::Object& w = windows.front();
+            return p_.click(w.x + w.width / 2, w.y + w.height / 2, SDL_BUTTON_RIGHT);
+        }
+        return true;
+    }
+    // A number request answered 0: the slider's track clicked left of its
+    // knob (each click steps a tenth of the range down, at least 1) until
+    // the knob stands at the left end, then OK.
+    bool number_zero() {
+        const auto windows = Play::objects_of_class(Number_window_class());
+        if (windows.empty()) return true;
+        Play::Object slider, ok;
+        for (const Play::Object& o : Play::children_of(windows.front().handle)) {
+            if (o.ui_class == Slider_class()) slider = o;
+            if (o.ui_class == Button_class()) ok = o;
+        }
+        if (!slider.handle || !ok.handle) return true;
+        for (int i = 0; i < 11; i++)
+            if (!p_.click(slider.x + 12, slider.y + slider.height / 2) || !p_.frames(kApartTicks)) return false;
+        return p_.click_object(ok);
     }
     bool leave_probe() {
         const std::string s = stay_screen_;
@@ -875,6 +990,11 @@ private:
                                  const Play::Object e = end_entry();
                                  return !e.handle || p_.click_object(e);
                              }});
+        if (s == "place") {
+            tries.push_back({"No or Walk on", [&] { return answer_no(); }});
+            tries.push_back({"cancelled choice", [&] { return cancel_choice(); }});
+            tries.push_back({"number 0", [&] { return number_zero(); }});
+        }
         tries.push_back({"Quit", [&] { return quit(); }});
         note("leave probe on " + s + " after " + std::to_string(stay_) + " inputs");
         std::string tried;
@@ -942,12 +1062,21 @@ private:
     // still a while: the square's event must not come back by itself.
     bool window_stays_shut() {
         const bool had = overlay_before_ == "window" || overlay_before_ == "yesno" || overlay_before_ == "popup";
-        if (!had || !overlay_name().empty() || Module_depth != 1 || Event_context_depth != 0 || at_main_menu() ||
-            !GameState.map || !(place() == place_before_))
+        if (!had || !overlay_name().empty() || Module_depth != 1 || at_main_menu() || !GameState.map ||
+            !(place() == place_before_))
             return true;
         const uint16_t modes = square_modes(GameState.x, GameState.y);
         const uint16_t timed = (1u << TRIGGER_EVERY_STEP) | (1u << TRIGGER_EVERY_HOUR) | (1u << TRIGGER_EVERY_DAY);
         if (!(modes & (1u << TRIGGER_NORMAL)) || (modes & timed)) return true;
+        // A place's event may still run when its window closed: it opens
+        // its next requester or text (no trap: a place whose requesters
+        // never end is the leave probe's "cannot leave: place"), or it ends
+        // and the party stands still as after any square's window.
+        for (uint32_t t = 0; Event_context_depth != 0 && in_place() && t < kStandStillTicks; t += 5) {
+            if (!p_.frames(5)) return !p_.failed() || (fault("stand still"), false);
+            if (!overlay_name().empty() || Module_depth != 1) return true;
+        }
+        if (Event_context_depth != 0) return true;
         const Place here = place();
         for (uint32_t t = 0; t < kStandStillTicks; t += 5) {
             if (!p_.frames(5)) return !p_.failed() || (fault("stand still"), false);
@@ -1014,14 +1143,22 @@ private:
     // must move (or the map or the screen change).
     bool can_move() {
         const Place before = place();
+        // Only the party's place (its square, its map, in 3D the camera) is
+        // movement: a window of a square passed is none, nor a screen off
+        // the maps (a place that reopens its requester, a chest): the
+        // party stands where it stood.
         auto moved = [&] {
-            // A window of a square passed is no movement: only the place,
-            // the map or another screen are.
-            const std::string s = screen_name();
-            if (place() == before && (s == "map2d" || s == "map3d")) return false;
+            if (place() == before) return false;
             still_ = 0;
             last_ = place();
             return true;
+        };
+        // A screen off the maps opened by a key held: the probe ends without
+        // a verdict, the screen's own probes (hang, leave) take it over, and
+        // the party must still move after it.
+        auto screen_opened = [&] {
+            const std::string s = screen_name();
+            return s != "map2d" && s != "map3d";
         };
         auto settle = [&] {
             if (!p_.frames(10)) return false;
@@ -1037,7 +1174,7 @@ private:
         for (SDL_Keycode k : kArrows) {
             note("probe hold " + key_name(k));
             if (!p_.hold(k, 40) || !settle()) return !p_.failed() || (fault("probe"), false);
-            if (moved()) return true;
+            if (moved() || screen_opened()) return true;
         }
         static const int sides[4][2] = {{180, 8}, {180, 184}, {8, 96}, {352, 96}};
         for (const auto& at : sides) {
@@ -1048,7 +1185,7 @@ private:
             if (!p_.frames(40)) return !p_.failed() || (fault("probe"), false);
             p_.button(SDL_BUTTON_LEFT, false);
             if (!settle()) return !p_.failed() || (fault("probe"), false);
-            if (moved()) return true;
+            if (moved() || screen_opened()) return true;
         }
         fault("soft-lock: the party cannot move from map " + std::to_string(before.map) + " (" +
               std::to_string(before.x) + "," + std::to_string(before.y) + ")");
@@ -1058,6 +1195,7 @@ private:
     // ---- Inputs ----
     bool one_input() {
         const std::string s = screen_name(), o = overlay_name();
+        answers_before_ = g_place_answers.load();
         overlay_before_ = o;
         owner_before_ = o.empty() ? WindowOwner{} : window_owner();
         place_before_ = place();
@@ -1593,6 +1731,8 @@ private:
     std::string stay_screen_, stay_stack_;
     uint16_t stay_level_ = 0;
     int stay_ = 0;
+    // Windows a place closed before this input (g_place_answers).
+    uint32_t answers_before_ = 0;
     // Traps.
     std::string overlay_before_;
     WindowOwner owner_before_;
@@ -1645,10 +1785,17 @@ uint16_t __wrap__Z14Open_inventoryt(uint16_t member) {
 // stack while the game goes on: its exit button, a member's portrait, every
 // way out does nothing (the screen is built anew where it closed). A game
 // that ends still empties the stack.
+// Every window over a map that closes while a place's event runs is counted
+// (g_place_answers): the place answered the player.
 void __wrap__Z10Pop_modulev() {
     if (g_fault == "inventory_exit" && !Game_is_left() && Module_depth < UI_MODULE_LEVELS &&
         module_is(Module_depth, InventoryModule))
         return;
+    if (Module_depth >= 1 && Module_depth < UI_MODULE_LEVELS &&
+        std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) == 0 &&
+        (module_is(uint16_t(Module_depth - 1), Map2DModule) || module_is(uint16_t(Module_depth - 1), Map3DModule)) &&
+        in_place())
+        g_place_answers++;
     __real__Z10Pop_modulev();
 }
 

@@ -42,7 +42,8 @@ constexpr uint32_t kStayInputs = 150;
 // move whenever the demo's data or the game's logic changes: pick the seeds
 // and input counts here and the fault tests' seeds below again from
 // tools/random_player_scan.sh (the input each screen is first reached at, per
-// seed; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
+// seed, and with -k 150 the seeds that meet each screen with 150 inputs
+// left; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
@@ -149,18 +150,23 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 // (of the lock screen and of the chest screen) does nothing, an inventory
 // whose exit button does nothing, and a Save window that opens again
 // whenever it closes (its list, its question and its name input are one
-// screen). Such a screen answers every input, so the hang probe never meets
-// it; after its stay the player tries the screen's ways out and reports
-// "cannot leave:" with the screen, the seed and the inputs' tail. The
-// debug quit (Alt+F3) ends the game from any screen: drawn on a screen off
-// the maps, the player first tries that screen's ways out, so the quit
-// hides no such screen (the lock's and the inventory's seeds draw it there).
+// screen), and a place (here a healer, whose seed touches his door) whose
+// requesters open again whatever the player answers: No, Walk on, a
+// cancelled member choice, a number of 0. Such a screen answers every
+// input (a place's requester closed and opened again is an answer), so the
+// hang probe never meets it; after its stay the player tries the screen's
+// ways out and reports "cannot leave:" with the screen, the seed and the
+// inputs' tail. The debug quit (Alt+F3) ends the game from any screen:
+// drawn on a screen off the maps, the player first tries that screen's ways
+// out, so the quit hides no such screen (the lock's and the inventory's
+// seeds draw it there).
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     const FaultCase cases[] = {
         {"dialogue_end", 5, 1500, "aim ", "cannot leave: conversation ", "leave probe end entry"},
         {"chest_exit", 70, 1250, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
         {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
-        {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"}};
+        {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"place_stuck", 143, 600, "aim ", "cannot leave: place ", "leave probe cancelled choice"}};
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
