@@ -5,7 +5,9 @@
 //
 //   random  the start-up menu, then `inputs=N` random inputs (300 without
 //           the word). The words "seed=N" (also the game's rand) and
-//           "inputs=N" reproduce a run input for input.
+//           "inputs=N" reproduce a run input for input. "words": in a
+//           conversation only the word entry, the word window's button and
+//           an empty word (the leave probe then meets the word window).
 //
 // The inputs are drawn by what is on the screen: on the maps cursor keys
 // held (some walks head for a place of the demo's map 300: the merchant,
@@ -39,11 +41,13 @@
 //     item that must not be left behind taken into a backpack, its exit
 //     button, Escape, a right click, the conversation's end entry, a
 //     place's No or Walk on, a cancelled member, item or list choice and a
-//     number of 0, the main menu's Quit), one of which must take its module
-//     off the stack (a place: end its event); a screen is its module's
-//     whatever windows it opens over itself (the main menu's Save and Load
-//     windows with their questions and inputs, a place's requesters and
-//     texts over the map);
+//     number of 0, the main menu's Quit; a window over it read and closed
+//     first: Return, the right button on a window that closes so, such as
+//     the conversation's word window, else its buttons), one of which must
+//     take its module off the stack (a place: end its event); a screen is
+//     its module's whatever windows it opens over itself (the main menu's
+//     Save and Load windows with their questions and inputs, a place's
+//     requesters and texts over the map);
 //     Alt+F3, which ends the game from any screen, is sent only after the
 //     screens off the maps were left that way;
 //   - a square's window stays shut ("trap:"): after an input closed a window
@@ -102,6 +106,7 @@
 #include "src/dialogue/dialogue.h"
 #include "src/dialogue/dialogue_menu.h"
 #include "src/dialogue_state.h"
+#include "src/dictionary_window.h"
 #include "src/doors.h"
 #include "src/event_chains.h"
 #include "src/event_data.h"
@@ -204,6 +209,10 @@ std::atomic<uint32_t> g_count{0};
 uint32_t g_seed = 1;
 // "aim": on the 2D maps mostly the map's people and event squares in turn.
 bool g_aim = false;
+// "words": in a conversation only the word entry, the word window's button
+// and an empty word typed, so that the conversation's stay ends in the leave
+// probe with the word window (and its input) open.
+bool g_words = false;
 // Set when the game ended before its inputs were spent: main starts it again.
 bool g_restart = false;
 uint32_t g_leg = 0;               // games of this run before this one ("leg=N")
@@ -796,7 +805,8 @@ private:
     // not be left behind taken into a backpack, its exit button, Escape, a
     // right click, the conversation's end entry, a place's No or Walk on, a
     // cancelled choice and a number of 0, the main menu's Quit (text windows
-    // read and closed between them, a question answered; a place's
+    // read and closed between them, a word window closed with the right
+    // button on it, a question answered; a place's
     // requesters are left to its own ways), three rounds. One of them must
     // take the screen's module off the stack (or change the main menu's
     // window; end a place's event), else "cannot leave: SCREEN". A place is
@@ -838,15 +848,17 @@ private:
         const std::string now = screen_name(&level);
         return now != stay_screen_ && level <= stay_level_;
     }
-    // The conversation's end entry in its menu window (none while no menu is open).
-    static Play::Object end_entry() {
+    // A standard entry of the conversation's menu window (none while no menu
+    // is open): 0 asks about a word, 4 ends the conversation.
+    static Play::Object default_entry(uint16_t index) {
         for (const Play::Object& o : Play::objects_of_class(Dialogue_entry_class())) {
             const auto* e = static_cast<const DialogueEntryObject*>(
                 Game_ToHostChecked(Object_pool.table[o.handle], sizeof(DialogueEntryObject)));
-            if (e && e->entry.kind == DIALOGUE_ENTRY_DEFAULT && e->entry.index == 4) return o;
+            if (e && e->entry.kind == DIALOGUE_ENTRY_DEFAULT && e->entry.index == index) return o;
         }
         return {};
     }
+    static Play::Object end_entry() { return default_entry(4); }
     // The main menu's Quit, its questions answered with the first button.
     bool quit() {
         const Play::Object q = Play::popup_entry(kTextQuit);
@@ -917,11 +929,22 @@ private:
         return put_down(false);
     }
     // Windows over the screen read and closed with Return; a window that
-    // Return leaves open (an amount's window closes by its OK only) has its
-    // buttons clicked in turn.
+    // Return leaves open and that the right button closes (the word window,
+    // a choice) is closed so, as a player does: its buttons may open more
+    // (the word window's asks for a word to type, and its input stays until
+    // the right button ends it). Any other window (an amount's window closes
+    // by its OK only) has its buttons clicked in turn.
     static bool window_on_top() {
         return Module_depth < UI_MODULE_LEVELS &&
                std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) == 0;
+    }
+    // The window of the uppermost layer (handle 0 when none).
+    static Play::Object top_window() {
+        const std::vector<Play::Object> layer = layer_objects();
+        for (const Play::Object& o : layer)
+            if (std::none_of(layer.begin(), layer.end(), [&](const Play::Object& q) { return q.handle == o.parent; }))
+                return o;
+        return {};
     }
     // A place's requesters are the place's ways out, tried one by one: only
     // its texts are closed so.
@@ -931,6 +954,13 @@ private:
             note("leave probe closes a window");
             const uint16_t depth = Module_depth;
             if (!p_.frames(45) || !p_.key(SDLK_RETURN) || !p_.frames(5)) return false;
+            const Play::Object top = top_window();
+            if (window_on_top() && Module_depth == depth && top.handle && Has_method(top.handle, UI_RIGHT_CLICK)) {
+                // Inside its frame, beside its objects.
+                note("leave probe right-clicks the window " + std::to_string(top.handle));
+                if (!p_.click(top.x + 4, top.y + 4, SDL_BUTTON_RIGHT) || !p_.frames(5)) return false;
+                continue;
+            }
             for (const Play::Object& o : layer_objects()) {
                 if (!window_on_top() || Module_depth < depth) break;
                 if (o.ui_class != Button_class()) continue;
@@ -1215,6 +1245,7 @@ private:
             note(where + " types the hidden word");
             return type("quidnep") && p_.frames(90);
         }
+        if (g_words && s == "conversation") return ask_words(where);
         if (o == "input") return typing(where);
         if (o == "window") return window(where);
         if ((s == "inventory" || s == "chest" || s == "merchant" || s == "loot") && o.empty() && rnd_.chance(6)) {
@@ -1224,6 +1255,25 @@ private:
         if (o.empty() && (s == "map2d" || s == "map3d") && Module_depth == 1) return on_map(where, s == "map2d");
         if (s == "combat" && o.empty()) return in_combat(where);
         return anywhere(where);
+    }
+
+    // "words": the word entry of the conversation's menu, the word window's
+    // button, an empty word typed (the window stays open), in turn.
+    bool ask_words(const std::string& where) {
+        if (any_of_class(Text_input_class())) {
+            note(where + " types no word");
+            return p_.key(SDLK_RETURN);
+        }
+        for (const Play::Object& w : Play::objects_of_class(Dictionary_window_class()))
+            for (const Play::Object& b : Play::children_of(w.handle))
+                if (b.ui_class == Button_class()) {
+                    note(where + " word window's button");
+                    return p_.click_object(b);
+                }
+        const Play::Object entry = default_entry(0);
+        if (!entry.handle) return anywhere(where);
+        note(where + " word entry");
+        return p_.click_object(entry);
     }
 
     // A pop-up menu's entry, those least taken on this thing first (the
@@ -1927,6 +1977,10 @@ int main(int argc, char** argv) {
         }
         if (w == "aim") {
             g_aim = true;
+            continue;
+        }
+        if (w == "words") {
+            g_words = true;
             continue;
         }
         if (w == "trace") {

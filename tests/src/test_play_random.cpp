@@ -170,6 +170,27 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
+// Found by the player (seeds 206 and 214 of an earlier demo): a conversation
+// whose word window stood open when its stay ran out "could not be left". The
+// window with no known word holds only its button, which asks for a word to
+// type, and the leave probe clicked it: the input that opened is ended by the
+// right button, and the right click beside the small window did nothing. A
+// player closes the word window with the right button on it (so does the
+// probe now), then ends the conversation. With "words" the player asks about
+// words only in a conversation (the word entry, the button, an empty word),
+// so that the stay ends with the word window open; seed 5's aimed course
+// talks to Corwen within its first 60 inputs.
+TEST(PlayRandom, AConversationsWordWindowIsClosedWithTheRightButton) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, run_words(5, 300, "aim words trace"), 600);
+    EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+    EXPECT_NE(r.process.out.find("conversation+window word window's button"), std::string::npos) << r.log();
+    EXPECT_NE(r.process.out.find("leave probe right-clicks the window"), std::string::npos) << r.log();
+    EXPECT_NE(r.process.out.find("leave probe end entry"), std::string::npos) << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
+}
+
 // Found by the player on map 300: Talk to Ostra ended the game with
 // ERROR.LOG (her small portrait is none: "Subfile 0 not allowed", seed 44)
 // and so did Talk to Hesk (her NPC character is not in the character file:
