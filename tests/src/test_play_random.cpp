@@ -216,14 +216,14 @@ TEST(PlayRandom, AMapNumberTypedIntoTheJumpKeepsEveryDigit) {
 // The round runs with the tactical window closed and takes no input until
 // it ends, and its messages each stand their time, so it outlasted the
 // probe's waits and was called a hang though it ended and gave the window
-// back. The probe now lets a round end first; the battle goes on (seed 127
-// met the hang probe at input 504 without the wait for the round).
+// back. The probe now lets a round end first; the battle goes on (seed 93
+// meets the hang probe at input 727 without the wait for the round).
 TEST(PlayRandom, ARoundUnderWayIsNoHang) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(127, 550, "aim"), 600);
+    const auto r = dir.run(kProg, run_words(93, 800, "aim"), 600);
     EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-    EXPECT_GE(std::stoul("0" + r.value("inputs")), 550u) << r.log();
+    EXPECT_GE(std::stoul("0" + r.value("inputs")), 800u) << r.log();
     EXPECT_NE(r.value("screens").find("combat"), std::string::npos) << r.log();
     EXPECT_FALSE(dir.exists("ERROR.LOG"));
 }
