@@ -180,13 +180,14 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
 // Found by the player on map 300: Talk to Ostra ended the game with
 // ERROR.LOG (her small portrait is none: "Subfile 0 not allowed", seed 44)
 // and so did Talk to Hesk (her NPC character is not in the character file:
-// "Subfile number is too high", seed 32); the places' questions (seed 14)
-// and the squares' texts came back while the party stood still after
-// answering them. Runs aimed at the start map's people and squares talk to
-// them and meet no such window.
+// "Subfile number is too high", seed 32 on older demo data); the places'
+// questions (seed 14) and the squares' texts came back while the party stood
+// still after answering them. Runs aimed at the start map's people and
+// squares talk to them (seed 52 to Hesk among others) and meet no such
+// window.
 TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
     std::set<std::string> talked;
-    for (uint32_t seed : {32u, 44u, 14u}) {
+    for (uint32_t seed : {52u, 44u, 14u}) {
         SCOPED_TRACE(seed);
         const kx_play_run::Result r = clean_aimed_run(seed);
         EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
