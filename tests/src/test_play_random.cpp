@@ -44,21 +44,26 @@ constexpr uint32_t kStayInputs = 150;
 // tools/random_player_scan.sh (the input each screen is first reached at, per
 // seed, and with -k 150 the seeds that meet each screen with 150 inputs
 // left; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
+// A seed's input count is the largest input it is counted for plus
+// kStayInputs: a shorter run is the longer one's beginning.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
         uint32_t inputs;
         const char* words;
     };
-    const Run runs[] = {{5, 500, "aim"},   {29, 800, "aim"},   {31, 500, "aim"},  {50, 350, "aim"},  {55, 250, "aim"},
-                        {78, 300, "aim"},  {92, 950, "aim"},   {108, 1050, "aim"}, {119, 450, "aim"}, {126, 300, "aim"},
-                        {131, 950, "aim"}, {143, 400, "aim"}, {155, 600, "aim"}};
+    const Run runs[] = {{6, 783, "aim"},   {12, 504, "aim"},  {51, 230, "aim"},  {97, 214, "aim"},
+                        {117, 306, "aim"}, {119, 221, "aim"}, {149, 293, "aim"}, {191, 697, "aim"},
+                        {195, 513, "aim"}, {205, 534, "aim"}, {227, 166, "aim"}, {252, 386, "aim"}};
     // A battle begun by a monster of the map reaching the party
-    // ("battle_contact") besides debug mode's.
-    const char* const screens[] = {"map2d", "map3d", "conversation", "inventory", "chest",  "merchant",
-                                   "lock",  "door",  "place",        "rest",      "combat", "battle_contact",
-                                   "automap", "options", "save",     "load"};
-    std::map<std::string, std::vector<uint32_t>> met;  // the seeds that met each with the inputs left
+    // ("battle_contact") besides debug mode's; a place counted once its own
+    // requesters answered the player (not the step after a merchant), the
+    // inn among the places.
+    const char* const screens[] = {"map2d", "map3d", "conversation", "inventory", "chest",   "merchant",
+                                   "lock",  "door",  "place",        "inn",       "rest",    "combat",
+                                   "battle_contact", "automap", "options", "save",  "load"};
+    // The seeds that met each with the inputs left, as seed@input first reached.
+    std::map<std::string, std::vector<std::string>> met;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
         kx_play_run::GameDir dir;
@@ -69,13 +74,15 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         EXPECT_FALSE(dir.exists("ERROR.LOG"));
         for (const char* s : screens) {
             const std::string at = r.value(std::string("reached_") + s);
-            if (!at.empty() && std::stoul(at) + kStayInputs <= run.inputs) met[s].push_back(run.seed);
+            if (!at.empty() && std::stoul(at) + kStayInputs <= run.inputs)
+                met[s].push_back(std::to_string(run.seed) + "@" + at);
         }
         std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
     }
     for (const char* s : screens) {
         std::string seeds;
-        for (uint32_t seed : met[s]) seeds += " " + std::to_string(seed);
+        for (const std::string& seed : met[s]) seeds += " " + seed;
+        std::printf("screen %s:%s\n", s, seeds.c_str());
         EXPECT_GE(met[s].size(), 3u) << s << " met with " << kStayInputs << " inputs left by seeds" << seeds;
     }
 }
@@ -163,7 +170,7 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     const FaultCase cases[] = {
         {"dialogue_end", 5, 1500, "aim ", "cannot leave: conversation ", "leave probe end entry"},
-        {"chest_exit", 70, 1250, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
+        {"chest_exit", 147, 1350, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
         {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
         {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"},
         {"place_stuck", 143, 600, "aim ", "cannot leave: place ", "leave probe cancelled choice"}};
@@ -194,13 +201,14 @@ TEST(PlayRandom, AConversationsWordWindowIsClosedWithTheRightButton) {
 // Found by the player on map 300: Talk to Ostra ended the game with
 // ERROR.LOG (her small portrait is none: "Subfile 0 not allowed", seed 44)
 // and so did Talk to Hesk (her NPC character is not in the character file:
-// "Subfile number is too high", seed 32); the places' questions (seed 14)
-// and the squares' texts came back while the party stood still after
-// answering them. Runs aimed at the start map's people and squares talk to
-// them and meet no such window.
+// "Subfile number is too high", seed 32 on older demo data); the places'
+// questions (seed 14) and the squares' texts came back while the party stood
+// still after answering them. Runs aimed at the start map's people and
+// squares talk to them (seed 52 to Hesk among others) and meet no such
+// window.
 TEST(PlayRandom, AimedRunsTalkToThePeopleAndNoWindowComesBack) {
     std::set<std::string> talked;
-    for (uint32_t seed : {32u, 44u, 14u}) {
+    for (uint32_t seed : {52u, 44u, 14u}) {
         SCOPED_TRACE(seed);
         const kx_play_run::Result r = clean_aimed_run(seed);
         EXPECT_GE(std::stoul("0" + r.value("inputs")), 1500u) << r.log();
@@ -230,14 +238,14 @@ TEST(PlayRandom, AMapNumberTypedIntoTheJumpKeepsEveryDigit) {
 // The round runs with the tactical window closed and takes no input until
 // it ends, and its messages each stand their time, so it outlasted the
 // probe's waits and was called a hang though it ended and gave the window
-// back. The probe now lets a round end first; the battle goes on (seed 127
-// met the hang probe at input 504 without the wait for the round).
+// back. The probe now lets a round end first; the battle goes on (seed 93
+// meets the hang probe at input 727 without the wait for the round).
 TEST(PlayRandom, ARoundUnderWayIsNoHang) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(127, 550, "aim"), 600);
+    const auto r = dir.run(kProg, run_words(93, 800, "aim"), 600);
     EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-    EXPECT_GE(std::stoul("0" + r.value("inputs")), 550u) << r.log();
+    EXPECT_GE(std::stoul("0" + r.value("inputs")), 800u) << r.log();
     EXPECT_NE(r.value("screens").find("combat"), std::string::npos) << r.log();
     EXPECT_FALSE(dir.exists("ERROR.LOG"));
 }
