@@ -3726,24 +3726,25 @@ def goods_icons(c, shot, party_x, squares):
                          "picture of what it holds" % (x, found, kind, len(own)))
 
 
-def gold_flight(c, seconds=3.0):
-    """The stump's gold on its way to the leader's portrait, watched for
-    `seconds` after the stump's text was answered: the coins' gold
-    (GOLD_COLOURS) in GOODS_FLIGHT at two places at least, each later one
-    lower and further left. Returns the places seen (game pixels, the
+def gold_flight(c, seconds=30.0):
+    """The stump's gold on its way to the leader's portrait, watched from
+    when the stump's text was answered until the coins, once seen, are gone
+    from three shots in a row (the flight over, however slowly the game
+    draws it; `seconds` only bounds a flight that never ends): the coins'
+    gold (GOLD_COLOURS) in GOODS_FLIGHT at two places at least, each later
+    one lower and further left. Returns the places seen (game pixels, the
     coins' middle)."""
-    seen, shots, last = [], 0, None
+    seen, shots, last, gone = [], 0, None, 0
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        shot = c.shot()
+    while time.monotonic() < deadline and gone < 3:
+        last = c.shot()
         shots += 1
-        if shot == last:
-            continue
-        last = shot
-        px, rw, _ = region_pixels(c, shot, GOODS_FLIGHT)
+        px, rw, _ = region_pixels(c, last, GOODS_FLIGHT)
         at = [i for i, p in enumerate(px) if p in GOLD_COLOURS]
         if len(at) < 8:
+            gone += 1 if seen else 0
             continue
+        gone = 0
         xs, ys = [i % rw for i in at], [i // rw for i in at]
         place = (GOODS_FLIGHT[0] + (min(xs) + max(xs)) // 2, GOODS_FLIGHT[1] + (min(ys) + max(ys)) // 2)
         if max(xs) - min(xs) < 16 and max(ys) - min(ys) < 16 and (not seen or seen[-1] != place):
