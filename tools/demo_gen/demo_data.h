@@ -128,7 +128,7 @@ inline constexpr const char* kCorwenManyTopics[kCorwenManyTopicCount] = {
 };
 inline constexpr int kCorwenTopicAnswerCount = kCorwenManyTopicCount - 3;
 inline constexpr const char* kCorwenTopicAnswers[kCorwenTopicAnswerCount] = {
-    "Walk west along the main row until the inn stops you. A room costs twenty gold a head",
+    "Walk west along the main row until the inn stops you. A room costs two gold a head",
     "Beside the inn the row has a food seller, a healer, a trainer and more. Touch a door to go in",
     "Two traders keep stalls beyond the hedge east of the crossing. One sells herbs and torches, the other "
     "buys even broken things",
@@ -241,8 +241,9 @@ inline constexpr const char* kRiddleTexts[] = {
 // party's attribute 5 made 0 so nobody avoids it, a trap on everybody of
 // kTrapDamage, attribute 5 back to kTrapAttribute, map text kTrapText;
 // once), the spring (life points filled, map text kSpringText), the hollow
-// stump (map text kStumpText names its kSimpleChestGold gold, which the
-// simple chest then flies from the stump to the leader's portrait; once),
+// stump (map text kStumpText names its gold, kSimpleChestGold tenths of a
+// coin as every amount of gold, in whole coins; the simple chest then flies
+// it from the stump to the leader's portrait; once),
 // the gate (door kDoorNumber, unlocked; kDoorOpenText when the party got
 // through, else kDoorShutText) and the box (chest kChestNumber, empty, open
 // at once and not kept, so its screen closes at once; kChestOpenText, else
@@ -261,10 +262,10 @@ inline constexpr const char* kGoodsTexts[] = {
     "The box is empty",        "The box stays shut",       "Nothing happens",      "The torch turns into a herb",
 };
 // After the places' texts (kPlaceNameTexts): the stump's text, whose number
-// is the simple chest's gold, and the riddle carved on the number lock's
-// post, whose answer is kLockCode.
+// is the simple chest's gold in whole coins (kSimpleChestGold / 10), and the
+// riddle carved on the number lock's post, whose answer is kLockCode.
 inline constexpr uint16_t kStumpText = 56, kLockRiddleText = 57;
-inline constexpr const char* kStumpWords = "A hollow stump hides 150 gold";
+inline constexpr const char* kStumpWords = "A hollow stump hides 15 gold";
 inline constexpr const char* kLockRiddle =
     "Carved on the post: I am an odd number. Take away one letter and I become even";
 inline constexpr uint16_t kCorwenWelcomeBackText = 3;

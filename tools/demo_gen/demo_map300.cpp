@@ -826,7 +826,7 @@ std::vector<std::string> FirstMapTexts() {
     static_assert(kPlaceNameFirstText == kMerchantGreetingText + 1);
     t.insert(t.end(), std::begin(kPlaceNameTexts), std::end(kPlaceNameTexts));
     static_assert(kStumpText == kBuyerGreetingText + 1 && kLockRiddleText == kStumpText + 1);
-    static_assert(kSimpleChestGold == 150 && kLockCode == 7);  // the words of kStumpWords and kLockRiddle
+    static_assert(kSimpleChestGold == 15 * 10 && kLockCode == 7);  // the words of kStumpWords and kLockRiddle
     t.push_back(kStumpWords);
     t.push_back(kLockRiddle);
     return t;

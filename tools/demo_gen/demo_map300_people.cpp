@@ -77,6 +77,7 @@ Bytes CorwenAnswerTexts() {
         many += "{BLOK0" + std::to_string(10 + k) + "}" + kCorwenManyTopics[k];
     static_assert(kCorwenManyTopicsText == 4 && Corwen_topic_answer_text(2) == 5);
     t.push_back(many);
+    static_assert(kInnPrice == 2 * 10);  // the inn's "two gold a head" in tenths of a coin
     t.push_back(kCorwenTopicAnswers[0]);
     static_assert(kCorwenPondAnswerText == 6 && kCorwenPathAnswerText == 7);
     t.push_back(kCorwenPondAnswer);
