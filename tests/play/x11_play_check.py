@@ -38,11 +38,13 @@ loot screen,
 Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return and 3 seconds standing still without a window coming back; a fifth
-start walking south onto row 78, where the snare, the spring and the
+start reading the leader's gold in the inventory (the pointer over it,
+the status line), walking south onto row 78, where the snare, the spring and the
 stump show what they are, and west over them, the gate and the box, their
 five text windows read and closed with Return, each followed by 3 seconds
 standing still without a window, the stump's gold seen flying to the
-leader's portrait and the gate and the box seen for what they are; then
+leader's portrait and the gate and the box seen for what they are, and
+the leader's gold read again, the stump's text's more; then
 F1, the pocket clock's Activate from its item menu, its message in the
 status band and the clock window on the map; a sixth start walking east against the hedge,
 Touch from the pop-up menu of the crate beside it: its text (its glyphs
@@ -3673,8 +3675,16 @@ def places_step(c, start):
 # square to the leader's portrait through GOODS_FLIGHT, below the row and
 # left of the party's column, where nothing else moves.
 GOODS = (("snare", 26, "A snare bites your feet"), ("water", 24, "A spring eases your pain"),
-         ("wood", 22, "A hollow stump hides 150 gold"), ("wood", 20, "The gate swings open"),
+         ("wood", 22, "A hollow stump hides 15 gold"), ("wood", 20, "The gate swings open"),
          ("wood", 18, "The box is empty"))
+# The stump's text names its gold in whole coins; the game keeps gold in
+# tenths of a coin.
+STUMP_GOLD_TENTHS = 10 * int(GOODS[2][2].split()[-2])
+# The inventory's gold (35 x 20 at (280, 141)): the pointer over it puts the
+# leader's gold in the status line, as "5.0 gold". A new game's leader,
+# Tamsin, carries NEW_GAME_GOLD_TENTHS (the demo's PRTCHAR0).
+INVENTORY_GOLD = (297, 151)
+NEW_GAME_GOLD_TENTHS = 50
 GOODS_ROW_TOP, GOODS_PARTY_LEFT, GOODS_START_X = 89, 164, 31
 GOODS_FLIGHT = (0, 105, GOODS_PARTY_LEFT, 192)
 # The gold picture's colours: the interface colours' gold ramp (palette
@@ -3961,9 +3971,11 @@ def goods_squares(c, start):
     tells its text once a visit); after the stump's text its gold flies
     from the party's square to the leader's portrait, and from there the
     gate and the box show what they are; then the walk is taken up
-    again."""
+    again. The leader's gold, read in the inventory before the walk and
+    after it, has grown by the gold the stump's text names."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
+    leader_gold_read(c, NEW_GAME_GOLD_TENTHS, "the leader's gold before row 78")
     c.point(MAP_REST)
     row = walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
     goods_icons(c, row, GOODS_START_X, GOODS[:3])
@@ -3985,6 +3997,26 @@ def goods_squares(c, start):
             c.x("xdotool", "keydown", "Left")
     finally:
         c.x("xdotool", "keyup", "Left")
+    # Nothing else on row 78 pays or takes gold: the leader gained what the
+    # stump's text names.
+    leader_gold_read(c, NEW_GAME_GOLD_TENTHS + STUMP_GOLD_TENTHS, "the leader's gold after the stump")
+
+
+def leader_gold_read(c, tenths, what):
+    """On the map, F1; the pointer over the inventory's gold: the status
+    line reads the leader's gold, `tenths` tenths of a coin as the game
+    writes it ("20.0 gold"); the exit button gives the map back, which is
+    returned."""
+    c.point(MAP_REST)
+    on_map = c.settle("the map before " + what, [], **ON_THE_MAP)
+    c.key("F1")
+    c.point(INVENTORY_REST)
+    c.settle("the inventory for " + what, [on_map], **ON_THE_MAP)
+    c.point(INVENTORY_GOLD)
+    wait_words(c, STATUS_LINE, "%d.%d gold" % (tenths // 10, tenths % 10), what)
+    c.point(INVENTORY_REST)
+    after = c.settle("the inventory after " + what, **IN_THE_INVENTORY)
+    return c.click(INVENTORY_EXIT, after, "the map after " + what, **ON_THE_MAP)
 
 
 # The pocket clock in the leader's backpack slot 14 (16 x 20 at (298, 75));
