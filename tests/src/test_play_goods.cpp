@@ -41,7 +41,15 @@ TEST(PlayGoods, TrapSpringSimpleChestDoorChestAndUsedItem) {
     EXPECT_EQ(r.value("life_later"), r.value("life_after_trap"));
     EXPECT_EQ(r.value("life_after_spring"), std::to_string(life));
     EXPECT_EQ(r.value("chest_at"), std::to_string(demo_data::kSimpleChestX));
-    EXPECT_EQ(std::stoi(r.value("gold_after")), std::stoi(r.value("gold_before")) + demo_data::kSimpleChestGold);
+    const int gained = std::stoi(r.value("gold_after")) - std::stoi(r.value("gold_before"));
+    EXPECT_EQ(gained, demo_data::kSimpleChestGold);
+    // The stump's words, read on the screen above, name the gold gained in
+    // whole coins (the game counts tenths of a coin).
+    const std::string stump = demo_data::kStumpWords;
+    const size_t unit = stump.rfind(" gold");
+    ASSERT_NE(unit, std::string::npos) << stump;
+    const size_t number = stump.rfind(' ', unit - 1) + 1;
+    EXPECT_EQ(gained, 10 * std::stoi(stump.substr(number, unit - number))) << stump;
     EXPECT_GE(std::stoi(r.value("flight_frames")), 5);
     EXPECT_EQ(r.value("flight_to"), r.value("portrait_centre")) << "to the leader's portrait";
     // Every refresh of the flight shows the gold picture at the overlay's
