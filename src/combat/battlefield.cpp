@@ -179,6 +179,15 @@ uint16_t Count_able_party_on_field() {
     return n;
 }
 
+uint16_t Count_living_party_on_field() {
+    uint16_t n = 0;
+    for (int s = 0; s < COMBAT_SQUARES; s++)
+        if (const CombatParticipant* o = Square_occupant(s);
+            o && o->side == SIDE_PARTY && !(Participant_conditions(*o) & (1u << CONDITION_DEAD)))
+            n++;
+    return n;
+}
+
 uint16_t Count_fled_party_members() {
     uint16_t n = 0;
     for (const CombatParticipant& p : Party_participants)
