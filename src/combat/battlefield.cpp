@@ -158,6 +158,17 @@ uint32_t side_squares(uint16_t side, int first_row, int last_row) {
     return mask;
 }
 
+// Party participants standing on the field whose characters have none of
+// the conditions given.
+uint16_t count_party_on_field_without(uint16_t conditions) {
+    uint16_t n = 0;
+    for (int s = 0; s < COMBAT_SQUARES; s++)
+        if (const CombatParticipant* o = Square_occupant(s);
+            o && o->side == SIDE_PARTY && !(Participant_conditions(*o) & conditions))
+            n++;
+    return n;
+}
+
 }  // namespace
 
 uint32_t Get_party_squares() { return side_squares(SIDE_PARTY, 3, 4); }
@@ -170,14 +181,9 @@ uint16_t Count_monsters_on_field() {
     return n;
 }
 
-uint16_t Count_able_party_on_field() {
-    uint16_t n = 0;
-    for (int s = 0; s < COMBAT_SQUARES; s++)
-        if (const CombatParticipant* o = Square_occupant(s);
-            o && o->side == SIDE_PARTY && !(Participant_conditions(*o) & CONDITIONS_UNABLE_TO_FIGHT))
-            n++;
-    return n;
-}
+uint16_t Count_able_party_on_field() { return count_party_on_field_without(CONDITIONS_UNABLE_TO_FIGHT); }
+
+uint16_t Count_living_party_on_field() { return count_party_on_field_without(1u << CONDITION_DEAD); }
 
 uint16_t Count_fled_party_members() {
     uint16_t n = 0;

@@ -137,8 +137,10 @@ void Update_participant_states() {
         Choose_new_active_member();
 }
 
+// The party has lost only when nobody of it fights on: a member acting at
+// random (condition 10) still strikes and can still win the battle.
 uint16_t Check_combat_end() {
-    if (Count_able_party_on_field() != 0) {
+    if (Count_living_party_on_field() != 0) {
         if (Count_monsters_on_field() == 0) {
             Combat_result = COMBAT_WON;
             return 1;

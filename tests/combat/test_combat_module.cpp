@@ -383,6 +383,21 @@ TEST_F(Battles, DefeatedShowsTheGameOver) {
     EXPECT_EQ(Quit_flag, 1);
 }
 
+// Member 1 at full life acts at random (condition 10, from a battle
+// before); beside her (square 18) a monster that never hits (close skill
+// 0). She is no defeated party: the battle goes on until her strikes kill
+// the monster.
+TEST_F(Battles, AMemberActingAtRandomFightsOnToTheEnd) {
+    files(monster_record(10), 19, 16, {13});
+    member_on(0);
+    set_character_word(handle(1), kConditions, 1u << CONDITION_RANDOM);
+    Battle b([] { Start_round_from_button(); });
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
+    EXPECT_GE(b.driver().turns, 1u);
+    EXPECT_EQ(Get_life_points(handle(1)), 50);
+    EXPECT_NE(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 7), 0u);
+}
+
 TEST_F(Battles, BrokenOffByTheStrategyWithoutThePause) {
     // Strategy 9 breaks the battle off at its first hit on a party of one.
     Bytes m = monster_record(10, 100, 3);

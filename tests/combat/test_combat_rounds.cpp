@@ -140,21 +140,38 @@ TEST_F(CombatRounds, ForbiddenActionIsDropped) {
     EXPECT_EQ(+p.action, 0);
 }
 
+// Each outcome by its own rule only: won when no monster is left on the
+// field; fled when no member fights on and one fled; defeated when no
+// member fights on and none fled; broken off when the monster strategy said
+// so. A member acting at random (condition 10) fights on: the party has not
+// lost while one stands.
 TEST_F(CombatRounds, EndOfCombat) {
+    constexpr uint16_t kDead = 1u << CONDITION_DEAD, kRandom = 1u << CONDITION_RANDOM;
     struct Case {
         const char* name;
         std::vector<uint16_t> party_conditions;  // members on the field
-        uint16_t fled_conditions;                // a seventh... member 6 off the field
+        bool fled;                               // member 6 fled, off the field
         bool monster;
         uint16_t result_before;
         uint16_t over, result;
     };
     const Case cases[] = {
-        {"fighting", {0, 0}, 0, true, 0, 0, 0},
-        {"no monster left", {0, 1u << 10}, 0, false, 0, 1, COMBAT_WON},
-        {"all under condition 10", {1u << 10, 1u << 10}, 0, true, 0, 1, COMBAT_DEFEATED},
-        {"one fled, the others dead", {1u << 0, 1u << 0}, 1u << CONDITION_FLED, true, 0, 1, COMBAT_FLED},
-        {"broken off", {0}, 0, true, COMBAT_BROKEN_OFF, 1, COMBAT_BROKEN_OFF},
+        {"fighting", {0, 0}, false, true, 0, 0, 0},
+        {"no monster left", {0, kDead}, false, false, 0, 1, COMBAT_WON},
+        {"no monster left, the last member acting at random", {kRandom}, false, false, 0, 1, COMBAT_WON},
+        {"a lone member acting at random", {kRandom}, false, true, 0, 0, 0},
+        {"all acting at random", {kRandom, kRandom}, false, true, 0, 0, 0},
+        {"one acting at random, the other dead", {kRandom, kDead}, false, true, 0, 0, 0},
+        {"one acting at random, the other fled", {kRandom}, true, true, 0, 0, 0},
+        {"retreating, paralysed, without actions",
+         {1u << CONDITION_RETREAT, 1u << CONDITION_PARALYSED, 1u << CONDITION_NO_ACTIONS}, false, true, 0, 0, 0},
+        {"all dead", {kDead, kDead}, false, true, 0, 1, COMBAT_DEFEATED},
+        {"nobody on the field", {}, false, true, 0, 1, COMBAT_DEFEATED},
+        {"one fled, the others dead", {kDead, kDead}, true, true, 0, 1, COMBAT_FLED},
+        {"one fled, the others dead, no monster left", {kDead}, true, false, 0, 1, COMBAT_FLED},
+        {"broken off", {0}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_BROKEN_OFF},
+        {"broken off, the member acting at random", {kRandom}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_BROKEN_OFF},
+        {"broken off as the last member fell", {kDead}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_DEFEATED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +179,8 @@ TEST_F(CombatRounds, EndOfCombat) {
         std::memset(PartyMemberHandles, 0, sizeof PartyMemberHandles);
         for (size_t i = 0; i < c.party_conditions.size(); i++)
             party_at(uint16_t(i + 1), fighter(50, 40, c.party_conditions[i]), uint16_t(i), 3);
-        if (c.fled_conditions) {
-            CombatParticipant& f = party_at(6, fighter(50, 40, c.fled_conditions), 5, 4);
+        if (c.fled) {
+            CombatParticipant& f = party_at(6, fighter(50, 40, 1u << CONDITION_FLED), 5, 4);
             Remove_participant_from_field(at(f));
         }
         if (c.monster) monster_at(1, monster(), 0, 0);
@@ -171,6 +188,22 @@ TEST_F(CombatRounds, EndOfCombat) {
         EXPECT_EQ(Check_combat_end(), c.over);
         EXPECT_EQ(Combat_result, c.result);
     }
+}
+
+// The party's only member stands at full life but acts at random: the
+// round runs to its end (the monster's turn too) and the battle goes on.
+TEST_F(CombatRounds, ALoneMemberActingAtRandomFightsOn) {
+    const CombatParticipant& p = party_at(1, fighter(50, 60, 1u << CONDITION_RANDOM), 2, 3);
+    // Beside her, a monster that may only attack at close range.
+    monster_at(1, monster(40, 40).u16(kDamage, 5), 2, 2).action_options = MONSTER_MAY_CLOSE;
+    for (uint16_t a = COMBAT_ACTION_MOVE; a <= COMBAT_ACTION_LONG; a++) CombatActionTable[a].handler = &log_action;
+    Update_participant_states();
+    Execute_combat_round();
+    EXPECT_EQ(Round_log, (std::vector<std::string>{"P1", "M1"}));
+    EXPECT_EQ(Combat_over, 0);
+    EXPECT_EQ(Combat_result, COMBAT_RUNNING);
+    EXPECT_EQ(Get_life_points(p.character_data), 50);
+    EXPECT_TRUE(p.flags & PARTICIPANT_AUTOMATIC);
 }
 
 TEST_F(CombatRounds, AutomaticControlFollowsTheConditions) {
