@@ -15,9 +15,15 @@ PACKAGES=(
   xbrzscale
   libwildmidi-dev freepats  # freepats: the patches synth-wildmidi plays with (tools/run.sh)
 )
+# One query for all of them (tools/run.sh runs this at every start: a few
+# hundredths of a second; a package removed since is seen and installed again).
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""

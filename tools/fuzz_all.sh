@@ -24,7 +24,8 @@ while getopts "b:j:o:r:" opt; do
     case "$opt" in
     b) build="$OPTARG" ;;
     j) jobs="$OPTARG" ;;
-    o) logdir="$OPTARG" ;;
+    o) # Made absolute here: each program runs in the log folder.
+       case "$OPTARG" in /*) logdir="$OPTARG" ;; *) logdir="$PWD/$OPTARG" ;; esac ;;
     r) only="$OPTARG" ;;
     *) exit 2 ;;
     esac

@@ -21,6 +21,7 @@
 #include <random>
 #include <strings.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -41,9 +42,11 @@ uint32_t rnd(uint32_t n) {
     return n ? static_cast<uint32_t>(g_rng() % n) : 0;
 }
 
-const char* const kTokens[] = {"SOURCE_PATH=", "source_path=", "\\", "/", "..", ".", "CD", "cd", "Cd", "DATA",
-                               "data", "sub", "SUB", "C:", "outside", "file", "\r", "\n", "\r\n", " ", "=",
-                               "[SYSTEM]", "LANGUAGE=ENGLISH", "\xc3\xa4", "\xff", std::string("\0", 1).c_str()};
+// Views, so that the NUL token keeps its length (one byte).
+constexpr std::string_view kTokens[] = {"SOURCE_PATH=", "source_path=", "\\", "/", "..", ".", "CD", "cd", "Cd",
+                                        "DATA", "data", "sub", "SUB", "C:", "outside", "file", "\r", "\n", "\r\n",
+                                        " ", "=", "[SYSTEM]", "LANGUAGE=ENGLISH", "\xc3\xa4", "\xff",
+                                        std::string_view("\0", 1)};
 
 std::string mutate() {
     static const char* const kSeeds[] = {"SOURCE_PATH=CD\\DATA\\\r\n", "[SYSTEM]\nSOURCE_PATH=cd\\data\n",
@@ -52,13 +55,7 @@ std::string mutate() {
     for (uint32_t n = 1 + rnd(8); n > 0; --n) {
         size_t at = rnd(static_cast<uint32_t>(s.size() + 1));
         switch (rnd(4)) {
-        case 0: {
-            size_t t = rnd(sizeof kTokens / sizeof *kTokens);
-            // The NUL token is one byte long; strlen would see none.
-            std::string tok = t == sizeof kTokens / sizeof *kTokens - 1 ? std::string(1, '\0') : kTokens[t];
-            s.insert(at, tok);
-            break;
-        }
+        case 0: s.insert(at, kTokens[rnd(sizeof kTokens / sizeof *kTokens)]); break;
         case 1: s.erase(at, rnd(6)); break;
         case 2:
             if (!s.empty()) s[rnd(static_cast<uint32_t>(s.size()))] = static_cast<char>(rnd(256));
@@ -104,7 +101,12 @@ bool model(const std::string& text, std::string* value) {
     }
     size_t pos = 0;
     for (;;) {
-        if (text.compare(pos, 12, "SOURCE_PATH=") == 0) break;
+        // Not text.compare(pos, 12, "SOURCE_PATH="): under AddressSanitizer
+        // GCC 12 at -O1 reports a stack use after scope of that call's
+        // inlined local (the length of the literal) on every round, a false
+        // report its loop header copying and jump threading make (either
+        // one turned off, it goes; clean at -O0, -O2 and with clang).
+        if (std::string_view(text).substr(pos).starts_with("SOURCE_PATH=")) break;
         size_t nl = text.find_first_of("\r\n", pos);
         if (nl == std::string::npos) return false;
         pos = nl + 1;
