@@ -67,7 +67,8 @@ a seventh start with Up and Left together, square by square (the party's
 square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view;
 an eighth start west along the path row to Dunstan's Forge and the
 Lantern School: each names itself, a click on a refused entry (the torch
-that is not broken, the known Binding in grey) gives its reason in the
+that is not broken, the known Binding in ink 6, whose names read on the
+window's ground: a contrast) gives its reason in the
 status line, the broken bow is mended and Lesser heal learned.
 A ninth start north along the path (its square's text closed) to row 27
 and east to the wolves' pen's gate, F10 naming the squares, into the pen
@@ -79,7 +80,8 @@ The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
 After the second start's comparison: F1 opens the leader's
-inventory, the torch is dragged from body place 4 into the backpack (the
+inventory, each single item of its backpack showing its own picture (as
+its item record names it) and no other's, the torch is dragged from body place 4 into the backpack (the
 pointer on it there names it in the status line), the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
