@@ -673,8 +673,8 @@ void MenuItemPicture(int item, Canvas& c) {
             c.Box(4, 6, 9, 8, kBlue + 6);
             c.Box(5, 7, 2, 3, kWhite);
             break;
-        case 8:  // scroll
-            c.Box(3, 4, 11, 9, kLight + 4);
+        case 8:  // scroll: a parchment sheet between two rods, lines written on it
+            c.Box(3, 4, 11, 9, kLight + 1);
             c.Box(2, 3, 2, 11, kEarth + 6);
             c.Box(13, 3, 2, 11, kEarth + 6);
             for (int y = 6; y < 12; y += 2) c.Box(5, y, 7, 1, kEarth + 2);
@@ -727,14 +727,18 @@ void GlimmerStone(Canvas& c, int f) {
 Bytes ItemPicture(int item) {
     Canvas c(16, 16);
     switch (item) {
-        case 1:  // torch
+        case 1:  // torch: a stick, a gold flame
             c.Box(7, 6, 2, 9, kEarth + 4);
-            c.Box(6, 2, 4, 4, kGold + 6);
+            c.Box(6, 2, 4, 4, kGold + 2);
+            c.Box(7, 3, 2, 2, kGold + 3);
             c.Set(7, 1, kWhite);
             break;
-        case 2:  // herb
-            for (int i = 0; i < 5; i++) c.Box(3 + i * 2, 8 - i % 3, 2, 6 + i % 3, kEarth + 8 - i);
-            c.Box(4, 13, 8, 2, kGold + 1);
+        case 2:  // healing herb: green leaves on stalks, tied with a brown band
+            for (int i = 0; i < 5; i++) {
+                c.Box(3 + i * 2, 3 + i % 3, 2, 4, Ramp(kGreen, 14 + 3 * (i % 3)));
+                c.Box(4 + i * 2 - (i > 2), 7, 1, 7, Ramp(kGreen, 8));
+            }
+            c.Box(4, 11, 8, 2, kEarth + 6);
             break;
         case 3:  // two-handed sword
             for (int i = 0; i < 11; i++) c.Box(3 + i, 12 - i, 2, 1, kGrey + 5);
@@ -743,8 +747,11 @@ Bytes ItemPicture(int item) {
             break;
         case 4:  // ring of thorns: a dark band with thorns all round
             RingBand(c, 14, 30, kEarth + 1);
-            for (const auto& t : {std::pair{8, 3}, {8, 15}, {2, 9}, {14, 9}, {4, 5}, {12, 5}, {4, 13}, {12, 13}})
-                c.Set(t.first, t.second, kGrey + 6);
+            for (const auto& t : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
+                for (int r = 5; r <= 6; r++) {
+                    const int d = t.first && t.second ? r - 1 : r;  // the diagonals a step shorter
+                    c.Set(8 + t.first * d, 9 + t.second * d, kEarth + 7);
+                }
             break;
         case 5:  // glimmer stone (its record names the three pictures after the items')
             GlimmerStone(c, 0);
@@ -760,18 +767,18 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
-        case kWoeRingItem:  // ring of woe: a broad black band with a dull blood-red stone
-            RingBand(c, 6, 24, kBlack + 2);
-            c.Box(6, 1, 5, 4, kEarth + 3);
-            c.Box(7, 2, 3, 2, kEarth + 6);
+        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone (copper 209) in a grey setting
+            RingBand(c, 6, 24, kBlack + 1);
+            c.Box(6, 1, 5, 4, kBlack + 4);
+            c.Box(7, 2, 3, 2, kGold - 3);
             break;
         case kMendingWandItem:  // wand of mending: white, a blue orb at its top left
             for (int i = 0; i < 10; i++) c.Box(4 + i, 4 + i, 2, 1, i == 3 ? kBlue + 4 : kWhite);
-            c.Box(1, 1, 4, 4, kBlue + 10);
-            c.Set(2, 1, kWhite);
+            c.Box(1, 1, 4, 4, kBlue + 8);
+            c.Set(2, 2, kWhite);
             break;
         case kLightScrollItem:  // scroll of light: a sheet on two rods, a sun drawn on it
-            c.Box(3, 3, 10, 11, kLight + 4);
+            c.Box(3, 3, 10, 11, kLight + 1);
             c.Box(2, 2, 12, 2, kEarth + 6);
             c.Box(2, 13, 12, 2, kEarth + 6);
             for (int y = 5; y < 12; y++)
