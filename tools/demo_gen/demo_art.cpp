@@ -519,7 +519,7 @@ Bytes Figure(int w, int h, uint8_t cloth) {
 // a head with pricked ears.
 Bytes WolfFigure() {
     constexpr int w = 16, h = 32;
-    constexpr uint8_t kFur = kGrey + 1, kDark = kBlack + 3, kEye = kGold + 3;
+    constexpr uint8_t kFur = kGrey + 2, kDark = kGrey, kNose = kBlack + 1, kEye = kGold + 3;
     Bytes out;
     Add16(out, w);
     Add16(out, h);
@@ -534,8 +534,8 @@ Bytes WolfFigure() {
                 for (int x = 2; x < 13; x++)
                     if ((x - 7) * (x - 7) * 9 + (y - 24) * (y - 24) * 25 <= 225) side.Set(x, y, kFur);
             side.Box(11, 19, 4, 4, kFur);  // head
-            side.Box(15, 21, 1, 2, kDark);  // snout
-            side.Set(12, 18, kDark), side.Set(13, 17, kDark), side.Set(13, 18, kFur);  // ear
+            side.Box(15, 21, 1, 2, kNose);  // snout
+            side.Set(12, 18, kDark), side.Set(13, 17, kNose), side.Set(13, 18, kFur);  // ear
             side.Set(13, 20, kEye);
             for (int i = 0; i < 4; i++) side.Set(1 - (i > 1), 22 + i, kDark);  // tail
             for (const int x : {3, 5}) side.Box(x + step, 27, 1, 5, kDark);
@@ -548,10 +548,10 @@ Bytes WolfFigure() {
                 for (int x = 3; x < 13; x++)
                     if ((x - 8) * (x - 8) * 4 + (y - 25) * (y - 25) * 9 <= 81) c.Set(x, y, kFur);
             c.Box(5, 17, 6, 6, dir == 0 ? kDark : kFur);  // head (behind: the dark nape)
-            c.Set(5, 16, kDark), c.Set(10, 16, kDark);  // ears
+            c.Set(5, 16, kNose), c.Set(10, 16, kNose);  // ears
             if (dir == 2) {
                 c.Set(6, 19, kEye), c.Set(9, 19, kEye);
-                c.Box(7, 21, 2, 1, kDark);  // nose
+                c.Box(7, 21, 2, 1, kNose);
             } else {
                 c.Box(7, 27, 2, 4, kFur);  // the tail hanging
             }
