@@ -69,7 +69,8 @@ a seventh start with Up and Left together, square by square (the party's
 square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view;
 an eighth start west along the path row to Dunstan's Forge and the
 Lantern School: each names itself, a click on a refused entry (the torch
-that is not broken, the known Binding in grey) gives its reason in the
+that is not broken, the known Binding in ink 6, whose names read on the
+window's ground: a contrast) gives its reason in the
 status line, the broken bow is mended and Lesser heal learned.
 A ninth start north along the path (its square's text closed) to row 27
 and east to the wolves' pen's gate, F10 naming the squares, into the pen
@@ -81,7 +82,8 @@ The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
 After the second start's comparison: F1 opens the leader's
-inventory, the torch is dragged from body place 4 into the backpack (the
+inventory, each single item of its backpack showing its own picture (as
+its item record names it) and no other's, the torch is dragged from body place 4 into the backpack (the
 pointer on it there names it in the status line), the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
@@ -2529,8 +2531,9 @@ def exit_button_step(c, shot, what):
         raise Failed("no exit button drawn at (%d, %d) on %s" % (x, y, what))
 
 
-def inventory_step(c, on_map):
-    """F1 opens the leader's inventory over the map; the torch is carried
+def inventory_step(c, demo, on_map):
+    """F1 opens the leader's inventory over the map; each single item of the
+    backpack shows its own picture; the torch is carried
     from body place 4 into the backpack; the wand's examine and details
     windows open and close; a healing draught and a soothing salve are
     used; the formation window opens and
@@ -2539,6 +2542,7 @@ def inventory_step(c, on_map):
     c.key("F1")
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
+    backpack_pictures_step(c, demo, shown)
     exit_button_step(c, shown, "the inventory")
     shown = drag_step(c, shown)
     shown = hover_step(c, shown)
@@ -3515,7 +3519,7 @@ def play(c, demo):
                          "window pixel %d)" % (len(differ), differ[0] // 3))
         previous, loaded = loaded, c.shot()
         animated |= moving([previous, loaded])
-    inventory_step(c, loaded)
+    inventory_step(c, demo, loaded)
     # From there, beside the hedge, a talk with Corwen to the north.
     talk_to_corwen(c, loaded)
     # Beside him, the hedge square whose Touch lets him join and leave: the
@@ -3591,6 +3595,9 @@ ITEM_CHOICE_BOW = (145, 102)
 # the status band): its entries, in ink 1, or in ink 6 when refused.
 SPELL_LIST = (101, 11, 259, 181)
 REFUSED_INK = 6
+# The least contrast (see text_contrast) of a place's refused names on the
+# window's brown ground.
+REFUSED_CONTRAST = 3.0
 
 
 def touch_square(c, at, before, what):
@@ -3658,6 +3665,12 @@ def places_step(c, start):
     c.key("Return")
     spells = wait_words(c, SPELL_LIST, "Learn which spell?", "the Lantern School's spell list")
     known = label_centre(c, spells, SPELL_LIST, "Binding", "the known Binding greyed", ink=REFUSED_INK)
+    contrast = text_contrast(c, spells, SPELL_LIST, "Binding Swiftness Reveal", (REFUSED_INK,))
+    if contrast is None or contrast < REFUSED_CONTRAST:
+        dump(c, {"school_spells": spells})
+        raise Failed("the Lantern School's refused spell names read at a contrast of %s on the window's ground "
+                     "(at least %.1f wanted)" % ("nothing" if contrast is None else "%.2f" % contrast,
+                                                 REFUSED_CONTRAST))
     refusal_read(c, known, "Already known.", "Binding at the Lantern School")
     offered = label_centre(c, c.shot(), SPELL_LIST, "Lesser", "Lesser heal offered", ink=1)
     c.point(offered)
@@ -3778,8 +3791,8 @@ WOLF_GATE_ROW, WOLF_GATE_X = 27, 40
 # usual 7 leaves room without passing a slog of 25).
 LONE_MEMBER_SQUARE = 19
 WOLF_FIGHT_ROUNDS = 14
-# The demo's wolf pelt (ITEMGFX picture 17, 16 x 16) on the loot screen's
-# first slot, somewhere in its 16 x 20 box.
+# The demo's wolf pelt (item 17; its picture as its record names it) on the
+# loot screen's first slot, somewhere in its 16 x 20 box.
 WOLF_PELT_ITEM = 17
 
 
@@ -3841,6 +3854,64 @@ def blinking_squares(c, seconds=2.0):
         if changes >= 2:
             found.append(n)
     return found
+
+
+def item_picture(demo, item):
+    """The 16 x 16 picture (palette indices) that the game draws for item
+    `item`: the first picture its 40-byte record in ITEMLIST.DAT names (the
+    u16 at byte 34), read from ITEMGFX (256 bytes a picture)."""
+    with open(find_file(demo, "XLDLIBS/ITEMLIST.DAT"), "rb") as f:
+        items = f.read()
+    with open(find_file(demo, "XLDLIBS/ITEMGFX"), "rb") as f:
+        gfx = f.read()
+    record = items[(item - 1) * 40:item * 40]
+    first = record[34] | record[35] << 8
+    return gfx[first * 256:(first + 1) * 256]
+
+
+def leader_backpack(demo):
+    """The new game's leader's backpack (the first character of
+    INITIAL/PRTCHAR0.XLD, slots 10 to 33 of 6 bytes from byte 736): for each
+    slot 1 to 24 holding something, (slot, item number, quantity, flags)."""
+    with open(find_file(demo, "XLDLIBS/INITIAL/PRTCHAR0.XLD"), "rb") as f:
+        lib = f.read()
+    count = lib[6] | lib[7] << 8
+    start = 8 + 4 * count
+    tamsin = lib[start:start + (lib[8] | lib[9] << 8 | lib[10] << 16 | lib[11] << 24)]
+    out = []
+    for slot in range(1, 25):
+        p = tamsin[736 + 6 * (9 + slot):736 + 6 * (10 + slot)]
+        item = p[4] | p[5] << 8
+        if item and p[0]:
+            out.append((slot, item, p[0], p[3]))
+    return out
+
+
+def backpack_box(slot):
+    """The game box (x0, y0, x1, y1) of backpack slot 1 to 24 (16 x 20, four
+    a row from (281, 12), 17 and 21 pixels apart)."""
+    x, y = 281 + 17 * ((slot - 1) % 4), 12 + 21 * ((slot - 1) // 4)
+    return x, y, x + 16, y + 20
+
+
+def backpack_pictures_step(c, demo, shown):
+    """Every single, unbroken item of the leader's backpack shows its own
+    picture in its slot (the record's picture), and no other backpack
+    item's (a stack's number and a broken item's crack are drawn over
+    theirs, so those are left out)."""
+    pack = leader_backpack(demo)
+    pictures = {item: item_picture(demo, item) for _, item, _, _ in pack}
+    for slot, item, quantity, flags in pack:
+        if quantity != 1 or flags & 0x02:
+            continue
+        box = backpack_box(slot)
+        if not picture_shown(c, shown, box, pictures[item]):
+            dump(c, {"backpack": shown})
+            raise Failed("backpack slot %d does not show item %d's picture" % (slot, item))
+        for other, picture in pictures.items():
+            if other != item and picture_shown(c, shown, box, picture):
+                dump(c, {"backpack": shown})
+                raise Failed("backpack slot %d (item %d) shows item %d's picture too" % (slot, item, other))
 
 
 def picture_shown(c, shot, box, picture):
@@ -3948,9 +4019,7 @@ def wolves_step(c, demo, start):
         time.sleep(1.0)
     wait_text_window(c, "the texts after the wolves closed", False)
     loot = c.settle("the loot screen of the wolves", [text], noise=LOOT_NOISE)
-    with open(find_file(demo, "XLDLIBS/ITEMGFX"), "rb") as f:
-        gfx = f.read()
-    pelt = gfx[(WOLF_PELT_ITEM - 1) * 256:WOLF_PELT_ITEM * 256]
+    pelt = item_picture(demo, WOLF_PELT_ITEM)
     if not picture_shown(c, loot, (LOOT_SLOT_1[2], LOOT_SLOT_1[3], LOOT_SLOT_1[4], LOOT_SLOT_1[5]), pelt):
         dump(c, {"wolves_loot": loot})
         raise Failed("the loot screen after the wolves does not show the wolf pelt's picture in its first slot")

@@ -23,9 +23,17 @@
 //           on to the spell teacher's door: its sign, the spell list's
 //           title and offered spells; a click on a known spell puts its
 //           reason in the status line; Lesser heal chosen and paid, the
-//           done text, the spell known
+//           done text, the spell known; the list's refused and offered
+//           names read back for their contrast on the window's ground
+//   mercy   "Wounded party" (SAVE.098) loaded on the clearing, back to map
+//           300 and along the path row to the House of Mercy: its member
+//           requester with Tamsin refused (no condition), her slot read
+//           back around her portrait; a right click closes it
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +51,7 @@
 #include "src/ui/inputnr.h"
 #include "src/ui/itemlist.h"
 #include "src/ui/itemsel.h"
+#include "src/ui/membrsel.h"
 #include "src/ui/text_window.h"
 #include "src/ui/popup.h"
 #include "src/ui/selwin.h"
@@ -52,6 +61,7 @@
 #include "support/kx_play_steps.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/mem.h"
+#include "zk/text.h"
 
 namespace {
 
@@ -304,8 +314,56 @@ bool repairer(Play& p) {
     return true;
 }
 
-// The spell teacher: its sign, its list, a known spell's reason, Lesser
-// heal learned.
+double relative_luminance(uint32_t rgb) {
+    auto channel = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255);
+}
+
+// What the shown page draws of the glyphs of `ink` inside the list entries
+// `entries`: their contrast on the ground between them (the mean relative
+// luminances of the glyph pixels and of the other pixels of the rows that
+// hold glyphs, shadows left out, brighter over darker, each plus 0.05) and
+// how red they are (the mean of red minus the mean of green and blue).
+struct GlyphLook {
+    double contrast = 0, redness = 0;
+};
+GlyphLook glyph_look(const Play& p, const std::vector<Play::Object>& entries, uint16_t ink) {
+    const std::vector<uint8_t> page = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    std::vector<bool> glyph_colour(256, false);
+    for (int shade = 1; shade <= 7; shade++) glyph_colour[InkTable[7 * ink + shade]] = true;
+    const uint8_t shadow = InkTable[1];  // ink 0
+    double glyph = 0, ground = 0, red = 0;
+    int glyphs = 0, grounds = 0;
+    for (const Play::Object& e : entries)
+        for (int y = e.y; y < e.y + e.height; y++) {
+            int in_row = 0;
+            for (int x = e.x; x < e.x + e.width; x++) in_row += glyph_colour[page[size_t(y) * kx_play::W + size_t(x)]];
+            if (!in_row) continue;
+            for (int x = e.x; x < e.x + e.width; x++) {
+                const uint8_t c = page[size_t(y) * kx_play::W + size_t(x)];
+                const uint32_t rgb = colours[c];
+                if (glyph_colour[c]) {
+                    glyph += relative_luminance(rgb), glyphs++;
+                    red += int(rgb >> 16 & 255) - (int(rgb >> 8 & 255) + int(rgb & 255)) / 2.0;
+                } else if (c != shadow) {
+                    ground += relative_luminance(rgb), grounds++;
+                }
+            }
+        }
+    GlyphLook look;
+    if (!glyphs || !grounds) return look;
+    const double a = glyph / glyphs, b = ground / grounds;
+    look.contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    look.redness = red / glyphs;
+    return look;
+}
+
+// The spell teacher: its sign, its list and how its names read, a known
+// spell's reason, Lesser heal learned.
 bool teacher(Play& p) {
     using namespace demo_data;
     constexpr int kTeacher = 6;
@@ -325,12 +383,21 @@ bool teacher(Play& p) {
     p.report("teacher_offered", offered);
     // The entries on show are the list's first positions (the scroll bar at its top).
     Play::Object known, lesser_heal;
+    std::vector<Play::Object> refused_entries, offered_entries;
     for (const Play::Object& o : Play::objects_of_class(List_entry_class())) {
         const uint16_t at = object_data<ListEntry>(o.handle)->number;
         if (at >= w->count) continue;
+        (results[at] ? refused_entries : offered_entries).push_back(o);
         if (indices[at] + 1 == kScrollSpellNumber) lesser_heal = o;
         else if (results[at] == 188 && !known.handle) known = o;
     }
+    // Refused names print in ink 6, offered ones in ink 1.
+    const GlyphLook refused_look = glyph_look(p, refused_entries, 6), offered_look = glyph_look(p, offered_entries, 1);
+    p.report("refused_contrast_x10", int(10 * refused_look.contrast));
+    p.report("offered_contrast_x10", int(10 * offered_look.contrast));
+    p.report("refused_redness", int(refused_look.redness));
+    p.report("offered_redness", int(offered_look.redness));
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/teacher.ppm");
     if (!p.check("a known spell and Lesser heal on show", known.handle && lesser_heal.handle) ||
         !p.click_object(known) || !p.frames(4))
         return false;
@@ -355,8 +422,79 @@ void shops(Play& p) {
     Show_text_window_hook = nullptr;
 }
 
+// ---- A refused member in a place's member requester ----------------------------------------
+
+// Pixels of the rectangle whose colour is plainly red: red above both green
+// and blue by 70 or more (the window's brown ground and the portraits'
+// colours stay below that).
+int red_pixels(const Play& p, int x0, int y0, int w, int h) {
+    const std::vector<uint8_t> page = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    int n = 0;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++) {
+            const uint32_t rgb = colours[page[size_t(y) * kx_play::W + size_t(x)]];
+            const int r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+            n += r >= g + 70 && r >= b + 70;
+        }
+    return n;
+}
+
+void mercy(Play& p) {
+    using namespace demo_data;
+    constexpr int kMercy = 4, kPondRow = 65;
+    if (!load_saved_game(p, 98, kClearingMap) || !p.frames(10)) return;
+    p.mouse_move(kRestX, kRestY);
+    // West along the clearing's path row onto its way back to map 300.
+    p.key_down(SDLK_LEFT);
+    const bool back = p.until("map 300", [] { return GameState.map == kFirstMap && on_the_map(); }, 2400);
+    p.key_up(SDLK_LEFT);
+    if (!back || !p.until("standing", stopped, 120)) return;
+    // The keys go where the pointer is: over the new map.
+    p.mouse_move(kRestX - 1, kRestY);
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(10)) return;
+    // South to the pond's row, east to the path, down the path to the row of
+    // the places.
+    if (!walk(p, SDLK_DOWN, kClearingReturnX, kPondRow) || !walk(p, SDLK_RIGHT, kFirstMapX, kPondRow) || !walk(p, SDLK_DOWN, kFirstMapX, kPlaceY) ||
+        !walk(p, SDLK_LEFT, Place_x(kMercy), kPlaceY))
+        return;
+    p.report("mercy_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    // Its sign, closed with Return, then its member requester.
+    const auto requester = [] { return !Play::objects_of_class(Member_window_class()).empty(); };
+    if (!touch(p, Place_x(kMercy), Place_y(kMercy)) || !p.until("the House of Mercy's sign", text_window_open, 600))
+        return;
+    for (int tries = 0; tries < 10 && !requester(); tries++)
+        if (!p.frames(45) || !p.key(SDLK_RETURN)) return;
+    if (!window_of(Member_window_class(), "the House of Mercy's members", p)) return;
+    const auto* w = object_data<MemberWindow>(Play::objects_of_class(Member_window_class()).front().handle);
+    const auto* table = Game_ToHostAs<const uint16_t>(w->init.table);
+    std::string refused;
+    int refused_red = -1, offered_red = -1;
+    for (const Play::Object& o : Play::objects_of_class(Member_slot_class())) {
+        const uint16_t m = object_data<MemberSlot>(o.handle)->member;
+        if (m < 1 || m > 6) continue;
+        const int red = red_pixels(p, o.x, o.y, o.width, o.height);
+        if (table[m - 1]) {
+            refused += (refused.empty() ? "" : ",") + std::to_string(m);
+            refused_red = red;
+        } else {
+            offered_red = red;
+        }
+    }
+    p.report("mercy_refused", refused);
+    p.report("refused_slot_red", refused_red);
+    p.report("offered_slot_red", offered_red);
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/mercy.ppm");
+    // A right click in the window, beside the slots and the title, closes it.
+    p.click((kx_play::W - MEMBER_WINDOW_WIDTH) / 2 + 6, (int(Status_area_top) + MEMBER_WINDOW_HEIGHT) / 2 - 6,
+            SDL_BUTTON_RIGHT);
+    p.check("the requester closed", p.until("the map again", on_the_map, 300));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}});
+    return kx_play::main(argc, argv,
+                         {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}, {"mercy", mercy}});
 }

@@ -2,6 +2,8 @@
 // driver (prog_play_places.cpp) on demo directories written by demo_gen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/kx_play_run.h"
 
 namespace {
@@ -70,7 +72,10 @@ TEST(PlayPlaces, TheInnAndTheFoodSeller) {
 // requester; the bow is mended for half its price (60 x 50 / 100). At the
 // Lantern School its sign comes first; Lesser heal and Light are offered
 // to the level-1 caster, a click on a known spell says "Already known.";
-// Lesser heal is learned for its level (1) x 1.0 gold.
+// Lesser heal is learned for its level (1) x 1.0 gold. The refused names
+// (ink 6) read on the window's brown ground (a contrast of 3 or more,
+// where ink 6 first drew 1.8) and stand apart from the offered ones by
+// their red.
 TEST(PlayPlaces, TheShopsNameThemselvesAndSayWhyTheyRefuse) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -89,9 +94,29 @@ TEST(PlayPlaces, TheShopsNameThemselvesAndSayWhyTheyRefuse) {
     EXPECT_EQ(r.value("teacher_title"), "Learn which spell?");
     EXPECT_EQ(r.value("teacher_offered"), "9,21");
     EXPECT_EQ(r.value("teacher_refusal"), "Already known.");
+    EXPECT_GE(std::atoi(r.value("refused_contrast_x10").c_str()), 30) << r.log();
+    EXPECT_GE(std::atoi(r.value("refused_redness").c_str()), 20) << r.log();
+    EXPECT_LE(std::abs(std::atoi(r.value("offered_redness").c_str())), 5) << r.log();
     EXPECT_EQ(r.value("teacher_texts"), "The Lantern School: the spell is yours.");
     EXPECT_EQ(r.value("lesser_heal_known"), "1");
     EXPECT_EQ(r.value("teacher_paid"), "10");
+}
+
+// A member the House of Mercy refuses (Tamsin, without a condition, in
+// the "Wounded party" with Corwen poisoned and Ilsa at 0 life points)
+// shows red around her portrait in its member requester: the slot's red
+// tint is not covered by the portrait, whose ground is transparent. The
+// offered members' slots show none.
+TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortrait) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "mercy seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("mercy_at"), "15,76");
+    EXPECT_EQ(r.value("mercy_refused"), "1");
+    EXPECT_GE(std::atoi(r.value("refused_slot_red").c_str()), 200) << r.log();
+    EXPECT_EQ(r.value("offered_slot_red"), "0") << r.log();
+    EXPECT_TRUE(r.passed("the requester closed")) << r.log();
 }
 
 }  // namespace

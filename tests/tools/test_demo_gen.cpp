@@ -2141,20 +2141,133 @@ TEST(DemoMap, FirstMapUsesEveryKindOfIcon) {
     EXPECT_GT(fronts, 0);
 }
 
-// The wolves' loot looks like what its name says: the pelt's 16 x 16
-// picture in ITEMGFX (one picture an item, in item order) is like no other
-// item's, a ring's least of all.
+// Item `item`'s 16 x 16 picture as the game draws it in a slot: the first
+// picture that its record in ITEMLIST.DAT names (u16 at byte 34), from
+// ITEMGFX (256 bytes a picture).
+Bytes DrawnItemPicture(const Tree& t, int item) {
+    const Bytes& list = t.files.at("XLDLIBS/ITEMLIST.DAT");
+    const Bytes& gfx = t.files.at("XLDLIBS/ITEMGFX");
+    const size_t r = size_t(item - 1) * 40;
+    if (list.size() < r + 40) return {};
+    const size_t at = size_t(list[r + 34] | list[r + 35] << 8) * 256;
+    return gfx.size() >= at + 256 ? Bytes(gfx.begin() + long(at), gfx.begin() + long(at + 256)) : Bytes{};
+}
+
+int Opaque(const Bytes& picture) {
+    return int(std::count_if(picture.begin(), picture.end(), [](uint8_t c) { return c != 0; }));
+}
+
+// The wolves' loot looks like what its name says: the pelt's picture, as
+// its record names it, is like no other item's, a ring's least of all.
 TEST(DemoItems, TheWolfPeltHasAPictureOfItsOwn) {
     Tree t;
     demo_data::Build_demo_tree(&t);
-    const Bytes& gfx = t.files["XLDLIBS/ITEMGFX"];
-    ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
-    const auto picture = [&gfx](int item) { return Bytes(gfx.begin() + (item - 1) * 256, gfx.begin() + item * 256); };
-    const Bytes pelt = picture(demo_data::kWolfPeltItem);
-    EXPECT_GT(std::count_if(pelt.begin(), pelt.end(), [](uint8_t c) { return c != 0; }), 60);
+    const Bytes pelt = DrawnItemPicture(t, demo_data::kWolfPeltItem);
+    ASSERT_EQ(pelt.size(), 256u);
+    EXPECT_GT(Opaque(pelt), 60);
     for (int item = 1; item <= demo_data::kDemoItemCount; item++) {
         if (item == demo_data::kWolfPeltItem) continue;
-        EXPECT_NE(picture(item), pelt) << "item " << item;
+        EXPECT_NE(DrawnItemPicture(t, item), pelt) << "item " << item;
+    }
+}
+
+// Every item of the demo (Tamsin's backpack, the rings, the merchants'
+// stock, the loot, the locks' and the monsters' items) shows a picture of
+// its own, as its record names it: any two differ in 32 or more of their
+// 256 pixels, and in their shape (the pixels they cover) in 12 or more, so
+// that a picture recoloured is not taken for another one.
+TEST(DemoItems, EveryItemHasAPictureOfItsOwn) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    std::vector<Bytes> pictures(demo_data::kDemoItemCount + 1);
+    for (int item = 1; item <= demo_data::kDemoItemCount; item++) {
+        pictures[size_t(item)] = DrawnItemPicture(t, item);
+        ASSERT_EQ(pictures[size_t(item)].size(), 256u) << "item " << item;
+        EXPECT_GE(Opaque(pictures[size_t(item)]), 12) << "item " << item;
+    }
+    for (int a = 1; a <= demo_data::kDemoItemCount; a++)
+        for (int b = a + 1; b <= demo_data::kDemoItemCount; b++) {
+            int pixels = 0, shape = 0;
+            for (size_t i = 0; i < 256; i++) {
+                const uint8_t p = pictures[size_t(a)][i], q = pictures[size_t(b)][i];
+                pixels += p != q;
+                shape += (p != 0) != (q != 0);
+            }
+            EXPECT_GE(pixels, 32) << "items " << a << " and " << b;
+            EXPECT_GE(shape, 12) << "items " << a << " and " << b;
+        }
+}
+
+// The pack of wolves on map 300 is drawn as a beast, not as a person: its
+// figure (NPCKL0, by its NPC record's graphics number), walking east or
+// west, is wider than high, where every person's figure (the NPCs' of kind
+// 1 and the party's, PARTKL0) is higher than wide in every frame; and in
+// each frame it covers other pixels than a person's same frame, 40 or more.
+TEST(DemoMap, TheWolfPackHasAWolfsFigure) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library maps, npc_figures, party_figures;
+    const Bytes& m = t.files["XLDLIBS/MAPDATA3.XLD"];
+    const Bytes& n = t.files["XLDLIBS/NPCKL0.XLD"];
+    const Bytes& f = t.files["XLDLIBS/PARTKL0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(m.data(), m.size(), &maps));
+    ASSERT_TRUE(xld_writer::Parse(n.data(), n.size(), &npc_figures));
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &party_figures));
+    const Bytes& map = maps.subfiles[0];
+    struct Figure {
+        int w = 0, h = 0;
+        std::vector<Bytes> frames;
+    };
+    const auto figure = [](const Bytes& g) {
+        Figure out;
+        if (g.size() < 6) return out;
+        out.w = g[0] | g[1] << 8, out.h = g[2] | g[3] << 8;
+        const size_t size = size_t(out.w) * size_t(out.h);
+        for (size_t at = 6; size && at + size <= g.size(); at += size)
+            out.frames.emplace_back(g.begin() + long(at), g.begin() + long(at + size));
+        return out;
+    };
+    const auto npc_figure = [&](uint16_t graphics) {
+        const int i = xld_writer::SubfileIndex(graphics);
+        return i >= 0 && size_t(i) < npc_figures.subfiles.size() ? figure(npc_figures.subfiles[size_t(i)]) : Figure{};
+    };
+    Figure wolf;
+    std::vector<Figure> people;
+    for (int r = 0; r < 32; r++) {
+        const uint8_t* rec = &map[10 + 10 * size_t(r)];
+        if (!rec[0]) continue;
+        const uint16_t graphics = uint16_t(rec[4] | rec[5] << 8);
+        if ((rec[6] & 7) == 2) wolf = npc_figure(graphics);
+        if ((rec[6] & 7) == 1) people.push_back(npc_figure(graphics));
+    }
+    for (const Bytes& g : party_figures.subfiles)
+        if (!g.empty()) people.push_back(figure(g));
+    ASSERT_EQ(wolf.frames.size(), 16u);
+    ASSERT_GE(people.size(), 3u);
+    // The covered pixels' bounding box of a frame: width, height.
+    const auto extent = [](const Figure& g, size_t frame) {
+        int x0 = g.w, x1 = -1, y0 = g.h, y1 = -1;
+        for (int y = 0; y < g.h; y++)
+            for (int x = 0; x < g.w; x++)
+                if (g.frames[frame][size_t(y * g.w + x)]) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        return std::pair{x1 - x0 + 1, y1 - y0 + 1};
+    };
+    for (const size_t frame : {3u, 4u, 5u, 9u, 10u, 11u}) {
+        const auto [w, h] = extent(wolf, frame);
+        EXPECT_GT(w, h) << "the wolf's frame " << frame;
+    }
+    for (size_t k = 0; k < people.size(); k++) {
+        const Figure& person = people[k];
+        ASSERT_EQ(person.frames.size(), 16u) << "person " << k;
+        ASSERT_EQ(std::pair(person.w, person.h), std::pair(wolf.w, wolf.h)) << "person " << k;
+        for (size_t frame = 0; frame < 16; frame++) {
+            const auto [w, h] = extent(person, frame);
+            EXPECT_GT(h, w) << "person " << k << " frame " << frame;
+            int shape = 0;
+            for (size_t i = 0; i < person.frames[frame].size(); i++)
+                shape += (person.frames[frame][i] != 0) != (wolf.frames[frame][i] != 0);
+            EXPECT_GE(shape, 40) << "person " << k << " frame " << frame;
+        }
     }
 }
 

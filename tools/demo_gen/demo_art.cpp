@@ -66,7 +66,13 @@ Bytes InterfaceColours() {
     static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 150, 166, 182, 198, 212, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
-    for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
+    // 208-211 (ink 6's shades 3 to 7, besides 219 and 220) a pale rose
+    // with a copper 209, the rim of the flying coins: a refused or cursed
+    // thing's text reads well on the windows' brown ground and apart from
+    // ink 1's greys; then the gold ramp 212-215.
+    static const uint8_t kRose[4][3] = {{255, 184, 172}, {220, 120, 96}, {255, 192, 180}, {255, 200, 188}};
+    for (const auto& rgb : kRose) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
+    for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(40 + k * 12), uint8_t(30 + k * 9), uint8_t(20 + k * 5)});
@@ -506,6 +512,57 @@ Bytes Figure(int w, int h, uint8_t cloth) {
     return out;
 }
 
+// The wolves' figure on the map (NPCKL0), 16 x 32 in 16 frames as a
+// person's: frames 0-2 going north (seen from behind), 3-5 east, 6-8 south,
+// 9-11 west, each stepping with its legs, 12-15 standing facing south. A
+// four-legged beast in the figure's lower half: a long low body, a tail,
+// a head with pricked ears.
+Bytes WolfFigure() {
+    constexpr int w = 16, h = 32;
+    constexpr uint8_t kFur = kGrey + 2, kDark = kGrey, kNose = kBlack + 1, kEye = kGold + 3;
+    Bytes out;
+    Add16(out, w);
+    Add16(out, h);
+    Add16(out, 16);
+    for (int f = 0; f < 16; f++) {
+        Canvas c(w, h);
+        const int dir = f < 12 ? f / 3 : 2;
+        const int step = f < 12 ? f % 3 - 1 : 0;
+        if (dir == 1 || dir == 3) {
+            Canvas side(w, h);  // drawn facing east, mirrored for west
+            for (int y = 22; y < 27; y++)
+                for (int x = 2; x < 13; x++)
+                    if ((x - 7) * (x - 7) * 9 + (y - 24) * (y - 24) * 25 <= 225) side.Set(x, y, kFur);
+            side.Box(11, 19, 4, 4, kFur);  // head
+            side.Box(15, 21, 1, 2, kNose);  // snout
+            side.Set(12, 18, kDark), side.Set(13, 17, kNose), side.Set(13, 18, kFur);  // ear
+            side.Set(13, 20, kEye);
+            for (int i = 0; i < 4; i++) side.Set(1 - (i > 1), 22 + i, kDark);  // tail
+            for (const int x : {3, 5}) side.Box(x + step, 27, 1, 5, kDark);
+            for (const int x : {9, 11}) side.Box(x - step, 27, 1, 5, kDark);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) c.Set(dir == 1 ? x : w - 1 - x, y, side.px[size_t(y) * w + x]);
+        } else {
+            // Seen from the front or behind: shoulders, a head, four legs.
+            for (int y = 22; y < 28; y++)
+                for (int x = 3; x < 13; x++)
+                    if ((x - 8) * (x - 8) * 4 + (y - 25) * (y - 25) * 9 <= 81) c.Set(x, y, kFur);
+            c.Box(5, 17, 6, 6, dir == 0 ? kDark : kFur);  // head (behind: the dark nape)
+            c.Set(5, 16, kNose), c.Set(10, 16, kNose);  // ears
+            if (dir == 2) {
+                c.Set(6, 19, kEye), c.Set(9, 19, kEye);
+                c.Box(7, 21, 2, 1, kNose);
+            } else {
+                c.Box(7, 27, 2, 4, kFur);  // the tail hanging
+            }
+            for (const int x : {4, 11}) c.Box(x, 28 + (step > 0), 1, 4 - (step > 0), kDark);
+            for (const int x : {6, 9}) c.Box(x, 28 + (step < 0), 1, 4 - (step < 0), kDark);
+        }
+        out.insert(out.end(), c.px.begin(), c.px.end());
+    }
+    return out;
+}
+
 Bytes Sample(uint16_t n) {
     Bytes out;
     if (n == kHumSample) {
@@ -549,10 +606,11 @@ Bytes Sample(uint16_t n) {
     return out;
 }
 
-// A 34 x 37 small portrait (colour 0 transparent): a face in a frame.
+// A 34 x 37 small portrait: a head and shoulders on a transparent ground
+// (colour 0), so that whatever lies behind shows around the figure: the
+// status band, or the red of a member a place refuses.
 Bytes Portrait(uint8_t hair, uint8_t cloth) {
     Canvas c(34, 37);
-    c.Box(1, 1, 32, 35, kBlue + 2);
     for (int y = 4; y < 26; y++)
         for (int x = 6; x < 28; x++) {
             const int dx = x - 17, dy = y - 15;
@@ -563,7 +621,6 @@ Bytes Portrait(uint8_t hair, uint8_t cloth) {
     c.Set(21, 13, kBlack);
     c.Box(15, 20, 5, 1, kEarth);
     c.Box(5, 27, 24, 9, cloth);
-    c.Frame(0, 0, 34, 37, kGold + 3);
     return c.px;
 }
 
@@ -616,8 +673,8 @@ void MenuItemPicture(int item, Canvas& c) {
             c.Box(4, 6, 9, 8, kBlue + 6);
             c.Box(5, 7, 2, 3, kWhite);
             break;
-        case 8:  // scroll
-            c.Box(3, 4, 11, 9, kLight + 4);
+        case 8:  // scroll: a parchment sheet between two rods, lines written on it
+            c.Box(3, 4, 11, 9, kLight + 1);
             c.Box(2, 3, 2, 11, kEarth + 6);
             c.Box(13, 3, 2, 11, kEarth + 6);
             for (int y = 6; y < 12; y += 2) c.Box(5, y, 7, 1, kEarth + 2);
@@ -646,32 +703,88 @@ void MenuItemPicture(int item, Canvas& c) {
     }
 }
 
-// A 16 x 16 item picture (colour 0 transparent).
+// A ring band around (8, 9) between radii sqrt(inner) and sqrt(outer).
+static void RingBand(Canvas& c, int inner, int outer, uint8_t colour) {
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            const int d = (x - 8) * (x - 8) + (y - 9) * (y - 9);
+            if (d >= inner && d <= outer) c.Set(x, y, colour);
+        }
+}
+
+// Picture f of the glimmer stone: a gold diamond whose sparkle moves.
+void GlimmerStone(Canvas& c, int f) {
+    for (int y = 4; y < 13; y++)
+        for (int x = 4; x < 13; x++)
+            if (std::abs(x - 8) + std::abs(y - 8) <= 4) c.Set(x, y, uint8_t(kGold + 2 + (x + y + f) % 4));
+    c.Set(5 + 3 * f, 3, kWhite);
+    c.Set(6 + 3 * f, 2, kWhite);
+}
+
+// A 16 x 16 item picture (colour 0 transparent). Every item has one of its
+// own, so that a slot tells what it holds; a broken item is drawn from its
+// own picture with the crack mark over it.
 Bytes ItemPicture(int item) {
     Canvas c(16, 16);
     switch (item) {
-        case 1:  // torch
+        case 1:  // torch: a stick, a gold flame
             c.Box(7, 6, 2, 9, kEarth + 4);
-            c.Box(6, 2, 4, 4, kGold + 6);
+            c.Box(6, 2, 4, 4, kGold + 2);
+            c.Box(7, 3, 2, 2, kGold + 3);
             c.Set(7, 1, kWhite);
             break;
-        case 2:  // herb
-            for (int i = 0; i < 5; i++) c.Box(3 + i * 2, 8 - i % 3, 2, 6 + i % 3, kEarth + 8 - i);
-            c.Box(4, 13, 8, 2, kGold + 1);
+        case 2:  // healing herb: green leaves on stalks, tied with a brown band
+            for (int i = 0; i < 5; i++) {
+                c.Box(3 + i * 2, 3 + i % 3, 2, 4, Ramp(kGreen, 14 + 3 * (i % 3)));
+                c.Box(4 + i * 2 - (i > 2), 7, 1, 7, Ramp(kGreen, 8));
+            }
+            c.Box(4, 11, 8, 2, kEarth + 6);
             break;
         case 3:  // two-handed sword
             for (int i = 0; i < 11; i++) c.Box(3 + i, 12 - i, 2, 1, kGrey + 5);
             c.Box(2, 11, 5, 1, kGold + 4);
             c.Box(1, 13, 3, 2, kEarth + 3);
             break;
+        case 4:  // ring of thorns: a dark band with thorns all round
+            RingBand(c, 14, 30, kEarth + 1);
+            for (const auto& t : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
+                for (int r = 5; r <= 6; r++) {
+                    const int d = t.first && t.second ? r - 1 : r;  // the diagonals a step shorter
+                    c.Set(8 + t.first * d, 9 + t.second * d, kEarth + 7);
+                }
+            break;
+        case 5:  // glimmer stone (its record names the three pictures after the items')
+            GlimmerStone(c, 0);
+            break;
+        case 6:  // moon ring: a thin silver band under a pale crescent
+            RingBand(c, 12, 20, kGrey + 6);
+            for (int y = 0; y < 7; y++)
+                for (int x = 4; x < 13; x++) {
+                    const int a = (x - 8) * (x - 8) + (y - 3) * (y - 3), b = (x - 10) * (x - 10) + (y - 2) * (y - 2);
+                    if (a <= 10 && b > 6) c.Set(x, y, kBlue + 9);
+                }
+            break;
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
-        case kMendingWandItem:
-            MenuItemPicture(11, c);
+        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone (copper 209) in a grey setting
+            RingBand(c, 6, 24, kBlack + 1);
+            c.Box(6, 1, 5, 4, kBlack + 4);
+            c.Box(7, 2, 3, 2, kGold - 3);
             break;
-        case kLightScrollItem:
-            MenuItemPicture(8, c);
+        case kMendingWandItem:  // wand of mending: white, a blue orb at its top left
+            for (int i = 0; i < 10; i++) c.Box(4 + i, 4 + i, 2, 1, i == 3 ? kBlue + 4 : kWhite);
+            c.Box(1, 1, 4, 4, kBlue + 8);
+            c.Set(2, 2, kWhite);
+            break;
+        case kLightScrollItem:  // scroll of light: a sheet on two rods, a sun drawn on it
+            c.Box(3, 3, 10, 11, kLight + 1);
+            c.Box(2, 2, 12, 2, kEarth + 6);
+            c.Box(2, 13, 12, 2, kEarth + 6);
+            for (int y = 5; y < 12; y++)
+                for (int x = 4; x < 12; x++)
+                    if ((x - 8) * (x - 8) + (y - 8) * (y - 8) <= 5) c.Set(x, y, kGold + 3);
+            for (const auto& r : {std::pair{8, 4}, {8, 12}, {4, 8}, {12, 8}}) c.Set(r.first, r.second, kGold + 1);
             break;
         case kKeyItem:  // a key: ring, shaft and bit
             c.Frame(2, 2, 5, 5, kGrey + 4);
@@ -705,13 +818,31 @@ Bytes ItemPicture(int item) {
             c.Frame(2, 4, 12, 9, kGrey + 3);
             c.Box(7, 7, 3, 3, kEarth + 2);
             break;
-        default:  // ring
-            for (int y = 0; y < 16; y++)
-                for (int x = 0; x < 16; x++) {
-                    const int d = (x - 8) * (x - 8) + (y - 9) * (y - 9);
-                    if (d >= 9 && d <= 20) c.Set(x, y, kGold + 5);
-                }
-            c.Box(7, 3, 3, 3, kEarth + 1);
+        case kBowItem:  // a bow: a wooden limb bent like a D, its string straight, a wrapped grip
+            for (int y = 1; y < 16; y++) {
+                const int x = 4 + (y - 8) * (y - 8) * 6 / 49;
+                c.Box(x, y, 2, 1, kEarth + 7);
+            }
+            c.Box(11, 1, 1, 15, kWhite);
+            c.Box(4, 7, 2, 3, kEarth + 2);
+            break;
+        case kArrowsItem:  // an arrow: feathers up left, a thin shaft, a grey head down right
+            for (int i = 0; i < 10; i++) c.Set(3 + i, 3 + i, kEarth + 8);
+            c.Box(11, 14, 4, 1, kGrey + 6);
+            c.Box(14, 11, 1, 4, kGrey + 6);
+            c.Box(12, 12, 2, 2, kGrey + 6);
+            for (int i = 0; i < 3; i++) c.Set(1 + i, 3 + i, kWhite), c.Set(3 + i, 1 + i, kWhite);
+            break;
+        case kSlingItem:  // a sling: two cords from a loop down to a leather pouch
+            c.Frame(6, 0, 4, 3, kLight + 2);
+            for (int y = 3; y < 11; y++) {
+                c.Set(7 - (y - 3) / 2, y, kLight + 2);
+                c.Set(8 + (y - 3) / 2, y, kLight + 2);
+            }
+            c.Box(2, 11, 12, 3, kEarth + 5);
+            c.Box(4, 14, 8, 1, kEarth + 3);
+            break;
+        default:  // not an item of the demo: nothing to draw
             break;
     }
     return c.px;

@@ -164,8 +164,8 @@ void Build_demo_tree(Tree* out) {
     }
     t.files[x + "PARTKL0.XLD"] = NumberedLibrary(small_figures, 0);
     t.files[x + "PARTGR0.XLD"] = NumberedLibrary(big_figures, 0);
-    t.files[x + "NPCKL0.XLD"] =
-        Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), Figure(16, 32, kGrey + 4)});
+    // The villagers' figures 1 and 2, the wolf pack's 3.
+    t.files[x + "NPCKL0.XLD"] = Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), WolfFigure()});
     t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)},
                                                    {kAlertSample, Sample(kAlertSample)},
                                                    {kPartySpellSample, Sample(kPartySpellSample)}},

@@ -28,11 +28,7 @@ Bytes AnimatedItemPictures() {
     Bytes out;
     for (int f = 0; f < kAnimatedPictures; f++) {
         Canvas c(16, 16);
-        for (int y = 4; y < 13; y++)
-            for (int x = 4; x < 13; x++)
-                if (std::abs(x - 8) + std::abs(y - 8) <= 4) c.Set(x, y, uint8_t(kGold + 2 + (x + y + f) % 4));
-        c.Set(5 + 3 * f, 3, kWhite);
-        c.Set(6 + 3 * f, 2, kWhite);
+        GlimmerStone(c, f);
         out.insert(out.end(), c.px.begin(), c.px.end());
     }
     return out;

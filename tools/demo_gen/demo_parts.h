@@ -104,6 +104,7 @@ enum {
 Bytes IconData();
 Bytes BlockList();
 Bytes Figure(int w, int h, uint8_t cloth);
+Bytes WolfFigure();
 // The NPCs' sounds: unsigned 8-bit samples at 11000 per second, made from
 // integer waves. 11 a low hum that loops, 56 a short rising whistle (an
 // alert), 151 four soft footfalls (also the wolves' growl, played faster);
@@ -118,6 +119,7 @@ Bytes Portrait(uint8_t hair, uint8_t cloth);
 Bytes FullBodyPicture(int c);
 Bytes FullBodyPictures();
 void MenuItemPicture(int item, Canvas& c);
+void GlimmerStone(Canvas& c, int f);
 Bytes ItemPicture(int item);
 struct Item {
     uint8_t type, body_place, sex_mask, hands, lp_bonus, light, charges, item_flags, packet_flags, damage,
