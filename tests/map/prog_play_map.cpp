@@ -899,14 +899,7 @@ void level_up_window_reads(Play& p) {
         p.report("level_up_shown", w.text);
         p.report("level_up_read", window_words_read(w.page, w.colours, w.text, font0, contrast));
         p.report("level_up_contrast_x10", int(10 * contrast));
-        if (const char* dir = std::getenv("KX_PLAY_PPM")) {
-            std::ofstream f(std::string(dir) + "/level_up.ppm", std::ios::binary);
-            f << "P6\n" << kx_play::W << " " << kx_play::H << "\n255\n";
-            for (const uint8_t c : w.page) {
-                const char rgb[3] = {char(w.colours[c] >> 16), char(w.colours[c] >> 8), char(w.colours[c])};
-                f.write(rgb, 3);
-            }
-        }
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) Play::write_ppm(std::string(dir) + "/level_up.ppm", w.page, w.colours);
         return;
     }
     p.report("level_up_shown", "none");
