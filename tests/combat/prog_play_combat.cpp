@@ -348,15 +348,6 @@ constexpr uint16_t kTextWait = 723;  // the map's pop-up menu entry
 
 // ---- The Cold Steps' first encounter, reached as the README tells ------------------------------
 
-// The relative luminance (0 to 1) of a shown colour 0xRRGGBB.
-double luminance(uint32_t rgb) {
-    const auto channel = [](uint32_t v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255);
-}
-
 // The contrast of a text window's glyphs against the ground between them:
 // over the rows of the window's print area that hold glyph pixels (those
 // in a colour of the ink in force), the mean relative luminances of the

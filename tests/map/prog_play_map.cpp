@@ -15,7 +15,8 @@
 //            the wolves' pen, into it through the gate and toward the
 //            wolves until they meet: the encounter text, then the combat,
 //            each round an attack on the nearest wolf beside the member
-//            (none beside: no order), the figures on the page looked at
+//            (none beside: no order), the figures on the page looked at;
+//            the level-up's text window after it read back from its page
 //   events   debug level 2 (debug mode, Alt+F11 twice) on map 300: west
 //            over the square of no chain onto the chain square, each
 //            event-inspector window read back against its lines drawn from
@@ -428,6 +429,30 @@ void note_text(uint32_t text) {
     Show_text_window_hook = &note_text;
 }
 
+// The text windows a battle showed (an item that broke, the experience's
+// share, a new level), each with its text as note_text saw it (empty
+// without the hook), the page once the window had paused and the colours
+// it was shown in.
+struct ShownWindow {
+    std::string text;
+    std::vector<uint8_t> page;
+    std::vector<uint32_t> colours;
+};
+std::vector<ShownWindow> battle_windows;
+
+// As dismiss_text_window, noting each window in battle_windows before its
+// Return: a window that opens as the last one closes is noted too.
+bool close_battle_windows(Play& p) {
+    for (int tries = 0; tries < 10 && text_window_open(); tries++) {
+        if (!p.frames(45)) return false;
+        battle_windows.push_back({shown_strings.empty() ? "" : shown_strings.back(), p.screen(), p.palette()});
+        if (!p.key(SDLK_RETURN)) return false;
+    }
+    return p.until("the text window closed", [] { return !text_window_open(); }, 120);
+}
+
+void level_up_window_reads(Play& p);
+
 // The NPC figures on the shown page, read back against the NPCs' own
 // graphics files (NPCKL0.XLD: u16 width, u16 height, a word, then the
 // frames): "slot:frame" for each present NPC standing still on its square
@@ -575,6 +600,7 @@ void npcs(Play& p) {
     p.report("combat", std::to_string(Combat_monster_group) + "," + std::to_string(Combat_background) + "," +
                            std::to_string(NpcSlots[2].character));
     play_battle(p, 2);
+    level_up_window_reads(p);
 }
 
 // ---- Event chains under the event inspector -----------------------------------------------------
@@ -798,6 +824,85 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
     if (found < 0)
         if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
     return p.check(name + " text", found >= 0);
+}
+
+// The words of `text`, as a text window prints them (font 0 of FONTS0,
+// ink 1), read back from the page in order: each word stands where its
+// reference picture matches the page (every pixel the reference inks shows
+// that colour, no other pixel of the word's 8-row box an ink colour), at
+// the first such place after the previous word in reading order (further
+// right on its line, or below it). Returns the words read, up to the first
+// that is not found; `least_contrast` gets the lowest contrast of a word's
+// glyphs to the rest of its box (the mean relative luminances, (lighter +
+// 0.05) / (darker + 0.05)).
+std::string window_words_read(const std::vector<uint8_t>& page, const std::vector<uint32_t>& colours,
+                              const std::string& text, const std::vector<uint8_t>& font0, double& least_contrast) {
+    constexpr int kLeft = 30, kRight = 330, kBottom = 182, kBox = 8;
+    const uint8_t* ink = text_reference::kInks[1];
+    auto is_ink = [ink](uint8_t c) { return std::find(ink, ink + 7, c) != ink + 7; };
+    std::string read;
+    least_contrast = 99;
+    int line = 0, after = kLeft;  // where the search for the next word begins
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        text_reference::Picture pic(kRight - kLeft, kBox, 0, 0, kRight - kLeft, kBox);
+        text_reference::ref_print(pic, 0, text_reference::NORS, 0, 0, word, 1, -1, 6, &font0);
+        int width = 0;
+        for (int y = 0; y < kBox; y++)
+            for (int x = 0; x < pic.w; x++)
+                if (pic.px[size_t(y * pic.w + x)]) width = std::max(width, x + 1);
+        const auto matches = [&](int x0, int y0) {
+            for (int y = 0; y < kBox; y++)
+                for (int x = 0; x < width; x++) {
+                    const uint8_t want = pic.px[size_t(y * pic.w + x)], shown = page[size_t(y0 + y) * kx_play::W + size_t(x0 + x)];
+                    if (want ? shown != want : is_ink(shown)) return false;
+                }
+            return true;
+        };
+        int found_x = -1, found_y = -1;
+        for (int y = line; y + kBox <= kBottom && found_x < 0; y++)
+            for (int x = y == line ? after : kLeft; x + width <= kRight && found_x < 0; x++)
+                if (matches(x, y)) found_x = x, found_y = y;
+        if (found_x < 0 || width == 0) break;
+        read += (read.empty() ? "" : " ") + word;
+        line = found_y;
+        after = found_x + width + 1;
+        double glyph = 0, ground = 0;
+        int glyphs = 0, grounds = 0;
+        for (int y = 0; y < kBox; y++)
+            for (int x = 0; x < width; x++) {
+                const uint8_t c = page[size_t(found_y + y) * kx_play::W + size_t(found_x + x)];
+                (pic.px[size_t(y * pic.w + x)] ? glyph : ground) += luminance(colours[c]);
+                (pic.px[size_t(y * pic.w + x)] ? glyphs : grounds)++;
+            }
+        const double a = glyph / glyphs, b = ground / grounds;
+        least_contrast = std::min(least_contrast, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    return read;
+}
+
+// The level-up's text window after the wolves (Tamsin's new level): the
+// text the game showed and the words read back from its page, which stand
+// over the loot screen that the window darkens; the least contrast of a
+// word there (x 10).
+void level_up_window_reads(Play& p) {
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    const std::string level_up = "has reached level";
+    for (const ShownWindow& w : battle_windows) {
+        if (w.text.find(level_up) == std::string::npos) continue;
+        double contrast = 0;
+        p.report("level_up_shown", w.text);
+        p.report("level_up_read", window_words_read(w.page, w.colours, w.text, font0, contrast));
+        p.report("level_up_contrast_x10", int(10 * contrast));
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) Play::write_ppm(std::string(dir) + "/level_up.ppm", w.page, w.colours);
+        return;
+    }
+    p.report("level_up_shown", "none");
 }
 
 // A text of sub-file `index` of a text library: count, lengths, the texts.
@@ -2424,7 +2529,7 @@ void play_battle(Play& p, uint16_t npc_slot) {
         if (!p.until("the round", round_over, 3000)) return;
         // An item that breaks tells so in a text window.
         while (window_up() && !p.failed())
-            if (!dismiss_text_window(p) || !p.until("the round", round_over, 3000)) return;
+            if (!close_battle_windows(p) || !p.until("the round", round_over, 3000)) return;
         if (!first_hurt && party_life() < life_before) first_hurt = rounds;
         if (!p.frames(2)) return;
     }
@@ -2438,7 +2543,7 @@ void play_battle(Play& p, uint16_t npc_slot) {
     // The experience's share is told in a text window over the loot screen.
     for (int i = 0; i < 3 && !loot_screen_shown(); i++) {
         if (!p.until("the loot screen", [window_up] { return loot_screen_shown() || window_up(); }, 600)) return;
-        if (window_up() && !dismiss_text_window(p)) return;
+        if (window_up() && !close_battle_windows(p)) return;
     }
     if (!p.until("the loot screen", loot_screen_shown, 600) || !p.frames(10)) return;
     std::string items;

@@ -187,6 +187,20 @@ TEST(PlayMap, NpcsOnTheirRoutesAndTheWolvesStartACombat) {
     static_assert(demo_data::kWolfPackSize == 2);
     EXPECT_NE(r.value("loot_items").find(pelt + " " + pelt), std::string::npos) << r.value("loot_items");
     EXPECT_NE(r.value("npc_off"), "0");
+    // Tamsin's new level after the wolves, from her record and the pack's
+    // experience: 40 points (20 a wolf) to a class-0 member of level 1, who
+    // needs 25 to leave each of levels 1-3 and 250 to leave 4: level 4;
+    // 30 life points a level; 89 spell points a level + attribute 1 (33) /
+    // 30; 3 training points a level for 3 levels; levels per attack 10:
+    // 4 / 10, at least 1. The window's words read back from its page in
+    // order, and each reads well over the loot screen the window darkens:
+    // the contrast of its glyphs to the ground around them (mean relative
+    // luminances) 7 at least, the enhanced contrast for text.
+    const std::string level_up = "Tamsin has reached level 4. Maximum life points: 120. Maximum spell points: 360. "
+                                 "Training points gained: 9. Attacks per round: 1.";
+    EXPECT_EQ(r.value("level_up_shown"), level_up);
+    EXPECT_EQ(r.value("level_up_read"), level_up);
+    EXPECT_GE(std::atoi(r.value("level_up_contrast_x10").c_str()), 70);
     // Back on the map the status band shows the portraits the battle began
     // with.
     EXPECT_EQ(r.value("portraits_differ"), "0");

@@ -76,8 +76,10 @@ A ninth start north along the path (its square's text closed) to row 27
 and east to the wolves' pen's gate, F10 naming the squares, into the pen
 until the wolves meet the party: each round Tamsin's Attack on a square the
 selection blinks on (or no order), the round button, the battle won within
-a few rounds, the experience's text and the wolf pelt's picture on the loot
-screen, Yes: the map.
+a few rounds, the experience's text, Tamsin's level-up text (her new level,
+maximum life and spell points, training points and attacks per round as
+her record in the demo's files gives them), and the wolf pelt's picture on
+the loot screen, Yes: the map.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
@@ -129,6 +131,7 @@ import ctypes.util
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -3929,6 +3932,58 @@ def picture_shown(c, shot, box, picture):
     return False
 
 
+def xld_subfile(path, index):
+    """Sub-file `index` (0-based) of an XLD library file: "XLD0", the count
+    at byte 6, the u32 lengths, then the sub-files one after the other."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<H", data, 6)[0]
+    lengths = struct.unpack_from("<%dI" % count, data, 8)
+    at = 8 + 4 * count + sum(lengths[:index])
+    return data[at:at + lengths[index]]
+
+
+def system_text(demo, n):
+    """System text n of the demo's English SYSTEXTS ("[0748:...]")."""
+    with open(find_file(demo, "XLDLIBS/ENGLISH/SYSTEXTS"), "rb") as f:
+        data = f.read().decode("latin-1")
+    at = data.index("[%04d:" % n) + 6
+    return data[at:data.index("]", at)]
+
+
+def wolves_level_up_text(demo):
+    """The level-up text a new game's Tamsin gets for the wolves, from the
+    demo's files alone: her record (INITIAL/PRTCHAR0, character 1: class
+    byte 3, level byte 5, levels per attack word 226, life points per level
+    228, spell points per level (signed) 230, training points per level 234,
+    experience u32 238, attribute 1 at 50, English name at 290), the pack's
+    experience (MONGRP0's group 3: the monster of each of its 18 squares,
+    its MONCHAR0 record's experience word 32) for the lone member, a new
+    level L while the experience reaches class factor x (L + 125 L^2 / 100
+    - 14, at least 1), and system text 748 (she has spell classes, byte 4)."""
+    rec = xld_subfile(find_file(demo, "XLDLIBS/INITIAL/PRTCHAR0.XLD"), 0)
+    cls, spell_classes, level = rec[3], rec[4], rec[5]
+    per_attack, life_rate, spell_rate, _, training_rate = struct.unpack_from("<HHhHH", rec, 226)
+    experience = struct.unpack_from("<I", rec, 238)[0]
+    attribute1 = struct.unpack_from("<H", rec, 50)[0]
+    name = rec[290:306].split(b"\0")[0].decode("latin-1")
+    group = xld_subfile(find_file(demo, "XLDLIBS/MONGRP0.XLD"), 2)
+    monsters = find_file(demo, "XLDLIBS/MONCHAR0.XLD")
+    for m in struct.unpack_from("<18H", group, 0):
+        if m:
+            experience += struct.unpack_from("<H", xld_subfile(monsters, m - 1), 32)[0]
+    factor = (25, 35, 30, 25, 25, 20, 40, 0, 25, 35)[cls]
+    new_level = 1
+    while new_level < 50 and experience >= factor * max(new_level + 125 * new_level * new_level // 100 - 14, 1):
+        new_level += 1
+    if not spell_classes or new_level <= level:
+        raise Failed("Tamsin's record in the demo's files gives no level-up with spells for the wolves")
+    attacks = min(4, max(1, new_level // per_attack)) if per_attack else 1
+    return system_text(demo, 748) % (name, new_level, new_level * life_rate,
+                                     new_level * (spell_rate + attribute1 // 30),
+                                     (new_level - level) * training_rate, attacks)
+
+
 def wolves_step(c, demo, start):
     """The first fight the README leads a newcomer to: north along the path
     (its square's text window on the way closed with Return) to row 27,
@@ -4009,8 +4064,14 @@ def wolves_step(c, demo, start):
         dump(c, {"wolves_last": c.shot()})
         raise Failed("the wolves still stand after %d rounds" % WOLF_FIGHT_ROUNDS)
     expect_words(c, text, TEXT_BAND, "Every member gets experience points.", "the experience's text after the wolves")
-    # The experience's text, and whatever it brings (a new level), each
-    # closed with Return.
+    # The experience's text closed with Return brings Tamsin's new level:
+    # every word of its text, numbers and all, as her record gives them.
+    level_up = wolves_level_up_text(demo)
+    print("the level-up text expected after the wolves: %s" % level_up, flush=True)
+    time.sleep(0.8)
+    c.key("Return")
+    wait_words(c, TEXT_BAND, level_up, "Tamsin's level-up text after the wolves")
+    # It, and whatever may follow, closed with Return.
     for _ in range(4):
         if not text_window_shown(c, c.shot()):
             break

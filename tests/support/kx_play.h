@@ -463,12 +463,12 @@ public:
     }
     // The shown page through the palette as a binary PPM (for looking at a
     // frame while writing a scenario).
-    void save_ppm(const std::string& path) const {
-        const std::vector<uint8_t> s = screen();
-        const std::vector<uint32_t> pal = palette();
+    void save_ppm(const std::string& path) const { write_ppm(path, screen(), palette()); }
+    // A page of palette indices (W x H) through the colours as a binary PPM.
+    static void write_ppm(const std::string& path, const std::vector<uint8_t>& page, const std::vector<uint32_t>& pal) {
         std::ofstream f(path, std::ios::binary);
         f << "P6\n" << W << " " << H << "\n255\n";
-        for (uint8_t i : s) {
+        for (uint8_t i : page) {
             const char rgb[3] = {char(pal[i] >> 16), char(pal[i] >> 8), char(pal[i])};
             f.write(rgb, 3);
         }

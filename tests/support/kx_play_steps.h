@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,15 @@ inline std::string xld_subfile(const std::string& lib, size_t index) {
     for (size_t i = 0; i < index; i++) at += u32le(lib, 8 + 4 * i);
     const size_t len = u32le(lib, 8 + 4 * index);
     return at + len <= lib.size() ? lib.substr(at, len) : "";
+}
+
+// The relative luminance (0 to 1) of a shown colour 0xRRGGBB.
+inline double luminance(uint32_t rgb) {
+    const auto channel = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255);
 }
 
 // Text n of a text block (a text library's sub-file: count, lengths, the

@@ -55,7 +55,7 @@ int ref_glyph(char c) {
 
 // Font 0's kerning pairs that the tests' texts hold: the second character
 // moves one pixel left when it follows the first.
-const char* const kPairs[] = {"Fa", "Te", "To", "Tr", "Tw", "Ty", "Lo", "Pe", "la", "ld", "le", "ll", "lo", "lt", "lu"};
+const char* const kPairs[] = {"Fa", "Ta", "Te", "To", "Tr", "Tw", "Ty", "Lo", "Pe", "la", "ld", "le", "ll", "lo", "lt", "lu"};
 bool ref_kerned(char previous, char c) {
     for (const char* p : kPairs)
         if (p[0] == previous && p[1] == c) return true;

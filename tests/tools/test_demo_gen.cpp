@@ -1730,6 +1730,63 @@ TEST_F(DemoOnGameServices, IlsasSpellItemsAndTheWardedCast) {
     expect_clean();
 }
 
+// Every party character of the demo (PRTCHAR0, read back as a game loads
+// it) holds the maxima that a level-up computes from its own record: life
+// points = level x life points per level and, for one with spell classes,
+// spell points = level x (spell points per level + attribute 1 / 30). Each
+// level from the next one up to the highest its experience can reach in
+// the demo (every monster group of MONGRP0 beaten once, all its experience
+// this character's own) sets maxima at least as high as the stored ones.
+TEST_F(DemoOnGameServices, PartyCharactersMaximaFollowTheirRatesAndNoLevelUpLowersThem) {
+    ASSERT_NO_FATAL_FAILURE(Start_game_services());
+    uint32_t demo_experience = 0;
+    for (uint16_t g = 1; Get_subfile_length(FT_MONSTER_GROUP, g) > 0; g++) {
+        const Bytes group = Take(Load_subfile(FT_MONSTER_GROUP, g));
+        for (size_t square = 0; square + 1 < group.size(); square += 2)
+            if (const uint16_t m = U16(group, square))
+                demo_experience += U16(Take(Load_subfile(FT_MONSTER_CHAR_DATA, m)), offsetof(CharacterData, defeat_value));
+    }
+    EXPECT_GT(demo_experience, 0u);
+    // The experience a level-up asks of class c to leave level l.
+    const auto needed = [](int c, int l) {
+        static const int32_t kFactor[10] = {25, 35, 30, 25, 25, 20, 40, 0, 25, 35};
+        const int32_t entry = l + 125 * l * l / 100 - 14;
+        return kFactor[c] * (entry > 0 ? entry : 1);
+    };
+    Current_state_directory = STATE_DIRECTORY_INITIAL;  // a new game's characters
+    int members = 0;
+    for (uint16_t n = 1; Get_subfile_length(FT_PARTY_CHAR_DATA, n) > 0; n++) {
+        const Bytes record = Take(Load_subfile(FT_PARTY_CHAR_DATA, n));
+        ASSERT_GE(record.size(), sizeof(CharacterData));
+        CharacterData c;
+        memcpy(&c, record.data(), sizeof c);
+        if (c.type != 0) continue;
+        members++;
+        SCOPED_TRACE(c.names[LANGUAGE_ENGLISH]);
+        ASSERT_LT(c.character_class, 10);
+        const int32_t experience = int32_t(c.experience + demo_experience);
+        int reach = 1;
+        while (reach < 50 && experience >= needed(c.character_class, reach)) reach++;
+        const bool caster = c.spell_classes != 0;
+        const int life_rate = c.life_points_per_level;
+        const int spell_rate = c.spell_points_per_level + int16_t(c.attributes[1].value) / 30;
+        EXPECT_EQ(c.max_life_points, c.level * life_rate);
+        if (caster) {
+            EXPECT_EQ(c.max_spell_points, c.level * spell_rate);
+        }
+        for (int level = c.level + 1; level <= std::max(reach, c.level + 1); level++) {
+            SCOPED_TRACE(level);
+            EXPECT_GE(level * life_rate, c.max_life_points);
+            if (caster) {
+                EXPECT_GE(level * spell_rate, c.max_spell_points);
+            }
+        }
+    }
+    EXPECT_EQ(members, 3) << "Tamsin, Corwen and Ilsa";
+    End_game_services();
+    expect_clean();
+}
+
 // Map 300's NPCs carry sound sets 1, 2 and 4 (and 0); every sample their
 // sets name loads through the sample file type as the sound module asks
 // for it, an unsigned 8-bit wave that is not silence.

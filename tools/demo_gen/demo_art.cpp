@@ -59,11 +59,13 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 Bytes InterfaceColours() {
     // A grey ramp, but for colours 194-199: the shades of ink 1, in which
     // texts are printed over the scene that a text window darkens by half,
-    // so they must stand well above it. 194 is ink 7 whole, which the main
-    // menu's version line leaves set for the text windows of a new game
-    // (and a battle's damage numbers, dark on the star's light middle): a
-    // middle grey that reads on both.
-    static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 150, 166, 182, 198, 212, 136, 153, 170, 187, 204, 221, 238, 255};
+    // so they must stand well above it: the light shades 195-199 (five of
+    // a glyph's seven) are near white, above anything the darkening leaves
+    // (at most half of white). 194 is ink 7 whole, which the main menu's
+    // version line leaves set for the text windows of a new game (and a
+    // battle's damage numbers, dark on the star's light middle): a middle
+    // grey that reads on both.
+    static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 200, 213, 226, 240, 255, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     // 208-211 (ink 6's shades 3 to 7, besides 219 and 220) a pale rose

@@ -15,6 +15,11 @@ Bytes Packet(int item, int quantity) {
     return p;
 }
 
+namespace {
+// Attribute a (0-8) of every demo character.
+int attribute(int a) { return 30 + 3 * a; }
+}  // namespace
+
 Bytes Character(const CharacterTraits& s) {
     Bytes r(kCharacterSize, 0);
     r[0] = s.type;
@@ -33,7 +38,7 @@ Bytes Character(const CharacterTraits& s) {
     Put16(r, 26, s.food);
     Put16(r, 28, 0xFFFF);  // no NPC-off flag
     for (int a = 0; a < 9; a++) {
-        Put16(r, 42 + 8 * a, uint16_t(30 + 3 * a));
+        Put16(r, 42 + 8 * a, uint16_t(attribute(a)));
         Put16(r, 44 + 8 * a, 100);
     }
     for (int k = 0; k < 4; k++) {
@@ -46,9 +51,16 @@ Bytes Character(const CharacterTraits& s) {
     Put16(r, 210, s.spell_points);
     Put16(r, 214, 2);   // protection
     Put16(r, 218, s.damage);
+    // A level-up sets the maximum life points to level x life points per
+    // level, and the maximum spell points to level x (spell points per level
+    // + attribute 1 / 30): the values per level are the stored maxima's
+    // share of the stored level, so that the record agrees with itself and
+    // a rise never lowers a maximum.
+    const int level = s.level ? s.level : 1;
+    const int spell_rate = s.spell_points / level - attribute(1) / 30;
     Put16(r, 226, 10);  // levels per attack
-    Put16(r, 228, 12);  // life points per level
-    Put16(r, 230, 4);   // spell points per level
+    Put16(r, 228, uint16_t(s.life / level));
+    Put16(r, 230, uint16_t(spell_rate > 0 ? spell_rate : 0));
     Put16(r, 234, 3);   // training points per level
     for (int c = 0; c < 7; c++) Put32(r, 242 + 4 * c, s.known[c]);
     for (int l = 0; l < 3; l++) {

@@ -398,11 +398,13 @@ const std::map<int, const char*>& Wording() {
         {744, "Nobody here is cursed."},
         {745, "Remove whose curse?"},
         {746, "No action"},
-        // Level-up messages: name, level, life points, [spell points,]
-        // training points, attacks per round.
-        {748, "%s has reached level %u. Life points %d, spell points %d, %d training points gained, "
-              "%d attacks per round."},
-        {749, "%s has reached level %u. Life points %d, %d training points gained, %d attacks per round."},
+        // Level-up messages: name, level, maximum life points, [maximum
+        // spell points,] training points gained, attacks per round; each
+        // number after its label, so that any number reads well.
+        {748, "%s has reached level %u. Maximum life points: %d. Maximum spell points: %d. "
+              "Training points gained: %d. Attacks per round: %d."},
+        {749, "%s has reached level %u. Maximum life points: %d. Training points gained: %d. "
+              "Attacks per round: %d."},
         {750, "%s has reached the highest level."},
         {751, "This item is broken."},
         {752, "The backpack of %s is full."},
