@@ -8,8 +8,11 @@
 // until the README follows.
 //
 //   corwen   east until the hedge stops the party, Up until Corwen stops
-//            it: where it stands, who stands north of it, his pop-up menu
-//   trader   east to the hedge; Touch on the square two east: what opens
+//            it: where it stands, the text windows on the way north, who
+//            stands north of it, his pop-up menu and whom its Talk talks
+//            with
+//   trader   east to the hedge; Touch on the square two east: what opens,
+//            the words of the texts before it
 //   trader2  the same, on the square north of that
 //   crate    the same, on the hedge square one east
 //   lock     east to the hedge, north to row 70; Touch on the hedge square
@@ -33,10 +36,11 @@
 //            it, the number asked; ">" clicked seven times (the carved
 //            riddle's answer), OK: the words that follow
 //   wolves   north along the path to row 27, east to x 40, north through
-//            the pen's gate and on toward the pack: the battle
-//   clearing north to row 65, west until the pond stops the party, north
-//            to row 62, then east: the squares walked east onto map 301;
-//            there west along the path out of the clearing: map 300
+//            the pen's gate and on toward the pack: the battle and its
+//            monsters
+//   clearing north to row 65, west until the pond stops the party (where),
+//            north to row 62, then east: the squares walked east onto map
+//            301; there west along the path out of the clearing: map 300
 //   steps    Up and Left held together onto map 302; Tab there shows the
 //            automap, Tab closes it; Down until the wall behind stops the
 //            party, then Alt and Left together: the steps, and map 300
@@ -52,6 +56,7 @@
 
 #include "src/chest.h"
 #include "src/combat/combat.h"
+#include "src/dialogue_state.h"
 #include "src/doors.h"
 #include "src/game_state.h"
 #include "src/map/2d_input.h"
@@ -163,9 +168,9 @@ bool actions_menu(Play& p, int x, int y) {
 }
 
 // Touch on square (x, y) from its Actions menu; the texts that come first
-// closed with Return. What then shows: "merchant", "chest", "lock" (a
-// chest's or a door's), "question" (a yes/no requester), "map" (nothing
-// but texts), "none" (no Touch in the menu).
+// closed with Return. What then shows: "merchant", "chest", "chest lock",
+// "door lock", "question" (a yes/no requester), "map" (nothing but texts),
+// "none" (no Touch in the menu).
 std::string touch(Play& p, int x, int y) {
     if (!actions_menu(p, x, y)) return "?";
     p.report("touch_target", std::to_string(MapPopupTarget.x) + "," + std::to_string(MapPopupTarget.y));
@@ -179,7 +184,8 @@ std::string touch(Play& p, int x, int y) {
         p.until("what the touch opens", [&] {
             if (top() == MerchantModule.init) seen = "merchant";
             else if (top() == ChestModule.init) seen = "chest";
-            else if (top() == ChestLockModule.init || top() == DoorModule.init) seen = "lock";
+            else if (top() == ChestLockModule.init) seen = "chest lock";
+            else if (top() == DoorModule.init) seen = "door lock";
             else if (!Play::objects_of_class(Yes_no_window_class()).empty()) seen = "question";
             else if (text_window_open()) seen = "text";
             return !seen.empty();
@@ -239,22 +245,46 @@ std::string shown_words() {
 
 // ---- The ways ------------------------------------------------------------------------------------
 
+// The words of the texts said since `said` was last cleared, one after
+// the other.
+std::string said_words() {
+    std::string words;
+    for (const Said& s : said) words += (words.empty() ? "" : " | ") + s.words;
+    return words;
+}
+
 void corwen(Play& p) {
     if (!start(p) || !hold_until_stopped(p, {SDLK_RIGHT})) return;
     p.report("hedge", square());
-    if (!hold_until_stopped(p, {SDLK_UP})) return;
+    said.clear();
+    Show_text_window_hook = &note_text;
+    const bool walked = hold_until_stopped(p, {SDLK_UP});
+    Show_text_window_hook = nullptr;
+    if (!walked) return;
     p.report("stopped", square());
+    p.report("texts_on_the_way", said.size());
     const NpcSlot& c = NpcSlots[demo_data::kCorwenSlot];
     p.report("ahead", c.present && c.x == GameState.x && c.y == GameState.y - 1 ? c.character : 0);
     if (!actions_menu(p, GameState.x, GameState.y - 1)) return;
     p.report("menu_person", MapPopupTarget.npc_slot);
-    p.report("talk_offered", Play::popup_entry(kTalkEntry).handle != 0);
+    const Play::Object talk = Play::popup_entry(kTalkEntry);
+    p.report("talk_offered", talk.handle != 0);
+    // Talk: the conversation, and with whom (kind:character:NPC slot).
+    if (!talk.handle || !p.click_object(talk)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.until("the conversation", [] { return Dialogue.active != 0; }, 300)) return;
+    p.report("talks_with", std::to_string(Dialogue.partner_type) + ":" + std::to_string(Dialogue.partner_number) +
+                               ":" + std::to_string(Dialogue.partner_npc_slot));
 }
 
 void touch_from_hedge(Play& p, int dx, int dy) {
     if (!start(p) || !hold_until_stopped(p, {SDLK_RIGHT})) return;
     p.report("hedge", square());
+    said.clear();
+    Show_text_window_hook = &note_text;
     p.report("opens", touch(p, GameState.x + dx, GameState.y + dy));
+    Show_text_window_hook = nullptr;
+    p.report("words", said_words());
 }
 void trader(Play& p) { touch_from_hedge(p, 2, 0); }
 void trader2(Play& p) { touch_from_hedge(p, 2, -1); }
@@ -304,6 +334,7 @@ void wolves(Play& p) {
     }
     p.until("the battle", [] { return In_combat != 0; }, 600);
     p.report("battle", In_combat != 0);
+    p.report("monsters", Monster_count);
 }
 
 void clearing(Play& p) {

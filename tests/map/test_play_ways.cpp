@@ -32,33 +32,45 @@ struct Way {
     std::vector<Expected> words = {};  // reports that hold the README's word (any case)
 };
 
-// Corwen is character 2 in NPC slot 5; the wolves' pen gate is (40, 26).
+// Corwen is character 2 (a party character: kind 0) in NPC slot 5; the
+// wolves' pen gate is (40, 26), their pack two wolves.
 // The riddle carved on the post answers seven (odd; "seven" without its s
 // is "even"): seven clicks on ">".
 const Way kWays[] = {
     {"corwen",
-     "walk east until the hedge stops the party, then hold Up until he stops it; right-click his square, Talk",
-     {{"hedge", "33,76"}, {"ahead", "2"}, {"menu_person", "5"}, {"talk_offered", "1"}}},
-    {"trader", "east to the hedge; Touch on the square two east opens a trader",
-     {{"hedge", "33,76"}, {"touch_target", "35,76"}, {"opens", "merchant"}}},
-    {"trader2", "the square north of that the other trader",
-     {{"hedge", "33,76"}, {"touch_target", "35,75"}, {"opens", "merchant"}}},
+     "walk east until the hedge stops the party (33, 76), then hold Up: north past the hedge's northern end until "
+     "Corwen stops it after 25 squares, on square 33, 51, with him on the square just north; right-click his "
+     "square, Talk",
+     {{"hedge", "33,76"},
+      {"stopped", "33,51"},
+      {"texts_on_the_way", "0"},
+      {"ahead", "2"},
+      {"menu_person", "5"},
+      {"talk_offered", "1"},
+      {"talks_with", "0:2:5"}}},
+    {"trader", "east to the hedge; Touch on the square two east opens Orla's Stall",
+     {{"hedge", "33,76"}, {"touch_target", "35,76"}, {"opens", "merchant"}},
+     {{"words", "Orla's Stall"}}},
+    {"trader2", "the square north of that Gethin's Cart",
+     {{"hedge", "33,76"}, {"touch_target", "35,75"}, {"opens", "merchant"}},
+     {{"words", "Gethin's Cart"}}},
     {"crate", "the hedge square one east an old crate",
-     {{"hedge", "33,76"}, {"touch_target", "34,76"}, {"opens", "chest"}}},
+     {{"hedge", "33,76"}, {"touch_target", "34,76"}, {"opens", "chest"}},
+     {{"words", "old crate"}}},
     {"lock",
      "from the hedge east of the start, walk north to square 33, 70; Touch on the hedge square east shows the lock",
-     {{"stand", "33,70"}, {"touch_target", "34,70"}, {"opens", "lock"}}},
+     {{"stand", "33,70"}, {"touch_target", "34,70"}, {"opens", "door lock"}}},
     {"chest", "the iron chest, the hedge square below the door (Touch from 33, 71)",
-     {{"stand", "33,71"}, {"touch_target", "34,71"}, {"opens", "lock"}}},
+     {{"stand", "33,71"}, {"touch_target", "34,71"}, {"opens", "chest lock"}}},
     {"inn", "west along the start's row (row 76), the Wayside Inn at the row's west end (11, 76); Touch a door",
      {{"stopped", "12,76"}, {"touch_target", "11,76"}, {"opens", "question"}},
      {{"shows", "Wayside Inn"}}},
     {"wolves", "north along the path to row 27, east along the row to x 40, then north through the pen's gate",
-     {{"below_the_gate", "40,27"}, {"battle", "1"}}},
+     {{"below_the_gate", "40,27"}, {"in_the_pen", "40,25"}, {"battle", "1"}, {"monsters", "2"}}},
     {"clearing",
-     "north to row 65, west until the pond stops the party, north to row 62 and three squares east; "
+     "north to row 65, west until the pond stops the party (17, 65), north to row 62 and three squares east; "
      "west along the clearing's path: map 300 beside the way in (19, 62)",
-     {{"row_62", "17,62"}, {"squares_east", "3"}, {"map", "301"}, {"back", "300 19,62 3"}, {"errors", "0"}}},
+     {{"pond", "17,65"}, {"row_62", "17,62"}, {"squares_east", "3"}, {"map", "301"}, {"back", "300 19,62 3"}, {"errors", "0"}}},
     {"steps",
      "Up and Left to map 302, Tab shows the automap; Down until the wall behind stops the party, Alt and Left: "
      "map 300 (29, 73)",

@@ -68,10 +68,10 @@ east;
 a seventh start with Up and Left together, square by square (the party's
 square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view;
 an eighth start west along the path row to Dunstan's Forge and the
-Lantern School: each names itself, a click on a refused entry (the torch
-that is not broken, the known Binding in ink 6, whose names read on the
-window's ground: a contrast) gives its reason in the
-status line, the broken bow is mended and Lesser heal learned.
+Lantern School: each names itself, the left button held on a refused entry
+(the torch that is not broken, the known Binding in ink 6, whose names read
+on the window's ground: a contrast) shows its reason in the status line,
+the broken bow is mended and Lesser heal learned.
 A ninth start north along the path (its square's text closed) to row 27
 and east to the wolves' pen's gate, F10 naming the squares, into the pen
 until the wolves meet the party: each round Tamsin's Attack on a square the
@@ -91,7 +91,7 @@ wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
 formation button opens the battle formation window and its exit button
 closes it, and the inventory's exit button closes it; the party walks north along the
-hedge until Corwen stops it: Talk from his pop-up menu, Return on his
+hedge until Corwen stops it (F10 naming 33, 51): Talk from his pop-up menu, Return on his
 greeting, his farewell topic from the conversation's menu and Return: the
 map again; a second talk: Ask about a word, "ford" (the word of his answer
 about the road north) typed, his answer and Return; Ask about a word, "path" typed, his answer
@@ -188,10 +188,12 @@ MAP_REST = (124, 114)
 # not the step of its walk, so a loaded party stands with both feet down.
 PARTY_FIGURE = (160, 64, 184, 120)
 # Corwen on map 300: held north from the hedge's end of the course the
-# party stops in front of him at the view's centre. His square's centre,
+# party stops in front of him at the view's centre, on the square F10 names
+# there (CORWEN_STOP, the square README.md gives). His square's centre,
 # the Talk entry of the pop-up menu opened there, and the farewell topic
 # (the third line) of the conversation's menu at the bottom of the screen.
 CORWEN = (172, 81)
+CORWEN_STOP = (33, 51)
 CORWEN_TALK = (221, 68)
 CORWEN_FAREWELL = (179, 172)
 # The conversation's menu: the window at the bottom of the screen (game
@@ -2841,7 +2843,8 @@ def corwen_menu(c, shown, what):
 
 def talk_to_corwen(c, start):
     """Right held to the hedge (where the party stands already), Up held
-    until Corwen stops the walk; the right
+    until Corwen stops the walk, as README.md leads there: F10 names the
+    square where the party stands (CORWEN_STOP); the right
     button on his square opens his pop-up menu, Talk the conversation: his
     greeting over the darkened map, Return, the menu with its labels, the
     farewell topic, its text, Return: the map as before the talk (but for
@@ -2857,9 +2860,22 @@ def talk_to_corwen(c, start):
         c.x("xdotool", "keydown", "Up")
         try:
             time.sleep(1.0)
-            before = c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
+            c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
         finally:
             c.x("xdotool", "keyup", "Up")
+        if not party_square_shown(c, CORWEN_STOP[0], CORWEN_STOP[1], "Corwen"):
+            # On a loaded machine the view can stand still a second while
+            # Up is held: the walk is taken up again, as a player would.
+            if attempt == 2:
+                dump(c, {"corwen_stop": c.shot()})
+                raise Failed("F10 does not name square %d, %d where Corwen stopped the walk north" % CORWEN_STOP)
+            print("retry: F10 names another square than %d, %d (attempt %d); Up held again" %
+                  (CORWEN_STOP + (attempt + 1,)))
+            continue
+        # The map as the talks leave it: F10's message gone from the band.
+        wait_for(c, "F10's message gone",
+                 lambda now: missing_words(c, now, STATUS_MESSAGES, "Map:", ink=(1, 7)), 20, "f10_message")
+        before = c.settle("the party beside Corwen", [], **ON_THE_MAP)
         menu = corwen_menu(c, before, "Corwen's pop-up menu")
         # The darkened map under the talk keeps its animated tiles and colours.
         try:
@@ -3615,12 +3631,17 @@ def touch_square(c, at, before, what):
 
 
 def refusal_read(c, at, reason, what):
-    """A left click on a refused entry at `at`: its reason shows in the
-    status line under the map."""
+    """The left button pressed on a refused entry at `at` and held: its
+    reason shows in the status line under the map while the button is held
+    (let go over the entry, the entry's own description replaces it at
+    once)."""
     c.point(at)
     time.sleep(0.3)
-    c.left_click()
-    wait_words(c, STATUS_LINE, reason, "the reason of " + what, timeout=5)
+    c.x("xdotool", "mousedown", "1")
+    try:
+        wait_words(c, STATUS_LINE, reason, "the reason of " + what, timeout=5)
+    finally:
+        c.x("xdotool", "mouseup", "1")
 
 
 def paid_and_done(c, price, done, what):
@@ -4150,7 +4171,8 @@ def leader_gold_read(c, tenths, what):
 
 
 # The pocket clock in the leader's backpack slot 14 (16 x 20 at (298, 75));
-# activated, the clock window (32 x 25) shows at the 2D view's top left.
+# activated, the clock window (32 x 25) shows at the 2D view's left edge,
+# just above its middle (the view is 192 high).
 CLOCK_SLOT = (306, 85)
 CLOCK_WINDOW = (5, 74, 37, 99)
 
@@ -4171,7 +4193,7 @@ def pocket_clock_step(c):
     """On the settled map, F1: the pocket clock's item menu (a right click
     on its slot), Activate: the status band says the clock now shows the
     time; the inventory's exit button: the clock window stands at the map
-    view's top left, over what the map showed there before."""
+    view's left edge, over what the map showed there before."""
     c.point(MAP_REST)
     on_map = c.settle("the map before the pocket clock", [], **ON_THE_MAP)
     c.key("F1")
@@ -4189,7 +4211,9 @@ def pocket_clock_step(c):
     w, h = CLOCK_WINDOW[2] - CLOCK_WINDOW[0], CLOCK_WINDOW[3] - CLOCK_WINDOW[1]
     if region_changed(c, on_map, back, CLOCK_WINDOW) < w * h // 2:
         dump(c, {"clock_before": on_map, "clock_after": back})
-        raise Failed("no clock window at the map view's top left after the pocket clock's Activate")
+        raise Failed("no clock window at the map view's left edge (game pixels %d-%d across, %d-%d down) after "
+                     "the pocket clock's Activate" % (CLOCK_WINDOW[0], CLOCK_WINDOW[2], CLOCK_WINDOW[1],
+                                                      CLOCK_WINDOW[3]))
 
 
 def run_check(name, prefix, logs, steps):
