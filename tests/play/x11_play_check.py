@@ -311,6 +311,8 @@ SLEEP_FRAME_ROWS = (142, 143, 102, 258)
 # members' strips (28 wide from x 4, the sixth 34), left of the status line.
 MEMBER_ROW = (0, 192, 181, 240)
 MEMBER_STRIP_LEFT, MEMBER_STRIP = 4, 28
+# Columns of a member's strip that its left neighbour's portrait or splash reach.
+PORTRAIT_REACH = 7
 # A new game's welcome: a text window at the top of the screen (game rows 0
 # to 63), whose closing changes at least this many window pixels there.
 WELCOME_BAND = (5000, 64)
@@ -2341,12 +2343,16 @@ def inn_square(c, start):
 def portraits_shown(c, shot):
     """The party slots whose strip in the status band shows a portrait:
     colours that the strip of the empty sixth slot (the band's own picture)
-    does not hold."""
-    empty, _ = inside(c, shot, (MEMBER_STRIP_LEFT + 5 * MEMBER_STRIP, 194, MEMBER_ROW[2], 236))
+    does not hold. Each strip is read from its eighth column on: the
+    portrait on its left (34 wide, 28 apart) and that member's splash of a
+    life change (at 3 + 28 i, 32 wide) reach into its first columns, and
+    portraits with a transparent ground leave them the band's own colours
+    otherwise."""
+    empty, _ = inside(c, shot, (MEMBER_STRIP_LEFT + 5 * MEMBER_STRIP + PORTRAIT_REACH, 194, MEMBER_ROW[2], 236))
     shown = []
     for k in range(5):
         x = MEMBER_STRIP_LEFT + k * MEMBER_STRIP
-        strip, _ = inside(c, shot, (x, 194, x + MEMBER_STRIP, 236))
+        strip, _ = inside(c, shot, (x + PORTRAIT_REACH, 194, x + MEMBER_STRIP, 236))
         if len(set(strip) - set(empty)) > 2:
             shown.append(k + 1)
     return shown
