@@ -47,11 +47,13 @@ one() {
         "$build/testbin/prog_play_random" random seed="$seed" inputs="$inputs" nosound $words) >"$d/out" 2>&1 || true
     awk -v seed="$seed" '
         /^play reached_/ { s = substr($2, 9); split(s, kv, "="); if (kv[1] !~ /\+/) line = line " " s }
+        /^play met_/ { m = m " " substr($2, 5) }
+        /^play left_/ { l = l " " substr($2, 6) }
         /^play inputs=/ { n = $2 }
         /^play fail / { f = f " | fail " substr($0, 11) }
         /^play failed_inputs=/ { split($2, kv, "="); f = f " at " kv[2] }
         /^play fatal/ { f = f " | " $0 }
-        END { print "seed " seed " " n line f }' "$d/out"
+        END { print "seed " seed " " n line " | met" m " | left" l f }' "$d/out"
 }
 export -f one
 export build inputs words
