@@ -25,6 +25,7 @@ import os
 import random
 import re
 import subprocess
+import tempfile
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -151,6 +152,24 @@ def pick(offers, screens, want):
     return best[1], best[2]
 
 
+# The fault switches of prog_play_random that make a screen's ways out do nothing.
+STUCK = {"conversation": "dialogue_end", "inventory": "inventory_exit", "chest": "chest_exit", "lock": "chest_exit",
+         "save": "save_stuck", "place": "place_stuck"}
+
+
+def reported(args, fault, seed, inputs, screen):
+    """Whether the aimed run with the fault switch reports the screen stuck ("cannot leave: SCREEN")."""
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run([os.path.join(args.build, "tools", "demo_gen", "demo_gen"), d + "/g"], check=True,
+                       capture_output=True)
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env.pop("MEM_STRESS", None)
+        out = subprocess.run([os.path.join(args.build, "testbin", "prog_play_random"), "random", "seed=%d" % seed,
+                              "inputs=%d" % inputs, "nosound", "aim", "fault=" + fault], cwd=d + "/g", env=env,
+                             capture_output=True, text=True, timeout=900).stdout
+    return "play fail cannot leave: %s " % screen in out
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("-b", "--build", default=os.path.join(ROOT, "build"))
@@ -174,7 +193,22 @@ def main():
             offers[seed] = {s: (v[0], v[1]) for s, v in both.items()}
             offers[seed]["_stress"] = {s: v[2] for s, v in both.items()}
     stress_at = {seed: o.pop("_stress") for seed, o in offers.items()}
-    chosen, short = pick(offers, screens, args.min)
+    # Where a fault switch can make the screen stuck, a seed counts for it only
+    # where its run with the switch reports the screen: picked again until
+    # every pick is so.
+    checked = {}
+    while True:
+        chosen, short = pick(offers, screens, args.min)
+        todo = [(k, s, n) for k, n in chosen.items() for s in offers[k]
+                if s in STUCK and offers[k][s][1] <= n and (k, s, n) not in checked]
+        if not todo:
+            break
+        with concurrent.futures.ThreadPoolExecutor(args.jobs * 2) as pool:
+            for (k, s, n), ok in zip(todo, pool.map(lambda t: reported(args, STUCK[t[1]], t[0], t[2], t[1]), todo)):
+                checked[(k, s, n)] = ok
+                if not ok:
+                    print("seed %d: fault=%s does not report %s within %d inputs" % (k, STUCK[s], s, n))
+                    offers[k].pop(s, None)
     runs = sorted(chosen.items())
     print("runs (seed, inputs): " + " ".join("%d:%d" % r for r in runs) + ", %d inputs" % sum(n for _, n in runs))
     for s in screens:

@@ -859,8 +859,10 @@ private:
             stay_level_ = level;
             stay_stack_ = stack_to(level);
             stay_ = 0;
+            stay_asked_ = false;
         }
         if (++stay_ == 1) stay_began_ = g_count.load();
+        if (s == "place" && place_requester_open()) stay_asked_ = true;
         if (stay_ < kStayInputs) return true;
         return leave_probe();
     }
@@ -872,9 +874,11 @@ private:
     // kStayInputs inputs later). Not a screen another took the place of (a
     // chest's lock opened: the chest), one opened over it (its stay begins
     // anew when it shows again), nor a lock or door that opened or sprang
-    // its trap: that is no way out that a stuck screen would lack.
+    // its trap: that is no way out that a stuck screen would lack; nor a
+    // place that ended by itself, none of its requesters (its ways out)
+    // opened.
     void stay_ended() {
-        if (stay_screen_.empty() || p_.ended()) return;
+        if (stay_screen_.empty() || p_.ended() || (stay_screen_ == "place" && !stay_asked_)) return;
         if ((stay_screen_ == "door" && Door_lock_result != LOCK_LOCKED) ||
             (stay_screen_ == "lock" && Chest_lock_result != LOCK_LOCKED))
             return;
@@ -1835,6 +1839,7 @@ private:
     uint16_t stay_level_ = 0;
     int stay_ = 0;
     uint32_t stay_began_ = 0;  // the input the stay began at
+    bool stay_asked_ = false;  // a place's requester stood open in the stay
     // The leave probe under way: the input it began at (0 none), on the inn.
     uint32_t probed_at_ = 0;
     bool probed_inn_ = false;

@@ -57,12 +57,14 @@ const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_co
 // screen going back to what lay beneath it and kStayInputs inputs were left
 // after the stay's first input ("left_SCREEN"): had its ways out done
 // nothing, the probe would have stood there. A lock opened with its key (the
-// chest takes its place), a door opened, or the start-up menu's options and
-// load, which no probe watches, meet nothing. The others are met where
-// reached with kStayInputs inputs left. The courses move whenever the
-// demo's data or the game's logic changes: tools/random_player_pick.py
-// --write 1-300 picks the runs below again (plain and under MEM_STRESS=1,
-// few inputs in all); the fault tests' seeds below come from
+// chest takes its place), a door opened, a place that asked nothing, or the
+// start-up menu's options and load, which no probe watches, meet nothing.
+// The others are met where reached with kStayInputs inputs left. The
+// courses move whenever the demo's data or the game's logic changes:
+// tools/random_player_pick.py --write 1-300 picks the runs below again
+// (plain and under MEM_STRESS=1, few inputs in all, a conversation,
+// inventory, chest, lock, save or place counted only where the run with
+// that screen's fault switch reports it); the fault tests' seeds below come from
 // tools/random_player_scan.sh (the faults a "fault=" switch meets). A
 // shorter run is the longer one's beginning.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
@@ -71,8 +73,8 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
     };
     // The runs (tools/random_player_pick.py --write).
-    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {92, 661}, {97, 214}, {117, 306}, {119, 221}, {149, 293},
-                        {160, 358}, {195, 512}, {205, 534}, {211, 283}, {227, 166}, {279, 320}};
+    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {51, 210}, {92, 661}, {97, 214}, {119, 221}, {149, 293},
+                        {195, 512}, {205, 534}, {211, 283}, {227, 166}, {252, 386}, {279, 320}};
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
     std::map<std::string, std::vector<std::string>> met;
