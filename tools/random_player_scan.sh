@@ -13,12 +13,16 @@
 #   SEEDS: numbers and ranges ("1-200 533153").
 #   MEM_STRESS=1 tools/random_player_scan.sh ...   scans the memory stress pass's courses.
 #
-# Output, one line per seed in seed order:
-#   seed 12 inputs=1500 map2d=9 conversation=195 ... | fail cannot leave: lock ... at 804
-# A seed meets a screen with K inputs left when inputs - its number >= K.
-# With -k: "screen place: 29@26 31@204 ..." (a failed run counts up to its
-# failure). A seed run in the suite with fewer inputs meets the same screens
-# at the same numbers (its course is the longer run's beginning).
+# Output, one line per seed in seed order: the input each screen was first
+# reached at, the screens whose leave probe ran and left them (met_) and
+# those whose stay ended back on what lay beneath them (left_), at the input
+# the probe or the stay began:
+#   seed 12 inputs=1500 map2d=9 door=354 ... | met door=503 | left menu=47 ... | fail cannot leave: lock ... at 804
+# A seed reaches a screen with K inputs left when inputs - its number >= K.
+# With -k: "screen place: 29@26 31@204 ..." (reached; a failed run counts up
+# to its failure). A seed run in the suite with fewer inputs meets the same
+# screens at the same numbers (its course is the longer run's beginning).
+# tools/random_player_pick.py picks the suite's runs from two such scans.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +38,7 @@ while getopts "b:j:n:k:w:" o; do
     esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { sed -n 2,23p "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n 2,27p "$0"; exit 2; }
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 one() {
@@ -47,11 +51,13 @@ one() {
         "$build/testbin/prog_play_random" random seed="$seed" inputs="$inputs" nosound $words) >"$d/out" 2>&1 || true
     awk -v seed="$seed" '
         /^play reached_/ { s = substr($2, 9); split(s, kv, "="); if (kv[1] !~ /\+/) line = line " " s }
+        /^play met_/ { m = m " " substr($2, 5) }
+        /^play left_/ { l = l " " substr($2, 6) }
         /^play inputs=/ { n = $2 }
         /^play fail / { f = f " | fail " substr($0, 11) }
         /^play failed_inputs=/ { split($2, kv, "="); f = f " at " kv[2] }
         /^play fatal/ { f = f " | " $0 }
-        END { print "seed " seed " " n line f }' "$d/out"
+        END { print "seed " seed " " n line " | met" m " | left" l f }' "$d/out"
 }
 export -f one
 export build inputs words

@@ -115,6 +115,7 @@
 #include "src/invento.h"
 #include "src/invitems.h"
 #include "src/item_claims.h"
+#include "src/lock.h"
 #include "src/lock_screens.h"
 #include "src/loot.h"
 #include "src/loot_window.h"
@@ -218,6 +219,8 @@ bool g_restart = false;
 uint32_t g_leg = 0;               // games of this run before this one ("leg=N")
 std::vector<std::string> g_seen;  // screens reached by those games ("seen=a,b")
 std::vector<std::string> g_talked;  // people they talked to ("people=map:slot,...")
+std::set<std::string> g_met;        // screens their leave probes left ("met=a,b")
+std::set<std::string> g_left;       // screens left back to what lay beneath ("left=a,b")
 
 bool g_trace = false;  // every input on stdout ("trace")
 
@@ -225,7 +228,7 @@ bool g_trace = false;  // every input on stdout ("trace")
 // Loops that keep refreshing but never return: the hangs the player must
 // report ("fault=inventory", "fault=spin"); and screens whose ways out do
 // nothing ("fault=dialogue_end", "fault=chest_exit", "fault=inventory_exit",
-// "fault=save_stuck", "fault=place_stuck"). The game's own build has no
+// "fault=save_stuck", "fault=place_stuck", "fault=number_stuck"). The game's own build has no
 // such switch: these wrap the game's functions through the linker
 // (tests/CMakeLists.txt) or put the test's routines into the game's tables.
 std::string g_fault;
@@ -373,9 +376,20 @@ uint16_t stuck_list(uint32_t title, uint32_t test, uint32_t draw, uint16_t count
                     uint32_t user_value) {
     return ask_again(Interface_place_requesters.select_from_list, title, test, draw, count, width, height, user_value);
 }
+// "fault=number_stuck": a place's number request whose count does nothing:
+// answered with more than its least number (a place's 0, which buys
+// nothing) it opens again at that count, so 0 alone ends it (a merchant's
+// purchase is left alone).
+int32_t number_again(int32_t v, int32_t lo, int32_t hi, uint32_t prompt) {
+    for (;;) {
+        v = Interface_place_requesters.input_number(v, lo, hi, prompt);
+        if (v <= lo || Quit_flag || Game_is_left() || Thread_Exit.load() || Merchant_active) return v;
+    }
+}
 void make_places_stuck() {
     if (g_fault == "place_stuck")
         Place_requesters = {&stuck_number, &stuck_yes_no, &stuck_question, &stuck_member, &stuck_item, &stuck_list};
+    if (g_fault == "number_stuck") Place_requesters.input_number = &number_again;
 }
 
 // The menu calls its entries through their routine ids: once its table is
@@ -632,6 +646,15 @@ private:
         p_.report("reached_" + s, g_count.load());
     }
 
+    // A screen whose leave probe ran and left it ("met_SCREEN=N", N the
+    // input the probe began at): were its ways out broken, the probe would
+    // have reported it there. A screen left before its stay ran out (a lock
+    // opened with its key), or one of the start-up menu, which no probe
+    // watches, is reached but not met.
+    void met(const std::string& s) {
+        if (g_met.insert(s).second) p_.report("met_" + s, probed_at_);
+    }
+
     // The people of the maps talked to ("map:slot"), reported at the end.
     void talked(const std::string& who) {
         for (const std::string& t : talked_)
@@ -825,18 +848,45 @@ private:
         const std::string s = screen_name(&level);
         // The start-up menu is left by a game begun, none of these.
         if (!leavable(s) || !GameState.map) {
+            stay_ended();
             stay_screen_.clear();
             stay_ = 0;
             return true;
         }
         if (s != stay_screen_ || level != stay_level_ || stack_to(level) != stay_stack_) {
+            stay_ended();
             stay_screen_ = s;
             stay_level_ = level;
             stay_stack_ = stack_to(level);
             stay_ = 0;
+            stay_asked_ = false;
         }
-        if (++stay_ < kStayInputs) return true;
+        if (++stay_ == 1) stay_began_ = g_count.load();
+        if (s == "place" && place_requester_open()) stay_asked_ = true;
+        if (stay_ < kStayInputs) return true;
         return leave_probe();
+    }
+    // A stay that ended by the screen going back to what lay beneath it: its
+    // module off the stack, or its module showing its own screen again (a
+    // place's event ended, the main menu's window closed). Such a screen,
+    // had its ways out done nothing, would have stood until its leave probe
+    // ("left_SCREEN=N", N the input its stay began at: the probe comes
+    // kStayInputs inputs later). Not a screen another took the place of (a
+    // chest's lock opened: the chest), one opened over it (its stay begins
+    // anew when it shows again), nor a lock or door that opened or sprang
+    // its trap: that is no way out that a stuck screen would lack; nor a
+    // place that ended by itself, none of its requesters (its ways out)
+    // opened.
+    void stay_ended() {
+        if (stay_screen_.empty() || p_.ended() || (stay_screen_ == "place" && !stay_asked_)) return;
+        if ((stay_screen_ == "door" && Door_lock_result != LOCK_LOCKED) ||
+            (stay_screen_ == "lock" && Chest_lock_result != LOCK_LOCKED))
+            return;
+        uint16_t level = 0;
+        const std::string now = screen_name(&level);
+        const bool back = Module_depth < stay_level_ ||
+                          (stack_to(stay_level_) == stay_stack_ && level == stay_level_ && now != stay_screen_);
+        if (back && g_left.insert(stay_screen_).second) p_.report("left_" + stay_screen_, stay_began_);
     }
     // Left: the game ended, the stack up to the screen's level changed, or
     // another screen at that level or below (the main menu's windows share
@@ -1026,6 +1076,8 @@ private:
             tries.push_back({"number 0", [&] { return number_zero(); }});
         }
         tries.push_back({"Quit", [&] { return quit(); }});
+        probed_at_ = g_count.load();
+        probed_inn_ = s == "place" && PlaceParameters.kind == 6;
         note("leave probe on " + s + " after " + std::to_string(stay_) + " inputs");
         std::string tried;
         for (int round = 0; round < 3; round++) {
@@ -1080,6 +1132,11 @@ private:
             fault("leave probe");
             return false;
         }
+        if (probed_at_ && screen_left()) {
+            met(stay_screen_);
+            if (probed_inn_) met("inn");
+        }
+        probed_at_ = 0;
         stay_screen_.clear();
         stay_ = 0;
         settled(shot());
@@ -1781,6 +1838,11 @@ private:
     std::string stay_screen_, stay_stack_;
     uint16_t stay_level_ = 0;
     int stay_ = 0;
+    uint32_t stay_began_ = 0;  // the input the stay began at
+    bool stay_asked_ = false;  // a place's requester stood open in the stay
+    // The leave probe under way: the input it began at (0 none), on the inn.
+    uint32_t probed_at_ = 0;
+    bool probed_inn_ = false;
     // Windows a place closed before this input (g_place_answers).
     uint32_t answers_before_ = 0;
     // Traps.
@@ -1952,18 +2014,22 @@ int main(int argc, char** argv) {
             g_count = uint32_t(std::strtoul(w.c_str() + 5, nullptr, 10));
             continue;
         }
-        if (w.rfind("seen=", 0) == 0 || w.rfind("people=", 0) == 0) {
-            std::vector<std::string>& into = w[0] == 's' ? g_seen : g_talked;
+        if (w.rfind("seen=", 0) == 0 || w.rfind("people=", 0) == 0 || w.rfind("met=", 0) == 0 ||
+            w.rfind("left=", 0) == 0) {
+            std::vector<std::string> items;
             std::string item;
             for (const char* c = w.c_str() + w.find('=') + 1;; c++) {
                 if (*c && *c != ',') {
                     item += *c;
                     continue;
                 }
-                if (!item.empty()) into.push_back(item);
+                if (!item.empty()) items.push_back(item);
                 item.clear();
                 if (!*c) break;
             }
+            if (w[0] == 's') g_seen = items;
+            else if (w[0] == 'p') g_talked = items;
+            else (w[0] == 'm' ? g_met : g_left).insert(items.begin(), items.end());
             continue;
         }
         again.push_back(w);
@@ -2014,6 +2080,11 @@ int main(int argc, char** argv) {
     std::string people;
     for (const std::string& t : g_talked) people += (people.empty() ? "" : ",") + t;
     again.push_back("people=" + people);
+    for (const auto& [word, set] : {std::pair{"met=", &g_met}, std::pair{"left=", &g_left}}) {
+        std::string list;
+        for (const std::string& s : *set) list += (list.empty() ? "" : ",") + s;
+        again.push_back(word + list);
+    }
     std::vector<char*> next{argv[0]};
     for (std::string& w : again) next.push_back(w.data());
     next.push_back(nullptr);

@@ -34,56 +34,76 @@ void add_screens(const std::string& list, std::set<std::string>& into) {
 // screen's ways out (kStayInputs of prog_play_random.cpp).
 constexpr uint32_t kStayInputs = 150;
 
+// The screens the seeded runs must meet together: a battle begun by a
+// monster of the map reaching the party ("battle_contact") besides debug
+// mode's; a place counted once its own requesters answered the player (not
+// the step after a merchant), the inn among the places.
+const char* const kScreens[] = {"map2d", "map3d", "conversation", "inventory", "chest",   "merchant",
+                                "lock",  "door",  "place",        "inn",       "rest",    "combat",
+                                "battle_contact", "automap", "options", "save",  "load"};
+// Those without a leave probe of their own: the maps and the battle (their
+// probes are the hang and soft-lock probes), the cause of a battle, the inn
+// (a place: its leave probe is the place's), and the rest, which ends by
+// itself.
+const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_contact", "inn", "rest"};
+
 // A game that ends early (the menu's Quit) is started again: every run
 // spends all its inputs or fails. A seed takes the same course on any
 // machine (the play driver's clock alone times the game), so the runs are
-// chosen by where they go: each screen is met by three of them with
-// kStayInputs inputs or more left, enough for its leave probe. The courses
-// move whenever the demo's data or the game's logic changes: pick the seeds
-// and input counts here and the fault tests' seeds below again from
-// tools/random_player_scan.sh (the input each screen is first reached at, per
-// seed, and with -k 150 the seeds that meet each screen with 150 inputs
-// left; the faults a "fault=" switch meets), plain and with MEM_STRESS=1.
-// A seed's input count is the largest input it is counted for plus
-// kStayInputs: a shorter run is the longer one's beginning.
+// chosen by where they go: each screen is met by three of them where a
+// screen stuck there would have been reported. A screen with a leave probe
+// is met where its probe ran and left it (the run's "met_SCREEN", the input
+// the probe began at), or where a stay on it in a game ended with the
+// screen going back to what lay beneath it and kStayInputs inputs were left
+// after the stay's first input ("left_SCREEN"): had its ways out done
+// nothing, the probe would have stood there. A lock opened with its key (the
+// chest takes its place), a door opened, a place that asked nothing, or the
+// start-up menu's options and load, which no probe watches, meet nothing.
+// The others are met where reached with kStayInputs inputs left. The
+// courses move whenever the demo's data or the game's logic changes:
+// tools/random_player_pick.py --write 1-300 picks the runs below again
+// (plain and under MEM_STRESS=1, few inputs in all, a conversation,
+// inventory, chest, lock, save or place counted only where the run with
+// that screen's fault switch reports it); the fault tests' seeds below come from
+// tools/random_player_scan.sh (the faults a "fault=" switch meets). A
+// shorter run is the longer one's beginning.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
         uint32_t inputs;
-        const char* words;
     };
-    const Run runs[] = {{6, 783, "aim"},   {12, 504, "aim"},  {51, 230, "aim"},  {97, 214, "aim"},
-                        {117, 306, "aim"}, {119, 221, "aim"}, {149, 293, "aim"}, {191, 697, "aim"},
-                        {195, 513, "aim"}, {205, 534, "aim"}, {227, 166, "aim"}, {252, 386, "aim"}};
-    // A battle begun by a monster of the map reaching the party
-    // ("battle_contact") besides debug mode's; a place counted once its own
-    // requesters answered the player (not the step after a merchant), the
-    // inn among the places.
-    const char* const screens[] = {"map2d", "map3d", "conversation", "inventory", "chest",   "merchant",
-                                   "lock",  "door",  "place",        "inn",       "rest",    "combat",
-                                   "battle_contact", "automap", "options", "save",  "load"};
-    // The seeds that met each with the inputs left, as seed@input first reached.
+    // The runs (tools/random_player_pick.py --write).
+    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {51, 210}, {92, 661}, {97, 214}, {119, 221}, {149, 293},
+                        {195, 512}, {205, 534}, {211, 283}, {227, 166}, {252, 386}, {279, 320}};
+    std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
+    // The seeds that met each, as seed@input.
     std::map<std::string, std::vector<std::string>> met;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.seed);
         kx_play_run::GameDir dir;
         ASSERT_TRUE(dir.ready());
-        const auto r = dir.run(kProg, run_words(run.seed, run.inputs, run.words), 600);
+        const auto r = dir.run(kProg, run_words(run.seed, run.inputs, "aim"), 600);
         EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
         EXPECT_GE(std::stoul("0" + r.value("inputs")), run.inputs) << r.log();
         EXPECT_FALSE(dir.exists("ERROR.LOG"));
-        for (const char* s : screens) {
-            const std::string at = r.value(std::string("reached_") + s);
-            if (!at.empty() && std::stoul(at) + kStayInputs <= run.inputs)
-                met[s].push_back(std::to_string(run.seed) + "@" + at);
+        // The input a screen is met at with kStayInputs inputs left after it ("" none).
+        auto with_stay_left = [&](const std::string& key) {
+            const std::string at = r.value(key);
+            return !at.empty() && std::stoul(at) + kStayInputs <= run.inputs ? at : "";
+        };
+        for (const char* s : kScreens) {
+            std::string at = without.count(s) ? with_stay_left(std::string("reached_") + s)
+                                              : r.value(std::string("met_") + s);
+            if (at.empty() && !without.count(s)) at = with_stay_left(std::string("left_") + s);
+            if (!at.empty()) met[s].push_back(std::to_string(run.seed) + "@" + at);
         }
         std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
     }
-    for (const char* s : screens) {
+    for (const char* s : kScreens) {
         std::string seeds;
         for (const std::string& seed : met[s]) seeds += " " + seed;
         std::printf("screen %s:%s\n", s, seeds.c_str());
-        EXPECT_GE(met[s].size(), 3u) << s << " met with " << kStayInputs << " inputs left by seeds" << seeds;
+        EXPECT_GE(met[s].size(), 3u) << s << " met by seeds" << seeds;
     }
 }
 
@@ -175,6 +195,30 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
         {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"},
         {"place_stuck", 143, 600, "aim ", "cannot leave: place ", "leave probe cancelled choice"}};
     for (const FaultCase& c : cases) expect_fault_met(c);
+}
+
+// A place's number request closes by its OK alone, and a count goes on to
+// what it buys: a place whose count does nothing ("fault=number_stuck": the
+// request opens again at that count) is left by a number of 0 only, the
+// slider's track clicked left of its knob, then OK. Seed 44's aimed course
+// stands on such a request (Hollin's Provisions) when its stay at the place
+// runs out at input 479: the leave probe's Escape, right click, No and
+// cancelled choice do nothing there, and its number 0 ends the place, the
+// run playing on.
+TEST(PlayRandom, APlaceWhoseCountDoesNothingIsLeftWithANumberOf0) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, run_words(44, 500, "aim trace fault=number_stuck"), 600);
+    EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
+    EXPECT_EQ(r.value("met_place"), "479") << r.log();
+    const std::string& out = r.process.out;
+    const size_t met = out.find("play met_place=");
+    ASSERT_NE(met, std::string::npos) << r.log();
+    // The probe's last way before the place was left.
+    const size_t last = out.rfind("leave probe ", met);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "leave probe number 0 [modules 0,1,0, layers 1]");
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
 }
 
 // Found by the player (seeds 206 and 214 of an earlier demo): a conversation

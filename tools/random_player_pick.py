@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Picks the seeds of the seeded random player's suite run.
+
+    tools/random_player_pick.py [-b BUILD] [-j JOBS] [-n INPUTS] [--min M] [--scans FILE] [--write] SEEDS...
+
+    tools/random_player_pick.py --write 1-300   (the suite's runs; about 25 minutes on a busy machine)
+
+Scans the aimed seeds (tools/random_player_scan.sh), once plain and once with
+MEM_STRESS=1, and picks runs of few inputs in all that meet every screen of
+SeededRunsReachEveryScreenWithoutAFault (tests/src/test_play_random.cpp) with
+M seeds (3), in both passes: a screen with a leave probe where its probe ran
+and left it ("met_SCREEN=N"), or where a stay on it ended back on what lay
+beneath it with kStayInputs inputs left after the stay's first input
+("left_SCREEN=N"); one without (`kWithoutLeaveProbe`: the maps, the battle,
+the inn, the rest) where it was reached with kStayInputs inputs left. A
+run's input count is the largest it is counted for (N, plus kStayInputs for
+a stay or a reached screen): a shorter run is the longer one's beginning. Prints the runs and,
+per screen, its seeds (seed@input plain, /input with MEM_STRESS where that
+differs); --write puts the runs into the test's table. SEEDS: numbers and
+ranges ("1-300").
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import subprocess
+import tempfile
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEST = os.path.join(ROOT, "tests", "src", "test_play_random.cpp")
+# What a run's start (a demo directory written, the game started) costs, in inputs.
+RUN_COST = 60
+
+
+def test_lists(source):
+    """The suite's screens, those without a leave probe, and kStayInputs."""
+    def strings(name):
+        m = re.search(r"const char\* const " + name + r"\[\] = \{(.*?)\};", source, re.S)
+        if not m:
+            sys.exit("no " + name + " in " + TEST)
+        return re.findall(r'"([^"]+)"', m.group(1))
+    stay = int(re.search(r"constexpr uint32_t kStayInputs = (\d+);", source).group(1))
+    return strings("kScreens"), set(strings("kWithoutLeaveProbe")), stay
+
+
+def scan(args, stress):
+    env = dict(os.environ)
+    env.pop("MEM_STRESS", None)
+    if stress:
+        env["MEM_STRESS"] = "1"
+    cmd = [os.path.join(ROOT, "tools", "random_player_scan.sh"), "-b", args.build, "-j", str(args.jobs), "-n",
+           str(args.inputs), "-w", "aim"] + args.seeds
+    saved = args.scans and args.scans + (".stress" if stress else ".plain")
+    if saved and os.path.exists(saved):
+        out = open(saved).read()
+    else:
+        out = subprocess.run(cmd, env=env, check=True, capture_output=True, text=True).stdout
+        if saved:
+            open(saved, "w").write(out)
+    runs = {}
+    for line in out.splitlines():
+        # seed 12 inputs=1500 map2d=9 ... | met door=503 ... [| fail ...]
+        parts = line.split(" | ")
+        head = parts[0].split()
+        if len(head) < 3 or head[0] != "seed":
+            continue
+        seed, inputs = int(head[1]), int(head[2].split("=")[1] or 0)
+        reached = dict((k, int(v)) for k, v in (f.split("=") for f in head[3:]))
+        met, left = {}, {}
+        failed = False
+        for p in parts[1:]:
+            if p.startswith("met") or p.startswith("left"):
+                (met if p.startswith("met") else left).update(
+                    (k, int(v)) for k, v in (f.split("=") for f in p.split()[1:]))
+            elif p.startswith("fail") or p.startswith("play fatal"):
+                failed = True
+        runs[seed] = (inputs, reached, met, left, failed)
+    return runs
+
+
+def counted(run, screens, without, stay):
+    """Screen -> (the input it is counted at, the inputs a run needs for it)."""
+    inputs, reached, met, left, failed = run
+    out = {}
+    if failed:
+        return out
+    for s in screens:
+        ways = []
+        if s in without and s in reached:
+            ways.append((reached[s], reached[s] + stay))
+        if s not in without and s in met:
+            ways.append((met[s], met[s]))
+        if s not in without and s in left:
+            ways.append((left[s], left[s] + stay))
+        ways = [w for w in ways if w[1] <= inputs]
+        if ways:
+            out[s] = min(ways, key=lambda w: w[1])
+    return out
+
+
+def pick_once(offers, screens, want, rnd):
+    """Greedy: the seed and length that meet the most screens still short per
+    input (a run's start counted as kRunCost inputs; rnd shakes the ties),
+    then the runs shortened or dropped, the longest first, where the others
+    meet their screens enough."""
+    need = {s: want for s in screens}
+    chosen = {}  # seed -> inputs
+    while any(need.values()):
+        best = None
+        for seed, offer in offers.items():
+            if seed in chosen:
+                continue
+            for length in sorted(set(n for _, n in offer.values())):
+                gain = sum(1 for s, (_, n) in offer.items() if n <= length and need.get(s, 0) > 0)
+                score = gain / (length + RUN_COST) * (1 + 0.3 * rnd.random())
+                if gain and (best is None or score > best[0]):
+                    best = (score, seed, length)
+        if best is None:
+            break
+        _, seed, length = best
+        chosen[seed] = length
+        for s, (_, n) in offers[seed].items():
+            if n <= length and need.get(s, 0) > 0:
+                need[s] -= 1
+
+    def count(s, runs):
+        return sum(1 for k, n in runs.items() if s in offers[k] and offers[k][s][1] <= n)
+    for seed in sorted(chosen, key=lambda k: -chosen[k]):
+        for length in [0] + sorted(set(n for _, n in offers[seed].values() if n < chosen[seed])):
+            trial = dict(chosen)
+            if length:
+                trial[seed] = length
+            else:
+                del trial[seed]
+            if all(count(s, trial) >= min(want, count(s, chosen)) for s in screens):
+                chosen = trial
+                break
+    return chosen, [s for s in screens if need[s] > 0]
+
+
+def pick(offers, screens, want):
+    """The cheapest of a number of shaken greedy picks (seeded: the same scans give the same runs)."""
+    rnd = random.Random(1)
+    best = None
+    for i in range(300):
+        chosen, short = pick_once(offers, screens, want, rnd if i else random.Random(0))
+        cost = len(short) * 1000000 + sum(n + RUN_COST for n in chosen.values())
+        if best is None or cost < best[0]:
+            best = (cost, chosen, short)
+    return best[1], best[2]
+
+
+# The fault switches of prog_play_random that make a screen's ways out do nothing.
+STUCK = {"conversation": "dialogue_end", "inventory": "inventory_exit", "chest": "chest_exit", "lock": "chest_exit",
+         "save": "save_stuck", "place": "place_stuck"}
+
+
+def reported(args, fault, seed, inputs, screen):
+    """Whether the aimed run with the fault switch reports the screen stuck ("cannot leave: SCREEN")."""
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run([os.path.join(args.build, "tools", "demo_gen", "demo_gen"), d + "/g"], check=True,
+                       capture_output=True)
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env.pop("MEM_STRESS", None)
+        out = subprocess.run([os.path.join(args.build, "testbin", "prog_play_random"), "random", "seed=%d" % seed,
+                              "inputs=%d" % inputs, "nosound", "aim", "fault=" + fault], cwd=d + "/g", env=env,
+                             capture_output=True, text=True, timeout=900).stdout
+    return "play fail cannot leave: %s " % screen in out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("-b", "--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("-j", "--jobs", type=int, default=3, help="parallel runs of each pass (the two passes run side by side)")
+    ap.add_argument("-n", "--inputs", type=int, default=1000)
+    ap.add_argument("--min", type=int, default=3)
+    ap.add_argument("--write", action="store_true")
+    ap.add_argument("--scans", help="keep the scans in SCANS.plain and SCANS.stress, or read them from there")
+    ap.add_argument("seeds", nargs="+")
+    args = ap.parse_args()
+    source = open(TEST).read()
+    screens, without, stay = test_lists(source)
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        plain, stressed = pool.map(lambda stress: scan(args, stress), (False, True))
+    offers = {}
+    for seed, run in plain.items():
+        a = counted(run, screens, without, stay)
+        b = counted(stressed.get(seed, (0, {}, {}, {}, True)), screens, without, stay)
+        both = {s: (a[s][0], max(a[s][1], b[s][1]), b[s][0]) for s in a if s in b}
+        if both:
+            offers[seed] = {s: (v[0], v[1]) for s, v in both.items()}
+            offers[seed]["_stress"] = {s: v[2] for s, v in both.items()}
+    stress_at = {seed: o.pop("_stress") for seed, o in offers.items()}
+    # Where a fault switch can make the screen stuck, a seed counts for it only
+    # where its run with the switch reports the screen: picked again until
+    # every pick is so.
+    checked = {}
+    while True:
+        chosen, short = pick(offers, screens, args.min)
+        todo = [(k, s, n) for k, n in chosen.items() for s in offers[k]
+                if s in STUCK and offers[k][s][1] <= n and (k, s, n) not in checked]
+        if not todo:
+            break
+        with concurrent.futures.ThreadPoolExecutor(args.jobs * 2) as pool:
+            for (k, s, n), ok in zip(todo, pool.map(lambda t: reported(args, STUCK[t[1]], t[0], t[2], t[1]), todo)):
+                checked[(k, s, n)] = ok
+                if not ok:
+                    print("seed %d: fault=%s does not report %s within %d inputs" % (k, STUCK[s], s, n))
+                    offers[k].pop(s, None)
+    runs = sorted(chosen.items())
+    print("runs (seed, inputs): " + " ".join("%d:%d" % r for r in runs) + ", %d inputs" % sum(n for _, n in runs))
+    for s in screens:
+        seeds = ["%d@%d%s" % (k, offers[k][s][0], "" if stress_at[k][s] == offers[k][s][0] else "/%d" % stress_at[k][s])
+                 for k, n in runs if s in offers[k] and offers[k][s][1] <= n]
+        print("screen %s: %s" % (s, " ".join(seeds)))
+    if short:
+        print("fewer than %d seeds: %s" % (args.min, " ".join(short)))
+    if args.write:
+        # Lines of 120 columns at most, the next ones under the first entry.
+        indent, lines = " " * len("    const Run runs[] = {"), [""]
+        for i, r in enumerate(runs):
+            entry = "{%d, %d}" % r + ("," if i + 1 < len(runs) else "")
+            if lines[-1] and len(indent) + len(lines[-1]) + 1 + len(entry) + 2 > 120:
+                lines.append("")
+            lines[-1] += (" " if lines[-1] else "") + entry
+        table = ("\n" + indent).join(lines)
+        new, n = re.subn(r"(// The runs \(tools/random_player_pick\.py --write\)\.\n\s*const Run runs\[\] = \{)(.*?)(\};)",
+                         lambda m: m.group(1) + table + m.group(3), source, flags=re.S)
+        if n != 1:
+            sys.exit("no runs table in " + TEST)
+        open(TEST, "w").write(new)
+        print("written to " + TEST)
+    return 1 if short else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
