@@ -183,8 +183,6 @@ uint16_t Count_monsters_on_field() {
 
 uint16_t Count_able_party_on_field() { return count_party_on_field_without(CONDITIONS_UNABLE_TO_FIGHT); }
 
-uint16_t Count_living_party_on_field() { return count_party_on_field_without(1u << CONDITION_DEAD); }
-
 uint16_t Count_fled_party_members() {
     uint16_t n = 0;
     for (const CombatParticipant& p : Party_participants)

@@ -380,13 +380,9 @@ uint32_t Get_move_target_squares(uint32_t participant);
 uint32_t Get_party_squares();
 uint32_t Get_monster_squares();
 uint16_t Count_monsters_on_field();
-// Members on the field free of conditions 0 and 10: the opponents the
-// monster AI weighs.
+// Members on the field free of conditions 0 and 10, the members able to
+// fight: the battle's end test and the opponents the monster AI weighs.
 uint16_t Count_able_party_on_field();
-// Members on the field with life in them, under orders or under automatic
-// control (one acting at random still fights): while one stands, the party
-// has not lost the battle.
-uint16_t Count_living_party_on_field();
 uint16_t Count_fled_party_members();
 
 void Start_participant_animation(uint32_t participant, uint16_t animation);

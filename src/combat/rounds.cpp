@@ -137,10 +137,10 @@ void Update_participant_states() {
         Choose_new_active_member();
 }
 
-// The party has lost only when nobody of it fights on: a member acting at
-// random (condition 10) still strikes and can still win the battle.
+// The party has lost when no member on the field takes orders: one acting at
+// random (condition 10) can neither be ordered nor cure itself, and cannot lead.
 uint16_t Check_combat_end() {
-    if (Count_living_party_on_field() != 0) {
+    if (Count_able_party_on_field() != 0) {
         if (Count_monsters_on_field() == 0) {
             Combat_result = COMBAT_WON;
             return 1;

@@ -91,7 +91,6 @@ TEST_F(Battlefield_, EnemiesTargetsAndCounts) {
     EXPECT_EQ(Get_monster_squares(), monsters);
     EXPECT_EQ(Count_monsters_on_field(), 2);
     EXPECT_EQ(Count_able_party_on_field(), 2);
-    EXPECT_EQ(Count_living_party_on_field(), 3);
     EXPECT_EQ(Count_fled_party_members(), 0);
     // Reserved destinations: a side-mate's, never its own nor the monsters'.
     const uint16_t path_b[3] = {2, 27, 28};
