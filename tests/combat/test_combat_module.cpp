@@ -384,18 +384,30 @@ TEST_F(Battles, DefeatedShowsTheGameOver) {
 }
 
 // Member 1 at full life acts at random (condition 10, from a battle
-// before); beside her (square 18) a monster that never hits (close skill
-// 0). She is no defeated party: the battle goes on until her strikes kill
-// the monster.
-TEST_F(Battles, AMemberActingAtRandomFightsOnToTheEnd) {
+// before); beside her (square 18) a monster. Neither can hurt the other
+// (close-range skill 0 on both sides). She takes no orders and nothing in
+// the battle cures her: the party is defeated in the first round, and the
+// game is over (its text shown, its animation asked for), with no loot and
+// no victory over the NPC.
+TEST_F(Battles, APartyActingAtRandomIsDefeatedInTheFirstRound) {
     files(monster_record(10), 19, 16, {13});
     member_on(0);
     set_character_word(handle(1), kConditions, 1u << CONDITION_RANDOM);
+    set_character_word(handle(1), skill_at(0), 0);
+    set_text(417, "All is lost.");
     Battle b([] { Start_round_from_button(); });
-    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_WON);
-    EXPECT_GE(b.driver().turns, 1u);
+    data_test::error_lines();
+    EXPECT_EQ(Start_combat(1, 1, 7), COMBAT_DEFEATED);
+    EXPECT_EQ(b.driver().turns, 1u);
+    EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"All is lost."});
+    EXPECT_EQ(Game_over_flag, 1);
+    const std::vector<std::string> errors = data_test::error_lines();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Velmor: File access error.\n(line 3020 of file src\\script)\n"),
+              errors.end());
+    EXPECT_FALSE(b.driver().loot_shown);
+    EXPECT_EQ(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 7), 0u);
     EXPECT_EQ(Get_life_points(handle(1)), 50);
-    EXPECT_NE(Read_bit(NPC_OFF_BIT_ARRAY, 11 * 96 + 7), 0u);
+    EXPECT_EQ(In_combat, 0);
 }
 
 TEST_F(Battles, BrokenOffByTheStrategyWithoutThePause) {

@@ -140,11 +140,13 @@ TEST_F(CombatRounds, ForbiddenActionIsDropped) {
     EXPECT_EQ(+p.action, 0);
 }
 
-// Each outcome by its own rule only: won when no monster is left on the
-// field; fled when no member fights on and one fled; defeated when no
-// member fights on and none fled; broken off when the monster strategy said
-// so. A member acting at random (condition 10) fights on: the party has not
-// lost while one stands.
+// Each outcome by its own rule only. The party fights on while a member
+// able to fight stands on the field: neither dead (condition 0) nor acting
+// at random (condition 10; such a member takes no orders, nothing in the
+// battle cures it, and it could not lead the party on the map). Won when
+// such a member stands and no monster does; fled when none stands and one
+// fled; defeated when none stands and none fled; broken off when the
+// monster strategy said so and one still stands.
 TEST_F(CombatRounds, EndOfCombat) {
     constexpr uint16_t kDead = 1u << CONDITION_DEAD, kRandom = 1u << CONDITION_RANDOM;
     struct Case {
@@ -157,21 +159,23 @@ TEST_F(CombatRounds, EndOfCombat) {
     };
     const Case cases[] = {
         {"fighting", {0, 0}, false, true, 0, 0, 0},
-        {"no monster left", {0, kDead}, false, false, 0, 1, COMBAT_WON},
-        {"no monster left, the last member acting at random", {kRandom}, false, false, 0, 1, COMBAT_WON},
-        {"a lone member acting at random", {kRandom}, false, true, 0, 0, 0},
-        {"all acting at random", {kRandom, kRandom}, false, true, 0, 0, 0},
-        {"one acting at random, the other dead", {kRandom, kDead}, false, true, 0, 0, 0},
-        {"one acting at random, the other fled", {kRandom}, true, true, 0, 0, 0},
+        {"one acting at random beside an able member", {kRandom, 0}, false, true, 0, 0, 0},
         {"retreating, paralysed, without actions",
          {1u << CONDITION_RETREAT, 1u << CONDITION_PARALYSED, 1u << CONDITION_NO_ACTIONS}, false, true, 0, 0, 0},
+        {"no monster left", {0, kDead}, false, false, 0, 1, COMBAT_WON},
+        {"no monster left, an able member beside one acting at random", {kRandom, 0}, false, false, 0, 1, COMBAT_WON},
+        {"all acting at random", {kRandom, kRandom}, false, true, 0, 1, COMBAT_DEFEATED},
+        {"a lone member acting at random", {kRandom}, false, true, 0, 1, COMBAT_DEFEATED},
+        {"one acting at random, the other dead", {kRandom, kDead}, false, true, 0, 1, COMBAT_DEFEATED},
+        {"no monster left, only members acting at random", {kRandom, kRandom}, false, false, 0, 1, COMBAT_DEFEATED},
+        {"broken off, only a member acting at random", {kRandom}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_DEFEATED},
         {"all dead", {kDead, kDead}, false, true, 0, 1, COMBAT_DEFEATED},
         {"nobody on the field", {}, false, true, 0, 1, COMBAT_DEFEATED},
+        {"broken off as the last member fell", {kDead}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_DEFEATED},
+        {"one acting at random, the other fled", {kRandom}, true, true, 0, 1, COMBAT_FLED},
         {"one fled, the others dead", {kDead, kDead}, true, true, 0, 1, COMBAT_FLED},
         {"one fled, the others dead, no monster left", {kDead}, true, false, 0, 1, COMBAT_FLED},
         {"broken off", {0}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_BROKEN_OFF},
-        {"broken off, the member acting at random", {kRandom}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_BROKEN_OFF},
-        {"broken off as the last member fell", {kDead}, false, true, COMBAT_BROKEN_OFF, 1, COMBAT_DEFEATED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,18 +194,20 @@ TEST_F(CombatRounds, EndOfCombat) {
     }
 }
 
-// The party's only member stands at full life but acts at random: the
-// round runs to its end (the monster's turn too) and the battle goes on.
-TEST_F(CombatRounds, ALoneMemberActingAtRandomFightsOn) {
+// The party's only member stands at full life but acts at random, and acts
+// first: the round stops right after her entry, defeated; the monster's
+// turn does not come.
+TEST_F(CombatRounds, ALoneMemberActingAtRandomIsDefeatedAfterHerEntry) {
     const CombatParticipant& p = party_at(1, fighter(50, 60, 1u << CONDITION_RANDOM), 2, 3);
     // Beside her, a monster that may only attack at close range.
     monster_at(1, monster(40, 40).u16(kDamage, 5), 2, 2).action_options = MONSTER_MAY_CLOSE;
     for (uint16_t a = COMBAT_ACTION_MOVE; a <= COMBAT_ACTION_LONG; a++) CombatActionTable[a].handler = &log_action;
     Update_participant_states();
     Execute_combat_round();
-    EXPECT_EQ(Round_log, (std::vector<std::string>{"P1", "M1"}));
-    EXPECT_EQ(Combat_over, 0);
-    EXPECT_EQ(Combat_result, COMBAT_RUNNING);
+    EXPECT_EQ(Round_log, std::vector<std::string>{"P1"});
+    EXPECT_EQ(Combat_result, COMBAT_DEFEATED);
+    EXPECT_EQ(Combat_over, 1);
+    EXPECT_NE(Tactical_window, 0);
     EXPECT_EQ(Get_life_points(p.character_data), 50);
     EXPECT_TRUE(p.flags & PARTICIPANT_AUTOMATIC);
 }
