@@ -8,7 +8,8 @@
 #   removed package, other options, another source folder or a folder left
 #   without build.ninja are seen;
 # - tools/fuzz_all.sh over a stub fuzz program that passes and one that fails,
-#   with a log folder given relative to the folder it is started in.
+#   with a log folder given relative to the folder it is started in, one
+#   program at a time, and over one that runs past its time limit.
 #   test_tool_scripts.sh SOURCE_ROOT
 set -uo pipefail
 src="$1"
@@ -142,8 +143,20 @@ run "build with the test options again" bash "$root/tools/build.sh" "$root/build
 expect "build with the test options again" "$configure" 0
 start "start after the test options"
 expect "start after the test options: configured" "$configure" 0
-run "build with a changed value" bash "$root/tools/build.sh" "$root/build" -DKX_WERROR=OFF
-expect "build with a changed value" "$configure" 1
+# A changed value configures again wherever it stands among the options:
+# first, between others, last, alone.
+build_with() {  # what, configures (0 or 1), options...
+  local what="$1" count="$2"
+  shift 2
+  run "$what" bash "$root/tools/build.sh" "$root/build" "$@"
+  expect "$what" "$configure" "$count"
+}
+build_with "build with the first value changed" 1 -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=ON -DKX_WERROR=ON
+build_with "build with a value between others changed" 1 \
+  -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=OFF -DKX_WERROR=ON
+build_with "build with the same values again" 0 -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=OFF -DKX_WERROR=ON
+build_with "build with the last value changed" 1 -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=OFF -DKX_WERROR=OFF
+build_with "build with a changed value alone" 1 -DKX_WERROR=ON
 run "build with an option not of the form -DNAME=VALUE" bash "$root/tools/build.sh" "$root/build" -Wno-dev
 expect "build with an option not of the form -DNAME=VALUE" "$configure" 1
 
@@ -170,6 +183,36 @@ done
 [ "$status" -eq 1 ] || fail "fuzz_all -o logs: exit status $status, wanted 1"
 grep -q "seed 42, 7 rounds" "$tmp/logs/prog_good_fuzz.log" 2>/dev/null ||
   fail "fuzz_all -o logs: the passing program's output is not in logs/prog_good_fuzz.log"
+[ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
+
+# One at a time: the failure ends while the queue is full, and still counts.
+before=$failures
+(cd "$tmp" && bash "$root/tools/fuzz_all.sh" -b fuzzbuild -j 1 -o logs_j1 1 42) >"$tmp/out" 2>&1
+status=$?
+grep -qE '^2 programs, 1 failed \(seed 42, 1 s each\)$' "$tmp/out" || fail "fuzz_all -j 1: the failure is not counted"
+[ "$status" -eq 1 ] || fail "fuzz_all -j 1: exit status $status, wanted 1"
+[ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
+
+# A program past its time limit is stopped and fails. The limit (twice the
+# time and two minutes) reaches timeout(1), whose stub notes it and stops
+# the program at once with timeout's own status, 124.
+before=$failures
+mkdir -p "$tmp/tbin"
+printf '#!/bin/sh\necho "timeout $*" >>"$KX_TEST_LOG"\nshift 3\nexec %s -k 1 0.2 "$@"\n' "$(command -v timeout)" \
+  >"$tmp/tbin/timeout"
+printf '#!/bin/sh\nexec sleep 60\n' >"$tmp/fuzzbuild/testbin/prog_slow_fuzz"
+chmod +x "$tmp/tbin/timeout" "$tmp/fuzzbuild/testbin/prog_slow_fuzz"
+: >"$KX_TEST_LOG"
+(cd "$tmp" && PATH="$tmp/tbin:$PATH" bash "$root/tools/fuzz_all.sh" -b fuzzbuild -r 'good|slow' -o logs_slow 1 42) \
+  >"$tmp/out" 2>&1
+status=$?
+for line in '^PASS prog_good_fuzz ' \
+    '^FAIL prog_slow_fuzz \(exit 124, [0-9]+ s\): stopped after [0-9]+ s, still running; log: ' \
+    '^2 programs, 1 failed \(seed 42, 1 s each\)$'; do
+  grep -qE -- "$line" "$tmp/out" || fail "fuzz_all past the time limit: no line like /$line/"
+done
+[ "$status" -eq 1 ] || fail "fuzz_all past the time limit: exit status $status, wanted 1"
+expect "fuzz_all past the time limit: the limit" "^timeout -k 10 122 $tmp/fuzzbuild/testbin/prog_slow_fuzz 1 42\$" 1
 [ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
 
 if [ "$failures" -ne 0 ]; then
