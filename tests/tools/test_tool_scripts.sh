@@ -168,50 +168,48 @@ start "start in a folder without build.ninja"
 expect "start in a folder without build.ninja: configured" "$configure" 1
 
 # ---- fuzz_all.sh ----
-before=$failures
-mkdir -p "$tmp/fuzzbuild/testbin"
+# Runs fuzz_all.sh in the temporary folder with $tmp/tbin first on PATH;
+# its output must hold a line like each pattern and its status be 1.
+fuzz_all() {  # what, options..., --, patterns...
+  local what="$1" line status opts=()
+  shift
+  while [ "$1" != -- ]; do opts+=("$1"); shift; done
+  shift
+  before=$failures
+  (cd "$tmp" && PATH="$tmp/tbin:$PATH" bash "$root/tools/fuzz_all.sh" "${opts[@]}") >"$tmp/out" 2>&1
+  status=$?
+  for line in "$@"; do
+    grep -qE -- "$line" "$tmp/out" || fail "$what: no line like /$line/"
+  done
+  [ "$status" -eq 1 ] || fail "$what: exit status $status, wanted 1"
+}
+mkdir -p "$tmp/fuzzbuild/testbin" "$tmp/tbin"
 printf '#!/bin/sh\necho "good fuzz: seed $2, 7 rounds, no findings"\n' >"$tmp/fuzzbuild/testbin/prog_good_fuzz"
 printf '#!/bin/sh\necho "bad fuzz: violation (seed $2, round 3)" >&2\nexit 1\n' >"$tmp/fuzzbuild/testbin/prog_bad_fuzz"
 chmod +x "$tmp/fuzzbuild/testbin"/*
-(cd "$tmp" && bash "$root/tools/fuzz_all.sh" -b fuzzbuild -o logs 1 42) >"$tmp/out" 2>&1
-status=$?
-for line in 'PASS prog_good_fuzz \([0-9]+ s\): good fuzz: seed 42, 7 rounds, no findings' \
-    "FAIL prog_bad_fuzz \\(exit 1, [0-9]+ s\\): bad fuzz: violation \\(seed 42, round 3\\); log: $tmp/logs/prog_bad_fuzz.log" \
-    '^2 programs, 1 failed \(seed 42, 1 s each\)$'; do
-  grep -qE -- "$line" "$tmp/out" || fail "fuzz_all -o logs: no line like /$line/"
-done
-[ "$status" -eq 1 ] || fail "fuzz_all -o logs: exit status $status, wanted 1"
+fuzz_all "fuzz_all -o logs" -b fuzzbuild -o logs 1 42 -- \
+  'PASS prog_good_fuzz \([0-9]+ s\): good fuzz: seed 42, 7 rounds, no findings' \
+  "FAIL prog_bad_fuzz \\(exit 1, [0-9]+ s\\): bad fuzz: violation \\(seed 42, round 3\\); log: $tmp/logs/prog_bad_fuzz.log" \
+  '^2 programs, 1 failed \(seed 42, 1 s each\)$'
 grep -q "seed 42, 7 rounds" "$tmp/logs/prog_good_fuzz.log" 2>/dev/null ||
   fail "fuzz_all -o logs: the passing program's output is not in logs/prog_good_fuzz.log"
 [ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
 
 # One at a time: the failure ends while the queue is full, and still counts.
-before=$failures
-(cd "$tmp" && bash "$root/tools/fuzz_all.sh" -b fuzzbuild -j 1 -o logs_j1 1 42) >"$tmp/out" 2>&1
-status=$?
-grep -qE '^2 programs, 1 failed \(seed 42, 1 s each\)$' "$tmp/out" || fail "fuzz_all -j 1: the failure is not counted"
-[ "$status" -eq 1 ] || fail "fuzz_all -j 1: exit status $status, wanted 1"
+fuzz_all "fuzz_all -j 1" -b fuzzbuild -j 1 -o logs_j1 1 42 -- '^2 programs, 1 failed \(seed 42, 1 s each\)$'
 [ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
 
 # A program past its time limit is stopped and fails. The limit (twice the
 # time and two minutes) reaches timeout(1), whose stub notes it and stops
 # the program at once with timeout's own status, 124.
-before=$failures
-mkdir -p "$tmp/tbin"
 printf '#!/bin/sh\necho "timeout $*" >>"$KX_TEST_LOG"\nshift 3\nexec %s -k 1 0.2 "$@"\n' "$(command -v timeout)" \
   >"$tmp/tbin/timeout"
 printf '#!/bin/sh\nexec sleep 60\n' >"$tmp/fuzzbuild/testbin/prog_slow_fuzz"
 chmod +x "$tmp/tbin/timeout" "$tmp/fuzzbuild/testbin/prog_slow_fuzz"
 : >"$KX_TEST_LOG"
-(cd "$tmp" && PATH="$tmp/tbin:$PATH" bash "$root/tools/fuzz_all.sh" -b fuzzbuild -r 'good|slow' -o logs_slow 1 42) \
-  >"$tmp/out" 2>&1
-status=$?
-for line in '^PASS prog_good_fuzz ' \
-    '^FAIL prog_slow_fuzz \(exit 124, [0-9]+ s\): stopped after [0-9]+ s, still running; log: ' \
-    '^2 programs, 1 failed \(seed 42, 1 s each\)$'; do
-  grep -qE -- "$line" "$tmp/out" || fail "fuzz_all past the time limit: no line like /$line/"
-done
-[ "$status" -eq 1 ] || fail "fuzz_all past the time limit: exit status $status, wanted 1"
+fuzz_all "fuzz_all past the time limit" -b fuzzbuild -r 'good|slow' -o logs_slow 1 42 -- '^PASS prog_good_fuzz ' \
+  '^FAIL prog_slow_fuzz \(exit 124, [0-9]+ s\): stopped after [0-9]+ s, still running; log: ' \
+  '^2 programs, 1 failed \(seed 42, 1 s each\)$'
 expect "fuzz_all past the time limit: the limit" "^timeout -k 10 122 $tmp/fuzzbuild/testbin/prog_slow_fuzz 1 42\$" 1
 [ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
 
