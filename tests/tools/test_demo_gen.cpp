@@ -3031,6 +3031,7 @@ std::vector<NamedAmount> AmountsNamed(const std::string& text) {
             i++;
         }
     }
+    const auto is = [&](size_t k, const char* w) { return k < words.size() && words[k].w == w; };
     std::vector<NamedAmount> out;
     for (size_t i = 0; i < words.size(); i++) {
         long tenths = -1;
@@ -3040,10 +3041,11 @@ std::vector<NamedAmount> AmountsNamed(const std::string& text) {
             const size_t point = w.find('.');
             tenths = std::stol(w.substr(0, point)) * 10 + (point == std::string::npos ? 0 : w[point + 1] - '0');
             after = i + 1;
+            if (point == std::string::npos && is(after, "and") && is(after + 1, "a") && is(after + 2, "half"))
+                tenths += 5, after += 3;
         } else {
             // "two", "twenty five", "a hundred", "three hundred and ten",
             // "three and a half", "half a", "a half".
-            const auto is = [&](size_t k, const char* w) { return k < words.size() && words[k].w == w; };
             long total = 0, group = 0;
             bool any = false;
             size_t j = i;
@@ -3097,7 +3099,7 @@ TEST(DemoTexts, AmountsNamedFindsNumbersWithTheirUnits) {
         {"A hollow stump hides 15 gold", {{150, "gold"}}},
         {"It costs 1.5 gold, or 3 rations.", {{15, "gold"}, {30, "rations"}}},
         {"A room costs twenty gold a head", {{200, "gold"}}},
-        {"A room costs three and a half gold a head", {{35, "gold"}}},
+        {"A room costs three and a half gold a head, 3 and a half gold", {{35, "gold"}, {35, "gold"}}},
         {"Rest half a day, or one and a half hours, on a half ration", {{5, "day"}, {15, "hours"}, {5, "ration"}}},
         {"twenty-five life points and a hundred spell points", {{250, "life points"}, {1000, "spell points"}}},
         {"three hundred and ten coins", {{3100, "coins"}}},
