@@ -469,20 +469,20 @@ void mercy(Play& p) {
     if (!window_of(Member_window_class(), "the House of Mercy's members", p)) return;
     const auto* w = object_data<MemberWindow>(Play::objects_of_class(Member_window_class()).front().handle);
     const auto* table = Game_ToHostAs<const uint16_t>(w->init.table);
-    std::string refused;
+    // The least red of the refused slots, the most of the offered ones.
+    std::string refused, offered;
     int refused_red = -1, offered_red = -1;
     for (const Play::Object& o : Play::objects_of_class(Member_slot_class())) {
         const uint16_t m = object_data<MemberSlot>(o.handle)->member;
         if (m < 1 || m > 6) continue;
         const int red = red_pixels(p, o.x, o.y, o.width, o.height);
-        if (table[m - 1]) {
-            refused += (refused.empty() ? "" : ",") + std::to_string(m);
-            refused_red = red;
-        } else {
-            offered_red = red;
-        }
+        std::string& list = table[m - 1] ? refused : offered;
+        list += (list.empty() ? "" : ",") + std::to_string(m);
+        if (table[m - 1]) refused_red = refused_red < 0 ? red : std::min(refused_red, red);
+        else offered_red = std::max(offered_red, red);
     }
     p.report("mercy_refused", refused);
+    p.report("mercy_offered", offered);
     p.report("refused_slot_red", refused_red);
     p.report("offered_slot_red", offered_red);
     if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/mercy.ppm");

@@ -106,7 +106,7 @@ TEST(PlayPlaces, TheShopsNameThemselvesAndSayWhyTheyRefuse) {
 // the "Wounded party" with Corwen poisoned and Ilsa at 0 life points)
 // shows red around her portrait in its member requester: the slot's red
 // tint is not covered by the portrait, whose ground is transparent. The
-// offered members' slots show none.
+// offered members' slots (Corwen's and Ilsa's) show none, not one of them.
 TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortrait) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -114,6 +114,7 @@ TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortrait) {
     ASSERT_TRUE(r.ok()) << r.log();
     EXPECT_EQ(r.value("mercy_at"), "15,76");
     EXPECT_EQ(r.value("mercy_refused"), "1");
+    EXPECT_EQ(r.value("mercy_offered"), "2,3");
     EXPECT_GE(std::atoi(r.value("refused_slot_red").c_str()), 200) << r.log();
     EXPECT_EQ(r.value("offered_slot_red"), "0") << r.log();
     EXPECT_TRUE(r.passed("the requester closed")) << r.log();

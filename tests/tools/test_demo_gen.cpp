@@ -42,6 +42,8 @@
 #include "src/itmlogic.h"
 #include "src/dialogue/dialogue_log.h"
 #include "src/prtlogic.h"
+#include "src/party_logic.h"
+#include "src/ui/text_window.h"
 #include "src/resting.h"
 #include "src/game_state_files.h"
 #include "src/map/2d_path.h"
@@ -1731,12 +1733,15 @@ TEST_F(DemoOnGameServices, IlsasSpellItemsAndTheWardedCast) {
 }
 
 // Every party character of the demo (PRTCHAR0, read back as a game loads
-// it) holds the maxima that a level-up computes from its own record: life
-// points = level x life points per level and, for one with spell classes,
-// spell points = level x (spell points per level + attribute 1 / 30). Each
-// level from the next one up to the highest its experience can reach in
-// the demo (every monster group of MONGRP0 beaten once, all its experience
-// this character's own) sets maxima at least as high as the stored ones.
+// it) holds the maxima its own rates give: life points = level x life
+// points per level and, for one with spell classes, spell points = level x
+// (spell points per level + attribute 1 / 30), 16-bit signed points that
+// stay at 32767 where the product passes it. The game's level-up, driven
+// one level at a time from the next level up to the highest its experience
+// can reach in the demo (every monster group of MONGRP0 beaten once, all
+// its experience this character's own), sets those maxima, never lower
+// than the stored ones; with its rates raised to 1000 a level, on to level
+// 50, the maxima pass 32767 and stay there.
 TEST_F(DemoOnGameServices, PartyCharactersMaximaFollowTheirRatesAndNoLevelUpLowersThem) {
     ASSERT_NO_FATAL_FAILURE(Start_game_services());
     uint32_t demo_experience = 0;
@@ -1753,36 +1758,66 @@ TEST_F(DemoOnGameServices, PartyCharactersMaximaFollowTheirRatesAndNoLevelUpLowe
         const int32_t entry = l + 125 * l * l / 100 - 14;
         return kFactor[c] * (entry > 0 ? entry : 1);
     };
+    const auto points = [](int level, int rate) { return std::min(level * rate, 32767); };
+    const auto record = [&](uint32_t h) {
+        CharacterData c;
+        const std::string b = handle_bytes(h);
+        EXPECT_GE(b.size(), sizeof c);
+        memcpy(&c, b.data(), std::min(sizeof c, b.size()));
+        return c;
+    };
+    Show_text_window_hook = [](uint32_t) {};  // the level-up's messages
     Current_state_directory = STATE_DIRECTORY_INITIAL;  // a new game's characters
     int members = 0;
     for (uint16_t n = 1; Get_subfile_length(FT_PARTY_CHAR_DATA, n) > 0; n++) {
-        const Bytes record = Take(Load_subfile(FT_PARTY_CHAR_DATA, n));
-        ASSERT_GE(record.size(), sizeof(CharacterData));
-        CharacterData c;
-        memcpy(&c, record.data(), sizeof c);
-        if (c.type != 0) continue;
+        const uint32_t h = Load_subfile(FT_PARTY_CHAR_DATA, n);
+        ASSERT_NE(h, 0u);
+        const CharacterData stored = record(h);
+        if (stored.type != 0) {
+            MEM_KillMemory(h);
+            continue;
+        }
         members++;
-        SCOPED_TRACE(c.names[LANGUAGE_ENGLISH]);
-        ASSERT_LT(c.character_class, 10);
-        const int32_t experience = int32_t(c.experience + demo_experience);
+        SCOPED_TRACE(stored.names[LANGUAGE_ENGLISH]);
+        ASSERT_LT(stored.character_class, 10);
+        const int32_t experience = int32_t(stored.experience + demo_experience);
         int reach = 1;
-        while (reach < 50 && experience >= needed(c.character_class, reach)) reach++;
-        const bool caster = c.spell_classes != 0;
-        const int life_rate = c.life_points_per_level;
-        const int spell_rate = c.spell_points_per_level + int16_t(c.attributes[1].value) / 30;
-        EXPECT_EQ(c.max_life_points, c.level * life_rate);
+        while (reach < 50 && experience >= needed(stored.character_class, reach)) reach++;
+        const bool caster = stored.spell_classes != 0;
+        const int life_rate = stored.life_points_per_level;
+        const int spell_rate = stored.spell_points_per_level + int16_t(stored.attributes[1].value) / 30;
+        EXPECT_EQ(stored.max_life_points, points(stored.level, life_rate));
         if (caster) {
-            EXPECT_EQ(c.max_spell_points, c.level * spell_rate);
+            EXPECT_EQ(stored.max_spell_points, points(stored.level, spell_rate));
         }
-        for (int level = c.level + 1; level <= std::max(reach, c.level + 1); level++) {
-            SCOPED_TRACE(level);
-            EXPECT_GE(level * life_rate, c.max_life_points);
-            if (caster) {
-                EXPECT_GE(level * spell_rate, c.max_spell_points);
+        const auto raise_to = [&](int last, int life, int spell) {
+            for (int level = record(h).level + 1; level <= last; level++) {
+                SCOPED_TRACE(level);
+                Raise_character_level(h, 1);
+                const CharacterData c = record(h);
+                EXPECT_EQ(c.level, level);
+                EXPECT_EQ(c.max_life_points, points(level, life));
+                EXPECT_GE(c.max_life_points, stored.max_life_points);
+                if (caster) {
+                    EXPECT_EQ(c.max_spell_points, points(level, spell));
+                    EXPECT_GE(c.max_spell_points, stored.max_spell_points);
+                }
             }
-        }
+        };
+        raise_to(std::max(reach, stored.level + 1), life_rate, spell_rate);
+        // The same character with rates that pass the 16-bit points.
+        CharacterData c = record(h);
+        c.life_points_per_level = 1000;
+        c.spell_points_per_level = int16_t(1000 - int16_t(stored.attributes[1].value) / 30);
+        const uint32_t at = MEM_ClaimPointer(h);
+        ASSERT_NE(at, 0u);
+        memcpy(Game_ToHost(at), &c, sizeof c);
+        MEM_ReleasePointer(h);
+        raise_to(MAXIMUM_LEVEL, 1000, 1000);
+        MEM_KillMemory(h);
     }
     EXPECT_EQ(members, 3) << "Tamsin, Corwen and Ilsa";
+    Show_text_window_hook = nullptr;
     End_game_services();
     expect_clean();
 }
@@ -2231,28 +2266,104 @@ TEST(DemoItems, TheWolfPeltHasAPictureOfItsOwn) {
 // Every item of the demo (Tamsin's backpack, the rings, the merchants'
 // stock, the loot, the locks' and the monsters' items) shows a picture of
 // its own, as its record names it: any two differ in 32 or more of their
-// 256 pixels, and in their shape (the pixels they cover) in 12 or more, so
-// that a picture recoloured is not taken for another one.
+// 256 pixels, and in their shape (the pixels they cover) in 12 or more,
+// also with one of them moved up to two pixels any way, so that a picture
+// recoloured or moved is not taken for another one.
+//
+// And each shows what its name says, by a sketch of it: its 16 blocks of
+// 4 x 4 pixels row by row, '#' a block of six or more covered pixels, '+'
+// one of two to five, '.' one of one or none. An item's picture agrees with
+// its own sketch in 14 blocks or more and with every other item's in fewer
+// blocks than with its own.
 TEST(DemoItems, EveryItemHasAPictureOfItsOwn) {
+    struct Sketch {
+        const char* name;  // English, as ITEMNAME.DAT holds it
+        const char* blocks;
+    };
+    const Sketch kSketches[] = {
+        {"Torch", ".++. .##. .++. .++."},            // a flame on a stick
+        {"Healing herb", "..+. +##+ .##. .##."},     // leaves on stalks, tied
+        {"Greatsword", "...+ ..#. +#.. #..."},       // a blade up to the right, the hilt low left
+        {"Ring of thorns", ".... +##+ ++.# .##+"},   // a band round a hole, thorns outside
+        {"Glimmer stone", ".+.. .##. .##. ...."},    // a diamond
+        {"Moon ring", ".#.. .##. .+.+ .++."},        // a crescent over a thin band
+        {"Healing draught", ".++. .##+ .##+ .##+"},  // a flask's neck and belly
+        {"Spell scroll", "+..+ #### #### ++++"},     // a sheet between two rods
+        {"Soothing salve", ".... +##+ +### .+++"},   // a low round tin
+        {"Pocket clock", ".++. +##+ +### .##+"},     // a round case, its bow on top
+        {"Wand of healing", "...# ..++ .++. .+.."},  // a rod rising to a knob at the top right
+        {"Ring of woe", ".##. .##. .#++ .+#."},      // a stone over a broad band
+        {"Sealed letter", ".... #### #### ++++"},    // a wide sheet
+        {"Iron key", "++.. +##+ .... ...."},         // a bow and a shaft, high up
+        {"Lock pick", ".... ..++ .++. .+.."},        // two thin picks
+        {"Bone charm", "..+. .##. .++. ...."},       // a bone on a cord
+        {"Wolf pelt", ".+#. +##+ +##+ +.++"},        // a hide spread out, the head on top
+        {"Bow", "..#. .#+. .#+. .+#."},              // a bent limb and its string
+        {"Arrow", "++.. ++.. ..+. ...#"},            // feathers top left, the head low right
+        {"Sling", ".##. .++. +##+ +##+"},            // a loop, cords, a pouch below
+        {"Wand of mending", "#+.. +#.. ..#. ...+"},  // an orb at the top left, a rod falling
+        {"Scroll of light", "+##+ +##+ +##+ +##+"},  // a tall sheet on two rods
+    };
     Tree t;
     demo_data::Build_demo_tree(&t);
+    const Bytes& names = t.files.at("XLDLIBS/ITEMNAME.DAT");
+    ASSERT_EQ(std::size(kSketches), size_t(demo_data::kDemoItemCount));
     std::vector<Bytes> pictures(demo_data::kDemoItemCount + 1);
+    std::vector<const Sketch*> sketch_of(demo_data::kDemoItemCount + 1);
     for (int item = 1; item <= demo_data::kDemoItemCount; item++) {
         pictures[size_t(item)] = DrawnItemPicture(t, item);
         ASSERT_EQ(pictures[size_t(item)].size(), 256u) << "item " << item;
         EXPECT_GE(Opaque(pictures[size_t(item)]), 12) << "item " << item;
+        ASSERT_GE(names.size(), size_t(item) * 60);
+        const char* english = reinterpret_cast<const char*>(&names[size_t(item - 1) * 60 + 20]);
+        for (const Sketch& k : kSketches)
+            if (std::string(english, strnlen(english, 20)) == k.name) sketch_of[size_t(item)] = &k;
+        ASSERT_NE(sketch_of[size_t(item)], nullptr) << "item " << item << " has no sketch";
     }
+    // The picture moved by (dx, dy), transparent where nothing moved in.
+    const auto moved = [](const Bytes& p, int dx, int dy) {
+        Bytes out(256, 0);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++)
+                if (x - dx >= 0 && x - dx < 16 && y - dy >= 0 && y - dy < 16)
+                    out[size_t(y * 16 + x)] = p[size_t((y - dy) * 16 + x - dx)];
+        return out;
+    };
     for (int a = 1; a <= demo_data::kDemoItemCount; a++)
-        for (int b = a + 1; b <= demo_data::kDemoItemCount; b++) {
-            int pixels = 0, shape = 0;
-            for (size_t i = 0; i < 256; i++) {
-                const uint8_t p = pictures[size_t(a)][i], q = pictures[size_t(b)][i];
-                pixels += p != q;
-                shape += (p != 0) != (q != 0);
-            }
-            EXPECT_GE(pixels, 32) << "items " << a << " and " << b;
-            EXPECT_GE(shape, 12) << "items " << a << " and " << b;
+        for (int b = a + 1; b <= demo_data::kDemoItemCount; b++)
+            for (int dy = -2; dy <= 2; dy++)
+                for (int dx = -2; dx <= 2; dx++) {
+                    const Bytes q = moved(pictures[size_t(b)], dx, dy);
+                    int pixels = 0, shape = 0;
+                    for (size_t i = 0; i < 256; i++) {
+                        const uint8_t p = pictures[size_t(a)][i];
+                        pixels += p != q[i];
+                        shape += (p != 0) != (q[i] != 0);
+                    }
+                    EXPECT_GE(pixels, 32) << "items " << a << " and " << b << " moved " << dx << "," << dy;
+                    EXPECT_GE(shape, 12) << "items " << a << " and " << b << " moved " << dx << "," << dy;
+                }
+    // The blocks of a picture that agree with a sketch.
+    const auto agree = [](const Bytes& p, const char* blocks) {
+        int n = 0;
+        for (int block = 0; block < 16; block++) {
+            int covered = 0;
+            for (int y = 0; y < 4; y++)
+                for (int x = 0; x < 4; x++) covered += p[size_t((block / 4 * 4 + y) * 16 + block % 4 * 4 + x)] != 0;
+            n += blocks[block + block / 4] == (covered >= 6 ? '#' : covered >= 2 ? '+' : '.');
         }
+        return n;
+    };
+    for (int item = 1; item <= demo_data::kDemoItemCount; item++) {
+        const Bytes& p = pictures[size_t(item)];
+        const Sketch& own = *sketch_of[size_t(item)];
+        EXPECT_GE(agree(p, own.blocks), 14) << own.name << " (item " << item << ") against its sketch";
+        for (const Sketch& other : kSketches)
+            if (&other != &own) {
+                EXPECT_LT(agree(p, other.blocks), agree(p, own.blocks))
+                    << own.name << " (item " << item << ") looks like the sketch of " << other.name;
+            }
+    }
 }
 
 // The pack of wolves on map 300 is drawn as a beast, not as a person: its
@@ -2260,6 +2371,13 @@ TEST(DemoItems, EveryItemHasAPictureOfItsOwn) {
 // west, is wider than high, where every person's figure (the NPCs' of kind
 // 1 and the party's, PARTKL0) is higher than wide in every frame; and in
 // each frame it covers other pixels than a person's same frame, 40 or more.
+// Every frame shows it whole and facing the way it walks (frames 0-2 north,
+// seen from behind; 3-5 east; 6-8 south and the poses 12-15, seen from the
+// front; 9-11 west): four legs stand on its lowest row; its head, the
+// highest part (the top third of the rows it covers), lies 2 pixels or more
+// toward the walking side of its middle in the side frames and within one
+// of the middle seen from the front or behind; and a face (eyes and nose on
+// the fur) shows more colours in the head than the back of the head.
 TEST(DemoMap, TheWolfPackHasAWolfsFigure) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -2312,6 +2430,49 @@ TEST(DemoMap, TheWolfPackHasAWolfsFigure) {
     for (const size_t frame : {3u, 4u, 5u, 9u, 10u, 11u}) {
         const auto [w, h] = extent(wolf, frame);
         EXPECT_GT(w, h) << "the wolf's frame " << frame;
+    }
+    // Of frame f: the covered pixels, the runs of them on the lowest row
+    // covered, the mean column of all and of the head, the head's colours.
+    struct Seen {
+        int covered = 0, legs = 0;
+        double middle = 0, head = 0;
+        std::set<uint8_t> head_colours;
+    };
+    const auto seen = [&](size_t f) {
+        Seen s;
+        const Bytes& px = wolf.frames[f];
+        int top = wolf.h, bottom = -1;
+        for (int y = 0; y < wolf.h; y++)
+            for (int x = 0; x < wolf.w; x++)
+                if (px[size_t(y * wolf.w + x)]) top = std::min(top, y), bottom = std::max(bottom, y);
+        if (bottom < 0) return s;
+        const int head_rows = (bottom - top + 1) / 3;
+        int head_pixels = 0;
+        for (int y = top; y <= bottom; y++)
+            for (int x = 0; x < wolf.w; x++) {
+                const uint8_t c = px[size_t(y * wolf.w + x)];
+                if (!c) continue;
+                s.covered++, s.middle += x;
+                if (y < top + head_rows) head_pixels++, s.head += x, s.head_colours.insert(c);
+                if (y == bottom && (x == 0 || !px[size_t(y * wolf.w + x - 1)])) s.legs++;
+            }
+        s.middle /= s.covered, s.head /= head_pixels;
+        return s;
+    };
+    for (size_t f = 0; f < 16; f++) {
+        SCOPED_TRACE("the wolf's frame " + std::to_string(f));
+        const Seen s = seen(f);
+        ASSERT_GE(s.covered, 60);
+        EXPECT_EQ(s.legs, 4);
+        const int east = f >= 3 && f <= 5 ? 1 : f >= 9 && f <= 11 ? -1 : 0;
+        const std::string head = "head at " + std::to_string(s.head) + ", middle " + std::to_string(s.middle);
+        if (east) {
+            EXPECT_GE(east * (s.head - s.middle), 2.0) << head;
+        } else {
+            EXPECT_LE(std::abs(s.head - s.middle), 1.0) << head;
+        }
+        for (size_t behind = 0; !east && f >= 3 && behind < 3; behind++)
+            EXPECT_GT(s.head_colours.size(), seen(behind).head_colours.size()) << "the face against frame " << behind;
     }
     for (size_t k = 0; k < people.size(); k++) {
         const Figure& person = people[k];
@@ -2820,7 +2981,7 @@ TEST(DemoTexts, SpellNamesSayWhatTheirHandlersDo) {
 // ---- Every amount a text names is the amount the data gives ---------------------------------
 
 // An amount a text names: a number in digits (with a tenth after a point) or
-// in English words, then a unit of something the data counts. The value is
+// in English words (halves too), then a unit of something the data counts. The value is
 // in tenths of the unit; `at` is where the number begins.
 struct NamedAmount {
     long tenths;
@@ -2870,6 +3031,7 @@ std::vector<NamedAmount> AmountsNamed(const std::string& text) {
             i++;
         }
     }
+    const auto is = [&](size_t k, const char* w) { return k < words.size() && words[k].w == w; };
     std::vector<NamedAmount> out;
     for (size_t i = 0; i < words.size(); i++) {
         long tenths = -1;
@@ -2879,13 +3041,15 @@ std::vector<NamedAmount> AmountsNamed(const std::string& text) {
             const size_t point = w.find('.');
             tenths = std::stol(w.substr(0, point)) * 10 + (point == std::string::npos ? 0 : w[point + 1] - '0');
             after = i + 1;
+            if (point == std::string::npos && is(after, "and") && is(after + 1, "a") && is(after + 2, "half"))
+                tenths += 5, after += 3;
         } else {
-            // "two", "twenty five", "a hundred", "three hundred and ten".
+            // "two", "twenty five", "a hundred", "three hundred and ten",
+            // "three and a half", "half a", "a half".
             long total = 0, group = 0;
             bool any = false;
             size_t j = i;
-            if (j + 1 < words.size() && (words[j].w == "a" || words[j].w == "an") &&
-                (words[j + 1].w == "hundred" || words[j + 1].w == "thousand" || words[j + 1].w == "dozen")) {
+            if ((is(j, "a") || is(j, "an")) && (is(j + 1, "hundred") || is(j + 1, "thousand") || is(j + 1, "dozen"))) {
                 group = 1, j++;
             }
             for (; j < words.size(); j++) {
@@ -2900,8 +3064,16 @@ std::vector<NamedAmount> AmountsNamed(const std::string& text) {
                 else if (n->second == 1000) total += (group ? group : 1) * 1000, group = 0;
                 else group += n->second;
             }
-            if (!any) continue;
             tenths = (total + group) * 10;
+            if (any && is(j, "and") && is(j + 1, "a") && is(j + 2, "half")) {
+                tenths += 5, j += 3;
+            } else if (!any && (is(j, "half") || (is(j, "a") && is(j + 1, "half")))) {
+                j += is(j, "a") ? 2 : 1;
+                if (is(j, "a") || is(j, "an")) j++;
+                tenths = 5;
+            } else if (!any) {
+                continue;
+            }
             after = j;
         }
         std::string rest;
@@ -2927,11 +3099,13 @@ TEST(DemoTexts, AmountsNamedFindsNumbersWithTheirUnits) {
         {"A hollow stump hides 15 gold", {{150, "gold"}}},
         {"It costs 1.5 gold, or 3 rations.", {{15, "gold"}, {30, "rations"}}},
         {"A room costs twenty gold a head", {{200, "gold"}}},
+        {"A room costs three and a half gold a head, 3 and a half gold", {{35, "gold"}, {35, "gold"}}},
+        {"Rest half a day, or one and a half hours, on a half ration", {{5, "day"}, {15, "hours"}, {5, "ration"}}},
         {"twenty-five life points and a hundred spell points", {{250, "life points"}, {1000, "spell points"}}},
         {"three hundred and ten coins", {{3100, "coins"}}},
         {"{BLOK010}The road north{BLOK011}one ration", {{10, "ration"}}},
         {"Pay %u.%u gold?", {}},
-        {"Take away one letter. Two-handed weapon. I am one of you. A herb.", {}},
+        {"Take away one letter. Two-handed weapon. I am one of you. A herb. Half the party. Two and a half.", {}},
         {"Age 12 years, 3 kg", {}},
     };
     for (const Case& c : kCases) {

@@ -8,7 +8,8 @@
 #   removed package, other options, another source folder or a folder left
 #   without build.ninja are seen;
 # - tools/fuzz_all.sh over a stub fuzz program that passes and one that fails,
-#   with a log folder given relative to the folder it is started in.
+#   with a log folder given relative to the folder it is started in, one
+#   program at a time, and over one that runs past its time limit.
 #   test_tool_scripts.sh SOURCE_ROOT
 set -uo pipefail
 src="$1"
@@ -142,8 +143,20 @@ run "build with the test options again" bash "$root/tools/build.sh" "$root/build
 expect "build with the test options again" "$configure" 0
 start "start after the test options"
 expect "start after the test options: configured" "$configure" 0
-run "build with a changed value" bash "$root/tools/build.sh" "$root/build" -DKX_WERROR=OFF
-expect "build with a changed value" "$configure" 1
+# A changed value configures again wherever it stands among the options:
+# first, between others, last, alone.
+build_with() {  # what, configures (0 or 1), options...
+  local what="$1" count="$2"
+  shift 2
+  run "$what" bash "$root/tools/build.sh" "$root/build" "$@"
+  expect "$what" "$configure" "$count"
+}
+build_with "build with the first value changed" 1 -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=ON -DKX_WERROR=ON
+build_with "build with a value between others changed" 1 \
+  -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=OFF -DKX_WERROR=ON
+build_with "build with the same values again" 0 -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=OFF -DKX_WERROR=ON
+build_with "build with the last value changed" 1 -DCMAKE_BUILD_TYPE=Debug -DKX_DEBUG_LINES_ONLY=OFF -DKX_WERROR=OFF
+build_with "build with a changed value alone" 1 -DKX_WERROR=ON
 run "build with an option not of the form -DNAME=VALUE" bash "$root/tools/build.sh" "$root/build" -Wno-dev
 expect "build with an option not of the form -DNAME=VALUE" "$configure" 1
 
@@ -155,21 +168,49 @@ start "start in a folder without build.ninja"
 expect "start in a folder without build.ninja: configured" "$configure" 1
 
 # ---- fuzz_all.sh ----
-before=$failures
-mkdir -p "$tmp/fuzzbuild/testbin"
+# Runs fuzz_all.sh in the temporary folder with $tmp/tbin first on PATH;
+# its output must hold a line like each pattern and its status be 1.
+fuzz_all() {  # what, options..., --, patterns...
+  local what="$1" line status opts=()
+  shift
+  while [ "$1" != -- ]; do opts+=("$1"); shift; done
+  shift
+  before=$failures
+  (cd "$tmp" && PATH="$tmp/tbin:$PATH" bash "$root/tools/fuzz_all.sh" "${opts[@]}") >"$tmp/out" 2>&1
+  status=$?
+  for line in "$@"; do
+    grep -qE -- "$line" "$tmp/out" || fail "$what: no line like /$line/"
+  done
+  [ "$status" -eq 1 ] || fail "$what: exit status $status, wanted 1"
+}
+mkdir -p "$tmp/fuzzbuild/testbin" "$tmp/tbin"
 printf '#!/bin/sh\necho "good fuzz: seed $2, 7 rounds, no findings"\n' >"$tmp/fuzzbuild/testbin/prog_good_fuzz"
 printf '#!/bin/sh\necho "bad fuzz: violation (seed $2, round 3)" >&2\nexit 1\n' >"$tmp/fuzzbuild/testbin/prog_bad_fuzz"
 chmod +x "$tmp/fuzzbuild/testbin"/*
-(cd "$tmp" && bash "$root/tools/fuzz_all.sh" -b fuzzbuild -o logs 1 42) >"$tmp/out" 2>&1
-status=$?
-for line in 'PASS prog_good_fuzz \([0-9]+ s\): good fuzz: seed 42, 7 rounds, no findings' \
-    "FAIL prog_bad_fuzz \\(exit 1, [0-9]+ s\\): bad fuzz: violation \\(seed 42, round 3\\); log: $tmp/logs/prog_bad_fuzz.log" \
-    '^2 programs, 1 failed \(seed 42, 1 s each\)$'; do
-  grep -qE -- "$line" "$tmp/out" || fail "fuzz_all -o logs: no line like /$line/"
-done
-[ "$status" -eq 1 ] || fail "fuzz_all -o logs: exit status $status, wanted 1"
+fuzz_all "fuzz_all -o logs" -b fuzzbuild -o logs 1 42 -- \
+  'PASS prog_good_fuzz \([0-9]+ s\): good fuzz: seed 42, 7 rounds, no findings' \
+  "FAIL prog_bad_fuzz \\(exit 1, [0-9]+ s\\): bad fuzz: violation \\(seed 42, round 3\\); log: $tmp/logs/prog_bad_fuzz.log" \
+  '^2 programs, 1 failed \(seed 42, 1 s each\)$'
 grep -q "seed 42, 7 rounds" "$tmp/logs/prog_good_fuzz.log" 2>/dev/null ||
   fail "fuzz_all -o logs: the passing program's output is not in logs/prog_good_fuzz.log"
+[ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
+
+# One at a time: the failure ends while the queue is full, and still counts.
+fuzz_all "fuzz_all -j 1" -b fuzzbuild -j 1 -o logs_j1 1 42 -- '^2 programs, 1 failed \(seed 42, 1 s each\)$'
+[ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
+
+# A program past its time limit is stopped and fails. The limit (twice the
+# time and two minutes) reaches timeout(1), whose stub notes it and stops
+# the program at once with timeout's own status, 124.
+printf '#!/bin/sh\necho "timeout $*" >>"$KX_TEST_LOG"\nshift 3\nexec %s -k 1 0.2 "$@"\n' "$(command -v timeout)" \
+  >"$tmp/tbin/timeout"
+printf '#!/bin/sh\nexec sleep 60\n' >"$tmp/fuzzbuild/testbin/prog_slow_fuzz"
+chmod +x "$tmp/tbin/timeout" "$tmp/fuzzbuild/testbin/prog_slow_fuzz"
+: >"$KX_TEST_LOG"
+fuzz_all "fuzz_all past the time limit" -b fuzzbuild -r 'good|slow' -o logs_slow 1 42 -- '^PASS prog_good_fuzz ' \
+  '^FAIL prog_slow_fuzz \(exit 124, [0-9]+ s\): stopped after [0-9]+ s, still running; log: ' \
+  '^2 programs, 1 failed \(seed 42, 1 s each\)$'
+expect "fuzz_all past the time limit: the limit" "^timeout -k 10 122 $tmp/fuzzbuild/testbin/prog_slow_fuzz 1 42\$" 1
 [ "$failures" -eq "$before" ] || sed 's/^/    /' "$tmp/out"
 
 if [ "$failures" -ne 0 ]; then
