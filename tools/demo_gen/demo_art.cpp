@@ -86,9 +86,9 @@ Bytes InterfaceColours() {
     // reds 241 and 255: shading table 10 (every colour half way to red,
     // matched to the nearest colour) draws a refused member or item in the
     // red it finds, and the map's palette offers none by night. The two lie
-    // within 40 of where that table takes the windows' ground and its
-    // shades, nearer than any colour of a map's palette at any hour, so a
-    // refusal is red at every hour.
+    // within 35 of where that table takes the windows' ground, nearer than
+    // any colour a map's palette shows by night, and the ground's lighter
+    // and darker shades find a red too: a refusal is red at every hour.
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(40 + k * 12), uint8_t(30 + k * 9), uint8_t(20 + k * 5)});
     static const uint8_t kReds[2][4] = {{kRefusalDarkRed, 150, 22, 14}, {kRefusalRed, 205, 58, 34}};
     for (const auto& r : kReds)
