@@ -868,6 +868,14 @@ Bytes ItemPicture(int item) {
     return c.px;
 }
 
+// The dark tone a colour takes under an amount: its ramp's darkest.
+static uint8_t UnderAmount(uint8_t colour) {
+    if (colour < 192) return Ramp((colour - 1) / 32 < 6 ? (colour - 1) / 32 : 5, 0);
+    if (colour < 208 || (colour >= 216 && colour < 224)) return kBlack;  // greys, light tones
+    if (colour >= 224 && colour < 240) return 224;                       // blues
+    return kRefusalDarkRed == colour ? colour : uint8_t(240);             // rose, gold, earth
+}
+
 // The rows where a slot prints the amount (ink 1's near white, from the
 // picture's row 12 down, across its width) hold only the darkest tone of
 // each colour's ramp, so that the digits read over every picture.
@@ -877,13 +885,6 @@ void ShadeUnderAmount(Canvas& c) {
             uint8_t& px = c.px[size_t(y * 16 + x)];
             if (px != 0) px = UnderAmount(px);
         }
-}
-
-uint8_t UnderAmount(uint8_t colour) {
-    if (colour < 192) return Ramp((colour - 1) / 32 < 6 ? (colour - 1) / 32 : 5, 0);
-    if (colour < 208 || (colour >= 216 && colour < 224)) return kBlack;  // greys, light tones
-    if (colour >= 224 && colour < 240) return 224;                       // blues
-    return kRefusalDarkRed == colour ? colour : uint8_t(240);             // rose, gold, earth
 }
 
 }  // namespace demo_data

@@ -39,9 +39,8 @@ Bytes InterfaceColours();
 constexpr uint8_t kBlack = 192, kGrey = 200, kWhite = 207, kGold = 212, kLight = 220, kBlue = 230,
                   kEarth = 244;
 // An item picture's rows from kAmountTopRow down lie under the amount a
-// slot prints over it; UnderAmount gives the dark tone a colour takes there.
+// slot prints over it (ShadeUnderAmount).
 constexpr int kAmountTopRow = 12;
-uint8_t UnderAmount(uint8_t colour);
 
 Bytes MapPalette(int p);
 Bytes NightPalette(const Bytes& day);
