@@ -23,6 +23,12 @@
 //          to Tamsin's portrait, lowers the gold by its price and lands in
 //          her backpack; the exit button leaves, CURRENT's MERCHDT0 holds
 //          the lowered stock and so does the game saved in slot 1.
+//   colours_day  a new game; colours_continue: the game saved in slot 1
+//          continued. Tamsin's life and spell points set to half their
+//          maxima; the kind-7 merchant's screen: her bars in the status
+//          band, the amounts over the pictures of her backpack and of the
+//          stock and the gold heading beside its coin read back.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +40,7 @@
 #include "src/doors.h"
 #include "src/game_state.h"
 #include "src/invento.h"
+#include "src/invento_counters.h"
 #include "src/item_icons.h"
 #include "src/merchant.h"
 #include "src/party_gold.h"
@@ -46,10 +53,12 @@
 #include "src/ui/selwin.h"
 #include "src/party.h"
 #include "src/party_logic.h"
+#include "src/prtlogic.h"
 #include "src/ui/itemlist.h"
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
+#include "support/text_reference.h"
 #include "tools/demo_gen/demo_data.h"
 #include "zk/error.h"
 #include "zk/mem.h"
@@ -372,8 +381,190 @@ void merchant(Play& p) {
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
+// ---- Colours the player meets -----------------------------------------------------------
+
+// Contrast of two shown colours, the first over the second (their relative
+// luminances, each plus 0.05), times ten: below 10 when the first is darker.
+int contrast_x10(uint32_t a, uint32_t b) { return int(10 * (luminance(a) + 0.05) / (luminance(b) + 0.05)); }
+
+uint8_t* tamsin_data() {
+    const uint32_t h = PartyMemberHandles[0].character_data;
+    const uint32_t a = h ? MEM_GetPointer(h) : 0;
+    return a ? Game_ToHostAs<uint8_t>(a) : nullptr;
+}
+
+// Tamsin's bars in the status band (member 1: x 10, life row 39, spell row
+// 42 of the band) once her life and spell points stand at half their
+// maxima: the pixels of the row in the colour of its left end (the full
+// part), and that colour over the one of its right end (the empty part).
+void report_bars(Play& p) {
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> c = p.palette();
+    for (const auto& [name, row] : {std::pair{"life", 39}, {"spell", 42}}) {
+        const size_t y = size_t(Status_area_top) + size_t(row);
+        const uint8_t full = s[y * W + 10], empty = s[y * W + 29];
+        int shown = 0;
+        for (int x = 10; x < 30; x++) shown += s[y * W + size_t(x)] == full;
+        p.report(std::string(name) + "_bar_full", shown);
+        p.report(std::string(name) + "_bar_contrast_x10", contrast_x10(c[full], c[empty]));
+    }
+}
+
+// The amounts printed over the pictures of a list's slots n (1-24) that
+// hold 2 to 254 of an item (packets at `packets`): each is found across the
+// slot's width where FONTS0's font 0 in ink 1 with its shadow in ink 0
+// draws it at the slot's y + 12 pixel for pixel, and its digits' light
+// pixels (ink 1's shades 3-7) stand out of the item's picture: the
+// contrast of the darkest of them over the lightest pixel of the picture
+// (ITEMGFX, by the item's record) that the digits and their shadows leave
+// in the digits' cells, between and beside the strokes. Reported as
+// "name_amounts" (the amounts found, in slot order) and
+// "name_amount_contrast_x10" (the lowest).
+void report_amounts(Play& p, const std::string& name, uint16_t list, const uint8_t* packets,
+                    const std::vector<uint8_t>& font0) {
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    const uint8_t* ink = text_reference::kInks[1];
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT"), gfx = Play::file("XLDLIBS/ITEMGFX");
+    std::string found;
+    int lowest = 1000;
+    for (uint16_t n = 1; n <= 24 && packets; n++) {
+        const uint8_t quantity = packets[6 * (n - 1)];
+        if (quantity < 2 || quantity == 255) continue;
+        const Play::Object o = object_at(Find_item_slot(list, n));
+        const size_t record = size_t(packets[6 * (n - 1) + 4] | packets[6 * (n - 1) + 5] << 8) * 40 - 40;
+        const size_t picture = record + 36 <= items.size()
+                                   ? size_t(uint8_t(items[record + 34]) | uint8_t(items[record + 35]) << 8) * 256
+                                   : gfx.size();
+        const auto opaque = [&](int x, int y) {
+            const size_t at = picture + size_t((y - o.y) * 16 + (x - o.x));
+            return x >= o.x && x < o.x + 16 && y < o.y + 16 && at < gfx.size() && gfx[at] != 0;
+        };
+        char amount[8];
+        std::snprintf(amount, sizeof amount, "%3u", unsigned(quantity));
+        bool read = false;
+        for (int dx = -2; dx <= 6 && !read; dx++) {
+            text_reference::Picture pic(W, H, 0, 0, W, H);
+            text_reference::ref_print(pic, 0, text_reference::NORS, o.x + dx, o.y + 12, amount, 1, 0, 6, &font0);
+            int inked = 0;
+            read = true;
+            double darkest = 1;
+            int x0 = W, x1 = 0;
+            for (int y = o.y + 12; y < o.y + 20 && read; y++)
+                for (int x = o.x - 2; x < o.x + 18 && read; x++) {
+                    const size_t i = size_t(y) * W + size_t(x);
+                    if (!pic.px[i]) continue;
+                    inked++;
+                    read = s[i] == pic.px[i];
+                    if (std::find(ink + 2, ink + 7, pic.px[i]) != ink + 7) {
+                        darkest = std::min(darkest, luminance(colours[pic.px[i]]));
+                        x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    }
+                }
+            read = read && inked > 0;
+            if (!read) continue;
+            // The digits' cells: the rows of their strokes (6), across their columns.
+            double lightest = 0;
+            for (int y = o.y + 12; y < o.y + 18; y++)
+                for (int x = x0; x <= x1; x++) {
+                    const size_t i = size_t(y) * W + size_t(x);
+                    if (!pic.px[i] && opaque(x, y)) lightest = std::max(lightest, luminance(colours[s[i]]));
+                }
+            lowest = std::min(lowest, int(10 * (darkest + 0.05) / (lightest + 0.05)));
+        }
+        found += (found.empty() ? "" : ",") + std::to_string(read ? quantity : 0);
+        if (!read)
+            if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/" + name + ".ppm");
+    }
+    p.report(name + "_amounts", found);
+    p.report(name + "_amount_contrast_x10", lowest);
+}
+
+// The merchant's party-gold counter: system text 585 found on its top row
+// where FONTS0's font 0 in ink 1 with its shadow draws it pixel for pixel,
+// and no other pixel of the word's box in a grey of the interface (the ink's
+// colours and the coin's): the word reads beside the coin.
+void report_gold_heading(Play& p, const std::vector<uint8_t>& font0) {
+    const std::vector<Play::Object> counters = Play::objects_of_class(Party_gold_counter_class());
+    if (!p.check("the party-gold counter", counters.size() == 1)) return;
+    const Play::Object o = counters.front();
+    const std::string texts = Play::file("XLDLIBS/ENGLISH/SYSTEXTS");
+    const std::string tag = "[0585";
+    const size_t at = texts.find(tag);
+    std::string word = at == std::string::npos ? "" : texts.substr(at + tag.size() + 1);
+    word = word.substr(0, std::min(word.find('{'), word.find(']')));
+    const std::vector<uint8_t> s = p.screen();
+    int found = -1;
+    for (int x = o.x; x < o.x + o.width && found < 0 && !word.empty(); x++) {
+        text_reference::Picture pic(W, H, 0, 0, W, H);
+        text_reference::ref_print(pic, 0, text_reference::NORS, x, o.y + 1, word, 1, 0, 6, &font0);
+        bool same = true;
+        int inked = 0, right = x;
+        for (int y = o.y + 1; y < o.y + 10; y++)
+            for (int xx = x; xx < x + 8 * int(word.size()) && xx < W; xx++)
+                if (pic.px[size_t(y) * W + size_t(xx)]) right = std::max(right, xx);
+        for (int y = o.y + 1; y < o.y + 10 && same; y++)
+            for (int xx = x; xx <= right && same; xx++) {
+                const size_t i = size_t(y) * W + size_t(xx);
+                if (pic.px[i]) inked++, same = s[i] == pic.px[i];
+                else same = s[i] < 193 || s[i] > 207;
+            }
+        if (same && inked > 0) found = x - o.x;
+    }
+    p.report("gold_word", word);
+    p.report("gold_word_at", found);
+    if (found < 0)
+        if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/gold.ppm");
+}
+
+// A new game (colours_day) or the game saved in slot 1 continued
+// (colours_continue); Tamsin's life and spell points set to half their
+// maxima, her bars read; east against the hedge, the kind-7 merchant's
+// screen: the amounts over the pictures of Tamsin's backpack and the
+// stall's stock and the gold heading read back.
+void colours(Play& p, bool continued) {
+    using namespace demo_data;
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextContinue, "Continue") &&
+                      p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))
+                  : !new_game(p))
+        return;
+    if (!p.frames(10)) return;
+    p.report("hour", GameState.hour);
+    uint8_t* t = tamsin_data();
+    if (!p.check("Tamsin's data", t != nullptr)) return;
+    for (const size_t points : {size_t(202), size_t(208)}) {
+        const uint16_t half = uint16_t((t[points + 2] | t[points + 3] << 8) / 2);
+        t[points] = uint8_t(half), t[points + 1] = uint8_t(half >> 8);
+    }
+    if (!walk(p, SDLK_RIGHT, kLockStandX, -1) || !touch(p, kMerchantX, kMerchantY) ||
+        !p.until("the merchant screen", [] { return running(MerchantModule); }, 600) ||
+        !read_text_window(p, "the merchant's greeting") || !p.frames(6))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(40)) return;
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/stall.ppm");
+    report_bars(p);
+    t = tamsin_data();
+    report_amounts(p, "backpack", Backpack_list_handle, t ? t + Character_slot_offset(FIRST_BACKPACK_SLOT) : nullptr,
+                   font0);
+    const uint32_t stock = Merchant_data_handle ? MEM_GetPointer(Merchant_data_handle) : 0;
+    report_amounts(p, "stock", Merchant_item_list, stock ? Game_ToHostAs<uint8_t>(stock) : nullptr, font0);
+    report_gold_heading(p, font0);
+}
+
+void colours_day(Play& p) { colours(p, false); }
+void colours_continue(Play& p) { colours(p, true); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv, {{"locks", locks}, {"merchant", merchant}, {"door_way", door_way}});
+    return kx_play::main(argc, argv,
+                         {{"locks", locks},
+                          {"merchant", merchant},
+                          {"door_way", door_way},
+                          {"colours_day", colours_day},
+                          {"colours_continue", colours_continue}});
 }

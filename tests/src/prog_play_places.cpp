@@ -26,9 +26,10 @@
 //           done text, the spell known; the list's refused and offered
 //           names read back for their contrast on the window's ground
 //   mercy   "Wounded party" (SAVE.098) loaded on the clearing, back to map
-//           300 and along the path row to the House of Mercy: its member
-//           requester with Tamsin refused (no condition), her slot read
-//           back around her portrait; a right click closes it
+//           300 and along the path row to the House of Mercy (the hour
+//           reported): its member requester with Tamsin refused (no
+//           condition), her slot read back around her portrait; a right
+//           click closes it
 #include <SDL.h>
 
 #include <algorithm>
@@ -460,6 +461,7 @@ void mercy(Play& p) {
         !walk(p, SDLK_LEFT, Place_x(kMercy), kPlaceY))
         return;
     p.report("mercy_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
+    p.report("mercy_hour", GameState.hour);
     // Its sign, closed with Return, then its member requester.
     const auto requester = [] { return !Play::objects_of_class(Member_window_class()).empty(); };
     if (!touch(p, Place_x(kMercy), Place_y(kMercy)) || !p.until("the House of Mercy's sign", text_window_open, 600))

@@ -2,6 +2,7 @@
 // (prog_play_locks.cpp) on demo directories written by demo_gen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/kx_play_run.h"
@@ -71,6 +72,45 @@ TEST(PlayLocks, TheMerchantSellsATorchAndKeepsTheLoweredStock) {
     EXPECT_EQ(r.value("stored_herbs"), "255");
     EXPECT_EQ(r.value("saved_torches"), std::to_string(demo_data::kMerchantTorches - 1)) << "the game saved";
     EXPECT_EQ(r.value("new_errors"), "0");
+}
+
+// Saved game 1 of a new game (prog_play_places' scenario save) with its
+// hour made `hour`.
+void write_saved_game_at(const kx_play_run::GameDir& dir, uint16_t hour) {
+    const auto r = dir.run("prog_play_places", "save seed=1");
+    ASSERT_TRUE(r.passed("saved")) << r.log();
+    ASSERT_TRUE(kx_play_run::write_saved_game_word(dir, "SAVES/SAVE.001", 6, hour));
+}
+
+// What the player reads at Orla's Stall, by day (a new game at 8 o'clock)
+// and at night (the game saved at midnight, continued): Tamsin's bars,
+// with her life and spell points at half their maxima, show 10 pixels full
+// and the full part lighter than the empty one (the spell bar by a
+// contrast of 3 or more); the amounts over the pictures of her backpack
+// (herbs, draughts, salves) and of the stall's torches read pixel for
+// pixel, their digits standing out of each picture by a contrast of 3 or
+// more; the merchant's gold heading reads beside its coin.
+TEST(PlayLocks, BarsAmountsAndTheGoldHeadingReadByDayAndAtNight) {
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "at night" : "by day");
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        if (night) write_saved_game_at(dir, 0);
+        const auto r = dir.run(kProg, night ? "colours_continue seed=1 watchdog=6000" : "colours_day seed=1 watchdog=6000");
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_EQ(r.value("hour"), night ? "0" : "8");
+        for (const char* bar : {"life", "spell"}) {
+            EXPECT_EQ(r.value(std::string(bar) + "_bar_full"), "10") << bar;
+            EXPECT_GT(std::atoi(r.value(std::string(bar) + "_bar_contrast_x10").c_str()), 10) << bar << "\n" << r.log();
+        }
+        EXPECT_GE(std::atoi(r.value("spell_bar_contrast_x10").c_str()), 30) << r.log();
+        EXPECT_EQ(r.value("backpack_amounts"), "5,70,99,3,2") << r.log();
+        EXPECT_EQ(r.value("stock_amounts"), std::to_string(demo_data::kMerchantTorches)) << r.log();
+        for (const char* list : {"backpack", "stock"})
+            EXPECT_GE(std::atoi(r.value(std::string(list) + "_amount_contrast_x10").c_str()), 30) << list << "\n" << r.log();
+        EXPECT_EQ(r.value("gold_word"), "Gold");
+        EXPECT_GE(std::atoi(r.value("gold_word_at").c_str()), 0) << r.log();
+    }
 }
 
 }  // namespace

@@ -15,13 +15,7 @@ const char kProg[] = "prog_play_places";
 void write_awake_game(const kx_play_run::GameDir& dir) {
     const auto r = dir.run(kProg, "save seed=1");
     ASSERT_TRUE(r.passed("saved")) << r.log();
-    std::string save = dir.read("SAVES/SAVE.001");
-    ASSERT_GT(save.size(), 4u);
-    const size_t hours_without_rest = 4 + size_t(uint8_t(save[0])) + 8 + 426;
-    ASSERT_GT(save.size(), hours_without_rest + 2);
-    save[hours_without_rest] = 6;
-    save[hours_without_rest + 1] = 0;
-    dir.write("SAVES/SAVE.001", save);
+    ASSERT_TRUE(kx_play_run::write_saved_game_word(dir, "SAVES/SAVE.001", 426, 6));
 }
 
 // Rest from the map pop-up menu: the sleep picture of PICTURE0 at the
@@ -107,17 +101,29 @@ TEST(PlayPlaces, TheShopsNameThemselvesAndSayWhyTheyRefuse) {
 // shows red around her portrait in its member requester: the slot's red
 // tint is not covered by the portrait, whose ground is transparent. The
 // offered members' slots (Corwen's and Ilsa's) show none, not one of them.
-TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortrait) {
-    kx_play_run::GameDir dir;
-    ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, "mercy seed=1");
-    ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("mercy_at"), "15,76");
-    EXPECT_EQ(r.value("mercy_refused"), "1");
-    EXPECT_EQ(r.value("mercy_offered"), "2,3");
-    EXPECT_GE(std::atoi(r.value("refused_slot_red").c_str()), 200) << r.log();
-    EXPECT_EQ(r.value("offered_slot_red"), "0") << r.log();
-    EXPECT_TRUE(r.passed("the requester closed")) << r.log();
+// So at the saved game's hour (day) and with the saved game's hour made
+// midnight, when map 300 shows half its night palette and its colours hold
+// no red.
+TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortraitByDayAndAtNight) {
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "at night" : "by day");
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        if (night) {
+            ASSERT_TRUE(kx_play_run::write_saved_game_word(dir, "SAVES/SAVE.098", 6, 0));
+        }
+        const auto r = dir.run(kProg, "mercy seed=1");
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_EQ(r.value("mercy_at"), "15,76");
+        const int hour = std::atoi(r.value("mercy_hour").c_str());
+        // The light of the hour: 50 by night (0-3), 175 or more by day (8-17).
+        EXPECT_TRUE(night ? hour < 4 : hour >= 8 && hour <= 17) << "hour " << hour;
+        EXPECT_EQ(r.value("mercy_refused"), "1");
+        EXPECT_EQ(r.value("mercy_offered"), "2,3");
+        EXPECT_GE(std::atoi(r.value("refused_slot_red").c_str()), 200) << r.log();
+        EXPECT_EQ(r.value("offered_slot_red"), "0") << r.log();
+        EXPECT_TRUE(r.passed("the requester closed")) << r.log();
+    }
 }
 
 }  // namespace

@@ -131,4 +131,19 @@ private:
     bool ready_ = false;
 };
 
+// Word `offset` of the game-state block of the saved game `name` (the block
+// after the file's 4-byte size, the saved game's name and 8 bytes; the hour
+// at 6, the hours without rest at 426) made `value`; false when the file is
+// too short to hold it.
+inline bool write_saved_game_word(const GameDir& dir, const std::string& name, size_t offset, uint16_t value) {
+    std::string save = dir.read(name);
+    if (save.size() < 4) return false;
+    const size_t at = 4 + size_t(uint8_t(save[0])) + 8 + offset;
+    if (save.size() < at + 2) return false;
+    save[at] = char(value & 0xFF);
+    save[at + 1] = char(value >> 8);
+    dir.write(name, save);
+    return true;
+}
+
 }  // namespace kx_play_run

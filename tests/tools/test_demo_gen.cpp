@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -2364,6 +2365,158 @@ TEST(DemoItems, EveryItemHasAPictureOfItsOwn) {
                     << own.name << " (item " << item << ") looks like the sketch of " << other.name;
             }
     }
+}
+
+// ---- Colours, as demo_gen writes them -----------------------------------------------------
+
+// The demo written by demo_gen into a temporary directory, read back once
+// for the colour tests.
+const Tree& WrittenDemo() {
+    static const Tree t = [] {
+        TempDir tmp;
+        Tree r;
+        if (!tmp.path.empty() && RunDemoGen({tmp.path + "/demo"}) == 0) r = Read(tmp.path + "/demo");
+        return r;
+    }();
+    return t;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb Triplet(const Bytes& b, size_t i) { return {b[3 * i], b[3 * i + 1], b[3 * i + 2]}; }
+
+// The relative luminance of a colour (0 to 1) and the contrast of two
+// (lighter over darker, each plus 0.05).
+double Luminance(Rgb c) {
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(Rgb a, Rgb b) {
+    const double x = Luminance(a) + 0.05, y = Luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+// Colour c mixed toward t by `percent` (t + (100 - percent) (c - t) / 100 a
+// component, truncated).
+Rgb Mixed(Rgb c, Rgb t, int percent) {
+    auto m = [percent](int v, int to) { return to + (100 - percent) * (v - to) / 100; };
+    return {m(c.r, t.r), m(c.g, t.g), m(c.b, t.b)};
+}
+
+// The 256 colours a map shows at light `level` (0 black, 100 the night
+// palette, 200 the day palette, linear between, colours 1-191) over the
+// day palette `day`, its night palette `night` and the interface colours.
+std::vector<Rgb> ShownColours(const Bytes& day, const Bytes& night, int level, const Bytes& ui) {
+    std::vector<Rgb> p(256);
+    for (size_t i = 0; i < 192; i++)
+        p[i] = i == 0 || night.empty() ? Triplet(day, i)
+               : level < 100           ? Mixed({0, 0, 0}, Triplet(night, i), level)
+                                       : Mixed(Triplet(night, i), Triplet(day, i), level - 100);
+    for (size_t i = 0; i < 64; i++) p[192 + i] = Triplet(ui, i);
+    return p;
+}
+
+// The colour a recolour table takes for `rgb`: the nearest (squared
+// distance) of the colours the search offers, all but 193 and, for the
+// map's palettes 1, 2 and 47, the cycled 153-159 and 176-191.
+int Nearest(const std::vector<Rgb>& p, bool cycled, Rgb rgb) {
+    int best = -1, best_d = 0;
+    for (int i = 0; i < 256; i++) {
+        if (i == 193 || (cycled && ((i >= 153 && i <= 159) || i >= 176) && i < 192)) continue;
+        const int d = (p[i].r - rgb.r) * (p[i].r - rgb.r) + (p[i].g - rgb.g) * (p[i].g - rgb.g) +
+                      (p[i].b - rgb.b) * (p[i].b - rgb.b);
+        if (best < 0 || d < best_d) best = i, best_d = d;
+    }
+    return best;
+}
+
+// A refused member or item is drawn over the window's ground recoloured
+// halfway to red (shading table 10): over map 300's palette, at the light
+// of every hour, the windows' ground (242-252) and each of its shades
+// (mixed 10 to 50 percent toward black or white, as boxes and edges draw
+// it) turn to a plainly red colour, red above green and blue by 70 or more
+// (by night the map's palette offers none, so the interface colours must).
+TEST(DemoColours, ARefusalIsRedAtEveryHour) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    ASSERT_EQ(ui.size(), 192u);
+    ASSERT_EQ(day.size(), 576u);
+    ASSERT_EQ(night.size(), 576u);
+    for (int hour = 0; hour < 24; hour++) {
+        const std::vector<Rgb> p = ShownColours(day, night, DaylightTable[hour], ui);
+        std::set<int> ground;
+        for (int g = 242; g <= 252; g++) {
+            ground.insert(g);
+            for (int percent = 10; percent <= 50; percent += 10)
+                for (Rgb to : {Rgb{0, 0, 0}, Rgb{255, 255, 255}}) ground.insert(Nearest(p, true, Mixed(p[g], to, percent)));
+        }
+        for (int c : ground) {
+            const Rgb red = p[Nearest(p, true, Mixed(p[c], {255, 0, 0}, 50))];
+            EXPECT_TRUE(red.r >= red.g + 70 && red.r >= red.b + 70)
+                << "hour " << hour << ": colour " << c << " turns to (" << red.r << ", " << red.g << ", " << red.b << ")";
+        }
+    }
+}
+
+// The status band's bars: the full part (life 214, spell 225) lighter than
+// the empty part (216, 227), the spell bar's by a contrast of 3 or more
+// (its blues once drew a full bar darker than an empty one).
+TEST(DemoColours, TheBarsFullPartsAreLighterThanTheirEmptyParts) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const struct {
+        const char* bar;
+        int full, empty;
+        double contrast;
+    } kBars[] = {{"life", 214, 216, 1.2}, {"spell", 225, 227, 3.0}};
+    for (const auto& b : kBars) {
+        const Rgb full = Triplet(ui, size_t(b.full - 192)), empty = Triplet(ui, size_t(b.empty - 192));
+        EXPECT_GT(Luminance(full), Luminance(empty)) << b.bar;
+        EXPECT_GE(Contrast(full, empty), b.contrast) << b.bar;
+    }
+}
+
+// A slot prints an item's amount in ink 1 over the picture's rows 12 to 15
+// (its digits' light shades 195-199 from there down): in every picture of
+// ITEMGFX each pixel of those rows lies well below the darkest of them
+// (195), a contrast of 3 or more, in the inventory's palette and in map
+// 300's by day and by night, so that "99" reads as 99 over every item.
+TEST(DemoColours, AmountsReadOverEveryItemPicture) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& gfx = t.files.at("XLDLIBS/ITEMGFX");
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    const Bytes night = palette(demo_data::kFirstMapNightPalette);
+    const std::pair<const char*, std::vector<Rgb>> kShown[] = {
+        {"inventory", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui)},
+        {"map by day", ShownColours(palette(demo_data::kFirstMapPalette), night, 200, ui)},
+        {"map by night", ShownColours(palette(demo_data::kFirstMapPalette), night, 100, ui)}};
+    ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
+    for (size_t picture = 0; picture < gfx.size() / 256; picture++)
+        for (const auto& [name, p] : kShown) {
+            double lowest = 100;
+            for (size_t y = 12; y < 16; y++)
+                for (size_t x = 0; x < 16; x++)
+                    if (const uint8_t c = gfx[picture * 256 + y * 16 + x])
+                        lowest = std::min(lowest, Luminance(p[195]) > Luminance(p[c]) ? Contrast(p[195], p[c]) : 0.0);
+            EXPECT_GE(lowest, 3.0) << "picture " << picture << " in the " << name << " palette";
+        }
 }
 
 // The pack of wolves on map 300 is drawn as a beast, not as a person: its

@@ -76,10 +76,27 @@ Bytes InterfaceColours() {
     for (const auto& rgb : kRose) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
+    // The blue ramp 224-239, but for 225, the full part of the status band's
+    // spell-point bar: a bright blue that stands well above the dark 227 of
+    // its empty part (the art that runs along the ramp leaves 225 out, see
+    // InBlueRamp).
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
+    p[3 * (kSpellBarFull - 192)] = 60, p[3 * (kSpellBarFull - 192) + 1] = 140, p[3 * (kSpellBarFull - 192) + 2] = 240;
+    // The earth tones 240-255 (the windows' ground 242-252), but for the two
+    // reds 241 and 255: shading table 10 (every colour half way to red,
+    // matched to the nearest colour) draws a refused member or item in the
+    // red it finds, and the map's palette offers none by night. The two lie
+    // within 35 of where that table takes the windows' ground, nearer than
+    // any colour a map's palette shows by night, and the ground's lighter
+    // and darker shades find a red too: a refusal is red at every hour.
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(40 + k * 12), uint8_t(30 + k * 9), uint8_t(20 + k * 5)});
+    static const uint8_t kReds[2][4] = {{kRefusalDarkRed, 150, 22, 14}, {kRefusalRed, 205, 58, 34}};
+    for (const auto& r : kReds)
+        for (int i = 0; i < 3; i++) p[3 * (r[0] - 192) + size_t(i)] = r[i + 1];
     return p;
 }
+
+uint8_t InBlueRamp(uint8_t c) { return c == kSpellBarFull ? uint8_t(kSpellBarFull - 1) : c; }
 
 // Map palette p (colours 0 to 191, 576 bytes): black, then six ramps of 32
 // colours (green, brown, blue, grey, red, yellow), a little brighter for
@@ -173,7 +190,7 @@ Bytes Slab() {
     for (int y = 0; y < 192; y++)
         for (int x = 0; x < 360; x++) {
             const int dither = (x + y) & 1;
-            c.Set(x, y, uint8_t(224 + ((y * 16 + dither * 6) / 192)));
+            c.Set(x, y, InBlueRamp(uint8_t(224 + ((y * 16 + dither * 6) / 192))));
         }
     c.Frame(0, 0, 360, 192, kGold + 2);
     c.Frame(1, 1, 358, 190, kGold);
@@ -847,7 +864,27 @@ Bytes ItemPicture(int item) {
         default:  // not an item of the demo: nothing to draw
             break;
     }
+    ShadeUnderAmount(c);
     return c.px;
+}
+
+// The dark tone a colour takes under an amount: its ramp's darkest.
+static uint8_t UnderAmount(uint8_t colour) {
+    if (colour < 192) return Ramp((colour - 1) / 32 < 6 ? (colour - 1) / 32 : 5, 0);
+    if (colour < 208 || (colour >= 216 && colour < 224)) return kBlack;  // greys, light tones
+    if (colour >= 224 && colour < 240) return 224;                       // blues
+    return kRefusalDarkRed == colour ? colour : uint8_t(240);             // rose, gold, earth
+}
+
+// The rows where a slot prints the amount (ink 1's near white, from the
+// picture's row 12 down, across its width) hold only the darkest tone of
+// each colour's ramp, so that the digits read over every picture.
+void ShadeUnderAmount(Canvas& c) {
+    for (int y = kAmountTopRow; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            uint8_t& px = c.px[size_t(y * 16 + x)];
+            if (px != 0) px = UnderAmount(px);
+        }
 }
 
 }  // namespace demo_data

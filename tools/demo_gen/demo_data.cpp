@@ -255,7 +255,7 @@ void Build_demo_tree(Tree* out) {
             Library({wolf_record, MonsterCharacter(bandit, 2, 3, 50, 40, 35), shaman_record,
                      MonsterCharacter(poacher, kPoacherMonster, 7, 40, 40, 25),
                      MonsterCharacter(viper, kViperMonster, 4, 80, 40, 20)});
-        std::vector<Bytes> monster_graphics, icons = {TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 11),
+        std::vector<Bytes> monster_graphics, icons = {TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 10),
                                                        TacticalIcon(kGold + 6)};
         for (const DemoMonsterDisplay& d : kMonsterDisplays) {
             if (monster_graphics.size() < d.graphics) monster_graphics.resize(d.graphics);

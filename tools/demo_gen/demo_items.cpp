@@ -29,6 +29,7 @@ Bytes AnimatedItemPictures() {
     for (int f = 0; f < kAnimatedPictures; f++) {
         Canvas c(16, 16);
         GlimmerStone(c, f);
+        ShadeUnderAmount(c);
         out.insert(out.end(), c.px.begin(), c.px.end());
     }
     return out;

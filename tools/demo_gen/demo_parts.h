@@ -38,6 +38,9 @@ Bytes InterfaceColours();
 // Interface colour names used by the art below.
 constexpr uint8_t kBlack = 192, kGrey = 200, kWhite = 207, kGold = 212, kLight = 220, kBlue = 230,
                   kEarth = 244;
+// An item picture's rows from kAmountTopRow down lie under the amount a
+// slot prints over it (ShadeUnderAmount).
+constexpr int kAmountTopRow = 12;
 
 Bytes MapPalette(int p);
 Bytes NightPalette(const Bytes& day);
@@ -120,6 +123,7 @@ Bytes FullBodyPicture(int c);
 Bytes FullBodyPictures();
 void MenuItemPicture(int item, Canvas& c);
 void GlimmerStone(Canvas& c, int f);
+void ShadeUnderAmount(Canvas& c);
 Bytes ItemPicture(int item);
 struct Item {
     uint8_t type, body_place, sex_mask, hands, lp_bonus, light, charges, item_flags, packet_flags, damage,

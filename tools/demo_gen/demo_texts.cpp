@@ -264,7 +264,10 @@ const std::map<int, const char*>& Wording() {
         {582, "Sell how many?"},
         {583, "Pleasure doing business."},
         {584, "Sell for %d.%d gold?"},
-        {585, "Gold"},
+        // The merchant screen's gold heading, printed centred on the row of
+        // the coin, which stands in the middle of the counter: a jump of 34
+        // pixels after the word sets it left of the coin.
+        {585, "Gold{HJMP034}"},
         {586, "Party gold: %ld.%d"},
         {587, "I do not want that."},
         {588, "How many?"},
