@@ -109,7 +109,10 @@ a window; Touch on the number lock's post west of it: the riddle carved on
 it read and closed with Return, then OK on 0 gives one text, closed with
 Return, 3 seconds still; Touch again, the riddle, its answer (7) counted out
 by seven clicks on the slider's arrow, each read on the knob, and OK
-another, closed with Return.
+another, closed with Return. There the window is closed as its close
+button does: KX-Main ends without writing SAVES/SAVE.100, SAVED_GAME_NR
+stays 1, and a start after it with Continue shows the map of slot 1's save
+again.
 On each screen with the inventory half (inventory, loot, chest, merchant,
 lock) the exit button's picture is looked for at its place.
 The results are checked from outside: X screenshots of the window compared
@@ -439,6 +442,16 @@ class XImage(ctypes.Structure):
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
 class Screen:
     """The X server's root window read through Xlib in this process. A
     check takes thousands of pictures while it waits; a program started for
@@ -462,6 +475,11 @@ class Screen:
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(XEvent)]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11 = x11
         self.connection = x11.XOpenDisplay(display.encode())
         if not self.connection:
@@ -472,6 +490,21 @@ class Screen:
         if self.connection:
             self.x11.XCloseDisplay(self.connection)
             self.connection = None
+
+    CLIENT_MESSAGE = 33
+
+    def close_window(self, window):
+        """What a window manager sends when the player closes the window
+        (its close button): WM_PROTOCOLS with WM_DELETE_WINDOW."""
+        e = XEvent()
+        e.xclient.type = self.CLIENT_MESSAGE
+        e.xclient.window = window
+        e.xclient.message_type = self.x11.XInternAtom(self.connection, b"WM_PROTOCOLS", 0)
+        e.xclient.format = 32
+        e.xclient.data[0] = self.x11.XInternAtom(self.connection, b"WM_DELETE_WINDOW", 0)
+        if not self.x11.XSendEvent(self.connection, window, 0, 0, ctypes.byref(e)):
+            raise Failed("the close request could not be sent to window %d" % window)
+        self.x11.XFlush(self.connection)
 
     def read(self, x, y, w, h):
         """The rectangle's pixels as RGB bytes, row by row."""
@@ -607,11 +640,11 @@ class Check:
             time.sleep(0.2)
         raise Failed("no window of KX-Main within %d s: %s" % (WINDOW_SECONDS, threads_of(self.game.pid)))
 
-    def wait_game_end(self, timeout=20):
+    def wait_game_end(self, timeout=20, after="Quit"):
         try:
             return self.game.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise Failed("KX-Main did not end within %d s after Quit" % timeout)
+            raise Failed("KX-Main did not end within %d s after %s" % (timeout, after))
 
     # ---- the picture ----
 
@@ -3421,6 +3454,51 @@ def new_game(c, demo, label, at_menu=None):
     return c.settle("map 300 with the pointer at rest", [requester, welcome], **ON_THE_MAP)
 
 
+def saved_picture_step(c, walked, walked_shots, loaded, what):
+    """The map after a Continue (loaded) is the one shot before the save
+    (walked), equal but for the animated tiles: pixels seen changing in
+    either set of shots. More shots are taken while any other pixel
+    differs, so a tile that had not moved yet is found; a real difference
+    stays. Returns the last shot taken."""
+    animated = moving(walked_shots)
+    scale = c.geometry[2] // GAME_W
+    x0, y0, x1, y1 = (v * scale for v in PARTY_FIGURE)
+
+    def in_figure(i):
+        x, y = i // 3 % c.geometry[2], i // 3 // c.geometry[2]
+        return x0 <= x < x1 and y0 <= y < y1
+
+    deadline = time.monotonic() + 20
+    while True:
+        if len(animated) > len(loaded) // 3 // 20:
+            raise Failed("%d of the map's pixels keep changing: nothing left to compare" % len(animated))
+        differ = [i for i in range(0, len(loaded), 3)
+                  if i not in animated and loaded[i:i + 3] != walked[i:i + 3] and not in_figure(i)]
+        if not differ:
+            return loaded
+        if time.monotonic() > deadline:
+            dump(c, {"before_save": walked, "after_continue": loaded})
+            raise Failed("the picture after %s differs from the one before the save in %d pixels (first at "
+                         "window pixel %d)" % (what, len(differ), differ[0] // 3))
+        previous, loaded = loaded, c.shot()
+        animated |= moving([previous, loaded])
+
+
+def closed_window_step(c, demo):
+    """The window closed as its close button does (the request a window
+    manager sends) in the middle of a game: KX-Main ends, without the
+    temporary saved game of Quit (SAVES/SAVE.100) and with SETUP.INI
+    still naming the save of slot 1."""
+    c.screen.close_window(int(c.window))
+    code = c.wait_game_end(timeout=60, after="the window was closed")
+    if code not in (0, 1):
+        raise Failed("KX-Main ended with code %d after its window was closed" % code)
+    if find_file(demo, "SAVES/SAVE.100"):
+        raise Failed("closing the window wrote the temporary saved game SAVES/SAVE.100")
+    if saved_game_nr(demo) != "1":
+        raise Failed("SETUP.INI SAVED_GAME_NR is %r after the window was closed, not 1" % saved_game_nr(demo))
+
+
 def continue_game(c, demo, label):
     """A start of KX-Main and Continue at its start-up menu: the menu's
     settled picture and the game in progress's map, settled with the
@@ -3519,31 +3597,7 @@ def play(c, demo):
         raise Failed("KX-Main ended with code %d after Quit" % code)
 
     menu, loaded = continue_game(c, demo, "second")
-    # Equal but for the animated tiles: pixels seen changing in either set of
-    # shots. More shots are taken while any other pixel differs, so a tile
-    # that had not moved yet is found; a real difference stays.
-    animated = moving(walked_shots)
-    scale = c.geometry[2] // GAME_W
-    x0, y0, x1, y1 = (v * scale for v in PARTY_FIGURE)
-
-    def in_figure(i):
-        x, y = i // 3 % c.geometry[2], i // 3 // c.geometry[2]
-        return x0 <= x < x1 and y0 <= y < y1
-
-    deadline = time.monotonic() + 20
-    while True:
-        if len(animated) > len(loaded) // 3 // 20:
-            raise Failed("%d of the map's pixels keep changing: nothing left to compare" % len(animated))
-        differ = [i for i in range(0, len(loaded), 3)
-                  if i not in animated and loaded[i:i + 3] != walked[i:i + 3] and not in_figure(i)]
-        if not differ:
-            break
-        if time.monotonic() > deadline:
-            dump(c, {"before_save": walked, "after_continue": loaded})
-            raise Failed("the picture after Continue differs from the one before the save in %d pixels (first at "
-                         "window pixel %d)" % (len(differ), differ[0] // 3))
-        previous, loaded = loaded, c.shot()
-        animated |= moving([previous, loaded])
+    loaded = saved_picture_step(c, walked, walked_shots, loaded, "Continue")
     inventory_step(c, demo, loaded)
     # From there, beside the hedge, a talk with Corwen to the north.
     talk_to_corwen(c, loaded)
@@ -3559,6 +3613,11 @@ def play(c, demo):
     # West along the row, then north onto the riddle square; west on to the
     # number lock.
     number_lock(c, riddle_square(c))
+    # There the window closed: the game ends without a save, and Continue
+    # goes back to the save in slot 1.
+    closed_window_step(c, demo)
+    menu, loaded = continue_game(c, demo, "after the closed window")
+    saved_picture_step(c, walked, walked_shots, loaded, "Continue after the closed window")
     c.end(c.game)
 
     # A third start, a new game again, for the debug mode: what it shows

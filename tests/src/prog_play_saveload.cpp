@@ -8,6 +8,8 @@
 //              Quit (the temporary game 100)
 //   continue   Continue at the start-up menu, then at once a save in slot 2
 //              named "x" and Quit
+//   closed     Continue at the start-up menu, two squares south, then the
+//              window closed
 //   failed_save, failed_quit   a save into slot 1 that fails, its text, Quit
 //              (failed_quit: the temporary save fails too, Quit asks again)
 //   refused_continue   Continue with a saved game the load refuses: its
@@ -218,6 +220,22 @@ void continue_run(Play& p) {
     if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
     if (!save_in_slot(p, 2, "x", false)) return;
     if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// Continue at the start-up menu, the party two squares south, then the
+// window closed in the middle of the game, as the player may close it.
+void closed_in_game(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue")) return;
+    if (!p.until("the map of the loaded game", on_the_map, 1200)) return;
+    report_party(p, "loaded_");
+    const int south = GameState.y + 2;
+    p.key_down(SDLK_DOWN);
+    const bool walked = p.until("two squares south", [south] { return GameState.y == south; }, 600);
+    p.key_up(SDLK_DOWN);
+    if (!walked || !p.until("standing on the map", on_the_map, 120)) return;
+    report_party(p, "closed_");
+    p.close();
     p.until("the end of the game", [] { return false; }, 600);
 }
 
@@ -562,6 +580,7 @@ int main(int argc, char** argv) {
                          {{"menu", menu_only},
                           {"first_run", first_run},
                           {"continue", continue_run},
+                          {"closed", closed_in_game},
                           {"failed_save", [](Play& p) { failed_save(p, false); }},
                           {"failed_quit", [](Play& p) { failed_save(p, true); }},
                           {"refused_continue", refused_continue},

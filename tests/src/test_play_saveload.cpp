@@ -95,6 +95,29 @@ TEST(PlaySaveLoad, NewGameSaveQuitAndContinue) {
     EXPECT_EQ(dir.read("SAVES/SAVE.100"), save100);
 }
 
+// Closing the window ends a game at once, without the temporary save of
+// Quit: the files stay as the last save left them, and the next Continue
+// goes back to that save, not to where the window was closed.
+TEST(PlaySaveLoad, ClosingTheWindowKeepsTheLastSave) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    ASSERT_TRUE(dir.run(kProg, "first_run seed=1").ok());
+    const std::string save100 = dir.read("SAVES/SAVE.100"), setup = dir.read("SETUP.INI");
+    ASSERT_NE(setup.find("SAVED_GAME_NR=100"), std::string::npos) << setup;
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        const auto r = dir.run(kProg, "closed seed=1");
+        ASSERT_TRUE(r.ok()) << r.log();
+        // Game 100 holds the new game's start square.
+        EXPECT_EQ(r.value("loaded_map"), "300");
+        EXPECT_EQ(r.value("loaded_x"), "31");
+        EXPECT_EQ(r.value("loaded_y"), "76");
+        EXPECT_EQ(r.value("closed_y"), "78");
+        EXPECT_TRUE(dir.read("SAVES/SAVE.100") == save100) << "SAVE.100 written again";
+        EXPECT_EQ(dir.read("SETUP.INI"), setup);
+    }
+}
+
 // The seeded rand picks the picture; the same seed gives the same frame
 // in every run. Quit at start-up saves nothing.
 TEST(PlaySaveLoad, StartUpMenuFollowsTheSeed) {
