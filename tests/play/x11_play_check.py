@@ -135,6 +135,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
@@ -931,6 +932,64 @@ def wait_words(c, region, text, step, timeout=HANG_SECONDS, **style):
             raise Failed("%s: %s not drawn in the game region %s" % (step, " ".join(repr(w) for w in missing),
                                                                        region))
         time.sleep(0.1)
+
+
+def watch_words(c, region, text, step, act, **style):
+    """act(), then every word of `text` drawn in the region, waited for as
+    wait_words does, from pictures that a thread of its own reads of the
+    region meanwhile: a text that stands a few seconds only (the status
+    line's, 200 updates) is seen however long the words' test of a picture
+    takes on a loaded machine. Returns the shot that has the words."""
+    scale = c.geometry[2] // GAME_W
+    x, y, w, h = c.geometry
+    x0, y0, x1, y1 = region
+    box = (x + x0 * scale, y + y0 * scale, (x1 - x0) * scale, (y1 - y0) * scale)
+    seen, stop, failure = [], threading.Event(), []
+
+    def read():
+        try:
+            screen = Screen(c.display)
+        except Failed as e:
+            failure.append(str(e))
+            return
+        try:
+            last = None
+            while not stop.is_set():
+                part = screen.read(*box)
+                if part != last and len(seen) < 1000:
+                    seen.append(screen.read(x, y, w, h))
+                    last = part
+                time.sleep(0.02)
+        except Failed as e:
+            failure.append(str(e))
+        finally:
+            screen.close()
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    try:
+        act()
+        deadline = time.monotonic() + HANG_SECONDS
+        checked, now = 0, None
+        while True:
+            if failure:
+                raise Failed(failure[0])
+            if checked < len(seen):
+                now = seen[checked]
+                checked += 1
+                if not missing_words(c, now, region, text, **style):
+                    return now
+                continue
+            if time.monotonic() > deadline:
+                now = now or c.shot()
+                dump(c, {"words_" + step.replace(" ", "_").replace("'", "")[:40]: now})
+                raise Failed("%s: %s not drawn in the game region %s in any of %d pictures of it" %
+                             (step, " ".join(repr(w) for w in missing_words(c, now, region, text, **style)),
+                              region, len(seen)))
+            time.sleep(0.05)
+    finally:
+        stop.set()
+        reader.join(30)
 
 
 def find_file(root, rel):
@@ -3673,9 +3732,9 @@ def refusal_read(c, at, reason, what):
     once)."""
     c.point(at)
     time.sleep(0.3)
-    c.x("xdotool", "mousedown", "1")
     try:
-        wait_words(c, STATUS_LINE, reason, "the reason of " + what)
+        # The reason stands 200 updates of the status line, a few seconds.
+        watch_words(c, STATUS_LINE, reason, "the reason of " + what, lambda: c.x("xdotool", "mousedown", "1"))
     finally:
         c.x("xdotool", "mouseup", "1")
 
@@ -4199,8 +4258,9 @@ def leader_gold_read(c, tenths, what):
     c.key("F1")
     c.point(INVENTORY_REST)
     c.settle("the inventory for " + what, [on_map], **ON_THE_MAP)
-    c.point(INVENTORY_GOLD)
-    wait_words(c, STATUS_LINE, "%d.%d gold" % (tenths // 10, tenths % 10), what)
+    # The description stands 200 updates of the status line, a few seconds.
+    watch_words(c, STATUS_LINE, "%d.%d gold" % (tenths // 10, tenths % 10), what,
+                lambda: c.point(INVENTORY_GOLD))
     c.point(INVENTORY_REST)
     after = c.settle("the inventory after " + what, **IN_THE_INVENTORY)
     return c.click(INVENTORY_EXIT, after, "the map after " + what, **ON_THE_MAP)
