@@ -120,8 +120,9 @@ TEST_F(NumberInput, DecimalAmountShowsTenths) {
 // ends stall_ms after it began, so the ticks of that time and the input they
 // carry reach the game together at the next wait. A player counts a number
 // out on ">": each click once the game has taken the one before (the arrow
-// let go, the count moved on), `gap` ticks later, the button held `held`
-// ticks; after the seventh, OK.
+// let go, the count moved on; a click that comes while the game still
+// handles the one before goes with the input it drops after a click), `gap`
+// ticks later, the button held `held` ticks; after the seventh, OK.
 struct Counting {
     ui_game::Game* game;
     uint32_t stall_ms, gap, held;
