@@ -3,10 +3,12 @@
 // child in a fresh game directory.
 //
 // Modes (KX_PROG_MODE):
-//   intro    opens the window and plays INTRO.SMK; with KX_ESCAPE_MS set,
-//            a helper (standing in for the main thread's key delivery)
-//            queues a press of A, then a press and a release of Escape at
-//            that time. Prints "played ms=M frames=F ticks=T keys=K sound=S": the
+//   intro    opens the window and plays INTRO.SMK; with KX_ESCAPE_FRAMES
+//            set, a helper (standing in for the main thread's key delivery)
+//            queues a press of A once half that many frames were presented,
+//            then a press and a release of Escape once all of them were
+//            (counted in frames, so that a loaded machine's slow start of
+//            the playback cannot put the keys before it). Prints "played ms=M frames=F ticks=T keys=K sound=S": the
 //            time of the call, the frames presented, the timer ticks
 //            produced meanwhile, the events left in the key ring and
 //            whether sound was on (the video's track then plays).
@@ -69,14 +71,17 @@ int c_main_(int, uint32_t) {
         std::puts("played");
         return 0;
     }
-    const char* esc = std::getenv("KX_ESCAPE_MS");
+    const char* esc = std::getenv("KX_ESCAPE_FRAMES");
     std::thread keys;
     if (esc) {
         const uint32_t at = static_cast<uint32_t>(std::atoi(esc));
         keys = std::thread([at] {
-            SDL_Delay(at / 2);
+            const auto wait_frames = [](uint32_t n) {
+                while (SMK_FramesPresented.load() < n && !Thread_Exit.load()) SDL_Delay(1);
+            };
+            wait_frames(at / 2);
             queue_key(SDL_KEYDOWN, SDLK_a);
-            SDL_Delay(at / 2);
+            wait_frames(at);
             queue_key(SDL_KEYDOWN, SDLK_ESCAPE);
             queue_key(SDL_KEYUP, SDLK_ESCAPE);
         });

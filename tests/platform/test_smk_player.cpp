@@ -277,13 +277,14 @@ TEST(SmkPlayer, TheVideosSoundReachesTheDeviceAsTheFileHoldsIt) {
 TEST(SmkPlayer, ReleasingEscapeEndsThePlaybackAndOtherKeysAreDropped) {
     GameDir dir;
     dir.put("INTRO.SMK", test_video(100, 20));
-    const Played p = parse(dir.run("intro", "KX_ESCAPE_MS=600"));
+    const Played p = parse(dir.run("intro", "KX_ESCAPE_FRAMES=30"));
     ASSERT_TRUE(p.ok);
-    // Fewer frames than the video holds show the early end; the time only
-    // catches a hang, since a loaded machine stretches the wall clock.
-    EXPECT_GT(p.frames, 5u);
-    EXPECT_LT(p.frames, 80u);
-    EXPECT_LT(p.ms, 10000u);
+    // Fewer frames than the video holds show the early end: the keys came
+    // after the 30th, and Escape taken at once ends the playback within a
+    // few frames; a loaded machine may wake the helper late, so only the
+    // video's end bounds it.
+    EXPECT_GE(p.frames, 30u);
+    EXPECT_LT(p.frames, 100u);
     EXPECT_EQ(p.keys, 1u);  // the release stays queued; A and the Escape press are gone
 }
 

@@ -138,10 +138,21 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
 GAME_W = 360  # game pixels across; the window shows each one scaled
+# The limit of every wait for what the game must show: only a game that
+# hangs, or a step that went wrong, reaches it. A loaded machine only makes
+# the game slow (a wait of 5 s for a reason held under the button, 20 s for
+# a name input, failed there without a fault), so no wait for an answer is
+# shorter.
+HANG_SECONDS = 120
+# A right click whose menu has not shown after this long is given again: a
+# click the game lost, not one it is slow to answer (a second click would
+# close the menu that comes late).
+RETRY_SECONDS = 30
 
 # Where the demo's screens put what is clicked, in game pixels: the
 # centres of the pop-up menu's entries at start-up (no game loaded) and in a
@@ -640,7 +651,7 @@ class Check:
             time.sleep(0.2)
         raise Failed("no window of KX-Main within %d s: %s" % (WINDOW_SECONDS, threads_of(self.game.pid)))
 
-    def wait_game_end(self, timeout=20, after="Quit"):
+    def wait_game_end(self, timeout=HANG_SECONDS, after="Quit"):
         try:
             return self.game.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -652,12 +663,13 @@ class Check:
         """The window's pixels (RGB bytes), read from the X server's root window."""
         return self.screen.read(*self.geometry)
 
-    def settle(self, what, differs_from=(), timeout=60, noise=0, change=1, steady=0.6):
+    def settle(self, what, differs_from=(), timeout=None, noise=0, change=1, steady=0.6):
         """Polls until the shots stay the same for `steady` seconds (each
         differing from the one before in at most `noise` pixels: the map's
         animated tiles; the menus stand still) and the last one differs from
-        every picture in differs_from in at least `change` pixels; returns it."""
-        deadline = time.monotonic() + timeout
+        every picture in differs_from in at least `change` pixels; returns it.
+        The timeout (HANG_SECONDS unless given) bounds a hang."""
+        deadline = time.monotonic() + (HANG_SECONDS if timeout is None else timeout)
         last, previous, since = None, None, None
         while time.monotonic() < deadline:
             if self.game.poll() is not None:
@@ -705,9 +717,7 @@ class Check:
     def right_click(self):
         """The right button pressed and released a moment later, as
         left_click does."""
-        self.x("xdotool", "mousedown", "3")
-        time.sleep(0.3)
-        self.x("xdotool", "mouseup", "3")
+        self.x("xdotool", "mousedown", "3", "sleep", "0.3", "mouseup", "3")
 
     def right_click_at(self, at):
         """Pointer onto `at`, a moment to show there, then right_click."""
@@ -718,10 +728,12 @@ class Check:
     def left_click(self):
         """The left button pressed and released a moment later: the game
         tracks a click over frames, and on a loaded machine one frame can
-        take longer than xdotool's own click."""
-        self.x("xdotool", "mousedown", "1")
-        time.sleep(0.15)
-        self.x("xdotool", "mouseup", "1")
+        take longer than xdotool's own click. One xdotool does both: a
+        release from a process of its own came up to 0.74 s after the press
+        on a loaded machine (xdotool's start), and a button held that long
+        is a hold (the number requester's arrow steps again after 21 calls
+        of two frames each)."""
+        self.x("xdotool", "mousedown", "1", "sleep", "0.15", "mouseup", "1")
 
     def key(self, *names):
         self.x("xdotool", "key", "--delay", "120", *names)
@@ -753,7 +765,7 @@ class Check:
             counts[px] = counts.get(px, 0) + 1
         return max(counts.values()) >= 0.8 * sum(counts.values())
 
-    def wait_inspector(self, what, shown, timeout=15):
+    def wait_inspector(self, what, shown, timeout=HANG_SECONDS):
         """Polls until the inspector is shown (or gone); returns that shot."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -939,7 +951,7 @@ def expect_words(c, shot, region, text, step, **style):
     return shot
 
 
-def wait_words(c, region, text, step, timeout=20, **style):
+def wait_words(c, region, text, step, timeout=HANG_SECONDS, **style):
     """Polls until every word of `text` is drawn in the region; returns that
     shot, or fails `step` naming the words still missing."""
     deadline = time.monotonic() + timeout
@@ -953,6 +965,64 @@ def wait_words(c, region, text, step, timeout=20, **style):
             raise Failed("%s: %s not drawn in the game region %s" % (step, " ".join(repr(w) for w in missing),
                                                                        region))
         time.sleep(0.1)
+
+
+def watch_words(c, region, text, step, act, **style):
+    """act(), then every word of `text` drawn in the region, waited for as
+    wait_words does, from pictures that a thread of its own reads of the
+    region meanwhile: a text that stands a few seconds only (the status
+    line's, 200 updates) is seen however long the words' test of a picture
+    takes on a loaded machine. Returns the shot that has the words."""
+    scale = c.geometry[2] // GAME_W
+    x, y, w, h = c.geometry
+    x0, y0, x1, y1 = region
+    box = (x + x0 * scale, y + y0 * scale, (x1 - x0) * scale, (y1 - y0) * scale)
+    seen, stop, failure = [], threading.Event(), []
+
+    def read():
+        try:
+            screen = Screen(c.display)
+        except Failed as e:
+            failure.append(str(e))
+            return
+        try:
+            last = None
+            while not stop.is_set():
+                part = screen.read(*box)
+                if part != last and len(seen) < 1000:
+                    seen.append(screen.read(x, y, w, h))
+                    last = part
+                time.sleep(0.02)
+        except Failed as e:
+            failure.append(str(e))
+        finally:
+            screen.close()
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    try:
+        act()
+        deadline = time.monotonic() + HANG_SECONDS
+        checked, now = 0, None
+        while True:
+            if failure:
+                raise Failed(failure[0])
+            if checked < len(seen):
+                now = seen[checked]
+                checked += 1
+                if not missing_words(c, now, region, text, **style):
+                    return now
+                continue
+            if time.monotonic() > deadline:
+                now = now or c.shot()
+                dump(c, {"words_" + step.replace(" ", "_").replace("'", "")[:40]: now})
+                raise Failed("%s: %s not drawn in the game region %s in any of %d pictures of it" %
+                             (step, " ".join(repr(w) for w in missing_words(c, now, region, text, **style)),
+                              region, len(seen)))
+            time.sleep(0.05)
+    finally:
+        stop.set()
+        reader.join(30)
 
 
 def find_file(root, rel):
@@ -1036,7 +1106,7 @@ def inspect_chain_square(c, start):
     # would run again.
     c.x("xdotool", "keydown", "Left")
     try:
-        c.wait_inspector("the inspector on the way west", True, timeout=20)
+        c.wait_inspector("the inspector on the way west", True)
         first = c.settle("the first block's inspector", [], steady=0.4)
         c.key("space")
         second = c.settle("the second block's inspector", [first], change=10, steady=0.4)
@@ -1051,7 +1121,7 @@ def inspect_chain_square(c, start):
         # Walking on, the party may not leave the square before the next
         # time step has run the chain again: its windows are closed too,
         # until the map has shown for a second and a half.
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + HANG_SECONDS
         clear_since = None
         while clear_since is None or time.monotonic() - clear_since < 1.5:
             if time.monotonic() > deadline:
@@ -1300,7 +1370,7 @@ def debug_battle_flight(c):
     c.point(FIRST_SPELL_LINE)
     c.settle("the pointer on the spell line", [spells])
     c.left_click()
-    wait_for(c, "the blinking target squares", lambda now: differing(now, spells) > 1000, 30, "target_wait")
+    wait_for(c, "the blinking target squares", lambda now: differing(now, spells) > 1000, HANG_SECONDS, "target_wait")
     c.point(BANDIT_SQUARE)
     wait_words(c, TACTICAL, "Choose a monster.", "the tactical window's prompt for Tamsin's target")
     c.left_click()
@@ -1366,9 +1436,9 @@ def debug_battle_flight(c):
         messages = record_messages(c, ROUND_MESSAGES_SECONDS)
         c.left_click()
         c.point(MAP_REST)
-        wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now), 30,
-                 "round_wait")
-        after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
+        wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle) or on_map(now),
+                 HANG_SECONDS, "round_wait")
+        after = wait_for(c, "the round's end", round_end, ROUND_END_SECONDS, "round_end_wait", shown)
         check_messages(messages(stop=True), no_message, "the round of Tamsin's flight", at_least=0)
         if leader_asked(c, after):
             after = choose_leader(c, after)
@@ -1442,11 +1512,12 @@ def record_messages(c, seconds):
                    "-map", "[sum]", "-t", str(seconds), "-fps_mode", "passthrough", "-f", "framemd5", sums],
                   env=c.env(), stdin=subprocess.DEVNULL)
     size = 3 * (x1 - x0) * (y1 - y0)
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + HANG_SECONDS
     while not (os.path.exists(raw) and os.path.getsize(raw) >= size):
         if rec.poll() is not None or time.monotonic() > deadline:
             c.end(rec)
-            raise Failed("ffmpeg did not start recording the messages within 20 s (code %s)" % rec.returncode)
+            raise Failed("ffmpeg did not start recording the messages within %d s (code %s)" %
+                         (HANG_SECONDS, rec.returncode))
         time.sleep(0.05)
 
     def finish(stop=False):
@@ -1549,11 +1620,12 @@ def record_round(c, start, seconds=4):
     # a round of a single move is over in a quarter of a second: the round
     # starts once the first frame is written.
     size = 3 * GAME_W * 240
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + HANG_SECONDS
     while not (os.path.exists(out) and os.path.getsize(out) >= size):
         if rec.poll() is not None or time.monotonic() > deadline:
             c.end(rec)
-            raise Failed("ffmpeg did not start recording the round within 20 s (code %s)" % rec.returncode)
+            raise Failed("ffmpeg did not start recording the round within %d s (code %s)" %
+                         (HANG_SECONDS, rec.returncode))
         time.sleep(0.05)
     start()
     try:
@@ -1640,7 +1712,7 @@ def walk_to_the_bandit(c, seen):
             return stopped
     # He walks four squares or so: seconds of game time; a loaded machine
     # draws few frames, and the wait bounds a hang, not a slow game.
-    deadline = time.monotonic() + 90
+    deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline:
         now = c.shot()
         if bandit_met(c, now):
@@ -1660,7 +1732,8 @@ def meet_the_bandit(c, clearing):
     for attempt in range(3):
         c.right_click_at(VIEW_3D_MIDDLE)
         try:
-            menu = c.settle("the 3D map's pop-up menu", [arrived], timeout=8, noise=ON_THE_MAP["noise"])
+            menu = c.settle("the 3D map's pop-up menu", [arrived], timeout=RETRY_SECONDS,
+                            noise=ON_THE_MAP["noise"])
             break
         except Failed:
             if attempt == 2:
@@ -1674,7 +1747,7 @@ def meet_the_bandit(c, clearing):
     if met is None:
         dump(c, seen)
         raise Failed("the bandit of the western corridor never came to the party standing in the southern "
-                     "corridor after the wait (90 s)")
+                     "corridor after the wait (%d s)" % HANG_SECONDS)
     if text_window_shown(c, met):
         expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
         readable_encounter(c, met, "on the Cold Steps")
@@ -1751,6 +1824,11 @@ def battle_screen(c, shot, battle):
     return ", ".join(seen)
 
 
+# The longest a round may take to end once it runs (a round of casts and
+# flights takes about ten seconds on a quiet machine).
+ROUND_END_SECONDS = 180
+
+
 def battle_round_end(c, battle, what):
     """Waits until no round of the battle runs: the tactical window back,
     a text window (the battle over) or the window asking for a member;
@@ -1758,7 +1836,8 @@ def battle_round_end(c, battle, what):
     screen."""
     return wait_for(c, "the end of " + what,
                     lambda now: tactical_window_shown(c, now, battle) or text_window_shown(c, now) or
-                    leader_asked(c, now), 180, "round_end_wait", lambda now: battle_screen(c, now, battle))
+                    leader_asked(c, now), ROUND_END_SECONDS, "round_end_wait",
+                    lambda now: battle_screen(c, now, battle))
 
 
 def wait_battle_step(c):
@@ -1809,7 +1888,7 @@ def wait_battle_step(c):
             dump(c, {"wait_round_end": end, "wait_battle": battle})
             raise Failed("round %d after the wait ended the battle before the party fought: %s" %
                          (round_number + 1, battle_screen(c, end, battle)))
-        battle = c.settle("the tactical window after a round after the wait", [], timeout=20)
+        battle = c.settle("the tactical window after a round after the wait", [])
         battle_frame = game_frame(c, battle)
         if messages >= 2 and moving:
             break
@@ -1880,7 +1959,7 @@ def attack_menu(c, battle):
             print("%s is not on the battlefield (its menu opened): the next member" % who, flush=True)
             c.right_click()
             c.point(BESIDE_TACTICAL)
-            battle = c.settle("the tactical window after " + what, [], timeout=20)
+            battle = c.settle("the tactical window after " + what, [])
     dump(c, {"no_attack": battle})
     raise Failed("no member's participant menu offers Attack in the battle after the wait")
 
@@ -1897,10 +1976,13 @@ def refusal_step(c, battle, empty):
     attack = label_centre(c, menu, TACTICAL, "Attack", who + "'s participant menu for an attack")
     c.point(attack)
     c.settle("the pointer on the Attack entry", [menu])
-    recorded = record_messages(c, 3)
+    # Recorded from before the click until the refusal has been seen a
+    # while: as long as it must stand and more, however late it came.
+    recorded = record_messages(c, HANG_SECONDS)
     c.left_click()
-    samples = recorded()
     refused = wait_words(c, STATUS_MESSAGES, NO_CLOSE_TARGET, "the refusal of an attack with no monster near")
+    time.sleep(2 * MESSAGE_STANDS)
+    samples = recorded(stop=True)
     stood = messages_stood(samples, empty)
     check_messages(samples, empty, "the refusal of an attack with no monster near")
     if not any(t >= MESSAGE_STANDS for t, ended in stood):
@@ -1920,10 +2002,11 @@ def play_round(c, chosen, battle, button, what, dump_as):
     over) or the tactical window again."""
     click_round_button(c, chosen, button)
     c.point(BESIDE_TACTICAL)
-    wait_for(c, "the round " + what, lambda now: not tactical_window_shown(c, now, battle), 30, dump_as + "_wait")
+    wait_for(c, "the round " + what, lambda now: not tactical_window_shown(c, now, battle), HANG_SECONDS,
+             dump_as + "_wait")
     return wait_for(c, "the end of the round " + what,
-                    lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle), 180,
-                    dump_as + "_end_wait")
+                    lambda now: text_window_shown(c, now) or tactical_window_shown(c, now, battle),
+                    ROUND_END_SECONDS, dump_as + "_end_wait")
 
 
 def won_battle_step(c, battle, waited):
@@ -1940,7 +2023,7 @@ def won_battle_step(c, battle, waited):
     before = portraits_shown(c, waited)
     planning = battle_round_end(c, battle, "the round before the fight to the end")
     if tactical_window_shown(c, planning, battle):
-        planning = c.settle("the tactical window before the fight to the end", [], timeout=20)
+        planning = c.settle("the tactical window before the fight to the end", [])
     text = None
     rounds = {}
     for round_number in range(GLITTER_ROUNDS):
@@ -2021,8 +2104,10 @@ def first_round_time(c, battle, round_end, shown):
     spell on the bandit, the flights and the monsters' moves step on the
     combat view's clock, one update every 3 ticks, 20 a second however many
     frames the game draws, and the view (the top 192 rows) changes only
-    when an update moves something. In its busiest second it must change
-    more than a few times (the round was seen) and no more than
+    when an update moves something. Recorded from before the click until
+    the round's end is seen, it must change in a few frames at least (the
+    round was seen: a loaded machine may draw only a few frames a second, so
+    no rate is asked of it), and in its busiest second no more than
     ROUND_VIEW_CHANGES times (see there).
     Returns the shot of the round's end (the tactical window or the map
     back); shown(shot) tells what the screen showed if it never came."""
@@ -2030,16 +2115,19 @@ def first_round_time(c, battle, round_end, shown):
     x, y, w, h = c.geometry
     view = "crop=iw:%d:0:0" % (192 * (w // GAME_W))
     rec = c.spawn(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-framerate", "60",
-                   "-video_size", "%dx%d" % (w, h), "-i", "%s+%d,%d" % (c.display, x, y), "-t", "5",
-                   "-fps_mode", "passthrough", "-vf", view, "-f", "framemd5", out],
+                   "-video_size", "%dx%d" % (w, h), "-i", "%s+%d,%d" % (c.display, x, y),
+                   "-t", str(HANG_SECONDS + ROUND_END_SECONDS), "-fps_mode", "passthrough", "-vf", view,
+                   "-f", "framemd5", out],
                   env=c.env(), stdin=subprocess.DEVNULL)
-    wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), 30, "round_wait")
-    after = wait_for(c, "the round's end", round_end, 180, "round_end_wait", shown)
+    wait_for(c, "the round", lambda now: not tactical_window_shown(c, now, battle), dump_as="round_wait")
+    after = wait_for(c, "the round's end", round_end, ROUND_END_SECONDS, "round_end_wait", shown)
+    if rec.poll() is None:
+        rec.send_signal(signal.SIGINT)  # ffmpeg closes its output whole
     try:
-        rec.wait(30)
+        rec.wait(HANG_SECONDS)
     except subprocess.TimeoutExpired:
         c.end(rec)
-        raise Failed("ffmpeg did not record the round's view within 35 s")
+        raise Failed("ffmpeg did not end its recording of the round's view within %d s" % HANG_SECONDS)
     with open(out) as f:
         lines = f.read().splitlines()
     os.remove(out)
@@ -2050,10 +2138,9 @@ def first_round_time(c, battle, round_end, shown):
     num, den = (int(v) for v in base[0].split("/"))
     changes = [int(now[2]) * num / den for before, now in zip(frames, frames[1:]) if now[5] != before[5]]
     busiest = max((sum(1 for t in changes[i:] if t < at + 1.0) for i, at in enumerate(changes)), default=0)
-    print("the round's combat view: %d changes in its busiest second" % busiest, flush=True)
-    if busiest < 5:
-        raise Failed("the round's combat view changed only %d times in its busiest second (%d frames recorded)" %
-                     (busiest, len(frames)))
+    print("the round's combat view: %d changes, %d in its busiest second" % (len(changes), busiest), flush=True)
+    if len(changes) < 5:
+        raise Failed("the round's combat view changed only %d times (%d frames recorded)" % (len(changes), len(frames)))
     if busiest > ROUND_VIEW_CHANGES:
         raise Failed("the round's combat view changed %d times in its busiest second: more than the combat "
                      "view's %d updates a second allow (at most %d)" % (busiest, COMBAT_VIEW_UPDATES, ROUND_VIEW_CHANGES))
@@ -2119,7 +2206,7 @@ def member_talk_step(c, clearing):
     return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
 
 
-def talk_until(c, what, ready, timeout=60):
+def talk_until(c, what, ready, timeout=HANG_SECONDS):
     """Polls until ready(shot) holds through a talk at debug level 2: the
     event inspector's windows (each block of the partner's chains) closed
     with Space, a text that waits longer than a few seconds answered with
@@ -2153,12 +2240,12 @@ def click_round_button(c, planned, what):
 def participant_menu(c, square, before, what, label=None):
     """A right click on the square of the tactical window, and the
     participant menu settled; a right click lost on a loaded machine (no
-    menu after a few seconds, or no `label` drawn in the tactical window:
+    menu after RETRY_SECONDS, or no `label` drawn in the tactical window:
     the pointer on the square changes the picture too) is given again."""
     for attempt in range(3):
         c.right_click_at(square)
         try:
-            menu = c.settle(what, [before], timeout=8)
+            menu = c.settle(what, [before], timeout=RETRY_SECONDS)
             if label is None or not missing_words(c, menu, TACTICAL, label):
                 return menu
             if attempt == 2:
@@ -2216,7 +2303,7 @@ def text_window_shown(c, shot):
     return True
 
 
-def wait_for(c, what, test, timeout=30, dump_as="wait", why=None):
+def wait_for(c, what, test, timeout=HANG_SECONDS, dump_as="wait", why=None):
     """Polls until test(shot) holds; returns that shot. On a timeout, why(last
     shot) tells what the screen showed instead."""
     deadline = time.monotonic() + timeout
@@ -2229,7 +2316,7 @@ def wait_for(c, what, test, timeout=30, dump_as="wait", why=None):
     raise Failed("timeout waiting for %s%s" % (what, " (%s)" % why(now) if why else ""))
 
 
-def wait_text_window(c, what, shown, timeout=30):
+def wait_text_window(c, what, shown, timeout=HANG_SECONDS):
     """Polls until a text window is shown (or gone); returns that shot."""
     return wait_for(c, what, lambda now: text_window_shown(c, now) == shown, timeout, "text_window_wait")
 
@@ -2286,14 +2373,14 @@ def narration_square(c, start):
         raise Failed("a text window on the map before any walk")
     c.x("xdotool", "keydown", "Up")
     try:
-        wait_text_window(c, "the path square's window", True, timeout=40)
+        wait_text_window(c, "the path square's window", True)
     finally:
         c.x("xdotool", "keyup", "Up")
     path = c.settle("the path square's window", [], steady=0.4)
     close_and_stand(c, "the path square's text")
     c.x("xdotool", "keydown", "Left")
     try:
-        wait_text_window(c, "the narration square's window", True, timeout=20)
+        wait_text_window(c, "the narration square's window", True)
     finally:
         c.x("xdotool", "keyup", "Left")
     shown = c.settle("a text window west of the path", [], steady=0.4)
@@ -2329,7 +2416,7 @@ def inn_square(c, start):
     c.point(MAP_REST)
     c.x("xdotool", "keydown", "Left")
     try:
-        at_door = c.settle("the party stopped by the inn's door", [start], timeout=60, steady=1.5, **ON_THE_MAP)
+        at_door = c.settle("the party stopped by the inn's door", [start], steady=1.5, **ON_THE_MAP)
     finally:
         c.x("xdotool", "keyup", "Left")
 
@@ -2347,7 +2434,7 @@ def inn_square(c, start):
     wait_text_window(c, "the inn's done text", True)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + HANG_SECONDS
     while True:
         shot = c.shot()
         inner, outer = (uniform_row(c, shot, y, *SLEEP_FRAME_ROWS[2:]) for y in SLEEP_FRAME_ROWS[:2])
@@ -2628,12 +2715,12 @@ def animation_square(c, east_first=True):
     if east_first:
         c.x("xdotool", "keydown", "Right")
         try:
-            c.settle("the party at the hedge", [], timeout=30, **ON_THE_MAP)
+            c.settle("the party at the hedge", [], **ON_THE_MAP)
         finally:
             c.x("xdotool", "keyup", "Right")
     c.x("xdotool", "keydown", "Down")
     try:
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + HANG_SECONDS
         frames, last, black = 0, None, None
         while time.monotonic() < deadline and black is None:
             now = c.shot()
@@ -2683,7 +2770,7 @@ def script_square(c):
     c.hold("Down", 1.0)
     c.x("xdotool", "keydown", "Left")
     try:
-        shown = wait_text_window(c, "the narrator's window of the script", True, timeout=30)
+        shown = wait_text_window(c, "the narrator's window of the script", True)
     finally:
         c.x("xdotool", "keyup", "Left")
     shown = narrator = c.settle("the narrator's window", [], steady=0.4)
@@ -2696,7 +2783,7 @@ def script_square(c):
             raise Failed("no text window for %s" % what)
     time.sleep(0.8)
     c.key("Return")
-    deadline = time.monotonic() + 40
+    deadline = time.monotonic() + HANG_SECONDS
     black, now = False, shown
     while True:
         if time.monotonic() > deadline:
@@ -2785,7 +2872,7 @@ def riddle_square(c):
     c.point(RIDDLE_REST)
     c.x("xdotool", "keydown", "Left")
     try:
-        c.settle("the party stopped by the short hedge", [], timeout=40, steady=1.0, **ON_THE_MAP)
+        c.settle("the party stopped by the short hedge", [], steady=1.0, **ON_THE_MAP)
     finally:
         c.x("xdotool", "keyup", "Left")
     c.x("xdotool", "keydown", "Up")
@@ -2834,8 +2921,9 @@ def number_lock(c, beside):
     for n in range(1, LOCK_ANSWER + 1):
         c.left_click()
         shown = wait_words(c, NUMBER_KNOB, str(n), "the knob at %d after %d clicks on the arrow" % (n, n))
-        # A press within 21 ticks of the one before is a double click, which
-        # the arrow does not take: the player counts at a steady pace.
+        # The game drops a click that comes while it still handles the one
+        # before (its input flushed after a click): the player counts at a
+        # steady pace.
         time.sleep(ARROW_PACE)
     opened = press(c, NUMBER_OK, shown, "the text after OK on %d" % LOCK_ANSWER, steady=0.4)
     if frame_shown(c, opened, NUMBER_FRAME) or not text_window_shown(c, opened):
@@ -2913,14 +3001,15 @@ def talk_to_corwen(c, start):
             continue
         # The map as the talks leave it: F10's message gone from the band.
         wait_for(c, "F10's message gone",
-                 lambda now: missing_words(c, now, STATUS_MESSAGES, "Map:", ink=(1, 7)), 20, "f10_message")
+                 lambda now: missing_words(c, now, STATUS_MESSAGES, "Map:", ink=(1, 7)), HANG_SECONDS,
+                 "f10_message")
         before = c.settle("the party beside Corwen", [], **ON_THE_MAP)
         menu = corwen_menu(c, before, "Corwen's pop-up menu")
         # The darkened map under the talk keeps its animated tiles and colours.
         try:
             # A menu without the Talk entry: the walk stopped short of him.
             expect_words(c, menu, MAP_MENU, MAP_MENU_TALK, "Corwen's pop-up menu")
-            greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", timeout=20, **IN_THE_TALK)
+            greeting = c.click(CORWEN_TALK, menu, "Corwen's greeting", **IN_THE_TALK)
             break
         except Failed:
             # Now and then, on a loaded machine, Talk leaves the menu open
@@ -2960,7 +3049,7 @@ def talk_to_corwen(c, start):
     c.point(end)
     c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
     c.left_click()
-    ended = wait_for(c, "the map after the end entry", map_back, 30, "end_entry_wait")
+    ended = wait_for(c, "the map after the end entry", map_back, HANG_SECONDS, "end_entry_wait")
     ended = c.settle("the map after the end entry", [], **ON_THE_MAP)
     if map_differing(ended, before) > ON_THE_MAP["change"]:
         dump(c, {"before_talk": before, "after_end": ended})
@@ -3096,7 +3185,7 @@ def loot_step(c, before):
     # The loot screen without the question may stand a while on a loaded
     # machine before the map replaces it: the map is waited for.
     map_back = lambda now: map_differing(now, before) * 4 <= map_differing(loot, before)
-    wait_for(c, "the map after the loot screen", map_back, 30, "loot_exit_wait")
+    wait_for(c, "the map after the loot screen", map_back, HANG_SECONDS, "loot_exit_wait")
     back = c.settle("the map after the loot screen", [], **ON_THE_MAP)
     if map_differing(back, before) * 4 > map_differing(loot, before):
         dump(c, {"before_loot": before, "loot": loot, "after_loot": back})
@@ -3412,7 +3501,7 @@ def videos_step(c, menu):
         before = video_disc(c, seen, background, disc)
         c.key(key)
         after = []
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + HANG_SECONDS
         while True:
             now = c.shot()
             played = video_disc(c, now, background, disc)
@@ -3421,7 +3510,7 @@ def videos_step(c, menu):
             after.append(played)
             if time.monotonic() > deadline:
                 dump(c, {"video_not_stopped_" + label: now})
-                raise Failed("the %s video still shown 30 s after %s" % (label, key))
+                raise Failed("the %s video still shown %d s after %s" % (label, HANG_SECONDS, key))
             time.sleep(0.05)
         furthest = max(after + [before])
         if furthest > 0.9 or furthest - before > 1 / 3:
@@ -3468,7 +3557,7 @@ def saved_picture_step(c, walked, walked_shots, loaded, what):
         x, y = i // 3 % c.geometry[2], i // 3 // c.geometry[2]
         return x0 <= x < x1 and y0 <= y < y1
 
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + HANG_SECONDS
     while True:
         if len(animated) > len(loaded) // 3 // 20:
             raise Failed("%d of the map's pixels keep changing: nothing left to compare" % len(animated))
@@ -3490,7 +3579,7 @@ def closed_window_step(c, demo):
     temporary saved game of Quit (SAVES/SAVE.100) and with SETUP.INI
     still naming the save of slot 1."""
     c.screen.close_window(int(c.window))
-    code = c.wait_game_end(timeout=60, after="the window was closed")
+    code = c.wait_game_end(timeout=HANG_SECONDS, after="the window was closed")
     if code not in (0, 1):
         raise Failed("KX-Main ended with code %d after its window was closed" % code)
     if find_file(demo, "SAVES/SAVE.100"):
@@ -3579,7 +3668,7 @@ def play(c, demo):
     c.key("a", "b", "c")
     wait_words(c, SAVE_LIST, "abc", "the typed name in the slot's name input")
     c.key("Return")
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline and not (find_file(demo, "SAVES/SAVE.001") and saved_game_nr(demo) == "1"):
         time.sleep(0.2)
     if not find_file(demo, "SAVES/SAVE.001"):
@@ -3702,9 +3791,9 @@ def refusal_read(c, at, reason, what):
     once)."""
     c.point(at)
     time.sleep(0.3)
-    c.x("xdotool", "mousedown", "1")
     try:
-        wait_words(c, STATUS_LINE, reason, "the reason of " + what, timeout=5)
+        # The reason stands 200 updates of the status line, a few seconds.
+        watch_words(c, STATUS_LINE, reason, "the reason of " + what, lambda: c.x("xdotool", "mousedown", "1"))
     finally:
         c.x("xdotool", "mouseup", "1")
 
@@ -3838,7 +3927,7 @@ def goods_icons(c, shot, party_x, squares):
                          "picture of what it holds" % (x, found, kind, len(own)))
 
 
-def gold_flight(c, seconds=30.0):
+def gold_flight(c, seconds=HANG_SECONDS):
     """The stump's gold on its way to the leader's portrait, watched from
     when the stump's text was answered until the coins, once seen, are gone
     from three shots in a row (the flight over, however slowly the game
@@ -4084,7 +4173,7 @@ def wolves_step(c, demo, start):
     c.point(MAP_REST)
     c.x("xdotool", "keydown", "Up")
     try:
-        wait_text_window(c, "the path square's window on the way to the wolves", True, timeout=40)
+        wait_text_window(c, "the path square's window on the way to the wolves", True)
     finally:
         c.x("xdotool", "keyup", "Up")
     close_and_stand(c, "the path square's text on the way to the wolves")
@@ -4130,7 +4219,7 @@ def wolves_step(c, demo, start):
             time.sleep(0.3)
             c.left_click()
             c.point(BESIDE_TACTICAL)
-        chosen = c.settle("Tamsin's order against the wolves", [], timeout=20)
+        chosen = c.settle("Tamsin's order against the wolves", [])
         end = play_round(c, chosen, battle, "against the wolves", "against the wolves", "wolves_round")
         print("round %d against the wolves: %s" % (round_number + 1, "Tamsin struck at square %d" % targets[0]
                                                    if targets else "no wolf beside Tamsin"), flush=True)
@@ -4139,7 +4228,7 @@ def wolves_step(c, demo, start):
             text = c.settle("the experience's text after the wolves", [], noise=LOOT_NOISE)
             break
         try:
-            planning = c.settle("the tactical window after a round against the wolves", [], timeout=20)
+            planning = c.settle("the tactical window after a round against the wolves", [])
         except Failed:
             planning = c.shot()
         if text_window_shown(c, planning):
@@ -4198,7 +4287,7 @@ def goods_squares(c, start):
     c.x("xdotool", "keydown", "Left")
     try:
         for kind, x, words in GOODS:
-            wait_text_window(c, "the text window of row 78's square %d" % x, True, timeout=30)
+            wait_text_window(c, "the text window of row 78's square %d" % x, True)
             c.x("xdotool", "keyup", "Left")
             shown = c.settle("the text window of row 78's square %d" % x, [], steady=0.4)
             expect_words(c, shown, TEXT_BAND, words, "the text window of row 78's square %d" % x, ink=TEXT_WINDOW_INKS)
@@ -4228,8 +4317,9 @@ def leader_gold_read(c, tenths, what):
     c.key("F1")
     c.point(INVENTORY_REST)
     c.settle("the inventory for " + what, [on_map], **ON_THE_MAP)
-    c.point(INVENTORY_GOLD)
-    wait_words(c, STATUS_LINE, "%d.%d gold" % (tenths // 10, tenths % 10), what)
+    # The description stands 200 updates of the status line, a few seconds.
+    watch_words(c, STATUS_LINE, "%d.%d gold" % (tenths // 10, tenths % 10), what,
+                lambda: c.point(INVENTORY_GOLD))
     c.point(INVENTORY_REST)
     after = c.settle("the inventory after " + what, **IN_THE_INVENTORY)
     return c.click(INVENTORY_EXIT, after, "the map after " + what, **ON_THE_MAP)

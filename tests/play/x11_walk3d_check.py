@@ -61,7 +61,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, ON_THE_MAP, OPTIONS_EXIT, REQUESTER_YES,
+    FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS, ON_THE_MAP, OPTIONS_EXIT,
+    REQUESTER_YES,
     SAVE_LIST, Failed, Screen, colour_share, continue_game, differing, dump, find_file, new_game, run_check,
     view_shift, wait_words, walk_squares)
 
@@ -163,12 +164,12 @@ class ViewRecording:
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG_SECONDS
         while len(self.pictures) < 2 and time.monotonic() < deadline and self.failure is None:
             time.sleep(0.01)
         if len(self.pictures) < 2:
             self.stop()
-            raise Failed("no pictures of the 3D view read within 10 s (%s)" % self.failure)
+            raise Failed("no pictures of the 3D view read within %d s (%s)" % (HANG_SECONDS, self.failure))
 
     def run(self):
         try:
@@ -275,7 +276,7 @@ def save_and_continue(c, demo, shown):
     c.left_click()
     wait_words(c, SAVE_LIST, "Name of the saved game:", "the slot's name input")
     c.key("t", "Return")
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline and not find_file(demo, "SAVES/SAVE.001"):
         time.sleep(0.2)
     path = find_file(demo, "SAVES/SAVE.001")
@@ -336,7 +337,7 @@ def other_window(c):
     """A small window of another X client (ImageMagick's display); its id."""
     p = c.spawn(["display", "-geometry", "+700+540", "-size", "40x40", "xc:gray"], env=c.env(),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline:
         # display names no process id on its windows: its picture window by its title.
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ImageMagick"], env=c.env(),
@@ -344,7 +345,7 @@ def other_window(c):
         if r.stdout.split():
             return p, r.stdout.split()[-1].decode()
         time.sleep(0.2)
-    raise Failed("no window of ImageMagick's display within 20 s")
+    raise Failed("no window of ImageMagick's display within %d s" % HANG_SECONDS)
 
 
 def release_elsewhere(c, shown, clock_times):
@@ -373,7 +374,7 @@ def release_elsewhere(c, shown, clock_times):
             c.x("xdotool", "mouseup", "1")
         # Held for ever, the party would go on turning and the view never settle.
         still = c.settle("the 3D view standing still after the release in another window", [pointed],
-                         timeout=15, noise=ON_THE_MAP["noise"], change=2000)
+                         noise=ON_THE_MAP["noise"], change=2000)
     finally:
         pictures = recording.stop()
     times = move_times("the button held while the focus went", pictures, pressing, moving)
@@ -382,7 +383,7 @@ def release_elsewhere(c, shown, clock_times):
     time.sleep(0.5)  # SDL reports a focus change 200 ms after the X server
     escaping = time.monotonic()
     c.key("Escape")
-    menu = c.settle("the main menu after the release in another window", [still], timeout=15, **OVER_THE_MAP)
+    menu = c.settle("the main menu after the release in another window", [still], **OVER_THE_MAP)
     shown_at = time.monotonic()
     c.point(GAME_CONTINUE)
     pointed = c.settle("the pointer on Continue", [menu], noise=OVER_THE_MAP["noise"])
@@ -432,8 +433,9 @@ IS_2D_SHARE = 0.8
 # How far the party's square is looked for on the 2D map after the held
 # keys missed the exit: a loaded machine may let go of them a step late.
 MISSED_REACH = 4
-# The held keys' outcome is seen within this time of the press.
-CARRY_SECONDS = 20
+# The held keys' outcome is seen within this time of the press: only a game
+# that hangs takes longer.
+CARRY_SECONDS = HANG_SECONDS
 
 
 def carried(c, near):

@@ -207,6 +207,9 @@ inline void clock_delay(uint32_t ms) {
 // ---- Main-thread calls ------------------------------------------------------------------------
 
 namespace detail {
+// The limit of a wait (real time) for the main thread or the flip thread:
+// only a thread that hangs reaches it, not one on a loaded machine.
+inline constexpr uint32_t kThreadHangMs = 60000;
 inline std::atomic<uint32_t> marks{0};
 inline void mark() { marks.fetch_add(1); }
 
@@ -217,7 +220,7 @@ inline bool main_thread_caught_up() {
     if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&mark))) return false;
     const uint32_t start = SDL_GetTicks();
     while (marks.load() == before) {
-        if (SDL_GetTicks() - start > 10000 || Thread_Exited.load()) return false;
+        if (SDL_GetTicks() - start > kThreadHangMs || Thread_Exited.load()) return false;
         SDL_Delay(1);
     }
     return true;
@@ -424,7 +427,7 @@ public:
         detail::read_done = 0;
         if (!Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&detail::read_renderer))) return {};
         const uint32_t start = SDL_GetTicks();
-        while (!detail::read_done.load() && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+        while (!detail::read_done.load() && SDL_GetTicks() - start < detail::kThreadHangMs) SDL_Delay(1);
         return detail::read_done.load() ? detail::read_pixels : std::vector<uint32_t>{};
     }
     // The picture read back from the renderer (720 x 480, 0xRRGGBB) once
@@ -441,7 +444,7 @@ public:
     }
     // True when the presented picture is the shown page through the palette,
     // each game pixel a 2 x 2 block. The flips run on other threads: reads
-    // go on (5 s at most) until one matches.
+    // go on until one matches (a thread that hangs ends them).
     bool presented_matches_screen() {
         const std::vector<uint8_t> s = screen();
         const std::vector<uint32_t> pal = palette();
@@ -451,7 +454,7 @@ public:
         const uint32_t start = SDL_GetTicks();
         do {
             if (read_presented() == expected) return true;
-        } while (SDL_GetTicks() - start < 5000);
+        } while (SDL_GetTicks() - start < detail::kThreadHangMs);
         return false;
     }
     template <class T>

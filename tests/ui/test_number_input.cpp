@@ -116,6 +116,72 @@ TEST_F(NumberInput, DecimalAmountShowsTenths) {
     EXPECT_EQ(knob_pictures.at(3), knob_reference("2.5"));
 }
 
+// A game thread that gets the processor late: every frame of the requester
+// ends stall_ms after it began, so the ticks of that time and the input they
+// carry reach the game together at the next wait. A player counts a number
+// out on ">": each click once the game has taken the one before (the arrow
+// let go, the count moved on; a click that comes while the game still
+// handles the one before goes with the input it drops after a click), `gap`
+// ticks later, the button held `held` ticks; after the seventh, OK.
+struct Counting {
+    ui_game::Game* game;
+    uint32_t stall_ms, gap, held;
+    int32_t next;  // the count that lets the next click go
+};
+Counting counting;
+
+void counting_frame(uint32_t module) {
+    watch_slider(module);
+    Counting& c = counting;
+    const UiSlider* s = Game_ToHostAs<UiSlider>(Get_object_data(slider_handle, 0, nullptr));
+    if (s && c.next <= 7 && *Game_ToHostAs<int32_t>(s->value_address) == c.next &&
+        !(Mouse_state.buttons & UI_BUTTON_LEFT_HELD)) {
+        const uint32_t t = c.game->ticks() + c.gap;
+        if (c.next == 7) c.game->move(t, 180, 123);
+        c.game->press(t + (c.next == 7 ? 2 : 0));
+        c.game->release(t + (c.next == 7 ? 2 : 0) + c.held);
+        c.next++;
+    }
+    ui_game::state.ms += c.stall_ms;
+}
+
+// Each click counts one however late the game's frames come: whether its
+// press and release reach the game in one frame or in two, and whether the
+// clock takes two presses as a double click. A click lost or counted twice
+// leaves the count short of the next click, and the watchdog ends the wait.
+// (The second step of a held arrow comes after 21 calls, two frames each,
+// however many ticks they take: later than any of these releases.)
+TEST_F(NumberInput, EachClickOnTheArrowCountsOneHoweverSlowTheFrames) {
+    struct Case {
+        uint32_t stall_ms;  // a frame's length beyond its tick
+        uint32_t gap;       // ticks from the count seen to the next press
+        uint32_t held;      // ticks from a press to its release
+    };
+    const Case cases[] = {
+        {0, 24, 9},    {0, 2, 1},     // a press within 21 ticks of the one before is a double click
+        {0, 24, 20},   {50, 24, 9},   // three ticks a frame
+        {150, 24, 9},  {150, 1, 1},   // press and release in one frame
+        {300, 24, 9},  {300, 2, 30},  // a frame longer than the click
+        {400, 1, 25},
+        {0, 24, 36},                  // 18 calls: still short of the second step
+        {150, 24, 60},                // a second held, but few frames long: a click
+    };
+    WindowModule.frame = Game_RoutineId(&counting_frame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stall " << c.stall_ms << " ms, gap " << c.gap << " ticks, held "
+                                        << c.held);
+        counting = Counting{&game, c.stall_ms, c.gap, c.held, 0};
+        // Each case a while after the one before, so that no click of it is
+        // pending any more; the watchdog bounds each case on its own.
+        game.advance(40);
+        ui_game::state.watchdog = game.ticks() + 3000;
+        game.move(game.ticks() + 1, 226, 105);
+        game.advance(2);
+        EXPECT_EQ(Input_number(0, 0, 99, 0), 7);
+        ASSERT_FALSE(game.watchdog_fired());
+    }
+}
+
 TEST(FormatTenths, WholeAndTenthsWithTheSignKept) {
     const std::pair<int32_t, const char*> cases[] = {
         {25, "2.5"}, {0, "0.0"}, {10, "1.0"}, {-15, "-1.5"}, {-5, "-0.5"}, {-2147483647, "-21474836"},
