@@ -6,6 +6,7 @@
 // faults the player found stay mended.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -37,15 +38,15 @@ constexpr uint32_t kStayInputs = 150;
 // The screens the seeded runs must meet together: a battle begun by a
 // monster of the map reaching the party ("battle_contact") besides debug
 // mode's; a place counted once its own requesters answered the player (not
-// the step after a merchant), the inn among the places.
+// the step after a merchant), the inn among the places (its stay is the
+// place's, the night it sells included).
 const char* const kScreens[] = {"map2d", "map3d", "conversation", "inventory", "chest",   "merchant",
                                 "lock",  "door",  "place",        "inn",       "rest",    "combat",
                                 "battle_contact", "automap", "options", "save",  "load"};
 // Those without a leave probe of their own: the maps and the battle (their
-// probes are the hang and soft-lock probes), the cause of a battle, the inn
-// (a place: its leave probe is the place's), and the rest, which ends by
-// itself.
-const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_contact", "inn", "rest"};
+// probes are the hang and soft-lock probes), the cause of a battle, and the
+// rest, which ends by itself (a rest that does not is a hang).
+const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_contact", "rest"};
 
 // A game that ends early (the menu's Quit) is started again: every run
 // spends all its inputs or fails. A seed takes the same course on any
@@ -202,23 +203,28 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
 // request opens again at that count) is left by a number of 0 only, the
 // slider's track clicked left of its knob, then OK. Seed 44's aimed course
 // stands on such a request (Hollin's Provisions) when its stay at the place
-// runs out at input 479: the leave probe's Escape, right click, No and
-// cancelled choice do nothing there, and its number 0 ends the place, the
-// run playing on.
+// runs out: the leave probe's Escape, right click, No and cancelled choice
+// do nothing there, and its number 0 ends the place, the run playing on.
+// Where in the course that happens is the seed's affair: the place met, left
+// by the number 0 alone, and no screen held.
 TEST(PlayRandom, APlaceWhoseCountDoesNothingIsLeftWithANumberOf0) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(44, 500, "aim trace fault=number_stuck"), 600);
+    const auto r = dir.run(kProg, run_words(44, 700, "aim trace fault=number_stuck"), 600);
     EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-    EXPECT_EQ(r.value("met_place"), "479") << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
     const std::string& out = r.process.out;
     const size_t met = out.find("play met_place=");
     ASSERT_NE(met, std::string::npos) << r.log();
-    // The probe's last way before the place was left.
+    // The probe on the place, and its last way before the place was left.
+    const size_t probe = out.rfind("leave probe on place", met);
+    ASSERT_NE(probe, std::string::npos) << r.log();
     const size_t last = out.rfind("leave probe ", met);
-    ASSERT_NE(last, std::string::npos);
-    EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "leave probe number 0 [modules 0,1,0, layers 1]");
-    EXPECT_FALSE(dir.exists("ERROR.LOG"));
+    EXPECT_EQ(out.compare(last, std::strlen("leave probe number 0 "), "leave probe number 0 "), 0)
+        << out.substr(last, out.find('\n', last) - last);
+    // The ways before it were tried and did nothing.
+    for (const char* way : {"leave probe key Escape", "leave probe No or Walk on"})
+        EXPECT_LT(out.find(way, probe), last) << way;
 }
 
 // Found by the player (seeds 206 and 214 of an earlier demo): a conversation
