@@ -269,6 +269,8 @@ def main():
                 lines.append("")
             lines[-1] += (" " if lines[-1] else "") + entry
         table = ("\n" + indent).join(lines)
+        # Read again: the test may have been edited while the runs went on.
+        source = open(TEST).read()
         new, n = re.subn(r"(// The runs \(tools/random_player_pick\.py --write\)\.\n\s*const Run runs\[\] = \{)(.*?)(\};)",
                          lambda m: m.group(1) + table + m.group(3), source, flags=re.S)
         if n != 1:
