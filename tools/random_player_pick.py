@@ -258,6 +258,15 @@ def main():
         print("screen %s: %s%s" % (s, " ".join(seeds), " (each reports fault=" + faults + ")" if faults else ""))
     if short:
         print("fewer than %d seeds: %s" % (args.min, " ".join(short)))
+    # Per screen and fault switch, the shortest chosen run that reports it.
+    shown = {}
+    for k, s, n in sorted(wanted, key=lambda w: (w[2], w[0])):
+        for f, report in FAULTS[s]:
+            if s in offers[k] and (s, f) not in shown:
+                shown[(s, f)] = (k, n, report)
+    for s, f in sorted(shown):
+        k, n, report = shown[(s, f)]
+        print("fault %s on %s: seed %d in %d inputs reports \"%s\"" % (f, s, k, n, report.strip()))
     print("figures: %d seeds scanned twice (%d inputs each), %d fault runs, %.0f s scanning, %.0f s in all" %
           (len(plain), args.inputs, fault_runs, scanned - began, time.monotonic() - began))
     if args.write:
@@ -275,6 +284,19 @@ def main():
                          lambda m: m.group(1) + table + m.group(3), source, flags=re.S)
         if n != 1:
             sys.exit("no runs table in " + TEST)
+        # One run for a screen and the screens it stands for (the inn is a place, a contact a battle):
+        # the longest report, which names both.
+        runs_of_row = {}
+        for (_, f), (k, n, report) in shown.items():
+            if len(report) > len(runs_of_row.get((f, k, n), "")):
+                runs_of_row[(f, k, n)] = report
+        rows = sorted((f, k, n, report) for (f, k, n), report in runs_of_row.items())
+        faults = ",\n".join('        {"%s", %d, %d, "aim ", "%s", "%s"}' % (f, k, n, report, "hang probe on " if
+                             report.startswith("hang") else "leave probe key Escape") for f, k, n, report in rows)
+        new, n = re.subn(r"(// The fault runs \(tools/random_player_pick\.py --write\)\.\n\s*const FaultCase cases\[\] = \{)(.*?)(\n\s*\};)",
+                         lambda m: m.group(1) + "\n" + faults + m.group(3), new, flags=re.S)
+        if n != 1:
+            sys.exit("no fault runs table in " + TEST)
         open(TEST, "w").write(new)
         print("written to " + TEST)
     return 1 if short else 0

@@ -397,20 +397,20 @@ void make_places_stuck() {
 
 // The menu calls its entries through their routine ids: once its table is
 // filled (the start-up menu shows) the player puts these in place of the
-// Save, Load and Options entries'. The first two mark the window while the
-// game's entry runs (the options window is known by its class).
-// "fault=save_stuck", "fault=load_stuck", "fault=options_stuck": that window
-// opens again whenever it closes, so it never returns to the menu but by a
-// game loaded. Games loaded are counted: a Load window left so was left by
-// what it is for, no way out a stuck window would lack.
-uint32_t g_games_loaded = 0;
+// Save, Load and Options entries'. They note the entry while the game's
+// runs; Save and Load mark their window so (the options window is known by
+// its class). "fault=save_stuck", "fault=options_stuck": that window opens
+// again whenever it closes, so it never returns to the menu.
+// "fault=load_stuck": the Load window's list opens again whatever the player
+// answers, a game chosen or none.
+const char* g_menu_entry = nullptr;
 void run_menu_window(const char* name, PopupEntryFunction* entry_function, uint32_t user_value, uint32_t entry) {
     const std::string stuck = std::string(name) + "_stuck";
+    g_menu_entry = name;
     if (std::strcmp(name, "options") != 0) g_menu_window = name;
     do entry_function(user_value, entry);
-    while (g_fault == stuck && !Quit_flag && !Restart_flag && !Thread_Exit.load());
-    if (Restart_flag) g_games_loaded++;
-    g_menu_window = nullptr;
+    while (g_fault == stuck && std::strcmp(name, "load") != 0 && !Quit_flag && !Thread_Exit.load());
+    g_menu_window = g_menu_entry = nullptr;
 }
 void save_window(uint32_t user_value, uint32_t entry) {
     run_menu_window("save", &Save_game_from_menu, user_value, entry);
@@ -421,12 +421,20 @@ void load_window(uint32_t user_value, uint32_t entry) {
 void options_window(uint32_t user_value, uint32_t entry) {
     run_menu_window("options", &Open_options_window, user_value, entry);
 }
+uint16_t load_list_again(uint32_t title, uint32_t test, uint32_t draw, uint16_t count, uint16_t width,
+                         uint16_t height, uint32_t user_value) {
+    for (;;) {
+        const uint16_t r = Interface_requesters.select_from_list(title, test, draw, count, width, height, user_value);
+        if (!g_menu_entry || std::strcmp(g_menu_entry, "load") != 0 || Quit_flag || Thread_Exit.load()) return r;
+    }
+}
 void mark_menu_windows() {
     for (PopupMenuEntry& e : MainMenuEntries) {
         if (e.function == Game_RoutineId(&Save_game_from_menu)) e.function = Game_RoutineId(&save_window);
         if (e.function == Game_RoutineId(&Load_game_from_menu)) e.function = Game_RoutineId(&load_window);
         if (e.function == Game_RoutineId(&Open_options_window)) e.function = Game_RoutineId(&options_window);
     }
+    if (g_fault == "load_stuck") Main_menu_requesters.select_from_list = &load_list_again;
 }
 
 // The screen the player is on: the uppermost of the known modules.
@@ -860,9 +868,15 @@ private:
     static std::string stack_to(uint16_t level) {
         return std::string(reinterpret_cast<const char*>(Module_stack), sizeof(ModuleRecord) * (level + 1u));
     }
+    // The screen a stay is on: the screen, but for the windows the options
+    // entry shows besides its own (its closing), which are the options'.
+    static std::string stay_screen_name(uint16_t* at) {
+        const std::string s = screen_name(at);
+        return s == "menu" && g_menu_entry && std::strcmp(g_menu_entry, "options") == 0 ? "options" : s;
+    }
     bool can_leave() {
         uint16_t level = 0;
-        const std::string s = screen_name(&level);
+        const std::string s = stay_screen_name(&level);
         track_place(s);
         // The start-up menu is left by a game begun, none of these.
         if (!leavable(s) || !GameState.map) {
@@ -878,10 +892,7 @@ private:
             stay_stack_ = stack_to(level);
             stay_ = 0;
         }
-        if (++stay_ == 1) {
-            stay_began_ = g_count.load();
-            stay_loads_ = g_games_loaded;
-        }
+        if (++stay_ == 1) stay_began_ = g_count.load();
         // A place that asked counts its stay from its event's beginning,
         // the screens its service opened over the map included.
         if (s == "place" && place_began_ && place_asked_)
@@ -930,16 +941,15 @@ private:
     // kStayInputs inputs later). Not a screen another took the place of (a
     // chest's lock opened: the chest), one opened over it (its stay begins
     // anew when it shows again), nor a lock or door that opened or sprang
-    // its trap, nor a Load window that loaded a game: that is no way out that
-    // a stuck screen would lack. A place's end is its own stay's
-    // (place_ended).
+    // its trap: that is no way out that a stuck screen would lack. A
+    // place's end is its own stay's (place_ended).
     void stay_ended() {
-        if (stay_screen_.empty() || p_.ended() || stay_screen_ == "place" || g_games_loaded != stay_loads_) return;
+        if (stay_screen_.empty() || p_.ended() || stay_screen_ == "place") return;
         if ((stay_screen_ == "door" && Door_lock_result != LOCK_LOCKED) ||
             (stay_screen_ == "lock" && Chest_lock_result != LOCK_LOCKED))
             return;
         uint16_t level = 0;
-        const std::string now = screen_name(&level);
+        const std::string now = stay_screen_name(&level);
         const bool back = Module_depth < stay_level_ ||
                           (stack_to(stay_level_) == stay_stack_ && level == stay_level_ && now != stay_screen_);
         if (back && g_left.insert(stay_screen_).second) p_.report("left_" + stay_screen_, stay_began_);
@@ -951,7 +961,7 @@ private:
     bool screen_left() const {
         if (p_.ended() || Module_depth < stay_level_ || stack_to(stay_level_) != stay_stack_) return true;
         uint16_t level = 0;
-        const std::string now = screen_name(&level);
+        const std::string now = stay_screen_name(&level);
         return now != stay_screen_ && level <= stay_level_;
     }
     // A standard entry of the conversation's menu window (none while no menu
@@ -1168,7 +1178,7 @@ private:
     bool leave_before_quit() {
         for (int i = 0; i < UI_MODULE_LEVELS; i++) {
             uint16_t level = 0;
-            const std::string s = screen_name(&level);
+            const std::string s = stay_screen_name(&level);
             if (!leavable(s) || !GameState.map) return true;
             if (s != stay_screen_ || level != stay_level_ || stack_to(level) != stay_stack_) {
                 stay_screen_ = s;
@@ -1895,7 +1905,6 @@ private:
     uint16_t stay_level_ = 0;
     int stay_ = 0;
     uint32_t stay_began_ = 0;  // the input the stay began at
-    uint32_t stay_loads_ = 0;  // g_games_loaded then
     // The place's event running: the input it began at (0 none), whether one
     // of its requesters stood open, at the inn, the map's level and the stack.
     uint32_t place_began_ = 0;

@@ -75,8 +75,8 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         uint32_t inputs;
     };
     // The runs (tools/random_player_pick.py --write).
-    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {51, 210}, {92, 661}, {97, 214}, {119, 221}, {149, 293},
-                        {195, 512}, {205, 534}, {211, 283}, {227, 166}, {252, 386}, {279, 320}};
+    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {92, 661}, {97, 664}, {119, 220}, {149, 293}, {205, 534},
+                        {207, 313}, {211, 283}, {227, 166}, {238, 255}, {252, 277}, {279, 320}};
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
     std::map<std::string, std::vector<std::string>> met;
@@ -196,6 +196,33 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
         {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
         {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"},
         {"place_stuck", 143, 600, "aim ", "cannot leave: place ", "leave probe cancelled choice"}};
+    for (const FaultCase& c : cases) expect_fault_met(c);
+}
+
+// Each screen's fault switches (ways out that do nothing, a place begun
+// again once it served or was left, a rest or a battle that never ends) are
+// reported there by the seeds above: a seed counts for a screen only so (the
+// pick checks every seed it counts against every switch of the screen; here
+// the shortest run of each screen and switch). The inn's report names it,
+// a battle's what began it.
+TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
+    // The fault runs (tools/random_player_pick.py --write).
+    const FaultCase cases[] = {
+        {"automap_exit", 149, 293, "aim ", "cannot leave: automap ", "leave probe key Escape"},
+        {"chest_exit", 50, 301, "aim ", "cannot leave: lock ", "leave probe key Escape"},
+        {"chest_exit", 211, 283, "aim ", "cannot leave: chest ", "leave probe key Escape"},
+        {"dialogue_end", 12, 503, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
+        {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
+        {"inventory_exit", 211, 283, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
+        {"load_stuck", 238, 255, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"merchant_exit", 252, 277, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
+        {"options_stuck", 207, 313, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
+        {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
+        {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
+        {"save_stuck", 252, 277, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"spin", 207, 313, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
+    };
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
