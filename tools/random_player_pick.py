@@ -20,7 +20,8 @@ only where its run of that length with each of them reports that screen:
 the picks are made again until every chosen seed is so. Prints the runs,
 per screen its seeds (seed@input plain, /input with MEM_STRESS where that
 differs), the fault runs that showed them, and the figures (runs, inputs,
-time); --write puts the runs into the test's table. SEEDS: numbers and
+time); --write puts the runs, each with the screens it is counted for, and
+the shortest fault run of each screen and switch into the test's tables. SEEDS: numbers and
 ranges ("1-300"). -j JOBS: the processes at a time in all (3).
 """
 import argparse
@@ -270,14 +271,9 @@ def main():
     print("figures: %d seeds scanned twice (%d inputs each), %d fault runs, %.0f s scanning, %.0f s in all" %
           (len(plain), args.inputs, fault_runs, scanned - began, time.monotonic() - began))
     if args.write:
-        # Lines of 120 columns at most, the next ones under the first entry.
-        indent, lines = " " * len("    const Run runs[] = {"), [""]
-        for i, r in enumerate(runs):
-            entry = "{%d, %d}" % r + ("," if i + 1 < len(runs) else "")
-            if lines[-1] and len(indent) + len(lines[-1]) + 1 + len(entry) + 2 > 120:
-                lines.append("")
-            lines[-1] += (" " if lines[-1] else "") + entry
-        table = ("\n" + indent).join(lines)
+        # A run a line, with the screens it is counted for.
+        table = "\n" + ",\n".join('        {%d, %d, "%s"}' % (k, n, " ".join(
+            s for s in screens if s in offers[k] and offers[k][s][1] <= n)) for k, n in runs) + "\n    "
         # Read again: the test may have been edited while the runs went on.
         source = open(TEST).read()
         new, n = re.subn(r"(// The runs \(tools/random_player_pick\.py --write\)\.\n\s*const Run runs\[\] = \{)(.*?)(\};)",

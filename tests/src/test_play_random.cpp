@@ -64,19 +64,34 @@ const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_co
 // kStayInputs inputs left. The courses move whenever the demo's data or the
 // game's logic changes: tools/random_player_pick.py --write 1-300 picks the
 // runs below again (plain and under MEM_STRESS=1, few inputs in all, a seed
-// counted for a screen only where its run of that length with each of that
-// screen's fault switches reports it there: a screen stuck, a place begun
-// again, a rest or battle that never ends); the fault tests' seeds below
+// counted for a screen, and listed with it, only where its run of that
+// length with each of that screen's fault switches reports it there: a
+// screen stuck, a place begun again, a rest or battle that never ends); the fault tests' seeds below
 // come from tools/random_player_scan.sh (the faults a "fault=" switch
 // meets). A shorter run is the longer one's beginning.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
         uint32_t inputs;
+        const char* screens;  // those it was picked for, each reported by its fault switches there
     };
     // The runs (tools/random_player_pick.py --write).
-    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {92, 661}, {97, 664}, {119, 220}, {149, 293}, {205, 534},
-                        {207, 313}, {211, 283}, {227, 166}, {238, 255}, {252, 277}, {279, 320}};
+    const Run runs[] = {
+        {12, 503, "map2d conversation door place inn rest"},
+        {40, 492, "map2d map3d lock automap load"},
+        {50, 301, "map2d lock"},
+        {92, 661, "map2d conversation inventory chest merchant rest options save"},
+        {97, 664, "map2d map3d conversation inventory chest place combat battle_contact automap save"},
+        {119, 220, "map2d place inn"},
+        {149, 293, "map2d map3d inventory place inn rest automap"},
+        {205, 534, "map2d inventory lock place options save"},
+        {207, 313, "map2d combat battle_contact options load"},
+        {211, 283, "map2d inventory chest"},
+        {227, 166, "map2d door"},
+        {238, 255, "map2d door load"},
+        {252, 277, "map2d merchant save"},
+        {279, 320, "map2d merchant combat battle_contact"}
+    };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
     std::map<std::string, std::vector<std::string>> met;
@@ -93,10 +108,17 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
             const std::string at = r.value(key);
             return !at.empty() && std::stoul(at) + kStayInputs <= run.inputs ? at : "";
         };
+        // A seed counts for the screens it was picked for only: there its fault
+        // switches were reported. A run that no longer meets one moved.
+        std::set<std::string> picked;
+        std::istringstream words(run.screens);
+        for (std::string w; words >> w;) picked.insert(w);
         for (const char* s : kScreens) {
+            if (!picked.count(s)) continue;
             std::string at = without.count(s) ? with_stay_left(std::string("reached_") + s)
                                               : r.value(std::string("met_") + s);
             if (at.empty() && !without.count(s)) at = with_stay_left(std::string("left_") + s);
+            EXPECT_FALSE(at.empty()) << "seed " << run.seed << " no longer meets " << s;
             if (!at.empty()) met[s].push_back(std::to_string(run.seed) + "@" + at);
         }
         std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
