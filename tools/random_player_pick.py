@@ -3,7 +3,7 @@
 
     tools/random_player_pick.py [-b BUILD] [-j JOBS] [-n INPUTS] [--min M] [--scans FILE] [--write] SEEDS...
 
-    tools/random_player_pick.py --write 1-300   (the suite's runs; see the figures printed at the end)
+    tools/random_player_pick.py --write 1-300   (the suite's runs; about 30 minutes at -j 3 on a busy machine)
 
 Scans the aimed seeds (tools/random_player_scan.sh), once plain and once with
 MEM_STRESS=1, and picks runs of few inputs in all that meet every screen of

@@ -57,18 +57,19 @@ const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_co
 // the probe began at), or where a stay on it in a game ended with the
 // screen going back to what lay beneath it and kStayInputs inputs were left
 // after the stay's first input ("left_SCREEN"): had its ways out done
-// nothing, the probe would have stood there. A lock opened with its key (the
-// chest takes its place), a door opened, a Load window that loaded a game, a
-// place that asked nothing, or the start-up menu's options and load, which
-// no probe watches, meet nothing. The others are met where reached with
-// kStayInputs inputs left. The courses move whenever the demo's data or the
-// game's logic changes: tools/random_player_pick.py --write 1-300 picks the
-// runs below again (plain and under MEM_STRESS=1, few inputs in all, a seed
-// counted for a screen, and listed with it, only where its run of that
-// length with each of that screen's fault switches reports it there: a
-// screen stuck, a place begun again, a rest or battle that never ends); the fault tests' seeds below
-// come from tools/random_player_scan.sh (the faults a "fault=" switch
-// meets). A shorter run is the longer one's beginning.
+// nothing, the probe would have stood there. A lock opened with its key
+// (the chest takes its place), a door opened, a place that asked nothing,
+// or the start-up menu's options and load, which no probe watches, meet
+// nothing. The others are met where reached with kStayInputs inputs left.
+// The courses move whenever the demo's data or the game's logic changes:
+// tools/random_player_pick.py --write 1-300 picks the runs below again
+// (plain and under MEM_STRESS=1, few inputs in all, a seed counted for a
+// screen, and listed with it, only where its run of that length with each
+// of that screen's fault switches reports it there: a screen stuck, a place
+// begun again, a rest or battle that never ends); the fault tests' seeds
+// below come from tools/random_player_scan.sh (the faults a "fault=" switch
+// meets), but those of TheSuitesSeedsReportEachScreensFault, which the pick
+// writes. A shorter run is the longer one's beginning.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
