@@ -81,16 +81,17 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
         {12, 503, "map2d conversation door place inn rest"},
         {40, 492, "map2d map3d lock automap load"},
         {50, 301, "map2d lock"},
+        {51, 210, "map2d map3d inventory automap"},
         {92, 661, "map2d conversation inventory chest merchant rest options save"},
-        {97, 664, "map2d map3d conversation inventory chest place combat battle_contact automap save"},
+        {97, 214, "map2d chest"},
         {119, 220, "map2d place inn"},
+        {143, 165, "map2d map3d load"},
         {149, 293, "map2d map3d inventory place inn rest automap"},
+        {195, 512, "map2d conversation inventory door combat battle_contact options load"},
         {205, 534, "map2d inventory lock place options save"},
-        {207, 313, "map2d combat battle_contact options load"},
         {211, 283, "map2d inventory chest"},
         {227, 166, "map2d door"},
-        {238, 255, "map2d door load"},
-        {252, 277, "map2d merchant save"},
+        {252, 386, "map2d merchant combat battle_contact save"},
         {279, 320, "map2d merchant combat battle_contact"}
     };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
@@ -231,20 +232,20 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
 TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
     // The fault runs (tools/random_player_pick.py --write).
     const FaultCase cases[] = {
-        {"automap_exit", 149, 293, "aim ", "cannot leave: automap ", "leave probe key Escape"},
+        {"automap_exit", 51, 210, "aim ", "cannot leave: automap ", "leave probe key Escape"},
         {"chest_exit", 50, 301, "aim ", "cannot leave: lock ", "leave probe key Escape"},
-        {"chest_exit", 211, 283, "aim ", "cannot leave: chest ", "leave probe key Escape"},
+        {"chest_exit", 97, 214, "aim ", "cannot leave: chest ", "leave probe key Escape"},
         {"dialogue_end", 12, 503, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
         {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
-        {"inventory_exit", 211, 283, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
-        {"load_stuck", 238, 255, "aim ", "cannot leave: load ", "leave probe key Escape"},
-        {"merchant_exit", 252, 277, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
-        {"options_stuck", 207, 313, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"inventory_exit", 51, 210, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
+        {"load_stuck", 143, 165, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"merchant_exit", 279, 320, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
+        {"options_stuck", 195, 512, "aim ", "cannot leave: options ", "leave probe key Escape"},
         {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
-        {"save_stuck", 252, 277, "aim ", "cannot leave: save ", "leave probe key Escape"},
-        {"spin", 207, 313, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
+        {"save_stuck", 252, 386, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"spin", 279, 320, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
     };
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
