@@ -226,9 +226,12 @@ bool g_trace = false;  // every input on stdout ("trace")
 
 // ---- Deliberate faults of the tests' own build ("fault=NAME") -----------------------------------
 // Loops that keep refreshing but never return: the hangs the player must
-// report ("fault=inventory", "fault=spin"); and screens whose ways out do
-// nothing ("fault=dialogue_end", "fault=chest_exit", "fault=inventory_exit",
-// "fault=save_stuck", "fault=place_stuck", "fault=number_stuck"). The game's own build has no
+// report ("fault=inventory", "fault=spin", "fault=rest_endless"); and
+// screens whose ways out do nothing ("fault=dialogue_end",
+// "fault=chest_exit", "fault=merchant_exit", "fault=door_exit",
+// "fault=inventory_exit", "fault=automap_exit", "fault=save_stuck",
+// "fault=load_stuck", "fault=options_stuck", "fault=place_stuck",
+// "fault=place_again", "fault=number_stuck"). The game's own build has no
 // such switch: these wrap the game's functions through the linker
 // (tests/CMakeLists.txt) or put the test's routines into the game's tables.
 std::string g_fault;
@@ -394,25 +397,44 @@ void make_places_stuck() {
 
 // The menu calls its entries through their routine ids: once its table is
 // filled (the start-up menu shows) the player puts these in place of the
-// Save and Load entries'. They mark the window while the game's entry runs.
-// "fault=save_stuck": the Save window opens again whenever it closes, so it
-// never returns to the menu.
+// Save, Load and Options entries'. They note the entry while the game's
+// runs; Save and Load mark their window so (the options window is known by
+// its class). "fault=save_stuck", "fault=options_stuck": that window opens
+// again whenever it closes, so it never returns to the menu.
+// "fault=load_stuck": the Load window's list opens again whatever the player
+// answers, a game chosen or none.
+const char* g_menu_entry = nullptr;
+void run_menu_window(const char* name, PopupEntryFunction* entry_function, uint32_t user_value, uint32_t entry) {
+    const std::string stuck = std::string(name) + "_stuck";
+    g_menu_entry = name;
+    if (std::strcmp(name, "options") != 0) g_menu_window = name;
+    do entry_function(user_value, entry);
+    while (g_fault == stuck && std::strcmp(name, "load") != 0 && !Quit_flag && !Thread_Exit.load());
+    g_menu_window = g_menu_entry = nullptr;
+}
 void save_window(uint32_t user_value, uint32_t entry) {
-    g_menu_window = "save";
-    do Save_game_from_menu(user_value, entry);
-    while (g_fault == "save_stuck" && !Quit_flag && !Thread_Exit.load());
-    g_menu_window = nullptr;
+    run_menu_window("save", &Save_game_from_menu, user_value, entry);
 }
 void load_window(uint32_t user_value, uint32_t entry) {
-    g_menu_window = "load";
-    Load_game_from_menu(user_value, entry);
-    g_menu_window = nullptr;
+    run_menu_window("load", &Load_game_from_menu, user_value, entry);
+}
+void options_window(uint32_t user_value, uint32_t entry) {
+    run_menu_window("options", &Open_options_window, user_value, entry);
+}
+uint16_t load_list_again(uint32_t title, uint32_t test, uint32_t draw, uint16_t count, uint16_t width,
+                         uint16_t height, uint32_t user_value) {
+    for (;;) {
+        const uint16_t r = Interface_requesters.select_from_list(title, test, draw, count, width, height, user_value);
+        if (!g_menu_entry || std::strcmp(g_menu_entry, "load") != 0 || Quit_flag || Thread_Exit.load()) return r;
+    }
 }
 void mark_menu_windows() {
     for (PopupMenuEntry& e : MainMenuEntries) {
         if (e.function == Game_RoutineId(&Save_game_from_menu)) e.function = Game_RoutineId(&save_window);
         if (e.function == Game_RoutineId(&Load_game_from_menu)) e.function = Game_RoutineId(&load_window);
+        if (e.function == Game_RoutineId(&Open_options_window)) e.function = Game_RoutineId(&options_window);
     }
+    if (g_fault == "load_stuck") Main_menu_requesters.select_from_list = &load_list_again;
 }
 
 // The screen the player is on: the uppermost of the known modules.
@@ -686,6 +708,7 @@ private:
         // of the map reached the party).
         if (!g_battle_causes.empty()) {
             for (const std::string& c : g_battle_causes) reached("battle_" + c);
+            battle_cause_ = g_battle_causes.back();
             g_battle_causes.clear();
         }
         if (s == "conversation" && Dialogue.partner_npc_slot != 0xFFFF)
@@ -809,7 +832,9 @@ private:
             const Shot c = shot();
             if (!same_state(c, b) || (still && !same_screen(c, b))) return settled(c);
         }
-        fault("hang: " + where + " answered none of " + std::to_string(tries.size()) + " inputs after " +
+        // A battle's hang names what began it.
+        const std::string cause = where.rfind("combat", 0) == 0 ? " (battle_" + battle_cause_ + ")" : "";
+        fault("hang: " + where + cause + " answered none of " + std::to_string(tries.size()) + " inputs after " +
               std::to_string(std::max(stall_, quiet_)) + " inputs without an answer" +
               (still ? "" : " (the screen animates by itself)") + "; the layer's objects:" + shown);
         return false;
@@ -843,9 +868,16 @@ private:
     static std::string stack_to(uint16_t level) {
         return std::string(reinterpret_cast<const char*>(Module_stack), sizeof(ModuleRecord) * (level + 1u));
     }
+    // The screen a stay is on: the screen, but for the windows the options
+    // entry shows besides its own (its closing), which are the options'.
+    static std::string stay_screen_name(uint16_t* at) {
+        const std::string s = screen_name(at);
+        return s == "menu" && g_menu_entry && std::strcmp(g_menu_entry, "options") == 0 ? "options" : s;
+    }
     bool can_leave() {
         uint16_t level = 0;
-        const std::string s = screen_name(&level);
+        const std::string s = stay_screen_name(&level);
+        track_place(s);
         // The start-up menu is left by a game begun, none of these.
         if (!leavable(s) || !GameState.map) {
             stay_ended();
@@ -859,12 +891,47 @@ private:
             stay_level_ = level;
             stay_stack_ = stack_to(level);
             stay_ = 0;
-            stay_asked_ = false;
         }
         if (++stay_ == 1) stay_began_ = g_count.load();
-        if (s == "place" && place_requester_open()) stay_asked_ = true;
+        // A place that asked counts its stay from its event's beginning,
+        // the screens its service opened over the map included.
+        if (s == "place" && place_began_ && place_asked_)
+            stay_ = std::max(stay_, int(g_count.load() - place_began_) + 1);
         if (stay_ < kStayInputs) return true;
         return leave_probe();
+    }
+    // A place's stay: every input while its event runs, also on the screens
+    // its service opens over the map (the inn's night, a text): a place that
+    // serves and then asks again is one stay, which its leave probe meets,
+    // not a new stay after each service. Its end back on the map it lies
+    // over is "left_place" ("left_inn" too for the inn) where one of its
+    // requesters opened (the place's own ways out); a place that asked
+    // nothing (a merchant's, whose screen is his own) meets nothing.
+    void track_place(const std::string& s) {
+        if (!in_place() || p_.ended()) return place_ended();
+        if (!place_began_) {
+            place_began_ = g_count.load();
+            place_asked_ = place_inn_ = false;
+            place_level_ = 0;
+            for (uint16_t i = 0; i <= Module_depth && i < UI_MODULE_LEVELS; i++)
+                if (module_is(i, Map2DModule) || module_is(i, Map3DModule)) place_level_ = i;
+            place_stack_ = stack_to(place_level_);
+        }
+        if (s == "place" && place_requester_open()) {
+            place_asked_ = true;
+            if (PlaceParameters.kind == PLACE_INN) place_inn_ = true;
+        }
+    }
+    void place_ended() {
+        if (!place_began_) return;
+        uint16_t level = 0;
+        const std::string now = screen_name(&level);
+        if (place_asked_ && !p_.ended() && (now == "map2d" || now == "map3d") && level == place_level_ &&
+            stack_to(level) == place_stack_) {
+            if (g_left.insert("place").second) p_.report("left_place", place_began_);
+            if (place_inn_ && g_left.insert("inn").second) p_.report("left_inn", place_began_);
+        }
+        place_began_ = 0;
     }
     // A stay that ended by the screen going back to what lay beneath it: its
     // module off the stack, or its module showing its own screen again (a
@@ -874,16 +941,15 @@ private:
     // kStayInputs inputs later). Not a screen another took the place of (a
     // chest's lock opened: the chest), one opened over it (its stay begins
     // anew when it shows again), nor a lock or door that opened or sprang
-    // its trap: that is no way out that a stuck screen would lack; nor a
-    // place that ended by itself, none of its requesters (its ways out)
-    // opened.
+    // its trap: that is no way out that a stuck screen would lack. A
+    // place's end is its own stay's (place_ended).
     void stay_ended() {
-        if (stay_screen_.empty() || p_.ended() || (stay_screen_ == "place" && !stay_asked_)) return;
+        if (stay_screen_.empty() || p_.ended() || stay_screen_ == "place") return;
         if ((stay_screen_ == "door" && Door_lock_result != LOCK_LOCKED) ||
             (stay_screen_ == "lock" && Chest_lock_result != LOCK_LOCKED))
             return;
         uint16_t level = 0;
-        const std::string now = screen_name(&level);
+        const std::string now = stay_screen_name(&level);
         const bool back = Module_depth < stay_level_ ||
                           (stack_to(stay_level_) == stay_stack_ && level == stay_level_ && now != stay_screen_);
         if (back && g_left.insert(stay_screen_).second) p_.report("left_" + stay_screen_, stay_began_);
@@ -895,7 +961,7 @@ private:
     bool screen_left() const {
         if (p_.ended() || Module_depth < stay_level_ || stack_to(stay_level_) != stay_stack_) return true;
         uint16_t level = 0;
-        const std::string now = screen_name(&level);
+        const std::string now = stay_screen_name(&level);
         return now != stay_screen_ && level <= stay_level_;
     }
     // A standard entry of the conversation's menu window (none while no menu
@@ -1100,8 +1166,8 @@ private:
                 if (!p_.frames(30) || screen_left()) return gone();
             }
         }
-        fault("cannot leave: " + s + " after " + std::to_string(stay_) + " inputs on it; tried " + tried +
-              " three times");
+        fault("cannot leave: " + s + (probed_inn_ ? " (inn)" : "") + " after " + std::to_string(stay_) +
+              " inputs on it; tried " + tried + " three times");
         return false;
     }
     // Alt+F3 ends the game at once from any screen, so from a screen off
@@ -1112,7 +1178,7 @@ private:
     bool leave_before_quit() {
         for (int i = 0; i < UI_MODULE_LEVELS; i++) {
             uint16_t level = 0;
-            const std::string s = screen_name(&level);
+            const std::string s = stay_screen_name(&level);
             if (!leavable(s) || !GameState.map) return true;
             if (s != stay_screen_ || level != stay_level_ || stack_to(level) != stay_stack_) {
                 stay_screen_ = s;
@@ -1839,7 +1905,12 @@ private:
     uint16_t stay_level_ = 0;
     int stay_ = 0;
     uint32_t stay_began_ = 0;  // the input the stay began at
-    bool stay_asked_ = false;  // a place's requester stood open in the stay
+    // The place's event running: the input it began at (0 none), whether one
+    // of its requesters stood open, at the inn, the map's level and the stack.
+    uint32_t place_began_ = 0;
+    bool place_asked_ = false, place_inn_ = false;
+    uint16_t place_level_ = 0;
+    std::string place_stack_;
     // The leave probe under way: the input it began at (0 none), on the inn.
     uint32_t probed_at_ = 0;
     bool probed_inn_ = false;
@@ -1859,6 +1930,7 @@ private:
     std::string menu_of_;
     std::map<std::string, std::map<uint16_t, int>> entries_taken_;
     uint32_t answers_ = 0;
+    std::string battle_cause_;  // what began the last battle
     bool jump_asked_ = false;  // Alt+F2 given, its input not yet answered
 };
 
@@ -1875,6 +1947,8 @@ bool __real__Z23Open_lock_screen_memberR15LockScreenSetuptj(LockScreenSetup& set
 uint16_t __real__Z14Open_inventoryt(uint16_t member);
 void __real__Z30Wait_for_participant_animationj(uint32_t participant);
 void __real__Z10Pop_modulev();
+void __real__Z10Pass_hourst(uint16_t hours);
+void __real__Z15Do_place_actionv();
 
 // Every battle goes on as the game begins it; only its cause is noted: a
 // monster's NPC slot (it touched the party), an Encounter event, or
@@ -1893,15 +1967,17 @@ uint16_t __wrap__Z14Open_inventoryt(uint16_t member) {
     return r;
 }
 
-// "fault=inventory_exit": the inventory's module is never taken off the
-// stack while the game goes on: its exit button, a member's portrait, every
-// way out does nothing (the screen is built anew where it closed). A game
-// that ends still empties the stack.
+// "fault=inventory_exit", "fault=automap_exit": the inventory's or the
+// automap's module is never taken off the stack while the game goes on: its
+// exit button, a member's portrait, Tab, every way out does nothing (the
+// screen is built anew where it closed). A game that ends still empties the
+// stack.
 // Every window over a map that closes while a place's event runs is counted
 // (g_place_answers): the place answered the player.
 void __wrap__Z10Pop_modulev() {
-    if (g_fault == "inventory_exit" && !Game_is_left() && Module_depth < UI_MODULE_LEVELS &&
-        module_is(Module_depth, InventoryModule))
+    if (!Game_is_left() && Module_depth < UI_MODULE_LEVELS &&
+        ((g_fault == "inventory_exit" && module_is(Module_depth, InventoryModule)) ||
+         (g_fault == "automap_exit" && module_is(Module_depth, AutomapModule))))
         return;
     if (Module_depth >= 1 && Module_depth < UI_MODULE_LEVELS &&
         std::memcmp(&Module_stack[Module_depth], &WindowModule, sizeof WindowModule) == 0 &&
@@ -1942,13 +2018,34 @@ uint16_t __wrap__Z23Perform_dialogue_actionj(uint32_t action_template) {
 }
 
 // "fault=chest_exit": the exit button of the chest's lock screen and of the
-// chest screen does nothing.
-void chest_exit_does_nothing(uint32_t) {}
+// chest screen does nothing; "fault=merchant_exit", "fault=door_exit": that
+// of the merchant's screen, of the door's.
+void exit_does_nothing(uint32_t) {}
 bool __wrap__Z23Open_lock_screen_memberR15LockScreenSetuptj(LockScreenSetup& setup, uint16_t exit_text,
                                                               uint32_t exit_function) {
-    if (g_fault == "chest_exit" && exit_text == EXIT_TEXT_CHEST)
-        exit_function = Game_RoutineId(&chest_exit_does_nothing);
+    if ((g_fault == "chest_exit" && exit_text == EXIT_TEXT_CHEST) ||
+        (g_fault == "merchant_exit" && exit_text == EXIT_TEXT_MERCHANT) ||
+        (g_fault == "door_exit" && exit_text == EXIT_TEXT_DOOR))
+        exit_function = Game_RoutineId(&exit_does_nothing);
     return __real__Z23Open_lock_screen_memberR15LockScreenSetuptj(setup, exit_text, exit_function);
+}
+
+// "fault=rest_endless": the rest's hours never run out: its wait spins on
+// the display update (which reads and drops every input) for good, the
+// sleeping party's picture standing. Hours passed elsewhere (the Wait
+// entry, an event's) pass as they do.
+void __wrap__Z10Pass_hourst(uint16_t hours) {
+    if (g_fault == "rest_endless" && Module_depth < UI_MODULE_LEVELS && module_is(Module_depth, SleepModule))
+        while (!Quit_flag && !Thread_Exit.load()) Update_display();
+    __real__Z10Pass_hourst(hours);
+}
+
+// "fault=place_again": a place's event that never ends: once it served
+// (the inn's night, a healer's cure) or was left (No, Walk on, a choice
+// cancelled), it begins again with its first requester.
+void __wrap__Z15Do_place_actionv() {
+    do __real__Z15Do_place_actionv();
+    while (g_fault == "place_again" && !Quit_flag && !Game_is_left() && !Thread_Exit.load());
 }
 }  // extern "C"
 

@@ -6,6 +6,7 @@
 // faults the player found stay mended.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -37,15 +38,15 @@ constexpr uint32_t kStayInputs = 150;
 // The screens the seeded runs must meet together: a battle begun by a
 // monster of the map reaching the party ("battle_contact") besides debug
 // mode's; a place counted once its own requesters answered the player (not
-// the step after a merchant), the inn among the places.
+// the step after a merchant), the inn among the places (its stay is the
+// place's, the night it sells included).
 const char* const kScreens[] = {"map2d", "map3d", "conversation", "inventory", "chest",   "merchant",
                                 "lock",  "door",  "place",        "inn",       "rest",    "combat",
                                 "battle_contact", "automap", "options", "save",  "load"};
 // Those without a leave probe of their own: the maps and the battle (their
-// probes are the hang and soft-lock probes), the cause of a battle, the inn
-// (a place: its leave probe is the place's), and the rest, which ends by
-// itself.
-const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_contact", "inn", "rest"};
+// probes are the hang and soft-lock probes), the cause of a battle, and the
+// rest, which ends by itself (a rest that does not is a hang).
+const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_contact", "rest"};
 
 // A game that ends early (the menu's Quit) is started again: every run
 // spends all its inputs or fails. A seed takes the same course on any
@@ -56,25 +57,43 @@ const char* const kWithoutLeaveProbe[] = {"map2d", "map3d", "combat", "battle_co
 // the probe began at), or where a stay on it in a game ended with the
 // screen going back to what lay beneath it and kStayInputs inputs were left
 // after the stay's first input ("left_SCREEN"): had its ways out done
-// nothing, the probe would have stood there. A lock opened with its key (the
-// chest takes its place), a door opened, a place that asked nothing, or the
-// start-up menu's options and load, which no probe watches, meet nothing.
-// The others are met where reached with kStayInputs inputs left. The
-// courses move whenever the demo's data or the game's logic changes:
+// nothing, the probe would have stood there. A lock opened with its key
+// (the chest takes its place), a door opened, a place that asked nothing,
+// or the start-up menu's options and load, which no probe watches, meet
+// nothing. The others are met where reached with kStayInputs inputs left.
+// The courses move whenever the demo's data or the game's logic changes:
 // tools/random_player_pick.py --write 1-300 picks the runs below again
-// (plain and under MEM_STRESS=1, few inputs in all, a conversation,
-// inventory, chest, lock, save or place counted only where the run with
-// that screen's fault switch reports it); the fault tests' seeds below come from
-// tools/random_player_scan.sh (the faults a "fault=" switch meets). A
-// shorter run is the longer one's beginning.
+// (plain and under MEM_STRESS=1, few inputs in all, a seed counted for a
+// screen, and listed with it, only where its run of that length with each
+// of that screen's fault switches reports it there: a screen stuck, a place
+// begun again, a rest or battle that never ends); the fault tests' seeds
+// below come from tools/random_player_scan.sh (the faults a "fault=" switch
+// meets), but those of TheSuitesSeedsReportEachScreensFault, which the pick
+// writes. A shorter run is the longer one's beginning.
 TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     struct Run {
         uint32_t seed;
         uint32_t inputs;
+        const char* screens;  // those it was picked for, each reported by its fault switches there
     };
     // The runs (tools/random_player_pick.py --write).
-    const Run runs[] = {{12, 503}, {40, 492}, {50, 301}, {51, 210}, {92, 661}, {97, 214}, {119, 221}, {149, 293},
-                        {195, 512}, {205, 534}, {211, 283}, {227, 166}, {252, 386}, {279, 320}};
+    const Run runs[] = {
+        {12, 503, "map2d conversation door place inn rest"},
+        {40, 492, "map2d map3d lock automap load"},
+        {50, 301, "map2d lock"},
+        {51, 210, "map2d map3d inventory automap"},
+        {92, 661, "map2d conversation inventory chest merchant rest options save"},
+        {97, 214, "map2d chest"},
+        {119, 220, "map2d place inn"},
+        {143, 165, "map2d map3d load"},
+        {149, 293, "map2d map3d inventory place inn rest automap"},
+        {195, 512, "map2d conversation inventory door combat battle_contact options load"},
+        {205, 534, "map2d inventory lock place options save"},
+        {211, 283, "map2d inventory chest"},
+        {227, 166, "map2d door"},
+        {252, 386, "map2d merchant combat battle_contact save"},
+        {279, 320, "map2d merchant combat battle_contact"}
+    };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
     std::map<std::string, std::vector<std::string>> met;
@@ -91,10 +110,17 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
             const std::string at = r.value(key);
             return !at.empty() && std::stoul(at) + kStayInputs <= run.inputs ? at : "";
         };
+        // A seed counts for the screens it was picked for only: there its fault
+        // switches were reported. A run that no longer meets one moved.
+        std::set<std::string> picked;
+        std::istringstream words(run.screens);
+        for (std::string w; words >> w;) picked.insert(w);
         for (const char* s : kScreens) {
+            if (!picked.count(s)) continue;
             std::string at = without.count(s) ? with_stay_left(std::string("reached_") + s)
                                               : r.value(std::string("met_") + s);
             if (at.empty() && !without.count(s)) at = with_stay_left(std::string("left_") + s);
+            EXPECT_FALSE(at.empty()) << "seed " << run.seed << " no longer meets " << s;
             if (!at.empty()) met[s].push_back(std::to_string(run.seed) + "@" + at);
         }
         std::printf("seed %u: screens %s, ticks %s\n", run.seed, r.value("screens").c_str(), r.value("ticks").c_str());
@@ -197,28 +223,60 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
 
+// Each screen's fault switches (ways out that do nothing, a place begun
+// again once it served or was left, a rest or a battle that never ends) are
+// reported there by the seeds above: a seed counts for a screen only so (the
+// pick checks every seed it counts against every switch of the screen; here
+// the shortest run of each screen and switch). The inn's report names it,
+// a battle's what began it.
+TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
+    // The fault runs (tools/random_player_pick.py --write).
+    const FaultCase cases[] = {
+        {"automap_exit", 51, 210, "aim ", "cannot leave: automap ", "leave probe key Escape"},
+        {"chest_exit", 50, 301, "aim ", "cannot leave: lock ", "leave probe key Escape"},
+        {"chest_exit", 97, 214, "aim ", "cannot leave: chest ", "leave probe key Escape"},
+        {"dialogue_end", 12, 503, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
+        {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
+        {"inventory_exit", 51, 210, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
+        {"load_stuck", 143, 165, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"merchant_exit", 279, 320, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
+        {"options_stuck", 195, 512, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
+        {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
+        {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
+        {"save_stuck", 252, 386, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"spin", 279, 320, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
+    };
+    for (const FaultCase& c : cases) expect_fault_met(c);
+}
+
 // A place's number request closes by its OK alone, and a count goes on to
 // what it buys: a place whose count does nothing ("fault=number_stuck": the
 // request opens again at that count) is left by a number of 0 only, the
 // slider's track clicked left of its knob, then OK. Seed 44's aimed course
 // stands on such a request (Hollin's Provisions) when its stay at the place
-// runs out at input 479: the leave probe's Escape, right click, No and
-// cancelled choice do nothing there, and its number 0 ends the place, the
-// run playing on.
+// runs out: the leave probe's Escape, right click, No and cancelled choice
+// do nothing there, and its number 0 ends the place, the run playing on.
+// Where in the course that happens is the seed's affair: the place met, left
+// by the number 0 alone, and no screen held.
 TEST(PlayRandom, APlaceWhoseCountDoesNothingIsLeftWithANumberOf0) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(44, 500, "aim trace fault=number_stuck"), 600);
+    const auto r = dir.run(kProg, run_words(44, 700, "aim trace fault=number_stuck"), 600);
     EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
-    EXPECT_EQ(r.value("met_place"), "479") << r.log();
+    EXPECT_FALSE(dir.exists("ERROR.LOG"));
     const std::string& out = r.process.out;
     const size_t met = out.find("play met_place=");
     ASSERT_NE(met, std::string::npos) << r.log();
-    // The probe's last way before the place was left.
+    // The probe on the place, and its last way before the place was left.
+    const size_t probe = out.rfind("leave probe on place", met);
+    ASSERT_NE(probe, std::string::npos) << r.log();
     const size_t last = out.rfind("leave probe ", met);
-    ASSERT_NE(last, std::string::npos);
-    EXPECT_EQ(out.substr(last, out.find('\n', last) - last), "leave probe number 0 [modules 0,1,0, layers 1]");
-    EXPECT_FALSE(dir.exists("ERROR.LOG"));
+    EXPECT_EQ(out.compare(last, std::strlen("leave probe number 0 "), "leave probe number 0 "), 0)
+        << out.substr(last, out.find('\n', last) - last);
+    // The ways before it were tried and did nothing.
+    for (const char* way : {"leave probe key Escape", "leave probe No or Walk on"})
+        EXPECT_LT(out.find(way, probe), last) << way;
 }
 
 // Found by the player (seeds 206 and 214 of an earlier demo): a conversation
