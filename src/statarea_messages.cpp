@@ -176,6 +176,9 @@ uint32_t set_message(uint32_t object, uint32_t data, uint32_t) {
     }
     if (data) {
         TEXT_PushPA(Game_ToGame(&w->area));
+        // The laid-out lines keep the ink in force now: ink 1, whatever the
+        // last drawing left (a refused menu entry's ink 6).
+        TEXT_DefaultStyle.ink = STATUS_TEXT_INK;
         TEXT_ProcessText(data, Game_ToGame(&w->text));
         TEXT_PopPA();
         if (w->area.height < w->text.height) {

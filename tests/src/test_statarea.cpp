@@ -223,6 +223,25 @@ TEST_F(StatusArea, MessagesNumbersTallTextsAndTheSwitch) {
     EXPECT_EQ(window()->counter, 0);
 }
 
+// A message is printed in ink 1 whatever ink the last drawing left in force
+// (a menu's refused entry leaves ink 6): the laid-out lines keep the ink of
+// the moment they were laid out, so the window's own ink 1 at drawing time
+// alone would not do.
+TEST_F(StatusArea, AMessageIsPrintedInInk1WhateverInkWasLeftInForce) {
+    static char one[] = "Map: 300";
+    for (const uint8_t left : {uint8_t(1), uint8_t(6)}) {
+        SCOPED_TRACE(int(left));
+        Clear_message();
+        TEXT_DefaultStyle.ink = left;
+        Show_message(Game_ToGame(one));
+        const std::set<uint8_t> shown =
+            colours_in(MESSAGE_WINDOW_X, kBandTopRow + MESSAGE_WINDOW_Y, MESSAGE_WINDOW_WIDTH, MESSAGE_WINDOW_HEIGHT);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](uint8_t c) { return kInk1.count(c) != 0; }));
+        EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](uint8_t c) { return menu_list::kInk6.count(c) != 0; }));
+    }
+    Clear_message();
+}
+
 namespace status_test {
 
 // The clock of the display refreshes: `ticks` ticks every `frames` frames.
