@@ -940,6 +940,26 @@ def above_amount(picture):
     return picture[:16 * AMOUNT_TOP_ROW] + bytes(16 * (16 - AMOUNT_TOP_ROW))
 
 
+def number_drawn(c, shot, region, number):
+    """Whether `number` is drawn in the region as the game prints a stack's
+    amount (ink 1 and its shadow): each palette index of its pixels in one
+    colour, and none of the other pixels of its box in a colour of its
+    glyphs. Stricter than word_at, whose allowance lets one digit pass for
+    another."""
+    px, rw, rh = region_pixels(c, shot, region)
+    w, h, ink_px, paper, shadows = c.texts.drawn(str(number))
+    for oy in range(rh - h + 1):
+        for ox in range(rw - w + 1):
+            colours = {}
+            if not all(colours.setdefault(v, px[(oy + y) * rw + ox + x]) == px[(oy + y) * rw + ox + x]
+                       for x, y, v in ink_px):
+                continue
+            glyphs = {colour for v, colour in colours.items() if v not in shadows}
+            if not any(px[(oy + y) * rw + ox + x] in glyphs for x, y in paper):
+                return True
+    return False
+
+
 def use_item_step(c, demo, shown):
     """From the hedge east of the start, square by square to row 78, then
     Left held west along it, each of its five text windows closed with
@@ -995,7 +1015,7 @@ def use_item_step(c, demo, shown):
     box = backpack_box(slot)
     number = (box[0] - 2, box[1] + 10, box[2] + 2, box[3] + 2)
     if (picture_shown(c, inventory, BODY_PLACE_4_BOX, item_picture(demo, TORCH_ITEM)) or
-            missing_words(c, inventory, number, str(count + 1)) or
+            not number_drawn(c, inventory, number, count + 1) or number_drawn(c, inventory, number, count) or
             not picture_shown(c, inventory, box, above_amount(item_picture(demo, HERB_ITEM)))):
         dump(c, {"used_torch_inventory": inventory})
         raise Failed("after the torch was used west of 17, 78 the leader's body place 4 still shows the torch or "
