@@ -80,12 +80,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    CRATE_SQUARE, FIRST_SLOT, IN_THE_INVENTORY, INVENTORY_EXIT, INVENTORY_REST, ITEM_CHOICE, ITEM_CHOICE_TORCH,
-    TEXT_BAND, TEXT_WINDOW_INKS, backpack_box, item_picture, leader_backpack, picture_shown, wait_text_window, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, MAIN_MENU, MAP_MENU,
-    MAP_REST, ON_THE_MAP, OPTIONS_EXIT, REFUSED_INK, REQUESTER_YES, SAVE_LIST, STARTUP_NEW_GAME, STATUS_LINE,
-    STATUS_MESSAGES, VIEW_3D_MIDDLE, YES_NO, Failed, Screen, colour_share, continue_game, differing, dump,
-    expect_words, find_file, game_rows, label_centre, map_differing, missing_words, new_game, region_pixels, run_check,
-    shown_component, system_text, text_window_shown, view_shift, wait_for, wait_words, walk_squares, word_at)
+    CRATE_SQUARE, FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, INVENTORY_EXIT,
+    INVENTORY_REST, IN_THE_INVENTORY, ITEM_CHOICE, ITEM_CHOICE_TORCH, MAIN_MENU, MAP_MENU, MAP_REST, ON_THE_MAP,
+    OPTIONS_EXIT, REFUSED_INK, REQUESTER_YES, SAVE_LIST, STARTUP_NEW_GAME, STATUS_LINE, STATUS_MESSAGES, TEXT_BAND,
+    TEXT_WINDOW_INKS, VIEW_3D_MIDDLE, YES_NO, Failed, Screen, backpack_box, colour_share, continue_game, differing,
+    dump, expect_words, find_file, game_rows, item_picture, label_centre, leader_backpack, missing_words, new_game,
+    picture_shown, region_pixels, run_check, shown_component, system_text, text_window_shown, view_shift, wait_for,
+    wait_text_window, wait_words, walk_squares, word_at, xld_subfile)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -567,12 +568,7 @@ def automap_colours(demo):
     path = find_file(demo, "XLDLIBS/PALETTE0.XLD")
     colours = set()
     for sub_file in (21, 46):
-        with open(path, "rb") as f:
-            data = f.read()
-        count = struct.unpack_from("<H", data, 6)[0]
-        lengths = struct.unpack_from("<%dI" % count, data, 8)
-        at = 8 + 4 * count + sum(lengths[:sub_file - 1])
-        palette = data[at:at + lengths[sub_file - 1]]
+        palette = xld_subfile(path, sub_file - 1)
         for k in range(152, 192):
             colours.add(bytes(shown_component(v) for v in palette[3 * k:3 * k + 3]))
     return colours
