@@ -48,6 +48,25 @@ stops the party, then Alt and Left held together until map 300's 2D map
 shows: the flight of steps in the nook beside the arrival square leads up;
 Quit: the party stands on map 300 beside the way down, not on it.
 
+Before them a start of its own on map 300: F10 on the welcome's text window
+only closes it (no position text in the status band); F10 on the map then
+names "Map: 300  X: 31  Y: 76"; Tab and M change nothing on the 2D map; the
+left button held three squares east walks the party to the hedge (the
+view's shift, F10 naming 33, 76); square by square to row 78 and Left held
+west along it, its five text windows closed with Return, onto 17, 78 (F10):
+Use item in the Actions menu of the square west, the torch chosen in the
+item requester: its text, and in the inventory the torch gone from body
+place 4 and the first herb stack with room one herb more (the demo's
+PRTCHAR0 and item pictures); the Actions menu on the party's square offers
+Rest in ink 6 (the demo's interface palette) and no Wait, the left button
+held on Rest shows system text 603 in the status line, a right click
+closes the menu, and F10's message after it prints in a message's ink. And in the third start, before the way up: Tab opens the
+automap (the automap palette's colours over the map area), the pointer on
+its left and right edges scrolls it (the picture shifts right, then left),
+Tab closes it (the 3D view again), Tab and a right click likewise; Page Up
+shifts the view down and Page Down brings it level, Page Down shifts it up
+and Page Up brings it level.
+
 Usage: x11_walk3d_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
 is ended by its PID; files go to one temporary directory only.
@@ -61,10 +80,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_play_check import (  # noqa: E402
-    FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS, ON_THE_MAP, OPTIONS_EXIT,
-    REQUESTER_YES,
-    SAVE_LIST, Failed, Screen, colour_share, continue_game, differing, dump, find_file, new_game, run_check,
-    view_shift, wait_words, walk_squares)
+    CRATE_SQUARE, FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS, INVENTORY_EXIT,
+    INVENTORY_REST, IN_THE_INVENTORY, ITEM_CHOICE, ITEM_CHOICE_TORCH, MAIN_MENU, MAP_MENU, MAP_REST, ON_THE_MAP,
+    OPTIONS_EXIT, REFUSED_INK, REQUESTER_YES, SAVE_LIST, STARTUP_NEW_GAME, STATUS_LINE, STATUS_MESSAGES, TEXT_BAND,
+    TEXT_WINDOW_INKS, VIEW_3D_MIDDLE, YES_NO, Failed, Screen, backpack_box, colour_share, continue_game, differing,
+    dump, expect_words, find_file, game_rows, item_picture, label_centre, leader_backpack, missing_words, new_game,
+    picture_shown, region_pixels, run_check, shown_component, system_text, text_window_shown, view_shift, wait_for,
+    wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -523,6 +545,152 @@ def square_of(path):
     return struct.unpack_from("<HHH", data, state + 10)
 
 
+# ---- The automap and the look up and down on map 302 ----
+
+# The share of the map area that the automap's own colours (colours 152-191
+# of the demo's automap palettes, PALETTE0.XLD sub-files 21 and 46: its
+# parchment, ink, frame and markers) cover at least while it is open, and
+# at most in the 3D view.
+AUTOMAP_SHARE = 0.6
+VIEW_AUTOMAP_SHARE = 0.1
+# The pointer on the automap's left and right edge bands (16 pixels wide),
+# half way down, where it scrolls the picture; the least share of the
+# pieces compared that a scroll or a look shift must bring back.
+AUTOMAP_LEFT_EDGE = (2, 96)
+AUTOMAP_RIGHT_EDGE = (GAME_W - 3, 96)
+SHIFT_MATCH = 0.8
+# Pictures that show the same 3D view (or the same automap) differ in at
+# most this many window pixels: the pointer, the animated walls.
+SAME_VIEW = 4000
+
+
+def automap_colours(demo):
+    """The colours 152-191 of both automap palettes as the window shows them."""
+    path = find_file(demo, "XLDLIBS/PALETTE0.XLD")
+    colours = set()
+    for sub_file in (21, 46):
+        palette = xld_subfile(path, sub_file - 1)
+        for k in range(152, 192):
+            colours.add(bytes(shown_component(v) for v in palette[3 * k:3 * k + 3]))
+    return colours
+
+
+def rows_of(c, shot):
+    """The map area of a shot as 192 rows of game pixels (bytes, 3 a pixel)."""
+    return [b"".join(r) for r in game_rows(c, shot)]
+
+
+def picture_shift(c, before, now, vertical, reach, x0=24, x1=GAME_W - 24):
+    """The shift d (game pixels; right or down) under which pieces 8 pixels
+    wide of every other row of the map area of `before`, columns x0 to x1,
+    are found again in `now` at (x + d, y) or (x, y + d), and the share
+    found under it."""
+    a, b = rows_of(c, before), rows_of(c, now)
+    best, best_share = None, 0.0
+    for d in range(-reach, reach + 1):
+        same = total = 0
+        for y in range(0, 192, 2):
+            ny = y + d if vertical else y
+            if not 0 <= ny < 192:
+                continue
+            for x in range(x0, x1 - 8, 8):
+                nx = x if vertical else x + d
+                if not 0 <= nx <= GAME_W - 8:
+                    continue
+                total += 1
+                same += a[y][3 * x:3 * x + 24] == b[ny][3 * nx:3 * nx + 24]
+        share = same / max(1, total)
+        if share > best_share:
+            best, best_share = d, share
+    return best, best_share
+
+
+def automap_shown(c, shot, colours):
+    return colour_share(c, shot, colours)[0] >= AUTOMAP_SHARE
+
+
+def same_view(c, now, view, what):
+    """The 3D view `view` shown again (the pointer and the animated walls aside)."""
+    off = differing(now, view)
+    if off > SAME_VIEW:
+        dump(c, {"view_before": view, "view_now": now})
+        raise Failed("%s: the picture differs from the 3D view before in %d pixels" % (what, off))
+
+
+def automap_step(c, demo, shown):
+    """On map 302, the pointer in the middle of the 3D view: Tab opens the
+    automap (most of the map area in the automap palette's colours, the 3D
+    view had few of them), the pointer on its left edge scrolls the picture
+    (it shifts right, pixel for pixel), on its right edge back (it shifts
+    left), Tab closes it: the 3D view again. Opened with Tab once more, a
+    right click closes it: the 3D view again, no menu. Returns the view."""
+    colours = automap_colours(demo)
+    c.point(VIEW_3D_MIDDLE)
+    view = c.settle("the 3D view with the pointer in its middle", [], noise=ON_THE_MAP["noise"])
+    before = colour_share(c, view, colours)[0]
+    if before > VIEW_AUTOMAP_SHARE:
+        dump(c, {"automap_view": view})
+        raise Failed("the 3D view of map 302 has %.2f of its pixels in the automap's colours" % before)
+    c.key("Tab")
+    wait_for(c, "the automap after Tab", lambda now: automap_shown(c, now, colours), timeout=HANG_SECONDS,
+             dump_as="automap_tab", why=lambda now: "automap colours on %.2f" % colour_share(c, now, colours)[0])
+    opened = c.settle("the automap standing", [view], noise=SAME_VIEW, change=20000)
+    for edge, direction in ((AUTOMAP_LEFT_EDGE, 1), (AUTOMAP_RIGHT_EDGE, -1)):
+        c.point(edge)
+        scrolled = c.settle("the automap scrolled by the pointer at x %d" % edge[0], [opened], noise=SAME_VIEW,
+                            change=5000)
+        if not automap_shown(c, scrolled, colours):
+            dump(c, {"automap_scrolled": scrolled})
+            raise Failed("the automap gone with the pointer at its edge x %d" % edge[0])
+        d, share = picture_shift(c, opened, scrolled, False, 48)
+        print("automap: the pointer at x %d shifted the picture %d pixels (%.2f of its pieces)"
+              % (edge[0], d, share), flush=True)
+        if share < SHIFT_MATCH or d * direction <= 0:
+            dump(c, {"automap_before_scroll": opened, "automap_scrolled": scrolled})
+            raise Failed("the pointer at the automap's %s edge did not scroll it: the best shift %d pixels, "
+                         "%.2f of the picture" % ("left" if direction > 0 else "right", d, share))
+        opened = scrolled
+    c.point(VIEW_3D_MIDDLE)
+    time.sleep(0.3)
+    c.key("Tab")
+    closed = c.settle("the 3D view after Tab on the automap", [opened], noise=ON_THE_MAP["noise"], change=20000)
+    same_view(c, closed, view, "Tab on the automap")
+    c.key("Tab")
+    wait_for(c, "the automap after Tab again", lambda now: automap_shown(c, now, colours), timeout=HANG_SECONDS,
+             dump_as="automap_tab_again")
+    opened = c.settle("the automap standing again", [view], noise=SAME_VIEW, change=20000)
+    c.right_click()
+    closed = c.settle("the 3D view after a right click on the automap", [opened], noise=ON_THE_MAP["noise"],
+                      change=20000)
+    same_view(c, closed, view, "a right click on the automap")
+    return closed
+
+
+# A press of Page Up or Page Down shifts the 3D view at most this far
+# (game pixels): half the view's height.
+LOOK_REACH = 96
+
+
+def look_step(c, view):
+    """Page Up shifts the 3D view down (the party looks up), Page Down then
+    brings the level view back; Page Down shifts it up, Page Up brings it
+    back. Returns the level view."""
+    for key, back, direction in (("Prior", "Next", 1), ("Next", "Prior", -1)):
+        c.key(key)
+        looked = c.settle("the 3D view after %s" % key, [view], noise=ON_THE_MAP["noise"], change=5000)
+        d, share = picture_shift(c, view, looked, True, LOOK_REACH)
+        print("%s shifted the 3D view %d pixels down (%.2f of its pieces)" % (key, d, share), flush=True)
+        if share < SHIFT_MATCH or d * direction <= 0:
+            dump(c, {"look_level": view, "look_" + key: looked})
+            raise Failed("%s did not look %s: the view's best vertical shift %d pixels, %.2f of the picture" %
+                         (key, "up" if direction > 0 else "down", d, share))
+        c.key(back)
+        level = c.settle("the 3D view after %s" % back, [looked], noise=ON_THE_MAP["noise"], change=5000)
+        same_view(c, level, view, "%s after %s" % (back, key))
+        view = level
+    return view
+
+
 def steps_up(c, demo, colours_2d):
     """The way back up from map 302 as README.md words it: a third start
     with Continue (the party on the arrival square facing west, as the
@@ -536,6 +704,7 @@ def steps_up(c, demo, colours_2d):
     if colour_share(c, shown, colours_2d)[0] > NOT_2D_SHARE:
         dump(c, {"up_continued": shown})
         raise Failed("Continue after the Quit on map 302 did not show the 3D view")
+    shown = look_step(c, automap_step(c, demo, shown))
     c.x("xdotool", "keydown", "Down")
     try:
         back = c.settle("the party stopped by the wall behind", [shown], noise=ON_THE_MAP["noise"], change=2000)
@@ -562,9 +731,313 @@ def steps_up(c, demo, colours_2d):
                      % ((game_map, x, y) + (STEPS_UP_TO,)))
 
 
+# ---- Map 300: F10, Tab, the Actions menu's Rest and the walk by the mouse ----
+
+# The party's square in the 2D view (the view's middle; the crate's square,
+# east of the party on the hedge, is one square to the right of it).
+PARTY_SQUARE = (CRATE_SQUARE[0] - 16, CRATE_SQUARE[1])
+# The start square (README.md: F10 names it) and where the hedge east of it
+# stops the party (two squares east).
+START_SQUARE = (31, 76)
+HEDGE_STOP = (33, 76)
+# F10's message prints in ink 1 or 7.
+MESSAGE_INKS = (1, 7)
+# How long the map is watched for a message that must not come.
+NO_MESSAGE_SECONDS = 1.5
+
+
+def position_words(c, shot, square):
+    """The words of F10's message for map 300 and the square (x, y) found
+    in the status band's message window of the shot."""
+    px, rw, rh = region_pixels(c, shot, STATUS_MESSAGES)
+    texts = ("Map: 300", "X: %d" % square[0], "Y: %d" % square[1])
+    return [t for t in texts if any(word_at(px, rw, rh, c.texts.drawn(t, ink=ink)) is not None
+                                    for ink in MESSAGE_INKS)]
+
+
+def no_position_text(c, what):
+    """No "Map:" of F10's message in the status band for NO_MESSAGE_SECONDS."""
+    deadline = time.monotonic() + NO_MESSAGE_SECONDS
+    while time.monotonic() < deadline:
+        now = c.shot()
+        px, rw, rh = region_pixels(c, now, STATUS_MESSAGES)
+        if any(word_at(px, rw, rh, c.texts.drawn("Map:", ink=ink)) is not None for ink in MESSAGE_INKS):
+            dump(c, {"f10_shown": now})
+            raise Failed("%s: F10's position text shown in the status band" % what)
+        time.sleep(0.1)
+
+
+def position_shown(c, square, what):
+    """F10 with the pointer at rest on the map: its message names map 300
+    and the square."""
+    c.point(MAP_REST)
+    time.sleep(0.2)
+    c.key("F10")
+    wait_for(c, "F10's message naming map 300, square %d, %d (%s)" % (square + (what,)),
+             lambda now: len(position_words(c, now, square)) == 3, timeout=HANG_SECONDS, dump_as="f10_" + what[:20],
+             why=lambda now: "found only %s" % position_words(c, now, square))
+
+
+def welcome_f10(c, demo):
+    """A new game whose welcome (a text window) is closed with F10: the map
+    shows and F10's position text does not. Returns the settled map."""
+    c.start_game(demo, "map")
+    menu = c.settle("the start-up menu of the map start")
+    expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the map start")
+    requester = c.click(STARTUP_NEW_GAME, menu, "the new-game requester")
+    expect_words(c, requester, YES_NO, "Start a new game? Yes No", "the new-game requester")
+    welcome = c.click(REQUESTER_YES, requester, "the welcome", change=ON_THE_MAP["change"])
+    if not text_window_shown(c, welcome):
+        dump(c, {"welcome": welcome})
+        raise Failed("no text window of the welcome after New game")
+    time.sleep(0.8)  # the window takes input after a 40-tick pause
+    c.key("F10")
+    wait_for(c, "the welcome closed by F10", lambda now: not text_window_shown(c, now), timeout=HANG_SECONDS,
+             dump_as="welcome_f10")
+    no_position_text(c, "F10 on the welcome's text window")
+    c.point(MAP_REST)
+    return c.settle("map 300 after F10 on the welcome", [welcome], **ON_THE_MAP)
+
+
+def no_automap_2d(c, demo, shown):
+    """Tab and M on the 2D map do nothing: the map stands where it was, in
+    the 2D map's colours, no automap's."""
+    colours_2d = colour_share(c, shown, set())[1]
+    automap = automap_colours(demo)
+    for key in ("Tab", "m"):
+        c.key(key)
+        time.sleep(NO_MESSAGE_SECONDS)
+        now = c.settle("map 300 after %s" % key, [], **ON_THE_MAP)
+        if (colour_share(c, now, colours_2d)[0] < IS_2D_SHARE or view_shift(c, shown, now) != (0, 0) or
+                colour_share(c, now, automap)[0] > VIEW_AUTOMAP_SHARE):
+            dump(c, {"before_" + key: shown, "after_" + key: now})
+            raise Failed("%s on the 2D map changed the picture: no longer map 300 as it stood" % key)
+        shown = now
+    return shown
+
+
+def interface_colours(demo):
+    """The interface colours 192-255 (XLDLIBS/PALETTE.000) as the window shows them."""
+    with open(find_file(demo, "XLDLIBS/PALETTE.000"), "rb") as f:
+        data = f.read()
+    return {192 + k: bytes(shown_component(v) for v in data[3 * k:3 * k + 3]) for k in range(len(data) // 3)}
+
+
+def rest_refused(c, demo, shown):
+    """The Actions menu on the party's own square (a right click): Rest is
+    offered in ink 6, its glyphs in the colours of the demo's interface
+    palette for ink 6's indices, and Wait is not; the left button held on
+    Rest puts its reason (system text 603) in the status line; a right
+    click closes the menu: the map as it stood."""
+    c.right_click_at(PARTY_SQUARE)
+    menu = c.settle("the Actions menu on the party's square", [shown], noise=ON_THE_MAP["noise"], change=5000)
+    at = label_centre(c, menu, MAP_MENU, "Rest", "Rest in ink %d" % REFUSED_INK, ink=REFUSED_INK)
+    for ink in (1, REFUSED_INK):
+        if not missing_words(c, menu, MAP_MENU, "Wait", ink=ink):
+            dump(c, {"rest_menu": menu})
+            raise Failed("map 300's Actions menu offers Wait")
+    # The glyphs' colours against the palette.
+    px, rw, rh = region_pixels(c, menu, MAP_MENU)
+    drawn = c.texts.drawn("Rest", ink=REFUSED_INK)
+    ox, oy = word_at(px, rw, rh, drawn)
+    palette = interface_colours(demo)
+    checked = 0
+    for x, y, v in drawn[2]:
+        if v in drawn[4] or v not in palette:
+            continue
+        got = px[(oy + y) * rw + ox + x]
+        want = palette[v]
+        if got != (want[0] << 16 | want[1] << 8 | want[2]):
+            dump(c, {"rest_menu": menu})
+            raise Failed("Rest's glyph pixel of colour %d shows #%06x, the demo's palette has #%s"
+                         % (v, got, want.hex()))
+        checked += 1
+    if not checked:
+        raise Failed("ink %d draws Rest in no colour of the interface palette" % REFUSED_INK)
+    reason = system_text(demo, 603)
+    c.point(at)
+    time.sleep(0.3)
+    try:
+        watch_words(c, STATUS_LINE, reason, "the reason Rest is refused", lambda: c.x("xdotool", "mousedown", "1"))
+    finally:
+        c.x("xdotool", "mouseup", "1")
+    c.point(MAP_REST)
+    time.sleep(0.3)
+    c.right_click()
+    closed = c.settle("the map after a right click on the Actions menu", [menu], noise=ON_THE_MAP["noise"],
+                      change=5000)
+    if view_shift(c, shown, closed) != (0, 0) or not missing_words(c, closed, MAP_MENU, "Rest", ink=REFUSED_INK):
+        dump(c, {"rest_before": shown, "rest_after": closed})
+        raise Failed("a right click on the Actions menu did not close it onto the map as it stood")
+    return closed
+
+
+# The left button is held this far east of the party's square (three
+# squares): the party walks east until the hedge stops it two squares on.
+MOUSE_WALK_TARGET = (PARTY_SQUARE[0] + 48, PARTY_SQUARE[1])
+MOUSE_WALK_SECONDS = HANG_SECONDS
+# The button stays held this long after the view showed the hedge's square:
+# a walk on past the hedge would show.
+HELD_AT_HEDGE = 1.0
+
+
+def mouse_walk(c, shown):
+    """The left button held three squares east of the party: the view
+    shifts two squares west (the party walks east to the hedge); F10 then
+    names the square by the hedge."""
+    c.point(MOUSE_WALK_TARGET)
+    pointed = c.settle("the pointer east of the party", [], **ON_THE_MAP)
+    c.x("xdotool", "mousedown", "1")
+    try:
+        deadline = time.monotonic() + MOUSE_WALK_SECONDS
+        while view_shift(c, pointed, c.shot(), reach=3) != (2, 0):
+            if time.monotonic() > deadline:
+                dump(c, {"mouse_walk_before": pointed, "mouse_walk_last": c.shot()})
+                raise Failed("the left button held east of the party: the view did not show the party two squares "
+                             "east within %d s" % MOUSE_WALK_SECONDS)
+            time.sleep(0.1)
+        time.sleep(HELD_AT_HEDGE)
+    finally:
+        c.x("xdotool", "mouseup", "1")
+    walked = c.settle("the map after the walk by the left button", [pointed], **ON_THE_MAP)
+    moved = view_shift(c, pointed, walked, reach=3)
+    if moved != (2, 0):
+        dump(c, {"mouse_walk_before": pointed, "mouse_walk_after": walked})
+        raise Failed("the left button held east of the party moved it %s squares, not to the hedge (2, 0)" % (moved,))
+    position_shown(c, HEDGE_STOP, "the hedge after the walk by the left button")
+    return walked
+
+
+# Row 78 west of the course: five squares tell what happened as the party
+# steps on them (the snare at x 26 to the box at x 18), each in a text
+# window; the party's square's western neighbour in the view there (the
+# view stands against the map's southern edge: row 78 spans game rows 89 to
+# 104).
+ROW_78_TEXTS = 5
+USE_ITEM_SQUARE = (17, 78)
+WEST_OF_PARTY_ON_ROW_78 = (PARTY_SQUARE[0] - 16, 97)
+# What Use item with the torch on the square west of (17, 78) says, and the
+# demo's item numbers of the torch and the healing herb (ITEMLIST.DAT).
+HERB_TEXT = "The torch turns into a herb"
+TORCH_ITEM, HERB_ITEM = 1, 2
+# The leader's body place 4, where a new game's torch lies (18 x 18 at
+# (151, 67) in the inventory).
+BODY_PLACE_4_BOX = (151, 67, 169, 85)
+
+
+# A stack's amount is printed over the lower rows of its picture, from this
+# row on, on a shaded ground.
+AMOUNT_TOP_ROW = 12
+
+
+def above_amount(picture):
+    """The rows of a 16 x 16 item picture above its stack's amount; the
+    others transparent."""
+    return picture[:16 * AMOUNT_TOP_ROW] + bytes(16 * (16 - AMOUNT_TOP_ROW))
+
+
+def number_drawn(c, shot, region, number):
+    """Whether `number` is drawn in the region as the game prints a stack's
+    amount (ink 1 and its shadow): each palette index of its pixels in one
+    colour, and none of the other pixels of its box in a colour of its
+    glyphs. Stricter than word_at, whose allowance lets one digit pass for
+    another."""
+    px, rw, rh = region_pixels(c, shot, region)
+    w, h, ink_px, paper, shadows = c.texts.drawn(str(number))
+    for oy in range(rh - h + 1):
+        for ox in range(rw - w + 1):
+            colours = {}
+            if not all(colours.setdefault(v, px[(oy + y) * rw + ox + x]) == px[(oy + y) * rw + ox + x]
+                       for x, y, v in ink_px):
+                continue
+            glyphs = {colour for v, colour in colours.items() if v not in shadows}
+            if not any(px[(oy + y) * rw + ox + x] in glyphs for x, y in paper):
+                return True
+    return False
+
+
+def use_item_step(c, demo, shown):
+    """From the hedge east of the start, square by square to row 78, then
+    Left held west along it, each of its five text windows closed with
+    Return, and a square on west: F10 names 17, 78. The Actions menu on the
+    square west of the party, Use item: the item requester asks "Use which
+    item?" (system text 430); the torch: its text window says it turned into
+    a herb. F1: the leader's body place 4 shows no torch's picture (as its
+    item record names it) and the backpack's first herb stack with room
+    one herb more."""
+    c.point(MAP_REST)
+    now = walk_squares(c, c.settle("the map by the hedge", [], **ON_THE_MAP), (-2, 2), "row 78 below the start",
+                       limit=8)
+    c.x("xdotool", "keydown", "Left")
+    try:
+        for n in range(ROW_78_TEXTS):
+            wait_text_window(c, "text window %d of row 78" % (n + 1), True)
+            c.x("xdotool", "keyup", "Left")
+            time.sleep(0.8)  # the window takes input after a 40-tick pause
+            c.key("Return")
+            wait_text_window(c, "text window %d of row 78 closed" % (n + 1), False)
+            if n + 1 < ROW_78_TEXTS:
+                c.x("xdotool", "keydown", "Left")
+    finally:
+        c.x("xdotool", "keyup", "Left")
+    c.point(MAP_REST)
+    now = walk_squares(c, c.settle("the map on the box's square", [], **ON_THE_MAP), (-1, 0), "the square west of "
+                       "the box")
+    position_shown(c, USE_ITEM_SQUARE, "the square west of the box")
+    c.right_click_at(WEST_OF_PARTY_ON_ROW_78)
+    menu = c.settle("the Actions menu west of the party", [now], noise=ON_THE_MAP["noise"], change=5000)
+    c.point(label_centre(c, menu, MAP_MENU, "Use", "Use item in the Actions menu"))
+    time.sleep(0.3)
+    c.left_click()
+    asked = wait_words(c, ITEM_CHOICE, system_text(demo, 430), "the item requester of Use item")
+    c.point(ITEM_CHOICE_TORCH)
+    time.sleep(0.3)
+    c.left_click()
+    told = wait_text_window(c, "the text window of the torch used", True)
+    expect_words(c, c.settle("the text window of the torch used", [asked], steady=0.4), TEXT_BAND, HERB_TEXT,
+                 "the text window of the torch used", ink=TEXT_WINDOW_INKS)
+    time.sleep(0.8)
+    c.key("Return")
+    wait_text_window(c, "the torch's text window closed", False)
+    c.point(MAP_REST)
+    on_map = c.settle("the map after the torch used", [told], **ON_THE_MAP)
+    c.key("F1")
+    c.point(INVENTORY_REST)
+    inventory = c.settle("the inventory after the torch used", [on_map], **ON_THE_MAP)
+    inventory = c.settle("the inventory standing", **IN_THE_INVENTORY)
+    # The herb joins the first herb stack with room of the leader's
+    # backpack as the demo's PRTCHAR0 fills it: one more drawn on it.
+    slot, count = next((slot, n) for slot, item, n, _ in leader_backpack(demo) if item == HERB_ITEM and n < 99)
+    box = backpack_box(slot)
+    number = (box[0] - 2, box[1] + 10, box[2] + 2, box[3] + 2)
+    if (picture_shown(c, inventory, BODY_PLACE_4_BOX, item_picture(demo, TORCH_ITEM)) or
+            not number_drawn(c, inventory, number, count + 1) or number_drawn(c, inventory, number, count) or
+            not picture_shown(c, inventory, box, above_amount(item_picture(demo, HERB_ITEM)))):
+        dump(c, {"used_torch_inventory": inventory})
+        raise Failed("after the torch was used west of 17, 78 the leader's body place 4 still shows the torch or "
+                     "backpack slot %d does not show %d herbs" % (slot, count + 1))
+    return c.click(INVENTORY_EXIT, inventory, "the map after the inventory", **ON_THE_MAP)
+
+
+def map_300(c, demo):
+    """A start of its own: F10 on the welcome's window, F10 on the map, Tab
+    and M on the 2D map, the walk by the left button, Use item with the
+    torch west of 17, 78, the Actions menu's refused Rest there and F10's
+    message after it; the game ended by its PID."""
+    shown = welcome_f10(c, demo)
+    position_shown(c, START_SQUARE, "the start")
+    shown = no_automap_2d(c, demo, c.settle("map 300 with F10's message", [], **ON_THE_MAP))
+    shown = use_item_step(c, demo, mouse_walk(c, shown))
+    rest_refused(c, demo, shown)
+    # After a menu with a refused entry (drawn in ink 6), the next message
+    # still prints in a message's own ink.
+    position_shown(c, USE_ITEM_SQUARE, "after the refused Rest")
+    c.end(c.game)
+
+
 def main():
-    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_", ("walk.log", "exit.log", "up.log"),
-                     (("demo_walk", walk_and_turn), ("demo_exit", exit_carry)))
+    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_", ("walk.log", "exit.log", "up.log", "map.log"),
+                     (("demo_map", map_300), ("demo_walk", walk_and_turn), ("demo_exit", exit_carry)))
 
 
 if __name__ == "__main__":
