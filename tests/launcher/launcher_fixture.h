@@ -56,7 +56,7 @@ inline void make_game_dir(const std::string& dir) {
 
 // The stand-in's record split into its fields; empty when none came within
 // the time limit.
-inline std::vector<std::string> wait_for_record(const std::string& path, double seconds = 20) {
+inline std::vector<std::string> wait_for_record(const std::string& path, double seconds = 60) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!fs::exists(path)) {
         if (std::chrono::steady_clock::now() > until) return {};

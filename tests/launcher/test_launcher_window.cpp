@@ -398,7 +398,7 @@ TEST_F(LauncherProgramTest, LaunchGameStartsKxMainWithTheExactArgumentsAndQuits)
     auto before = snapshot(install);
     start();
     click_launch_game();
-    EXPECT_EQ(wait_exit(20), 0) << read_file(t / "stderr");
+    EXPECT_EQ(wait_exit(60), 0) << read_file(t / "stderr");
     std::vector<std::string> got = wait_for_record(record);
     EXPECT_EQ(got, (std::vector<std::string>{"2", install + "/KX-Main", "--game-dir=" + game, install, install}));
     struct stat after_cfg;

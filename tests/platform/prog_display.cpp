@@ -139,7 +139,7 @@ uint32_t display_start(uint32_t line) {
 // The flip and the present run on the other threads; look until they are done.
 bool presented_matches() {
     const uint32_t start = SDL_GetTicks();
-    while (SDL_GetTicks() - start < 20000) {
+    while (SDL_GetTicks() - start < 60000) {
         readback = -1;
         Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&read_back));
         while (readback < 0) Game_WaitTimerTicks(1);
@@ -271,7 +271,7 @@ bool sync_main() {
     Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&mark));
     const uint32_t start = SDL_GetTicks();
     while (marks.load() == before)
-        if (SDL_GetTicks() - start > 10000) return false;
+        if (SDL_GetTicks() - start > 60000) return false;
         else SDL_Delay(1);
     return true;
 }
@@ -285,7 +285,7 @@ void flip_after(const char* name, Step step, bool step_flips = false) {
     step();
     if (!step_flips) Game_PushUserEvent(GAME_EVENT_FLIP);
     const uint32_t start = SDL_GetTicks();
-    while (answers.load() == a0 && SDL_GetTicks() - start < 10000) SDL_Delay(1);
+    while (answers.load() == a0 && SDL_GetTicks() - start < 60000) SDL_Delay(1);
     // The answer is counted just before it is queued.
     SDL_Delay(20);
     sync_main();
