@@ -778,6 +778,23 @@ def position_shown(c, square, what):
              why=lambda now: "found only %s" % position_words(c, now, square))
 
 
+def close_text_window(c, key, what):
+    """`key` on the open text window until it closes: the window takes input
+    only after its 40-tick pause and drops what came before, so the key is
+    given again while it stays open (a starved game may have taken the first
+    before its pause was over), as answer_text does with Return."""
+    for _ in range(8):
+        time.sleep(0.8)
+        c.key(key)
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline and text_window_shown(c, c.shot()):
+            time.sleep(0.05)
+        if not text_window_shown(c, c.shot()):
+            return
+    wait_for(c, what, lambda now: not text_window_shown(c, now), timeout=HANG_SECONDS,
+             dump_as=what.replace(" ", "_")[:20])
+
+
 def welcome_f10(c, demo):
     """A new game whose welcome (a text window) is closed with F10: the map
     shows and F10's position text does not. Returns the settled map."""
@@ -790,10 +807,7 @@ def welcome_f10(c, demo):
     if not text_window_shown(c, welcome):
         dump(c, {"welcome": welcome})
         raise Failed("no text window of the welcome after New game")
-    time.sleep(0.8)  # the window takes input after a 40-tick pause
-    c.key("F10")
-    wait_for(c, "the welcome closed by F10", lambda now: not text_window_shown(c, now), timeout=HANG_SECONDS,
-             dump_as="welcome_f10")
+    close_text_window(c, "F10", "the welcome closed by F10")
     no_position_text(c, "F10 on the welcome's text window")
     c.point(MAP_REST)
     return c.settle("map 300 after F10 on the welcome", [welcome], **ON_THE_MAP)
@@ -973,9 +987,7 @@ def use_item_step(c, demo, shown):
         for n in range(ROW_78_TEXTS):
             wait_text_window(c, "text window %d of row 78" % (n + 1), True)
             c.x("xdotool", "keyup", "Left")
-            time.sleep(0.8)  # the window takes input after a 40-tick pause
-            c.key("Return")
-            wait_text_window(c, "text window %d of row 78 closed" % (n + 1), False)
+            close_text_window(c, "Return", "text window %d of row 78 closed" % (n + 1))
             if n + 1 < ROW_78_TEXTS:
                 c.x("xdotool", "keydown", "Left")
     finally:
@@ -996,9 +1008,7 @@ def use_item_step(c, demo, shown):
     told = wait_text_window(c, "the text window of the torch used", True)
     expect_words(c, c.settle("the text window of the torch used", [asked], steady=0.4), TEXT_BAND, HERB_TEXT,
                  "the text window of the torch used", ink=TEXT_WINDOW_INKS)
-    time.sleep(0.8)
-    c.key("Return")
-    wait_text_window(c, "the torch's text window closed", False)
+    close_text_window(c, "Return", "the torch's text window closed")
     c.point(MAP_REST)
     on_map = c.settle("the map after the torch used", [told], **ON_THE_MAP)
     c.key("F1")
