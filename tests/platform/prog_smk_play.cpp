@@ -9,9 +9,13 @@
 //            then a press and a release of Escape once all of them were
 //            (counted in frames, so that a loaded machine's slow start of
 //            the playback cannot put the keys before it). Prints "played ms=M frames=F ticks=T keys=K sound=S": the
-//            time of the call, the frames presented, the timer ticks
-//            produced meanwhile, the events left in the key ring and
-//            whether sound was on (the video's track then plays).
+//            time of the call on the timer clock, the frames presented,
+//            the timer ticks produced meanwhile, the events left in the key
+//            ring and whether sound was on (the video's track then plays).
+//            With KX_VIRTUAL_MS set, the game thread's timer clock is
+//            virtual once the game runs: its sleeps advance it by what
+//            they ask at once, so "ms" is the time the playback waited for,
+//            whatever the machine's load (the other threads keep SDL's).
 //   quit     like intro, but a helper asks the process to quit (SDL_QUIT)
 //            after KX_QUIT_MS; the playback must end and stop the game
 //            thread, so "played" never appears.
@@ -19,6 +23,7 @@
 //            "menu first=F1 second=F2" (frames presented by each call).
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +36,23 @@
 #include "platform/timer.h"
 
 namespace {
+
+// The virtual clock of KX_VIRTUAL_MS: the game thread's milliseconds.
+std::atomic<SDL_threadID> g_virtual_thread{0};
+std::atomic<uint32_t> g_virtual_ms{0};
+
+uint32_t virtual_ticks() {
+    return SDL_ThreadID() == g_virtual_thread.load() ? g_virtual_ms.load() : SDL_GetTicks();
+}
+
+void virtual_delay(uint32_t ms) {
+    if (SDL_ThreadID() != g_virtual_thread.load()) {
+        SDL_Delay(ms);
+        return;
+    }
+    g_virtual_ms += ms;
+    std::this_thread::yield();
+}
 
 void queue_key(uint32_t type, SDL_Keycode key) {
     const uint32_t w = Game_KQueueWrite.load();
@@ -86,10 +108,11 @@ int c_main_(int, uint32_t) {
             queue_key(SDL_KEYUP, SDLK_ESCAPE);
         });
     }
+    if (std::getenv("KX_VIRTUAL_MS")) g_virtual_thread = SDL_ThreadID();
     const uint32_t ticks = Game_TimerTick.load();
-    const uint32_t t0 = SDL_GetTicks();
+    const uint32_t t0 = Game_TimerClock.ticks();
     SMK_PlayIntro();
-    const uint32_t ms = SDL_GetTicks() - t0;
+    const uint32_t ms = Game_TimerClock.ticks() - t0;
     const uint32_t produced = Game_TimerTick.load() - ticks;
     if (keys.joinable()) keys.join();
     std::printf("played ms=%u frames=%u ticks=%u keys=%u sound=%d\n", ms, SMK_FramesPresented.load(), produced,
@@ -98,4 +121,8 @@ int c_main_(int, uint32_t) {
     return 0;
 }
 
-int main(int argc, char** argv) { return Game_ProcessMain(argc, argv); }
+int main(int argc, char** argv) {
+    // Only the source of time changes; the playback's waits are its own.
+    if (std::getenv("KX_VIRTUAL_MS")) Game_TimerClock = {virtual_ticks, virtual_delay};
+    return Game_ProcessMain(argc, argv);
+}

@@ -213,14 +213,16 @@ std::vector<uint8_t> test_video(int frames, int frame_ms) {
 TEST(SmkPlayer, HeadlessPlaybackTakesItsTimeShowsEveryFrameAndFreezesTheTimer) {
     GameDir dir;
     dir.put("INTRO.SMK", test_video(100, 20));
-    const Played p = parse(dir.run("intro"));
+    // On the virtual clock the playback's time is what it waited for, so it
+    // is bounded by the frames it showed, whatever the machine's load: the
+    // first frame's time of waiting, then one frame time (20 ms) for each
+    // of the other 99 frames. More is a playback that waits per frame more
+    // than the video's rate asks, less one that does not wait.
+    const Played p = parse(dir.run("intro", "KX_VIRTUAL_MS=1"));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.frames, 100u);
-    // 100 frames of 20 ms after the first frame time of waiting. The upper
-    // bound only catches a playback that waits per frame many times over: a
-    // loaded machine (a sanitized build beside other work) adds seconds.
-    EXPECT_GE(p.ms, 2000u);
-    EXPECT_LE(p.ms, 10000u);
+    EXPECT_GE(p.ms, 20u * p.frames);
+    EXPECT_LE(p.ms, 20u * (p.frames + 1));
     EXPECT_LE(p.ticks, 1u);
     EXPECT_EQ(p.sound, 1);  // the track went through the mixer's music hook
 }

@@ -87,6 +87,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -488,7 +489,14 @@ public:
 
     // ---- Results ----
     void report(const std::string& key, const std::string& value) { out(key + "=" + value); }
-    void report(const std::string& key, uint64_t value) { report(key, std::to_string(value)); }
+    // A number as it is: a signed value stays signed ("-1" for "not found"),
+    // which the test side reads back with std::atoi.
+    template <typename T>
+        requires std::is_integral_v<T> || std::is_enum_v<T>
+    void report(const std::string& key, T value) {
+        if constexpr (std::is_enum_v<T>) report(key, std::to_string(std::underlying_type_t<T>(value)));
+        else report(key, std::to_string(value));
+    }
     bool check(const std::string& name, bool ok) {
         out("check " + name + (ok ? " ok" : " FAILED"));
         return ok;

@@ -50,7 +50,14 @@ struct Result {
             if (c.size() < 3 || c.compare(c.size() - 3, 3, " ok") != 0) return false;
         return true;
     }
-    std::string log() const { return "stdout:\n" + process.out + "stderr:\n" + process.err; }
+    // The run's output for a failed check's message: whole the first time,
+    // so that a run failing several checks prints it once.
+    std::string log() const {
+        if (log_shown) return "(the run's output is printed above)";
+        log_shown = true;
+        return "stdout:\n" + process.out + "stderr:\n" + process.err;
+    }
+    mutable bool log_shown = false;
 };
 
 // MEM_STRESS set to `value` while it lives (the stress pass sets it for
