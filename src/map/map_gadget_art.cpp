@@ -39,13 +39,16 @@ constexpr SpecialItemArt make_art() {
                 }
                 a.sighting[k][y][x] = c;
             }
-    // Clock face: a frame round a dark display with a colon.
+    // Clock face: a frame round a dark display with a colon. The hour's
+    // second digit ends with its empty column 13 and the minutes begin at
+    // 16: the colon's two dots stand in column 14 alone, so that an empty
+    // column parts it from the digits on either side.
     for (int y = 0; y < CLOCK_HEIGHT; y++)
         for (int x = 0; x < CLOCK_WIDTH; x++) {
             const bool edge = x == 0 || y == 0 || x == CLOCK_WIDTH - 1 || y == CLOCK_HEIGHT - 1;
             const bool display = x >= 1 && x <= 30 && y >= 8 && y <= 18;
             uint8_t c = edge ? kFrame : display ? kDark : kFace;
-            if ((x == 14 || x == 15) && (y == 11 || y == 15)) c = kLight;
+            if (x == 14 && (y == 11 || y == 15)) c = kLight;
             a.clock_face[y][x] = c;
         }
     // Digits: seven segments in a 5 x 7 cell, column 5 empty.

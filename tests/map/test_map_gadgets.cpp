@@ -123,6 +123,54 @@ TEST_F(SpecialItems, TwoDimensionalMapsShowTheClockAndTheSightingInTheScrollBuff
     Free_special_item_graphics();  // nothing in 2D
 }
 
+// The clock reads "11:01": over the digits' rows (y 10-16) the display's
+// lit columns (any pixel other than its ground) fall into five groups
+// parted by empty columns: the four digits, each within its cell (x 2, 8,
+// 16, 22, 6 wide), and between the hours' and the minutes' cells the colon,
+// two dots one above the other. (A colon two pixels wide touched the
+// minutes' first digit and read as "11E0 1".)
+TEST_F(SpecialItems, TheClocksColonStandsApartFromTheDigits) {
+    world_2d();
+    Init_special_items();
+    GameState.hour = 11;
+    GameState.minute = 1;
+    Draw_special_items_2D(SPECIAL_ITEM_CLOCK);
+    const std::vector<uint8_t> clock = view_rect(5, 74, 32, 25);
+    const int cells[4] = {2, 8, 16, 22}, digits[4] = {1, 1, 0, 1};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(read_digit(clock, cells[k], 10), digits[k]) << "digit " << k;
+
+    constexpr int kTop = 10, kBottom = 16;
+    const uint8_t ground = clock[size_t(kTop) * CLOCK_WIDTH + 1];  // left of the first digit's cell
+    const auto lit = [&](int x, int y) { return clock[size_t(y) * CLOCK_WIDTH + size_t(x)] != ground; };
+    std::vector<std::pair<int, int>> groups;  // first and last column
+    for (int x = 1; x < CLOCK_WIDTH - 1; x++) {
+        bool on = false;
+        for (int y = kTop; y <= kBottom; y++) on = on || lit(x, y);
+        if (!on) continue;
+        if (!groups.empty() && groups.back().second == x - 1) groups.back().second = x;
+        else groups.push_back({x, x});
+    }
+    ASSERT_EQ(groups.size(), 5u) << "four digits and the colon, each apart";
+    for (int k = 0; k < 4; k++) {
+        const auto [first, last] = groups[size_t(k < 2 ? k : k + 1)];
+        EXPECT_GE(first, cells[k]) << "digit " << k;
+        EXPECT_LT(last, cells[k] + DIGIT_WIDTH) << "digit " << k;
+    }
+    const auto [first, last] = groups[2];
+    EXPECT_GE(first, cells[1] + DIGIT_WIDTH) << "the colon right of the hours";
+    EXPECT_LT(last, cells[2]) << "the colon left of the minutes";
+    // Its rows: two dots, parted by unlit rows.
+    int dots = 0;
+    bool was = false;
+    for (int y = kTop; y <= kBottom; y++) {
+        bool on = false;
+        for (int x = first; x <= last; x++) on = on || lit(x, y);
+        dots += on && !was;
+        was = on;
+    }
+    EXPECT_EQ(dots, 2);
+}
+
 TEST_F(SpecialItems, ThreeDimensionalOverlaysFollowTheBits) {
     MapInfo.is_3d = 1;
     Init_special_items();

@@ -30,10 +30,16 @@
 //           reported): its member requester with Tamsin refused (no
 //           condition), her slot read back around her portrait; a right
 //           click closes it
+//   forge   Continue into the game saved in slot 1 (its hour as the test
+//           makes it), west along the path row to the repairer's door:
+//           the item requester's slots read back against ITEMGFX, pixel for
+//           pixel above the amounts, and the colours the screen shows there
+//           reported by item
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -494,9 +500,81 @@ void mercy(Play& p) {
     p.check("the requester closed", p.until("the map again", on_the_map, 300));
 }
 
+// ---- The items' colours at the forge, by day and at night ----------------------------------
+
+// Continue into the game saved in slot 1, to Dunstan's Forge; in its item
+// requester every slot's picture is read back above the amount (rows 0-11:
+// the amount is printed from the slot's y + 12) against the item's ITEMGFX
+// picture, and what the screen shows there in the palette of the hour:
+// "forge_hour"; "forge_mismatches", the pixels of the pictures that differ
+// from ITEMGFX (a broken item's left out: the crack mark lies over it); "forge_items", by slot, the item and a hash of the colours
+// (red, green, blue) of its picture's pixels; "forge_herbs", the herb's
+// slots; "forge_herb_colours", the herb's colours, distinct, in hex.
+void forge(Play& p) {
+    using namespace demo_data;
+    constexpr int kRepairer = 9, kAboveAmount = 12;
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue") ||
+        !p.until("map 300", [] { return on_the_map() && GameState.map == kFirstMap; }, 1200) || !p.frames(10))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!walk(p, SDLK_LEFT, Place_x(kRepairer), kPlaceY) || !touch(p, Place_x(kRepairer), Place_y(kRepairer)) ||
+        !window_of(Item_select_window_class(), "the repairer's items", p))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(10)) return;
+    p.report("forge_hour", GameState.hour);
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/forge.ppm");
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT"), gfx = Play::file("XLDLIBS/ITEMGFX");
+    const auto* w = object_data<ItemSelectWindow>(Play::objects_of_class(Item_select_window_class()).front().handle);
+    const auto* packets = Game_ToHostAs<const ItemPacket>(w->init.packets);
+    std::vector<Play::Object> slots = Play::objects_of_class(Item_select_slot_class());
+    std::sort(slots.begin(), slots.end(), [](const Play::Object& a, const Play::Object& b) {
+        return object_data<ItemSlot>(a.handle)->number < object_data<ItemSlot>(b.handle)->number;
+    });
+    int mismatches = 0, herbs = 0;
+    std::string listed, herb_colours;
+    std::vector<uint32_t> herb_rgb;
+    for (const Play::Object& o : slots) {
+        const uint16_t n = object_data<ItemSlot>(o.handle)->number;
+        if (n < 1 || n > ITEM_SELECT_ENTRIES || packets[n - 1].quantity == 0) continue;
+        const uint16_t item = packets[n - 1].item;
+        const size_t record = size_t(item) * 40 - 40;
+        if (!p.check("the item's record", item >= 1 && record + 36 <= items.size())) return;
+        const size_t picture = size_t(uint8_t(items[record + 34]) | uint8_t(items[record + 35]) << 8) * 256;
+        if (!p.check("the item's picture", picture + 256 <= gfx.size())) return;
+        const bool broken = packets[n - 1].flags & PACKET_FLAG_BROKEN;  // the crack mark over its picture
+        uint32_t hash = 2166136261u;
+        for (int y = 0; y < kAboveAmount; y++)
+            for (int x = 0; x < 16; x++) {
+                const uint8_t want = uint8_t(gfx[picture + size_t(y * 16 + x)]);
+                if (!want) continue;
+                const uint8_t shown = s[size_t(o.y + y) * kx_play::W + size_t(o.x + x)];
+                mismatches += shown != want && !broken;
+                hash = (hash ^ colours[shown]) * 16777619u;
+                if (item == kHerbItem) herb_rgb.push_back(colours[shown]);
+            }
+        listed += (listed.empty() ? "" : ",") + std::to_string(item) + ":" + std::to_string(hash);
+        herbs += item == kHerbItem;
+    }
+    std::sort(herb_rgb.begin(), herb_rgb.end());
+    herb_rgb.erase(std::unique(herb_rgb.begin(), herb_rgb.end()), herb_rgb.end());
+    for (const uint32_t rgb : herb_rgb) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06x", unsigned(rgb));
+        herb_colours += (herb_colours.empty() ? "" : ",") + std::string(hex);
+    }
+    p.report("forge_mismatches", mismatches);
+    p.report("forge_items", listed);
+    p.report("forge_herbs", herbs);
+    p.report("forge_herb_colours", herb_colours);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kx_play::main(argc, argv,
-                         {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}, {"mercy", mercy}});
+    return kx_play::main(
+        argc, argv,
+        {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}, {"mercy", mercy}, {"forge", forge}});
 }

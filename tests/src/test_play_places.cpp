@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "support/kx_play_run.h"
 
@@ -123,6 +124,39 @@ TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortraitByDayAndAtNight) {
         EXPECT_GE(std::atoi(r.value("refused_slot_red").c_str()), 200) << r.log();
         EXPECT_EQ(r.value("offered_slot_red"), "0") << r.log();
         EXPECT_TRUE(r.passed("the requester closed")) << r.log();
+    }
+}
+
+// The items of Dunstan's Forge's requester keep their colours at every
+// hour: the game saved in slot 1 continued at its own hour (8) and with
+// that hour made midnight, when map 300 shows half its night palette. Each
+// slot draws its item's ITEMGFX picture pixel for pixel above the amount,
+// and the screen shows each picture in the same colours at midnight as by
+// day; the healing herb's stacks among them (once drawn in the map's
+// greens, which midnight turned into black silhouettes).
+TEST(PlayPlaces, TheForgesItemsKeepTheirColoursAtMidnight) {
+    std::string by_day_items, by_day_herb;
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "at midnight" : "by day");
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const auto saved = dir.run(kProg, "save seed=1");
+        ASSERT_TRUE(saved.passed("saved")) << saved.log();
+        if (night) {
+            ASSERT_TRUE(kx_play_run::write_saved_game_word(dir, "SAVES/SAVE.001", 6, 0));
+        }
+        const auto r = dir.run(kProg, "forge seed=1");
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_EQ(r.value("forge_hour"), night ? "0" : "8");
+        EXPECT_EQ(r.value("forge_mismatches"), "0") << r.log();
+        EXPECT_GE(std::atoi(r.value("forge_herbs").c_str()), 1) << r.value("forge_items");
+        EXPECT_FALSE(r.value("forge_herb_colours").empty());
+        if (!night) {
+            by_day_items = r.value("forge_items"), by_day_herb = r.value("forge_herb_colours");
+            continue;
+        }
+        EXPECT_EQ(r.value("forge_herb_colours"), by_day_herb);
+        EXPECT_EQ(r.value("forge_items"), by_day_items);
     }
 }
 

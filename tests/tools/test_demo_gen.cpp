@@ -2489,10 +2489,19 @@ TEST(DemoColours, TheBarsFullPartsAreLighterThanTheirEmptyParts) {
 }
 
 // A slot prints an item's amount in ink 1 over the picture's rows 12 to 15
-// (its digits' light shades 195-199 from there down): in every picture of
-// ITEMGFX each pixel of those rows lies well below the darkest of them
-// (195), a contrast of 3 or more, in the inventory's palette and in map
-// 300's by day and by night, so that "99" reads as 99 over every item.
+// (its digits' light shades 195-199 from there down). Item lists are drawn
+// in the inventory's palette and over the maps (the places' requesters),
+// at every hour, so in every palette of PALETTE0 as by day and in map
+// 300's at the light of every hour:
+// - every pixel of every picture of ITEMGFX shows the colour it shows in
+//   the inventory's palette (the healing herb, once in the map's greens,
+//   turned black at the forge by night);
+// - each pixel of rows 12 to 15 lies well below the darkest of the digits'
+//   shades (195), a contrast of 3 or more, and is dark, as dark as the
+//   interface's darkest tones: a relative luminance of 0.05 or less, a
+//   contrast of 2 or less over black (the inventory's palette lifted the
+//   map's darkest green under the herb's amount to (65, 97, 65)), so that
+//   "99" reads as 99 over every item.
 TEST(DemoColours, AmountsReadOverEveryItemPicture) {
     const Tree& t = WrittenDemo();
     ASSERT_FALSE(t.files.empty());
@@ -2502,20 +2511,33 @@ TEST(DemoColours, AmountsReadOverEveryItemPicture) {
     const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
     ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
     const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
-    const Bytes night = palette(demo_data::kFirstMapNightPalette);
-    const std::pair<const char*, std::vector<Rgb>> kShown[] = {
-        {"inventory", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui)},
-        {"map by day", ShownColours(palette(demo_data::kFirstMapPalette), night, 200, ui)},
-        {"map by night", ShownColours(palette(demo_data::kFirstMapPalette), night, 100, ui)}};
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    std::vector<std::pair<std::string, std::vector<Rgb>>> shown = {
+        {"inventory", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui)}};
+    for (size_t n = 0; n < palettes.subfiles.size(); n++)
+        if (palettes.subfiles[n].size() == 576)
+            shown.push_back({"palette " + std::to_string(n + 1), ShownColours(palettes.subfiles[n], {}, 200, ui)});
+    for (int hour = 0; hour < 24; hour++)
+        shown.push_back({"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui)});
+    ASSERT_GE(shown.size(), 26u);
     ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
+    const std::vector<Rgb>& inventory = shown.front().second;
     for (size_t picture = 0; picture < gfx.size() / 256; picture++)
-        for (const auto& [name, p] : kShown) {
-            double lowest = 100;
-            for (size_t y = 12; y < 16; y++)
-                for (size_t x = 0; x < 16; x++)
-                    if (const uint8_t c = gfx[picture * 256 + y * 16 + x])
-                        lowest = std::min(lowest, Luminance(p[195]) > Luminance(p[c]) ? Contrast(p[195], p[c]) : 0.0);
+        for (const auto& [name, p] : shown) {
+            int changed = 0;
+            double lowest = 100, lightest = 0;
+            for (size_t y = 0; y < 16; y++)
+                for (size_t x = 0; x < 16; x++) {
+                    const uint8_t c = gfx[picture * 256 + y * 16 + x];
+                    if (!c) continue;
+                    changed += p[c].r != inventory[c].r || p[c].g != inventory[c].g || p[c].b != inventory[c].b;
+                    if (y < 12) continue;
+                    lowest = std::min(lowest, Luminance(p[195]) > Luminance(p[c]) ? Contrast(p[195], p[c]) : 0.0);
+                    lightest = std::max(lightest, Luminance(p[c]));
+                }
+            EXPECT_EQ(changed, 0) << "picture " << picture << " in the " << name << " palette";
             EXPECT_GE(lowest, 3.0) << "picture " << picture << " in the " << name << " palette";
+            EXPECT_LE(lightest, 0.05) << "picture " << picture << " in the " << name << " palette";
         }
 }
 

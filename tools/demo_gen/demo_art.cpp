@@ -93,6 +93,11 @@ Bytes InterfaceColours() {
     static const uint8_t kReds[2][4] = {{kRefusalDarkRed, 150, 22, 14}, {kRefusalRed, 205, 58, 34}};
     for (const auto& r : kReds)
         for (int i = 0; i < 3; i++) p[3 * (r[0] - 192) + size_t(i)] = r[i + 1];
+    // None of the 64 is free for a green: the fonts' inks, the ramps that
+    // the spell art, the combat blends and the screen's frame run along and
+    // the items', figures' and portraits' named tones take every one. So the
+    // healing herb, drawn over maps at every hour in these colours, is a
+    // bundle of dried leaves in the gold ramp's olive and yellows.
     return p;
 }
 
@@ -742,7 +747,9 @@ void GlimmerStone(Canvas& c, int f) {
 
 // A 16 x 16 item picture (colour 0 transparent). Every item has one of its
 // own, so that a slot tells what it holds; a broken item is drawn from its
-// own picture with the crack mark over it.
+// own picture with the crack mark over it. Item lists are drawn over the
+// map and in the inventory's palette, at every hour: the pictures take the
+// interface colours alone (192-255), which no palette or light changes.
 Bytes ItemPicture(int item) {
     Canvas c(16, 16);
     switch (item) {
@@ -752,10 +759,10 @@ Bytes ItemPicture(int item) {
             c.Box(7, 3, 2, 2, kGold + 3);
             c.Set(7, 1, kWhite);
             break;
-        case 2:  // healing herb: green leaves on stalks, tied with a brown band
+        case 2:  // healing herb: a bundle of dried leaves (the gold ramp's olive and yellows) on brown stalks, tied with a lighter band
             for (int i = 0; i < 5; i++) {
-                c.Box(3 + i * 2, 3 + i % 3, 2, 4, Ramp(kGreen, 14 + 3 * (i % 3)));
-                c.Box(4 + i * 2 - (i > 2), 7, 1, 7, Ramp(kGreen, 8));
+                c.Box(3 + i * 2, 3 + i % 3, 2, 4, uint8_t(kGold + i % 3));
+                c.Box(4 + i * 2 - (i > 2), 7, 1, 7, kEarth);
             }
             c.Box(4, 11, 8, 2, kEarth + 6);
             break;
@@ -868,9 +875,11 @@ Bytes ItemPicture(int item) {
     return c.px;
 }
 
-// The dark tone a colour takes under an amount: its ramp's darkest.
+// The dark tone an interface colour takes under an amount: its ramp's
+// darkest (the pictures hold no map colour, whose darkest tone would be
+// as light as the palette shown makes it: the inventory's lifts a map's
+// darkest green to (65, 97, 65)).
 static uint8_t UnderAmount(uint8_t colour) {
-    if (colour < 192) return Ramp((colour - 1) / 32 < 6 ? (colour - 1) / 32 : 5, 0);
     if (colour < 208 || (colour >= 216 && colour < 224)) return kBlack;  // greys, light tones
     if (colour >= 224 && colour < 240) return 224;                       // blues
     return kRefusalDarkRed == colour ? colour : uint8_t(240);             // rose, gold, earth
