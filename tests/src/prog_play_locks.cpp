@@ -28,9 +28,18 @@
 //          maxima; the kind-7 merchant's screen: her bars in the status
 //          band, the amounts over the pictures of her backpack and of the
 //          stock and the gold heading beside its coin read back.
+//   digits_day  a new game; digits_continue: the game saved in slot 1
+//          continued. F1 opens Tamsin's inventory, then the kind-7
+//          merchant's screen: the digits of every amount over the
+//          pictures of her backpack and of the stock are cut from the
+//          screen and read as the player reads them; over an empty slot
+//          of each list the game's Draw_item draws every item picture with
+//          the amounts 2 to 99, whose digits are read the same way.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +64,8 @@
 #include "src/party_logic.h"
 #include "src/prtlogic.h"
 #include "src/ui/itemlist.h"
+#include "zk/opm.h"
+#include "zk/text.h"
 #include "src/xld_writer.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
@@ -558,6 +569,285 @@ void colours(Play& p, bool continued) {
 void colours_day(Play& p) { colours(p, false); }
 void colours_continue(Play& p) { colours(p, true); }
 
+// ---- Reading the amounts' digits ----------------------------------------
+//
+// A player reads a digit from the pixels that stand out of the ground
+// around them: a pixel is ink when it is lighter than the lightest ground
+// pixel in its 3 x 3 neighbourhood within the amount's rows (from the
+// text's top down) by a contrast of 3 or more (a middle grey over the
+// slots' textured ground is not). Each digit's cell, with two
+// columns on either side (less the other digits' cells) and the 8 rows from
+// the text's top, is compared with the ink of every digit's glyph of
+// FONTS0's font 0, those of the other digits also shifted by a pixel in any
+// direction; a glyph pixel outside the compared pixels counts as a
+// mismatch. The digit reads as itself when its own glyph in place has at
+// least kReadMargin fewer mismatches than any other.
+constexpr double kInkContrast = 3.0;
+constexpr int kReadMargin = 3;
+
+struct DigitReading {
+    int digits = 0, misread = 0, margin = 1000;
+    std::string worst;
+};
+
+bool stands_out(uint32_t colour, double ground) {
+    const double l = luminance(colour);
+    return l > ground && (l + 0.05) / (ground + 0.05) >= kInkContrast;
+}
+
+// Width of a text as the game measures it in the text style in effect.
+int text_width(const std::string& text) {
+    static char* buffer = static_cast<char*>(x86_malloc(16));
+    std::snprintf(buffer, 16, "%s", text.c_str());
+    return TEXT_GetTextWidth(Game_ToGame(buffer));
+}
+
+struct DigitCell {
+    char c;
+    int x, w;
+};
+
+// The digits' cells of `amount` printed from x: each digit's left column
+// and width, by the game's measuring (advances without the spacing of 1).
+std::vector<DigitCell> digit_cells(const std::string& amount, int x) {
+    std::vector<DigitCell> cells;
+    const int one = text_width("1");
+    for (size_t i = 0; i < amount.size(); i++) {
+        if (amount[i] < '0' || amount[i] > '9') continue;
+        const int at = text_width(amount.substr(0, i) + "1") - one;
+        cells.push_back({amount[i], x + at, text_width(amount.substr(0, i + 1) + "1") - one - at - 1});
+    }
+    return cells;
+}
+
+// The digits of `amount` printed from (x, y), read from `ink`.
+void read_digits(const std::string& amount, int x, int y, const std::function<bool(int, int)>& ink,
+                 const std::vector<uint8_t>& font0, const std::string& what, DigitReading& r) {
+    const std::vector<DigitCell> cells = digit_cells(amount, x);
+    const auto glyph = [&](char c, int gx, int gy) {
+        if (gx < 0 || gy < 0 || gx > 7 || gy > 7) return false;
+        const size_t g = c == '0' ? 62 : size_t(53 + (c - '1'));
+        return font0[(g - 1) * 64 + size_t(gy * 8 + gx)] != 0;
+    };
+    for (const DigitCell& cell : cells) {
+        const auto compared = [&](int gx, int gy) {
+            if (gy < 0 || gy > 7 || gx < -2 || gx >= cell.w + 2) return false;
+            for (const DigitCell& o : cells)
+                if (&o != &cell && cell.x + gx >= o.x && cell.x + gx < o.x + o.w) return false;
+            return true;
+        };
+        const auto mismatches = [&](char d, int dx, int dy) {
+            int n = 0;
+            for (int gy = -2; gy < 10; gy++)
+                for (int gx = -3; gx < 10; gx++) {
+                    const bool t = glyph(d, gx - dx, gy - dy);
+                    n += compared(gx, gy) ? t != ink(cell.x + gx, y + gy) : t;
+                }
+            return n;
+        };
+        const int own = mismatches(cell.c, 0, 0);
+        int other = 1000;
+        char as = '?';
+        for (const char d : std::string("0123456789"))
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++)
+                    if (d != cell.c) {
+                        const int m = mismatches(d, dx, dy);
+                        if (m < other) other = m, as = d;
+                    }
+        r.digits++;
+        if (other - own < kReadMargin) r.misread++;
+        if (other - own < r.margin) {
+            r.margin = other - own;
+            r.worst = what + " \"" + amount + "\": its " + cell.c + " misses " + std::to_string(own) +
+                      " pixels of its glyph, " + as + "'s " + std::to_string(other);
+        }
+    }
+}
+
+void report_reading(Play& p, const std::string& name, const DigitReading& r) {
+    p.report(name + "_digits", r.digits);
+    p.report(name + "_misread", r.misread);
+    p.report(name + "_margin", r.margin);
+    p.report(name + "_worst", r.worst);
+}
+
+// Picture number of frame `frame` of an item (ITEMLIST.DAT's 40-byte
+// records: the frames at 29, the pictures from 34), -1 when unknown.
+int item_picture(const std::string& items, uint16_t item, int frame) {
+    const size_t record = size_t(item - 1) * 40;
+    if (item == 0 || record + 40 > items.size()) return -1;
+    if (frame >= uint8_t(items[record + 29])) frame = 0;
+    const size_t at = record + 34 + 2 * size_t(frame);
+    return uint8_t(items[at]) | uint8_t(items[at + 1]) << 8;
+}
+
+// The digits of the amounts over the pictures of a list's slots that hold
+// 2 to 99 of an item (packets at `packets`), cut from the screen. The ground
+// of a pixel is the item's picture (ITEMGFX) where it is opaque and else the
+// slot's own ground, taken as the lightest pixel the amount leaves in the
+// slot's lower rows where the picture is transparent.
+DigitReading read_list_amounts(Play& p, uint16_t list, const uint8_t* packets, const std::vector<uint8_t>& font0,
+                               const std::string& name) {
+    DigitReading r;
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT"), gfx = Play::file("XLDLIBS/ITEMGFX");
+    for (uint16_t n = 1; n <= 24 && packets; n++) {
+        const uint8_t* packet = packets + 6 * (n - 1);
+        if (packet[0] < 2 || packet[0] > 99) continue;
+        const Play::Object o = object_at(Find_item_slot(list, n));
+        if (!o.handle) continue;
+        const int picture = item_picture(items, uint16_t(packet[4] | packet[5] << 8), 0);
+        const auto picture_at = [&](int x, int y) -> int {
+            const size_t at = size_t(picture) * 256 + size_t((y - o.y) * 16 + (x - o.x));
+            if (picture < 0 || x < o.x || x >= o.x + 16 || y < o.y || y >= o.y + 16 || at >= gfx.size()) return 0;
+            return uint8_t(gfx[at]);
+        };
+        char amount[8];
+        std::snprintf(amount, sizeof amount, "%3u", unsigned(packet[0]));
+        const int width = text_width(amount), tx = o.x + (width < 16 ? (16 - width) / 2 : 0), ty = o.y + 12;
+        const std::vector<DigitCell> cells = digit_cells(amount, tx);
+        double slot_ground = 0;
+        for (int y = ty; y < o.y + 20; y++)
+            for (int x = o.x; x < o.x + 16; x++)
+                if (!picture_at(x, y) && (x < cells.front().x - 1 || x > cells.back().x + cells.back().w + 1))
+                    slot_ground = std::max(slot_ground, luminance(colours[s[size_t(y) * W + size_t(x)]]));
+        const auto ground = [&](int x, int y) {
+            double l = 0;
+            for (int yy = std::max(ty, y - 1); yy <= y + 1; yy++)
+                for (int xx = x - 1; xx <= x + 1; xx++) {
+                    const int c = picture_at(xx, yy);
+                    l = std::max(l, c ? luminance(colours[size_t(c)]) : slot_ground);
+                }
+            return l;
+        };
+        read_digits(amount, tx, ty,
+                    [&](int x, int y) {
+                        return x >= 0 && y >= 0 && x < W && y < H && stands_out(colours[s[size_t(y) * W + size_t(x)]], ground(x, y));
+                    },
+                    font0, name + " slot " + std::to_string(n), r);
+    }
+    return r;
+}
+
+// Records the game's drawing below is handed, in the game memory.
+template <class T>
+T& game_record() {
+    static T* record = new (x86_malloc(sizeof(T))) T{};
+    return *record;
+}
+
+// Over the ground of an empty slot of the list (with 4 columns of its
+// surroundings on either side, copied from the screen into a pixel map of
+// its own), the game's Draw_item draws every frame of every item with the
+// amounts 2 to 99, and once without an amount (the ground each pixel is
+// read against).
+DigitReading read_every_amount(Play& p, uint16_t list, const uint8_t* packets, const std::vector<uint8_t>& font0,
+                               const std::string& name) {
+    DigitReading r;
+    Play::Object empty{};
+    for (uint16_t n = 1; n <= 24 && packets && !empty.handle; n++)
+        if (packets[6 * (n - 1) + 4] == 0 && packets[6 * (n - 1) + 5] == 0) empty = object_at(Find_item_slot(list, n));
+    if (!p.check(name + ": an empty slot", empty.handle != 0)) return r;
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    constexpr int kW = 24, kH = 20, kLeft = 4;
+    OPM& map = game_record<OPM>();
+    ItemPacket& packet = game_record<ItemPacket>();
+    if (!p.check(name + ": a pixel map", OPM_New(kW, kH, 1, Game_ToGame(&map), 0) == 1)) return r;
+    auto* px = static_cast<uint8_t*>(Game_ToHostChecked(map.data, kW * kH));
+    const auto draw = [&](uint16_t item, uint8_t quantity, uint16_t frame) {
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) px[y * kW + x] = s[size_t(empty.y + y) * W + size_t(empty.x - kLeft + x)];
+        packet = ItemPacket{quantity, 0, 0, 0, item};
+        Draw_item(Game_ToGame(&map), kLeft, 0, Game_ToGame(&packet), frame);
+        return std::vector<uint8_t>(px, px + kW * kH);
+    };
+    double lum[256];
+    for (int c = 0; c < 256; c++) lum[c] = luminance(colours[size_t(c)]);
+    const std::string items = Play::file("XLDLIBS/ITEMLIST.DAT");
+    // The game's drawing runs on the game thread (its texts lie on its
+    // stack, in the game memory): in the wait's condition, once.
+    bool drawn = false;
+    const auto every = [&] {
+        for (uint16_t item = 1; size_t(item) * 40 <= items.size(); item++)
+            for (uint16_t frame = 0; frame < std::max(1, int(uint8_t(items[size_t(item - 1) * 40 + 29]))); frame++) {
+                const std::vector<uint8_t> ground = draw(item, 1, frame);
+                std::vector<double> lightest(kW * kH, 0);
+                for (int y = 0; y < kH; y++)
+                    for (int x = 0; x < kW; x++)
+                        for (int yy = std::max(12, y - 1); yy <= std::min(kH - 1, y + 1); yy++)
+                            for (int xx = std::max(0, x - 1); xx <= std::min(kW - 1, x + 1); xx++)
+                                lightest[size_t(y * kW + x)] =
+                                    std::max(lightest[size_t(y * kW + x)], lum[ground[size_t(yy * kW + xx)]]);
+                for (unsigned q = 2; q <= 99; q++) {
+                    const std::vector<uint8_t> shown = draw(item, uint8_t(q), frame);
+                    std::vector<bool> ink(kW * kH);
+                    for (size_t i = 0; i < ink.size(); i++) ink[i] = stands_out(colours[shown[i]], lightest[i]);
+                    char amount[8];
+                    std::snprintf(amount, sizeof amount, "%3u", q);
+                    const int width = text_width(amount);
+                    read_digits(amount, kLeft + (width < 16 ? (16 - width) / 2 : 0), 12,
+                                [&](int x, int y) { return x >= 0 && y >= 0 && x < kW && y < kH && ink[size_t(y * kW + x)]; },
+                                font0, name + " item " + std::to_string(item) + " frame " + std::to_string(frame), r);
+                }
+            }
+        drawn = true;
+    };
+    p.until("every amount drawn", [&] {
+        if (!drawn && on_game_thread()) every();
+        return drawn;
+    }, 10);
+    OPM_Del(Game_ToGame(&map));
+    return r;
+}
+
+// A new game (digits_day) or the game saved in slot 1 continued
+// (digits_continue): F1 opens Tamsin's inventory, whose backpack's amounts
+// and every amount over an empty slot of it are read ("inventory",
+// "inventory_every"); the exit button leaves; east against the hedge the
+// merchant's screen: Tamsin's backpack there, the stock, and every amount
+// over an empty slot of the stock ("stall_backpack", "stall_stock",
+// "stall_every").
+void digits(Play& p, bool continued) {
+    using namespace demo_data;
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextContinue, "Continue") &&
+                      p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))
+                  : !new_game(p))
+        return;
+    if (!p.frames(10)) return;
+    p.report("hour", GameState.hour);
+    if (!p.key(SDLK_F1) || !p.until("the inventory", [] { return running(InventoryModule); }, 600)) return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(20)) return;
+    const auto backpack = [] {
+        uint8_t* t = tamsin_data();
+        return t ? t + Character_slot_offset(FIRST_BACKPACK_SLOT) : nullptr;
+    };
+    report_reading(p, "inventory", read_list_amounts(p, Backpack_list_handle, backpack(), font0, "inventory"));
+    report_reading(p, "inventory_every", read_every_amount(p, Backpack_list_handle, backpack(), font0, "inventory"));
+    if (!p.click_object(exit_button()) || !p.until("the map after the inventory", on_the_map, 600) || !p.frames(10))
+        return;
+    if (!walk(p, SDLK_RIGHT, kLockStandX, -1) || !touch(p, kMerchantX, kMerchantY) ||
+        !p.until("the merchant screen", [] { return running(MerchantModule); }, 600) ||
+        !read_text_window(p, "the merchant's greeting") || !p.frames(6))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    if (!p.frames(40)) return;
+    report_reading(p, "stall_backpack", read_list_amounts(p, Backpack_list_handle, backpack(), font0, "stall backpack"));
+    const uint32_t stock_at = Merchant_data_handle ? MEM_GetPointer(Merchant_data_handle) : 0;
+    const uint8_t* stock = stock_at ? Game_ToHostAs<uint8_t>(stock_at) : nullptr;
+    report_reading(p, "stall_stock", read_list_amounts(p, Merchant_item_list, stock, font0, "stall stock"));
+    report_reading(p, "stall_every", read_every_amount(p, Merchant_item_list, stock, font0, "stall"));
+}
+
+void digits_day(Play& p) { digits(p, false); }
+void digits_continue(Play& p) { digits(p, true); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -566,5 +856,7 @@ int main(int argc, char** argv) {
                           {"merchant", merchant},
                           {"door_way", door_way},
                           {"colours_day", colours_day},
-                          {"colours_continue", colours_continue}});
+                          {"colours_continue", colours_continue},
+                          {"digits_day", digits_day},
+                          {"digits_continue", digits_continue}});
 }

@@ -113,4 +113,35 @@ TEST(PlayLocks, BarsAmountsAndTheGoldHeadingReadByDayAndAtNight) {
     }
 }
 
+// Every digit of an amount reads as itself, by day (a new game at 8
+// o'clock) and at night (the game saved at midnight, continued): cut from
+// the screen over the pictures of Tamsin's backpack in her inventory and
+// at Orla's Stall and of the stall's stock, and drawn by the game over an
+// empty slot of the inventory's backpack and of the stock for every item
+// picture and the amounts 2 to 99, each digit matches its own glyph by 3
+// mismatching pixels fewer than any other digit's, shifted by a pixel or
+// not, reading as ink only the pixels that stand out of the ground around.
+TEST(PlayLocks, EveryAmountsDigitsReadAsThemselvesByDayAndAtNight) {
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "at night" : "by day");
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        if (night) write_saved_game_at(dir, 0);
+        const auto r = dir.run(kProg, night ? "digits_continue seed=1 watchdog=6000" : "digits_day seed=1 watchdog=6000");
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_EQ(r.value("hour"), night ? "0" : "8");
+        const struct {
+            const char* name;
+            int digits;  // at least: the amounts on show, or every item with 2 to 99
+        } kReadings[] = {{"inventory", 6}, {"stall_backpack", 6}, {"stall_stock", 1},
+                         {"inventory_every", demo_data::kDemoItemCount * 188}, {"stall_every", demo_data::kDemoItemCount * 188}};
+        for (const auto& k : kReadings) {
+            const std::string n = k.name;
+            EXPECT_GE(std::atoi(r.value(n + "_digits").c_str()), k.digits) << n;
+            EXPECT_EQ(r.value(n + "_misread"), "0") << n << ": " << r.value(n + "_worst");
+            EXPECT_GE(std::atoi(r.value(n + "_margin").c_str()), 3) << n << ": " << r.value(n + "_worst");
+        }
+    }
+}
+
 }  // namespace

@@ -59,9 +59,9 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 Bytes InterfaceColours() {
     // A grey ramp, but for colours 194-199: the shades of ink 1, in which
     // texts are printed over the scene that a text window darkens by half,
-    // so they must stand well above it: the light shades 195-199 (five of
-    // a glyph's seven) are near white, above anything the darkening leaves
-    // (at most half of white). 194 is ink 7 whole, which the main menu's
+    // so they must stand well above it: the light shades 195-199 (the
+    // demo's glyphs are drawn in 195-198 throughout) are near white, above
+    // anything the darkening leaves (at most half of white). 194 is ink 7 whole, which the main menu's
     // version line leaves set for the text windows of a new game (and a
     // battle's damage numbers, dark on the star's light middle): a middle
     // grey that reads on both.
@@ -151,22 +151,23 @@ int Glyph(char c) {
 int Advance(int glyph) { return Font_width(0, glyph) + 1; }
 
 // The demo's glyphs: the project's own 8x8 font with digits of their own
-// in the same 4 x 6 cells (the 1 two wide, the 4 five): two stacked rings
-// for the 8, a straight stem under the 9's ring, a hook over the 6's and a
-// round foot under the 5, so that at the window's size no digit reads as
-// another (the font's 0, 6, 8 and 9 differ by two to four pixels).
+// in the same 4 x 6 cells (the 1 two wide, the 4 five): a square 0, a hook
+// over the 6's ring, a foot curled left under the 5, a flat-topped 3, and
+// under the 9's ring a stem that ends in a foot, so that at the window's
+// size no digit reads as another: every two differ by 7 pixels or more,
+// also with one of them shifted by a pixel in any direction.
 const uint8_t* Demo_glyph(int glyph) {
     static const uint8_t kDigits[10][8] = {
         {0x40, 0xC0, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00},  // 1
         {0x60, 0x90, 0x20, 0x40, 0x80, 0xF0, 0x00, 0x00},  // 2
-        {0xE0, 0x10, 0x60, 0x10, 0x10, 0xE0, 0x00, 0x00},  // 3
-        {0x10, 0x30, 0x50, 0xF8, 0x10, 0x10, 0x00, 0x00},  // 4
-        {0xF0, 0x80, 0xE0, 0x10, 0x90, 0x60, 0x00, 0x00},  // 5
-        {0x20, 0x40, 0xE0, 0x90, 0x90, 0x60, 0x00, 0x00},  // 6
+        {0xF0, 0x10, 0x60, 0x10, 0x10, 0xF0, 0x00, 0x00},  // 3
+        {0x30, 0x50, 0x90, 0xF8, 0x10, 0x10, 0x00, 0x00},  // 4
+        {0xF0, 0x80, 0xE0, 0x10, 0x20, 0xC0, 0x00, 0x00},  // 5
+        {0x30, 0x40, 0x80, 0xE0, 0x90, 0x60, 0x00, 0x00},  // 6
         {0xF0, 0x10, 0x20, 0x40, 0x40, 0x40, 0x00, 0x00},  // 7
-        {0x60, 0x90, 0x60, 0x60, 0x90, 0x60, 0x00, 0x00},  // 8
-        {0x60, 0x90, 0x70, 0x10, 0x10, 0x10, 0x00, 0x00},  // 9
-        {0x60, 0x90, 0x90, 0x90, 0x90, 0x60, 0x00, 0x00},  // 0
+        {0x60, 0x90, 0x60, 0x90, 0x90, 0x60, 0x00, 0x00},  // 8
+        {0x60, 0x90, 0x90, 0x70, 0x10, 0xE0, 0x00, 0x00},  // 9
+        {0xF0, 0x90, 0x90, 0x90, 0x90, 0xF0, 0x00, 0x00},  // 0
     };
     static_assert(sizeof kDigits[0] == sizeof test_font::kTestFontGlyphs[0]);
     constexpr int kFirstDigit = 53;  // '1'; '0' follows '9'
@@ -174,14 +175,25 @@ const uint8_t* Demo_glyph(int glyph) {
     return test_font::kTestFontGlyphs[glyph - 1];
 }
 
-// FONTS0.XLD's glyph images of font 0 or 1: the demo's glyphs in the shades
-// of the project's font images.
+// Shade of the demo's ink pixel (x, y): one of the light shades 3 to 6 by
+// its place (font 1 runs them the other way, so that pictures tell the
+// fonts apart). Shades 1 and 2 are left out: in ink 1 they are the middle
+// grey 194, which vanishes over a textured ground and takes pixels out of
+// a digit; shade 7 is left out for ink 2's blue EC. In ink 1 the glyphs are
+// greys 195-198 throughout; their dark edge is the shadow's.
+static uint8_t Demo_shade(int font, int x, int y) {
+    const int s = (x + 2 * y) % 4;
+    return uint8_t(font == 0 ? 3 + s : 6 - s);
+}
+
+// FONTS0.XLD's glyph images of font 0 or 1: the demo's glyphs in the light
+// shades of Demo_shade.
 Bytes FontImages(int font) {
     Bytes out(size_t(test_font::kGlyphs) * 64, 0);
     for (int g = 1; g <= test_font::kGlyphs; g++)
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < 8; x++)
-                if (Demo_glyph(g)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = font_fixture::shade(font, x, y);
+                if (Demo_glyph(g)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = Demo_shade(font, x, y);
     return out;
 }
 

@@ -17,7 +17,7 @@
 #include "src/game_state.h"
 #include "src/saveload.h"
 #include "src/flic_encoder.h"
-#include "support/font_images.h"
+#include "support/test_font.h"
 #include "lab_writer.h"
 #include "xld_writer.h"
 
