@@ -60,7 +60,7 @@ Bytes InterfaceColours() {
     // A grey ramp, but for colours 194-199: the shades of ink 1, in which
     // texts are printed over the scene that a text window darkens by half,
     // so they must stand well above it: the light shades 195-199 (the
-    // demo's glyphs are drawn in 195-198 throughout) are near white, above
+    // demo's glyphs are drawn in 195, 196 and 198) are near white, above
     // anything the darkening leaves (at most half of white). 194 is ink 7 whole, which the main menu's
     // version line leaves set for the text windows of a new game (and a
     // battle's damage numbers, dark on the star's light middle): a middle
@@ -175,15 +175,18 @@ const uint8_t* Demo_glyph(int glyph) {
     return test_font::kTestFontGlyphs[glyph - 1];
 }
 
-// Shade of the demo's ink pixel (x, y): one of the light shades 3 to 6 by
-// its place (font 1 runs them the other way, so that pictures tell the
+// Shade of the demo's ink pixel (x, y): one of the light shades 3, 4 and 6
+// by its place (font 1 runs them the other way, so that pictures tell the
 // fonts apart). Shades 1 and 2 are left out: in ink 1 they are the middle
 // grey 194, which vanishes over a textured ground and takes pixels out of
-// a digit; shade 7 is left out for ink 2's blue EC. In ink 1 the glyphs are
-// greys 195-198 throughout; their dark edge is the shadow's.
+// a digit; shade 5 for ink 6's copper D1, which darkens a refused entry's
+// name on the windows' brown ground; shade 7 for ink 2's blue EC. In ink 1
+// the glyphs are greys 195, 196 and 198 throughout; their dark edge is the
+// shadow's.
 static uint8_t Demo_shade(int font, int x, int y) {
-    const int s = (x + 2 * y) % 4;
-    return uint8_t(font == 0 ? 3 + s : 6 - s);
+    static const uint8_t kShades[3] = {3, 4, 6};
+    const int s = (x + 2 * y) % 3;
+    return kShades[font == 0 ? s : 2 - s];
 }
 
 // FONTS0.XLD's glyph images of font 0 or 1: the demo's glyphs in the light
