@@ -37,6 +37,18 @@
 //           page without the tactical window, the distinct pages, the
 //           messages that appeared; at the third, whether the renderer
 //           shows the page ("presented_in_round").
+//   bandit_attack  A new game, Up and Left held down the Cold Steps, the
+//           party standing until the bandit who wanders there comes; the
+//           game seeded again with the run's seed once the battle's first
+//           orders are asked for. Each round Tamsin attacks him when he
+//           stands beside her (the party's moves keep to its own two rows,
+//           so with him away she waits for him), then the round button,
+//           until the battle ends or 40 rounds have passed. Reported: the
+//           monsters' names, the monster group, the rounds, the result, the
+//           party's life left, the round whose end ended the game (0: none),
+//           the critical hits on the party and the blows that took a member
+//           from full life to 0.
+//   bandit_idle  The same with no orders at all.
 //
 // The test runs the game with "Sound = off" in its configuration: a sound
 // effect with a variation draws twice from the game's generator, but only
@@ -62,6 +74,7 @@
 #include "src/magic.h"
 #include "src/combat/participant_menu.h"
 #include "src/prtlogic.h"
+#include "src/prtlogic_record.h"
 #include "src/sound.h"
 #include "src/spell_list_window.h"
 #include "src/ui/control.h"
@@ -407,6 +420,104 @@ void dungeon_encounter(Play& p) {
     p.report("background_differs", differ);
 }
 
+// bandit_attack, bandit_idle (see the list at the top): every attack's
+// blow watched for the critical hits on the party (system text 449 with a
+// member as the target) and for the blows that take a member from full
+// life to 0.
+int g_criticals_on_party = 0, g_felled_from_full = 0;
+
+void note_critical(uint16_t text, uint32_t) {
+    if (text == TEXT_CRITICAL && Combat_message_target && Participant_at(Combat_message_target)->side == SIDE_PARTY)
+        g_criticals_on_party++;
+}
+
+template <uint16_t Action>
+void watched_action(uint32_t participant) {
+    std::vector<std::pair<int, int>> before;  // life, maximum of each member
+    for (const CombatParticipant& m : Party_participants)
+        before.emplace_back(m.character_data ? Get_life_points(m.character_data) : 0,
+                            m.character_data ? Get_max_life_points(m.character_data) : 0);
+    g_real_actions[Action].handler(participant);
+    for (size_t i = 0; i < before.size(); i++) {
+        const CombatParticipant& m = Party_participants[i];
+        if (m.side == SIDE_PARTY && m.character_data && before[i].first > 0 && before[i].first == before[i].second &&
+            Get_life_points(m.character_data) == 0)
+            g_felled_from_full++;
+    }
+}
+
+template <size_t... A>
+void watch_actions(std::index_sequence<A...>) {
+    std::memcpy(g_real_actions, CombatActionTable, sizeof g_real_actions);
+    ((CombatActionTable[A].handler = CombatActionTable[A].handler ? &watched_action<uint16_t(A)> : nullptr), ...);
+}
+
+// The way down and the wait run under this seed, whose bandit comes
+// soonest of seeds 1-12 (a few thousand ticks; others wait five times as
+// long); the battle under the run's own.
+constexpr uint32_t kApproachSeed = 11;
+
+void bandit(Play& p, bool attacks) {
+    Game_srand(kApproachSeed);
+    if (!new_game(p)) return;
+    p.key_down(SDLK_UP);
+    p.key_down(SDLK_LEFT);
+    const bool there = p.until("map 302", [] { return GameState.map == demo_data::kDungeonMap && on_the_map(); }, 3000);
+    p.key_up(SDLK_UP);
+    p.key_up(SDLK_LEFT);
+    if (!there) return;
+    if (!p.until("the encounter", [] { return text_window_open() || In_combat; }, 36000)) return;
+    if (text_window_open() && !dismiss_text_window(p)) return;
+    if (!p.until("planning", planning, 600) || !p.frames(5)) return;
+    Game_srand(Play::seed());
+    watch_actions(std::make_index_sequence<COMBAT_ACTION_COUNT + 1>());
+    Status_message_trace = &note_critical;
+    std::string names;
+    for (uint16_t i = 0; i < Monster_count && i < MONSTER_PARTICIPANTS; i++) {
+        const ClaimedCharacter c(Monster_participants[i].character_data);
+        if (c) names += std::string(c->names[1], strnlen(c->names[1], CHARACTER_NAME_SIZE)) + " ";
+    }
+    p.report("monsters", names);
+    p.report("group", Combat_monster_group);
+    const auto party_life = [] {
+        int sum = 0;
+        for (const CombatParticipant& m : Party_participants)
+            if (m.side == SIDE_PARTY && m.character_data) sum += Get_life_points(m.character_data);
+        return sum;
+    };
+    const auto window_up = [] { return Module_depth >= 2 && Module_stack[Module_depth].step == WindowModule.step; };
+    int round = 0;
+    while (In_combat && round < 40) {
+        for (const CombatParticipant& m : Party_participants) {
+            if (!attacks || m.side != SIDE_PARTY || !On_field(m)) continue;
+            int target = -1;
+            for (int s = 0; s < COMBAT_SQUARES; s++) {
+                const uint32_t o = Battlefield[s].participant;
+                if (o && Participant_at(o)->side == SIDE_MONSTER &&
+                    std::max(std::abs(s % COMBAT_COLUMNS - m.column), std::abs(s / COMBAT_COLUMNS - m.row)) == 1)
+                    target = s;
+            }
+            if (target >= 0 && (!participant_menu_entry(p, m, 1) || !select_square(p, target))) return;
+        }
+        if (!click_round_button(p)) return;
+        round++;
+        const auto round_over = [window_up] { return !In_combat || planning() || window_up(); };
+        if (!p.until("the round", [] { return !planning(); }, 120) || !p.until("the round's end", round_over, 6000))
+            return;
+        // An item that breaks tells so in a text window.
+        while (window_up() && In_combat && !p.failed())
+            if (!dismiss_text_window(p) || !p.until("the round's end", round_over, 6000)) return;
+        if (!p.frames(2)) return;
+    }
+    Status_message_trace = nullptr;
+    p.report("rounds", round);
+    p.report("result", Combat_result);
+    p.report("life_left", party_life());
+    p.report("game_ended_in_round", !In_combat && Combat_result == COMBAT_DEFEATED ? round : 0);
+    p.report("criticals_on_party", g_criticals_on_party);
+    p.report("felled_from_full", g_felled_from_full);
+}
+
 void wait_battle(Play& p) {
     if (!new_game(p) || !enter_debug_mode(p) || !jump(p, demo_data::kDungeonMap) || !p.frames(10)) return;
     const View3DWindow v = View_3D_window;
@@ -520,5 +631,5 @@ void hover(Play& p) {
 
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"battle", battle}, {"dungeon_encounter", dungeon_encounter}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"messages", messages}, {"hover", hover}});
+                         {{"battle", battle}, {"dungeon_encounter", dungeon_encounter}, {"round_highlight", round_highlight}, {"wait_battle", wait_battle}, {"bandit_attack", [](Play& p) { bandit(p, true); }}, {"bandit_idle", [](Play& p) { bandit(p, false); }}, {"messages", messages}, {"hover", hover}});
 }

@@ -4,6 +4,7 @@
 // under memory stress.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -56,12 +57,12 @@ std::string golden_of(const kx_play_run::Result& r) {
 // reports its fighters when the first action starts (square: speed, close,
 // long and critical skill, strength, damage, protection, life and spell
 // points). The bandit (M2) has taken his bow and arrows from his pack while
-// choosing: his damage is 3 + 4. The wolf (M3) bites: damage 2 at close
-// skill 50, critical skill 0. Tamsin strikes well (close skill 85, damage
+// choosing: his damage is 3 + 4, at critical skill 0. The wolf (M3) bites:
+// damage 2 at close skill 50, critical skill 0. Tamsin strikes well (close skill 85, damage
 // 6 + her torch's 1), but casts in this battle.
 const char kFightersActing[] =
     "P1:19:39,85,25,30,30,7,2,30,90 P2:29:39,20,25,30,30,3,2,38,0 P3:28:39,20,25,30,30,3,2,24,80 "
-    "M0:0:40,20,25,30,30,0,2,20,30 M1:6:40,20,25,30,30,3,2,26,0 M2:7:40,20,25,30,30,7,2,29,0 "
+    "M0:0:40,20,25,30,30,0,2,20,30 M1:6:40,20,25,30,30,3,2,26,0 M2:7:40,20,25,0,30,7,2,29,0 "
     "M3:10:65,50,25,0,30,2,2,12,0 M4:11:40,20,25,30,30,3,2,17,0 ";
 
 // The first round by hand. The monsters choose first (their draws, derived
@@ -72,10 +73,10 @@ const char kFightersActing[] =
 // at 39, in the order the round list's shell sort leaves equal speeds:
 // bandit, viper, poacher, shaman.
 // - The bandit shoots at Ilsa's square 28 with the bow in body slot 4
-//   (show 5). Hit: 9924 % 100 = 24 <= long skill 25. Critical: 1766 % 100 =
-//   66 > 30, none. Dealt: strength 30 / 25 + damage 7 = 8, varied by
-//   (50 + 15469 % 51) = 66 %: 5; stopped: protection 2 x (50 + 510 % 51) %
-//   = 1. Ilsa is hit (show 8) and loses 5 - 1 = 4.
+//   (show 5). Hit: 9924 % 100 = 24 <= long skill 25. Critical: never at
+//   critical skill 0, no draw. Dealt: strength 30 / 25 + damage 7 = 8,
+//   varied by (50 + 1766 % 51) = 82 %: 6; stopped: protection 2 x (50 +
+//   15469 % 51) % = 2 x 66 % = 1. Ilsa is hit (show 8) and loses 6 - 1 = 5.
 // - The viper walks to 17, the poacher to 12 (show 3 each).
 // - The shaman casts 0:1 (show 7) on Corwen, who resists it (show 10),
 //   and pays its cost 3 from her 30 spell points.
@@ -91,8 +92,8 @@ const char kRound0[] =
     "r:Pick_random_square:17501 r:Pick_monster_action:9836 r:Pick_monster_action:11543 "
     "r:Pick_random_square:24313 r:Pick_monster_action:20488 r:Pick_random_square:16765 "
     "a:M3:1,2,16,22 s:M3:3 "
-    "a:M2:3,28,4,0 s:M2:5 r:Probe_value:9924 r:Probe_value:1766 r:Vary_value:15469 r:Vary_value:510 "
-    "s:P3:8 d:P3:4 "
+    "a:M2:3,28,4,0 s:M2:5 r:Probe_value:9924 r:Vary_value:1766 r:Vary_value:15469 "
+    "s:P3:8 d:P3:5 "
     "a:M4:1,1,17,0 s:M4:3 "
     "a:M1:1,1,12,0 s:M1:3 "
     "a:M0:5,0,1,65535 s:M0:7 s:P2:10 p:M0:3 "
@@ -230,6 +231,40 @@ TEST(PlayCombat, TheColdStepsFirstEncounterReadsWellAndFightsInTheStoneVault) {
     EXPECT_GE(std::atoi(r.value("contrast_x10").c_str()), 45) << "ink " << r.value("ink");
     EXPECT_EQ(r.value("background"), std::to_string(demo_data::kDungeonCombatBackground));
     EXPECT_EQ(r.value("background_differs"), "0");
+}
+
+// The bandit who wanders the Cold Steps, met as the README leads a new
+// player there (a new game, Up and Left down the steps, the party standing
+// until he comes), in battles of a table of seeds. With the attack order
+// (Tamsin strikes him whenever he stands beside her) she wins most of
+// them; with it or with no orders at all, no blow takes her from full life
+// to 0 and no battle ends the game in its first round.
+TEST(PlayCombat, TheColdStepsBanditIsWonWithTheAttackOrderAndNeverFellsAFullParty) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("Velmor.cfg", kConfig);
+    constexpr int kSeeds = 8;
+    std::string table;
+    for (const std::string plan : {"bandit_attack", "bandit_idle"}) {
+        int won = 0;
+        for (int seed = 1; seed <= kSeeds; seed++) {
+            SCOPED_TRACE(plan + " seed " + std::to_string(seed));
+            const auto r = dir.run(kProg, plan + " seed=" + std::to_string(seed) + " watchdog=100000", 120);
+            ASSERT_TRUE(r.ok()) << r.log();
+            table += plan + " " + std::to_string(seed) + ": " + r.value("rounds") + " rounds, result " +
+                     r.value("result") + ", life " + r.value("life_left") + ", criticals " +
+                     r.value("criticals_on_party") + "\n";
+            EXPECT_EQ(r.value("monsters"), "Bandit ");
+            EXPECT_EQ(r.value("felled_from_full"), "0");
+            EXPECT_NE(r.value("game_ended_in_round"), "1");
+            won += r.value("result") == "1";
+        }
+        if (plan == "bandit_attack") {
+            EXPECT_GE(4 * won, 3 * kSeeds) << "won " << won << " of " << kSeeds;
+        }
+    }
+    std::printf("plan seed: rounds, result (1 won, 3 defeated, 0 still running), life left of 30, critical hits on her\n%s",
+                table.c_str());
 }
 
 }  // namespace

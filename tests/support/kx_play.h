@@ -212,6 +212,7 @@ namespace detail {
 // only a thread that hangs reaches it, not one on a loaded machine.
 inline constexpr uint32_t kThreadHangMs = 60000;
 inline std::atomic<uint32_t> marks{0};
+inline uint32_t run_seed = 1;  // Options::seed of the run
 inline void mark() { marks.fetch_add(1); }
 
 // Waits (real time, bounded) until the main thread has handled every event
@@ -256,6 +257,10 @@ inline int host_axis(int g, int ul, uint32_t aspect, int size) {
 
 class Play {
 public:
+    // The run's seed ("seed=N"), for a scenario that seeds the game again
+    // part of the way.
+    static uint32_t seed() { return detail::run_seed; }
+
     // ---- Waits (false: the run failed or the game ended; the scenario should return) ----
 
     // n ticks pass.
@@ -620,6 +625,7 @@ inline int main(int argc, char** argv, std::vector<std::pair<const char*, Scenar
     // The MIDI plug-ins lie beside KX-Main, not beside the test programs.
     MidiPlugin_Directory = KX_BUILD_DIR;
 #endif
+    detail::run_seed = options.seed;
     Game_srand(options.seed);
     Game_TimerClock = {clock_ticks, clock_delay};
 

@@ -246,13 +246,25 @@ void Build_demo_tree(Tree* out) {
         Put16(wolf_record, 218, 2);
         Put16(wolf_record, 122, 50);
         Put16(wolf_record, 122 + 8 * 2, 0);
+        // The bandits who wander the Cold Steps (30 life points each) carry
+        // the bow and 12 arrows in the pack, and the first long-range attack
+        // one chooses puts them in hand; from then on he shoots from his rows
+        // (long-range skill 25) or comes to strike with natural weapons
+        // (damage 3, close-range skill 20), and hits seldom, never
+        // critically (critical skill 0: no arrow or blow kills outright).
+        // The party cannot leave its own two rows to reach him: a new game's
+        // Tamsin waits for him and strikes once he stands beside her, and
+        // with the attack order she wins most battles, while one who only
+        // waits is worn down over many rounds.
+        Bytes bandit_record = MonsterCharacter(bandit, 2, 3, 50, 40, 35);
+        Put16(bandit_record, 122 + 8 * 2, 0);
         // The shaman without natural weapons; the others hit with them
         // (damage 3).
         Bytes shaman_record = MonsterCharacter(shaman, kShamanMonster, 9, 60, 40, 30);
         Put16(shaman_record, 218, 0);
         static_assert(kShamanMonster == 3 && kPoacherMonster == 4 && kViperMonster == 5);
         t.files[x + "MONCHAR0.XLD"] =
-            Library({wolf_record, MonsterCharacter(bandit, 2, 3, 50, 40, 35), shaman_record,
+            Library({wolf_record, bandit_record, shaman_record,
                      MonsterCharacter(poacher, kPoacherMonster, 7, 40, 40, 25),
                      MonsterCharacter(viper, kViperMonster, 4, 80, 40, 20)});
         std::vector<Bytes> monster_graphics, icons = {TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 10),

@@ -160,7 +160,8 @@ Bytes DungeonLab() {
 // types 0-4, the squares, empty event rows and blocks, the NPC positions,
 // one automap location, the 64 chain markers and the 64-entry chain table.
 // The character (or monster group) of map 302's record i: Brannock, Ostra,
-// Dell, two wolf packs and the watcher Maren.
+// Dell, two bandits (monster group 1, each a lone bandit) and the watcher
+// Maren.
 uint16_t DungeonCharacter(int i) {
     static const uint16_t kCharacters[6] = {1, 2, kDellCharacter, 1, 1, kMarenCharacter};
     static_assert(kDungeonWatcherSlot == 5);
@@ -177,8 +178,8 @@ Bytes DungeonMap() {
     m[7] = kDungeonCombatBackground;  // the squares' own is 0: this one
     m[8] = kFirstMapPalette;
     m[9] = 5;
-    // Brannock, Ostra, then three monsters and the watcher; graphics = 3D
-    // object group 1, the watcher's 3.
+    // Brannock, Ostra, Dell, the two bandits (kind 2, a monster group) and
+    // the watcher; graphics = 3D object group 1, the watcher's 3.
     const uint8_t types[6] = {0, 4, 2, 1, 3, 2};
     const uint8_t kinds[6] = {1, 1, 1, 2, 2, 1};
     static_assert(kDungeonWatcherSlot == 5);
