@@ -59,21 +59,25 @@ void draw_arrow(uint8_t* p, int w, int h, int tx, int ty, double dx, double dy, 
         }
 }
 
+// Whether a pixel beside (x, y) (left, right, above, below; outside the
+// shape counts as transparent) passes `test`.
+template <typename Test>
+bool beside(const uint8_t* p, int w, int h, int x, int y, Test test) {
+    for (int k = 0; k < 4; k++) {
+        const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
+        if (test(nx >= 0 && ny >= 0 && nx < w && ny < h ? p[ny * w + nx] : 0)) return true;
+    }
+    return false;
+}
+
 // A one-pixel outline around everything drawn.
 void outline(uint8_t* p, int w, int h) {
     static uint8_t copy[28 * 25];
     std::memcpy(copy, p, size_t(w) * h);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (copy[y * w + x]) continue;
-            for (int k = 0; k < 4; k++) {
-                const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
-                if (nx >= 0 && ny >= 0 && nx < w && ny < h && copy[ny * w + nx] && copy[ny * w + nx] != kEdge) {
-                    p[y * w + x] = kEdge;
-                    break;
-                }
-            }
-        }
+        for (int x = 0; x < w; x++)
+            if (!copy[y * w + x] && beside(copy, w, h, x, y, [](uint8_t c) { return c && c != kEdge; }))
+                p[y * w + x] = kEdge;
 }
 
 // The ink pixels beside anything not ink turn dark.
@@ -81,16 +85,9 @@ void rim(uint8_t* p, int w, int h) {
     static uint8_t copy[28 * 25];
     std::memcpy(copy, p, size_t(w) * h);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (copy[y * w + x] != kInk) continue;
-            for (int k = 0; k < 4; k++) {
-                const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h || copy[ny * w + nx] != kInk) {
-                    p[y * w + x] = kEdge;
-                    break;
-                }
-            }
-        }
+        for (int x = 0; x < w; x++)
+            if (copy[y * w + x] == kInk && beside(copy, w, h, x, y, [](uint8_t c) { return c != kInk; }))
+                p[y * w + x] = kEdge;
 }
 
 void fill_rect(uint8_t* p, int w, int x0, int y0, int x1, int y1, uint8_t c) {

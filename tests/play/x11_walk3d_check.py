@@ -1059,21 +1059,21 @@ def map_300(c, demo):
 # them, whatever the map's palette and the hour make of the ground.
 POINTER_SHARE = 1 / 3
 POINTER_CONTRAST = 3.0
-# Grass north-west of map 300's start (neither the path's row nor its
-# column, no flowers), where the pointer is looked at, and where it goes to
-# show the ground under it (the pointer's shape there is another arrow).
+# Grass north-west of map 300's start (off the path's row and column),
+# where the pointer is looked at, and where it goes to show the ground under
+# it (the pointer's shape there is another arrow).
 GRASS_SPOT = (130, 40)
 GRASS_AWAY = (250, 150)
-# Where the pointer is looked at on the inn's question (its ground above
-# the buttons), and away from it.
+# Where the pointer is looked at on the inn's question (on its text, above
+# the buttons, which would light up under it), and away from it.
 REQUESTER_SPOT = (150, 70)
 REQUESTER_AWAY = INSPECTOR_REST
 # The pointer's pixels lie within this reach of its hot spot (game pixels
 # left, up, right, down): the largest shape is 28 x 25, its hot spot at
 # most 14, 13 from its corner.
 POINTER_REACH = (15, 14, 29, 26)
-# The hour of midnight and the time step of the day in the game state (the
-# minute and the sub-step beside them).
+# The hour in the game state (the minute after it); midnight is hour 0,
+# minute 0, and time step 0 of the day (CLOCK_IN_STATE, the sub-step after it).
 HOUR_IN_STATE = 6
 MIDNIGHT = 0
 # The grass at midnight is at most this share of its daylight luminance.
@@ -1144,7 +1144,7 @@ def mean_luminance(pixels):
     return sum(relative_luminance(packed(p)) for p in pixels) / len(pixels)
 
 
-def at_midnight(demo, path):
+def at_midnight(path):
     """The saved game's clock set to midnight: hour, minute, time step and
     sub-step 0."""
     data, state = game_state_of(path)
@@ -1162,14 +1162,14 @@ def pointer_step(c, demo):
     it; Left held along the path row to the inn's door, Touch on it: the
     pointer over the inn's question. Each time a third of the pointer's
     pixels at least must stand out 3:1 from the ground under them."""
-    shown = new_game(c, demo, "pointer")
+    new_game(c, demo, "pointer")
     day = pointer_over(c, GRASS_SPOT, GRASS_AWAY, "map 300's grass by day")
     if sum(1 for p in day if p[1] > p[0] and p[1] > p[2]) < 0.9 * len(day):
         raise Failed("the ground under the pointer at %s on map 300 is not grass" % (GRASS_SPOT,))
     c.point(MAP_REST)
     shown = c.settle("map 300 with the pointer at rest", [], **ON_THE_MAP)
     quit_game(c, demo, shown)
-    at_midnight(demo, find_file(demo, "SAVES/SAVE.100"))
+    at_midnight(find_file(demo, "SAVES/SAVE.100"))
     _, night = continue_game(c, demo, "pointer_night")
     dark = pointer_over(c, GRASS_SPOT, GRASS_AWAY, "map 300's grass at midnight")
     if mean_luminance(dark) > NIGHT_DARKER * mean_luminance(day):
@@ -1183,8 +1183,6 @@ def pointer_step(c, demo):
     touch_west(c, at_door, "the inn's door")
     wait_for(c, "the inn's question", lambda now: uniform_row(c, now, *REQUESTER_ROW) is not None,
              dump_as="no_inn")
-    c.point(REQUESTER_AWAY)
-    c.settle("the inn's question at midnight", [], steady=0.4)
     pointer_over(c, REQUESTER_SPOT, REQUESTER_AWAY, "the inn's question at midnight")
     c.end(c.game)
 
