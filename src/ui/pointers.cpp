@@ -14,9 +14,16 @@ namespace {
 // ---- The shapes -----------------------------------------------------------------------------
 // Drawn once into static storage: arrows for the movement pointers, a disk
 // for file access, an hourglass, a mouse for "click to go on", and so on.
-// Colours: an outline in 1 around light ink in 15.
+// Colours: light ink inside a dark edge, in interface colours, which no
+// map palette and no hour of the day changes, so that a pointer reads the
+// same over every map, window and battle: 199 the lightest shade of ink 1,
+// 192 ink 0 (the darkest) and 203 a light grey beside the ink (the
+// hourglass's sand, the disk's shutter). Over a light ground the edge
+// stands out, over a dark one the ink and the grey: every shape keeps a
+// third of its pixels or more dark and as many light, so that a third
+// stands out over any ground.
 
-constexpr uint8_t kInk = 15, kEdge = 1, kMid = 8;
+constexpr uint8_t kInk = 199, kEdge = 192, kMid = 203;
 
 struct Shape {
     uint16_t hot_x, hot_y, width, height;
@@ -52,21 +59,35 @@ void draw_arrow(uint8_t* p, int w, int h, int tx, int ty, double dx, double dy, 
         }
 }
 
-// A one-pixel outline around the ink.
+// Whether a pixel beside (x, y) (left, right, above, below; outside the
+// shape counts as transparent) passes `test`.
+template <typename Test>
+bool beside(const uint8_t* p, int w, int h, int x, int y, Test test) {
+    for (int k = 0; k < 4; k++) {
+        const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
+        if (test(nx >= 0 && ny >= 0 && nx < w && ny < h ? p[ny * w + nx] : 0)) return true;
+    }
+    return false;
+}
+
+// A one-pixel outline around everything drawn.
 void outline(uint8_t* p, int w, int h) {
     static uint8_t copy[28 * 25];
     std::memcpy(copy, p, size_t(w) * h);
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (copy[y * w + x]) continue;
-            for (int k = 0; k < 4; k++) {
-                const int nx = x + (k == 0) - (k == 1), ny = y + (k == 2) - (k == 3);
-                if (nx >= 0 && ny >= 0 && nx < w && ny < h && copy[ny * w + nx] == kInk) {
-                    p[y * w + x] = kEdge;
-                    break;
-                }
-            }
-        }
+        for (int x = 0; x < w; x++)
+            if (!copy[y * w + x] && beside(copy, w, h, x, y, [](uint8_t c) { return c && c != kEdge; }))
+                p[y * w + x] = kEdge;
+}
+
+// The ink pixels beside anything not ink turn dark.
+void rim(uint8_t* p, int w, int h) {
+    static uint8_t copy[28 * 25];
+    std::memcpy(copy, p, size_t(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (copy[y * w + x] == kInk && beside(copy, w, h, x, y, [](uint8_t c) { return c != kInk; }))
+                p[y * w + x] = kEdge;
 }
 
 void fill_rect(uint8_t* p, int w, int x0, int y0, int x1, int y1, uint8_t c) {
@@ -97,6 +118,7 @@ void draw_shape(int n, uint8_t* p) {
         }
         fill_rect(p, w, 1, 0, w - 2, 0, kInk);
         fill_rect(p, w, 1, h - 1, w - 2, h - 1, kInk);
+        rim(p, w, h);
     } else if (n == 20) {
         // A mouse: a rounded body with its two buttons and cable.
         for (int y = 3; y < h; y++)
@@ -104,9 +126,12 @@ void draw_shape(int n, uint8_t* p) {
                 const double ex = (x - cx) / (w / 2.0 - 1), ey = (y - 14.0) / 11.0;
                 if (ex * ex + ey * ey <= 1.0) p[y * w + x] = kInk;
             }
+        // A dark rim inside the outline: a shape this wide would otherwise
+        // be nearly all ink, and vanish over a light ground.
+        rim(p, w, h);
         fill_rect(p, w, int(cx), 0, int(cx), 3, kInk);
-        fill_rect(p, w, 3, 10, w - 4, 10, kEdge);
-        fill_rect(p, w, int(cx), 4, int(cx), 10, kEdge);
+        fill_rect(p, w, 2, 10, w - 3, 11, kEdge);
+        fill_rect(p, w, w / 2 - 1, 4, w / 2, 10, kEdge);
     } else if (n == 21) {
         // Dragging: a small filled square held at its corner.
         fill_rect(p, w, 1, 1, 6, 6, kInk);
@@ -119,8 +144,9 @@ void draw_shape(int n, uint8_t* p) {
                 if ((d <= r && d >= r - 1.6) || ((x == s.hot_x || y == s.hot_y) && d <= r - 3)) p[y * w + x] = kInk;
             }
     } else if (n == 24) {
-        // Memory is being reorganised: a chip with its pins.
-        fill_rect(p, w, 4, 4, w - 5, h - 5, kMid);
+        // Memory is being reorganised: a dark chip with a light label and its pins.
+        fill_rect(p, w, 4, 4, w - 5, h - 5, kEdge);
+        fill_rect(p, w, 7, 7, w - 8, h - 8, kInk);
         for (int x = 6; x < w - 6; x += 3) {
             fill_rect(p, w, x, 1, x, 3, kInk);
             fill_rect(p, w, x, h - 4, x, h - 2, kInk);
@@ -130,10 +156,10 @@ void draw_shape(int n, uint8_t* p) {
 }
 
 // The file-access pointer (entry 18, Busy_mouse_pointer): a disk, dark body
-// with a light label and a shutter.
+// with a light label and a light grey shutter.
 constexpr int kFileAccessWidth = 24;
 constexpr int kFileAccessHeight = 15;
-constexpr uint8_t O = 0, B = 1, L = 15, S = 8;
+constexpr uint8_t O = 0, B = kEdge, L = kInk, S = kMid;
 const uint8_t kFileAccessPixels[kFileAccessWidth * kFileAccessHeight] = {
     O, O, O, O, O, O, B, B, B, B, B, B, B, B, B, B, B, B, O, O, O, O, O, O,
     O, O, O, O, O, O, B, S, S, S, S, S, S, S, S, S, S, B, O, O, O, O, O, O,

@@ -67,6 +67,13 @@ Tab closes it (the 3D view again), Tab and a right click likewise; Page Up
 shifts the view down and Page Down brings it level, Page Down shifts it up
 and Page Up brings it level.
 
+A start of its own for the pointer: over map 300's grass by day (a new
+game), then, after Quit, with SAVES/SAVE.100's hour made midnight and
+Continue, over the same grass, darkened, and over the inn's question at the
+end of the path row: each time the pointer's pixels are those that differ
+from the picture with the pointer moved away, and at least a third of them
+contrast 3:1 or more (WCAG) with the ground under them.
+
 Usage: x11_walk3d_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
 is ended by its PID; files go to one temporary directory only.
@@ -86,7 +93,8 @@ from x11_play_check import (  # noqa: E402
     TEXT_WINDOW_INKS, VIEW_3D_MIDDLE, YES_NO, Failed, Screen, backpack_box, colour_share, continue_game, differing,
     dump, expect_words, find_file, game_rows, item_picture, label_centre, leader_backpack, missing_words, new_game,
     picture_shown, region_pixels, run_check, shown_component, system_text, text_window_shown, view_shift, wait_for,
-    wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile)
+    wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile, INSPECTOR_REST,
+    REQUESTER_ROW, relative_luminance, touch_west, uniform_row)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -1045,9 +1053,145 @@ def map_300(c, demo):
     c.end(c.game)
 
 
+# The pointer over the 2D map's grass by day and at midnight, and over a
+# place's requester at midnight: at least this share of its pixels contrast
+# POINTER_CONTRAST or more (WCAG relative luminance) with the ground under
+# them, whatever the map's palette and the hour make of the ground.
+POINTER_SHARE = 1 / 3
+POINTER_CONTRAST = 3.0
+# Grass north-west of map 300's start (off the path's row and column),
+# where the pointer is looked at, and where it goes to show the ground under
+# it (the pointer's shape there is another arrow).
+GRASS_SPOT = (130, 40)
+GRASS_AWAY = (250, 150)
+# Where the pointer is looked at on the inn's question (on its text, above
+# the buttons, which would light up under it), and away from it.
+REQUESTER_SPOT = (150, 70)
+REQUESTER_AWAY = INSPECTOR_REST
+# The pointer's pixels lie within this reach of its hot spot (game pixels
+# left, up, right, down): the largest shape is 28 x 25, its hot spot at
+# most 14, 13 from its corner.
+POINTER_REACH = (15, 14, 29, 26)
+# The hour in the game state (the minute after it); midnight is hour 0,
+# minute 0, and time step 0 of the day (CLOCK_IN_STATE, the sub-step after it).
+HOUR_IN_STATE = 6
+MIDNIGHT = 0
+# The grass at midnight is at most this share of its daylight luminance.
+NIGHT_DARKER = 0.5
+
+
+def pointer_box(c, at):
+    """The window pixels (x0, y0, x1, y1) of the pointer's reach at `at`."""
+    scale = c.geometry[2] // GAME_W
+    return (max(0, (at[0] - POINTER_REACH[0]) * scale), max(0, (at[1] - POINTER_REACH[1]) * scale),
+            min(c.geometry[2], (at[0] + POINTER_REACH[2]) * scale),
+            min(c.geometry[3], (at[1] + POINTER_REACH[3]) * scale))
+
+
+def box_pixels(c, shot, box):
+    x0, y0, x1, y1 = box
+    row = 3 * c.geometry[2]
+    return [shot[y * row + 3 * x:y * row + 3 * x + 3] for y in range(y0, y1) for x in range(x0, x1)]
+
+
+def packed(rgb):
+    return rgb[0] << 16 | rgb[1] << 8 | rgb[2]
+
+
+def wcag_contrast(a, b):
+    la, lb = relative_luminance(packed(a)), relative_luminance(packed(b))
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def pointer_moved(c, to, box, before, what):
+    """The pointer moved to `to`: the picture of the reach changes from
+    `before` (the pointer comes or goes), then the map's animation aside
+    stands still. Returns that picture."""
+    c.point(to)
+    wait_for(c, what, lambda now: box_pixels(c, now, box) != before, dump_as="pointer_moved")
+    return c.settle(what, [], noise=ON_THE_MAP["noise"])
+
+
+def pointer_over(c, at, away, what):
+    """The pointer away from `at`, at `at`, and away again: its pixels are
+    those of its reach that differ from the picture without it, which
+    stands the same before and after (a ground that changed under it would
+    show). Each pointer pixel with the ground's pixel under it; the share
+    of them that contrast POINTER_CONTRAST or more must be POINTER_SHARE
+    at least. Returns the ground's pixels of the reach."""
+    box = pointer_box(c, at)
+    c.point(away)
+    before = box_pixels(c, c.settle("the pointer away from %s" % what, [], noise=ON_THE_MAP["noise"]), box)
+    pointed = pointer_moved(c, at, box, before, "the pointer on %s" % what)
+    with_it = box_pixels(c, pointed, box)
+    ground = pointer_moved(c, away, box, with_it, "the pointer away from %s again" % what)
+    without = box_pixels(c, ground, box)
+    pixels = [(p, g) for p, g in zip(with_it, without) if p != g]
+    if not pixels or without != before:
+        dump(c, {"pointer_on": pointed, "pointer_away": ground})
+        raise Failed("%s: no pointer found at %s, or the picture under it changed" % (what, at))
+    standing = sum(1 for p, g in pixels if wcag_contrast(p, g) >= POINTER_CONTRAST)
+    print("%s: %d of the pointer's %d pixels contrast %.0f:1 or more with the ground"
+          % (what, standing, len(pixels), POINTER_CONTRAST))
+    if standing < POINTER_SHARE * len(pixels):
+        dump(c, {"pointer_on": pointed, "pointer_away": ground})
+        raise Failed("%s: only %d of the pointer's %d pixels contrast %.0f:1 or more with the ground under them"
+                     % (what, standing, len(pixels), POINTER_CONTRAST))
+    return without
+
+
+def mean_luminance(pixels):
+    return sum(relative_luminance(packed(p)) for p in pixels) / len(pixels)
+
+
+def at_midnight(path):
+    """The saved game's clock set to midnight: hour, minute, time step and
+    sub-step 0."""
+    data, state = game_state_of(path)
+    data = bytearray(data)
+    struct.pack_into("<HH", data, state + HOUR_IN_STATE, MIDNIGHT, 0)
+    struct.pack_into("<HH", data, state + CLOCK_IN_STATE, 0, 0)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def pointer_step(c, demo):
+    """The pointer over map 300's grass by day (a new game's hour 8); Quit
+    writes the game to SAVES/SAVE.100, whose hour is then made midnight;
+    Continue: the same grass, darkened by the night, and the pointer over
+    it; Left held along the path row to the inn's door, Touch on it: the
+    pointer over the inn's question. Each time a third of the pointer's
+    pixels at least must stand out 3:1 from the ground under them."""
+    new_game(c, demo, "pointer")
+    day = pointer_over(c, GRASS_SPOT, GRASS_AWAY, "map 300's grass by day")
+    if sum(1 for p in day if p[1] > p[0] and p[1] > p[2]) < 0.9 * len(day):
+        raise Failed("the ground under the pointer at %s on map 300 is not grass" % (GRASS_SPOT,))
+    c.point(MAP_REST)
+    shown = c.settle("map 300 with the pointer at rest", [], **ON_THE_MAP)
+    quit_game(c, demo, shown)
+    at_midnight(find_file(demo, "SAVES/SAVE.100"))
+    _, night = continue_game(c, demo, "pointer_night")
+    dark = pointer_over(c, GRASS_SPOT, GRASS_AWAY, "map 300's grass at midnight")
+    if mean_luminance(dark) > NIGHT_DARKER * mean_luminance(day):
+        raise Failed("map 300's grass after Continue at midnight is not darker than by day: the hour did not take")
+    c.point(MAP_REST)
+    c.x("xdotool", "keydown", "Left")
+    try:
+        at_door = c.settle("the party stopped by the inn's door at midnight", [night], steady=1.5, **ON_THE_MAP)
+    finally:
+        c.x("xdotool", "keyup", "Left")
+    touch_west(c, at_door, "the inn's door")
+    wait_for(c, "the inn's question", lambda now: uniform_row(c, now, *REQUESTER_ROW) is not None,
+             dump_as="no_inn")
+    pointer_over(c, REQUESTER_SPOT, REQUESTER_AWAY, "the inn's question at midnight")
+    c.end(c.game)
+
+
 def main():
-    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_", ("walk.log", "exit.log", "up.log", "map.log"),
-                     (("demo_map", map_300), ("demo_walk", walk_and_turn), ("demo_exit", exit_carry)))
+    return run_check("x11_walk3d_check.py", "kx_x11_walk3d_",
+                     ("walk.log", "exit.log", "up.log", "map.log", "pointer.log", "pointer_night.log"),
+                     (("demo_map", map_300), ("demo_pointer", pointer_step), ("demo_walk", walk_and_turn),
+                      ("demo_exit", exit_carry)))
 
 
 if __name__ == "__main__":
