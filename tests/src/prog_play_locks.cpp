@@ -67,6 +67,7 @@
 #include "zk/opm.h"
 #include "zk/text.h"
 #include "src/xld_writer.h"
+#include "support/digit_reading.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
 #include "support/text_reference.h"
@@ -78,6 +79,7 @@ namespace {
 
 using kx_play::Play;
 using namespace kx_play;
+using namespace digit_reading;
 
 constexpr int kRestX = 340, kRestY = 180;
 constexpr uint16_t kTouchEntry = 8;
@@ -535,8 +537,7 @@ void report_gold_heading(Play& p, const std::vector<uint8_t>& font0) {
 // stall's stock and the gold heading read back.
 void colours(Play& p, bool continued) {
     using namespace demo_data;
-    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
-    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    const std::vector<uint8_t> font0 = font0_glyphs();
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
     if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextContinue, "Continue") &&
                       p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))
@@ -571,106 +572,8 @@ void colours_continue(Play& p) { colours(p, true); }
 
 // ---- Reading the amounts' digits ----------------------------------------
 //
-// A player reads a digit from the pixels that stand out of the ground
-// around them: a pixel is ink when it is lighter than the lightest ground
-// pixel in its 3 x 3 neighbourhood within the amount's rows (from the
-// text's top down) by a contrast of 3 or more (a middle grey over the
-// slots' textured ground is not). Each digit's cell, with two
-// columns on either side (less the other digits' cells) and the 8 rows from
-// the text's top, is compared with the ink of every digit's glyph of
-// FONTS0's font 0, those of the other digits also shifted by a pixel in any
-// direction; a glyph pixel outside the compared pixels counts as a
-// mismatch. The digit reads as itself when its own glyph in place has at
-// least kReadMargin fewer mismatches than any other.
-constexpr double kInkContrast = 3.0;
-constexpr int kReadMargin = 3;
-
-struct DigitReading {
-    int digits = 0, misread = 0, margin = 1000;
-    std::string worst;
-};
-
-bool stands_out(uint32_t colour, double ground) {
-    const double l = luminance(colour);
-    return l > ground && (l + 0.05) / (ground + 0.05) >= kInkContrast;
-}
-
-// Width of a text as the game measures it in the text style in effect.
-int text_width(const std::string& text) {
-    static char* buffer = static_cast<char*>(x86_malloc(16));
-    std::snprintf(buffer, 16, "%s", text.c_str());
-    return TEXT_GetTextWidth(Game_ToGame(buffer));
-}
-
-struct DigitCell {
-    char c;
-    int x, w;
-};
-
-// The digits' cells of `amount` printed from x: each digit's left column
-// and width, by the game's measuring (advances without the spacing of 1).
-std::vector<DigitCell> digit_cells(const std::string& amount, int x) {
-    std::vector<DigitCell> cells;
-    const int one = text_width("1");
-    for (size_t i = 0; i < amount.size(); i++) {
-        if (amount[i] < '0' || amount[i] > '9') continue;
-        const int at = text_width(amount.substr(0, i) + "1") - one;
-        cells.push_back({amount[i], x + at, text_width(amount.substr(0, i + 1) + "1") - one - at - 1});
-    }
-    return cells;
-}
-
-// The digits of `amount` printed from (x, y), read from `ink`.
-void read_digits(const std::string& amount, int x, int y, const std::function<bool(int, int)>& ink,
-                 const std::vector<uint8_t>& font0, const std::string& what, DigitReading& r) {
-    const std::vector<DigitCell> cells = digit_cells(amount, x);
-    const auto glyph = [&](char c, int gx, int gy) {
-        if (gx < 0 || gy < 0 || gx > 7 || gy > 7) return false;
-        const size_t g = c == '0' ? 62 : size_t(53 + (c - '1'));
-        return font0[(g - 1) * 64 + size_t(gy * 8 + gx)] != 0;
-    };
-    for (const DigitCell& cell : cells) {
-        const auto compared = [&](int gx, int gy) {
-            if (gy < 0 || gy > 7 || gx < -2 || gx >= cell.w + 2) return false;
-            for (const DigitCell& o : cells)
-                if (&o != &cell && cell.x + gx >= o.x && cell.x + gx < o.x + o.w) return false;
-            return true;
-        };
-        const auto mismatches = [&](char d, int dx, int dy) {
-            int n = 0;
-            for (int gy = -2; gy < 10; gy++)
-                for (int gx = -3; gx < 10; gx++) {
-                    const bool t = glyph(d, gx - dx, gy - dy);
-                    n += compared(gx, gy) ? t != ink(cell.x + gx, y + gy) : t;
-                }
-            return n;
-        };
-        const int own = mismatches(cell.c, 0, 0);
-        int other = 1000;
-        char as = '?';
-        for (const char d : std::string("0123456789"))
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dx = -1; dx <= 1; dx++)
-                    if (d != cell.c) {
-                        const int m = mismatches(d, dx, dy);
-                        if (m < other) other = m, as = d;
-                    }
-        r.digits++;
-        if (other - own < kReadMargin) r.misread++;
-        if (other - own < r.margin) {
-            r.margin = other - own;
-            r.worst = what + " \"" + amount + "\": its " + cell.c + " misses " + std::to_string(own) +
-                      " pixels of its glyph, " + as + "'s " + std::to_string(other);
-        }
-    }
-}
-
-void report_reading(Play& p, const std::string& name, const DigitReading& r) {
-    p.report(name + "_digits", r.digits);
-    p.report(name + "_misread", r.misread);
-    p.report(name + "_margin", r.margin);
-    p.report(name + "_worst", r.worst);
-}
+// Read as support/digit_reading.h reads digits: the ground around the
+// amounts is the item's picture and the slot's own.
 
 // Picture number of frame `frame` of an item (ITEMLIST.DAT's 40-byte
 // records: the frames at 29, the pictures from 34), -1 when unknown.
@@ -812,8 +715,7 @@ DigitReading read_every_amount(Play& p, uint16_t list, const uint8_t* packets, c
 // "stall_every").
 void digits(Play& p, bool continued) {
     using namespace demo_data;
-    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
-    const std::vector<uint8_t> font0(font0_file.begin(), font0_file.end());
+    const std::vector<uint8_t> font0 = font0_glyphs();
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
     if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextContinue, "Continue") &&
                       p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))

@@ -16,6 +16,9 @@
 //              text, the start-up menu, then the window closed
 //   refused_load   Load game of a refused slot 99 during a new game: its
 //              text, and the running game goes on
+//   load_digits   Load game at the start-up menu: the digits of every
+//              listed entry's slot number cut from the screen and read as
+//              the player reads them; then the window closed
 //   incomplete_initial   the text of a short INITIAL folder, then the end
 //   run_saved  Continue: refused with a text, or 600 ticks on the map
 //              (the save fuzzer's model)
@@ -30,8 +33,10 @@
 //              played to its end, its sound read from the ring; then Quit
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +50,8 @@
 #include "src/ui/buttons.h"
 #include "src/ui/selwin.h"
 #include "src/ui/userface.h"
+#include "zk/opm.h"
+#include "support/digit_reading.h"
 #include "support/kx_play.h"
 #include "support/kx_play_steps.h"
 
@@ -310,6 +317,100 @@ void refused_load_in_game(Play& p) {
 // program ends.
 void incomplete_initial(Play& p) {
     if (!read_text_window(p, "the missing libraries' text")) return;
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// ---- The load list's numbers -------------------------------------------------------------------
+
+// Load game at the start-up menu. The list shows the saved games of SAVES
+// in slot order, each entry's number printed "%2u" from the entry's x + 2,
+// y + 1 over the window's ground; every digit of the numbers on show is cut
+// from the screen and read as the player reads it (support/digit_reading.h),
+// against the window's background that Draw_window_background lays under the
+// entry, drawn again into a pixel map of its own. The ground is checked
+// against the screen right of the entry's name, where nothing else is drawn.
+void load_digits(Play& p) {
+    using namespace digit_reading;
+    const std::vector<uint8_t> font0 = font0_glyphs();
+    if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextLoad, "Load game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    p.mouse_move(kx_play::W - 4, kx_play::H - 4);  // the pointer below the window, no entry highlighted
+    if (!p.frames(10)) return;
+    std::vector<unsigned> slots;
+    std::vector<std::string> names;
+    for (unsigned n = 1; n <= 99; n++) {
+        char file[20];
+        std::snprintf(file, sizeof file, "SAVES/SAVE.%03u", n);
+        if (!Play::exists(file)) continue;
+        const std::string f = Play::file(file);
+        slots.push_back(n);
+        names.push_back(f.size() >= 4 ? f.substr(4, std::min<size_t>(u32le(f, 0), SAVED_GAME_NAME_LENGTH)) : "");
+    }
+    const std::vector<Play::Object> rows = Play::objects_of_class(List_entry_class());
+    std::string listed;
+    for (size_t i = 0; i < rows.size() && i < slots.size(); i++)
+        listed += (listed.empty() ? "" : ",") + std::to_string(slots[i]);
+    p.report("listed", listed);
+    if (!p.check("an entry for every saved game", rows.size() == slots.size())) return;
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    // The entries' ground, drawn on the game thread (its records lie in the
+    // game memory), once.
+    static OPM* map = new (x86_malloc(sizeof(OPM))) OPM{};
+    std::vector<std::vector<uint8_t>> grounds(rows.size());
+    bool drawn = false;
+    p.until("the entries' ground", [&] {
+        if (drawn || !on_game_thread()) return drawn;
+        for (size_t i = 0; i < rows.size(); i++) {
+            const auto* u = Game_ToHostAs<UiObject>(Object_pool.table[rows[i].handle]);
+            const int wx = u->window_x, wy = u->window_y, w = rows[i].width, h = rows[i].height;
+            if (OPM_New(wx + w, wy + h, 1, Game_ToGame(map), 0) != 1) continue;
+            Draw_window_background(Game_ToGame(map), int16_t(wx), int16_t(wy), uint16_t(w), uint16_t(h));
+            const auto* px = static_cast<const uint8_t*>(Game_ToHostChecked(map->data, uint32_t((wx + w) * (wy + h))));
+            for (int y = 0; y < h; y++)
+                grounds[i].insert(grounds[i].end(), px + (wy + y) * (wx + w) + wx, px + (wy + y) * (wx + w) + wx + w);
+            OPM_Del(Game_ToGame(map));
+        }
+        drawn = true;
+        return drawn;
+    }, 10);
+    DigitReading r;
+    int ground_compared = 0, ground_differs = 0;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Play::Object& o = rows[i];
+        if (!p.check("entry " + std::to_string(slots[i]) + "'s ground drawn",
+                     grounds[i].size() == size_t(o.width) * size_t(o.height)))
+            return;
+        const auto shown = [&](int x, int y) { return s[size_t(y) * kx_play::W + size_t(x)]; };
+        const auto under = [&](int x, int y) { return grounds[i][size_t(y - o.y) * size_t(o.width) + size_t(x - o.x)]; };
+        for (int y = o.y; y < o.y + o.height; y++)
+            for (int x = o.x + 22 + text_width(names[i]) + 3; x < o.x + o.width; x++) {
+                ground_compared++;
+                ground_differs += shown(x, y) != under(x, y);
+            }
+        char number[8];
+        std::snprintf(number, sizeof number, "%2u", slots[i]);
+        const int tx = o.x + 2, ty = o.y + 1;
+        const auto ground = [&](int x, int y) {
+            double l = 0;
+            for (int yy = std::max(ty, y - 1); yy <= std::min(o.y + o.height - 1, y + 1); yy++)
+                for (int xx = std::max(o.x, x - 1); xx <= std::min(o.x + o.width - 1, x + 1); xx++)
+                    l = std::max(l, luminance(colours[under(xx, yy)]));
+            return l;
+        };
+        read_digits(number, tx, ty,
+                    [&](int x, int y) {
+                        return x >= o.x && y >= o.y && x < o.x + o.width && y < o.y + o.height &&
+                               stands_out(colours[shown(x, y)], ground(x, y));
+                    },
+                    font0, "entry " + std::to_string(i + 1), r);
+    }
+    p.report("ground_compared", ground_compared);
+    p.report("ground_differs", ground_differs);
+    report_reading(p, "load", r);
+    p.close();
     p.until("the end of the game", [] { return false; }, 600);
 }
 
@@ -585,6 +686,7 @@ int main(int argc, char** argv) {
                           {"failed_quit", [](Play& p) { failed_save(p, true); }},
                           {"refused_continue", refused_continue},
                           {"refused_load", refused_load_in_game},
+                          {"load_digits", load_digits},
                           {"incomplete_initial", incomplete_initial},
                           {"run_saved", run_saved},
                           {"make_seeds", make_seeds},

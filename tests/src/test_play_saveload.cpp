@@ -221,6 +221,30 @@ TEST(PlaySaveLoad, ARefusedLoadKeepsTheRunningGame) {
     EXPECT_TRUE(has(dir.read("ERROR.LOG"), "Could not access saved game.")) << dir.read("ERROR.LOG");
 }
 
+// The load list's slot numbers read as themselves: with the demo's games
+// 97-99 copied into slots 1-6 and 10, the list shows ten entries (all
+// without scrolling) whose numbers hold every digit, one-digit numbers
+// right-aligned and two-digit ones; every digit cut from the screen matches
+// its own glyph of FONTS0 by 3 mismatching pixels fewer than any other
+// digit's, shifted by a pixel or not, reading as ink only the pixels that
+// stand out of the window's ground around them.
+TEST(PlaySaveLoad, TheLoadListsSlotNumbersReadAsThemselves) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const std::string game = dir.read("SAVES/SAVE.097");
+    ASSERT_FALSE(game.empty());
+    for (const char* slot : {"001", "002", "003", "004", "005", "006", "010"})
+        dir.write(std::string("SAVES/SAVE.") + slot, game);
+    const auto r = dir.run(kProg, "load_digits seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("listed"), "1,2,3,4,5,6,10,97,98,99") << r.log();
+    EXPECT_GT(std::atoi(r.value("ground_compared").c_str()), 0);
+    EXPECT_EQ(r.value("ground_differs"), "0") << "the ground drawn again is the entries' own";
+    EXPECT_EQ(r.value("load_digits"), "14");
+    EXPECT_EQ(r.value("load_misread"), "0") << r.value("load_worst");
+    EXPECT_GE(std::atoi(r.value("load_margin").c_str()), 3) << r.value("load_worst");
+}
+
 // An INITIAL folder without MERCHDT4.XLD: the window says what is missing,
 // the program ends, and ERROR.LOG names the file.
 TEST(PlaySaveLoad, AnIncompleteInitialFolderIsShownAndLogged) {
