@@ -60,7 +60,7 @@ Bytes InterfaceColours() {
     // A grey ramp, but for colours 194-199: the shades of ink 1, in which
     // texts are printed over the scene that a text window darkens by half,
     // so they must stand well above it: the light shades 195-199 (the
-    // demo's glyphs are drawn in 195, 196 and 198) are near white, above
+    // demo's glyphs are drawn in 196 and 198) are near white, above
     // anything the darkening leaves (at most half of white). 194 is ink 7 whole, which the main menu's
     // version line leaves set for the text windows of a new game (and a
     // battle's damage numbers, dark on the star's light middle): a middle
@@ -175,18 +175,17 @@ const uint8_t* Demo_glyph(int glyph) {
     return test_font::kTestFontGlyphs[glyph - 1];
 }
 
-// Shade of the demo's ink pixel (x, y): one of the light shades 3, 4 and 6
-// by its place (font 1 runs them the other way, so that pictures tell the
-// fonts apart). Shades 1 and 2 are left out: in ink 1 they are the middle
-// grey 194, which vanishes over a textured ground and takes pixels out of
-// a digit; shade 5 for ink 6's copper D1, which darkens a refused entry's
-// name on the windows' brown ground; shade 7 for ink 2's blue EC. In ink 1
-// the glyphs are greys 195, 196 and 198 throughout; their dark edge is the
-// shadow's.
-static uint8_t Demo_shade(int font, int x, int y) {
-    static const uint8_t kShades[3] = {3, 4, 6};
-    const int s = (x + 2 * y) % 3;
-    return kShades[font == 0 ? s : 2 - s];
+// Shade of the demo's ink pixel (x, y): the light shade 6 in a glyph's top
+// three rows, 4 below them (font 1 the other way round, so that pictures
+// tell the fonts apart). Shades 1 and 2 are left out: in ink 1 they are the middle grey
+// 194, which vanishes over a textured ground and takes pixels out of a
+// digit; shade 3 (ink 1's 195) stands too near the windows' lightest
+// brown; shade 5 is ink 6's copper D1, which darkens a refused entry's
+// name on the windows' ground; shade 7 is ink 2's blue EC. In ink 1 the
+// glyphs are the greys 196 and 198 throughout, at least twice as bright
+// as any ground of a window; their dark edge is the shadow's.
+static uint8_t Demo_shade(int font, int y) {
+    return uint8_t((y < 3) == (font == 0) ? 6 : 4);
 }
 
 // FONTS0.XLD's glyph images of font 0 or 1: the demo's glyphs in the light
@@ -196,7 +195,7 @@ Bytes FontImages(int font) {
     for (int g = 1; g <= test_font::kGlyphs; g++)
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < 8; x++)
-                if (Demo_glyph(g)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = Demo_shade(font, x, y);
+                if (Demo_glyph(g)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = Demo_shade(font, y);
     return out;
 }
 
