@@ -60,13 +60,16 @@ run_pass plain build -j "$jobs" -LE '^play$'
 # Once more with the memory manager moving every unclaimed block at every
 # allocation: catches addresses kept across an allocation without a claim.
 # Only the tests of code above the platform use the memory manager.
-MEM_STRESS=1 run_pass "memory stress" build -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|spells|tools)$'
+# Tests labelled plain_pass (what the rules and the data come to, on code
+# other tests run too) run in the normal pass alone.
+MEM_STRESS=1 run_pass "memory stress" build -j "$jobs" -L '^(zk|src|ui|map|events|dialogue|combat|spells|tools)$' \
+  -LE '^plain_pass$'
 # The sanitized game, its programs and plug-ins; the test programs link the
 # normal build's objects of the test sources (KX_TEST_OBJECTS_FROM), which
 # this build would otherwise compile again, at three quarters of its CPU.
 bash tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_DEBUG_LINES_ONLY=ON -DKX_WERROR=ON \
   -DKX_TEST_OBJECTS_FROM="$root/build"
-run_pass sanitized build-asan -j "$jobs" -LE '^play$'
+run_pass sanitized build-asan -j "$jobs" -LE '^(play|plain_pass)$'
 
 wait "$play" || true
 echo "---- the real-window checks, beside the other passes"

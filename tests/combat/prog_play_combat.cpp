@@ -388,17 +388,21 @@ double text_window_contrast(const Play& p) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-void dungeon_encounter(Play& p) {
-    if (!new_game(p)) return;
-    // Up and Left held together from the start square: the Cold Steps.
+// A new game, Up and Left held together from the start square down the
+// Cold Steps, and the party standing until someone who wanders the halls
+// comes for it: false when the run failed on the way.
+bool down_the_cold_steps_until_met(Play& p) {
+    if (!new_game(p)) return false;
     p.key_down(SDLK_UP);
     p.key_down(SDLK_LEFT);
     const bool there = p.until("map 302", [] { return GameState.map == demo_data::kDungeonMap && on_the_map(); }, 3000);
     p.key_up(SDLK_UP);
     p.key_up(SDLK_LEFT);
-    if (!there) return;
-    // The party stands; someone who wanders the halls comes for it.
-    if (!p.until("the encounter", [] { return text_window_open() || In_combat; }, 36000)) return;
+    return there && p.until("the encounter", [] { return text_window_open() || In_combat; }, 36000);
+}
+
+void dungeon_encounter(Play& p) {
+    if (!down_the_cold_steps_until_met(p)) return;
     if (!p.check("the encounter's text window", text_window_open()) || !p.frames(5)) return;
     p.report("ink", TEXT_DefaultStyle.ink);
     p.report("contrast_x10", int(10 * text_window_contrast(p)));
@@ -459,14 +463,7 @@ constexpr uint32_t kApproachSeed = 11;
 
 void bandit(Play& p, bool attacks) {
     Game_srand(kApproachSeed);
-    if (!new_game(p)) return;
-    p.key_down(SDLK_UP);
-    p.key_down(SDLK_LEFT);
-    const bool there = p.until("map 302", [] { return GameState.map == demo_data::kDungeonMap && on_the_map(); }, 3000);
-    p.key_up(SDLK_UP);
-    p.key_up(SDLK_LEFT);
-    if (!there) return;
-    if (!p.until("the encounter", [] { return text_window_open() || In_combat; }, 36000)) return;
+    if (!down_the_cold_steps_until_met(p)) return;
     if (text_window_open() && !dismiss_text_window(p)) return;
     if (!p.until("planning", planning, 600) || !p.frames(5)) return;
     Game_srand(Play::seed());

@@ -875,10 +875,11 @@ def region_pixels(c, shot, region):
 def word_at(px, rw, rh, drawn):
     """Where the drawn word stands in the region's pixels (the top left of
     its box, relative to the region's), or None: its ink pixels of one
-    palette index all of one colour, in more than one colour where the ink
-    has more than one, or else its box's other pixels (at most three in ten
-    excepted) not of the glyphs' colour. A wrong word fails the first, a
-    blank field the second and third."""
+    palette index all of one colour, and its box's other pixels (at most
+    three in ten excepted) not of the glyphs' colours. A wrong word fails
+    the first; a blank field, or the word's ink found inside other glyphs
+    (a font whose shades follow the rows alone colours an "on" inside
+    other letters alike), the second."""
     w, h, ink_px, paper, shadows = drawn
     if w > rw or h > rh:
         return None
@@ -904,18 +905,15 @@ def word_at(px, rw, rh, drawn):
             if any(px[base + at] != colour[v] for at, v in seconds):
                 continue
             inks = set(colour[v] for v in glyph_indices)
-            if len(inks) == 1 or len(glyph_indices) == 1:
-                # One colour: the paper must differ (the shadow's colour,
-                # mostly black, may well be the picture's).
-                if sum(1 for at in holes if px[base + at] in inks) > 2:
-                    continue
-                if any(px[base + at] != colour[v] for at, v in rest):
-                    continue
-                if sum(1 for at in others if px[base + at] in inks) > allowed:
-                    continue
-                return ox, oy
-            if all(px[base + at] == colour[v] for at, v in rest):
-                return ox, oy
+            # The paper must differ from the glyphs' colours (the shadow's,
+            # mostly black, may well be the picture's).
+            if sum(1 for at in holes if px[base + at] in inks) > 2:
+                continue
+            if any(px[base + at] != colour[v] for at, v in rest):
+                continue
+            if sum(1 for at in others if px[base + at] in inks) > allowed:
+                continue
+            return ox, oy
     return None
 
 

@@ -535,16 +535,24 @@ void report_gold_heading(Play& p, const std::vector<uint8_t>& font0) {
 // maxima, her bars read; east against the hedge, the kind-7 merchant's
 // screen: the amounts over the pictures of Tamsin's backpack and the
 // stall's stock and the gold heading read back.
+// A new game, or the game saved in slot 1 continued, on map 300 with its
+// hour reported: false when the run failed on the way.
+bool start_on_map_300(Play& p, bool continued) {
+    if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) &&
+                      choose(p, kTextContinue, "Continue") &&
+                      p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))
+                  : !new_game(p))
+        return false;
+    if (!p.frames(10)) return false;
+    p.report("hour", GameState.hour);
+    return true;
+}
+
 void colours(Play& p, bool continued) {
     using namespace demo_data;
     const std::vector<uint8_t> font0 = font0_glyphs();
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
-    if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextContinue, "Continue") &&
-                      p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))
-                  : !new_game(p))
-        return;
-    if (!p.frames(10)) return;
-    p.report("hour", GameState.hour);
+    if (!start_on_map_300(p, continued)) return;
     uint8_t* t = tamsin_data();
     if (!p.check("Tamsin's data", t != nullptr)) return;
     for (const size_t points : {size_t(202), size_t(208)}) {
@@ -717,12 +725,7 @@ void digits(Play& p, bool continued) {
     using namespace demo_data;
     const std::vector<uint8_t> font0 = font0_glyphs();
     if (!p.check("font 0 of FONTS0", font0.size() >= 111 * 64)) return;
-    if (continued ? !(p.until("start-up menu", menu_shown, 600) && p.frames(2) && choose(p, kTextContinue, "Continue") &&
-                      p.until("map 300", [] { return on_the_map() && GameState.map == 300; }, 1200))
-                  : !new_game(p))
-        return;
-    if (!p.frames(10)) return;
-    p.report("hour", GameState.hour);
+    if (!start_on_map_300(p, continued)) return;
     if (!p.key(SDLK_F1) || !p.until("the inventory", [] { return running(InventoryModule); }, 600)) return;
     p.mouse_move(kRestX, kRestY);
     if (!p.frames(20)) return;
