@@ -800,8 +800,10 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
     if (!p.frames(4)) return false;
     const std::vector<uint8_t> s = p.screen();
     constexpr int kLeft = 30, kWidth = 300, kBand = 10;
-    const uint8_t* ink = text_reference::kInks[1];
-    auto is_ink = [ink](uint8_t c) { return std::find(ink, ink + 7, c) != ink + 7; };
+    std::set<uint8_t> inked;
+    for (uint8_t shade : font0)
+        if (shade) inked.insert(text_reference::kInks[1][shade - 1]);
+    auto is_ink = [&inked](uint8_t c) { return inked.count(c) != 0; };
     int found = -1;
     for (int top = 0; top + kBand <= 182 && found < 0; top++) {
         text_reference::Picture pic(kx_play::W, kx_play::H, 0, 0, kx_play::W, kx_play::H);
@@ -829,7 +831,9 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
 // The words of `text`, as a text window prints them (font 0 of FONTS0,
 // ink 1), read back from the page in order: each word stands where its
 // reference picture matches the page (every pixel the reference inks shows
-// that colour, no other pixel of the word's 8-row box an ink colour), at
+// that colour, no other pixel of the word's 8-row box a colour the font
+// draws in ink 1: the ground a window darkens may take ink 1's other
+// shades, such as the knobs' middle grey 198), at
 // the first such place after the previous word in reading order (further
 // right on its line, or below it). Returns the words read, up to the first
 // that is not found; `least_contrast` gets the lowest contrast of a word's
@@ -838,8 +842,10 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
 std::string window_words_read(const std::vector<uint8_t>& page, const std::vector<uint32_t>& colours,
                               const std::string& text, const std::vector<uint8_t>& font0, double& least_contrast) {
     constexpr int kLeft = 30, kRight = 330, kBottom = 182, kBox = 8;
-    const uint8_t* ink = text_reference::kInks[1];
-    auto is_ink = [ink](uint8_t c) { return std::find(ink, ink + 7, c) != ink + 7; };
+    std::set<uint8_t> inked;
+    for (uint8_t shade : font0)
+        if (shade) inked.insert(text_reference::kInks[1][shade - 1]);
+    auto is_ink = [&inked](uint8_t c) { return inked.count(c) != 0; };
     std::string read;
     least_contrast = 99;
     int line = 0, after = kLeft;  // where the search for the next word begins

@@ -819,17 +819,27 @@ def moving(shots):
     return mask
 
 
+def interface_colours(demo):
+    """The interface colours 192-255 (XLDLIBS/PALETTE.000) as the window shows them."""
+    with open(find_file(demo, "XLDLIBS/PALETTE.000"), "rb") as f:
+        data = f.read()
+    return {192 + k: bytes(shown_component(v) for v in data[3 * k:3 * k + 3]) for k in range(len(data) // 3)}
+
+
 class Texts:
     """Texts as the game draws them, by tools/text_render with the demo's
     fonts: for each text the drawn pixels of its cropped box as (dx, dy,
-    palette index), the box's undrawn ones as (dx, dy) and the palette
-    indices of the shadow alone."""
+    palette index), the box's undrawn ones as (dx, dy), the palette
+    indices of the shadow alone, and the colours the window shows the
+    glyphs' interface colours in (the inks' colours, which no map palette
+    or hour changes), by palette index."""
 
     def __init__(self, build_dir, demo, work):
         self.tool = os.path.join(build_dir, "tools", "text_render", "text_render")
         self.demo = demo
         self.work = work
         self.cache = {}
+        self.colours = None
 
     def drawn(self, text, font=0, style=0, ink=1, shadow=0):
         key = (text, font, style, ink, shadow)
@@ -853,7 +863,11 @@ class Texts:
             # leaves alone (both boxes share their top left corner).
             glyphs = set((x, y) for x, y, _ in self.drawn(text, font, style, ink, -1)[2]) if shadow >= 0 else None
             shadows = set(v for x, y, v in ink_px if glyphs is not None and (x, y) not in glyphs)
-            self.cache[key] = (w, h, ink_px, paper, shadows)
+            if self.colours is None:
+                self.colours = {v: rgb[0] << 16 | rgb[1] << 8 | rgb[2]
+                                for v, rgb in interface_colours(self.demo).items()}
+            shown = {v: self.colours[v] for x, y, v in ink_px if v not in shadows and v in self.colours}
+            self.cache[key] = (w, h, ink_px, paper, shadows, shown)
         return self.cache[key]
 
 
@@ -875,12 +889,13 @@ def region_pixels(c, shot, region):
 def word_at(px, rw, rh, drawn):
     """Where the drawn word stands in the region's pixels (the top left of
     its box, relative to the region's), or None: its ink pixels of one
-    palette index all of one colour, and its box's other pixels (at most
-    three in ten excepted) not of the glyphs' colours. A wrong word fails
-    the first; a blank field, or the word's ink found inside other glyphs
-    (a font whose shades follow the rows alone colours an "on" inside
-    other letters alike), the second."""
-    w, h, ink_px, paper, shadows = drawn
+    palette index all of one colour, the glyphs' the colour the window
+    shows that index in, and its box's other pixels (at most three in ten
+    excepted) not of the glyphs' colours. A wrong word or a word in another
+    ink fails the first two (the demo font's shades follow the rows alone,
+    so every ink shades a word alike); a blank field, or the word's ink
+    found inside other glyphs, the third."""
+    w, h, ink_px, paper, shadows, shown = drawn
     if w > rw or h > rh:
         return None
     # Checked in an order that fails early: each index's first two pixels,
@@ -902,6 +917,8 @@ def word_at(px, rw, rh, drawn):
         for ox in range(rw - w + 1):
             base = oy * rw + ox
             colour = {v: px[base + at] for v, at in first_items}
+            if any(colour[v] != c for v, c in shown.items()):
+                continue
             if any(px[base + at] != colour[v] for at, v in seconds):
                 continue
             inks = set(colour[v] for v in glyph_indices)
@@ -2540,7 +2557,7 @@ def text_contrast(c, shot, region, words, inks):
             at = word_at(px, rw, rh, drawn)
             if at is None:
                 continue
-            w, h, ink_px, paper, shadows = drawn
+            w, h, ink_px, paper, shadows, _ = drawn
             base = at[1] * rw + at[0]
             glyph += [relative_luminance(px[base + y * rw + x]) for x, y, v in ink_px if v not in shadows]
             ground += [relative_luminance(px[base + y * rw + x]) for x, y in paper]

@@ -93,7 +93,7 @@ from x11_play_check import (  # noqa: E402
     TEXT_WINDOW_INKS, VIEW_3D_MIDDLE, YES_NO, Failed, Screen, backpack_box, colour_share, continue_game, differing,
     dump, expect_words, find_file, game_rows, item_picture, label_centre, leader_backpack, missing_words, new_game,
     picture_shown, region_pixels, run_check, shown_component, system_text, text_window_shown, view_shift, wait_for,
-    wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile, INSPECTOR_REST,
+    wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile, INSPECTOR_REST, interface_colours,
     REQUESTER_ROW, relative_luminance, touch_west, uniform_row)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
@@ -838,13 +838,6 @@ def no_automap_2d(c, demo, shown):
     return shown
 
 
-def interface_colours(demo):
-    """The interface colours 192-255 (XLDLIBS/PALETTE.000) as the window shows them."""
-    with open(find_file(demo, "XLDLIBS/PALETTE.000"), "rb") as f:
-        data = f.read()
-    return {192 + k: bytes(shown_component(v) for v in data[3 * k:3 * k + 3]) for k in range(len(data) // 3)}
-
-
 def rest_refused(c, demo, shown):
     """The Actions menu on the party's own square (a right click): Rest is
     offered in ink 6, its glyphs in the colours of the demo's interface
@@ -965,7 +958,7 @@ def number_drawn(c, shot, region, number):
     glyphs. Stricter than word_at, whose allowance lets one digit pass for
     another."""
     px, rw, rh = region_pixels(c, shot, region)
-    w, h, ink_px, paper, shadows = c.texts.drawn(str(number))
+    w, h, ink_px, paper, shadows, _ = c.texts.drawn(str(number))
     for oy in range(rh - h + 1):
         for ox in range(rw - w + 1):
             colours = {}

@@ -2488,6 +2488,34 @@ TEST(DemoColours, TheBarsFullPartsAreLighterThanTheirEmptyParts) {
     }
 }
 
+// A slider's knob (the number requester's) shows its value in ink 1 on the
+// knob's face, colour 198: every shade the demo's fonts draw, in ink 1
+// (shades 1-7: 194 194 195 196 197 198 199), stands out of that face by a
+// contrast of 3 or more (a font drawn in ink 1's 198 left only the shadow
+// of the number lock's "0" on the knob).
+TEST(DemoColours, InkOneReadsOnASlidersKnob) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    xld_writer::Library fonts;
+    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
+    ASSERT_EQ(fonts.subfiles.size(), 2u);
+    constexpr int kInkOne[8] = {0, 194, 194, 195, 196, 197, 198, 199};
+    constexpr int kKnobFace = 198;
+    const Rgb face = Triplet(ui, kKnobFace - 192);
+    for (size_t font = 0; font < 2; font++) {
+        std::set<int> shades(fonts.subfiles[font].begin(), fonts.subfiles[font].end());
+        shades.erase(0);
+        ASSERT_FALSE(shades.empty());
+        for (int s : shades) {
+            ASSERT_TRUE(s >= 1 && s <= 7) << "font " << font;
+            EXPECT_GE(Contrast(Triplet(ui, size_t(kInkOne[s] - 192)), face), 3.0) << "font " << font << " shade " << s;
+        }
+    }
+}
+
 // A slot prints an item's amount in ink 1 over the picture's rows 12 to 15
 // (its digits' light shades 195-199 from there down). Item lists are drawn
 // in the inventory's palette and over the maps (the places' requesters),

@@ -57,15 +57,17 @@ Bytes NumberedLibrary(const std::map<uint16_t, Bytes>& subfiles, int library) {
 // The 64 interface colours (192 to 255): a grey ramp, gold, light tones up
 // to white, blues and earth tones. Eight-bit components.
 Bytes InterfaceColours() {
-    // A grey ramp, but for colours 194-199: the shades of ink 1, in which
-    // texts are printed over the scene that a text window darkens by half,
-    // so they must stand well above it: the light shades 195-199 (the
-    // demo's glyphs are drawn in 196 and 198) are near white, above
-    // anything the darkening leaves (at most half of white). 194 is ink 7 whole, which the main menu's
+    // A grey ramp, but for colours 194-199. 195-197 and 199, the light
+    // shades of ink 1, in which texts are printed over the scene that a text
+    // window darkens by half, so they must stand well above it, are near
+    // white; the demo's glyphs are drawn in 196, white. 198 is the face of
+    // a slider's knob and a scroll bar's slider, on which the value stands
+    // in ink 1: a middle grey, so that the white digits read on it (a light
+    // face took them in). 194 is ink 7 whole, which the main menu's
     // version line leaves set for the text windows of a new game (and a
     // battle's damage numbers, dark on the star's light middle): a middle
     // grey that reads on both.
-    static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 200, 213, 226, 240, 255, 136, 153, 170, 187, 204, 221, 238, 255};
+    static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 240, 255, 226, kKnobGrey, 255, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     // 208-211 (ink 6's shades 3 to 7, besides 219 and 220) a pale rose
@@ -175,17 +177,17 @@ const uint8_t* Demo_glyph(int glyph) {
     return test_font::kTestFontGlyphs[glyph - 1];
 }
 
-// Shade of the demo's ink pixel (x, y): the light shade 6 in a glyph's top
-// three rows, 4 below them (font 1 the other way round, so that pictures
-// tell the fonts apart). Shades 1 and 2 are left out: in ink 1 they are the middle grey
-// 194, which vanishes over a textured ground and takes pixels out of a
-// digit; shade 3 (ink 1's 195) stands too near the windows' lightest
-// brown; shade 5 is ink 6's copper D1, which darkens a refused entry's
-// name on the windows' ground; shade 7 is ink 2's blue EC. In ink 1 the
-// glyphs are the greys 196 and 198 throughout, at least twice as bright
-// as any ground of a window; their dark edge is the shadow's.
+// Shade of the demo's ink pixel in row y of a glyph: font 0 draws every
+// pixel in shade 4 (ink 1's white 196); font 1 its top three rows in shade
+// 3, so that pictures tell the fonts apart. The other shades are left out:
+// in ink 1 shades 1 and 2 are the middle grey 194, which vanishes over a
+// textured ground and takes pixels out of a digit; shade 5 is ink 6's
+// copper D1, which darkens a refused entry's name on the windows' ground;
+// shade 6 is 198, the face of a slider's knob, on which the knob's value
+// stands in ink 1; shade 7 is ink 2's blue EC. Ink 1's glyphs stand well
+// above any ground of a window; their dark edge is the shadow's.
 static uint8_t Demo_shade(int font, int y) {
-    return uint8_t((y < 3) == (font == 0) ? 6 : 4);
+    return uint8_t(font == 1 && y < 3 ? 3 : 4);
 }
 
 // FONTS0.XLD's glyph images of font 0 or 1: the demo's glyphs in the light

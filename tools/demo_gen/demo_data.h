@@ -661,6 +661,9 @@ inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatB
 inline constexpr int kDungeonCombatBackground = 3;
 // The grey of interface colour 194, every shade of ink 7.
 inline constexpr uint8_t kInk7Grey = 140;
+// The grey of interface colour 198, a slider knob's face, under the knob's
+// value in ink 1's white.
+inline constexpr uint8_t kKnobGrey = 128;
 // Interface colours that stand out of their ramps: the spell-point bar's
 // full part (a bright blue among the dark blues) and the two reds among the
 // earth tones that a refusal's red tint finds.
