@@ -74,10 +74,12 @@ constexpr uint16_t kBackpackHeading = 47;
 // Label records of the three mode buttons: the first u32 holds the text.
 uint32_t g_mode_labels[3][3];
 
-// The exit picture: a raised plate with a door-like arrow, in three looks.
+// The exit picture: a raised plate with a door-like arrow, in three looks,
+// in the interface's grey ramp 200-207 (the light greys 194-199 are the
+// inks' shades and the knobs' face, no ramp).
 constexpr auto make_exit_pixels() {
     std::array<std::array<uint8_t, EXIT_PICTURE_WIDTH * EXIT_PICTURE_HEIGHT>, 3> p{};
-    constexpr uint8_t light[3] = {204, 200, 206}, face[3] = {202, 198, 204}, dark[3] = {196, 194, 198};
+    constexpr uint8_t light[3] = {205, 204, 206}, face[3] = {202, 201, 204}, dark[3] = {200, 200, 202};
     for (int look = 0; look < 3; look++) {
         for (int y = 0; y < EXIT_PICTURE_HEIGHT; y++)
             for (int x = 0; x < EXIT_PICTURE_WIDTH; x++) {
