@@ -403,7 +403,7 @@ void load_digits(Play& p) {
         read_digits(number, tx, ty,
                     [&](int x, int y) {
                         return x >= o.x && y >= o.y && x < o.x + o.width && y < o.y + o.height &&
-                               stands_out(colours[shown(x, y)], ground(x, y), kWindowInkContrast);
+                               stands_out(colours[shown(x, y)], ground(x, y), kInkContrast);
                     },
                     font0, "entry " + std::to_string(i + 1), r);
     }

@@ -6,12 +6,10 @@
 // A player reads a digit from the pixels that stand out of the ground
 // around them: a pixel is ink when it is lighter than the lightest ground
 // pixel in its 3 x 3 neighbourhood within the text's rows (from the
-// text's top down) by a contrast of kInkContrast or more over a picture
-// (a middle grey over a textured ground is not), kWindowInkContrast over
-// the windows' ground, the interface's fixed browns (242-252), whose
-// lightest tone a middle grey nears within 1.1 while a light glyph pixel
-// with its dark shadow beside it stands at twice its luminance or more;
-// the caller says which pixels are ink. Each
+// text's top down) by a contrast of kInkContrast or more, over a picture
+// as over the windows' ground, the interface's fixed browns (242-252) (a
+// middle grey over a textured ground is not; it nears the browns' lightest
+// tone within 1.1); the caller says which pixels are ink. Each
 // digit's cell, with two columns on either side (less the other digits'
 // cells) and the 8 rows from the text's top, is compared with the ink of
 // every digit's glyph of FONTS0's font 0, those of the other digits also
@@ -33,7 +31,7 @@
 
 namespace digit_reading {
 
-constexpr double kInkContrast = 3.0, kWindowInkContrast = 2.0;
+constexpr double kInkContrast = 3.0;
 constexpr int kReadMargin = 3;
 
 struct DigitReading {
