@@ -432,6 +432,10 @@ MAP_MENU_TALK = "Talk"
 # and the conversation screen's name plate of the active member.
 SECOND_PORTRAIT = (46, 212)
 NAME_PLATE = (44, 4, 124, 16)
+# The plates print the names in the text style in force: ink 1 or 2 as the
+# talk leaves it, or 7 once the status band's member row was drawn again
+# (a new active member), whose point changes set ink 7 and leave it.
+NAME_PLATE_INKS = (1, 2, 7)
 # Inside the choice window at the bottom of the screen, below its last
 # entry: a key takes the object under the pointer as its focus, and the
 # window's Key method makes a member active.
@@ -2196,7 +2200,7 @@ def member_talk_step(c, clearing):
     c.left_click()
     labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
     talk_until(c, "the talk with the second member's choices", labelled)
-    if missing_words(c, c.shot(), NAME_PLATE, "Tamsin", ink=TEXT_WINDOW_INKS):
+    if missing_words(c, c.shot(), NAME_PLATE, "Tamsin", ink=NAME_PLATE_INKS):
         dump(c, {"member_talk": c.shot()})
         raise Failed("the talk with the second member: 'Tamsin' not drawn on the leader's name plate %s" %
                      (NAME_PLATE,))
@@ -2206,8 +2210,8 @@ def member_talk_step(c, clearing):
         c.point(IN_CHOICE_WINDOW)
         time.sleep(0.5)
         c.key(key)
-        led = lambda now: (not missing_words(c, now, NAME_PLATE, name, ink=TEXT_WINDOW_INKS) and
-                           missing_words(c, now, NAME_PLATE, other, ink=TEXT_WINDOW_INKS) and labelled(now))
+        led = lambda now: (not missing_words(c, now, NAME_PLATE, name, ink=NAME_PLATE_INKS) and
+                           missing_words(c, now, NAME_PLATE, other, ink=NAME_PLATE_INKS) and labelled(now))
         talk_until(c, "key %s in the choice window: %s on the leader's name plate and the choices again" %
                    (key, name), led)
     choices = c.settle("the choices of the talk with the second member", [], noise=IN_THE_TALK["noise"])
