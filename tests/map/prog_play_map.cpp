@@ -788,6 +788,15 @@ constexpr int kOffsetX = 34, kOffsetY = 75, kSignalX = 34, kSignalY = 77;
 // Where the walk east ends: the course's last column, on the start row.
 constexpr int kCourseEastX = 33;
 
+// The colours the glyphs of `font0` (FONTS0 images) take in ink 1: the
+// ink's colours of the shades the font draws.
+std::set<uint8_t> ink_one_colours(const std::vector<uint8_t>& font0) {
+    std::set<uint8_t> inked;
+    for (uint8_t shade : font0)
+        if (shade) inked.insert(text_reference::kInks[1][shade - 1]);
+    return inked;
+}
+
 // The one-line text of the open text window against its line drawn from
 // FONTS0's font 0 in ink 1 at the print area's left (x 30), at the height
 // where it matches: every pixel the reference inks is shown so, and no
@@ -800,9 +809,7 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
     if (!p.frames(4)) return false;
     const std::vector<uint8_t> s = p.screen();
     constexpr int kLeft = 30, kWidth = 300, kBand = 10;
-    std::set<uint8_t> inked;
-    for (uint8_t shade : font0)
-        if (shade) inked.insert(text_reference::kInks[1][shade - 1]);
+    const std::set<uint8_t> inked = ink_one_colours(font0);
     auto is_ink = [&inked](uint8_t c) { return inked.count(c) != 0; };
     int found = -1;
     for (int top = 0; top + kBand <= 182 && found < 0; top++) {
@@ -842,9 +849,7 @@ bool text_window_reads(Play& p, const std::string& name, const std::string& line
 std::string window_words_read(const std::vector<uint8_t>& page, const std::vector<uint32_t>& colours,
                               const std::string& text, const std::vector<uint8_t>& font0, double& least_contrast) {
     constexpr int kLeft = 30, kRight = 330, kBottom = 182, kBox = 8;
-    std::set<uint8_t> inked;
-    for (uint8_t shade : font0)
-        if (shade) inked.insert(text_reference::kInks[1][shade - 1]);
+    const std::set<uint8_t> inked = ink_one_colours(font0);
     auto is_ink = [&inked](uint8_t c) { return inked.count(c) != 0; };
     std::string read;
     least_contrast = 99;

@@ -896,8 +896,8 @@ def word_at(px, rw, rh, drawn):
     palette index all of one colour, the glyphs' the colour the window
     shows that index in, and its box's other pixels (at most three in ten
     excepted) not of the glyphs' colours. A wrong word or a word in another
-    ink fails the first two (the demo font's shades follow the rows alone,
-    so every ink shades a word alike); a blank field, or the word's ink
+    ink fails the first two (every ink shades a word's pixels alike: only
+    their colours tell the inks apart); a blank field, or the word's ink
     found inside other glyphs, the third."""
     w, h, ink_px, paper, shadows, shown = drawn
     if w > rw or h > rh:
