@@ -1,0 +1,67 @@
+// The inks that drawings leave in the default text style: an ink setter
+// never puts it back (TEXT_SetDefaultInk), so a text printed without an ink
+// step of its own would take the ink of whatever was drawn last. Each leak
+// below runs the real drawing that leaves its ink; a test runs a text's
+// caller after each and finds the text in its own ink.
+//
+// Use: for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+//          SCOPED_TRACE(leak.drawing);
+//          ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+//          ... show the text, look at its ink ...
+//      }
+// The drawings need the memory manager and the interface's object pool
+// (the popup) and draw into Screen_OPM when it has pixels.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/gamemem.h"
+#include "src/combat/tactical_window.h"
+#include "src/statarea.h"
+#include "src/ui/control.h"
+#include "src/ui/popup.h"
+#include "src/ui/userface.h"
+#include "zk/text.h"
+
+namespace leaked_inks {
+
+// A pop-up menu of one refused entry, opened, drawn and closed as the menu
+// loop does: the entry's label is drawn in ink 6.
+inline void refused_menu_entry() {
+    static PopupMenuEntry entry;
+    static PopupMenu menu;
+    entry = PopupMenuEntry{POPUP_DISABLED, 0, 1, 0};
+    menu = PopupMenu{1, 0, 0, 0, Game_ToGame(&entry)};
+    PopupWindowInit init{};
+    init.menu = Game_ToGame(&menu);
+    init.line_count = 1;
+    Push_module(Game_ToGame(&WindowModule));
+    const uint16_t window = Add_object(0, Popup_window_class(), Game_ToGame(&init), 20, 20, 80, 46);
+    if (!window) {
+        Pop_module();
+        return;
+    }
+    Execute_method(window, UI_DRAW, 0);
+    Delete_object(window);  // its Exit pops the module
+}
+
+struct Leak {
+    const char* drawing;
+    uint16_t ink;  // the ink it leaves
+    void (*draw)();
+    // Runs the drawing over ink 1 and tells whether it left its own ink.
+    bool leave() const {
+        TEXT_SetDefaultInk(1);
+        draw();
+        return TEXT_DefaultStyle.ink == ink;
+    }
+};
+
+inline const Leak kLeaks[] = {
+    {"a refused menu entry", 6, &refused_menu_entry},
+    {"the member row's point changes", 7, &Draw_member_point_changes},
+    {"the battle window's damage numbers", 7, &Redraw_tactical_window},
+};
+
+}  // namespace leaked_inks
