@@ -13,8 +13,12 @@
 // (the popup) and draw into Screen_OPM when it has pixels.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <sstream>
 
 #include "platform/gamemem.h"
 #include "src/combat/tactical_window.h"
@@ -63,5 +67,38 @@ inline const Leak kLeaks[] = {
     {"the member row's point changes", 7, &Draw_member_point_changes},
     {"the battle window's damage numbers", 7, &Redraw_tactical_window},
 };
+
+// The colours of ink n's shades 1 to 7.
+inline std::set<uint8_t> ink_colours(uint16_t ink) {
+    std::set<uint8_t> out;
+    for (int s = 1; s <= 7; s++) out.insert(InkTable[7 * ink + s]);
+    return out;
+}
+
+// Whether a text printed over a ground reads in `ink`, from the pixels: the
+// colours of the text's rectangle (`printed`) that the same ground beside
+// it (`ground`) never shows are the glyphs' and their shadows'. They must
+// hold every colour of the ink that the ground lacks (the test font shades
+// every word in all seven shades) and no colour but those and the shadow
+// ink's (the default style's ink 0).
+inline ::testing::AssertionResult Printed_in_ink(const std::set<uint8_t>& printed, const std::set<uint8_t>& ground,
+                                                 uint16_t ink, uint16_t shadow = 0) {
+    std::set<uint8_t> glyphs, wanted, allowed = ink_colours(shadow);
+    for (uint8_t c : printed)
+        if (!ground.count(c)) glyphs.insert(c);
+    for (uint8_t c : ink_colours(ink))
+        if (!ground.count(c)) wanted.insert(c), allowed.insert(c);
+    bool ok = !wanted.empty();
+    for (uint8_t c : wanted) ok = ok && glyphs.count(c);
+    for (uint8_t c : glyphs) ok = ok && allowed.count(c);
+    if (ok) return ::testing::AssertionSuccess();
+    std::ostringstream why;
+    why << "glyph colours {";
+    for (uint8_t c : glyphs) why << ' ' << int(c);
+    why << " }, ink " << ink << " over this ground {";
+    for (uint8_t c : wanted) why << ' ' << int(c);
+    why << " }";
+    return ::testing::AssertionFailure() << why.str();
+}
 
 }  // namespace leaked_inks
