@@ -9,6 +9,7 @@
 
 #include "saved_game_fixture.h"
 #include "support/font_fixture.h"
+#include "support/leaked_inks.h"
 #include "support/ui_game.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -159,6 +160,29 @@ TEST_F(MainMenu, ContinueAtStartUpLoadsTheRememberedGameOnlyWhenItExists) {
 
 // A remembered game that the load would refuse is not started: the player
 // reads why and the menu stays (here New game follows).
+// The text prints in ink 1 after the menu's version line (ink 7) and after
+// every other drawing that leaves an ink of its own.
+TEST_F(MainMenu, WithoutSavedGamesTheTextPrintsInInk1AfterEveryDrawingThatLeavesAnother) {
+    // The menu's opening alone (none), then each drawing after it.
+    std::vector<const leaked_inks::Leak*> after{nullptr};
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) after.push_back(&leak);
+    for (const leaked_inks::Leak* leak : after) {
+        SCOPED_TRACE(leak ? leak->drawing : "the version line");
+        Open_main_menu(1);
+        if (leak) {
+            ASSERT_TRUE(leak->leave()) << "the drawing left no ink of its own";
+        } else {
+            ASSERT_EQ(TEXT_DefaultStyle.ink, 7) << "the version line's ink";
+        }
+        Standin_text_windows.clear();
+        Standin_text_window_inks.clear();
+        step({3});
+        EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"T717"});
+        EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
+        while (Module_depth > 0) Pop_module();
+    }
+}
+
 TEST_F(MainMenu, ContinueWithARefusedGameShowsWhyAndStays) {
     put("SETUP.INI", "[VELMOR]\r\nSAVED_GAME_NR=7\r\n");
     put("SAVES/SAVE.007", u32_string(0));

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/gamemem.h"
 #include "src/combat/tactical_window.h"
@@ -75,19 +76,11 @@ inline std::set<uint8_t> ink_colours(uint16_t ink) {
     return out;
 }
 
-// Whether a text printed over a ground reads in `ink`, from the pixels: the
-// colours of the text's rectangle (`printed`) that the same ground beside
-// it (`ground`) never shows are the glyphs' and their shadows'. They must
-// hold every colour of the ink that the ground lacks (the test font shades
-// every word in all seven shades) and no colour but those and the shadow
-// ink's (the default style's ink 0).
-inline ::testing::AssertionResult Printed_in_ink(const std::set<uint8_t>& printed, const std::set<uint8_t>& ground,
-                                                 uint16_t ink, uint16_t shadow = 0) {
-    std::set<uint8_t> glyphs, wanted, allowed = ink_colours(shadow);
-    for (uint8_t c : printed)
-        if (!ground.count(c)) glyphs.insert(c);
-    for (uint8_t c : ink_colours(ink))
-        if (!ground.count(c)) wanted.insert(c), allowed.insert(c);
+namespace detail {
+inline ::testing::AssertionResult judged(const std::set<uint8_t>& glyphs, const std::set<uint8_t>& wanted,
+                                         uint16_t ink, uint16_t shadow) {
+    std::set<uint8_t> allowed = ink_colours(shadow);
+    allowed.insert(wanted.begin(), wanted.end());
     bool ok = !wanted.empty();
     for (uint8_t c : wanted) ok = ok && glyphs.count(c);
     for (uint8_t c : glyphs) ok = ok && allowed.count(c);
@@ -95,10 +88,40 @@ inline ::testing::AssertionResult Printed_in_ink(const std::set<uint8_t>& printe
     std::ostringstream why;
     why << "glyph colours {";
     for (uint8_t c : glyphs) why << ' ' << int(c);
-    why << " }, ink " << ink << " over this ground {";
+    why << " }, ink " << ink << " {";
     for (uint8_t c : wanted) why << ' ' << int(c);
     why << " }";
     return ::testing::AssertionFailure() << why.str();
+}
+}  // namespace detail
+
+// Whether a text reads in `ink`, from the pixels: the glyphs and their
+// shadows must show every colour of the ink (the test font shades every
+// word in all seven shades) and no colour but those and the shadow ink's
+// (the default style's ink 0).
+// From the text's rectangle as printed and as the same ground shows it
+// without the text: the pixels that differ are the glyphs' and shadows'.
+inline ::testing::AssertionResult Printed_in_ink(const std::vector<uint8_t>& printed,
+                                                 const std::vector<uint8_t>& ground, uint16_t ink,
+                                                 uint16_t shadow = 0) {
+    if (printed.size() != ground.size()) return ::testing::AssertionFailure() << "rectangles of different sizes";
+    std::set<uint8_t> glyphs;
+    for (size_t i = 0; i < printed.size(); i++)
+        if (printed[i] != ground[i]) glyphs.insert(printed[i]);
+    return detail::judged(glyphs, ink_colours(ink), ink, shadow);
+}
+// From the colours of the text's rectangle and those of the same ground
+// beside it (a ground of few colours): the colours the ground never shows
+// are the glyphs' and shadows'; the ink's colours that the ground shows too
+// are not asked for.
+inline ::testing::AssertionResult Printed_in_ink(const std::set<uint8_t>& printed, const std::set<uint8_t>& ground,
+                                                 uint16_t ink, uint16_t shadow = 0) {
+    std::set<uint8_t> glyphs, wanted;
+    for (uint8_t c : printed)
+        if (!ground.count(c)) glyphs.insert(c);
+    for (uint8_t c : ink_colours(ink))
+        if (!ground.count(c)) wanted.insert(c);
+    return detail::judged(glyphs, wanted, ink, shadow);
 }
 
 }  // namespace leaked_inks
