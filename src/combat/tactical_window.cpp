@@ -53,13 +53,16 @@ constexpr size_t NAME_SIZE = 21;
 // ---- The pictures, drawn by rule --------------------------------------------
 
 constexpr uint8_t INK_DARK = 194, INK_LIGHT = 199, INK_RED = 204, INK_GOLD = 220, INK_BLUE = 228;
+// The damage star: the interface's dark red inside, under the number that
+// prints in ink 7 (a light grey), and its bright red as the rim.
+constexpr uint8_t STAR_INSIDE = 241, STAR_RIM = 255;
 
 constexpr int iabs(int v) { return v < 0 ? -v : v; }
 
 // Actions: 1 move, an arrow to the right; 2 close attack, a sword; 3
 // long-range attack, an arrow upward and right; 4 flee, an arrow downward;
 // 5 spell, a four-pointed spark; 6 magic item, a ring. The damage star has
-// eight points (a diamond over a square) and a dark rim.
+// eight points (a diamond over a square), dark inside, and a lighter rim.
 constexpr TacticalPictures make_pictures() {
     TacticalPictures t{};
     for (int y = 0; y < 16; y++)
@@ -88,7 +91,7 @@ constexpr TacticalPictures make_pictures() {
             const int dx = iabs(2 * x - 31), dy = iabs(2 * y - 31);
             const bool inner = dx + dy <= 28 || (dx <= 19 && dy <= 19);
             const bool outer = dx + dy <= 32 || (dx <= 23 && dy <= 23);
-            t.damage_star[y * 32 + x] = inner ? INK_RED : outer ? INK_DARK : 0;
+            t.damage_star[y * 32 + x] = inner ? STAR_INSIDE : outer ? STAR_RIM : 0;
         }
     return t;
 }

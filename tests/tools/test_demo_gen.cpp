@@ -57,6 +57,9 @@
 #include "src/saveload.h"
 #include "src/sound.h"
 #include "src/statarea.h"
+#include "src/combat/tactical_window.h"
+#include "src/ui/userface.h"
+#include "zk/text.h"
 #include "tests/support/status_area_doubles.h"
 
 namespace {
@@ -2567,6 +2570,216 @@ TEST(DemoColours, AmountsReadOverEveryItemPicture) {
             EXPECT_GE(lowest, 3.0) << "picture " << picture << " in the " << name << " palette";
             EXPECT_LE(lightest, 0.05) << "picture " << picture << " in the " << name << " palette";
         }
+}
+
+// ---- Every text on its ground --------------------------------------------------------------
+//
+// A text reads when its glyphs stand out of the ground beside them by a
+// contrast of 3 or more: for each colour the demo's font draws an ink in
+// (the shades of font 0's images through the text library's ink table), 80
+// percent or more of the ground's pixels reach it.
+
+// The colours font 0 draws ink `ink` in.
+std::set<int> GlyphColours(const Tree& t, int ink) {
+    xld_writer::Library fonts;
+    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+    std::set<int> out;
+    if (!xld_writer::Parse(f.data(), f.size(), &fonts) || fonts.subfiles.empty()) return out;
+    for (uint8_t s : fonts.subfiles[0])
+        if (s) out.insert(InkTable[7 * ink + s]);
+    return out;
+}
+
+// The share of `ground` (colour index -> pixels) that stands out of colour
+// `glyph` by a contrast of 3, in the colours `p`.
+double ShareAtThree(const std::map<int, int>& ground, int glyph, const std::vector<Rgb>& p) {
+    int all = 0, read = 0;
+    for (const auto& [c, n] : ground) {
+        all += n;
+        if (Contrast(p[size_t(glyph)], p[size_t(c)]) >= 3.0) read += n;
+    }
+    return all ? double(read) / all : 0.0;
+}
+
+// PICTURE0 sub-file n as the game shows it: its pixels (ByteRun1 rows) and
+// the colours on screen, its colour map in 0-191 and the interface colours.
+struct ShownPicture {
+    int w = 0, h = 0;
+    Bytes px;
+    std::vector<Rgb> colours;
+};
+ShownPicture ReadPicture(const Tree& t, uint16_t n, const Bytes& ui) {
+    ShownPicture out;
+    xld_writer::Library lib;
+    const Bytes& f = t.files.at("XLDLIBS/PICTURE0.XLD");
+    if (!xld_writer::Parse(f.data(), f.size(), &lib) || lib.subfiles.size() < n) return out;
+    const Bytes& b = lib.subfiles[n - 1];
+    auto be = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; i++) v = v << 8 | b[at + size_t(i)];
+        return v;
+    };
+    out.colours.assign(256, Rgb{0, 0, 0});
+    for (size_t i = 0; i < 64; i++) out.colours[192 + i] = Triplet(ui, i);
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id(b.begin() + long(at), b.begin() + long(at + 4));
+        const size_t length = be(at + 4, 4), data = at + 8;
+        if (data + length > b.size()) return ShownPicture{};
+        if (id == "BMHD") out.w = int(be(data, 2)), out.h = int(be(data + 2, 2));
+        if (id == "CMAP")
+            for (size_t i = 0; i < 192 && 3 * i + 2 < length; i++)
+                out.colours[i] = {b[data + 3 * i], b[data + 3 * i + 1], b[data + 3 * i + 2]};
+        if (id == "BODY")
+            for (size_t i = data; i < data + length && out.px.size() < size_t(out.w * out.h);) {
+                const int c = int8_t(b[i++]);  // n >= 0: n + 1 bytes as they are; -127 to -1: the next byte 1 - n times
+                if (c >= 0) {
+                    if (i + size_t(c) + 1 > data + length) break;
+                    out.px.insert(out.px.end(), b.begin() + long(i), b.begin() + long(i + size_t(c) + 1));
+                    i += size_t(c) + 1;
+                } else if (c > -128 && i < data + length) {
+                    out.px.insert(out.px.end(), size_t(1 - c), b[i++]);
+                }
+            }
+        at = data + length + (length & 1);
+    }
+    if (out.px.size() != size_t(out.w * out.h)) return ShownPicture{};
+    return out;
+}
+
+// The interface's grounds, in every palette they are shown in: a window's
+// tiled ground (the game's two patterns, the window texture) over a map by
+// day, over map 300 at the light of every hour, in the inventory's, the
+// automap's and every battle's palette and over each main-menu picture (the
+// Load list's rows); the slab's view area in the inventory's palette (the
+// inventory's displays, counters and buttons: the Formation button, the page
+// buttons "1" to "3"). Each plain, and inside a box as the widgets draw it:
+// highlighted (a fifth toward white: a highlighted menu entry, list row or
+// button, a conversation's highlighted topic) and pressed (three tenths
+// toward black: a pressed entry or button, a text input's field), a shading
+// table's nearest colour of the palette shown. On each, every ink the
+// interface prints there reads: ink 1 (texts, labels, names), ink 2 (a
+// conversation's topics and speakers, item names), ink 6 (refused entries,
+// conditions) and ink 8 (the Load list's empty slots) on a window, the text
+// cursor's colour 194 in its field; inks 1 and 6 on the slab. (The old
+// ground took ink 6 to 1.87 and ink 2 to 2.01 on its lightest brown, ink 1
+// to 2.49 at the slab's foot, where the page buttons stand.)
+TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
+    ASSERT_EQ(ui.size(), 192u);
+    ASSERT_EQ(slab.size(), 360u * 240u);
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    struct Shown {
+        std::string name;
+        std::vector<Rgb> p;
+        bool cycled;  // palettes 1, 2 and 47 keep their cycled colours out of the search
+    };
+    std::vector<Shown> window_palettes;
+    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
+        if (palette(n).size() == 576)
+            window_palettes.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui),
+                                       n == 1 || n == 2 || n == 47});
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    for (int hour = 0; hour < 24; hour++)
+        window_palettes.push_back(
+            {"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui), true});
+    for (uint16_t n = 20; n <= 27; n++) {
+        const ShownPicture m = ReadPicture(t, n, ui);
+        ASSERT_FALSE(m.px.empty()) << "picture " << n;
+        for (bool cycled : {false, true})
+            window_palettes.push_back({"main-menu picture " + std::to_string(n), m.colours, cycled});
+    }
+    ASSERT_GE(window_palettes.size(), 60u);
+    const std::vector<Shown> inventory = {
+        {"the inventory's palette", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui), false}};
+
+    std::map<int, int> window_ground, slab_ground;
+    for (const auto& pattern : Window_graphics.patterns)
+        for (uint8_t c : pattern) window_ground[c]++;
+    for (size_t i = 0; i < 360u * 192u; i++) slab_ground[slab[i]]++;
+    std::set<int> window_inks, slab_inks;
+    for (int ink : {1, 2, 6, 8})
+        for (int c : GlyphColours(t, ink)) window_inks.insert(c);
+    window_inks.insert(194);  // the text cursor
+    for (int ink : {1, 6})
+        for (int c : GlyphColours(t, ink)) slab_inks.insert(c);
+    ASSERT_GE(window_inks.size(), 5u);
+
+    const struct {
+        const char* name;
+        const std::map<int, int>& ground;
+        const std::vector<Shown>& shown;
+        const std::set<int>& inks;
+    } kGrounds[] = {{"a window's ground", window_ground, window_palettes, window_inks},
+                    {"the slab", slab_ground, inventory, slab_inks}};
+    const struct {
+        const char* name;
+        Rgb to;
+        int percent;
+    } kLooks[] = {{"plain", {0, 0, 0}, 0}, {"highlighted", {255, 255, 255}, 20}, {"pressed", {0, 0, 0}, 30}};
+    // Each ink on each ground and look reported once, in the palette where it
+    // reads least.
+    for (const auto& g : kGrounds)
+        for (const auto& look : kLooks)
+            for (int ink : g.inks) {
+                double least = 1;
+                std::string where;
+                for (const Shown& s : g.shown) {
+                    std::map<int, int> shaded;
+                    for (const auto& [c, n] : g.ground)
+                        shaded[look.percent ? Nearest(s.p, s.cycled, Mixed(s.p[size_t(c)], look.to, look.percent)) : c] += n;
+                    const double share = ShareAtThree(shaded, ink, s.p);
+                    if (share < least) least = share, where = s.name;
+                }
+                EXPECT_GE(least, 0.8) << "colour " << ink << " on " << g.name << ", " << look.name << ", in " << where;
+            }
+}
+
+// Texts the game prints over pictures of the demo's own: the version line
+// (ink 7, at (5, 167), up to about 250 pixels long: "Velmor DEMO v1.38
+// (created on Jul 25 1996 12:39:09)") on each main-menu picture, 20-27; the
+// chest's and the loot's titles (ink 1, centred over x 4 to 130 from row 1)
+// on the chest pictures 11 and 12 and the loot picture 14; a battle's damage
+// number (ink 7, centred in the square's width from the damage star's row
+// 14) on the star. The ground beside the glyphs, the rows from one above
+// their cells to one below their shadow, reads at 3 for 80 percent or more
+// (the old pictures left the version line 0 to 58 percent of them, the
+// titles' green 2.89, the star's light grey 2.10).
+TEST(DemoColours, TextsOverPicturesReadOnThem) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    struct Case {
+        std::string name;
+        ShownPicture picture;
+        int x, y, w, h, ink;
+    };
+    std::vector<Case> cases;
+    for (uint16_t n = 20; n <= 27; n++)
+        cases.push_back({"the version line on picture " + std::to_string(n), ReadPicture(t, n, ui), 5, 166, 250, 11, 7});
+    for (uint16_t n : {demo_data::kChestPictureEmpty, demo_data::kChestPictureFilled, demo_data::kLootPicture})
+        cases.push_back({"the title on picture " + std::to_string(n), ReadPicture(t, n, ui), 4, 0, 127, 11, 1});
+    ShownPicture star;
+    star.w = star.h = DAMAGE_STAR_SIZE;
+    star.px.assign(std::begin(Tactical_pictures.damage_star), std::end(Tactical_pictures.damage_star));
+    star.colours = ShownColours(Bytes(576, 0), {}, 200, ui);
+    cases.push_back({"a damage number on the star", star, 6, 13, 20, 10, 7});
+    for (const Case& c : cases) {
+        ASSERT_GE(c.picture.w, c.x + c.w) << c.name;
+        ASSERT_GE(c.picture.h, c.y + c.h) << c.name;
+        std::map<int, int> ground;
+        for (int y = c.y; y < c.y + c.h; y++)
+            for (int x = c.x; x < c.x + c.w; x++) ground[c.picture.px[size_t(y * c.picture.w + x)]]++;
+        ASSERT_EQ(ground.count(0), 0u) << c.name << ": the ground is the picture's";
+        for (int ink : GlyphColours(t, c.ink))
+            EXPECT_GE(ShareAtThree(ground, ink, c.picture.colours), 0.8) << c.name << ", colour " << ink;
+    }
 }
 
 // The pack of wolves on map 300 is drawn as a beast, not as a person: its

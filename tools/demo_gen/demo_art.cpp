@@ -63,29 +63,38 @@ Bytes InterfaceColours() {
     // white; the demo's glyphs are drawn in 196, white. 198 is the face of
     // a slider's knob and a scroll bar's slider, on which the value stands
     // in ink 1: a middle grey, so that the white digits read on it (a light
-    // face took them in). 194 is ink 7 whole, which the main menu's
-    // version line leaves set for the text windows of a new game (and a
-    // battle's damage numbers, dark on the star's light middle): a middle
-    // grey that reads on both.
+    // face took them in). 194 is ink 7 whole and the text cursor: a light
+    // grey, apart from ink 1's white, over the dark grounds it is drawn on
+    // (the version line's band on the menu pictures, the damage star's dark
+    // red middle, the sunken field of a text input).
     static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 240, 255, 226, kKnobGrey, 255, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
     // 208-211 (ink 6's shades 3 to 7, besides 219 and 220) a pale rose
     // with a copper 209, the rim of the flying coins: a refused or cursed
-    // thing's text reads well on the windows' brown ground and apart from
-    // ink 1's greys; then the gold ramp 212-215.
-    static const uint8_t kRose[4][3] = {{255, 184, 172}, {220, 120, 96}, {255, 192, 180}, {255, 200, 188}};
+    // thing's text reads on the windows' brown ground, also where a
+    // highlight lightens it, and apart from ink 1's greys; then the gold
+    // ramp 212-215.
+    static const uint8_t kRose[4][3] = {{255, 212, 200}, {220, 120, 96}, {255, 192, 180}, {255, 200, 188}};
     for (const auto& rgb : kRose) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
+    // The light tones 216-223, but for 220 and 221, ink 2's glyphs (the
+    // speakers', a conversation's topics, item names): light enough to read
+    // on the windows' ground where a highlight lightens it.
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
+    static const uint8_t kInkTwo[2][4] = {{220, 232, 230, 225}, {221, 245, 243, 238}};
+    for (const auto& c : kInkTwo)
+        for (int i = 0; i < 3; i++) p[3 * (c[0] - 192) + size_t(i)] = c[i + 1];
     // The blue ramp 224-239, but for 225, the full part of the status band's
     // spell-point bar: a bright blue that stands well above the dark 227 of
     // its empty part (the art that runs along the ramp leaves 225 out, see
     // InBlueRamp).
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
     p[3 * (kSpellBarFull - 192)] = 60, p[3 * (kSpellBarFull - 192) + 1] = 140, p[3 * (kSpellBarFull - 192) + 2] = 240;
-    // The earth tones 240-255 (the windows' ground 242-252), but for the two
-    // reds 241 and 255: shading table 10 (every colour half way to red,
+    // The earth tones 240-255 (the windows' ground 242-252, whose texture
+    // takes its four darkest, 242-245; the lighter ones are the highlight's
+    // and the art's), but for the two reds 241 and 255 (also the damage
+    // star's inside and rim): shading table 10 (every colour half way to red,
     // matched to the nearest colour) draws a refused member or item in the
     // red it finds, and the map's palette offers none by night. The two lie
     // within 35 of where that table takes the windows' ground, nearer than
@@ -205,13 +214,17 @@ Bytes FontImages(int font) {
 
 // The slab: the background of every screen. A blue gradient with a gold
 // frame over the view area (192 rows), an earth-toned status panel with a
-// bevel below, and six portrait frames in it.
+// bevel below, and six portrait frames in it. The gradient runs over the
+// dark half of the blue ramp (224-231) only: the inventory's left part and
+// its counters print ink 1 and ink 6 on it, and its buttons show it, also
+// lightened under a highlight (its light half took the white of the page
+// buttons "2" and "3" in).
 Bytes Slab() {
     Canvas c(360, 240);
     for (int y = 0; y < 192; y++)
         for (int x = 0; x < 360; x++) {
             const int dither = (x + y) & 1;
-            c.Set(x, y, InBlueRamp(uint8_t(224 + ((y * 16 + dither * 6) / 192))));
+            c.Set(x, y, InBlueRamp(uint8_t(224 + ((y * 8 + dither * 6) / 192))));
         }
     c.Frame(0, 0, 360, 192, kGold + 2);
     c.Frame(1, 1, 358, 190, kGold);
@@ -314,7 +327,31 @@ Bytes MenuPicture(int k) {
         }
     c.Frame(4, 4, 352, 184, 191);
     c.Frame(6, 6, 348, 180, 120);
+    VersionBand(c);
     return Ilbm(c, cmap);
+}
+
+// The main menu prints its version line in ink 7 (the light grey 194) at
+// (5, 167) over the picture: across the picture's whole width a calm band
+// in the two darkest colours of its colour map (each map runs from a dark
+// hue up) lies under it, 3 rows above and below the line's cells and its
+// shadow, edged by the inner frame's colour.
+void VersionBand(Canvas& c) {
+    constexpr int kLineTop = 167, kTop = kLineTop - 3, kBottom = kLineTop + 8 + 4;
+    for (int y = kTop; y < kBottom; y++)
+        for (int x = 0; x < c.w; x++) c.Set(x, y, uint8_t(1 + ((x / 2 + y) & 1)));
+    c.Box(0, kTop - 1, c.w, 1, 120);
+    c.Box(0, kBottom, c.w, 1, 120);
+}
+
+// A picture that a screen titles at its top (the chest's and the loot's, in
+// ink 1 from row 1 with rules beside, its shadow down to row 9): rows 0-10
+// a dark strip of the brown ramp's two darkest colours under the title,
+// whatever the picture shows below (their grass took the white in).
+Canvas TitledPicture(Canvas c) {
+    for (int y = 0; y < 11; y++)
+        for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kBrown, (x / 2 + y) & 1));
+    return c;
 }
 
 // ---- Map graphics ----------------------------------------------------------

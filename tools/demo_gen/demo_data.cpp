@@ -122,10 +122,10 @@ void Build_demo_tree(Tree* out) {
         std::map<uint16_t, Bytes> pictures;
         for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);
         pictures[kScriptPicture] = Ilbm(ScriptPicture(), MapPalette(kFirstMapPalette));
-        pictures[kLootPicture] = Ilbm(LootPicture(), MapPalette(kInventoryPalette));
+        pictures[kLootPicture] = Ilbm(TitledPicture(LootPicture()), MapPalette(kInventoryPalette));
         pictures[kSleepPicture] = Ilbm(SleepPicture(), MapPalette(kFirstMapPalette));
-        pictures[kChestPictureEmpty] = Ilbm(ChestPicture(0), MapPalette(kInventoryPalette));
-        pictures[kChestPictureFilled] = Ilbm(ChestPicture(1), MapPalette(kInventoryPalette));
+        pictures[kChestPictureEmpty] = Ilbm(TitledPicture(ChestPicture(0)), MapPalette(kInventoryPalette));
+        pictures[kChestPictureFilled] = Ilbm(TitledPicture(ChestPicture(1)), MapPalette(kInventoryPalette));
         pictures[kChestPictureLock] = Ilbm(ChestPicture(2), MapPalette(kInventoryPalette));
         pictures[kDoorPicture] = Ilbm(ChestPicture(3), MapPalette(kInventoryPalette));
         t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);

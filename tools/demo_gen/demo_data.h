@@ -659,8 +659,11 @@ inline constexpr int kCombatBackgrounds = 19, kCombatBackgroundW = 360, kCombatB
 // Background 3 is a stone vault, the 3D map's (its map header's default);
 // the others are sky and hills.
 inline constexpr int kDungeonCombatBackground = 3;
-// The grey of interface colour 194, every shade of ink 7.
-inline constexpr uint8_t kInk7Grey = 140;
+// The grey of interface colour 194, every shade of ink 7 and the text
+// cursor's colour: a light grey, so that it reads on the dark grounds it is
+// drawn on (a window's sunken field, the damage star, the band of a main
+// menu picture under the version line).
+inline constexpr uint8_t kInk7Grey = 215;
 // The grey of interface colour 198, a slider knob's face, under the knob's
 // value in ink 1's white.
 inline constexpr uint8_t kKnobGrey = 128;

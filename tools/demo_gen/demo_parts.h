@@ -95,6 +95,8 @@ Bytes Slab();
 void PackRow(const uint8_t* row, int w, Bytes& out);
 Bytes Ilbm(const Canvas& c, const Bytes& cmap);
 Bytes MenuPicture(int k);
+void VersionBand(Canvas& c);
+Canvas TitledPicture(Canvas c);
 Bytes IconGraphics();
 // Icon numbers (icon n is record n - 2 of the icon data).
 enum {
