@@ -52,7 +52,7 @@ constexpr size_t NAME_SIZE = 21;
 
 // ---- The pictures, drawn by rule --------------------------------------------
 
-constexpr uint8_t INK_DARK = 194, INK_LIGHT = 199, INK_RED = 204, INK_GOLD = 220, INK_BLUE = 228;
+constexpr uint8_t INK_DARK = 192, INK_LIGHT = 199, INK_RED = 204, INK_GOLD = 220, INK_BLUE = 228;
 // The damage star: the interface's dark red inside, under the number that
 // prints in ink 7 (a light grey), and its bright red as the rim.
 constexpr uint8_t STAR_INSIDE = 241, STAR_RIM = 255;
