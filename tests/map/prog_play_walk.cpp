@@ -766,11 +766,29 @@ void tour(Play& p) {
     if (!p.until("the view at rest", view_settled, 600) || !next_update(p)) return;
     MapFiles game = m;
     p.report("changed", take_game_squares(game));
-    m.squares[size_t(kTourY - 2) * m.width + kChangeX - 1].overlay = kChangedIcon;
+    m.squares[size_t(kChangedY - 1) * m.width + kChangeX - 1].overlay = kChangedIcon;
     named_frame(p, "changed", m);
 
-    // The exit within the map, then the one to the clearing: its Map init text.
-    if (!tour_walk(p, kInnerExitX, kTourY) ||
+    // Down held from (22, 64), two rows north of the tour's row, over open
+    // grass: the party walks on south, a row a step, and no square on the
+    // way sets it down elsewhere. The rows it stands on, in order, until it
+    // reaches row 70 or turns up north of where it started.
+    if (!tour_walk(p, kChangeX - 1, 64) || !tour_walk(p, 22, 64)) return;
+    p.report("down_from", position());
+    std::string rows = std::to_string(GameState.y);
+    uint16_t last = GameState.y;
+    p.key_down(SDLK_DOWN);
+    const bool south = p.until("the walk south", [&] {
+        if (GameState.y != last) rows += "," + std::to_string(last = GameState.y);
+        return GameState.y >= 70 || GameState.y < 64 || GameState.x != 22 || text_window_open();
+    }, 2400);
+    p.key_up(SDLK_DOWN);
+    p.report("down_rows", rows);
+    if (!south || !p.until("standing", on_the_map, 120) || !p.frames(3)) return;
+
+    // Back to the tour's row; west onto the arch, the exit within the map,
+    // then the one to the clearing: its Map init text.
+    if (!tour_walk(p, 22, kTourY) || !tour_walk(p, kInnerExitX, kTourY) ||
         !p.until("the inner exit", [] { return on_the_map() && GameState.y == kInnerExitToY; }, 300))
         return;
     p.report("inner_exit", std::to_string(GameState.map) + " " + position());

@@ -45,6 +45,13 @@
 //            automap, Tab closes it; Down until the wall behind stops the
 //            party, then Alt and Left together: the steps, and map 300
 //            beside the way down
+//   arch     north along the path to row 66, then Left held until the
+//            party stands off the row: the last square it stood on there,
+//            where it stands then, the text windows on the way
+//   bandit   Up and Left held together onto map 302: the Actions menu's
+//            Wait there; Up until the wall stops the party, then Alt and
+//            Left together until it stops: where, and the Wait there (its
+//            refusal's system text and words)
 //
 // Text windows met on the way are closed with Return, and the walk goes
 // on a second later, as a player does.
@@ -58,11 +65,13 @@
 #include "src/combat/combat.h"
 #include "src/dialogue_state.h"
 #include "src/doors.h"
+#include "src/gametext.h"
 #include "src/game_state.h"
 #include "src/map/2d_input.h"
 #include "src/map/2d_view.h"
 #include "src/map/automap_window.h"
 #include "src/map/lab_data.h"
+#include "src/map/map3d.h"
 #include "src/map/map.h"
 #include "src/map/map_pum.h"
 #include "src/map/npc_slots.h"
@@ -363,6 +372,27 @@ void clearing(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+void arch(Play& p) {
+    if (!start(p) || !hold_to_row(p, SDLK_UP, 66)) return;
+    p.report("row", square());
+    // West along the row until the party stands elsewhere than on it: the
+    // last square it stood on there, where it stands then, and the text
+    // windows that opened on the way.
+    int last_x = GameState.x, windows = 0;
+    bool open = false;
+    const bool off = hold(p, {SDLK_LEFT}, [&] {
+        if (text_window_open() && !open) windows++;
+        open = text_window_open();
+        if (GameState.y == 66) last_x = GameState.x;
+        return GameState.y != 66;
+    });
+    if (!off) return;
+    p.report("arch", std::to_string(last_x) + ",66");
+    p.report("set_down", square());
+    p.report("texts", windows);
+    p.report("errors", ERROR_num_errors);
+}
+
 // The camera's place in whole units.
 std::string camera() { return std::to_string(camera_3d.x) + "," + std::to_string(camera_3d.z); }
 
@@ -397,6 +427,40 @@ void steps(Play& p) {
     p.report("up", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));
     p.report("is_3d", MapInfo.is_3d);
     p.report("errors", ERROR_num_errors);
+}
+
+// The Actions menu of the 3D map (a right click on the view), the system
+// text of its Wait entry's refusal read (0 when it is offered, -1 when the
+// menu has no Wait), then closed with a right click.
+int wait_refusal(Play& p) {
+    constexpr uint16_t kWaitEntry = 723;
+    const View3DWindow v = View_3D_window;
+    if (!p.click(v.x + v.width / 2, v.y + v.height / 2, SDL_BUTTON_RIGHT) ||
+        !p.until("the 3D map's Actions menu", [] { return Play::popup_entry(kMainMenuEntry).handle != 0; }, 120) ||
+        !p.frames(2))
+        return -2;
+    const PopupMenuEntry* wait = Play::popup_menu_entry(Play::popup_entry(kWaitEntry));
+    const int refusal = !wait ? -1 : (wait->flags & POPUP_DISABLED) ? wait->disabled_text : 0;
+    if (!p.click(v.x + v.width / 2, v.y + v.height / 2, SDL_BUTTON_RIGHT) ||
+        !p.until("the menu closed", on_the_map, 120) || !p.frames(10))
+        return -2;
+    return refusal;
+}
+
+void bandit(Play& p) {
+    if (!start(p) || !hold(p, {SDLK_UP, SDLK_LEFT}, [] { return GameState.map == demo_data::kDungeonMap; }) ||
+        !p.until("the 3D map", on_the_map, 600) || !p.frames(30))
+        return;
+    p.report("arrival", square());
+    p.report("wait_on_arrival", wait_refusal(p));
+    if (!hold_until_stopped(p, {SDLK_UP})) return;
+    p.report("west_wall", square());
+    if (!hold_until_stopped(p, {SDLK_LEFT}, KMOD_LALT) || !p.frames(10)) return;
+    p.report("left_step", square());
+    const int refusal = wait_refusal(p);
+    p.report("wait_refused", refusal);
+    p.report("reason", refusal > 0 && refusal < SYSTEM_TEXT_COUNT ? game_string(SystemTextTable[refusal]) : "");
+    p.report("met", In_combat || text_window_open());
 }
 
 // Touch on square (x, y) from its Actions menu; reports the target and the
@@ -509,7 +573,7 @@ int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"corwen", corwen}, {"trader", trader}, {"trader2", trader2}, {"crate", crate},
                           {"lock", lock}, {"chest", chest}, {"inn", inn}, {"wolves", wolves},
-                          {"clearing", clearing}, {"steps", steps}, {"north12", door<12, -1>},
+                          {"clearing", clearing}, {"steps", steps}, {"bandit", bandit}, {"arch", arch}, {"north12", door<12, -1>},
                           {"south13", door<13, 1>}, {"north14", door<14, -1>}, {"south15", door<15, 1>},
                           {"north16", door<16, -1>}, {"south17", door<17, 1>}, {"north18", door<18, -1>},
                           {"south19", door<19, 1>}, {"north20", door<20, -1>}, {"row78", row78},

@@ -180,8 +180,10 @@ TEST(PlayWalk, StatusBandOfAWoundedParty) {
 // of the path's Normal square the narration (ink 1) and Tamsin's words (ink 2, her portrait) read back as
 // the text reference draws them, each stepped off after its window; the
 // Change icon square plants a tree north of it, drawn as the view reference
-// draws it; the exit within the map lands on (22, 62), the next one on the
-// clearing, whose Map init text shows.
+// draws it; Down held from (22, 64) walks the party on south, a row a
+// step, past the tour's row; the exit within the map (the lone arch at
+// the row's west end) lands on (22, 62), the next one on the clearing,
+// whose Map init text shows.
 TEST(PlayWalk, EventTourOfTheVillageGreen) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -195,8 +197,10 @@ TEST(PlayWalk, EventTourOfTheVillageGreen) {
     EXPECT_TRUE(r.passed("speech text"));
     EXPECT_EQ(r.value("speech_portrait"), "1");
     EXPECT_EQ(r.value("narration_line"), r.value("speech_line"));  // one line, centred alike
-    EXPECT_EQ(r.value("changed"), "24,65:2/6");
+    EXPECT_EQ(r.value("changed"), "24,67:2/6");
     EXPECT_TRUE(r.passed("changed_view"));
+    EXPECT_EQ(r.value("down_from"), "22,64,3");
+    EXPECT_EQ(r.value("down_rows"), "64,65,66,67,68,69,70");
     EXPECT_EQ(r.value("inner_exit"), "300 22,62,3");
     EXPECT_EQ(r.value("clearing_at"), "8,6,3");
     EXPECT_TRUE(r.passed("clearing text"));

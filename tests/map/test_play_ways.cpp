@@ -80,6 +80,21 @@ const Way kWays[] = {
       {"up", "300 29,73 1"},
       {"is_3d", "0"},
       {"errors", "0"}}},
+    {"bandit",
+     "stand on the arrival square and wait: the Actions menu gives no warning (its Wait stays offered); walk west "
+     "from the arrival square until the wall stops the party, then Alt and Left together one step to the left: he "
+     "sees it there, and Wait is drawn pale red, its reason \"A monster has seen the party.\"",
+     {{"arrival", "10,10"},
+      {"wait_on_arrival", "0"},
+      {"west_wall", "8,10"},
+      {"left_step", "8,11"},
+      {"wait_refused", "601"},
+      {"met", "0"}},
+     {{"reason", "A monster has seen the party."}}},
+    {"arch",
+     "north along the path to row 66, then west along the row (Tamsin speaks on the way, and a tree grows on the "
+     "square south of it): the lone stone arch at the row's west end (20, 66) carries the party to (22, 62)",
+     {{"row", "31,66"}, {"texts", "1"}, {"arch", "20,66"}, {"set_down", "22,62"}, {"errors", "0"}}},
     // The places: doors one a column from x 12 to 20, the first north of
     // the row, then south and north in turn, each named in what it shows
     // first.

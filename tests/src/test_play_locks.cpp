@@ -118,9 +118,11 @@ TEST(PlayLocks, BarsAmountsAndTheGoldHeadingReadByDayAndAtNight) {
 // the screen over the pictures of Tamsin's backpack in her inventory and
 // at Orla's Stall and of the stall's stock, and drawn by the game over an
 // empty slot of the inventory's backpack and of the stock for every item
-// picture and the amounts 2 to 99, each digit matches its own glyph by 3
-// mismatching pixels fewer than any other digit's, shifted by a pixel or
-// not, reading as ink only the pixels that stand out of the ground around.
+// picture and the amounts 2 to 99, each digit matches its own glyph with
+// no pixel of it missed, and by 7 mismatching pixels fewer than any other
+// digit's, shifted by a pixel or not (the demo's font keeps every two
+// digits 7 pixels apart, also shifted), reading as ink only the pixels that
+// stand out of the ground around.
 TEST(PlayLocks, EveryAmountsDigitsReadAsThemselvesByDayAndAtNight) {
     for (const bool night : {false, true}) {
         SCOPED_TRACE(night ? "at night" : "by day");
@@ -139,7 +141,8 @@ TEST(PlayLocks, EveryAmountsDigitsReadAsThemselvesByDayAndAtNight) {
             const std::string n = k.name;
             EXPECT_GE(std::atoi(r.value(n + "_digits").c_str()), k.digits) << n;
             EXPECT_EQ(r.value(n + "_misread"), "0") << n << ": " << r.value(n + "_worst");
-            EXPECT_GE(std::atoi(r.value(n + "_margin").c_str()), 3) << n << ": " << r.value(n + "_worst");
+            EXPECT_EQ(r.value(n + "_missed"), "0") << n << ": " << r.value(n + "_worst");
+            EXPECT_GE(std::atoi(r.value(n + "_margin").c_str()), 7) << n << ": " << r.value(n + "_worst");
         }
     }
 }

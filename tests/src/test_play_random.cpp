@@ -79,20 +79,22 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     // The runs (tools/random_player_pick.py --write).
     const Run runs[] = {
         {12, 503, "map2d conversation door place inn rest"},
-        {40, 492, "map2d map3d lock automap load"},
+        {40, 304, "map2d lock"},
+        {44, 585, "map2d conversation lock rest save"},
         {50, 301, "map2d lock"},
-        {51, 210, "map2d map3d inventory automap"},
-        {92, 661, "map2d conversation inventory chest merchant rest options save"},
+        {73, 358, "map2d conversation chest options load"},
         {97, 214, "map2d chest"},
+        {117, 306, "map2d map3d inventory merchant automap"},
         {119, 220, "map2d place inn"},
-        {143, 165, "map2d map3d load"},
         {149, 293, "map2d map3d inventory place inn rest automap"},
-        {195, 512, "map2d conversation inventory door combat battle_contact options load"},
-        {205, 534, "map2d inventory lock place options save"},
+        {152, 194, "map2d map3d automap"},
+        {173, 307, "map2d door place save"},
         {211, 283, "map2d inventory chest"},
         {227, 166, "map2d door"},
         {252, 386, "map2d merchant combat battle_contact save"},
-        {279, 320, "map2d merchant combat battle_contact"}
+        {258, 392, "map2d conversation inventory combat battle_contact options load"},
+        {279, 320, "map2d merchant combat battle_contact"},
+        {300, 194, "map2d map3d options load"}
     };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
@@ -232,19 +234,19 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
 TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
     // The fault runs (tools/random_player_pick.py --write).
     const FaultCase cases[] = {
-        {"automap_exit", 51, 210, "aim ", "cannot leave: automap ", "leave probe key Escape"},
+        {"automap_exit", 152, 194, "aim ", "cannot leave: automap ", "leave probe key Escape"},
         {"chest_exit", 50, 301, "aim ", "cannot leave: lock ", "leave probe key Escape"},
         {"chest_exit", 97, 214, "aim ", "cannot leave: chest ", "leave probe key Escape"},
-        {"dialogue_end", 12, 503, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
+        {"dialogue_end", 73, 358, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
         {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
-        {"inventory_exit", 51, 210, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
-        {"load_stuck", 143, 165, "aim ", "cannot leave: load ", "leave probe key Escape"},
-        {"merchant_exit", 279, 320, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
-        {"options_stuck", 195, 512, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"inventory_exit", 211, 283, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
+        {"load_stuck", 300, 194, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"merchant_exit", 117, 306, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
+        {"options_stuck", 300, 194, "aim ", "cannot leave: options ", "leave probe key Escape"},
         {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
-        {"save_stuck", 252, 386, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"save_stuck", 173, 307, "aim ", "cannot leave: save ", "leave probe key Escape"},
         {"spin", 279, 320, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
     };
     for (const FaultCase& c : cases) expect_fault_met(c);
@@ -253,8 +255,8 @@ TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
 // A place's number request closes by its OK alone, and a count goes on to
 // what it buys: a place whose count does nothing ("fault=number_stuck": the
 // request opens again at that count) is left by a number of 0 only, the
-// slider's track clicked left of its knob, then OK. Seed 44's aimed course
-// stands on such a request (Hollin's Provisions) when its stay at the place
+// slider's track clicked left of its knob, then OK. Seed 22's aimed course
+// stands on such a request (Garrick's Sword School) when its stay at the place
 // runs out: the leave probe's Escape, right click, No and cancelled choice
 // do nothing there, and its number 0 ends the place, the run playing on.
 // Where in the course that happens is the seed's affair: the place met, left
@@ -262,7 +264,7 @@ TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
 TEST(PlayRandom, APlaceWhoseCountDoesNothingIsLeftWithANumberOf0) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
-    const auto r = dir.run(kProg, run_words(44, 700, "aim trace fault=number_stuck"), 600);
+    const auto r = dir.run(kProg, run_words(22, 700, "aim trace fault=number_stuck"), 600);
     EXPECT_TRUE(r.ended && r.fails.empty()) << r.log();
     EXPECT_FALSE(dir.exists("ERROR.LOG"));
     const std::string& out = r.process.out;

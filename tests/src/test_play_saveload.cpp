@@ -225,9 +225,10 @@ TEST(PlaySaveLoad, ARefusedLoadKeepsTheRunningGame) {
 // 97-99 copied into slots 1-6 and 10, the list shows ten entries (all
 // without scrolling) whose numbers hold every digit, one-digit numbers
 // right-aligned and two-digit ones; every digit cut from the screen matches
-// its own glyph of FONTS0 by 3 mismatching pixels fewer than any other
-// digit's, shifted by a pixel or not, reading as ink only the pixels that
-// stand out of the window's ground around them.
+// its own glyph of FONTS0 with no pixel of it missed, and by 7 mismatching
+// pixels fewer than any other digit's, shifted by a pixel or not (the rule
+// the demo's font keeps), reading as ink only the pixels that stand out of
+// the window's ground around them.
 TEST(PlaySaveLoad, TheLoadListsSlotNumbersReadAsThemselves) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -242,7 +243,8 @@ TEST(PlaySaveLoad, TheLoadListsSlotNumbersReadAsThemselves) {
     EXPECT_EQ(r.value("ground_differs"), "0") << "the ground drawn again is the entries' own";
     EXPECT_EQ(r.value("load_digits"), "14");
     EXPECT_EQ(r.value("load_misread"), "0") << r.value("load_worst");
-    EXPECT_GE(std::atoi(r.value("load_margin").c_str()), 3) << r.value("load_worst");
+    EXPECT_EQ(r.value("load_missed"), "0") << r.value("load_worst");
+    EXPECT_GE(std::atoi(r.value("load_margin").c_str()), 7) << r.value("load_worst");
 }
 
 // An INITIAL folder without MERCHDT4.XLD: the window says what is missing,

@@ -14,10 +14,14 @@
 // cells) and the 8 rows from the text's top, is compared with the ink of
 // every digit's glyph of FONTS0's font 0, those of the other digits also
 // shifted by a pixel in any direction; a glyph pixel outside the compared
-// pixels counts as a mismatch. The digit reads as itself when its own
-// glyph in place has at least kReadMargin fewer mismatches than any other.
+// pixels counts as a mismatch. The digit reads as itself when no pixel of
+// its own glyph in place is missed (each one ink) and that glyph has at
+// least kReadMargin fewer mismatches than any other digit's, shifted or
+// not: the rule the demo's font keeps, every two digits 7 pixels apart,
+// also with one of them shifted by a pixel.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -32,11 +36,14 @@
 namespace digit_reading {
 
 constexpr double kInkContrast = 3.0;
-constexpr int kReadMargin = 3;
+constexpr int kReadMargin = 7;
 
+// misread: the digits that do not read as themselves; missed: the pixels
+// of their own glyphs not read as ink, over all digits.
 struct DigitReading {
-    int digits = 0, misread = 0, margin = 1000;
+    int digits = 0, misread = 0, margin = 1000, missed = 0;
     std::string worst;
+    int worst_badness = -100000;
 };
 
 // The glyph images of FONTS0's font 0 in the game directory (64 bytes a
@@ -93,16 +100,20 @@ inline void read_digits(const std::string& number, int x, int y, const std::func
                 if (&o != &cell && cell.x + gx >= o.x && cell.x + gx < o.x + o.w) return false;
             return true;
         };
+        int missed = 0;  // of the glyph's pixels: not ink, or not compared
         const auto mismatches = [&](char d, int dx, int dy) {
             int n = 0;
+            missed = 0;
             for (int gy = -2; gy < 10; gy++)
                 for (int gx = -3; gx < 10; gx++) {
                     const bool t = glyph(d, gx - dx, gy - dy);
-                    n += compared(gx, gy) ? t != ink(cell.x + gx, y + gy) : t;
+                    const bool miss = t && (!compared(gx, gy) || !ink(cell.x + gx, y + gy));
+                    n += miss || (!t && compared(gx, gy) && ink(cell.x + gx, y + gy));
+                    missed += miss;
                 }
             return n;
         };
-        const int own = mismatches(cell.c, 0, 0);
+        const int own = mismatches(cell.c, 0, 0), own_missed = missed;
         int other = 1000;
         char as = '?';
         for (const char d : std::string("0123456789"))
@@ -113,11 +124,17 @@ inline void read_digits(const std::string& number, int x, int y, const std::func
                         if (m < other) other = m, as = d;
                     }
         r.digits++;
-        if (other - own < kReadMargin) r.misread++;
-        if (other - own < r.margin) {
-            r.margin = other - own;
-            r.worst = what + " \"" + number + "\": its " + cell.c + " misses " + std::to_string(own) +
-                      " pixels of its glyph, " + as + "'s " + std::to_string(other);
+        r.missed += own_missed;
+        if (other - own < kReadMargin || own_missed) r.misread++;
+        // The worst: a digit with pixels missed before any without, then
+        // the least margin.
+        const int badness = own_missed ? 1000 + own_missed : -(other - own);
+        r.margin = std::min(r.margin, other - own);
+        if (badness > r.worst_badness) {
+            r.worst_badness = badness;
+            r.worst = what + " \"" + number + "\": its " + cell.c + " mismatches " + std::to_string(own) +
+                      " pixels of its glyph (" + std::to_string(own_missed) + " of them missed), " + as + "'s " +
+                      std::to_string(other);
         }
     }
 }
@@ -127,6 +144,7 @@ inline void report_reading(kx_play::Play& p, const std::string& name, const Digi
     p.report(name + "_digits", r.digits);
     p.report(name + "_misread", r.misread);
     p.report(name + "_margin", r.margin);
+    p.report(name + "_missed", r.missed);
     p.report(name + "_worst", r.worst);
 }
 

@@ -382,19 +382,24 @@ public:
             if (o.parent == parent) v.push_back(o);
         return v;
     }
-    // The system text labelling a shown pop-up menu entry (0 when it is
-    // none).
-    static uint16_t popup_label(const Object& o) {
-        if (o.ui_class != Popup_entry_class()) return 0;
+    // The menu's entry a shown pop-up menu entry stands for (its label,
+    // flags and the reason it is refused; null when it is none).
+    static const PopupMenuEntry* popup_menu_entry(const Object& o) {
+        if (o.ui_class != Popup_entry_class()) return nullptr;
         const auto* e = static_cast<const PopupEntry*>(Game_ToHostChecked(Object_pool.table[o.handle], sizeof(PopupEntry)));
         const uint32_t wa = o.parent <= UI_MAX_OBJECTS ? Object_pool.table[o.parent] : 0;
         const auto* w = wa ? static_cast<const PopupWindow*>(Game_ToHostChecked(wa, sizeof(PopupWindow))) : nullptr;
-        if (!e || !w || e->line >= POPUP_MAX_LINES) return 0;
+        if (!e || !w || e->line >= POPUP_MAX_LINES) return nullptr;
         const auto* m = static_cast<const PopupMenu*>(Game_ToHostChecked(w->menu, sizeof(PopupMenu)));
         const uint16_t index = w->lines[e->line];
-        if (!m || index >= m->count) return 0;
-        const auto* me = static_cast<const PopupMenuEntry*>(
+        if (!m || index >= m->count) return nullptr;
+        return static_cast<const PopupMenuEntry*>(
             Game_ToHostChecked(m->entries + uint32_t(sizeof(PopupMenuEntry)) * index, sizeof(PopupMenuEntry)));
+    }
+    // The system text labelling a shown pop-up menu entry (0 when it is
+    // none).
+    static uint16_t popup_label(const Object& o) {
+        const PopupMenuEntry* me = popup_menu_entry(o);
         return me ? me->label : 0;
     }
     // The shown entry of an open pop-up menu whose label is system text

@@ -1853,15 +1853,14 @@ TEST_F(DemoOnGameServices, NpcSoundSamplesLoad) {
     expect_clean();
 }
 
-// Map 300 gives the map pop-up menu something on every line: squares that
-// answer Examine, Touch and Speak, and a person (kind 0 or 1) without an
-// event chain, to whom only talk is offered.
 // The digits of the demo's fonts as FONTS0.XLD holds them (glyphs 53-61
 // are '1'-'9', 62 is '0'), read as the ink pixels of their 8 x 8 images.
 // At the window's size a digit that differs from another by a few pixels
-// reads as it (the F10 line's 8, 9 and 0): every two differ by 5 pixels at
-// least, 0, 6, 8 and 9 by 7. The zero is an outline with nothing inside: a
-// stroke through it reads as a 9.
+// reads as it (the F10 line's 8, 9 and 0), the more so a pixel off, as a
+// reader cutting digits from the screen may take it: every two differ by 7
+// pixels or more, also with one of them shifted by a pixel in any
+// direction. The zero is an outline with nothing inside: a stroke through
+// it reads as a 9.
 TEST(DemoFont, DigitsDifferEnoughToRead) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -1873,14 +1872,23 @@ TEST(DemoFont, DigitsDifferEnoughToRead) {
     for (int font = 0; font < 2; font++) {
         const Bytes& images = fonts.subfiles[size_t(font)];
         ASSERT_GE(images.size(), 111u * 64);
-        const auto ink = [&](int d, int x, int y) { return images[size_t(52 + d) * 64 + y * 8 + x] != 0; };
+        const auto ink = [&](int d, int x, int y) {
+            return x >= 0 && y >= 0 && x < 8 && y < 8 && images[size_t(52 + d) * 64 + y * 8 + x] != 0;
+        };
         for (int a = 0; a < 10; a++)
             for (int b = a + 1; b < 10; b++) {
-                int differ = 0;
-                for (int y = 0; y < 8; y++)
-                    for (int x = 0; x < 8; x++) differ += ink(a, x, y) != ink(b, x, y);
-                const bool round = std::strchr("0689", kDigits[a]) && std::strchr("0689", kDigits[b]);
-                EXPECT_GE(differ, round ? 7 : 5) << "font " << font << ": " << kDigits[a] << " and " << kDigits[b];
+                // b shifted by (dx, dy) against a in place (a shifted the
+                // other way is the same comparison).
+                int least = 64, at_x = 0, at_y = 0;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        int differ = 0;
+                        for (int y = -1; y <= 8; y++)
+                            for (int x = -1; x <= 8; x++) differ += ink(a, x, y) != ink(b, x - dx, y - dy);
+                        if (differ < least) least = differ, at_x = dx, at_y = dy;
+                    }
+                EXPECT_GE(least, 7) << "font " << font << ": " << kDigits[a] << " and " << kDigits[b] << " shifted by ("
+                                    << at_x << ", " << at_y << ")";
             }
         for (int y = 1; y <= 4; y++) {
             EXPECT_TRUE(ink(9, 0, y) && ink(9, 3, y)) << "font " << font << " zero row " << y;
@@ -1889,6 +1897,9 @@ TEST(DemoFont, DigitsDifferEnoughToRead) {
     }
 }
 
+// Map 300 gives the map pop-up menu something on every line: squares that
+// answer Examine, Touch and Speak, and a person (kind 0 or 1) without an
+// event chain, to whom only talk is offered.
 TEST(DemoMap, FirstMapHasPopupTargets) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -2057,6 +2068,16 @@ TEST(DemoMap, EveryPlaceNamesItselfFirst) {
     }
 }
 
+// `good` with its map 300 changed by `change`.
+Tree WithFirstMapChanged(const Tree& good, const std::function<void(MapEvents&)>& change) {
+    Tree t = good;
+    std::vector<Bytes> all;
+    MapEvents ev(OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all));
+    change(ev);
+    Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+    return t;
+}
+
 // The check finds a chain on a square the party stands on that shows a
 // window on some way through it and neither moves the party off nor
 // switches itself off; the demo's own pass (DemoCheck.FindsEachFault).
@@ -2104,11 +2125,7 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
     Tree good;
     demo_data::Build_demo_tree(&good);
     for (const Case& c : cases) {
-        Tree t = good;
-        std::vector<Bytes> all;
-        MapEvents ev(OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all));
-        c.change(ev);
-        Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+        const Tree t = WithFirstMapChanged(good, c.change);
         // A window that comes back is the demo's rule for its squares.
         if (c.finding) {
             ExpectFinding(t, kStrict, c.finding, c.what);
@@ -2117,6 +2134,54 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
         std::vector<std::string> problems;
         demo_data::Check_tree(t, &problems, true);
         EXPECT_EQ(Lines(problems).find("opens a window again"), std::string::npos) << c.what << ":\n" << Lines(problems);
+    }
+}
+
+// The check finds an exit within the map (map 0) on a square stepped on
+// that is drawn as plain ground, or that sets the party down where a
+// straight walk on leads back onto it (a key held through it walks the
+// party round in a loop); the demo's lone arch at the tour's row's west
+// end to (22, 62) is neither.
+TEST(DemoCheck, FindsAHiddenJumpWithinTheMapAndItsLoop) {
+    using demo_data::kInnerExitX, demo_data::kTourY;
+    const auto grass = [](MapEvents& ev, int x, int y) {
+        const size_t q = SquareAt(x, y);
+        (*ev.m)[q] = 0, (*ev.m)[q + 1] = 0, (*ev.m)[q + 2] = 2;  // no overlay, underlay grass
+    };
+    const auto exit_block = [](MapEvents& ev) { return ev.Block(ev.u16(ev.Entry(kInnerExitX, kTourY) + 4)); };
+    struct Case {
+        const char* what;
+        std::function<void(MapEvents&)> change;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"the demo's arch", [](MapEvents&) {}, {}},
+        {"the arch's square drawn as grass", [&](MapEvents& ev) { grass(ev, kInnerExitX, kTourY); },
+         {"square (20, 66): an exit within the map on a square drawn as plain ground"}},
+        {"set down in the arch's column, four rows north of it",
+         [&](MapEvents& ev) { (*ev.m)[exit_block(ev) + 1] = uint8_t(kInnerExitX); },
+         {"square (20, 66): an exit within the map to (20, 62), from where a straight walk (+0, +1) leads back"}},
+        {"set down two rows east and north, in line", [&](MapEvents& ev) { (*ev.m)[exit_block(ev) + 2] = 64; },
+         {"square (20, 66): an exit within the map to (22, 64), from where a straight walk (-1, +1) leads back"}},
+        {"the pond's jump: on the grass of (22, 66) to (22, 62)",
+         [&](MapEvents& ev) {
+             const size_t e = ev.Entry(kInnerExitX, kTourY);
+             (*ev.m)[e] = 22;
+             grass(ev, kInnerExitX, kTourY);
+         },
+         {"square (22, 66): an exit within the map on a square drawn as plain ground",
+          "square (22, 66): an exit within the map to (22, 62), from where a straight walk (+0, +1) leads back"}},
+    };
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    for (const Case& c : cases) {
+        const Tree t = WithFirstMapChanged(good, c.change);
+        for (const std::string& f : c.findings) ExpectFinding(t, kStrict, f, c.what);
+        std::vector<std::string> problems;
+        demo_data::Check_tree(t, &problems, true);
+        size_t found = 0;
+        for (const std::string& f : problems) found += f.find("an exit within the map") != std::string::npos;
+        EXPECT_EQ(found, c.findings.size()) << c.what << ":\n" << Lines(problems);
     }
 }
 

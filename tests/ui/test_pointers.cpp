@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,47 +78,63 @@ std::vector<Ground> demo_grounds() {
     return g;
 }
 
+// Each fault is told once a shape, with its count: the pixels in map
+// colours (and which colours), the grounds a shape does not stand out from.
 TEST(PointerShapes, AreDrawnInInterfaceColoursOnly) {
     for (int n = 0; n < UI_POINTER_COUNT; n++) {
         const Shape s = shape(n);
         ASSERT_FALSE(s.pixels.empty()) << "pointer " << n;
-        int drawn = 0;
+        int drawn = 0, in_map_colours = 0;
+        std::set<int> colours;
         for (uint8_t c : s.pixels) {
             if (!c) continue;
             drawn++;
-            EXPECT_GE(c, 192) << "pointer " << n << " has map colour " << int(c);
+            if (c < 192) in_map_colours++, colours.insert(c);
         }
         EXPECT_GT(drawn, 0) << "pointer " << n << " draws nothing";
+        std::string named;
+        for (const int c : colours) named += (named.empty() ? "" : ", ") + std::to_string(c);
+        EXPECT_EQ(in_map_colours, 0) << "pointer " << n << ": " << in_map_colours << " of " << drawn
+                                     << " pixels in map colours (" << named << ")";
     }
 }
 
 TEST(PointerShapes, AThirdOfEachShapeStandsOutFromEveryGround) {
     const Bytes interface = demo_data::InterfaceColours();
     ASSERT_EQ(interface.size(), 64u * 3);
-    for (const Ground& ground : demo_grounds()) {
-        ASSERT_GE(ground.colours.size(), 576u) << ground.name;
-        // The whole palette the screen shows: the ground's map colours and
-        // the fixed interface colours.
-        double lum[256];
-        for (int c = 0; c < 192; c++) lum[c] = luminance(&ground.colours[3 * size_t(c)]);
-        for (int c = 192; c < 256; c++) lum[c] = luminance(&interface[3 * size_t(c - 192)]);
-        for (int n = 0; n < UI_POINTER_COUNT; n++) {
-            const Shape s = shape(n);
-            int counts[256] = {}, drawn = 0;
-            for (uint8_t c : s.pixels)
-                if (c) counts[c]++, drawn++;
-            ASSERT_GT(drawn, 0) << "pointer " << n;
-            int worst = drawn, worst_ground = -1;
+    const std::vector<Ground> grounds = demo_grounds();
+    for (const Ground& ground : grounds) ASSERT_GE(ground.colours.size(), 576u) << ground.name;
+    for (int n = 0; n < UI_POINTER_COUNT; n++) {
+        const Shape s = shape(n);
+        int counts[256] = {}, drawn = 0;
+        for (uint8_t c : s.pixels)
+            if (c) counts[c]++, drawn++;
+        ASSERT_GT(drawn, 0) << "pointer " << n;
+        // The palettes over which some map colour leaves fewer than a third
+        // of the shape's pixels at 3:1, and the worst of all.
+        int faulty = 0, worst = drawn, worst_colour = -1;
+        std::string worst_ground;
+        for (const Ground& ground : grounds) {
+            // The whole palette the screen shows: the ground's map colours
+            // and the fixed interface colours.
+            double lum[256];
+            for (int c = 0; c < 192; c++) lum[c] = luminance(&ground.colours[3 * size_t(c)]);
+            for (int c = 192; c < 256; c++) lum[c] = luminance(&interface[3 * size_t(c - 192)]);
+            int least = drawn, least_colour = -1;
             for (int g = 1; g < 192; g++) {
                 int standing = 0;
                 for (int c = 1; c < 256; c++)
                     if (counts[c] && contrast(lum[c], lum[g]) >= 3.0) standing += counts[c];
-                if (standing < worst) worst = standing, worst_ground = g;
+                if (standing < least) least = standing, least_colour = g;
             }
-            EXPECT_GE(3 * worst, drawn) << "pointer " << n << " over colour " << worst_ground << " of the "
-                                        << ground.name << ": " << worst << " of " << drawn
-                                        << " pixels contrast 3:1";
+            if (3 * least >= drawn) continue;
+            faulty++;
+            if (least < worst) worst = least, worst_colour = least_colour, worst_ground = ground.name;
         }
+        EXPECT_EQ(faulty, 0) << "pointer " << n << ": fewer than a third of its " << drawn
+                             << " pixels contrast 3:1 over some colour of " << faulty << " of " << grounds.size()
+                             << " grounds; the least " << worst << " of them, over colour " << worst_colour
+                             << " of the " << worst_ground;
     }
 }
 

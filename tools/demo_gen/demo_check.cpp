@@ -633,6 +633,71 @@ void CheckSquaresStoodOn(const std::string& name, const Bytes& m, const MapLayou
     }
 }
 
+// An exit within the map (a Map exit to map 0, of a kind that moves the
+// party) on a square stepped on (Normal) moves the party with no walk
+// between, the screen repainted first. The demo draws such a square as what
+// it is, with an icon over its ground (an overlay), and sets the party down
+// where no straight walk on, in any of the eight directions over squares it
+// can stand on, leads back onto that square: else a key held through it
+// walks the party round in a loop. The walk follows next and, for the
+// types that branch (Door, Chest, Query), word 8.
+void CheckExitsWithinTheMap(const std::string& name, const Bytes& m, const MapLayout& l, const Bytes& icons,
+                            Problems* p) {
+    constexpr uint8_t kMapExit = 1, kToMainMenu = 4, kNowhere = 7, kOffsetX = 8, kOffsetY = 9, kOffsetXY = 10;
+    const auto overlay = [&](int x, int y) {
+        const uint8_t* q = &m[l.squares + 3 * (size_t(y - 1) * l.w + x - 1)];
+        return unsigned(q[0] << 4 | q[1] >> 4);
+    };
+    const auto blocked = [&](int x, int y) {
+        const uint8_t* q = &m[l.squares + 3 * (size_t(y - 1) * l.w + x - 1)];
+        for (const unsigned icon : {overlay(x, y), unsigned((q[1] & 15) << 8 | q[2])})
+            if (icon >= 2 && size_t(icon - 2) * 8 + 8 <= icons.size() && (Get32(icons, size_t(icon - 2) * 8) & (1u << 11)))
+                return true;
+        return false;
+    };
+    size_t r = l.rows;
+    for (int y = 0; y <= l.h; y++) {
+        const uint16_t n = Get16(m, r);
+        for (uint16_t e = 0; e < n; e++) {
+            const size_t at = r + 2 + 6 * size_t(e);
+            const int x = Get16(m, at);
+            if (!(Get16(m, at + 2) & 1) || x < 1 || y < 1 || x > l.w) continue;
+            std::set<uint16_t> seen;
+            std::vector<uint16_t> todo = {Get16(m, at + 4)};
+            while (!todo.empty()) {
+                const uint16_t b = todo.back();
+                todo.pop_back();
+                if (b >= l.blocks || !seen.insert(b).second) continue;
+                const size_t k = l.blocks_at + 12 * size_t(b);
+                const uint8_t type = m[k], kind = m[k + 5];
+                if (type == 2 || type == 3 || type == 12) todo.push_back(Get16(m, k + 8));
+                todo.push_back(Get16(m, k + 10));
+                if (type != kMapExit || Get16(m, k + 6) != 0 || kind == kToMainMenu || kind == kNowhere || kind > kOffsetXY)
+                    continue;
+                const auto to = [&](uint8_t v, bool offset, int own) { return offset ? own + int8_t(v) : v ? v : own; };
+                const int tx = to(m[k + 1], kind == kOffsetX || kind == kOffsetXY, x);
+                const int ty = to(m[k + 2], kind == kOffsetY || kind == kOffsetXY, y);
+                if (tx == x && ty == y) continue;
+                if (overlay(x, y) == 0)
+                    Strict(p, name, "square (%d, %d): an exit within the map on a square drawn as plain ground", x, y);
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        if (!dx && !dy) continue;
+                        int cx = tx + dx, cy = ty + dy;
+                        while (cx >= 1 && cy >= 1 && cx <= l.w && cy <= l.h && !blocked(cx, cy) && (cx != x || cy != y))
+                            cx += dx, cy += dy;
+                        if (cx == x && cy == y)
+                            Strict(p, name,
+                                   "square (%d, %d): an exit within the map to (%d, %d), from where a straight walk "
+                                   "(%+d, %+d) leads back onto it",
+                                   x, y, tx, ty, dx, dy);
+                    }
+            }
+        }
+        r += 2 + 6 * size_t(n);
+    }
+}
+
 void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, Problems* p,
                uint32_t* chain_table_offset) {
     if (chain_table_offset) *chain_table_offset = 0;
@@ -716,6 +781,7 @@ void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, P
             }
     }
     CheckSquaresStoodOn(name, m, MapLayout{w, h, squares, rows, blocks_at, o, blocks}, *ctx.icon_data, p);
+    CheckExitsWithinTheMap(name, m, MapLayout{w, h, squares, rows, blocks_at, o, blocks}, *ctx.icon_data, p);
 }
 
 void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, SavedGameContents* contents) {

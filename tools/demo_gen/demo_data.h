@@ -187,14 +187,19 @@ inline constexpr uint16_t kChainSquareChain = 3;
 // and west over Tamsin speaking with her portrait (kind 2, map text 4) (the
 // Normal square's, the narration's and Tamsin's texts are told once a
 // visit: each square then answers Examine instead until the map is left), a
-// square that plants a tree on the square north of it for good (Change
-// icon, relative -1) and an exit within the map to (22, 62); from there
-// west onto the exit to the clearing, whose Map init chain shows clearing
-// text 1. An "Every hour" chain (kind 6, map text 5) puts its text on the
+// square that plants a tree on the square south of it for good (Change
+// icon, relative +1: row 65 north of the tour is the way to the clearing,
+// which a tree would block) and, at the row's west end, a lone stone arch
+// (drawn as one, on a patch of path) that is an exit within the map to
+// (22, 62); from there west onto the exit to the clearing, whose Map init
+// chain shows clearing text 1. The arch stands off the ways a player walks
+// (row 65 to the pond, column 22), and no straight walk from (22, 62) leads
+// back onto it, so a key held through it never walks the party round in a
+// loop. An "Every hour" chain (kind 6, map text 5) puts its text on the
 // status line, with no window.
 inline constexpr int kTourY = 66;
 inline constexpr int kNarrationX = 28, kNarrationY = 60;
-inline constexpr int kSpeechX = 26, kChangeX = 24, kInnerExitX = 22;
+inline constexpr int kSpeechX = 26, kChangeX = 24, kChangedY = kTourY + 1, kInnerExitX = 20;
 inline constexpr int kInnerExitToX = 22, kInnerExitToY = 62;
 inline constexpr int kClearingExitX = 20, kClearingExitY = 62;
 inline constexpr int kHourlyX = 27, kHourlyY = 62;

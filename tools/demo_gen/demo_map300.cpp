@@ -55,10 +55,11 @@ std::vector<Bytes> TourBlocks() {
     Bytes narration = EventBlock(kTextEvent, 1, uint8_t(kNarrationText), kThenExamine);
     Bytes speech = EventBlock(kTextEvent, 2, uint8_t(kSpeechText), kThenExamine);
     speech[4] = uint8_t(kSpeaker);
-    // The square north of the event's own (relative 0, -1), kept for good:
+    // The square south of the event's own (relative 0, +1), kept for good:
     // overlay (kind 1), on this map (map 0).
+    static_assert(kChangedY == kTourY + 1);
     Bytes tree = EventBlock(kChangeIconEvent, 0, 0, 0xFFFF);
-    tree[2] = 0xFF, tree[3] = 1 | 2, tree[4] = 1;
+    tree[2] = 1, tree[3] = 1 | 2, tree[4] = 1;
     Put16(tree, 6, kChangedIcon);
     Put16(tree, 8, 0);
     auto exit_to = [](uint16_t map, int x, int y) {
@@ -634,6 +635,7 @@ Bytes FirstMap() {
         if (x == 26 && y == 73) return {kIconFire, kIconGrass};
         if (x == 35 && y >= 72 && y <= 74) return {kIconStone, kIconGrass};
         if (x == 39 && y == 73) return {kIconArch, kIconPath};
+        if (x == kInnerExitX && y == kTourY) return {kIconArch, kIconPath};  // the tour's exit within the map
         if (x >= 8 && x <= 16 && y >= 60 && y <= 68) return {0, kIconWater};
         if (x >= 36 && x <= 42 && y >= 64 && y <= 70) {
             const bool edge = x == 36 || x == 42 || y == 64 || y == 70;
