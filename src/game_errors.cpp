@@ -155,5 +155,5 @@ void Show_error_window(uint16_t first) {
             text[length++] = *c == '\n' ? '^' : *c == '{' ? '(' : *c == '}' ? ')' : *c;
     }
     text[length] = 0;
-    Show_text_window(Game_ToGame(text));
+    Show_narration_window(Game_ToGame(text));
 }

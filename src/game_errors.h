@@ -65,8 +65,8 @@ void Push_game_error(uint16_t code, uint16_t line, const char* file_name);
 void Format_error_message(uint32_t out, uint32_t record, uint32_t space);
 
 // Shows the error-stack entries from `first` (the count before the failed
-// step) to the newest in a text window, one line each with its module name;
-// nothing when the step stacked nothing, the newest alone when the full
-// stack took nothing more. The entries stay on the stack, so they reach
+// step) to the newest in a text window, in ink 1, one line each with its
+// module name; nothing when the step stacked nothing, the newest alone when
+// the full stack took nothing more. The entries stay on the stack, so they reach
 // ERROR.LOG at the end of the program.
 void Show_error_window(uint16_t first);

@@ -278,17 +278,17 @@ void Item_menu_learn_spell(uint32_t context, uint32_t) {
         if (Character_is_alive(h) && Character_has_spell_class(h, spell_class)) candidate = h;
     }
     if (!candidate) {
-        Show_text_window(System_text_address(ITEM_TEXT_NO_LEARNER));
+        Show_narration_window(System_text_address(ITEM_TEXT_NO_LEARNER));
         return;
     }
     Text_character = candidate;
     if (Character_knows_spell(candidate, spell_class, spell))
-        Show_text_window(System_text_address(ITEM_TEXT_KNOWS_SPELL));
+        Show_narration_window(System_text_address(ITEM_TEXT_KNOWS_SPELL));
     else if (Get_spell_learn_requirement(spell_class, spell) > Get_character_level(candidate))
-        Show_text_window(System_text_address(ITEM_TEXT_LEVEL_TOO_LOW));
+        Show_narration_window(System_text_address(ITEM_TEXT_LEVEL_TOO_LOW));
     else {
         Learn_spell(candidate, spell_class, spell);
-        Show_text_window(System_text_address(ITEM_TEXT_LEARNED));
+        Show_narration_window(System_text_address(ITEM_TEXT_LEARNED));
     }
 }
 
@@ -372,7 +372,7 @@ void Item_menu_sell(uint32_t context, uint32_t) {
         char message[200];
         Format_checked_text(message, sizeof message, Game_ToHostAs<const char>(System_text_address(SELL_TEXT_PURSES_FULL)),
                             args, 1);
-        Show_text_window(Game_ToGame(message));
+        Show_narration_window(Game_ToGame(message));
         return;
     }
     const uint16_t most = uint16_t(std::min<int32_t>(std::min<uint16_t>(room, p.quantity), payable));
@@ -388,5 +388,5 @@ void Item_menu_sell(uint32_t context, uint32_t) {
     Set_party_gold(Get_party_gold() + int32_t(price) * amount);
     Execute_method(s.slot->header.parent, UI_DRAW, 0);
     if (Merchant_item_list) Execute_method(Merchant_item_list, UI_DRAW, 0);
-    Show_text_window(System_text_address(SELL_TEXT_SOLD));
+    Show_narration_window(System_text_address(SELL_TEXT_SOLD));
 }

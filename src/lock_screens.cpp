@@ -74,7 +74,7 @@ void Close_lock_screen(LockScreenSetup& setup) {
 void Show_chain_text(uint16_t n) {
     if (n == 255) return;
     const EventContext* c = Top_event_context();
-    if (c) Show_block_text(c->text_handle, n);
+    if (c) Show_narration_block_text(c->text_handle, n);
 }
 
 void Draw_picture_window(uint32_t window, uint16_t title) {

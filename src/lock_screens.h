@@ -25,7 +25,7 @@ void Build_lock_screen_parts(LockScreenSetup& setup, uint32_t left_class);
 void Remove_lock_screen_parts(LockScreenSetup& setup);
 // Undoes what the setup records.
 void Close_lock_screen(LockScreenSetup& setup);
-// Shows text n of the running chain's text block; 255 none.
+// Shows text n of the running chain's text block in ink 1; 255 none.
 void Show_chain_text(uint16_t n);
 
 // The left window's look (the loot window's as well): its rectangle from the

@@ -223,7 +223,7 @@ void Clear_combat_conditions() {
 void Distribute_combat_experience(uint32_t total) {
     const uint16_t living = Count_living_members();
     if (living == 0) {
-        Show_text_window(System_text_address(LOOT_TEXT_NOBODY_LIVING));
+        Show_narration_window(System_text_address(LOOT_TEXT_NOBODY_LIVING));
         return;
     }
     // The whole quotient: a share above 65535 is a share all the same.
@@ -231,7 +231,7 @@ void Distribute_combat_experience(uint32_t total) {
     char text[200];
     Format_checked_numbers(text, sizeof text, Game_ToHostAs<const char>(System_text_address(LOOT_TEXT_SHARE)),
                            share, 0, 1);
-    Show_text_window(Game_ToGame(text));
+    Show_narration_window(Game_ToGame(text));
     for (uint16_t m = 1; m <= 6; m++) {
         if (!Party_member_present(m)) continue;
         const uint32_t c = Member_character_data(m);
@@ -360,7 +360,7 @@ void Leave_loot_screen(uint32_t) {
         }
     }
     if (important) {
-        Show_text_window(System_text_address(LOOT_TEXT_IMPORTANT_LEFT));
+        Show_narration_window(System_text_address(LOOT_TEXT_IMPORTANT_LEFT));
         return;
     }
     if (filled == 0 && Loot_gold == 0 && Loot_food == 0) {

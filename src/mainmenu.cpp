@@ -355,7 +355,7 @@ void Draw_saved_game_entry(uint32_t map, uint32_t entry, uint16_t slot, uint32_t
 void Load_game_from_menu(uint32_t, uint32_t) {
     Build_saved_game_list();
     if (SavedGameCount == 0) {
-        Show_text_window(system_text(kNoSavedGamesText));
+        Show_narration_window(system_text(kNoSavedGamesText));
         free_saved_game_list();
         return;
     }

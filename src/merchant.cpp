@@ -120,7 +120,7 @@ void Init_merchant_screen(uint32_t) {
     g_loaded = true;
     Build_merchant_screen(0);
     if (PlaceParameters.prompt_text != PLACE_DEFAULT_TEXT)
-        Show_block_text(PlaceParameters.texts, PlaceParameters.prompt_text);
+        Show_narration_block_text(PlaceParameters.texts, PlaceParameters.prompt_text);
 }
 
 void Exit_merchant_screen(uint32_t) {

@@ -30,6 +30,7 @@ namespace {
 constexpr char kHiddenWord[] = "QUIDNEP";  // compared in small letters
 constexpr uint16_t kHiddenWordLength = sizeof kHiddenWord - 1;
 constexpr uint16_t kExitText = 64, kExitDescription = 695;
+constexpr uint16_t kLabelInk = 1;  // the settings' labels, whatever the menu left
 
 struct Setting {
     uint16_t label;
@@ -126,6 +127,7 @@ uint32_t Draw_options_window(uint32_t window, uint32_t, uint32_t) {
     const uint16_t h = Game_ToHostAs<UiObject>(window)->handle;
     Draw_window(window);
     const uint32_t map = Game_ToGame(&Game_ToHostAs<WindowObject>(window)->drawing_map);
+    TEXT_SetDefaultInk(kLabelInk);
     for (int k = 0; k < OPTIONS_SETTINGS; k++)
         TEXT_PrintCentred(map, 15, int16_t(12 + 27 * k), 140, SystemTextTable[kSettings[k].label]);
     Execute_child_methods(h, UI_DRAW, 0);

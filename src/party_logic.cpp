@@ -121,7 +121,7 @@ void Choose_new_active_member() {
     Show_game_over();
 }
 
-void Show_party_message(uint16_t n) { Show_text_window(system_text(n)); }
+void Show_party_message(uint16_t n) { Show_narration_window(system_text(n)); }
 
 void Show_game_over() {
     GFX_HideOverlays();
@@ -130,7 +130,7 @@ void Show_game_over() {
     Disable_sound_effects();
     Module_stack[Module_depth].kind = 0;
     Play_animation(GAME_OVER_FLIC, 0, 0, 1, 3);
-    Show_text_window(system_text(GAME_OVER_TEXT));
+    Show_narration_window(system_text(GAME_OVER_TEXT));
     Game_over_flag = 1;
     Open_main_menu(3);
 }
@@ -344,7 +344,7 @@ void show_level_message(uint16_t text, int count) {
     const clib_detail::HostCall bounds{nullptr, 0, reinterpret_cast<const uint8_t*>(level_args + count)};
     vsnprintf_x86(level_message, LEVEL_MESSAGE_SIZE, Game_ToHostAs<const char>(format),
                   reinterpret_cast<const uint8_t*>(level_args), &bounds);
-    Show_text_window(Game_ToGame(level_message));
+    Show_narration_window(Game_ToGame(level_message));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ uint16_t Set_active_member(uint32_t record);
 // outside a battle.
 void Choose_new_active_member();
 void Show_game_over();
-// The party's message: system text n in a message window (Show_text_window);
+// The party's message: system text n in a message window, in ink 1;
 // returns when the player has read it. A number beyond the system texts
 // shows an empty window.
 void Show_party_message(uint16_t n);

@@ -49,7 +49,7 @@ void cure(uint16_t member, uint16_t) {
 }
 
 void show_refusal(uint16_t text) {
-    Show_text_window(System_text_address(text));
+    Show_narration_window(System_text_address(text));
 }
 
 }  // namespace

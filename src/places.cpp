@@ -108,11 +108,11 @@ void Serve_member(uint16_t member) {
     Text_subject = PlaceParameters.character;
 }
 
-void Show_system_text(uint16_t n) { Show_text_window(System_text(n)); }
+void Show_system_text(uint16_t n) { Show_narration_window(System_text(n)); }
 
 void Show_done_text(uint16_t default_text) {
     if (PlaceParameters.done_text == PLACE_DEFAULT_TEXT) Show_system_text(default_text);
-    else Show_block_text(PlaceParameters.texts, PlaceParameters.done_text);
+    else Show_narration_block_text(PlaceParameters.texts, PlaceParameters.done_text);
 }
 
 int32_t Affordable_count(int32_t n, uint32_t price) {

@@ -162,10 +162,10 @@ struct ParameterPrompt : Text {
 uint32_t System_text(uint16_t n);
 // Sets the served member (member, character and Text_subject).
 void Serve_member(uint16_t member);
-// Shows system text n in a text window.
+// Shows system text n in a text window, in ink 1.
 void Show_system_text(uint16_t n);
-// The done text: the default system text when the event's byte is 255,
-// else that place text.
+// The done text, in ink 1: the default system text when the event's byte is
+// 255, else that place text.
 void Show_done_text(uint16_t default_text);
 // n lowered to gold / price when n is not below it; a price of 0 leaves n.
 int32_t Affordable_count(int32_t n, uint32_t price);

@@ -95,7 +95,7 @@ void Init_sleep(uint32_t) {
 
     const uint16_t hours = Rest_hours(GameState.hour, MapInfo.environment);
     const bool by_day = sleeps_by_day(uint16_t(GameState.hour % 24), MapInfo.environment);
-    Show_text_window(System_text_address(by_day ? REST_TEXT_DAY : REST_TEXT_NIGHT));
+    Show_narration_window(System_text_address(by_day ? REST_TEXT_DAY : REST_TEXT_NIGHT));
     Apply_disease();
 
     int32_t food = Get_party_food();
@@ -105,7 +105,7 @@ void Init_sleep(uint32_t) {
             Recover_party_points(m, PlaceParameters.parameter);
         } else if (food < REST_RATIONS) {
             Text_subject = Member_character_data(m);
-            Show_text_window(System_text_address(REST_TEXT_HUNGRY));
+            Show_narration_window(System_text_address(REST_TEXT_HUNGRY));
         } else {
             food -= REST_RATIONS;
             Recover_party_points(m, REST_OPEN_RECOVERY);

@@ -203,7 +203,7 @@ uint16_t Save_game(uint16_t number, uint32_t name) {
         remember_saved_game(number);
     } else {
         Game_unlink(temporary);
-        if (w.disk_full) Show_text_window(SystemTextTable[SYSTEM_TEXT_DISK_FULL]);
+        if (w.disk_full) Show_narration_window(SystemTextTable[SYSTEM_TEXT_DISK_FULL]);
     }
     Saved_game_sync();
     return saved;

@@ -258,7 +258,7 @@ uint16_t Check_item_breakage(uint32_t character, uint16_t slot_mask, uint16_t ty
         const uint32_t format = System_text_address(TEXT_ITEM_BROKEN);
         const FormatArgument argument = Format_name(name);
         Format_checked_text(text, sizeof text, format ? Game_ToHostAs<const char>(format) : "", &argument, 1);
-        Show_text_window(Game_ToGame(text));
+        Show_narration_window(Game_ToGame(text));
         ItemPacket* packet = c.packet(s);
         packet->flags |= PACKET_BROKEN;
         // The loot gets the one item that broke; the slot loses it.

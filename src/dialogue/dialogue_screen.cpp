@@ -28,6 +28,7 @@ namespace {
 
 // Shading tables: black 50 %, black 40 %, white 30 %.
 constexpr int kBlack50 = 0, kBlack40 = 1, kWhite30 = 7;
+constexpr uint16_t kNameInk = 1;
 
 uint32_t screen() { return Game_ToGame(&Screen_OPM); }
 
@@ -44,9 +45,12 @@ void put_portrait(uint32_t handle, int16_t x, int16_t y) {
 }
 
 // Prints the character's name (16 characters and a terminator) with its
-// left edge at x, or with its right edge at x when right-aligned.
+// left edge at x, or with its right edge at x when right-aligned, in ink 1:
+// the status area's point changes, drawn while the talk goes on, leave
+// their ink 7 in the style the conversation pushed.
 void print_name(uint32_t character, int16_t x, bool right_aligned) {
     static char name[17];
+    TEXT_SetDefaultInk(kNameInk);
     std::memset(name, 0, sizeof name);
     Get_character_name(character, Game_ToGame(name));
     const uint32_t text = Game_ToGame(name);

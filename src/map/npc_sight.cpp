@@ -160,7 +160,7 @@ void Check_NPC_contact(uint16_t slot) {
             touches = Check_3D_line_of_sight(s.x, s.y, GameState.x, GameState.y, slot, s.movement_class) == 0;
         if (touches) {
             Face_NPC(slot);
-            Show_text_window(SystemTextTable[kEncounterText]);
+            Show_narration_window(SystemTextTable[kEncounterText]);
             const uint16_t background = Get_square_combat_background(GameState.x, GameState.y);
             Start_combat(s.character, background, slot);
             return;

@@ -112,6 +112,11 @@ void Show_text_window(uint32_t text) {
     show(Shown{text, 0, 0, 0, 0, false});
 }
 
+void Show_narration_window(uint32_t text) {
+    TEXT_SetDefaultInk(NARRATION_INK);
+    Show_text_window(text);
+}
+
 void Show_text_window_with_picture(uint32_t text, uint16_t pw, uint16_t ph, uint32_t picture_handle,
                                    uint32_t offset) {
     show(Shown{text, pw, ph, picture_handle, offset, true});
@@ -122,6 +127,11 @@ void Show_block_text(uint32_t block_handle, uint16_t n) {
     if (!block) return;
     Show_text_window(Get_text_from_block(block, n));
     MEM_ReleasePointer(block_handle);
+}
+
+void Show_narration_block_text(uint32_t block_handle, uint16_t n) {
+    TEXT_SetDefaultInk(NARRATION_INK);
+    Show_block_text(block_handle, n);
 }
 
 void Show_block_text_with_picture(uint32_t block_handle, uint16_t n, uint16_t pw, uint16_t ph,

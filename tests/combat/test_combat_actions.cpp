@@ -9,6 +9,7 @@
 #include "src/magic_casting.h"
 #include "src/prtlogic.h"
 #include "support/action_chains.h"
+#include "support/leaked_inks.h"
 #include <algorithm>
 
 namespace {
@@ -338,6 +339,23 @@ TEST_F(CombatItems, BreakageTable) {
         }
         EXPECT_EQ(loot(), c.loot);
         EXPECT_EQ(Standin_text_windows, c.broke ? std::vector<std::string>{"The Helmet breaks."} : std::vector<std::string>{});
+    }
+}
+
+// A broken item's text prints in ink 1 whatever was drawn before it (in a
+// battle, the battle window's damage numbers leave ink 7).
+TEST_F(CombatItems, ABreakagesTextPrintsInInk1AfterEveryDrawingThatLeavesAnother) {
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        reset_combat();
+        Standin_text_windows.clear();
+        Standin_text_window_inks.clear();
+        CombatParticipant& m = monster_at(1, carrying(monster(40), {{2, HELMET, 1, 0}}), 0, 2);
+        script({0});
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        EXPECT_EQ(Check_item_breakage(m.character_data, 1u << 2, 0x04), 1);
+        EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"The Helmet breaks."});
+        EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
     }
 }
 

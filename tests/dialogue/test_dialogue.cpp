@@ -41,6 +41,7 @@
 #include "src/ui/text_display.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
+#include "support/leaked_inks.h"
 #include "ui/menu_list_fixture.h"
 #include "zk/blev.h"
 #include "zk/error.h"
@@ -915,6 +916,94 @@ TEST_F(Conversation, AMemberKeyInTheMenuRedrawsTheScreenForTheNewLeader) {
     EXPECT_EQ(g_portrait_after, std::vector<uint8_t>(34 * 37, 0x42)) << "member 2's portrait";
     EXPECT_EQ(g_menus, 1) << "one menu chosen from: the one after the key";
     EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+    PartyList[0] = 1;
+    PartyList[2] = 0;
+    ActiveMemberHandle = PartyMemberHandles[0].character_data;
+    MEM_KillMemory(second.character_data);
+    MEM_FreeMemory(second.small_portrait);
+    second = PartyMemberHandleSet{};
+}
+
+// The name plates print in ink 1: at the talk's start, whatever was drawn
+// before it, and when key 2 has the screen drawn again for the new leader,
+// after the status area's member row was drawn again for him (its point
+// changes leave ink 7 in the style the conversation pushed). Names: "Ann"
+// and "Cy" for the members, "Bo" the partner.
+struct Plates {
+    std::set<uint8_t> left, right, left_ground, right_ground;
+};
+// Rows 6-13 of each plate: the left name from x 46, the right one ending at
+// x 314; beside them the plates' ground, which no name of three letters reaches.
+Plates read_plates() {
+    using menu_list::colours_in;
+    return {colours_in(46, 6, 32, 8), colours_in(282, 6, 32, 8), colours_in(90, 6, 32, 8), colours_in(240, 6, 32, 8)};
+}
+std::vector<Plates> g_plates;
+void plates_player() {
+    if (!menu_window()) {
+        player();
+        return;
+    }
+    const uint32_t now = ui_game::state.ticks;
+    if (PartyList[0] == 1) {
+        if (!g_key_sent) {
+            g_key_sent = true;
+            g_key_deadline = now + 60;
+            g_plates.push_back(read_plates());
+            g_keys->move(now + 1, 100, 236);
+            g_keys->key(now + 4, SDLK_2);
+            return;
+        }
+        if (now >= g_key_deadline) player();
+        return;
+    }
+    if (g_plates.size() == 1) g_plates.push_back(read_plates());
+    player();
+}
+
+TEST_F(Conversation, TheNamePlatesPrintInInk1AtTheStartAndAfterThePointChanges) {
+    auto named = [](party_test::Record r, const char* name) {
+        std::memcpy(r.bytes.data() + offsetof(CharacterData, names), name, std::strlen(name));
+        return r;
+    };
+    party_test::Record npc = party_test::character_record(1);
+    npc.u8(8, 1).u8(10, 1).u16(20, 6);
+    put_library("XLDLIBS/CURRENT/NPCCHAR0.XLD", {named(npc, "Bo").bytes});
+    mount();
+    PartyMemberHandleSet& second = PartyMemberHandles[1];
+    second.character_data = Load_subfile(17, 2);
+    second.small_portrait = Load_subfile(18, 2);
+    PartyList[2] = 2;
+    const std::pair<uint32_t, const char*> members[] = {{PartyMemberHandles[0].character_data, "Ann"},
+                                                        {second.character_data, "Cy"}};
+    for (const auto& [h, name] : members) {
+        ClaimedCharacter c(h);
+        c->languages = 1;
+        std::memcpy(c->names[0], name, std::strlen(name));
+    }
+    Create_status_member_row();
+    g_keys = &game;
+    UI_refresh_hook = &plates_player;
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        PartyList[0] = 1;
+        ActiveMemberHandle = PartyMemberHandles[0].character_data;
+        g_key_sent = false;
+        g_plates.clear();
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        Start_dialogue(0, 1, 1, 0xFFFF);
+        ASSERT_EQ(g_plates.size(), 2u) << "the plates at the start and after key 2";
+        const char* when[] = {"at the start", "after key 2 and the member row"};
+        for (size_t i = 0; i < 2; i++) {
+            SCOPED_TRACE(when[i]);
+            const Plates& p = g_plates[i];
+            EXPECT_TRUE(leaked_inks::Printed_in_ink(p.left, p.left_ground, 1));
+            EXPECT_TRUE(leaked_inks::Printed_in_ink(p.right, p.right_ground, 1));
+        }
+    }
+    EXPECT_EQ(ERROR_IsStackEmpty(), 1) << ::testing::PrintToString(data_test::error_lines());
+    Delete_object(Status_member_row_handle);
+    Status_member_row_handle = 0;
     PartyList[0] = 1;
     PartyList[2] = 0;
     ActiveMemberHandle = PartyMemberHandles[0].character_data;

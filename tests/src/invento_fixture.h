@@ -49,6 +49,7 @@
 #include "platform/clib_rand.h"
 #include "platform/routines.h"
 #include "support/action_chains.h"
+#include "zk/text.h"
 #include "src/party.h"
 #include "src/party_fixture.h"
 #include "src/combat/combat.h"
@@ -386,7 +387,11 @@ uint16_t yes_no(uint32_t question) {
     answers.pop_front();
     return a;
 }
-void text(uint32_t t) { texts.push_back(Game_ToHostAs<const char>(t)); }
+std::vector<uint16_t> text_inks;  // per text window, the ink it prints in (the default style's)
+void text(uint32_t t) {
+    texts.push_back(Game_ToHostAs<const char>(t));
+    text_inks.push_back(TEXT_DefaultStyle.ink);
+}
 // The merchant's sale question: its text, answered by sale_answer.
 std::vector<std::string> sale_questions;
 uint16_t sale_answer = 1;
@@ -454,7 +459,11 @@ uint16_t question(uint32_t q, uint32_t, uint32_t) { return yes_no(q); }
 void examine(uint32_t) {}
 
 std::vector<std::string> windows;
-void text_window(uint32_t text) { windows.emplace_back(Game_ToHostAs<const char>(text)); }
+std::vector<uint16_t> inks;  // per window, the ink it prints in: the default style's, which it pushes
+void text_window(uint32_t text) {
+    windows.emplace_back(Game_ToHostAs<const char>(text));
+    inks.push_back(TEXT_DefaultStyle.ink);
+}
 
 }  // namespace loot_test
 
@@ -470,6 +479,7 @@ protected:
         loot_test::answers.clear();
         loot_test::questions.clear();
         loot_test::windows.clear();
+        loot_test::inks.clear();
         Show_text_window_hook = &loot_test::text_window;
         Free_loot_list();
     }

@@ -56,6 +56,7 @@ protected:
         Select_party_member_hook = &Standin_record_selection;
         Standin_text_windows.clear();
         Standin_text_window_calls.clear();
+        Standin_text_window_inks.clear();
         Show_text_window_hook = &Standin_record_text_window;
         Recorded_system_messages = {};
     }

@@ -100,6 +100,7 @@ protected:
         Saved_game_sync = count_sync;
         Show_text_window_hook = &Standin_record_text_window;
         Standin_text_windows.clear();
+        Standin_text_window_inks.clear();
         Restart_flag = Saved_game_to_load = 0;
         scripted::install();
         restoring_saved_game = 0;

@@ -41,6 +41,7 @@
 #include "src/memory_report.h"
 #include "src/memory_setup.h"
 #include "src/options_window.h"
+#include "support/leaked_inks.h"
 #include "src/overlay.h"
 #include "src/setup_ini.h"
 #include "src/statarea.h"
@@ -337,6 +338,52 @@ TEST_F(ShellTools, SlidersStopAtTheirLimits) {
     EXPECT_EQ(std::vector<uint32_t>(OptionsValues, OptionsValues + 5), (std::vector<uint32_t>{127, 127, 100, 5, 50}));
     EXPECT_EQ(Combat_detail_level, 5);
     EXPECT_EQ(setup("COMBAT_MESSAGE_SPEED"), "50");
+}
+
+// The settings' labels print in ink 1 whatever was drawn before the window
+// opened: label k's rows, y 12 + 27k to 19 + 27k of the window across the
+// 140 pixels it is centred in, against the same rows of the window opened
+// with empty labels.
+TEST_F(ShellTools, TheOptionsLabelsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    static std::vector<Pixels> rows;  // per label, as the last frame with the window showed them
+    on_refresh = [] {
+        if (Module_depth == 0) return;
+        rows.clear();
+        const Pixels screen = displayed();
+        for (int k = 0; k < OPTIONS_SETTINGS; k++) {
+            Pixels r;
+            for (int y = 0; y < 8; y++) {
+                const size_t at = size_t((kWinY + 12 + 27 * k + y) * SW + kWinX + 15);
+                r.insert(r.end(), screen.begin() + long(at), screen.begin() + long(at + 140));
+            }
+            rows.push_back(r);
+        }
+    };
+    auto open = [&] {
+        rows.clear();
+        script.click(now() + 10, kExitX, kExitY);
+        Open_options_window(0, 0);
+        return rows;
+    };
+    static char empty[] = "";
+    const uint16_t label_texts[OPTIONS_SETTINGS] = {741, 742, 743, 415, 416};
+    uint32_t labels[OPTIONS_SETTINGS];
+    for (int k = 0; k < OPTIONS_SETTINGS; k++) {
+        labels[k] = SystemTextTable[label_texts[k]];
+        SystemTextTable[label_texts[k]] = Game_ToGame(empty);
+    }
+    const std::vector<Pixels> ground = open();
+    for (int k = 0; k < OPTIONS_SETTINGS; k++) SystemTextTable[label_texts[k]] = labels[k];
+    ASSERT_EQ(ground.size(), size_t(OPTIONS_SETTINGS));
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        const std::vector<Pixels> printed = open();
+        ASSERT_EQ(printed.size(), size_t(OPTIONS_SETTINGS));
+        for (int k = 0; k < OPTIONS_SETTINGS; k++)
+            EXPECT_TRUE(leaked_inks::Printed_in_ink(printed[size_t(k)], ground[size_t(k)], 1)) << "label " << k;
+    }
+    on_refresh = nullptr;
 }
 
 // Flashes: the white blend reaching full strength.

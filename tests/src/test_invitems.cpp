@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "src/invento_fixture.h"
+#include "src/prtlogic_record.h"
+#include "support/leaked_inks.h"
 
 TEST_F(Drag, BodySlotsStandAtTheCharacterRowAndPlace3OnlyForRace1) {
     // Characters 11 and 12 (and numbers past the table) take the 3 x 3 grid.
@@ -461,6 +463,7 @@ protected:
         answers.clear();
         questions.clear();
         texts.clear();
+        text_inks.clear();
         saved_requesters = Item_menu_requesters;
         Item_menu_requesters.amount = &menu_test::amount;
         Item_menu_requesters.yes_no = &menu_test::yes_no;
@@ -795,6 +798,70 @@ TEST_F(ItemMenu, LearningTakesTheLastLivingMemberOfTheClassAndKeepsTheItem) {
     Item_menu_learn_spell(context_of(12), 0);
     EXPECT_EQ(menu_test::texts.back(), "188");
     EXPECT_EQ(at(1, 12), (P{1, CROWN, 0}));
+}
+
+// The item menu's texts print in ink 1 whatever was drawn before them: the
+// learning's four answers, the sale refused for full purses and the sale.
+TEST_F(ItemMenu, ItsTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    using namespace drag_test;
+    edit_item(CROWN, [](ItemData& d) {
+        d.type = 9;
+        d.spell_class = 0;
+        d.spell_number = 1;
+    });
+    edit_item(STONE, [](ItemData& d) { d.price = 30; });
+    std::vector<uint8_t> stock(MERCHANT_SLOTS * 6, 0);
+    Merchant_data_handle = action_test::Memory_with(stock);
+    Merchant_active = 1;
+    // Member 1 alone of spell class 0 (or nobody), knowing spell 0:1 or not;
+    // the spell learned from level `level`; then the crown in slot 12 is read.
+    static const auto learn = [](bool member_1, bool knows, uint8_t level) {
+        for (uint16_t m = 1; m <= 6; m++)
+            if (Party_member_present(m)) {
+                ClaimedCharacter c(PartyMemberHandles[m - 1].character_data);
+                c->spell_classes = m == 1 && member_1 ? 1 : 0;
+                c->known_spells[0] = m == 1 && knows ? 1u << 1 : 0;
+            }
+        set_spell_0_1(0xFF, level);
+        Item_menu_learn_spell(context_of(12), 0);
+    };
+    struct Case {
+        const char* text;
+        void (*show)();
+        const char* shown;  // its beginning
+    } cases[] = {
+        {"nobody to learn", [] { learn(false, false, 1); }, "187"},
+        {"a level too low", [] { learn(true, false, 9); }, "189"},
+        {"learned", [] { learn(true, false, 1); }, "190"},
+        {"already known", [] { learn(true, true, 1); }, "188"},
+        {"full purses",
+         [] {
+             Set_party_gold(INT32_MAX);
+             put(1, 11, 5, STONE);
+             Item_menu_sell(context_of(11), 0);
+         },
+         "597 "},
+        {"sold",
+         [] {
+             Set_party_gold(0);
+             put(1, 11, 1, STONE);
+             Item_menu_sell(context_of(11), 0);
+         },
+         "583"},
+    };
+    put(1, 12, 1, CROWN);
+    Popup_menu_object = slot_handle(11);
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(leak.drawing) + ", then " + c.text);
+            menu_test::texts.clear();
+            menu_test::text_inks.clear();
+            ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+            c.show();
+            ASSERT_EQ(menu_test::texts.size(), 1u);
+            EXPECT_EQ(menu_test::texts[0].substr(0, std::strlen(c.shown)), c.shown);
+            EXPECT_EQ(menu_test::text_inks, std::vector<uint16_t>{1});
+        }
 }
 
 TEST_F(ItemMenu, DroppingAsksTheAmountOfAStackThenTheQuestionAndThrowsTheItemsAway) {

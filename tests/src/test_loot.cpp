@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/invento_fixture.h"
+#include "support/leaked_inks.h"
 
 TEST_F(Loot, TheListIsMadeOnceHolds792PacketsTidiesTakesAndPutsWithoutOverwritingOrWrapping) {
     using namespace drag_test;
@@ -83,6 +84,42 @@ TEST_F(Loot, ExperienceIsSharedAmongTheLivingAtLeastOneEachAndTheWholeQuotient) 
             EXPECT_EQ(Get_experience(PartyMemberHandles[m - 1].character_data), 100 + (dead ? 0 : c.share)) << m;
         }
     }
+}
+
+// The texts after a battle print in ink 1 whatever was drawn before them
+// (the battle window's damage numbers leave ink 7).
+TEST_F(Loot, ItsTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    struct Case {
+        const char* text;
+        void (*show)();
+        const char* shown;
+    } cases[] = {
+        {"the experience's share", [] { Distribute_combat_experience(0); }, "Share 1"},
+        {"nobody living to share it",
+         [] {
+             for (uint16_t m = 1; m <= 6; m++)
+                 if (const uint32_t h = PartyMemberHandles[m - 1].character_data) Set_condition(h, CONDITION_DEAD);
+             Distribute_combat_experience(9);
+             for (uint16_t m = 1; m <= 6; m++)
+                 if (const uint32_t h = PartyMemberHandles[m - 1].character_data) Clear_condition(h, CONDITION_DEAD);
+         },
+         "551"},
+        {"an important item left", [] {
+             make_list({{1, LETTER}});
+             Leave_loot_screen(0);
+         }, "550"},
+    };
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(leak.drawing) + ", then " + c.text);
+            loot_test::windows.clear();
+            loot_test::inks.clear();
+            ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+            c.show();
+            ASSERT_FALSE(loot_test::windows.empty());
+            EXPECT_EQ(loot_test::windows[0], c.shown);
+            EXPECT_EQ(loot_test::inks[0], 1);
+        }
 }
 
 // After a battle without loot the experience's text stands over the map:

@@ -9,6 +9,7 @@
 
 #include "saved_game_fixture.h"
 #include "support/font_fixture.h"
+#include "support/leaked_inks.h"
 #include "support/ui_game.h"
 #include "zk/opm.h"
 #include "zk/text.h"
@@ -159,6 +160,51 @@ TEST_F(MainMenu, ContinueAtStartUpLoadsTheRememberedGameOnlyWhenItExists) {
 
 // A remembered game that the load would refuse is not started: the player
 // reads why and the menu stays (here New game follows).
+// The menu's texts print in ink 1 after its version line (ink 7) and after
+// every other drawing that leaves an ink of its own: the load window's text
+// without saved games and the error window of a failed save.
+TEST_F(MainMenu, ItsTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    struct Case {
+        const char* text;
+        std::function<void()> show;
+        const char* shown;  // its beginning
+    } cases[] = {
+        {"no saved games", [] { step({3}); }, "T717"},
+        {"a failed save",
+         [this] {
+             make_dir("SAVES/SAVE.001");
+             mount();
+             scripted::list_choices = {0};
+             scripted::input_texts = {"abc"};
+             step({4});
+             rmdir(host("SAVES/SAVE.001").c_str());
+             mount();
+             ERROR_ClearStack();
+         },
+         "Velmor: Could not access saved game."},
+    };
+    // The menu's opening alone (none), then each drawing after it.
+    std::vector<const leaked_inks::Leak*> after{nullptr};
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) after.push_back(&leak);
+    for (const leaked_inks::Leak* leak : after)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(leak ? leak->drawing : "the version line") + ", then " + c.text);
+            Open_main_menu(1);
+            if (leak) {
+                ASSERT_TRUE(leak->leave()) << "the drawing left no ink of its own";
+            } else {
+                ASSERT_EQ(TEXT_DefaultStyle.ink, 7) << "the version line's ink";
+            }
+            Standin_text_windows.clear();
+            Standin_text_window_inks.clear();
+            c.show();
+            ASSERT_EQ(Standin_text_windows.size(), 1u);
+            EXPECT_EQ(Standin_text_windows[0].substr(0, std::strlen(c.shown)), c.shown);
+            EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
+            while (Module_depth > 0) Pop_module();
+        }
+}
+
 TEST_F(MainMenu, ContinueWithARefusedGameShowsWhyAndStays) {
     put("SETUP.INI", "[VELMOR]\r\nSAVED_GAME_NR=7\r\n");
     put("SAVES/SAVE.007", u32_string(0));

@@ -31,6 +31,7 @@
 #include "support/requester_doubles.h"
 #include "src/ui/text_window.h"
 #include "src/ui/userface.h"
+#include "support/leaked_inks.h"
 #include "src/statarea.h"
 #include "tests/support/status_area_doubles.h"
 
@@ -111,6 +112,7 @@ protected:
         Standin_text_windows.clear();
         Show_text_window_hook = &Standin_record_text_window;
         Standin_text_window_calls.clear();
+        Standin_text_window_inks.clear();
         Recorded_system_messages = {};
         Make_status_area_objects();
     }
@@ -333,6 +335,47 @@ TEST_F(Activation, NobodyQualifiesInAndOutOfABattle) {
     EXPECT_EQ(MainMenuMode, 3);
     EXPECT_EQ(Game_over_flag, 1);
     Pop_module();
+}
+
+// The party's texts print in ink 1 whatever was drawn before them: a
+// message (as traps, the light and the clock show them), a level gained and
+// the game over.
+TEST_F(PartyLogic, ItsTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    struct Case {
+        const char* text;
+        std::function<void()> show;
+        const char* shown;
+    } cases[] = {
+        {"a message", [] { Show_party_message(417); }, "Game over"},
+        {"a level gained",
+         [this] {
+             join(4, character().u8(5, 1).u16(22, 1).u16(228, 12).u16(234, 2).u32(238, 25));
+             Check_party_level_up();
+         },
+         "Ann L4 LP48 TP6 A1"},
+        {"the game over",
+         [this] {
+             join(1, character(1u << 9));
+             Module_stack[Module_depth].kind = 4;
+             const uint16_t depth = Module_depth;
+             Choose_new_active_member();
+             while (Module_depth > depth) Pop_module();
+             Module_stack[Module_depth].kind = 0;
+             Quit_flag = 0;
+             ERROR_ClearStack();
+         },
+         "Game over"},
+    };
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(leak.drawing) + ", then " + c.text);
+            reset_world();
+            std::memset(PartyList, 0, sizeof(uint16_t) * 7);
+            ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+            c.show();
+            EXPECT_EQ(Standin_text_windows, std::vector<std::string>{c.shown});
+            EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
+        }
 }
 
 // ---- Refusals, lookups and counts ------------------------------------------------

@@ -20,6 +20,7 @@
 #include "src/party_spells.h"
 #include "src/prtlogic.h"
 #include "src/ui/text_window.h"
+#include "support/leaked_inks.h"
 #include "support/requester_doubles.h"
 #include "tests/support/status_area_doubles.h"
 
@@ -217,6 +218,22 @@ TEST_F(PartySpells, RevealingTheMap) {
     EXPECT_EQ(sounds, std::vector<Sound>{kSpellSound});
     EXPECT_EQ(automaps, std::vector<uint16_t>{15});
     EXPECT_TRUE(Standin_text_windows.empty());
+    SystemTextTable[600] = 0;
+}
+
+// A spell's refusal prints in ink 1 whatever was drawn before it.
+TEST_F(PartySpells, ARefusalPrintsInInk1AfterEveryDrawingThatLeavesAnother) {
+    static char kNotHere[] = "not here";
+    SystemTextTable[600] = Game_ToGame(kNotHere);
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        Standin_text_windows.clear();
+        Standin_text_window_inks.clear();
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        cast(1, 2, 50, 0);
+        EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"not here"});
+        EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
+    }
     SystemTextTable[600] = 0;
 }
 

@@ -7,6 +7,7 @@
 #include "place_fixture.h"
 #include "support/merchant_doubles.h"
 #include "support/action_chains.h"
+#include "support/leaked_inks.h"
 
 namespace {
 
@@ -85,6 +86,38 @@ TEST_F(Places, PayingAsksTakesTheGoldAndSetsTheSuccessFlag) {
         EXPECT_EQ(script.asked.labels, c.labels);
         EXPECT_EQ(windows(), c.windows);
     }
+}
+
+// A place's texts print in ink 1 whatever was drawn before them: the
+// refusal of a price, the default done text and the place's own.
+TEST_F(Places, TheirTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    place_texts({"Sleep well"});
+    struct Case {
+        const char* text;
+        uint16_t price;
+        uint8_t done;
+        const char* shown;
+    } cases[] = {
+        {"the price refused", 60, 255, "T555"},
+        {"the default done text", 20, 255, "T602"},
+        {"the place's done text", 20, 0, "Sleep well"},
+    };
+    Start_action_watch(REST_ACTION, ActionAnswer::refuse);
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(leak.drawing) + ", then " + c.text);
+            std::memset(PartyList, 0, sizeof(uint16_t) * 7);
+            join_member(1, 50);
+            make_active(1);
+            script = Script{};
+            script.answers = {1};
+            Standin_text_windows.clear();
+            Standin_text_window_inks.clear();
+            ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+            run(PLACE_INN, c.price, 80, 255, 255, c.done);
+            EXPECT_EQ(windows(), Strings{c.shown});
+            EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
+        }
 }
 
 // ---- Inn and food seller ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "support/action_chains.h"
+#include "support/leaked_inks.h"
 #include "zk/opm.h"
 
 namespace {
@@ -98,6 +99,24 @@ TEST_F(Resting, InTheOpenTwoRationsAMemberAndTheHungryRecoverNothing) {
     EXPECT_EQ(GameState.hours_without_rest, 0);
     EXPECT_EQ(Resting_flag, 0);
     EXPECT_EQ(GameState.hour, 20);
+}
+
+// The rest's texts print in ink 1 whatever was drawn before them: the
+// day's or night's sleep and a member's hunger.
+TEST_F(Resting, ItsTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        std::memset(PartyList, 0, sizeof(uint16_t) * 7);
+        join_member(1, 0, 2, sleeper(10, 30));
+        join_member(2, 0, 0, sleeper(10, 30));
+        at_hour(12);
+        Standin_text_windows.clear();
+        Standin_text_window_inks.clear();
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        Start_rest(REST_IN_OPEN);
+        EXPECT_EQ(windows(), (Strings{"T605", "T606"}));
+        EXPECT_EQ(Standin_text_window_inks, (std::vector<uint16_t>{1, 1}));
+    }
 }
 
 TEST_F(Resting, AtAnInnTheParameterRecoversAndNoFoodIsUsed) {

@@ -17,6 +17,7 @@
 #include "zk/mem.h"
 #include "src/magic.h"
 #include "src/map/map_data.h"
+#include "support/leaked_inks.h"
 
 namespace {
 
@@ -324,6 +325,25 @@ TEST_F(SaveLoad, AFailedSaveKeepsTheOlderGameAndTheRememberedNumber) {
     }
     EXPECT_EQ(allocated_handles(), handles);
     expect_clean();
+}
+
+// The full disk's text prints in ink 1 whatever was drawn before it.
+TEST_F(SaveLoad, AFullDisksTextPrintsInInk1AfterEveryDrawingThatLeavesAnother) {
+    SystemTextTable[SYSTEM_TEXT_DISK_FULL] = text("The disk is full.");
+    Saved_game_writer = failing_writer;
+    g_fail_errno = GAME_ERRNO_DISK_FULL;
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        g_fail_at = 1;
+        g_write_calls = 0;
+        Standin_text_windows.clear();
+        Standin_text_window_inks.clear();
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        EXPECT_EQ(Save_game(1, text("newer")), 0);
+        EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"The disk is full."});
+        EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{1});
+    }
+    Saved_game_writer = DOS_Write;
 }
 
 TEST_F(SaveLoad, WithoutASavesFolderNothingIsWritten) {

@@ -11,6 +11,7 @@
 #include "platform/routines.h"
 #include "src/party.h"
 #include "src/ui/membrsel.h"
+#include "zk/text.h"
 
 // One running call number that the doubles note, so that a test sees in
 // which order they were called.
@@ -20,12 +21,15 @@ inline uint32_t Standin_next_call() {
 }
 
 // Tests install this as Show_text_window_hook (src/ui/text_window.h): it keeps
-// a copy of each text instead of showing a window.
+// a copy of each text instead of showing a window, and the ink the window
+// would print it in (the default text style's, which the window pushes).
 inline std::vector<std::string> Standin_text_windows;
 inline std::vector<uint32_t> Standin_text_window_calls;  // Standin_next_call() per window
+inline std::vector<uint16_t> Standin_text_window_inks;
 inline void Standin_record_text_window(uint32_t text) {
     Standin_text_windows.emplace_back(text ? Game_ToHostAs<const char>(text) : "");
     Standin_text_window_calls.push_back(Standin_next_call());
+    Standin_text_window_inks.push_back(TEXT_DefaultStyle.ink);
 }
 
 // Tests install this as Select_party_member_hook (src/ui/membrsel.h): it

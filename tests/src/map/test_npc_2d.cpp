@@ -31,6 +31,8 @@
 #include "src/party_logic.h"
 #include "src/ui/text_window.h"
 #include "src/combat/combat.h"
+#include "support/leaked_inks.h"
+#include "zk/text.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ using map_test::Bytes;
 
 constexpr uint32_t kBlocksClass0 = 1u << 11;
 uint32_t shown_text = 0;
+uint16_t shown_ink = 0;  // the ink the window prints it in: the default style's, which it pushes
 
 // A 20 x 20 map of floor (icon 2) with walls (icon 3, blocking class 0) at
 // the given squares; icon 4 is a chair (pose 1).
@@ -64,7 +67,11 @@ protected:
         Quit_flag = Restart_flag = Game_over_flag = 0;
         view_figure_count = 0;
         shown_text = 0;
-        Show_text_window_hook = [](uint32_t t) { shown_text = t; };
+        shown_ink = 0;
+        Show_text_window_hook = [](uint32_t t) {
+            shown_text = t;
+            shown_ink = TEXT_DefaultStyle.ink;
+        };
         SystemTextTable[734] = 0x734;
         GameState.map = 300;
         Game_srand(7);
@@ -463,6 +470,30 @@ TEST_F(Npc2D, ContactEncountersAndSquareEvents) {
     Quit_flag = 1;
     Move_NPCs_2D(0);
     EXPECT_EQ(v(Trigger_trace.npc_count), 0u);
+}
+
+// "Monsters attack!" prints in ink 1 whatever was drawn before it.
+TEST_F(Npc2D, TheEncountersTextPrintsInInk1AfterEveryDrawingThatLeavesAnother) {
+    make();
+    GameState.x = 6;
+    GameState.y = 6;
+    party_pixel_x = 80;
+    party_pixel_y = 95;
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        NpcSlot& m = npc(2, NPC_MOVE_STATIONARY, 6, 6, NPC_KIND_MONSTER);
+        m.figure.x = 80;
+        m.figure.y = 95;
+        shown_text = 0;
+        ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+        Check_NPC_contact(2);
+        EXPECT_EQ(shown_text, 0x734u);
+        EXPECT_EQ(shown_ink, 1);
+        // The battle's set-up found no background here and ended the run.
+        Quit_flag = 0;
+        ERROR_ClearStack();
+        m.present = 0;
+    }
 }
 
 TEST_F(Npc2D, FacingAndFinding) {
