@@ -26,11 +26,12 @@ and the round button (the pointer left on it through the round: it must go
 out once the pointer leaves the window; the round's view, recorded by
 ffmpeg, changes no more often than its 20 updates a second allow, and each
 message of the round stands 0.4 s at least); after the round Tamsin flees
-the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
+the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, the game
+saved there into slot 2, Wait an hour
 from its pop-up menu and the walk, each leg to a wall or a person, into the
 southern corridor, where the bandit of the western corridor sees the party
-(on (8, 11): the game saved into slot 2, Continue, the refused Wait held
-in the pop-up menu, its reason in the status line) and comes for it
+(on (8, 11) the refused Wait held in the pop-up menu, its reason in the
+status line, the menu closed with the pointer on it) and comes for it
 ("Monsters attack!" in ink 1, standing out from the darkened view,
 the battle in the stone vault, no sky or hill beside the tactical window): Tamsin's Attack refused (no monster near: text 436 in the
 status band for 0.4 s at least), then rounds, recorded, that show the combat
@@ -39,7 +40,9 @@ first, SAVE.097 is loaded from the battle's main menu and the wait and the
 battle begin again, four battles at most), the experience's text over the
 loot screen,
 Yes on leaving his goods and the map with every portrait; Load game of
-slot 2 and the bandit again: "Monsters attack!" in ink 1; a fourth start walking north along the path to its text square and
+slot 2 and the walk again (with the refused Wait, should the bandit have
+come before it was held), and the bandit: "Monsters attack!" in ink 1
+after the load too; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return and 3 seconds standing still without a window coming back; a fifth
 start reading the leader's gold in the inventory (the pointer over it,
@@ -1743,39 +1746,43 @@ BANDIT_LEGS = ((0, "west from the arrival square"), (3, "south to the southern c
                (1, "west along the southern corridor"))
 
 
-def walk_to_the_bandit(c, seen, seen_at=None, legs=BANDIT_LEGS):
+def walk_to_the_bandit(c, seen, at_corner=None):
     """From the arrival square (10, 10) of map 302, facing west: Up held
     until the wall of (7, 10) stops the party at (8, 10); a quarter turn left
     (three to the right), south to the wall at (8, 11); a quarter turn right,
     west along the southern corridor until the watcher Maren at (5, 11)
     stops the party. From (8, 11) on the bandit who waits at (2, 10) sees the
     party along the western corridor and comes for it: the walk waits for
-    him, standing. seen_at(the view) runs on (8, 11), before the last leg
-    (`legs`: the legs still to walk). Returns the shot that shows him met
-    ("Monsters attack!" or the battle's round button), or None; the view at
-    the end of each leg goes into `seen`, for a failure to show."""
-    for leg, (turns, what) in enumerate(legs):
+    him, standing. at_corner(the view) runs on (8, 11), and tells whether it
+    held the refused Wait there before he came. Returns the shot that shows
+    him met ("Monsters attack!" or the battle's round button), or None, and
+    whether at_corner held the refused Wait; the view at the end of each leg
+    goes into `seen`, for a failure to show."""
+    held = False
+    for leg, (turns, what) in enumerate(BANDIT_LEGS):
         # A turn's click would go on from "Monsters attack!".
         now = c.shot()
         if bandit_met(c, now):
-            return now
+            return now, held
         turn_right(c, turns)
         stopped = walk_to_the_wall(c, what)
         seen["bandit_walk_" + what.replace(" ", "_")] = stopped
         if bandit_met(c, stopped):
-            return stopped
-        if leg == len(legs) - 2 and seen_at is not None:
-            seen_at(stopped)
+            return stopped, held
+        if leg == 1 and at_corner is not None:
+            held = at_corner(stopped)
+            if not held:
+                break
     # He walks four squares or so: seconds of game time; a loaded machine
     # draws few frames, and the wait bounds a hang, not a slow game.
     deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline:
         now = c.shot()
         if bandit_met(c, now):
-            return now
+            return now, held
         time.sleep(0.1)
     seen["bandit_wait_end"] = c.shot()
-    return None
+    return None, held
 
 
 def actions_menu_3d(c, shown, what):
@@ -1790,38 +1797,50 @@ def actions_menu_3d(c, shown, what):
                 raise
 
 
-def meet_the_bandit(c, clearing, seen_at=None):
-    """From the clearing at debug level 0: the debug jump to map 302, an
-    hour's wait from the map's pop-up menu and the walk until the bandit
-    meets the party (seen_at: see walk_to_the_bandit), "Monsters attack!"
+def meet_the_bandit(c, clearing, on_arrival=None, at_corner=None):
+    """From the clearing at debug level 0: the debug jump to map 302
+    (on_arrival(the map) runs there and returns the map again), an hour's
+    wait from the map's pop-up menu and the walk until the bandit meets the
+    party (at_corner: see walk_to_the_bandit), "Monsters attack!"
     (encounter_step) closed with Return. Returns the map after the wait,
-    the map on arrival and the battle's tactical window."""
+    the map on arrival, the battle's tactical window and whether the
+    refused Wait was held before he came."""
     arrived = jump_to_map_302(c, clearing, "for the wait")
+    if on_arrival is not None:
+        arrived = on_arrival(arrived)
     menu = actions_menu_3d(c, arrived, "the 3D map's pop-up menu")
     wait_entry = label_centre(c, menu, MAP_MENU, "Wait", "the 3D map's pop-up menu")
     hours = c.click(wait_entry, menu, "the hours requester")
     expect_words(c, hours, NUMBER_REQUESTER, "Wait how many hours?", "the hours requester")
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
-    seen = {}
-    met = walk_to_the_bandit(c, seen, seen_at)
-    if met is None:
-        dump(c, seen)
-        raise Failed("the bandit of the western corridor never came to the party standing in the southern "
-                     "corridor after the wait (%d s)" % HANG_SECONDS)
-    if text_window_shown(c, met):
-        encounter_step(c, met, "on the Cold Steps" if seen_at is None else
-                       "on the Cold Steps after the refused Wait was held")
+    met, held = bandit_walk_step(c, "after the wait", at_corner)
+    if encounter_shown(c, met):
         time.sleep(0.8)  # the window takes input after a 40-tick pause
         c.key("Return")
-    elif seen_at is not None:
-        dump(c, {"met_after_refused_wait": met})
-        raise Failed("the bandit met the party standing after the refused Wait without \"%s\" shown" %
-                     ENCOUNTER_TEXT)
     c.point(BESIDE_TACTICAL)
     battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
     stone_vault(c, battle)
-    return waited, arrived, battle
+    return waited, arrived, battle, held
+
+
+def bandit_walk_step(c, what, at_corner=None):
+    """walk_to_the_bandit, which must end with him met; "Monsters attack!",
+    when its window shows, in ink 1 (encounter_step). Returns the shot of
+    the meeting and whether the refused Wait was held before it and its
+    window seen."""
+    seen = {}
+    met, held = walk_to_the_bandit(c, seen, at_corner)
+    if met is None:
+        dump(c, seen)
+        raise Failed("the bandit of the western corridor never came to the party standing in the southern "
+                     "corridor %s (%d s)" % (what, HANG_SECONDS))
+    shown = encounter_shown(c, met)
+    if shown:
+        encounter_step(c, met, "on the Cold Steps %s%s" % (what, " and the refused Wait held" if held else ""))
+    elif held:
+        print("the window of the bandit met after the refused Wait was not seen (closed by a click)", flush=True)
+    return met, held and shown
 
 
 # "Monsters attack!" (system text 734), in ink 1, over the scene its window
@@ -1845,6 +1864,7 @@ def encounter_step(c, shot, where):
         dump(c, {"encounter_text": shot})
         raise Failed("\"%s\" %s stands out from its ground by %s, less than %.1f" %
                      (ENCOUNTER_TEXT, where, "nothing" if contrast is None else "%.2f" % contrast, ENCOUNTER_CONTRAST))
+    print("\"%s\" %s in ink %d, contrast %.2f" % (ENCOUNTER_TEXT, where, ENCOUNTER_INK, contrast), flush=True)
 
 
 def stone_vault(c, battle):
@@ -1909,14 +1929,14 @@ def battle_round_end(c, battle, what):
 
 
 def wait_battle_step(c, demo):
-    """From the clearing (debug mode on) the debug jump to map 302; the
-    map's pop-up menu (a right click in the 3D view), its Wait entry and OK
-    on the hours requester: an hour passes. Then the walk, each leg to a
-    wall or a person, into the southern corridor, where the bandit who waits
-    in the western corridor sees the party and comes for it
-    (walk_to_the_bandit); on (8, 11), where he has seen it, the game saved
-    and the refused Wait held (refused_wait_step): "Monsters attack!" in ink
-    1, closed with Return. In the battle Tamsin's
+    """From the clearing (debug mode on) the debug jump to map 302, where
+    the game is saved (bandit_save_step); the map's pop-up menu (a right
+    click in the 3D view), its Wait entry and OK on the hours requester: an
+    hour passes. Then the walk, each leg to a wall or a person, into the
+    southern corridor, where the bandit who waits in the western corridor
+    sees the party and comes for it (walk_to_the_bandit); on (8, 11), where
+    he has seen it, the refused Wait held (refused_wait_step): "Monsters
+    attack!" in ink 1, closed with Return. In the battle Tamsin's
     Attack, with the bandit out of reach, shows its refusal (refusal_step).
     The round button runs a round, recorded by ffmpeg at 30 frames a second:
     it must show the combat view (the tactical window gone, the scene
@@ -1924,14 +1944,15 @@ def wait_battle_step(c, demo):
     times, must each stand MESSAGE_STANDS at least (10 updates of the combat
     clock, 0.5 s, before the next may replace it or the round's end clears
     it). Up to three rounds, until two messages were seen. Once the battle
-    is won, the game saved on (8, 11) is loaded and the bandit meets the
-    party there again (load_and_meet)."""
+    is won, the game saved on arrival is loaded and the bandit meets the
+    party again (loaded_bandit_step)."""
     clearing = c.settle("the clearing before the jump to map 302", [], **ON_THE_MAP)
     # Debug level 2 (set on the chain square) back to 0: at any other level
     # the combat scene prints its counters over the status band's messages.
     c.alt_key("F11")
     clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
-    waited, arrived, battle = meet_the_bandit(c, clearing, lambda shown: refused_wait_step(c, demo, shown))
+    waited, arrived, battle, held = meet_the_bandit(c, clearing, lambda shown: bandit_save_step(c, demo, shown),
+                                                    lambda shown: refused_wait_step(c, shown))
     battle_frame = game_frame(c, battle)
     empty = empty_messages(c, battle)
     refusal_step(c, battle, empty)
@@ -1970,7 +1991,7 @@ def wait_battle_step(c, demo):
     if not messages:
         raise Failed("the rounds after the wait show no message in the status band")
     fight_until_won(c, battle, waited)
-    load_and_meet(c)
+    loaded_bandit_step(c, held)
 
 
 # The save list's second slot, free in the third start (the first holds the
@@ -1981,24 +2002,38 @@ BANDIT_SAVE = "bandit"
 # has seen the party; the map's pop-up menu's title (system text 14).
 MONSTER_SEEN = "A monster has seen the party."
 MAP_MENU_TITLE = "Actions"
+# Loads of BANDIT_SAVE in which the bandit may come before the refused Wait
+# is held on (8, 11): he sometimes is close already when the party gets there.
+REFUSED_WAIT_TRIES = 3
 
 
-def refused_wait_step(c, demo, shown):
-    """On (8, 11), where the bandit of the western corridor has seen the
-    party: Escape, Save game into the second slot as BANDIT_SAVE (the menus
-    stop the game's clock), Continue. The map's pop-up menu offers Wait in
-    ink 6 (refused); the left button held on it shows why in the status
-    line (MONSTER_SEEN), and a right click with the pointer still on it
-    closes the menu: the refused entry's ink is the last one set before the
-    bandit comes."""
+def bandit_save_step(c, demo, shown):
+    """On map 302's arrival square, before the bandit has seen the party:
+    Escape, Save game into the second slot as BANDIT_SAVE, Continue.
+    Returns the map."""
     c.key("Escape")
-    menu = c.settle("the main menu on (8, 11)", [shown], change=ON_THE_MAP["change"])
-    slots = save_game(c, menu, SECOND_SLOT, BANDIT_SAVE, "the second slot on (8, 11)")
+    menu = c.settle("the main menu on map 302's arrival square", [shown], change=ON_THE_MAP["change"])
+    slots = save_game(c, menu, SECOND_SLOT, BANDIT_SAVE, "the second slot on map 302")
     wait_for(c, "SAVES/SAVE.002 written", lambda now: find_file(demo, "SAVES/SAVE.002") is not None,
              dump_as="bandit_save")
-    menu = c.settle("the main menu after the save on (8, 11)", [slots])
-    again = c.click(GAME_CONTINUE, menu, "the map after the save on (8, 11)", **ON_THE_MAP)
-    menu = actions_menu_3d(c, again, "the pop-up menu on (8, 11)")
+    menu = c.settle("the main menu after the save on map 302", [slots])
+    return c.click(GAME_CONTINUE, menu, "the map after the save on map 302", **ON_THE_MAP)
+
+
+def refused_wait_step(c, shown):
+    """On (8, 11), where the bandit of the western corridor has seen the
+    party: the map's pop-up menu (which stops the game's clock) offers Wait
+    in ink 6 (refused); the left button held on it shows why in the status
+    line (MONSTER_SEEN), and a right click with the pointer still on it
+    closes the menu: the refused entry's ink is the last one set before the
+    bandit comes. Returns False, having held nothing, when he came first."""
+    menu = actions_menu_3d(c, shown, "the pop-up menu on (8, 11)")
+    if missing_words(c, menu, MAP_MENU, MAP_MENU_TITLE, style=1):
+        # No menu: the bandit came first (his window, or the battle after it).
+        wait_for(c, "the pop-up menu on (8, 11) or the bandit", lambda now: bandit_met(c, now), RETRY_SECONDS,
+                 dump_as="no_menu_on_8_11")
+        print("the bandit met the party on (8, 11) before the refused Wait was held", flush=True)
+        return False
     wait = label_centre(c, menu, MAP_MENU, "Wait", "Wait in ink %d on (8, 11)" % REFUSED_INK, ink=REFUSED_INK)
     refusal_read(c, wait, MONSTER_SEEN, "Wait on (8, 11)")
     # The right click is given again only while the menu still shows (its
@@ -2015,30 +2050,68 @@ def refused_wait_step(c, demo, shown):
             if attempt == 2:
                 raise
     c.point(MAP_REST)
+    return True
 
 
-def load_and_meet(c):
-    """After the won battle: Escape, Load game, BANDIT_SAVE (its entry found
-    by its name): the party on (8, 11) again; the walk's last leg (no text
-    on the way), and the bandit comes for it with nothing printed since the
-    load: "Monsters attack!" in ink 1 (encounter_step)."""
-    shown = c.settle("the map after the battle", [], **ON_THE_MAP)
-    c.key("Escape")
-    menu = c.settle("the main menu after the battle", [shown], change=ON_THE_MAP["change"])
-    slots = c.click(GAME_LOAD, menu, "the load list after the battle")
-    expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list after the battle")
-    c.point(label_centre(c, slots, SAVE_LIST, BANDIT_SAVE, "the load list after the battle"))
-    c.settle("the pointer at the saved game on (8, 11)", [slots])
+def main_menu_over(c, what):
+    """Escape until the main menu shows its title ("Monsters attack!" over
+    the screen first closed with Return; the keys that come while a battle
+    sets up are lost). Returns the menu."""
+    for attempt in range(4):
+        if encounter_shown(c, c.shot()):
+            time.sleep(0.8)  # the window takes input after a 40-tick pause
+            c.key("Return")
+            wait_for(c, "\"%s\" over %s closed" % (ENCOUNTER_TEXT, what), lambda now: not encounter_shown(c, now),
+                     dump_as="encounter_not_closed")
+        c.point(MAP_REST)
+        time.sleep(0.3)
+        c.key("Escape")
+        try:
+            return wait_words(c, MAIN_MENU, "Main menu", "the main menu over " + what, timeout=RETRY_SECONDS, style=1)
+        except Failed:
+            if attempt == 3:
+                raise
+
+
+def load_bandit_save(c, what):
+    """The main menu over the map or the battle, Load game, BANDIT_SAVE (its
+    entry found by its name): map 302's arrival square as saved."""
+    menu = main_menu_over(c, what)
+    menu = c.settle("the main menu over " + what, [], noise=ON_THE_MAP["noise"])
+    slots = c.click(label_centre(c, menu, MAIN_MENU, "Load", "the main menu over " + what), menu,
+                    "the load list over " + what, noise=ON_THE_MAP["noise"])
+    expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list over " + what)
+    c.point(label_centre(c, slots, SAVE_LIST, BANDIT_SAVE, "the load list over " + what))
+    c.settle("the pointer at the saved game on map 302", [slots])
     c.left_click()
     c.point(MAP_REST)
-    c.settle("the map of the saved game on (8, 11)", [slots], **ON_THE_MAP)
-    seen = {}
-    met = walk_to_the_bandit(c, seen, legs=BANDIT_LEGS[2:])
-    if met is None or not encounter_shown(c, met):
-        dump(c, dict(seen, bandit_after_load=c.shot()))
-        raise Failed("the bandit did not meet the party after the saved game on (8, 11) was loaded, or without "
-                     "\"%s\" shown" % ENCOUNTER_TEXT)
-    encounter_step(c, met, "after Load game")
+    c.settle("map 302 of the saved game", [slots], **ON_THE_MAP)
+
+
+def loaded_bandit_step(c, held):
+    """After the won battle. Unless the refused Wait was held before the
+    bandit came (held), BANDIT_SAVE is loaded and the walk to him, the
+    refused Wait held on (8, 11) (refused_wait_step), is taken again, up to
+    REFUSED_WAIT_TRIES times. Then BANDIT_SAVE loaded once more and the walk
+    (no text on the way): "Monsters attack!" in ink 1 with nothing printed
+    since the load."""
+    for attempt in range(REFUSED_WAIT_TRIES):
+        if held:
+            break
+        load_bandit_save(c, "the screen after the bandit's battle")
+        _, held = bandit_walk_step(c, "after the load", lambda shown: refused_wait_step(c, shown))
+    if not held:
+        raise Failed("the bandit met the party on (8, 11) before the refused Wait was held in %d walks after the "
+                     "load" % REFUSED_WAIT_TRIES)
+    for attempt in range(REFUSED_WAIT_TRIES):
+        load_bandit_save(c, "the screen after the bandit's battle")
+        met, _ = bandit_walk_step(c, "after Load game")
+        if encounter_shown(c, met):
+            return
+        print("the window of the bandit met after Load game was not seen (closed by a click): again", flush=True)
+    dump(c, {"bandit_after_load": met})
+    raise Failed("the bandit met the party after Load game without \"%s\" seen, %d times" %
+                 (ENCOUNTER_TEXT, REFUSED_WAIT_TRIES))
 
 
 # Battles after the wait that may be started before one is won: in some
@@ -2071,7 +2144,7 @@ def fight_until_won(c, battle, waited):
                 "the clearing of SAVE.097 again", **ON_THE_MAP)
         c.point(MAP_REST)
         clearing = c.settle("the clearing again with the pointer at rest", [], **ON_THE_MAP)
-        waited, _, battle = meet_the_bandit(c, clearing)
+        waited, _, battle, _ = meet_the_bandit(c, clearing)
 
 
 # Rounds of Great glitter the bandit may stand: her spell points pay five
