@@ -16,7 +16,8 @@ stops the party, then Escape, Load game and SAVE.097 (the clearing, its
 party on the battlefield's back row), a talk with Corwen as a member from
 the second portrait's member menu (key 3 with the pointer in its choice
 window makes Ilsa lead: her name on the plate and the same choices again;
-key 1 Tamsin again), ended by its end entry, Alt+F8 for the debug battle, in its
+key 1 Tamsin again; the two name plates each time in ink 1, 80 % of the
+ground beside their glyphs at 3:1), ended by its end entry, Alt+F8 for the debug battle, in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu; a leader
@@ -25,17 +26,23 @@ and the round button (the pointer left on it through the round: it must go
 out once the pointer leaves the window; the round's view, recorded by
 ffmpeg, changes no more often than its 20 updates a second allow, and each
 message of the round stands 0.4 s at least); after the round Tamsin flees
-the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, Wait an hour
+the same way (her round's messages too): the clearing again; Alt+F11 (debug level 0), Alt+F2 to map 302, the game
+saved there into slot 2, Wait an hour
 from its pop-up menu and the walk, each leg to a wall or a person, into the
 southern corridor, where the bandit of the western corridor sees the party
-and comes for it ("Monsters attack!" standing out from the darkened view,
+(on (8, 11) the refused Wait held in the pop-up menu, its reason in the
+status line, the menu closed with the pointer on it) and comes for it
+("Monsters attack!" in ink 1, standing out from the darkened view,
 the battle in the stone vault, no sky or hill beside the tactical window): Tamsin's Attack refused (no monster near: text 436 in the
 status band for 0.4 s at least), then rounds, recorded, that show the combat
 view and messages that each stand 0.4 s at least, then Ilsa's Great glitter each round until he falls (should she fall
 first, SAVE.097 is loaded from the battle's main menu and the wait and the
 battle begin again, four battles at most), the experience's text over the
 loot screen,
-Yes on leaving his goods and the map with every portrait; a fourth start walking north along the path to its text square and
+Yes on leaving his goods and the map with every portrait; Load game of
+slot 2 and the walk again (with the refused Wait, should the bandit have
+come before it was held), and the bandit: "Monsters attack!" in ink 1
+after the load too; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
 Return and 3 seconds standing still without a window coming back; a fifth
 start reading the leader's gold in the inventory (the pointer over it,
@@ -74,7 +81,8 @@ on the window's ground: a contrast) shows its reason in the status line,
 the broken bow is mended and Lesser heal learned.
 A ninth start north along the path (its square's text closed) to row 27
 and east to the wolves' pen's gate, F10 naming the squares, into the pen
-until the wolves meet the party: each round Tamsin's Attack on a square the
+until the wolves meet the party ("Monsters attack!" in ink 1, as after the
+refused Wait and the load): each round Tamsin's Attack on a square the
 selection blinks on (or no order), the round button, the battle won within
 a few rounds, the experience's text, Tamsin's level-up text (her new level,
 maximum life and spell points, training points and attacks per round as
@@ -429,13 +437,25 @@ WAIT_OK = NUMBER_OK
 # demo writes it.
 MAP_MENU_TALK = "Talk"
 # The second member's portrait in the status band (28 x 46 at (32, 194))
-# and the conversation screen's name plate of the active member.
+# and the conversation screen's name plates of the active member and of
+# the partner.
 SECOND_PORTRAIT = (46, 212)
 NAME_PLATE = (44, 4, 124, 16)
-# The plates print the names in the text style in force: ink 1 or 2 as the
-# talk leaves it, or 7 once the status band's member row was drawn again
-# (a new active member), whose point changes set ink 7 and leave it.
-NAME_PLATE_INKS = (1, 2, 7)
+PARTNER_PLATE = (236, 4, 316, 16)
+# The plates print the names in ink 1 whatever was drawn before them (the
+# status band's member row, drawn again for a new active member, sets ink
+# 7 for its point changes and leaves it so).
+NAME_PLATE_INK = 1
+# The inks a text may be printed in (ink 0 is the shadows' black): a text
+# is looked for in all of them and then told which it shows. Inks 1 and 8
+# are both white in the demo's palette.
+TEXT_INKS = tuple(range(1, 9))
+# A text reads on its ground when this share at least of the ground beside
+# its glyphs (the pixels next to a glyph pixel, diagonals included, that
+# are neither glyph nor shadow) contrasts this much or more (WCAG relative
+# luminance) with the glyph beside it.
+READABLE_SHARE = 0.8
+READABLE_CONTRAST = 3.0
 # Inside the choice window at the bottom of the screen, below its last
 # entry: a key takes the object under the pointer as its focus, and the
 # window's Key method makes a member active.
@@ -667,11 +687,12 @@ class Check:
         """The window's pixels (RGB bytes), read from the X server's root window."""
         return self.screen.read(*self.geometry)
 
-    def settle(self, what, differs_from=(), timeout=None, noise=0, change=1, steady=0.6):
+    def settle(self, what, differs_from=(), timeout=None, noise=0, change=1, steady=0.6, unless=None):
         """Polls until the shots stay the same for `steady` seconds (each
         differing from the one before in at most `noise` pixels: the map's
         animated tiles; the menus stand still) and the last one differs from
-        every picture in differs_from in at least `change` pixels; returns it.
+        every picture in differs_from in at least `change` pixels; returns it,
+        or at once the first shot for which unless(shot) holds.
         The timeout (HANG_SECONDS unless given) bounds a hang."""
         deadline = time.monotonic() + (HANG_SECONDS if timeout is None else timeout)
         last, previous, since = None, None, None
@@ -680,6 +701,8 @@ class Check:
                 raise Failed("KX-Main ended (code %d) waiting for %s" % (self.game.returncode, what))
             taken = time.monotonic()
             now = self.shot()
+            if unless is not None and unless(now):
+                return now
             if (last is None or differing(now, last) > noise or not any(b != 0 for b in now[::97]) or
                     not all(differing(now, d) >= change for d in differs_from)):
                 since = taken
@@ -1674,13 +1697,18 @@ def jump_to_map_302(c, before, what):
     return c.settle("map 302 " + what, [asked, before], **ON_THE_MAP)
 
 
+def encounter_shown(c, shot):
+    """Whether a shot shows the encounter's text window: "Monsters attack!"
+    in whichever ink (in_own_ink tells it). (A sign close ahead looks like a
+    text window: its words tell.)"""
+    return text_window_shown(c, shot) and not missing_words(c, shot, TEXT_BAND, ENCOUNTER_TEXT, ink=TEXT_INKS)
+
+
 def bandit_met(c, shot):
     """Whether a shot shows the bandit met: "Monsters attack!" or, once a
     held key's repeats closed that window before a shot showed it, the
-    battle's round button. (A sign close ahead looks like a text window: its
-    words tell.)"""
-    return ((text_window_shown(c, shot) and not missing_words(c, shot, TEXT_BAND, "Monsters attack!")) or
-            not missing_words(c, shot, ROUND_BUTTON_FIELD, "Round"))
+    battle's round button."""
+    return encounter_shown(c, shot) or not missing_words(c, shot, ROUND_BUTTON_FIELD, "Round")
 
 
 def turn_right(c, turns):
@@ -1700,102 +1728,143 @@ def turn_right(c, turns):
 
 def walk_to_the_wall(c, what):
     """Up held until the view, having changed, stands still: the party
-    stopped by a wall or a person ahead, or the bandit met on the way (the
-    picture of "Monsters attack!" or of the battle then stands still as well).
+    stopped by a wall or a person ahead; or until the bandit met on the way
+    shows "Monsters attack!", whose window is then looked at as it opened.
     How far the party went is the walls' doing, not how long the key was held."""
     before = c.settle("the corridor before the walk " + what, [], **ON_THE_MAP)
     c.x("xdotool", "keydown", "Up")
     try:
         return c.settle("the party stopped " + what, [before], noise=ON_THE_MAP["noise"], change=2000,
-                        steady=1.5)
+                        steady=1.5, unless=lambda now: encounter_shown(c, now))
     finally:
         c.x("xdotool", "keyup", "Up")
 
 
-def walk_to_the_bandit(c, seen):
+# The legs of the walk from map 302's arrival square (10, 10), facing west,
+# to the bandit: the quarter turns to the right before each and what stops it.
+BANDIT_LEGS = ((0, "west from the arrival square"), (3, "south to the southern corridor"),
+               (1, "west along the southern corridor"))
+
+
+def walk_to_the_bandit(c, seen, at_corner=None):
     """From the arrival square (10, 10) of map 302, facing west: Up held
     until the wall of (7, 10) stops the party at (8, 10); a quarter turn left
     (three to the right), south to the wall at (8, 11); a quarter turn right,
     west along the southern corridor until the watcher Maren at (5, 11)
     stops the party. From (8, 11) on the bandit who waits at (2, 10) sees the
     party along the western corridor and comes for it: the walk waits for
-    him, standing. Returns the shot that shows him met ("Monsters attack!" or
-    the battle's round button), or None; the view at the end of each leg
+    him, standing. at_corner(the view) runs on (8, 11), and tells whether it
+    held the refused Wait there before he came. Returns the shot that shows
+    him met ("Monsters attack!" or the battle's round button), or None, and
+    whether at_corner held the refused Wait; the view at the end of each leg
     goes into `seen`, for a failure to show."""
-    for leg, (turns, what) in enumerate(((0, "west from the arrival square"), (3, "south to the southern corridor"),
-                                         (1, "west along the southern corridor"))):
+    held = False
+    for leg, (turns, what) in enumerate(BANDIT_LEGS):
+        # A turn's click would go on from "Monsters attack!".
+        now = c.shot()
+        if bandit_met(c, now):
+            return now, held
         turn_right(c, turns)
         stopped = walk_to_the_wall(c, what)
-        seen["bandit_walk_leg_%d" % leg] = stopped
+        seen["bandit_walk_" + what.replace(" ", "_")] = stopped
         if bandit_met(c, stopped):
-            return stopped
+            return stopped, held
+        if leg == 1 and at_corner is not None:
+            held = at_corner(stopped)
+            if not held:
+                break
     # He walks four squares or so: seconds of game time; a loaded machine
     # draws few frames, and the wait bounds a hang, not a slow game.
     deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline:
         now = c.shot()
         if bandit_met(c, now):
-            return now
+            return now, held
         time.sleep(0.1)
     seen["bandit_wait_end"] = c.shot()
-    return None
+    return None, held
 
 
-def meet_the_bandit(c, clearing):
-    """From the clearing at debug level 0: the debug jump to map 302, an
-    hour's wait from the map's pop-up menu and the walk until the bandit
-    meets the party, "Monsters attack!" closed with Return. Returns the map
-    after the wait, the map on arrival and the battle's tactical window."""
-    arrived = jump_to_map_302(c, clearing, "for the wait")
-    menu = None
+def actions_menu_3d(c, shown, what):
+    """The 3D map's pop-up menu by a right click in the view; the click is
+    given again when the menu has not come within RETRY_SECONDS."""
     for attempt in range(3):
         c.right_click_at(VIEW_3D_MIDDLE)
         try:
-            menu = c.settle("the 3D map's pop-up menu", [arrived], timeout=RETRY_SECONDS,
-                            noise=ON_THE_MAP["noise"])
-            break
+            return c.settle(what, [shown], timeout=RETRY_SECONDS, noise=ON_THE_MAP["noise"])
         except Failed:
             if attempt == 2:
                 raise
+
+
+def meet_the_bandit(c, clearing, on_arrival=None, at_corner=None):
+    """From the clearing at debug level 0: the debug jump to map 302
+    (on_arrival(the map) runs there and returns the map again), an hour's
+    wait from the map's pop-up menu and the walk until the bandit meets the
+    party (at_corner: see walk_to_the_bandit), "Monsters attack!"
+    (encounter_step) closed with Return. Returns the map after the wait,
+    the map on arrival, the battle's tactical window and whether the
+    refused Wait was held before he came."""
+    arrived = jump_to_map_302(c, clearing, "for the wait")
+    if on_arrival is not None:
+        arrived = on_arrival(arrived)
+    menu = actions_menu_3d(c, arrived, "the 3D map's pop-up menu")
     wait_entry = label_centre(c, menu, MAP_MENU, "Wait", "the 3D map's pop-up menu")
     hours = c.click(wait_entry, menu, "the hours requester")
     expect_words(c, hours, NUMBER_REQUESTER, "Wait how many hours?", "the hours requester")
     waited = c.click(WAIT_OK, hours, "the 3D map after an hour's wait", **ON_THE_MAP)
-    seen = {}
-    met = walk_to_the_bandit(c, seen)
-    if met is None:
-        dump(c, seen)
-        raise Failed("the bandit of the western corridor never came to the party standing in the southern "
-                     "corridor after the wait (%d s)" % HANG_SECONDS)
-    if text_window_shown(c, met):
-        expect_words(c, met, TEXT_BAND, "Monsters attack!", "the encounter's text window")
-        readable_encounter(c, met, "on the Cold Steps")
+    met, held = bandit_walk_step(c, "after the wait", at_corner)
+    if encounter_shown(c, met):
         time.sleep(0.8)  # the window takes input after a 40-tick pause
         c.key("Return")
     c.point(BESIDE_TACTICAL)
     battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
     stone_vault(c, battle)
-    return waited, arrived, battle
+    return waited, arrived, battle, held
 
 
-# "Monsters attack!" over the scene its window darkens by half: the least
-# contrast of its glyphs (as between relative luminances, see text_contrast).
+def bandit_walk_step(c, what, at_corner=None):
+    """walk_to_the_bandit, which must end with him met; "Monsters attack!",
+    when its window shows, in ink 1 (encounter_step). Returns the shot of
+    the meeting and whether the refused Wait was held before it and its
+    window seen."""
+    seen = {}
+    met, held = walk_to_the_bandit(c, seen, at_corner)
+    if met is None:
+        dump(c, seen)
+        raise Failed("the bandit of the western corridor never came to the party standing in the southern "
+                     "corridor %s (%d s)" % (what, HANG_SECONDS))
+    shown = encounter_shown(c, met)
+    if shown:
+        encounter_step(c, met, "on the Cold Steps %s%s" % (what, " and the refused Wait held" if held else ""))
+    elif held:
+        print("the window of the bandit met after the refused Wait was not seen (closed by a click)", flush=True)
+    return met, held and shown
+
+
+# "Monsters attack!" (system text 734), in ink 1, over the scene its window
+# darkens by half: the least contrast of its glyphs (as between relative
+# luminances, see text_contrast).
+ENCOUNTER_TEXT = "Monsters attack!"
+ENCOUNTER_INK = 1
 ENCOUNTER_CONTRAST = 4.5
 # Beside the tactical window on the battle's backdrop (game x0, x1, y0, y1).
 BACKDROP_STRIP = (0, 70, 0, 190)
 
 
-def readable_encounter(c, shot, where):
-    """The encounter's "Monsters attack!" reads well against the darkened
-    scene behind it (in whichever ink the game last set: the main menu's
-    version line leaves ink 7, a requester ink 1)."""
-    words = "Monsters attack!"
-    contrast = text_contrast(c, shot, TEXT_BAND, words, (1, 2, 7))
+def encounter_step(c, shot, where):
+    """The encounter's "Monsters attack!" prints in ink 1 (ENCOUNTER_INK),
+    whatever was drawn before it (a refused entry's ink 6, the member row's
+    ink 7 after a load), and reads well against the darkened scene behind
+    it."""
+    in_own_ink(c, shot, TEXT_BAND, ENCOUNTER_TEXT, ENCOUNTER_INK, "the encounter's text window " + where)
+    contrast = text_contrast(c, shot, TEXT_BAND, ENCOUNTER_TEXT, (ENCOUNTER_INK,))
     if contrast is None or contrast < ENCOUNTER_CONTRAST:
         dump(c, {"encounter_text": shot})
         raise Failed("\"%s\" %s stands out from its ground by %s, less than %.1f" %
-                     (words, where, "nothing" if contrast is None else "%.2f" % contrast, ENCOUNTER_CONTRAST))
+                     (ENCOUNTER_TEXT, where, "nothing" if contrast is None else "%.2f" % contrast, ENCOUNTER_CONTRAST))
+    print("\"%s\" %s in ink %d, contrast %.2f" % (ENCOUNTER_TEXT, where, ENCOUNTER_INK, contrast), flush=True)
 
 
 def stone_vault(c, battle):
@@ -1859,27 +1928,31 @@ def battle_round_end(c, battle, what):
                     lambda now: battle_screen(c, now, battle))
 
 
-def wait_battle_step(c):
-    """From the clearing (debug mode on) the debug jump to map 302; the
-    map's pop-up menu (a right click in the 3D view), its Wait entry and OK
-    on the hours requester: an hour passes. Then the walk, each leg to a
-    wall or a person, into the southern corridor, where the bandit who waits
-    in the western corridor sees the party and comes for it
-    (walk_to_the_bandit): "Monsters attack!", closed with Return (or by the
-    held key's repeats). In the battle Tamsin's
+def wait_battle_step(c, demo):
+    """From the clearing (debug mode on) the debug jump to map 302, where
+    the game is saved (bandit_save_step); the map's pop-up menu (a right
+    click in the 3D view), its Wait entry and OK on the hours requester: an
+    hour passes. Then the walk, each leg to a wall or a person, into the
+    southern corridor, where the bandit who waits in the western corridor
+    sees the party and comes for it (walk_to_the_bandit); on (8, 11), where
+    he has seen it, the refused Wait held (refused_wait_step): "Monsters
+    attack!" in ink 1, closed with Return. In the battle Tamsin's
     Attack, with the bandit out of reach, shows its refusal (refusal_step).
     The round button runs a round, recorded by ffmpeg at 30 frames a second:
     it must show the combat view (the tactical window gone, the scene
     moving); its messages in the status band, recorded with their capture
     times, must each stand MESSAGE_STANDS at least (10 updates of the combat
     clock, 0.5 s, before the next may replace it or the round's end clears
-    it). Up to three rounds, until two messages were seen."""
+    it). Up to three rounds, until two messages were seen. Once the battle
+    is won, the game saved on arrival is loaded and the bandit meets the
+    party again (loaded_bandit_step)."""
     clearing = c.settle("the clearing before the jump to map 302", [], **ON_THE_MAP)
     # Debug level 2 (set on the chain square) back to 0: at any other level
     # the combat scene prints its counters over the status band's messages.
     c.alt_key("F11")
     clearing = c.settle("the clearing at debug level 0", [], **ON_THE_MAP)
-    waited, arrived, battle = meet_the_bandit(c, clearing)
+    waited, arrived, battle, held = meet_the_bandit(c, clearing, lambda shown: bandit_save_step(c, demo, shown),
+                                                    lambda shown: refused_wait_step(c, shown))
     battle_frame = game_frame(c, battle)
     empty = empty_messages(c, battle)
     refusal_step(c, battle, empty)
@@ -1918,6 +1991,127 @@ def wait_battle_step(c):
     if not messages:
         raise Failed("the rounds after the wait show no message in the status band")
     fight_until_won(c, battle, waited)
+    loaded_bandit_step(c, held)
+
+
+# The save list's second slot, free in the third start (the first holds the
+# first start's game), and the name the game is saved under there.
+SECOND_SLOT = (FIRST_SLOT[0], FIRST_SLOT[1] + 12)
+BANDIT_SAVE = "bandit"
+# System text 601 as the demo words it: why Wait is refused once a monster
+# has seen the party; the map's pop-up menu's title (system text 14).
+MONSTER_SEEN = "A monster has seen the party."
+MAP_MENU_TITLE = "Actions"
+# Loads of BANDIT_SAVE in which the bandit may come before the refused Wait
+# is held on (8, 11): he sometimes is close already when the party gets there.
+REFUSED_WAIT_TRIES = 3
+
+
+def bandit_save_step(c, demo, shown):
+    """On map 302's arrival square, before the bandit has seen the party:
+    Escape, Save game into the second slot as BANDIT_SAVE, Continue.
+    Returns the map."""
+    c.key("Escape")
+    menu = c.settle("the main menu on map 302's arrival square", [shown], change=ON_THE_MAP["change"])
+    slots = save_game(c, menu, SECOND_SLOT, BANDIT_SAVE, "the second slot on map 302")
+    wait_for(c, "SAVES/SAVE.002 written", lambda now: find_file(demo, "SAVES/SAVE.002") is not None,
+             dump_as="bandit_save")
+    menu = c.settle("the main menu after the save on map 302", [slots])
+    return c.click(GAME_CONTINUE, menu, "the map after the save on map 302", **ON_THE_MAP)
+
+
+def refused_wait_step(c, shown):
+    """On (8, 11), where the bandit of the western corridor has seen the
+    party: the map's pop-up menu (which stops the game's clock) offers Wait
+    in ink 6 (refused); the left button held on it shows why in the status
+    line (MONSTER_SEEN), and a right click with the pointer still on it
+    closes the menu: the refused entry's ink is the last one set before the
+    bandit comes. Returns False, having held nothing, when he came first."""
+    menu = actions_menu_3d(c, shown, "the pop-up menu on (8, 11)")
+    if missing_words(c, menu, MAP_MENU, MAP_MENU_TITLE, style=1):
+        # No menu: the bandit came first (his window, or the battle after it).
+        wait_for(c, "the pop-up menu on (8, 11) or the bandit", lambda now: bandit_met(c, now), RETRY_SECONDS,
+                 dump_as="no_menu_on_8_11")
+        print("the bandit met the party on (8, 11) before the refused Wait was held", flush=True)
+        return False
+    wait = label_centre(c, menu, MAP_MENU, "Wait", "Wait in ink %d on (8, 11)" % REFUSED_INK, ink=REFUSED_INK)
+    refusal_read(c, wait, MONSTER_SEEN, "Wait on (8, 11)")
+    # The right click is given again only while the menu still shows (its
+    # title): a click the game lost.
+    time.sleep(0.5)
+    for attempt in range(3):
+        c.right_click()
+        try:
+            wait_for(c, "the pop-up menu on (8, 11) closed by a right click on Wait",
+                     lambda now: missing_words(c, now, MAP_MENU, MAP_MENU_TITLE, style=1) != [], RETRY_SECONDS,
+                     dump_as="refused_wait_menu")
+            break
+        except Failed:
+            if attempt == 2:
+                raise
+    c.point(MAP_REST)
+    return True
+
+
+def main_menu_over(c, what):
+    """Escape until the main menu shows its title ("Monsters attack!" over
+    the screen first closed with Return; the keys that come while a battle
+    sets up are lost). Returns the menu."""
+    for attempt in range(4):
+        if encounter_shown(c, c.shot()):
+            time.sleep(0.8)  # the window takes input after a 40-tick pause
+            c.key("Return")
+            wait_for(c, "\"%s\" over %s closed" % (ENCOUNTER_TEXT, what), lambda now: not encounter_shown(c, now),
+                     dump_as="encounter_not_closed")
+        c.point(MAP_REST)
+        time.sleep(0.3)
+        c.key("Escape")
+        try:
+            return wait_words(c, MAIN_MENU, "Main menu", "the main menu over " + what, timeout=RETRY_SECONDS, style=1)
+        except Failed:
+            if attempt == 3:
+                raise
+
+
+def load_bandit_save(c, what):
+    """The main menu over the map or the battle, Load game, BANDIT_SAVE (its
+    entry found by its name): map 302's arrival square as saved."""
+    menu = main_menu_over(c, what)
+    menu = c.settle("the main menu over " + what, [], noise=ON_THE_MAP["noise"])
+    slots = c.click(label_centre(c, menu, MAIN_MENU, "Load", "the main menu over " + what), menu,
+                    "the load list over " + what, noise=ON_THE_MAP["noise"])
+    expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list over " + what)
+    c.point(label_centre(c, slots, SAVE_LIST, BANDIT_SAVE, "the load list over " + what))
+    c.settle("the pointer at the saved game on map 302", [slots])
+    c.left_click()
+    c.point(MAP_REST)
+    c.settle("map 302 of the saved game", [slots], **ON_THE_MAP)
+
+
+def loaded_bandit_step(c, held):
+    """After the won battle. Unless the refused Wait was held before the
+    bandit came (held), BANDIT_SAVE is loaded and the walk to him, the
+    refused Wait held on (8, 11) (refused_wait_step), is taken again, up to
+    REFUSED_WAIT_TRIES times. Then BANDIT_SAVE loaded once more and the walk
+    (no text on the way): "Monsters attack!" in ink 1 with nothing printed
+    since the load."""
+    for attempt in range(REFUSED_WAIT_TRIES):
+        if held:
+            break
+        load_bandit_save(c, "the screen after the bandit's battle")
+        _, held = bandit_walk_step(c, "after the load", lambda shown: refused_wait_step(c, shown))
+    if not held:
+        raise Failed("the bandit met the party on (8, 11) before the refused Wait was held in %d walks after the "
+                     "load" % REFUSED_WAIT_TRIES)
+    for attempt in range(REFUSED_WAIT_TRIES):
+        load_bandit_save(c, "the screen after the bandit's battle")
+        met, _ = bandit_walk_step(c, "after Load game")
+        if encounter_shown(c, met):
+            return
+        print("the window of the bandit met after Load game was not seen (closed by a click): again", flush=True)
+    dump(c, {"bandit_after_load": met})
+    raise Failed("the bandit met the party after Load game without \"%s\" seen, %d times" %
+                 (ENCOUNTER_TEXT, REFUSED_WAIT_TRIES))
 
 
 # Battles after the wait that may be started before one is won: in some
@@ -1945,10 +2139,12 @@ def fight_until_won(c, battle, waited):
         load = label_centre(c, menu, MAIN_MENU, "Load", "the main menu from the battle")
         slots = c.click(load, menu, "the load list from the battle")
         expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list from the battle")
-        c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097 again", **ON_THE_MAP)
+        # The third start's save on (8, 11) lists before it: found by its name.
+        c.click(label_centre(c, slots, SAVE_LIST, "Back", "the load list from the battle"), slots,
+                "the clearing of SAVE.097 again", **ON_THE_MAP)
         c.point(MAP_REST)
         clearing = c.settle("the clearing again with the pointer at rest", [], **ON_THE_MAP)
-        waited, _, battle = meet_the_bandit(c, clearing)
+        waited, _, battle, _ = meet_the_bandit(c, clearing)
 
 
 # Rounds of Great glitter the bandit may stand: her spell points pay five
@@ -2199,21 +2395,24 @@ def member_talk_step(c, clearing):
     c.settle("the pointer at the member menu's Talk entry", [menu], noise=ON_THE_MAP["noise"])
     c.left_click()
     labelled = lambda now: not missing_words(c, now, SCREEN, "Goodbye", ink=1)
-    talk_until(c, "the talk with the second member's choices", labelled)
-    if missing_words(c, c.shot(), NAME_PLATE, "Tamsin", ink=NAME_PLATE_INKS):
-        dump(c, {"member_talk": c.shot()})
+    talk = talk_until(c, "the talk with the second member's choices", labelled)
+    if missing_words(c, talk, NAME_PLATE, "Tamsin", ink=TEXT_INKS):
+        dump(c, {"member_talk": talk})
         raise Failed("the talk with the second member: 'Tamsin' not drawn on the leader's name plate %s" %
                      (NAME_PLATE,))
+    name_plates_step(c, talk, "Tamsin", "the talk with the second member")
     # SAVE.097's members all may lead (a dead member's key is refused
     # without a word, as SAVE.098's Ilsa's would be).
     for key, name, other in (("3", "Ilsa", "Tamsin"), ("1", "Tamsin", "Ilsa")):
         c.point(IN_CHOICE_WINDOW)
         time.sleep(0.5)
         c.key(key)
-        led = lambda now: (not missing_words(c, now, NAME_PLATE, name, ink=NAME_PLATE_INKS) and
-                           missing_words(c, now, NAME_PLATE, other, ink=NAME_PLATE_INKS) and labelled(now))
-        talk_until(c, "key %s in the choice window: %s on the leader's name plate and the choices again" %
-                   (key, name), led)
+        # Found in any ink, so that a name in a leftover ink fails as such.
+        led = lambda now: (not missing_words(c, now, NAME_PLATE, name, ink=TEXT_INKS) and
+                           missing_words(c, now, NAME_PLATE, other, ink=TEXT_INKS) and labelled(now))
+        what = "key %s in the choice window" % key
+        name_plates_step(c, talk_until(c, "%s: %s on the leader's name plate and the choices again" % (what, name),
+                                       led), name, what)
     choices = c.settle("the choices of the talk with the second member", [], noise=IN_THE_TALK["noise"])
     end = label_centre(c, choices, SCREEN, "Goodbye", "the end entry of the talk with the second member", ink=1)
     c.point(end)
@@ -2223,6 +2422,16 @@ def member_talk_step(c, clearing):
     talk_until(c, "the clearing after the talk with the second member",
                lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"])
     return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
+
+
+def name_plates_step(c, shot, leader, what):
+    """The conversation's two name plates, the leader's (`leader`) and
+    Corwen's, print their names in ink 1 (NAME_PLATE_INK) on grounds they
+    read on (read_on_ground)."""
+    for plate, name, whose in ((NAME_PLATE, leader, "the leader's"), (PARTNER_PLATE, "Corwen", "the partner's")):
+        step = "%s: %s name plate" % (what, whose)
+        in_own_ink(c, shot, plate, name, NAME_PLATE_INK, step)
+        read_on_ground(c, shot, plate, name, NAME_PLATE_INK, step)
 
 
 def talk_until(c, what, ready, timeout=HANG_SECONDS):
@@ -2570,6 +2779,64 @@ def text_contrast(c, shot, region, words, inks):
         return None
     a, b = sum(glyph) / len(glyph), sum(ground) / len(ground)
     return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
+def inks_drawn(c, shot, region, text):
+    """The inks of TEXT_INKS in which every word of `text` is drawn in the
+    region of the shot."""
+    return [ink for ink in TEXT_INKS if not missing_words(c, shot, region, text, ink=ink)]
+
+
+def in_own_ink(c, shot, region, text, ink, what):
+    """Fails `what` unless `text` is drawn in the region in its own ink,
+    naming the ink it shows instead (a leftover of what was drawn before)."""
+    inks = inks_drawn(c, shot, region, text)
+    if ink not in inks:
+        dump(c, {"ink_" + what.replace(" ", "_").replace("'", "")[:40]: shot})
+        raise Failed("%s: %r printed in %s, not in its own ink %d" %
+                     (what, text, " or ".join("ink %d" % k for k in inks) or "no ink", ink))
+
+
+def ground_read(c, shot, region, word, ink):
+    """The ground beside the glyphs of `word` drawn in the region in `ink`
+    (see READABLE_SHARE): how many of its pixels contrast READABLE_CONTRAST
+    or more with the glyph pixel beside them (the least of them where there
+    are several), and how many there are. None when the word is not drawn."""
+    px, rw, rh = region_pixels(c, shot, region)
+    drawn = c.texts.drawn(word, ink=ink)
+    at = word_at(px, rw, rh, drawn)
+    if at is None:
+        return None
+    _, _, ink_px, _, shadows, _ = drawn
+    text = {(x + at[0], y + at[1]) for x, y, _ in ink_px}
+    least = {}
+    for x, y, v in ink_px:
+        if v in shadows:
+            continue
+        x, y = x + at[0], y + at[1]
+        glyph = relative_luminance(px[y * rw + x])
+        for gx in (x - 1, x, x + 1):
+            for gy in (y - 1, y, y + 1):
+                if (gx, gy) in text or not (0 <= gx < rw and 0 <= gy < rh):
+                    continue
+                ground = relative_luminance(px[gy * rw + gx])
+                contrast = (max(glyph, ground) + 0.05) / (min(glyph, ground) + 0.05)
+                least[gx, gy] = min(least.get((gx, gy), contrast), contrast)
+    return sum(1 for v in least.values() if v >= READABLE_CONTRAST), len(least)
+
+
+def read_on_ground(c, shot, region, word, ink, what):
+    """Fails `what` unless READABLE_SHARE at least of the ground beside the
+    glyphs of `word` (drawn in the region in `ink`) contrasts
+    READABLE_CONTRAST or more with them."""
+    read = ground_read(c, shot, region, word, ink)
+    if read is None or read[0] < READABLE_SHARE * read[1]:
+        dump(c, {"ground_" + what.replace(" ", "_").replace("'", "")[:40]: shot})
+        raise Failed("%s: %s of the ground beside the glyphs of %r contrasts %.0f:1 or more with them "
+                     "(%.0f %% wanted)" % (what, "nothing (not drawn)" if read is None else "%d of %d pixels" % read,
+                                            word, READABLE_CONTRAST, 100 * READABLE_SHARE))
+    print("%s: %d of %d pixels of the ground beside %r at %.0f:1" % ((what,) + read + (word, READABLE_CONTRAST)),
+          flush=True)
 
 
 def stack_number(slot):
@@ -3592,6 +3859,24 @@ def saved_picture_step(c, walked, walked_shots, loaded, what):
         animated |= moving([previous, loaded])
 
 
+def save_game(c, menu, slot, name, what):
+    """Save game from the main menu (`menu` its settled picture): the slot
+    list, the slot at `slot`, `name` typed into its name input and Return.
+    Returns the slot list's picture."""
+    slots = c.click(GAME_SAVE, menu, "the saved-game list for " + what)
+    expect_words(c, slots, SAVE_LIST, "Save in which slot?", "the saved-game list for " + what)
+    # The name input's cursor blinks: its prompt, then the typed name, are
+    # waited for, not a still picture.
+    c.point(slot)
+    c.settle("the pointer at " + what, [slots])
+    c.left_click()
+    wait_words(c, SAVE_LIST, "Name of the saved game:", "the name input of " + what)
+    c.key(*name)
+    wait_words(c, SAVE_LIST, name, "the typed name in the name input of " + what)
+    c.key("Return")
+    return slots
+
+
 def closed_window_step(c, demo):
     """The window closed as its close button does (the request a window
     manager sends) in the middle of a game: KX-Main ends, without the
@@ -3676,17 +3961,7 @@ def play(c, demo):
     expect_words(c, in_game_menu, MAIN_MENU, "Main menu", "the main menu over the game's title", style=1)
     expect_words(c, in_game_menu, MAIN_MENU, "Continue Load game Save game Options Quit",
                  "the main menu over the game")
-    slots = c.click(GAME_SAVE, in_game_menu, "the saved-game list")
-    expect_words(c, slots, SAVE_LIST, "Save in which slot?", "the saved-game list")
-    # The name input's cursor blinks: its prompt, then the typed name, are
-    # waited for, not a still picture.
-    c.point(FIRST_SLOT)
-    c.settle("the pointer at the first slot", [slots])
-    c.left_click()
-    wait_words(c, SAVE_LIST, "Name of the saved game:", "the slot's name input")
-    c.key("a", "b", "c")
-    wait_words(c, SAVE_LIST, "abc", "the typed name in the slot's name input")
-    c.key("Return")
+    slots = save_game(c, in_game_menu, FIRST_SLOT, "abc", "the first slot")
     deadline = time.monotonic() + HANG_SECONDS
     while time.monotonic() < deadline and not (find_file(demo, "SAVES/SAVE.001") and saved_game_nr(demo) == "1"):
         time.sleep(0.2)
@@ -3737,7 +4012,7 @@ def play(c, demo):
     # Debug mode still on: the jump to map 302, an hour's wait and the
     # battle with the bandit who comes for the party there, its rounds
     # recorded.
-    wait_battle_step(c)
+    wait_battle_step(c, demo)
     c.end(c.game)
 
     # A fourth: north along the path and west onto the narration square.
@@ -4182,8 +4457,8 @@ def wolves_step(c, demo, start):
     """The first fight the README leads a newcomer to: north along the path
     (its square's text window on the way closed with Return) to row 27,
     east to the pen's gate (F10 naming each square reached), north into the
-    pen and about it until the wolves meet the party: "Monsters attack!",
-    Return. Each round Tamsin's participant menu, Attack, and a square that
+    pen and about it until the wolves meet the party: "Monsters attack!" in
+    ink 1 (encounter_step), Return. Each round Tamsin's participant menu, Attack, and a square that
     the selection blinks on (a wolf beside her), or, with none near (the
     refusal in the status band), no order; the round button. The battle is
     won within WOLF_FIGHT_ROUNDS rounds: the experience's text, then the loot
@@ -4216,7 +4491,8 @@ def wolves_step(c, demo, start):
     if met is None:
         dump(c, {"wolves_pen": c.shot()})
         raise Failed("the wolves never met the party walking about their pen")
-    met = wait_words(c, TEXT_BAND, "Monsters attack!", "the wolves' encounter", ink=(1, 2, 7))
+    met = wait_words(c, TEXT_BAND, ENCOUNTER_TEXT, "the wolves' encounter", ink=TEXT_INKS)
+    encounter_step(c, met, "of the wolves on a new game")
     time.sleep(0.8)
     c.key("Return")
     c.point(BESIDE_TACTICAL)
