@@ -66,6 +66,14 @@ void Close_dialogue_for_map_exit() {
 
 void Teleport_party(uint16_t x, uint16_t y, uint16_t direction, uint16_t map) {
     if (map == 0) {
+        // A held key or button does not walk on from where the party is set
+        // down: the movement mode ends here as Leave_map ends it on a move to
+        // another map. The step onto the exit reset the trail, so nothing
+        // would hold back the next step of a key still down for a moment.
+        if (Movement_module_flag) {
+            Pop_module();
+            Movement_module_flag = 0;
+        }
         if (!Teleport_direct) restore_map_area();
         Set_party_position(x, y, direction);
         Trigger_party_square_events();

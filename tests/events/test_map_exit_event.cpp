@@ -1,8 +1,9 @@
 // The Map exit event on real maps entered and left through the map code:
 // moves on the map by kind and offset, the screen restore, the main menu,
 // moves to other maps from map and event-set chains, map 199's return
-// position, a map that cannot be entered, and a map exit out of a running
-// conversation, also with a script above it, and out of a running script.
+// position, a map that cannot be entered, the movement mode the exit was
+// stepped onto in, and a map exit out of a running conversation, also with
+// a script above it, and out of a running script.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "map/map2d_fixture.h"
 #include "src/map/2d_path.h"
 #include "src/script_snapshot.h"
+#include "platform/input.h"
 #include "platform/routines.h"
 #include "platform/timer.h"
 #include "src/debug_keys.h"
@@ -22,6 +24,7 @@
 #include "src/game_screens.h"
 #include "src/main_program.h"
 #include "src/mainmenu.h"
+#include "src/map/2d_input.h"
 #include "src/map/2d_map.h"
 #include "src/map/map_data_builder.h"
 #include "src/map/modlist.h"
@@ -296,6 +299,42 @@ TEST_F(MapExit, ChainsAcrossMaps) {
         enter();
         const uint16_t flags = run_block(chain[0], c.set_chain ? EVENT_SOURCE_SET : EVENT_SOURCE_MAP);
         EXPECT_EQ((flags & EVENT_FLAG_STOP) != 0, c.marks.empty());
+        Leave_map();
+    }
+}
+
+// The party stepped onto the exit in a movement mode (a cursor key or the
+// left button held): the mode ends with the move, within the map as to
+// another map, so a key still down does not walk on from where the party
+// is set down. The map's own module is on top again.
+TEST_F(MapExit, EndsTheMovementModeItWasSteppedOnIn) {
+    install();
+    const struct Case {
+        const char* what;
+        ModuleRecord* mode;
+        uint16_t target;
+    } cases[] = {
+        {"keys, within the map", &Map2DKeyMoveModule, 0},
+        {"mouse, within the map", &Map2DMouseMoveModule, 0},
+        {"keys, to map 2", &Map2DKeyMoveModule, 2},
+    };
+    // No key down, the pointer below the view: the modes ask for no step.
+    std::memset(keyboard_keys, 0, sizeof keyboard_keys);
+    Mouse_state.x = 180;
+    Mouse_state.y = 220;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter();
+        const uint16_t map_level = Module_depth;
+        Push_module(Game_ToGame(c.mode));
+        ASSERT_EQ(Module_depth, map_level + 1);
+        ASSERT_EQ(Movement_module_flag, 1);
+        run_block(exit_block(7, 8, 255, 1, c.target));
+        EXPECT_EQ(GameState.map, c.target ? c.target : 1);
+        EXPECT_EQ(GameState.x, 7);
+        EXPECT_EQ(Module_depth, map_level);
+        EXPECT_EQ(Get_module_kind(0), 1);
+        EXPECT_EQ(Movement_module_flag, 0);
         Leave_map();
     }
 }

@@ -20,6 +20,9 @@
 //          scene of SCRIPT0 read back (see the scenario)
 //   band   Continue into SAVE.098: the status band's party row, then a new
 //          leader
+//   tap_three_west, tap_three_north, tap_alone_west  SAVE.099's party of
+//          three (Load game, west out of the clearing) or a new game's
+//          Tamsin beside map 300's arch; one tap of Left (or Up) onto it
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -1089,7 +1092,91 @@ void band(Play& p) {
     if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/band.ppm");
 }
 
+// ---- tap ---------------------------------------------------------------------------------------
+
+// The party of three of SAVE.099 ("Party of three", the start-up menu's
+// Load game) west along the clearing's path onto map 300 (beside the way
+// in, facing west), then south to row 64.
+bool party_of_three_on_row_64(Play& p) {
+    using namespace demo_data;
+    if (!load_saved_game(p, kClearingSavedGame, kClearingMap)) return false;
+    p.mouse_move(kRestX, kRestY);
+    if (text_window_open() && !read_text_window(p, "the clearing's text")) return false;
+    if (!p.until("the clearing", on_the_map, 300) || !p.frames(30) || !tour_walk(p, kClearingBackX, kClearingY) ||
+        !p.until("map 300", [] { return on_the_map() && GameState.map == kFirstMap; }, 600))
+        return false;
+    // A key pressed while the map is still being entered is not taken.
+    return p.frames(10) && p.check("map 300 beside the way in", GameState.x == kClearingReturnX) &&
+           tour_walk(p, kClearingReturnX, 64);
+}
+
+// Tamsin alone: a new game, north along the path to row 64.
+bool tamsin_on_row_64(Play& p) { return enter_new_game(p) && tour_walk(p, demo_data::kFirstMapX, 64); }
+
+// One tap of `key` (down for 6 ticks, a tenth of a second) from beside
+// map 300's arch, the exit within the map, after the party has stood for
+// half a second: "from" the square and facing before, "figures" the party's
+// figures, "squares" every square the party stands on from the press until
+// it has stood still for a second (pending steps walked, the movement mode
+// ended), "at" the square and facing then.
+void tap_onto_the_arch(Play& p, SDL_Keycode key) {
+    if (!p.until("standing", [] { return on_the_map() && pending_trail_steps == 0; }, 300) || !p.frames(30)) return;
+    p.report("from", position());
+    p.report("figures", follower_count);
+    const auto square = [] { return std::to_string(GameState.x) + "," + std::to_string(GameState.y); };
+    std::string at = square(), squares = at;
+    const auto watch = [&] {
+        if (square() != at) squares += " " + (at = square());
+    };
+    p.key_down(key);
+    for (int i = 0; i < 6; i++) {
+        if (!p.frames(1)) return;
+        watch();
+    }
+    p.key_up(key);
+    uint32_t since = p.ticks();
+    const bool still = p.until("the party standing", [&] {
+        const std::string before = at;
+        watch();
+        if (at != before) since = p.ticks();
+        return p.ticks() - since >= 60 && pending_trail_steps == 0 && Module_depth == 1;
+    }, 600);
+    p.report("squares", squares);
+    if (still) p.report("at", position());
+}
+
+// West along row 66 onto (21, 66), the arch's east side; Left tapped.
+bool to_the_arch_from_the_east(Play& p) {
+    using namespace demo_data;
+    return tour_walk(p, kInnerExitX + 3, 64) && tour_walk(p, kInnerExitX + 3, kTourY) &&
+           tour_walk(p, kInnerExitX + 1, kTourY);
+}
+// North up column 20 onto (20, 67), the arch's south side; Up tapped.
+bool to_the_arch_from_the_south(Play& p) {
+    using namespace demo_data;
+    return tour_walk(p, kInnerExitX + 3, 64) && tour_walk(p, kInnerExitX + 3, kTourY + 2) &&
+           tour_walk(p, kInnerExitX, kTourY + 2) && tour_walk(p, kInnerExitX, kTourY + 1);
+}
+
+void tap_three_west(Play& p) {
+    if (party_of_three_on_row_64(p) && to_the_arch_from_the_east(p)) tap_onto_the_arch(p, SDLK_LEFT);
+}
+void tap_three_north(Play& p) {
+    if (party_of_three_on_row_64(p) && to_the_arch_from_the_south(p)) tap_onto_the_arch(p, SDLK_UP);
+}
+void tap_alone_west(Play& p) {
+    if (tamsin_on_row_64(p) && to_the_arch_from_the_east(p)) tap_onto_the_arch(p, SDLK_LEFT);
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
-                         {{"walk", walk}, {"view", view}, {"party", party}, {"tour", tour}, {"script", script}, {"band", band}});
+                         {{"walk", walk},
+                          {"view", view},
+                          {"party", party},
+                          {"tour", tour},
+                          {"script", script},
+                          {"band", band},
+                          {"tap_three_west", tap_three_west},
+                          {"tap_three_north", tap_three_north},
+                          {"tap_alone_west", tap_alone_west}});
 }

@@ -1,7 +1,8 @@
 // The whole game on its 2D maps, run by the play driver (prog_play_walk.cpp)
 // on demo directories written by demo_gen: the walk over map 300's course
 // by keys and mouse, the new game's view with its animation and debug
-// marks, and the party of three of SAVE.099 on the clearing. Every named
+// marks, the party of three of SAVE.099 on the clearing, and one tap of a
+// cursor key onto map 300's arch, an exit within the map. Every named
 // frame is compared inside the run with a reference rendering from the
 // directory's own files ("<name>_view" checks).
 #include <gtest/gtest.h>
@@ -153,6 +154,34 @@ TEST(PlayWalk, PartyOfThreeFromTheSavedGame) {
             << r.value("followers_after");
     EXPECT_TRUE(r.passed("figures on the trail after the walk"));
     EXPECT_TRUE(r.passed("party_walked_view"));
+}
+
+// One tap of a cursor key (down a tenth of a second, shorter than a step's
+// walk) from beside map 300's arch, the exit within the map to (22, 62):
+// the party is set down there and stays, whether three figures or Tamsin
+// alone, stepping on from the west or the south; the key still down after
+// the jump walks no further square.
+TEST(PlayWalk, OneTapOntoTheArchLeavesThePartyWhereItIsSetDown) {
+    struct Case {
+        const char* scenario;
+        const char* from;
+        const char* figures;
+        const char* at;  // (22, 62), the view direction kept
+    };
+    const Case cases[] = {
+        {"tap_three_west", "21,66,3", "3", "22,62,3"},
+        {"tap_three_north", "20,67,0", "3", "22,62,0"},
+        {"tap_alone_west", "21,66,3", "1", "22,62,3"},
+    };
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    for (const Case& c : cases) {
+        const auto r = dir.run(kProg, std::string(c.scenario) + " seed=6");
+        ASSERT_TRUE(r.ok()) << c.scenario << "\n" << r.log();
+        EXPECT_EQ(r.value("from"), c.from) << c.scenario;
+        EXPECT_EQ(r.value("figures"), c.figures) << c.scenario;
+        EXPECT_EQ(r.value("at"), c.at) << c.scenario << ": " << r.value("squares");
+    }
 }
 
 // SAVE.098 "Wounded party": the status band's party row equals the

@@ -4044,6 +4044,10 @@ def play(c, demo):
     # A ninth: the wolves' pen, the first fight, won.
     wolves_step(c, demo, new_game(c, demo, "ninth"))
     c.end(c.game)
+    # One more: Load game of "Party of three", out of the clearing onto map
+    # 300; one tap of Left onto the stone arch, three times.
+    arch_tap_step(c, party_of_three_on_map_300(c, demo, "arch"))
+    c.end(c.game)
 
 
 # ---- The places on the path row: their names, and a refused entry's reason ----
@@ -4664,6 +4668,109 @@ def pocket_clock_step(c):
         raise Failed("no clock window at the map view's left edge (game pixels %d-%d across, %d-%d down) after "
                      "the pocket clock's Activate" % (CLOCK_WINDOW[0], CLOCK_WINDOW[2], CLOCK_WINDOW[1],
                                                       CLOCK_WINDOW[3]))
+
+
+# ---- One tap of Left onto map 300's stone arch, with the party of three ----
+
+# Where Left held out of the clearing stops: the water west of the pond's
+# reeds. Beside the stone arch (20, 66), an exit within the map, east of it,
+# and where the arch sets the party down.
+POND_REEDS = (17, 62)
+BESIDE_THE_ARCH = (21, 66)
+SET_DOWN_BY_THE_ARCH = (22, 62)
+# A tap: the key down for a tenth of a second, shorter than a step's walk
+# (24 ticks), in one xdotool process so that its release comes on time.
+TAP_SECONDS = 0.1
+ARCH_TAPS = 3
+# The map standing still with the pond in view: its water's animation
+# changes up to about 72,000 pixels between two shots, a step's scroll many
+# more.
+BY_THE_POND = dict(noise=100000, change=20000)
+
+
+def tap(c, key, seconds):
+    """`key` down for `seconds`, up again by the same xdotool process."""
+    c.x("xdotool", "keydown", key, "sleep", str(seconds), "keyup", key)
+
+
+def party_of_three_on_map_300(c, demo, label):
+    """A start of KX-Main; at its start-up menu Load game and "Party of
+    three" (SAVES/SAVE.099 on the clearing, map 301); Left held along the
+    clearing's path west out through the gap onto map 300 (19, 62) and on
+    until the pond's water stops the party on the reeds (17, 62), which F10
+    names. Returns the settled map there."""
+    c.start_game(demo, label)
+    step = "the start-up menu of the %s start" % label
+    menu = c.settle(step)
+    slots = c.click(label_centre(c, menu, MAIN_MENU, "Load", step), menu, "the load list of the %s start" % label)
+    expect_words(c, slots, SAVE_LIST, "Load which game? Party of three", "the load list of the %s start" % label)
+    c.point(label_centre(c, slots, SAVE_LIST, "three", "the load list of the %s start" % label))
+    pointed = c.settle("the pointer at \"Party of three\"", [slots])
+    c.left_click()
+    c.point(MAP_REST)
+    c.settle("the clearing of \"Party of three\"", [pointed], **ON_THE_MAP)
+    # Two turns (the party faces east) and seven squares to the gap. The
+    # move to map 300 ends the walk of the key held (only its repeat would
+    # take it up again): pressed anew, it walks on to the water.
+    for _ in range(4):
+        c.hold("Left", 3.0)
+        c.settle("the party west of the clearing's gap", [], **BY_THE_POND)
+        if party_square_shown(c, POND_REEDS[0], POND_REEDS[1], "the pond's reeds"):
+            return c.settle("map 300 on the pond's reeds", [], **BY_THE_POND)
+    dump(c, {"out_of_the_clearing": c.shot()})
+    raise Failed("F10 does not name map 300's square %d, %d after Left held out of the clearing of \"Party of "
+                 "three\" until the pond stopped the party" % POND_REEDS)
+
+
+def walk_by_taps(c, legs, what):
+    """Leg by leg (key, squares, the square at its end): a tap of the key
+    (STEP_PRESS) a square, each settled with the pond in view; once the
+    leg's taps are spent F10 must name its end, and a tap more is given
+    while it does not (a turn takes a tap of its own), three at most. A
+    text window on the way fails."""
+    for key, squares, x, y in legs:
+        for taps in [squares, 1, 1, 1]:
+            for _ in range(taps):
+                tap(c, key, STEP_PRESS)
+                now = c.settle("a step toward %d, %d %s" % (x, y, what), [], **BY_THE_POND)
+                if text_window_shown(c, now):
+                    dump(c, {"arch_way": now})
+                    raise Failed("a text window on the way to %d, %d %s" % (x, y, what))
+            if party_square_shown(c, x, y, what):
+                break
+        else:
+            dump(c, {"arch_way": c.shot()})
+            raise Failed("F10 does not name %d, %d after %d taps of %s %s" % (x, y, squares + 3, key, what))
+
+
+def arch_tap_step(c, start):
+    """From the reeds (start: the settled map there) south to row 64 and
+    east to x 22, then south to row 66 and one square west onto
+    BESIDE_THE_ARCH, facing west. There one tap of Left steps the party of
+    three onto the stone arch, which sets it down on (22, 62): F10 names
+    that square once the party has stood for a second (the key down for the
+    rest of the tap walks no further square). Three times, back beside the
+    arch from there in between."""
+    x, y = POND_REEDS
+    legs = [("Down", 64 - y, x, 64), ("Right", 22 - x, 22, 64), ("Down", 66 - 64, 22, 66)]
+    for n in range(1, ARCH_TAPS + 1):
+        what = "before tap %d of %d" % (n, ARCH_TAPS)
+        walk_by_taps(c, legs + [("Left", 1) + BESIDE_THE_ARCH], what)
+        c.point(MAP_REST)
+        before = c.settle("the party beside the arch " + what, [], **BY_THE_POND)
+        tap(c, "Left", TAP_SECONDS)
+        c.settle("the party set down by the arch after tap %d" % n, [before], **BY_THE_POND)
+        time.sleep(1.0)
+        if not party_square_shown(c, SET_DOWN_BY_THE_ARCH[0], SET_DOWN_BY_THE_ARCH[1], "the arch's square"):
+            shot = c.shot()
+            walked_on = party_square_shown(c, SET_DOWN_BY_THE_ARCH[0] - 1, SET_DOWN_BY_THE_ARCH[1], "west of it")
+            dump(c, {"arch_tap_%d" % n: shot})
+            raise Failed("tap %d of %d: one tap of Left (%.1f s) from %d, %d onto the stone arch, and F10 does not "
+                         "name %d, %d where the arch sets the party of three down%s" %
+                         ((n, ARCH_TAPS, TAP_SECONDS) + BESIDE_THE_ARCH + SET_DOWN_BY_THE_ARCH +
+                          (" (it walked on to the square west of it)" if walked_on else "",)))
+        print("arch tap %d of %d: set down on %d, %d" % ((n, ARCH_TAPS) + SET_DOWN_BY_THE_ARCH), flush=True)
+        legs = [("Down", 66 - SET_DOWN_BY_THE_ARCH[1], SET_DOWN_BY_THE_ARCH[0], 66)]
 
 
 def run_check(name, prefix, logs, steps):
