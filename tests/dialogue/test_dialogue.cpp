@@ -39,9 +39,11 @@
 #include "src/ui/pointers.h"
 #include "src/ui/scrollbar.h"
 #include "src/ui/text_display.h"
+#include "src/ui/text_window.h"
 #include "support/action_chains.h"
 #include "support/dialogue_setup.h"
 #include "support/leaked_inks.h"
+#include "support/requester_doubles.h"
 #include "ui/menu_list_fixture.h"
 #include "zk/blev.h"
 #include "zk/error.h"
@@ -1060,6 +1062,7 @@ protected:
         ClaimedCharacter c(PartyMemberHandles[0].character_data);
         *c.packet(10) = ItemPacket{2, 0, 0, 0, 1};
         Action_search_trace = &trace_partner;
+        for (uint16_t n = 490; n < 520; n++) saved_texts[n - 490] = SystemTextTable[n];
     }
     void TearDown() override {
         Action_search_trace = nullptr;
@@ -1071,6 +1074,52 @@ protected:
         std::memcpy(WordNumberTable, saved_numbers, sizeof saved_numbers);
         Dictionary_word_count = saved_words;
         Conversation::TearDown();
+    }
+    // A case's conversation: the partner (character 2 of the party
+    // characters, member 2 when joined), six members when full, the chains
+    // of his set, only the system texts given, the dictionary's and the
+    // item window's choices.
+    void begin_case(bool joined, bool full, const Chains& chains, const std::vector<uint16_t>& texts, uint16_t word,
+                    uint16_t item_entry) {
+        {
+            ClaimedCharacter ch(PartyMemberHandles[0].character_data);
+            ch.packet(10)->quantity = 2;
+        }
+        Start_test_dialogue(0);
+        Dialogue.kind = 2;
+        Dialogue.partner_type = 0;
+        Dialogue.partner_number = 2;
+        Dialogue.partner_npc_slot = 0xFFFF;
+        Dialogue.partner_member = 0xFFFF;
+        if (joined) {
+            ASSERT_EQ(Add_party_member(2, 0xFFFF), 1);
+            Dialogue.partner_in_party = 1;
+            Dialogue.partner_member = Find_party_member(2);
+        }
+        if (full)
+            for (uint16_t m = 2; m <= PARTY_SLOTS; m++) PartyList[m] = uint16_t(10 + m);
+        static const char kText[] = "A system text";
+        for (uint16_t n = 490; n < 520; n++) SystemTextTable[n] = 0;
+        for (uint16_t n : texts) SystemTextTable[n] = Game_ToGame(kText);
+        MEM_FreeMemory(g_partner_set);
+        g_partner_set = action_test::Event_set(chains.empty() ? Chains{{answer(99)}} : chains);
+        Dialogue.partner_event_sets[0] = g_partner_set;
+        g_offered.clear();
+        g_word = word;
+        g_item_entry = item_entry;
+        g_texts_shown = 0;
+        static uint16_t empty_log = 0;
+        Install_dialogue_log(Game_ToGame(&empty_log));
+        ERROR_ClearStack();
+    }
+    void end_case(bool full) {
+        if (full)
+            for (uint16_t m = 2; m <= PARTY_SLOTS; m++) PartyList[m] = 0;
+        End_test_dialogue();
+        Dialogue.partner_in_party = 0;
+        Dialogue.end_requested = 0;
+        if (const uint16_t m = Find_party_member(2); m != NO_MEMBER) Remove_party_member(m);
+        ERROR_ClearStack();
     }
     uint16_t saved_numbers[DICTIONARY_WORDS];
     uint16_t saved_words = 0;
@@ -1133,39 +1182,9 @@ TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
         {"an end unanswered by a member", true, false, {}, {4}, 0, 0, {{7, 0}}, {504}, {}, 2, true, 1},
         {"index 5", false, false, {{answer(0)}}, {5}, 0, 0, {}, {}, {}, 2, false, 0},
     };
-    static const char kText[] = "A system text";
-    for (uint16_t n = 490; n < 520; n++) saved_texts[n - 490] = SystemTextTable[n];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            ClaimedCharacter ch(PartyMemberHandles[0].character_data);
-            ch.packet(10)->quantity = 2;
-        }
-        Start_test_dialogue(0);
-        Dialogue.kind = 2;
-        Dialogue.partner_type = 0;
-        Dialogue.partner_number = 2;
-        Dialogue.partner_npc_slot = 0xFFFF;
-        Dialogue.partner_member = 0xFFFF;
-        if (c.joined) {
-            ASSERT_EQ(Add_party_member(2, 0xFFFF), 1);
-            Dialogue.partner_in_party = 1;
-            Dialogue.partner_member = Find_party_member(2);
-        }
-        if (c.full)
-            for (uint16_t m = 2; m <= PARTY_SLOTS; m++) PartyList[m] = uint16_t(10 + m);
-        for (uint16_t n = 490; n < 520; n++) SystemTextTable[n] = 0;
-        for (uint16_t n : c.texts) SystemTextTable[n] = Game_ToGame(kText);
-        MEM_FreeMemory(g_partner_set);
-        g_partner_set = action_test::Event_set(c.chains.empty() ? Chains{{answer(99)}} : c.chains);
-        Dialogue.partner_event_sets[0] = g_partner_set;
-        g_offered.clear();
-        g_word = c.word;
-        g_item_entry = c.item_entry;
-        g_texts_shown = 0;
-        static uint16_t empty_log = 0;
-        Install_dialogue_log(Game_ToGame(&empty_log));
-        ERROR_ClearStack();
+        begin_case(c.joined, c.full, c.chains, c.texts, c.word, c.item_entry);
 
         for (uint16_t e : c.entries) Run_default_entry(e);
 
@@ -1180,7 +1199,6 @@ TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
         }
         if (c.full) {
             EXPECT_EQ(PartyList[2], 12) << "nobody joined a full party";
-            for (uint16_t m = 2; m <= PARTY_SLOTS; m++) PartyList[m] = 0;
         } else {
             EXPECT_EQ(PartyList[2] == 2, c.member2);
         }
@@ -1201,12 +1219,96 @@ TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
                 for (uint32_t k : {700u, 701u, 702u}) EXPECT_NE(Read_bit(type, k), 0u) << type << " " << k;
             EXPECT_EQ(Read_bit(5, 703), 0u);
         }
-        End_test_dialogue();
-        Dialogue.partner_in_party = 0;
-        Dialogue.end_requested = 0;
-        if (const uint16_t m = Find_party_member(2); m != NO_MEMBER) Remove_party_member(m);
-        ERROR_ClearStack();
+        end_case(c.full);
     }
+}
+
+
+// The system texts of unanswered entries print in ink 1, whatever was
+// drawn before the entry (the member row, at the menu) and while its action
+// was offered (in the hook of each set searched: where the chains of the
+// party's sets run and the status area draws its point changes): every
+// caller of the system texts, after each drawing that leaves an ink.
+const leaked_inks::Leak* g_leak = nullptr;
+int g_leaks_left = 0, g_leaks_missed = 0;
+std::vector<uint16_t> g_text_inks;
+void leak_while_offered(uint32_t handle, uint16_t bit) {
+    trace_partner(handle, bit);
+    (g_leak->leave() ? g_leaks_left : g_leaks_missed)++;
+}
+
+TEST_F(DefaultEntries, SystemTextsPrintInInk1AfterTheChainsAndThePointChanges) {
+    struct Case {
+        const char* what;
+        bool joined, full;
+        uint16_t entry, word, item_entry;
+        std::vector<uint16_t> texts;  // shown, in order
+    };
+    const Case cases[] = {
+        {"the end unanswered", false, false, 4, 0, 0, {503}},
+        {"the end unanswered by a member", true, false, 4, 0, 0, {504}},
+        {"a join unanswered", false, false, 2, 0, 0, {501}},
+        {"a join unanswered with six members", false, true, 2, 0, 0, {508, 501}},
+        {"a leave unanswered", true, false, 3, 0, 0, {502}},
+        {"an item unanswered", false, false, 1, 0, 1, {499}},
+        {"a word none of whose three numbers is answered", false, false, 0, 3, 0, {497}},
+        {"a typed unknown word unanswered", false, false, 0, DICTIONARY_TYPED_UNKNOWN, 0, {509}},
+    };
+    g_at_text = [] { g_text_inks.push_back(TEXT_DefaultStyle.ink); };
+    Action_search_trace = &leak_while_offered;
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        g_leak = &leak;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            begin_case(c.joined, c.full, {}, c.texts, c.word, c.item_entry);
+            g_text_inks.clear();
+            g_leaks_left = g_leaks_missed = 0;
+            ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+            Run_default_entry(c.entry);
+            EXPECT_GT(g_leaks_left, 0) << "drawn while the action was offered";
+            EXPECT_EQ(g_leaks_missed, 0);
+            EXPECT_EQ(g_text_inks, std::vector<uint16_t>(c.texts.size(), 1));
+            end_case(c.full);
+        }
+    }
+}
+
+// Each entry sets ink 2 before its action is offered: the texts of kinds
+// 7 and 8, which keep the previous text's ink, print in it when the
+// partner's chain answers with one, whatever was drawn before the entry.
+TEST_F(DefaultEntries, AnAnsweringChainsTextsOfKinds7And8KeepTheEntrysInk2) {
+    struct Case {
+        const char* what;
+        bool joined;
+        uint16_t entry, word, item_entry;
+        EventBlock answered;
+    };
+    const Case cases[] = {
+        {"a word", false, 0, 3, 0, answer(0, 701)}, {"an item", false, 1, 0, 1, answer(1, 1)},
+        {"a join", false, 2, 0, 0, answer(4)},      {"a leave", true, 3, 0, 0, answer(5)},
+        {"the end", false, 4, 0, 0, answer(7)},
+    };
+    const uint32_t texts = handle_with(text_block({"The partner's words"}));
+    Show_text_window_hook = &Standin_record_text_window;
+    for (const leaked_inks::Leak& leak : leaked_inks::kLeaks) {
+        SCOPED_TRACE(leak.drawing);
+        for (const Case& c : cases)
+            for (uint8_t kind : {7, 8}) {
+                SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+                begin_case(c.joined, false, {{c.answered, EventBlock{4, kind, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF}}}, {},
+                           c.word, c.item_entry);
+                Dialogue.partner_event_texts[0] = texts;
+                Standin_text_window_inks.clear();
+                ASSERT_TRUE(leak.leave()) << "the drawing left no ink of its own";
+                Run_default_entry(c.entry);
+                EXPECT_EQ(Standin_text_window_inks, std::vector<uint16_t>{2});
+                Dialogue.partner_event_texts[0] = 0;
+                end_case(false);
+            }
+    }
+    Show_text_window_hook = nullptr;
+    MEM_FreeMemory(texts);
 }
 
 }  // namespace

@@ -456,6 +456,13 @@ TEXT_INKS = tuple(range(1, 9))
 # luminance) with the glyph beside it.
 READABLE_SHARE = 0.8
 READABLE_CONTRAST = 3.0
+# The conversation's text area (242 x 153 at (59, 29)); the game's own
+# words there (the system texts of an entry nobody answers) print in ink 1
+# whatever was drawn before them; a word typed in the dictionary window
+# that no dictionary holds and no partner answers.
+TALK_TEXT_AREA = (59, 29, 301, 182)
+SYSTEM_TEXT_INK = 1
+UNANSWERED_WORD = "moon"
 # Inside the choice window at the bottom of the screen, below its last
 # entry: a key takes the object under the pointer as its focus, and the
 # window's Key method makes a member active.
@@ -2382,8 +2389,9 @@ def member_talk_step(c, clearing):
     Tamsin on the leader's name plate; key 3 (the pointer in the choice
     window) makes Ilsa lead: the window closes, the screen is drawn again
     with her name on the plate and the same labels come again; key 1 gives
-    Tamsin the lead back the same way; the end entry: the clearing again.
-    Returns its settled picture."""
+    Tamsin the lead back the same way; a word nobody answers asked about
+    (member_system_text_step); the end entry: the clearing again. Returns
+    its settled picture."""
     c.point(SECOND_PORTRAIT)
     pointed = c.settle("the pointer on the second portrait", [clearing], noise=ON_THE_MAP["noise"])
     c.right_click()
@@ -2414,6 +2422,7 @@ def member_talk_step(c, clearing):
         name_plates_step(c, talk_until(c, "%s: %s on the leader's name plate and the choices again" % (what, name),
                                        led), name, what)
     choices = c.settle("the choices of the talk with the second member", [], noise=IN_THE_TALK["noise"])
+    choices = member_system_text_step(c, choices, labelled)
     end = label_centre(c, choices, SCREEN, "Goodbye", "the end entry of the talk with the second member", ink=1)
     c.point(end)
     c.settle("the pointer at the end entry", [], noise=IN_THE_TALK["noise"])
@@ -2422,6 +2431,26 @@ def member_talk_step(c, clearing):
     talk_until(c, "the clearing after the talk with the second member",
                lambda now: map_differing(now, clearing) <= ON_THE_MAP["change"])
     return c.settle("the clearing after the talk with the second member", [], **ON_THE_MAP)
+
+
+def member_system_text_step(c, choices, labelled):
+    """Right after keys 3 and 1 had the status band's member row drawn
+    again, its point changes included (which leave ink 7 in force): Ask
+    about a word, UNANSWERED_WORD typed, which no dictionary holds and
+    Corwen does not answer: the game's own words for it (system text 510,
+    a member's variant) in the talk's text area in ink 1 (SYSTEM_TEXT_INK,
+    looked for in every ink, so that a leftover ink fails as such), on a
+    ground they read on; Return: the choices again. Returns their shot."""
+    what = "the unanswered word %r in the talk with the second member" % UNANSWERED_WORD
+    text = system_text(c.texts.demo, 510)
+    ask_about_word(c, choices, UNANSWERED_WORD, menu=SCREEN)
+    shown = wait_for(c, what + ": system text 510", lambda now: inks_drawn(c, now, TALK_TEXT_AREA, text),
+                     dump_as="system_text_510")
+    in_own_ink(c, shown, TALK_TEXT_AREA, text, SYSTEM_TEXT_INK, what)
+    for word in text.split():
+        read_on_ground(c, shown, TALK_TEXT_AREA, word, SYSTEM_TEXT_INK, what)
+    answer_talk_text(c, shown, what + ": the choices again", labelled)
+    return c.settle(what + ": the choices again", [], noise=IN_THE_TALK["noise"])
 
 
 def name_plates_step(c, shot, leader, what):
@@ -3360,11 +3389,11 @@ def scroll_to_label(c, shown, word, ink, step):
     return label_centre(c, shown, LONG_LIST, word, step, ink=ink)
 
 
-def ask_about_word(c, choices, word):
-    """Ask about a word from the conversation's menu, the dictionary
-    window's Type button, WORD typed and Return; the pointer then rests
-    beside the list."""
-    ask = label_centre(c, choices, TALK_MENU, "word", "the conversation's menu", ink=1)
+def ask_about_word(c, choices, word, menu=TALK_MENU):
+    """Ask about a word from the conversation's menu (its labels in the
+    region `menu`), the dictionary window's Type button, WORD typed and
+    Return; the pointer then rests beside the list."""
+    ask = label_centre(c, choices, menu, "word", "the conversation's menu", ink=1)
     c.point(ask)
     c.settle("the pointer at Ask about a word", [choices], noise=IN_THE_TALK["noise"])
     c.left_click()
