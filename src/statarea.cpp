@@ -32,9 +32,9 @@ StatusAreaCalls Status_area_calls = {};
 // in ink 7 (a light colour: the text cursor's) over the middle of its
 // splash, up to five digits wide, so each splash is dark wherever a number
 // stands: the healing disc in 223 inside a thin rim of 239 and 194, with a
-// gleam of 236 above the number's rows; the starburst's core in 209 inside
-// a rim of 212, its spikes in the gold 213 to 215. The demo's colours make
-// 223 a dark blue and 209 a dark red.
+// gleam of 236 and 237 along the rim above the number's rows; the
+// starburst's core in 209 inside a rim of 212, its spikes in the gold 213
+// to 215. The demo's colours make 223 a dark blue and 209 a dark red.
 
 namespace {
 
@@ -71,7 +71,7 @@ constexpr SplashPicture make_heal() {
             uint8_t c = 223;
             if (d > 14.8) c = 194;
             else if (d > 14.0) c = 239;
-            else if (y < 9 && sq(x - 11.5) / 30 + sq(y - 7.0) / 4 < 1) c = 236;  // the gleam
+            else if (y < 10 && x < 22 && d > 10.6 && d <= 12.6) c = d > 11.6 ? 237 : 236;  // the gleam
             p.pixels[y][x] = c;
         }
     return p;
