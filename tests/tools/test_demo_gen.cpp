@@ -2456,6 +2456,15 @@ struct Rgb {
 };
 Rgb Triplet(const Bytes& b, size_t i) { return {b[3 * i], b[3 * i + 1], b[3 * i + 2]}; }
 
+// The glyph images of the written demo's fonts (FONTS0.XLD sub-files 1 and
+// 2); none when the library does not read.
+std::vector<Bytes> DemoFonts(const Tree& t) {
+    xld_writer::Library fonts;
+    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+    if (!xld_writer::Parse(f.data(), f.size(), &fonts)) return {};
+    return fonts.subfiles;
+}
+
 // The relative luminance of a colour (0 to 1) and the contrast of two
 // (lighter over darker, each plus 0.05).
 double Luminance(Rgb c) {
@@ -2568,15 +2577,13 @@ TEST(DemoColours, InkOneReadsOnASlidersKnob) {
     ASSERT_FALSE(t.files.empty());
     const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
     ASSERT_EQ(ui.size(), 192u);
-    xld_writer::Library fonts;
-    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
-    ASSERT_EQ(fonts.subfiles.size(), 2u);
+    const std::vector<Bytes> fonts = DemoFonts(t);
+    ASSERT_EQ(fonts.size(), 2u);
     constexpr int kInkOne[8] = {0, 194, 194, 195, 196, 197, 198, 199};
     constexpr int kKnobFace = 198;
     const Rgb face = Triplet(ui, kKnobFace - 192);
     for (size_t font = 0; font < 2; font++) {
-        std::set<int> shades(fonts.subfiles[font].begin(), fonts.subfiles[font].end());
+        std::set<int> shades(fonts[font].begin(), fonts[font].end());
         shades.erase(0);
         ASSERT_FALSE(shades.empty());
         for (int s : shades) {
@@ -2646,14 +2653,13 @@ TEST(DemoColours, AmountsReadOverEveryItemPicture) {
 // (the shades of font 0's images through the text library's ink table), 80
 // percent or more of the ground's pixels reach it.
 
-// The colours font 0 draws ink `ink` in.
-std::set<int> GlyphColours(const Tree& t, int ink) {
-    xld_writer::Library fonts;
-    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+// The colours font 0 (and font 1 too, given 2 fonts) draws ink `ink` in.
+std::set<int> GlyphColours(const Tree& t, int ink, size_t fonts = 1) {
+    const std::vector<Bytes> images = DemoFonts(t);
     std::set<int> out;
-    if (!xld_writer::Parse(f.data(), f.size(), &fonts) || fonts.subfiles.empty()) return out;
-    for (uint8_t s : fonts.subfiles[0])
-        if (s) out.insert(InkTable[7 * ink + s]);
+    for (size_t f = 0; f < fonts && f < images.size(); f++)
+        for (uint8_t s : images[f])
+            if (s) out.insert(InkTable[7 * ink + s]);
     return out;
 }
 
@@ -2666,6 +2672,33 @@ double ShareAtThree(const std::map<int, int>& ground, int glyph, const std::vect
         if (Contrast(p[size_t(glyph)], p[size_t(c)]) >= 3.0) read += n;
     }
     return all ? double(read) / all : 0.0;
+}
+
+// A palette as a screen shows it: its name, its colours (the interface
+// colours from 192 on) and whether a recolour table's search leaves its
+// cycled colours out (palettes 1, 2 and 47).
+struct Shown {
+    std::string name;
+    std::vector<Rgb> p;
+    bool cycled;
+};
+
+// Every palette of PALETTE0 as by day, and map 300's at the light of every
+// hour (its day and night palettes 1 and 47); none when the library does
+// not read.
+std::vector<Shown> PalettesShown(const Tree& t, const Bytes& ui) {
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    std::vector<Shown> out;
+    if (!xld_writer::Parse(lib.data(), lib.size(), &palettes)) return out;
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
+        if (palette(n).size() == 576)
+            out.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui), n == 1 || n == 2 || n == 47});
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    for (int hour = 0; hour < 24; hour++)
+        out.push_back({"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui), true});
+    return out;
 }
 
 // PICTURE0 sub-file n as the game shows it: its pixels (ByteRun1 rows) and
@@ -2741,20 +2774,7 @@ TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
     const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
     ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
     const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
-    struct Shown {
-        std::string name;
-        std::vector<Rgb> p;
-        bool cycled;  // palettes 1, 2 and 47 keep their cycled colours out of the search
-    };
-    std::vector<Shown> window_palettes;
-    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
-        if (palette(n).size() == 576)
-            window_palettes.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui),
-                                       n == 1 || n == 2 || n == 47});
-    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
-    for (int hour = 0; hour < 24; hour++)
-        window_palettes.push_back(
-            {"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui), true});
+    std::vector<Shown> window_palettes = PalettesShown(t, ui);
     for (uint16_t n = 20; n <= 27; n++) {
         const ShownPicture m = ReadPicture(t, n, ui);
         ASSERT_FALSE(m.px.empty()) << "picture " << n;
@@ -2878,18 +2898,11 @@ TEST(DemoColours, ARefusedEntryIsToldFromWhite) {
     ASSERT_FALSE(t.files.empty());
     const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
     ASSERT_EQ(ui.size(), 192u);
-    xld_writer::Library fonts;
-    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
-    ASSERT_EQ(fonts.subfiles.size(), 2u);
-    std::set<int> shades;
-    for (const Bytes& font : fonts.subfiles)
-        for (uint8_t s : font)
-            if (s) shades.insert(s > 7 ? 7 : s);
-    ASSERT_FALSE(shades.empty());
-    for (int refused : shades)
-        for (int offered : shades) {
-            const int a = text_reference::kInks[6][refused - 1], b = text_reference::kInks[1][offered - 1];
+    const std::set<int> refused = GlyphColours(t, 6, 2), offered = GlyphColours(t, 1, 2);
+    ASSERT_FALSE(refused.empty());
+    ASSERT_FALSE(offered.empty());
+    for (int a : refused)
+        for (int b : offered) {
             const Rgb ra = Triplet(ui, size_t(a - 192)), rb = Triplet(ui, size_t(b - 192));
             EXPECT_GE(LabDistance(ra, rb), 40.0)
                 << "ink 6's colour " << a << " (" << ra.r << ", " << ra.g << ", " << ra.b << ") against ink 1's " << b
@@ -2911,31 +2924,17 @@ TEST(DemoColours, ARefusedEntryIsToldFromWhite) {
 // number and its shadow leave) stands out of the glyphs by a contrast of 3,
 // in every palette the status band shows with (the maps' by day, map 300's
 // at every hour, the inventory's and the battles'). (The light splashes
-// before left the snare's "10" 0 of 76 pixels, the spring's 136 of 356.)
+// before left a "1" 1 of the 14 pixels beside it on the healing disc, none
+// on the starburst.)
 TEST(DemoColours, PointChangesReadOnTheirSplashes) {
     const Tree& t = WrittenDemo();
     ASSERT_FALSE(t.files.empty());
     const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
-    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
     ASSERT_EQ(ui.size(), 192u);
-    ASSERT_EQ(slab.size(), 360u * 240u);
-    xld_writer::Library palettes, portraits, fonts;
-    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
-    const Bytes& port = t.files.at("XLDLIBS/SMLPORT0.XLD");
-    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
-    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
-    ASSERT_TRUE(xld_writer::Parse(port.data(), port.size(), &portraits));
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
-    ASSERT_FALSE(portraits.subfiles.empty());
-    ASSERT_FALSE(fonts.subfiles.empty());
-    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
-    std::vector<std::pair<std::string, std::vector<Rgb>>> shown;
-    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
-        if (palette(n).size() == 576) shown.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui)});
-    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
-    for (int hour = 0; hour < 24; hour++)
-        shown.push_back({"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui)});
+    const std::vector<Shown> shown = PalettesShown(t, ui);
     ASSERT_GE(shown.size(), 40u);
+    const std::vector<Bytes> fonts = DemoFonts(t);
+    ASSERT_FALSE(fonts.empty());
 
     // Each number's pixels printed from (0, 0): the glyphs' (ink 7) and the
     // ground's beside them.
@@ -2951,7 +2950,7 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
         std::vector<int> ground;
     };
     std::vector<Number> numbers(kLargest + 1);
-    const Bytes& images = fonts.subfiles[0];
+    const Bytes& images = fonts[0];
     for (int n = 1; n <= kLargest; n++) {
         const std::string s = std::to_string(n);
         text_reference::Picture p(40, 12, 0, 0, 40, 12);
@@ -2979,12 +2978,17 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
     reads_everywhere.fill(true);
     for (size_t k = 0; k < shown.size(); k++)
         for (int c = 0; c < 256; c++) {
-            reads[k][size_t(c)] = Contrast(shown[k].second[kGlyph], shown[k].second[size_t(c)]) >= 3.0;
+            reads[k][size_t(c)] = Contrast(shown[k].p[kGlyph], shown[k].p[size_t(c)]) >= 3.0;
             reads_everywhere[size_t(c)] = reads_everywhere[size_t(c)] && reads[k][size_t(c)];
         }
 
-    const Bytes& first_portrait = portraits.subfiles[0];
-    ASSERT_EQ(first_portrait.size(), 34u * 37u);
+    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
+    ASSERT_EQ(slab.size(), 360u * 240u);
+    xld_writer::Library portraits;
+    const Bytes& port = t.files.at("XLDLIBS/SMLPORT0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(port.data(), port.size(), &portraits));
+    ASSERT_FALSE(portraits.subfiles.empty());
+    ASSERT_EQ(portraits.subfiles[0].size(), 34u * 37u);
     constexpr int kBandHeight = 48;
     const struct {
         const char* name;
@@ -3053,7 +3057,7 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
                                     for (int offset : number.ground) in_palette += reads[k][under[size_t(at + offset)]];
                                     const double r = double(in_palette) / double(number.ground.size());
                                     if (r < share)
-                                        share = r, in = shown[k].first + ", " + std::to_string(in_palette) + " of " +
+                                        share = r, in = shown[k].name + ", " + std::to_string(in_palette) + " of " +
                                                         std::to_string(number.ground.size()) + " pixels";
                                 }
                             }
