@@ -66,7 +66,8 @@ Bytes InterfaceColours() {
     // face took them in). 194 is ink 7 whole and the text cursor: a light
     // grey, apart from ink 1's white, over the dark grounds it is drawn on
     // (the version line's band on the menu pictures, the damage star's dark
-    // red middle, the sunken field of a text input).
+    // red middle, the sunken field of a text input, the status band's
+    // splashes' dark middles under a point change).
     static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 240, 255, 226, kKnobGrey, 255, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});

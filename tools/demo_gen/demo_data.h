@@ -667,7 +667,8 @@ inline constexpr int kDungeonCombatBackground = 3;
 // The grey of interface colour 194, every shade of ink 7 and the text
 // cursor's colour: a light grey, so that it reads on the dark grounds it is
 // drawn on (a window's sunken field, the damage star, the band of a main
-// menu picture under the version line).
+// menu picture under the version line, the middles of the status band's
+// healing and damage splashes).
 inline constexpr uint8_t kInk7Grey = 215;
 // The grey of interface colour 198, a slider knob's face, under the knob's
 // value in ink 1's white.
