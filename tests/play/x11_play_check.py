@@ -49,7 +49,9 @@ start reading the leader's gold in the inventory (the pointer over it,
 the status line), walking south onto row 78, where the snare, the spring and the
 stump show what they are, and west over them, the gate and the box, their
 five text windows read and closed with Return, each followed by 3 seconds
-standing still without a window, the stump's gold seen flying to the
+standing still without a window, the snare's damage and the spring's
+healing caught on the status band (recorded frames): each number over its
+splash, 80 % of the ground beside its glyphs at 3:1, the stump's gold seen flying to the
 leader's portrait and the gate and the box seen for what they are, and
 the leader's gold read again, the stump's text's more; then
 F1, the pocket clock's Activate from its item menu, its message in the
@@ -4576,8 +4578,11 @@ def goods_squares(c, start):
     tells its text once a visit); after the stump's text its gold flies
     from the party's square to the leader's portrait, and from there the
     gate and the box show what they are; then the walk is taken up
-    again. The leader's gold, read in the inventory before the walk and
-    after it, has grown by the gold the stump's text names."""
+    again. The status band, recorded from the walk's start until the
+    spring's text is closed, shows the snare's damage and the spring's
+    healing readable on their splashes (point_changes_step). The leader's
+    gold, read in the inventory before the walk and after it, has grown by
+    the gold the stump's text names."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
     leader_gold_read(c, NEW_GAME_GOLD_TENTHS, "the leader's gold before row 78")

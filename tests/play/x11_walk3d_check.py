@@ -58,7 +58,10 @@ Use item in the Actions menu of the square west, the torch chosen in the
 item requester: its text, and in the inventory the torch gone from body
 place 4 and the first herb stack with room one herb more (the demo's
 PRTCHAR0 and item pictures); the Actions menu on the party's square offers
-Rest in ink 6 (the demo's interface palette) and no Wait, the left button
+Rest in ink 6 (the demo's interface palette), 40 or more apart in L*a*b*
+from the offered Main menu's ink 1 as drawn and readable (80 % of the
+ground beside its glyphs at 3:1) plain and highlighted under the pointer,
+and no Wait, the left button
 held on Rest shows system text 603 in the status line, a right click
 closes the menu, and F10's message after it prints in a message's ink. And in the third start, before the way up: Tab opens the
 automap (the automap palette's colours over the map area), the pointer on
