@@ -27,12 +27,25 @@ StatusAreaCalls Status_area_calls = {};
 // ---- The three pictures -------------------------------------------------------------
 //
 // Drawn by rule at compile time: the marker a small disc lit from the upper
-// left, the healing splash a round disc in rings, the damage splash a
-// starburst of twelve spikes of two lengths around a hot core.
+// left, the healing splash a round disc, the damage splash a starburst of
+// twelve spikes of two lengths around a round core. A point change prints
+// in ink 7 (a light colour: the text cursor's) over the middle of its
+// splash, up to five digits wide, so each splash is dark wherever a number
+// stands: the healing disc in 223 inside a thin rim of 239 and 194, with a
+// gleam of 236 and 237 along the rim above the number's rows; the
+// starburst's core in 209 inside a rim of 212, its spikes in the gold 213
+// to 215. The demo's colours make 223 a dark blue and 209 a dark red.
 
 namespace {
 
 constexpr double sq(double v) { return v * v; }
+
+// The root of v >= 0 by Newton's steps (constexpr before C++26).
+constexpr double root(double v) {
+    double r = v > 1 ? v : 1;
+    for (int i = 0; i < 40; i++) r = (r + v / r) / 2;
+    return r;
+}
 
 constexpr MarkerPicture make_marker() {
     MarkerPicture p{};
@@ -51,14 +64,15 @@ constexpr MarkerPicture make_marker() {
 
 constexpr SplashPicture make_heal() {
     SplashPicture p{};
-    constexpr uint8_t rings[] = {236, 237, 238, 239, 223, 222, 221, 220, 219, 194};
     for (int y = 0; y < SPLASH_SIZE; y++)
         for (int x = 0; x < SPLASH_SIZE; x++) {
-            const double d = sq(x - 15.5) + sq(y - 15.5);
-            if (d > 15.5 * 15.5) continue;
-            int ring = 0;
-            while (ring < 9 && d > sq(1.6 * (ring + 1))) ring++;
-            p.pixels[y][x] = rings[ring];
+            const double d = root(sq(x - 15.5) + sq(y - 15.5));
+            if (d > 15.5) continue;
+            uint8_t c = 223;
+            if (d > 14.8) c = 194;
+            else if (d > 14.0) c = 239;
+            else if (y < 10 && x < 22 && d > 10.6 && d <= 12.6) c = d > 11.6 ? 237 : 236;  // the gleam
+            p.pixels[y][x] = c;
         }
     return p;
 }
@@ -69,25 +83,22 @@ constexpr SplashPicture make_damage() {
     constexpr double dir[12][2] = {{1, 0},       {0.866, 0.5},   {0.5, 0.866},   {0, 1},
                                    {-0.5, 0.866}, {-0.866, 0.5},  {-1, 0},        {-0.866, -0.5},
                                    {-0.5, -0.866}, {0, -1},       {0.5, -0.866},  {0.866, -0.5}};
+    // The middle a row below the picture's, where the number stands.
+    constexpr double kCore = 12.5, kMiddleY = 16.0;
     for (int y = 0; y < SPLASH_SIZE; y++)
         for (int x = 0; x < SPLASH_SIZE; x++) {
-            const double px = x - 15.5, py = y - 15.5;
-            const double d = sq(px) + sq(py);
-            bool inside = d <= 7.5 * 7.5;
+            const double px = x - 15.5, py = y - kMiddleY;
+            const double d = root(sq(px) + sq(py));
+            bool inside = d <= kCore;
             for (int i = 0; i < 12 && !inside; i++) {
                 const double along = px * dir[i][0] + py * dir[i][1];
                 double across = px * dir[i][1] - py * dir[i][0];
                 if (across < 0) across = -across;
-                const double reach = i % 2 ? 12.0 : 15.8;
-                inside = along > 0 && across <= 0.42 * (reach - along);
+                const double reach = i % 2 ? 14.0 : 15.8;
+                inside = along > 0 && across <= 0.5 * (reach - along) + 1.0;
             }
             if (!inside) continue;
-            if (d <= 3.5 * 3.5) {
-                p.pixels[y][x] = 220;
-            } else {
-                int ring = int(d / 28.0);  // 208 (bright) inside to 215 at the tips
-                p.pixels[y][x] = uint8_t(208 + (ring > 7 ? 7 : ring));
-            }
+            p.pixels[y][x] = d <= kCore - 0.8 ? 209 : d <= kCore ? 212 : d <= 13.5 ? 213 : d <= 14.3 ? 214 : 215;
         }
     return p;
 }

@@ -31,7 +31,7 @@ constexpr WindowGraphics make_graphics() {
     WindowGraphics g{};
     // Ground: two stone textures in the four darkest ground colours, 242 to
     // 245: every ink the interface prints on a window (the near whites of
-    // inks 1, 2 and 8, ink 6's pale rose, ink 7's grey, the text cursor)
+    // inks 1, 2 and 8, ink 6's orange, ink 7's grey, the text cursor)
     // reads on them, also where a highlight lightens them by a fifth; the
     // lighter ground colours up to 252 are left to the art.
     for (int y = 0; y < 32; y++)

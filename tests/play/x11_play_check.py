@@ -49,7 +49,9 @@ start reading the leader's gold in the inventory (the pointer over it,
 the status line), walking south onto row 78, where the snare, the spring and the
 stump show what they are, and west over them, the gate and the box, their
 five text windows read and closed with Return, each followed by 3 seconds
-standing still without a window, the stump's gold seen flying to the
+standing still without a window, the snare's damage and the spring's
+healing caught on the status band (recorded frames): each number over its
+splash, 80 % of the ground beside its glyphs at 3:1, the stump's gold seen flying to the
 leader's portrait and the gate and the box seen for what they are, and
 the leader's gold read again, the stump's text's more; then
 F1, the pocket clock's Activate from its item menu, its message in the
@@ -1541,14 +1543,15 @@ def message_letters(px):
     return frozenset(i for i, v in enumerate(px) if v >> 16 == (v >> 8) & 255 == v & 255)
 
 
-def record_messages(c, seconds):
-    """Starts ffmpeg recording the status band's message window from the X
-    server for `seconds`, up to 60 frames a second with each frame's capture
-    time, and waits until it runs. Returns a function that waits for the
-    recording's end (or, given stop=True, ends it there: a round's length in
-    wall time grows when the machine is loaded, so a round is recorded until
-    it is seen over) and gives its frames as [(time, pixels)]."""
-    x0, y0, x1, y1 = STATUS_MESSAGES
+def record_messages(c, seconds, region=STATUS_MESSAGES):
+    """Starts ffmpeg recording the status band's message window (or another
+    game region) from the X server for `seconds`, up to 60 frames a second
+    with each frame's capture time, and waits until it runs. Returns a
+    function that waits for the recording's end (or, given stop=True, ends
+    it there: a round's length in wall time grows when the machine is
+    loaded, so a round is recorded until it is seen over) and gives its
+    frames as [(time, pixels)], the pixels as region_pixels gives them."""
+    x0, y0, x1, y1 = region
     x, y, w, h = c.geometry
     scale = w // GAME_W
     raw, sums = os.path.join(c.work, "messages.rgb"), os.path.join(c.work, "messages.md5")
@@ -2831,7 +2834,11 @@ def ground_read(c, shot, region, word, ink):
     (see READABLE_SHARE): how many of its pixels contrast READABLE_CONTRAST
     or more with the glyph pixel beside them (the least of them where there
     are several), and how many there are. None when the word is not drawn."""
-    px, rw, rh = region_pixels(c, shot, region)
+    return ground_read_in(c, *region_pixels(c, shot, region), word, ink)
+
+
+def ground_read_in(c, px, rw, rh, word, ink):
+    """ground_read on a region's pixels (as region_pixels gives them)."""
     drawn = c.texts.drawn(word, ink=ink)
     at = word_at(px, rw, rh, drawn)
     if at is None:
@@ -4604,14 +4611,18 @@ def goods_squares(c, start):
     tells its text once a visit); after the stump's text its gold flies
     from the party's square to the leader's portrait, and from there the
     gate and the box show what they are; then the walk is taken up
-    again. The leader's gold, read in the inventory before the walk and
-    after it, has grown by the gold the stump's text names."""
+    again. The status band, recorded from the walk's start until the
+    spring's text is closed, shows the snare's damage and the spring's
+    healing readable on their splashes (point_changes_step). The leader's
+    gold, read in the inventory before the walk and after it, has grown by
+    the gold the stump's text names."""
     if text_window_shown(c, start):
         raise Failed("a text window on the map before the walk to row 78")
     leader_gold_read(c, NEW_GAME_GOLD_TENTHS, "the leader's gold before row 78")
     c.point(MAP_REST)
     row = walk_squares(c, c.settle("the map with the pointer at rest", [], **ON_THE_MAP), (0, 2), "row 78 of the course")
     goods_icons(c, row, GOODS_START_X, GOODS[:3])
+    recorded = record_messages(c, POINT_CHANGES_SECONDS, region=POINT_CHANGES)
     c.x("xdotool", "keydown", "Left")
     try:
         for kind, x, words in GOODS:
@@ -4621,6 +4632,8 @@ def goods_squares(c, start):
             expect_words(c, shown, TEXT_BAND, words, "the text window of row 78's square %d" % x, ink=TEXT_WINDOW_INKS)
             if x != 22:
                 close_and_stand(c, "the text window of row 78's square %d" % x)
+                if kind == "water":
+                    point_changes_step(c, recorded(stop=True))
             else:
                 time.sleep(0.8)
                 c.key("Return")
@@ -4633,6 +4646,76 @@ def goods_squares(c, start):
     # Nothing else on row 78 pays or takes gold: the leader gained what the
     # stump's text names.
     leader_gold_read(c, NEW_GAME_GOLD_TENTHS + STUMP_GOLD_TENTHS, "the leader's gold after the stump")
+
+
+# The status band's first member (a new game's Tamsin alone) while she
+# shows a change of her life points, 20 updates: her splash, 32 x 32 at
+# (3, 197), and over it the number in ink 7, healing printed from (1, 208),
+# damage from (2, 211), centred in 32 pixels (game pixels). The region's
+# rows where a healing and a damage number's glyphs begin.
+POINT_CHANGES = (0, 200, 40, 232)
+POINT_CHANGE_INK = 7
+HEALING_TOP, DAMAGE_TOP = 208 - POINT_CHANGES[1], 211 - POINT_CHANGES[1]
+# The snare bites with 10 points, of which the game's variance takes half
+# to all (the demo's Trap event; Vary_value), and the spring fills the life
+# points it took. The numbers looked for.
+SNARE_DAMAGE = range(5, 11)
+POINT_CHANGE_NUMBERS = sorted(range(1, 21), key=lambda n: -len(str(n)))
+# The recording from the walk's start to the spring's text closed, however
+# slow the game (it is ended there).
+POINT_CHANGES_SECONDS = 4 * HANG_SECONDS
+
+
+def point_changes_seen(c, frames):
+    """The point changes that the recorded frames of POINT_CHANGES show: per
+    kind ("damage", "healing") the numbers of POINT_CHANGE_NUMBERS found
+    drawn in ink POINT_CHANGE_INK at its row, each with the frame's pixels
+    (a frame like the one before it read once)."""
+    x0, y0, x1, y1 = POINT_CHANGES
+    rw, rh = x1 - x0, y1 - y0
+    seen, last = {"damage": [], "healing": []}, None
+    for _, px in frames:
+        if px == last:
+            continue
+        last = px
+        for n in POINT_CHANGE_NUMBERS:
+            at = word_at(px, rw, rh, c.texts.drawn(str(n), ink=POINT_CHANGE_INK))
+            if at is not None and at[1] in (HEALING_TOP, DAMAGE_TOP):
+                seen["damage" if at[1] == DAMAGE_TOP else "healing"].append((n, px))
+                break
+    return seen
+
+
+def point_changes_step(c, frames):
+    """The snare's damage and the spring's healing, caught in the recorded
+    frames of the status band (each stands 20 updates, a third of a second
+    at the game's pace): a damage number of SNARE_DAMAGE over the damage
+    splash, then the same number over the healing splash, each in every
+    frame that shows it READABLE_SHARE or more of the ground beside its
+    glyphs at READABLE_CONTRAST."""
+    seen = point_changes_seen(c, frames)
+    x0, y0, x1, y1 = POINT_CHANGES
+    distinct = len(set(tuple(px) for _, px in frames))
+    for kind in ("damage", "healing"):
+        if not seen[kind]:
+            raise Failed("no %s number on the status band's splash in the %d frames recorded from the walk onto "
+                         "the snare to the spring's text (%d distinct)" % (kind, len(frames), distinct))
+    damage = seen["damage"][0][0]
+    if damage not in SNARE_DAMAGE:
+        raise Failed("the snare took %d life points, not %d to %d" % (damage, SNARE_DAMAGE[0], SNARE_DAMAGE[-1]))
+    for kind, sightings in seen.items():
+        for n, px in sightings:
+            if n != damage:
+                raise Failed("the status band showed %s %d after the snare's damage %d" % (kind, n, damage))
+            read, ground = ground_read_in(c, px, x1 - x0, y1 - y0, str(n), POINT_CHANGE_INK)
+            if read < READABLE_SHARE * ground:
+                raise Failed("the %s number %d on its splash: %d of %d pixels of the ground beside its glyphs "
+                             "contrast %.0f:1 or more with them (%.0f %% wanted)" %
+                             (kind, n, read, ground, READABLE_CONTRAST, 100 * READABLE_SHARE))
+        print("the %s number %d on its splash in %d frames: %s of the ground beside it at %.0f:1" %
+              (kind, sightings[0][0], len(sightings),
+               ", ".join("%d of %d" % ground_read_in(c, px, x1 - x0, y1 - y0, str(n), POINT_CHANGE_INK)
+                         for n, px in sightings), READABLE_CONTRAST), flush=True)
 
 
 def leader_gold_read(c, tenths, what):

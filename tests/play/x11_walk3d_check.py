@@ -58,7 +58,10 @@ Use item in the Actions menu of the square west, the torch chosen in the
 item requester: its text, and in the inventory the torch gone from body
 place 4 and the first herb stack with room one herb more (the demo's
 PRTCHAR0 and item pictures); the Actions menu on the party's square offers
-Rest in ink 6 (the demo's interface palette) and no Wait, the left button
+Rest in ink 6 (the demo's interface palette), 40 or more apart in L*a*b*
+from the offered Main menu's ink 1 as drawn and readable (80 % of the
+ground beside its glyphs at 3:1) plain and highlighted under the pointer,
+and no Wait, the left button
 held on Rest shows system text 603 in the status line, a right click
 closes the menu, and F10's message after it prints in a message's ink. And in the third start, before the way up: Tab opens the
 automap (the automap palette's colours over the map area), the pointer on
@@ -78,6 +81,7 @@ Usage: x11_walk3d_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here
 is ended by its PID; files go to one temporary directory only.
 """
+import math
 import os
 import struct
 import subprocess
@@ -94,7 +98,7 @@ from x11_play_check import (  # noqa: E402
     dump, expect_words, find_file, game_rows, item_picture, label_centre, leader_backpack, missing_words, new_game,
     picture_shown, region_pixels, run_check, shown_component, system_text, text_window_shown, view_shift, wait_for,
     wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile, INSPECTOR_REST, interface_colours,
-    REQUESTER_ROW, relative_luminance, touch_west, uniform_row)
+    REQUESTER_ROW, relative_luminance, touch_west, uniform_row, read_on_ground)
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.
@@ -869,6 +873,7 @@ def rest_refused(c, demo, shown):
         checked += 1
     if not checked:
         raise Failed("ink %d draws Rest in no colour of the interface palette" % REFUSED_INK)
+    refused_rest_looks_refused(c, menu, at)
     reason = system_text(demo, 603)
     c.point(at)
     time.sleep(0.3)
@@ -885,6 +890,85 @@ def rest_refused(c, demo, shown):
         dump(c, {"rest_before": shown, "rest_after": closed})
         raise Failed("a right click on the Actions menu did not close it onto the map as it stood")
     return closed
+
+
+# The Actions menu offers "Main menu" in ink 1. A refused entry is told
+# from an offered one at a glance: their glyphs' colours as drawn lie this
+# far apart at least in CIE L*a*b* (the 1976 difference).
+OFFERED_INK = 1
+REFUSED_APART = 40.0
+# The pointer this far right of the middle of Rest's label highlights its
+# entry (an entry is as wide as the menu's widest label and more) and
+# stands clear of the label's ground.
+BESIDE_THE_LABEL = 20
+
+
+def lab(rgb):
+    """The CIE L*a*b* of a packed 0xRRGGBB sRGB colour (D65 white)."""
+    def linear(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = linear(rgb >> 16 & 255), linear(rgb >> 8 & 255), linear(rgb & 255)
+    xyz = ((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+           (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883)
+    f = [v ** (1 / 3) if v > 216 / 24389 else (24389 / 27 * v + 16) / 116 for v in xyz]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+
+def glyph_colours(c, shot, region, word, ink):
+    """The colours the glyphs of `word` (drawn in the region in `ink`) show,
+    shadows left out."""
+    px, rw, rh = region_pixels(c, shot, region)
+    drawn = c.texts.drawn(word, ink=ink)
+    at = word_at(px, rw, rh, drawn)
+    if at is None:
+        dump(c, {"glyphs_" + word: shot})
+        raise Failed("%r not drawn in ink %d in the game region %s" % (word, ink, region))
+    return {px[(at[1] + y) * rw + at[0] + x] for x, y, v in drawn[2] if v not in drawn[4]}
+
+
+def ground_luminance(c, shot, region, word, ink):
+    """The mean relative luminance of the ground beside the glyphs of `word`
+    drawn in the region in `ink` (the pixels next to a glyph pixel that are
+    neither glyph nor shadow); None when the word is not drawn."""
+    px, rw, rh = region_pixels(c, shot, region)
+    drawn = c.texts.drawn(word, ink=ink)
+    at = word_at(px, rw, rh, drawn)
+    if at is None:
+        return None
+    text = {(x + at[0], y + at[1]) for x, y, _ in drawn[2]}
+    ground = {(gx, gy) for x, y, v in drawn[2] if v not in drawn[4]
+              for gx in (x + at[0] - 1, x + at[0], x + at[0] + 1) for gy in (y + at[1] - 1, y + at[1], y + at[1] + 1)
+              if (gx, gy) not in text and 0 <= gx < rw and 0 <= gy < rh}
+    return sum(relative_luminance(px[gy * rw + gx]) for gx, gy in ground) / len(ground)
+
+
+def refused_rest_looks_refused(c, menu, at):
+    """On map 300's Actions menu (the shot `menu`, Rest's label in the middle
+    at `at`): the refused Rest's glyphs lie REFUSED_APART or more from the
+    offered "Main menu"'s in L*a*b*, and Rest reads on the window's ground
+    (READABLE_SHARE of the ground beside its glyphs at READABLE_CONTRAST),
+    plain and with its entry highlighted under the pointer (its ground then
+    lighter than plain)."""
+    refused = glyph_colours(c, menu, MAP_MENU, "Rest", REFUSED_INK)
+    offered = glyph_colours(c, menu, MAP_MENU, "Main", OFFERED_INK)
+    apart = min(math.dist(lab(a), lab(b)) for a in refused for b in offered)
+    print("the refused Rest (%s) and the offered Main menu (%s): %.1f apart in L*a*b*" %
+          (", ".join("#%06x" % v for v in sorted(refused)), ", ".join("#%06x" % v for v in sorted(offered)), apart),
+          flush=True)
+    if apart < REFUSED_APART:
+        dump(c, {"rest_apart": menu})
+        raise Failed("the refused Rest and the offered Main menu lie %.1f apart in L*a*b*, less than %.0f: the "
+                     "refused entry looks offered" % (apart, REFUSED_APART))
+    read_on_ground(c, menu, MAP_MENU, "Rest", REFUSED_INK, "the refused Rest on the Actions menu")
+    c.point((at[0] + BESIDE_THE_LABEL, at[1]))
+    plain = ground_luminance(c, menu, MAP_MENU, "Rest", REFUSED_INK)
+
+    def lighter(now):
+        return (ground_luminance(c, now, MAP_MENU, "Rest", REFUSED_INK) or 0) > plain
+    highlighted = wait_for(c, "Rest's entry highlighted under the pointer", lighter, timeout=HANG_SECONDS,
+                           dump_as="rest_highlight")
+    read_on_ground(c, highlighted, MAP_MENU, "Rest", REFUSED_INK, "the refused Rest highlighted under the pointer")
 
 
 # The left button is held this far east of the party's square (three

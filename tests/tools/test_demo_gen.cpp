@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "src/map/map_data.h"
 #include "src/map/automap_drawing.h"
@@ -61,6 +62,7 @@
 #include "src/ui/userface.h"
 #include "zk/text.h"
 #include "tests/support/status_area_doubles.h"
+#include "support/text_reference.h"
 
 namespace {
 
@@ -2454,6 +2456,15 @@ struct Rgb {
 };
 Rgb Triplet(const Bytes& b, size_t i) { return {b[3 * i], b[3 * i + 1], b[3 * i + 2]}; }
 
+// The glyph images of the written demo's fonts (FONTS0.XLD sub-files 1 and
+// 2); none when the library does not read.
+std::vector<Bytes> DemoFonts(const Tree& t) {
+    xld_writer::Library fonts;
+    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+    if (!xld_writer::Parse(f.data(), f.size(), &fonts)) return {};
+    return fonts.subfiles;
+}
+
 // The relative luminance of a colour (0 to 1) and the contrast of two
 // (lighter over darker, each plus 0.05).
 double Luminance(Rgb c) {
@@ -2566,15 +2577,13 @@ TEST(DemoColours, InkOneReadsOnASlidersKnob) {
     ASSERT_FALSE(t.files.empty());
     const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
     ASSERT_EQ(ui.size(), 192u);
-    xld_writer::Library fonts;
-    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
-    ASSERT_EQ(fonts.subfiles.size(), 2u);
+    const std::vector<Bytes> fonts = DemoFonts(t);
+    ASSERT_EQ(fonts.size(), 2u);
     constexpr int kInkOne[8] = {0, 194, 194, 195, 196, 197, 198, 199};
     constexpr int kKnobFace = 198;
     const Rgb face = Triplet(ui, kKnobFace - 192);
     for (size_t font = 0; font < 2; font++) {
-        std::set<int> shades(fonts.subfiles[font].begin(), fonts.subfiles[font].end());
+        std::set<int> shades(fonts[font].begin(), fonts[font].end());
         shades.erase(0);
         ASSERT_FALSE(shades.empty());
         for (int s : shades) {
@@ -2644,14 +2653,13 @@ TEST(DemoColours, AmountsReadOverEveryItemPicture) {
 // (the shades of font 0's images through the text library's ink table), 80
 // percent or more of the ground's pixels reach it.
 
-// The colours font 0 draws ink `ink` in.
-std::set<int> GlyphColours(const Tree& t, int ink) {
-    xld_writer::Library fonts;
-    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+// The colours font 0 (and font 1 too, given 2 fonts) draws ink `ink` in.
+std::set<int> GlyphColours(const Tree& t, int ink, size_t fonts = 1) {
+    const std::vector<Bytes> images = DemoFonts(t);
     std::set<int> out;
-    if (!xld_writer::Parse(f.data(), f.size(), &fonts) || fonts.subfiles.empty()) return out;
-    for (uint8_t s : fonts.subfiles[0])
-        if (s) out.insert(InkTable[7 * ink + s]);
+    for (size_t f = 0; f < fonts && f < images.size(); f++)
+        for (uint8_t s : images[f])
+            if (s) out.insert(InkTable[7 * ink + s]);
     return out;
 }
 
@@ -2664,6 +2672,33 @@ double ShareAtThree(const std::map<int, int>& ground, int glyph, const std::vect
         if (Contrast(p[size_t(glyph)], p[size_t(c)]) >= 3.0) read += n;
     }
     return all ? double(read) / all : 0.0;
+}
+
+// A palette as a screen shows it: its name, its colours (the interface
+// colours from 192 on) and whether a recolour table's search leaves its
+// cycled colours out (palettes 1, 2 and 47).
+struct Shown {
+    std::string name;
+    std::vector<Rgb> p;
+    bool cycled;
+};
+
+// Every palette of PALETTE0 as by day, and map 300's at the light of every
+// hour (its day and night palettes 1 and 47); none when the library does
+// not read.
+std::vector<Shown> PalettesShown(const Tree& t, const Bytes& ui) {
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    std::vector<Shown> out;
+    if (!xld_writer::Parse(lib.data(), lib.size(), &palettes)) return out;
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
+        if (palette(n).size() == 576)
+            out.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui), n == 1 || n == 2 || n == 47});
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    for (int hour = 0; hour < 24; hour++)
+        out.push_back({"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui), true});
+    return out;
 }
 
 // PICTURE0 sub-file n as the game shows it: its pixels (ByteRun1 rows) and
@@ -2739,20 +2774,7 @@ TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
     const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
     ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
     const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
-    struct Shown {
-        std::string name;
-        std::vector<Rgb> p;
-        bool cycled;  // palettes 1, 2 and 47 keep their cycled colours out of the search
-    };
-    std::vector<Shown> window_palettes;
-    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
-        if (palette(n).size() == 576)
-            window_palettes.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui),
-                                       n == 1 || n == 2 || n == 47});
-    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
-    for (int hour = 0; hour < 24; hour++)
-        window_palettes.push_back(
-            {"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui), true});
+    std::vector<Shown> window_palettes = PalettesShown(t, ui);
     for (uint16_t n = 20; n <= 27; n++) {
         const ShownPicture m = ReadPicture(t, n, ui);
         ASSERT_FALSE(m.px.empty()) << "picture " << n;
@@ -2844,6 +2866,211 @@ TEST(DemoColours, TextsOverPicturesReadOnThem) {
         ASSERT_EQ(ground.count(0), 0u) << c.name << ": the ground is the picture's";
         for (int ink : GlyphColours(t, c.ink))
             EXPECT_GE(ShareAtThree(ground, ink, c.picture.colours), 0.8) << c.name << ", colour " << ink;
+    }
+}
+
+// The CIE L*a*b* (1976) of a colour: sRGB over the D65 white.
+std::array<double, 3> Lab(Rgb c) {
+    auto linear = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+    const double xyz[3] = {(0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                           (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; i++)
+        f[i] = xyz[i] > 216.0 / 24389 ? std::cbrt(xyz[i]) : (24389.0 / 27 * xyz[i] + 16) / 116;
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+double LabDistance(Rgb a, Rgb b) {
+    const auto x = Lab(a), y = Lab(b);
+    return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+}
+
+// A refused entry (ink 6) looks refused beside an offered one (ink 1): every
+// colour the demo's fonts draw ink 6 in lies 40 or more from every colour
+// they draw ink 1 in, in CIE L*a*b* (the 1976 difference); that it reads on
+// the windows' ground, highlighted too, EveryInkReadsOnTheInterfacesGrounds
+// holds. (The pale rose before lay 20 from ink 1's white.)
+TEST(DemoColours, ARefusedEntryIsToldFromWhite) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const std::set<int> refused = GlyphColours(t, 6, 2), offered = GlyphColours(t, 1, 2);
+    ASSERT_FALSE(refused.empty());
+    ASSERT_FALSE(offered.empty());
+    for (int a : refused)
+        for (int b : offered) {
+            const Rgb ra = Triplet(ui, size_t(a - 192)), rb = Triplet(ui, size_t(b - 192));
+            EXPECT_GE(LabDistance(ra, rb), 40.0)
+                << "ink 6's colour " << a << " (" << ra.r << ", " << ra.g << ", " << ra.b << ") against ink 1's " << b
+                << " (" << rb.r << ", " << rb.g << ", " << rb.b << ")";
+        }
+}
+
+// A change of a member's life points shows for 20 updates on the status
+// band as a number in ink 7 (the text cursor's light grey) over a splash:
+// healing at (1 + 28 i, 16), damage at (2 + 28 i, 19), centred in 32
+// pixels, the splash at (3 + 28 i, 5), over the band's ground (the slab's
+// rows 192 on), the portraits (lowered at y 5, the active member's raised
+// at y 2 and drawn last) with a member's condition marker at portrait +
+// (14, 11), and the splash the member before may show at the same time.
+// Every number it can show, 1 to 32767, each of its digits where it stands,
+// for each member, each active member, with and without a condition and
+// with the member before showing no splash or either: 80 percent or more of
+// the ground beside its glyphs (the pixels next to a glyph pixel that the
+// number and its shadow leave) stands out of the glyphs by a contrast of 3,
+// in every palette the status band shows with (the maps' by day, map 300's
+// at every hour, the inventory's and the battles'). (The light splashes
+// before left a "1" 1 of the 14 pixels beside it on the healing disc, none
+// on the starburst.)
+TEST(DemoColours, PointChangesReadOnTheirSplashes) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    const std::vector<Bytes> fonts = DemoFonts(t);
+    ASSERT_FALSE(fonts.empty());
+
+    // Each number's pixels printed from (0, 0): the glyphs' (ink 7) and the
+    // ground's beside them.
+    constexpr int kInk = 7, kGlyph = 194, kLargest = 32767;
+    // The window read under a number: 35 x 10 pixels from one column left
+    // of its field and one row above it; a pixel (x, y) of the number
+    // printed from (0, 0) lies at offset y x 35 + x of its origin there
+    // (printed from (2, 2) below, so that the ground left of it and above
+    // it is in the picture).
+    constexpr int kWindowWidth = 35, kWindowHeight = 10;
+    struct Number {
+        int width;
+        std::vector<int> ground;
+    };
+    std::vector<Number> numbers(kLargest + 1);
+    const Bytes& images = fonts[0];
+    for (int n = 1; n <= kLargest; n++) {
+        const std::string s = std::to_string(n);
+        text_reference::Picture p(40, 12, 0, 0, 40, 12);
+        text_reference::ref_print(p, 0, text_reference::NORS, 2, 2, s, kInk, 0, 6, &images);
+        Number& out = numbers[size_t(n)];
+        out.width = 0;
+        for (char c : s) out.width += text_reference::ref_width(0, text_reference::NORS, text_reference::ref_glyph(c)) + 1;
+        std::vector<uint8_t> beside(p.px.size(), 0);
+        for (int y = 1; y + 1 < p.h; y++)
+            for (int x = 1; x + 1 < p.w; x++)
+                if (p.px[size_t(y * p.w + x)] == kGlyph)
+                    for (int dy = -1; dy <= 1; dy++)
+                        for (int dx = -1; dx <= 1; dx++) beside[size_t((y + dy) * p.w + x + dx)] = 1;
+        for (int y = 0; y < p.h; y++)
+            for (int x = 0; x < p.w; x++)
+                if (beside[size_t(y * p.w + x)] && p.px[size_t(y * p.w + x)] == 0)
+                    out.ground.push_back((y - 2) * kWindowWidth + x - 2);
+        ASSERT_FALSE(out.ground.empty()) << s;
+    }
+
+    // The colours that stand out of the glyphs by 3 in every palette, and in
+    // each.
+    std::vector<std::array<bool, 256>> reads(shown.size());
+    std::array<bool, 256> reads_everywhere{};
+    reads_everywhere.fill(true);
+    for (size_t k = 0; k < shown.size(); k++)
+        for (int c = 0; c < 256; c++) {
+            reads[k][size_t(c)] = Contrast(shown[k].p[kGlyph], shown[k].p[size_t(c)]) >= 3.0;
+            reads_everywhere[size_t(c)] = reads_everywhere[size_t(c)] && reads[k][size_t(c)];
+        }
+
+    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
+    ASSERT_EQ(slab.size(), 360u * 240u);
+    xld_writer::Library portraits;
+    const Bytes& port = t.files.at("XLDLIBS/SMLPORT0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(port.data(), port.size(), &portraits));
+    ASSERT_FALSE(portraits.subfiles.empty());
+    ASSERT_EQ(portraits.subfiles[0].size(), 34u * 37u);
+    constexpr int kBandHeight = 48;
+    const struct {
+        const char* name;
+        const SplashPicture& splash;
+        int x, y;
+    } kKinds[] = {{"healing", Heal_splash_image, 1, 16}, {"damage", Damage_splash_image, 2, 19}};
+    for (const auto& kind : kKinds) {
+        double least = 1;
+        std::string where;
+        std::set<Bytes> seen;  // the grounds under the number already read
+        for (int member = 1; member <= 6; member++)
+            for (int active = 1; active <= 6; active++)
+                for (int before = 0; before < 3; before++)
+                    for (bool condition : {false, true}) {
+                        if (before && member == 1) continue;
+                        Bytes band(360u * kBandHeight, 0);
+                        std::copy(slab.begin() + 192 * 360, slab.end(), band.begin());
+                        auto put = [&](int x0, int y0, int w, int h, const uint8_t* px) {
+                            for (int y = 0; y < h; y++)
+                                for (int x = 0; x < w; x++)
+                                    if (px[y * w + x] && y0 + y < kBandHeight) band[size_t((y0 + y) * 360 + x0 + x)] = px[y * w + x];
+                        };
+                        auto portrait = [&](int m) {
+                            const Bytes& pic = portraits.subfiles[size_t(m - 1) % portraits.subfiles.size()];
+                            const int x = 4 + 28 * (m - 1), y = m == active ? 2 : 5;
+                            if (pic.size() == 34u * 37u) put(x, y, 34, 37, pic.data());
+                            if (m == member && condition) put(x + 14, y + 11, 14, 13, &Condition_marker_image.pixels[0][0]);
+                        };
+                        for (int m = 1; m <= 6; m++)
+                            if (m != active) portrait(m);
+                        portrait(active);
+                        if (before)
+                            put(3 + 28 * (member - 2), 5, 32, 32,
+                                &(before == 1 ? Heal_splash_image : Damage_splash_image).pixels[0][0]);
+                        put(3 + 28 * (member - 1), 5, 32, 32, &kind.splash.pixels[0][0]);
+                        // The part any number stands on (from one column left of
+                        // the field, one row above the number), read once for each
+                        // pattern of colours that read in every palette.
+                        const int x0 = kind.x + 28 * (member - 1) - 1, y0 = kind.y - 1;
+                        Bytes under, read_everywhere;
+                        for (int y = y0; y < y0 + kWindowHeight; y++)
+                            for (int x = x0; x < x0 + kWindowWidth; x++) {
+                                under.push_back(band[size_t(y * 360 + x)]);
+                                read_everywhere.push_back(reads_everywhere[under.back()]);
+                            }
+                        if (!seen.insert(read_everywhere).second) continue;
+                        for (int n = 1; n <= kLargest; n++) {
+                            const Number& number = numbers[size_t(n)];
+                            // The number's origin in the window.
+                            const int at = kWindowWidth + 1 + (32 - number.width) / 2;
+                            // (Raw pointers: this loop runs 30 million times, at -O0.)
+                            const uint8_t* window = read_everywhere.data() + at;
+                            const int* ground = number.ground.data();
+                            int read = 0;
+                            for (size_t k = 0, size = number.ground.size(); k < size; k++) read += window[ground[k]];
+                            double share = double(read) / double(number.ground.size());
+                            if (share >= least) continue;
+                            std::string in = "every palette";
+                            // Below 0.8 with the colours that read in every palette
+                            // taken together: the share in the palette where it
+                            // reads least.
+                            if (share < 0.8) {
+                                share = 1;
+                                for (size_t k = 0; k < shown.size(); k++) {
+                                    int in_palette = 0;
+                                    for (int offset : number.ground) in_palette += reads[k][under[size_t(at + offset)]];
+                                    const double r = double(in_palette) / double(number.ground.size());
+                                    if (r < share)
+                                        share = r, in = shown[k].name + ", " + std::to_string(in_palette) + " of " +
+                                                        std::to_string(number.ground.size()) + " pixels";
+                                }
+                            }
+                            if (share < least)
+                                least = share, where = std::to_string(n) + " of member " + std::to_string(member) +
+                                                       " (active " + std::to_string(active) +
+                                                       (condition ? ", with a condition" : "") +
+                                                       (before ? ", the member before showing a splash" : "") +
+                                                       ") in " + in;
+                        }
+                    }
+        EXPECT_GE(least, 0.8) << "a " << kind.name << " number: " << where;
+        EXPECT_FALSE(seen.empty()) << kind.name;
     }
 }
 

@@ -66,29 +66,37 @@ Bytes InterfaceColours() {
     // face took them in). 194 is ink 7 whole and the text cursor: a light
     // grey, apart from ink 1's white, over the dark grounds it is drawn on
     // (the version line's band on the menu pictures, the damage star's dark
-    // red middle, the sunken field of a text input).
+    // red middle, the sunken field of a text input, the status band's
+    // splashes' dark middles under a point change).
     static const uint8_t kGreys[16] = {0, 17, kInk7Grey, 240, 255, 226, kKnobGrey, 255, 136, 153, 170, 187, 204, 221, 238, 255};
     Bytes p;
     for (int k = 0; k < 16; k++) p.insert(p.end(), {kGreys[k], kGreys[k], kGreys[k]});
-    // 208-211 (ink 6's shades 3 to 7, besides 219 and 220) a pale rose
-    // with a copper 209, the rim of the flying coins: a refused or cursed
-    // thing's text reads on the windows' brown ground, also where a
-    // highlight lightens it, and apart from ink 1's greys; then the gold
-    // ramp 212-215.
-    static const uint8_t kRose[4][3] = {{255, 212, 200}, {220, 120, 96}, {255, 192, 180}, {255, 200, 188}};
-    for (const auto& rgb : kRose) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
+    // 208-211 (ink 6's shades 3 to 7, besides 219 and 220): 208, the
+    // glyphs of a refused or cursed thing's text, an orange that a player
+    // tells from ink 1's white at a glance (60 apart in L*a*b*) and light
+    // enough to read on the windows' brown ground, also where a highlight
+    // lightens it; 209 a dark copper red, the rim of the flying coins and
+    // the damage splash's middle, on which the status band's point change
+    // stands in ink 7's light grey; 210 a pale rose; 211 a copper, the red
+    // that a refusal's red tint (see below) finds for the light tones. Then
+    // the gold ramp 212-215.
+    static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {220, 120, 96}};
+    for (const auto& rgb : kInkSix) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     // The light tones 216-223, but for 220 and 221, ink 2's glyphs (the
     // speakers', a conversation's topics, item names): light enough to read
-    // on the windows' ground where a highlight lightens it.
+    // on the windows' ground where a highlight lightens it; and for 223, a
+    // dark blue, the healing splash's middle, on which the status band's
+    // point change stands in ink 7's light grey (the art that runs along
+    // the light tones leaves 223 out, see InArtRamp).
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
-    static const uint8_t kInkTwo[2][4] = {{220, 232, 230, 225}, {221, 245, 243, 238}};
-    for (const auto& c : kInkTwo)
+    static const uint8_t kOwnTones[3][4] = {{220, 232, 230, 225}, {221, 245, 243, 238}, {kHealSplashBlue, 20, 44, 96}};
+    for (const auto& c : kOwnTones)
         for (int i = 0; i < 3; i++) p[3 * (c[0] - 192) + size_t(i)] = c[i + 1];
     // The blue ramp 224-239, but for 225, the full part of the status band's
     // spell-point bar: a bright blue that stands well above the dark 227 of
     // its empty part (the art that runs along the ramp leaves 225 out, see
-    // InBlueRamp).
+    // InArtRamp).
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
     p[3 * (kSpellBarFull - 192)] = 60, p[3 * (kSpellBarFull - 192) + 1] = 140, p[3 * (kSpellBarFull - 192) + 2] = 240;
     // The earth tones 240-255 (the windows' ground 242-252, whose texture
@@ -112,7 +120,9 @@ Bytes InterfaceColours() {
     return p;
 }
 
-uint8_t InBlueRamp(uint8_t c) { return c == kSpellBarFull ? uint8_t(kSpellBarFull - 1) : c; }
+uint8_t InArtRamp(uint8_t c) {
+    return c == kSpellBarFull || c == kHealSplashBlue ? uint8_t(c - 1) : c;
+}
 
 // Map palette p (colours 0 to 191, 576 bytes): black, then six ramps of 32
 // colours (green, brown, blue, grey, red, yellow), a little brighter for
@@ -191,7 +201,7 @@ const uint8_t* Demo_glyph(int glyph) {
 // 3, so that pictures tell the fonts apart. The other shades are left out:
 // in ink 1 shades 1 and 2 are the middle grey 194, which vanishes over a
 // textured ground and takes pixels out of a digit; shade 5 is ink 6's
-// copper D1, which darkens a refused entry's name on the windows' ground;
+// dark red D1, which darkens a refused entry's name on the windows' ground;
 // shade 6 is 198, the face of a slider's knob, on which the knob's value
 // stands in ink 1; shade 7 is ink 2's blue EC. Ink 1's glyphs stand well
 // above any ground of a window; their dark edge is the shadow's.
@@ -224,7 +234,7 @@ Bytes Slab() {
     for (int y = 0; y < 192; y++)
         for (int x = 0; x < 360; x++) {
             const int dither = (x + y) & 1;
-            c.Set(x, y, InBlueRamp(uint8_t(224 + ((y * 8 + dither * 6) / 192))));
+            c.Set(x, y, InArtRamp(uint8_t(224 + ((y * 8 + dither * 6) / 192))));
         }
     c.Frame(0, 0, 360, 192, kGold + 2);
     c.Frame(1, 1, 358, 190, kGold);
@@ -846,7 +856,7 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
-        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone (copper 209) in a grey setting
+        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone (dark red 209) in a grey setting
             RingBand(c, 6, 24, kBlack + 1);
             c.Box(6, 1, 5, 4, kBlack + 4);
             c.Box(7, 2, 3, 2, kGold - 3);

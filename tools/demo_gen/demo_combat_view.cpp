@@ -40,7 +40,7 @@ Bytes Combat_graphics(int n) {
                 const int d2 = x * x + y * y;
                 uint8_t c = 0;
                 if (d2 <= r * r && !(n % 2 && (x + 2 * y + 50) % 5 == 0))
-                    c = InBlueRamp(uint8_t(ramp[0] + (ramp[1] - 1) - (ramp[1] - 1) * d2 / (r * r)));
+                    c = InArtRamp(uint8_t(ramp[0] + (ramp[1] - 1) - (ramp[1] - 1) * d2 / (r * r)));
                 out.push_back(c);
             }
     }

@@ -667,17 +667,20 @@ inline constexpr int kDungeonCombatBackground = 3;
 // The grey of interface colour 194, every shade of ink 7 and the text
 // cursor's colour: a light grey, so that it reads on the dark grounds it is
 // drawn on (a window's sunken field, the damage star, the band of a main
-// menu picture under the version line).
+// menu picture under the version line, the middles of the status band's
+// healing and damage splashes).
 inline constexpr uint8_t kInk7Grey = 215;
 // The grey of interface colour 198, a slider knob's face, under the knob's
 // value in ink 1's white.
 inline constexpr uint8_t kKnobGrey = 128;
 // Interface colours that stand out of their ramps: the spell-point bar's
-// full part (a bright blue among the dark blues) and the two reds among the
-// earth tones that a refusal's red tint finds.
-inline constexpr uint8_t kSpellBarFull = 225, kRefusalDarkRed = 241, kRefusalRed = 255;
-// Colour c of the blue ramp 224-239 as art shades along it: 224 for 225.
-uint8_t InBlueRamp(uint8_t c);
+// full part (a bright blue among the dark blues), the healing splash's dark
+// blue among the light tones and the two reds among the earth tones that a
+// refusal's red tint finds.
+inline constexpr uint8_t kSpellBarFull = 225, kHealSplashBlue = 223, kRefusalDarkRed = 241, kRefusalRed = 255;
+// Colour c of the light tones 216-223 and the blue ramp 224-239 as art
+// shades along them: 222 for 223, 224 for 225.
+uint8_t InArtRamp(uint8_t c);
 inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
                                                                  39, 40, 41, 42, 43, 44, 52, 53, 54};
 inline constexpr uint16_t kWolfPeltItem = 17;

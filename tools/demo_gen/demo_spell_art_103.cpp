@@ -15,7 +15,7 @@ namespace {
 constexpr uint8_t kArtRamps[3][2] = {{208, 8}, {216, 8}, {224, 16}};
 uint8_t Ramp_colour(int r, int k) {
     const auto& ramp = kArtRamps[r % 3];
-    return InBlueRamp(uint8_t(ramp[0] + (k < 0 ? 0 : k >= ramp[1] ? ramp[1] - 1 : k)));
+    return InArtRamp(uint8_t(ramp[0] + (k < 0 ? 0 : k >= ramp[1] ? ramp[1] - 1 : k)));
 }
 
 // A glow: a disc bright in its middle; a halo: a ring around an empty

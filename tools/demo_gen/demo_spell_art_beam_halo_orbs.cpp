@@ -22,7 +22,7 @@ Picture Draw(int w, int h, int ramp, Shade shade) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const int s = shade(x, y);
-            if (s > 0) p.px[size_t(y) * size_t(w) + size_t(x)] = InBlueRamp(uint8_t(ramp + std::min(s, 8) - 1));
+            if (s > 0) p.px[size_t(y) * size_t(w) + size_t(x)] = InArtRamp(uint8_t(ramp + std::min(s, 8) - 1));
         }
     return p;
 }

@@ -26,7 +26,7 @@ Picture Star(int f) {
             const int ax = std::abs(x), ay = std::abs(y);
             if (ax * ay > 1 && ax + ay > 2) continue;
             const int shade = 7 - std::min(7, (ax + ay) * 7 / (r + 1));
-            if (shade > 0) p.px[size_t(y + r) * size_t(size) + size_t(x + r)] = uint8_t(kLightRamp + shade);
+            if (shade > 0) p.px[size_t(y + r) * size_t(size) + size_t(x + r)] = InArtRamp(uint8_t(kLightRamp + shade));
         }
     return p;
 }
