@@ -138,7 +138,7 @@ uint16_t Add_party_member(uint16_t character_number, uint16_t npc_index) {
         loaded.event_texts[1] = handles[1];
         if (npc_index != NO_NPC_INDEX) {
             if (record->npc_off_flag == NO_NPC_OFF_FLAG)
-                record->npc_off_flag = uint16_t((GameState.map - 1) * NPC_SLOTS_PER_MAP + npc_index);
+                record->npc_off_flag = Npc_off_flag_number(GameState.map, npc_index);
             npc_off_bit = record->npc_off_flag;
         }
     }

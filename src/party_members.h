@@ -13,6 +13,12 @@
 // NPC index of a character who does not join from the current map.
 constexpr uint16_t NO_NPC_INDEX = 0xFFFF;
 constexpr uint16_t NPC_SLOTS_PER_MAP = 96;
+// The NPC-off flag (bit of bit array 3) of NPC slot npc_index (0-95) of map
+// number map (1-512): what a join from that map stores in the character's
+// record and sets.
+constexpr uint16_t Npc_off_flag_number(uint16_t map, uint16_t npc_index) {
+    return uint16_t((map - 1) * NPC_SLOTS_PER_MAP + npc_index);
+}
 constexpr uint16_t FORMATION_POSITIONS = 12;
 // Below this palette blend percentage the player picks a new leader.
 constexpr uint16_t LEADER_CHOICE_BLEND_LIMIT = 51;

@@ -82,8 +82,9 @@ const Way kWays[] = {
       {"errors", "0"}}},
     {"bandit",
      "stand on the arrival square and wait: the Actions menu gives no warning (its Wait stays offered); walk west "
-     "from the arrival square until the wall stops the party, then Alt and Left together one step to the left: he "
-     "sees it there, and Wait is drawn orange, its reason \"A monster has seen the party.\"",
+     "from the arrival square until the wall stops the party, then hold Alt and Left together until the wall stops "
+     "the party one square to the left: he sees it there, and only then is Wait drawn orange, its reason "
+     "\"A monster has seen the party.\"",
      {{"arrival", "10,10"},
       {"wait_on_arrival", "0"},
       {"west_wall", "8,10"},

@@ -90,6 +90,14 @@ a few rounds, the experience's text, Tamsin's level-up text (her new level,
 maximum life and spell points, training points and attacks per round as
 her record in the demo's files gives them), and the wolf pelt's picture on
 the loot screen, Yes: the map.
+A tenth start loads "Party of three" from its start-up menu and walks west
+out of the clearing onto map 300 (F10 naming 19, 62), to 33, 53 (F10), and
+holds Up: with Corwen in the party his hedge gap stands empty, and the
+party walks through it to row 49 or beyond (F10). An eleventh start
+loads it again, walks onto the reeds west of the way in and round to 21,
+66 beside the stone arch, and taps Left once (0.1 s), three times: each
+time F10 names 22, 62, where the arch sets the party down, a second after
+the tap.
 The first start's map shows the leader's portrait in the status
 band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
@@ -4080,9 +4088,14 @@ def play(c, demo):
     # A ninth: the wolves' pen, the first fight, won.
     wolves_step(c, demo, new_game(c, demo, "ninth"))
     c.end(c.game)
-    # One more: Load game of "Party of three", out of the clearing onto map
-    # 300; one tap of Left onto the stone arch, three times.
-    arch_tap_step(c, party_of_three_on_map_300(c, demo, "arch"))
+    # A tenth: "Party of three" loaded, out of the clearing onto map 300,
+    # and north through Corwen's hedge gap, empty while he walks with the
+    # party.
+    corwens_empty_gap_step(c, demo)
+    c.end(c.game)
+    # An eleventh: "Party of three" out of the clearing again; one tap of
+    # Left onto the stone arch, three times.
+    arch_tap_step(c, party_of_three_on_map_300(c, demo, "eleventh"))
     c.end(c.game)
 
 
@@ -4782,11 +4795,135 @@ def pocket_clock_step(c):
                                                       CLOCK_WINDOW[3]))
 
 
+# ---- "Party of three" on map 300: Corwen walks with the party, his gap empty ----
+
+# The saved game the demo writes with Tamsin, Corwen and Ilsa on the
+# clearing, found in the load list by the last word of its name; the
+# clearing's path row (its party's square 8, 6) leads west through the gap
+# in the trees onto map 300 beside the way in (19, 62).
+PARTY_OF_THREE_WORD = "three"
+CLEARING_TO_THE_GAP = 7
+BESIDE_THE_WAY_IN = (19, 62)
+# On map 300: the square south of Corwen's hedge gap (his square 33, 50)
+# from where Up is held, and the row the party must reach through the gap
+# while he walks with it. From (19, 62) north along column 19 (west of
+# Ostra's column 20, east of the reeds) to row 53, then east along it.
+CORWENS_GAP = (33, 50)
+BELOW_THE_GAP = (CORWENS_GAP[0], CORWENS_GAP[1] + 3)
+THROUGH_THE_GAP_ROW = CORWENS_GAP[1] - 1
+# Beside the way in the pond's animated water (9 x 9 squares west of it)
+# changes up to about 83,000 window pixels between two shots; a step's
+# scroll changes far more.
+BY_THE_POND = dict(noise=120000, change=20000)
+# The 2D view scrolled by a square changes at least this many window pixels
+# (two squares north of 33, 53: about 12,000).
+SQUARE_SCROLL = 2000
+
+
+def steps_by_the_pond(c, key, steps, square, what):
+    """`steps` presses of `key`, a square each, each waited for with the
+    pond in view (BY_THE_POND); then F10 must name `square` of map 300 (a
+    step held up on the way is made up for, three at most). Returns the
+    settled map there."""
+    c.point(MAP_REST)
+    for press in range(steps + 3):
+        if press >= steps and party_square_shown(c, square[0], square[1], what):
+            return c.settle("the party at " + what, [], **BY_THE_POND)
+        c.x("xdotool", "keydown", key)
+        time.sleep(STEP_PRESS)
+        c.x("xdotool", "keyup", key)
+        now = c.settle("a step toward " + what, [], **BY_THE_POND)
+        if text_window_shown(c, now):
+            dump(c, {"pond_way": now})
+            raise Failed("a text window on the way to %s" % what)
+    if party_square_shown(c, square[0], square[1], what):
+        return c.settle("the party at " + what, [], **BY_THE_POND)
+    dump(c, {"pond_way": c.shot()})
+    raise Failed("F10 does not name square %d, %d after the walk to %s" % (square + (what,)))
+
+
+def party_row(c, x, rows):
+    """F10: the row of map 300 the status band's message names with column
+    x, one of `rows`, or None. Two-digit rows are tried first: "Y: 5" is
+    found inside "Y: 51" too. F10 is given again while no message shows: a
+    key that comes with the release of a held arrow key can be lost."""
+    c.point(MAP_REST)
+    for attempt in range(3):
+        time.sleep(0.5)
+        c.key("F10")
+        time.sleep(0.5)
+        px, rw, rh = region_pixels(c, c.shot(), STATUS_MESSAGES)
+        said = lambda text: any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None for ink in (1, 7))
+        if said("Map:"):
+            break
+    if not said("Map: 300") or not said("X: %d" % x):
+        return None
+    for y in sorted(rows, key=lambda y: (y < 10, y)):
+        if said("Y: %d" % y):
+            return y
+    return None
+
+
+def party_of_three_on_map_300(c, demo, label):
+    """A start of KX-Main, Load game at its start-up menu, "Party of three"
+    from the load list (SAVE.099: Tamsin, Corwen and Ilsa on the clearing),
+    then Left, a square at a time, along the clearing's path row west
+    through the gap in the trees: F10 names map 300 beside the way in
+    (BESIDE_THE_WAY_IN). Returns the settled map there."""
+    c.start_game(demo, label)
+    menu = c.settle("the start-up menu of the %s start" % label)
+    expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
+    load = label_centre(c, menu, MAIN_MENU, "Load", "the start-up menu of the %s start" % label)
+    slots = c.click(load, menu, "the load list of the %s start" % label)
+    expect_words(c, slots, SAVE_LIST, "Load which game? Party of three", "the load list of the %s start" % label)
+    entry = label_centre(c, slots, SAVE_LIST, PARTY_OF_THREE_WORD, "the load list of the %s start" % label)
+    c.click(entry, slots, "the clearing of \"Party of three\"", **ON_THE_MAP)
+    c.point(MAP_REST)
+    c.settle("the clearing of \"Party of three\" with the pointer at rest", [slots], **ON_THE_MAP)
+    # The clearing fits the view, which does not scroll there.
+    return steps_by_the_pond(c, "Left", CLEARING_TO_THE_GAP, BESIDE_THE_WAY_IN, "map 300 beside the way in")
+
+
+def corwens_empty_gap_step(c, demo):
+    """A start of its own: "Party of three" on map 300 (Corwen walks with
+    the party), north along column 19 to row 53 and east to BELOW_THE_GAP,
+    F10 naming each; then Up held: the party walks through Corwen's hedge
+    gap, empty while he is in the party, to row THROUGH_THE_GAP_ROW or
+    beyond (F10). A Corwen still standing in his gap stops it on 33, 51."""
+    party_of_three_on_map_300(c, demo, "tenth")
+    x0, y0 = BESIDE_THE_WAY_IN
+    steps_by_the_pond(c, "Up", y0 - BELOW_THE_GAP[1], (x0, BELOW_THE_GAP[1]), "row 53 of column 19")
+    steps_by_the_pond(c, "Right", BELOW_THE_GAP[0] - x0, BELOW_THE_GAP, "the square below Corwen's gap")
+    for attempt in range(2):
+        before = c.settle("the party below Corwen's gap", [], **ON_THE_MAP)
+        # Up held until the view, scrolled a square at least (the second
+        # time also not at all), stands still.
+        c.x("xdotool", "keydown", "Up")
+        try:
+            time.sleep(1.0)
+            c.settle("the party held north through Corwen's gap", [before] if attempt == 0 else [], steady=1.0,
+                     noise=ON_THE_MAP["noise"], change=SQUARE_SCROLL)
+        finally:
+            c.x("xdotool", "keyup", "Up")
+        row = party_row(c, BELOW_THE_GAP[0], range(2, BELOW_THE_GAP[1] + 1))
+        print("Up held from %d, %d with Corwen in the party: the party stopped on row %s" %
+              (BELOW_THE_GAP + (row,)), flush=True)
+        if row is not None and row <= THROUGH_THE_GAP_ROW:
+            return
+        # On a loaded machine the view can stand still a second while Up is
+        # held: the walk is taken up again once, as a player would.
+    dump(c, {"corwens_gap": c.shot()})
+    raise Failed("Up held from %d, %d with Corwen in the party: F10 names %s, not row %d or beyond (his figure "
+                 "still in his gap, %d, %d?)" %
+                 (BELOW_THE_GAP + ("no square of column %d" % BELOW_THE_GAP[0] if row is None else "row %d" % row,
+                                   THROUGH_THE_GAP_ROW) + CORWENS_GAP))
+
+
 # ---- One tap of Left onto map 300's stone arch, with the party of three ----
 
-# Where Left held out of the clearing stops: the water west of the pond's
-# reeds. Beside the stone arch (20, 66), an exit within the map, east of it,
-# and where the arch sets the party down.
+# West of the way in from the clearing, the water beside the pond's reeds
+# stops the party. Beside the stone arch (20, 66), an exit within the map,
+# east of it, and where the arch sets the party down.
 POND_REEDS = (17, 62)
 BESIDE_THE_ARCH = (21, 66)
 SET_DOWN_BY_THE_ARCH = (22, 62)
@@ -4794,10 +4931,6 @@ SET_DOWN_BY_THE_ARCH = (22, 62)
 # (24 ticks), in one xdotool process so that its release comes on time.
 TAP_SECONDS = 0.1
 ARCH_TAPS = 3
-# The map standing still with the pond in view: its water's animation
-# changes up to about 72,000 pixels between two shots, a step's scroll many
-# more.
-BY_THE_POND = dict(noise=100000, change=20000)
 
 
 def tap(c, key, seconds):
@@ -4805,69 +4938,21 @@ def tap(c, key, seconds):
     c.x("xdotool", "keydown", key, "sleep", str(seconds), "keyup", key)
 
 
-def party_of_three_on_map_300(c, demo, label):
-    """A start of KX-Main; at its start-up menu Load game and "Party of
-    three" (SAVES/SAVE.099 on the clearing, map 301); Left held along the
-    clearing's path west out through the gap onto map 300 (19, 62) and on
-    until the pond's water stops the party on the reeds (17, 62), which F10
-    names. Returns the settled map there."""
-    c.start_game(demo, label)
-    step = "the start-up menu of the %s start" % label
-    menu = c.settle(step)
-    slots = c.click(label_centre(c, menu, MAIN_MENU, "Load", step), menu, "the load list of the %s start" % label)
-    expect_words(c, slots, SAVE_LIST, "Load which game? Party of three", "the load list of the %s start" % label)
-    c.point(label_centre(c, slots, SAVE_LIST, "three", "the load list of the %s start" % label))
-    pointed = c.settle("the pointer at \"Party of three\"", [slots])
-    c.left_click()
-    c.point(MAP_REST)
-    c.settle("the clearing of \"Party of three\"", [pointed], **ON_THE_MAP)
-    # Two turns (the party faces east) and seven squares to the gap. The
-    # move to map 300 ends the walk of the key held (only its repeat would
-    # take it up again): pressed anew, it walks on to the water.
-    for _ in range(4):
-        c.hold("Left", 3.0)
-        c.settle("the party west of the clearing's gap", [], **BY_THE_POND)
-        if party_square_shown(c, POND_REEDS[0], POND_REEDS[1], "the pond's reeds"):
-            return c.settle("map 300 on the pond's reeds", [], **BY_THE_POND)
-    dump(c, {"out_of_the_clearing": c.shot()})
-    raise Failed("F10 does not name map 300's square %d, %d after Left held out of the clearing of \"Party of "
-                 "three\" until the pond stopped the party" % POND_REEDS)
-
-
-def walk_by_taps(c, legs, what):
-    """Leg by leg (key, squares, the square at its end): a tap of the key
-    (STEP_PRESS) a square, each settled with the pond in view; once the
-    leg's taps are spent F10 must name its end, and a tap more is given
-    while it does not (a turn takes a tap of its own), three at most. A
-    text window on the way fails."""
-    for key, squares, x, y in legs:
-        for taps in [squares, 1, 1, 1]:
-            for _ in range(taps):
-                tap(c, key, STEP_PRESS)
-                now = c.settle("a step toward %d, %d %s" % (x, y, what), [], **BY_THE_POND)
-                if text_window_shown(c, now):
-                    dump(c, {"arch_way": now})
-                    raise Failed("a text window on the way to %d, %d %s" % (x, y, what))
-            if party_square_shown(c, x, y, what):
-                break
-        else:
-            dump(c, {"arch_way": c.shot()})
-            raise Failed("F10 does not name %d, %d after %d taps of %s %s" % (x, y, squares + 3, key, what))
-
-
 def arch_tap_step(c, start):
-    """From the reeds (start: the settled map there) south to row 64 and
-    east to x 22, then south to row 66 and one square west onto
-    BESIDE_THE_ARCH, facing west. There one tap of Left steps the party of
-    three onto the stone arch, which sets it down on (22, 62): F10 names
-    that square once the party has stood for a second (the key down for the
-    rest of the tap walks no further square). Three times, back beside the
-    arch from there in between."""
-    x, y = POND_REEDS
-    legs = [("Down", 64 - y, x, 64), ("Right", 22 - x, 22, 64), ("Down", 66 - 64, 22, 66)]
+    """From beside the way in (start: the settled map there) west onto the
+    reeds, south to row 64 and east to x 22, then south to row 66 and one
+    square west onto BESIDE_THE_ARCH, facing west. There one tap of Left
+    steps the party of three onto the stone arch, which sets it down on
+    (22, 62): F10 names that square once the party has stood for a second
+    (the key down for the rest of the tap walks no further square). Three
+    times, back beside the arch from there in between."""
+    x, y = BESIDE_THE_WAY_IN
+    legs = [("Left", x - POND_REEDS[0], POND_REEDS), ("Down", 64 - y, (POND_REEDS[0], 64)),
+            ("Right", 22 - POND_REEDS[0], (22, 64)), ("Down", 66 - 64, (22, 66))]
     for n in range(1, ARCH_TAPS + 1):
         what = "before tap %d of %d" % (n, ARCH_TAPS)
-        walk_by_taps(c, legs + [("Left", 1) + BESIDE_THE_ARCH], what)
+        for key, steps, square in legs + [("Left", 1, BESIDE_THE_ARCH)]:
+            steps_by_the_pond(c, key, steps, square, "%d, %d %s" % (square + (what,)))
         c.point(MAP_REST)
         before = c.settle("the party beside the arch " + what, [], **BY_THE_POND)
         tap(c, "Left", TAP_SECONDS)
@@ -4882,7 +4967,7 @@ def arch_tap_step(c, start):
                          ((n, ARCH_TAPS, TAP_SECONDS) + BESIDE_THE_ARCH + SET_DOWN_BY_THE_ARCH +
                           (" (it walked on to the square west of it)" if walked_on else "",)))
         print("arch tap %d of %d: set down on %d, %d" % ((n, ARCH_TAPS) + SET_DOWN_BY_THE_ARCH), flush=True)
-        legs = [("Down", 66 - SET_DOWN_BY_THE_ARCH[1], SET_DOWN_BY_THE_ARCH[0], 66)]
+        legs = [("Down", 66 - SET_DOWN_BY_THE_ARCH[1], (SET_DOWN_BY_THE_ARCH[0], 66))]
 
 
 def run_check(name, prefix, logs, steps):
@@ -4927,7 +5012,7 @@ def run_check(name, prefix, logs, steps):
 def main():
     return run_check("x11_play_check.py", "kx_x11_play_",
                      ("first.log", "second.log", "third.log", "fourth.log", "fifth.log", "sixth.log", "seventh.log",
-                      "eighth.log", "ninth.log"),
+                      "eighth.log", "ninth.log", "tenth.log", "eleventh.log"),
                      (("demo", play),))
 
 

@@ -158,8 +158,6 @@ TEST_F(MainMenu, ContinueAtStartUpLoadsTheRememberedGameOnlyWhenItExists) {
     }
 }
 
-// A remembered game that the load would refuse is not started: the player
-// reads why and the menu stays (here New game follows).
 // The menu's texts print in ink 1 after its version line (ink 7) and after
 // every other drawing that leaves an ink of its own: the load window's text
 // without saved games and the error window of a failed save.
@@ -205,6 +203,8 @@ TEST_F(MainMenu, ItsTextsPrintInInk1AfterEveryDrawingThatLeavesAnother) {
         }
 }
 
+// A remembered game that the load would refuse is not started: the player
+// reads why and the menu stays (here New game follows).
 TEST_F(MainMenu, ContinueWithARefusedGameShowsWhyAndStays) {
     put("SETUP.INI", "[VELMOR]\r\nSAVED_GAME_NR=7\r\n");
     put("SAVES/SAVE.007", u32_string(0));

@@ -80,21 +80,20 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     const Run runs[] = {
         {12, 503, "map2d conversation door place inn rest"},
         {40, 304, "map2d lock"},
-        {44, 585, "map2d conversation lock rest save"},
         {50, 301, "map2d lock"},
-        {73, 358, "map2d conversation chest options load"},
         {97, 214, "map2d chest"},
         {117, 306, "map2d map3d inventory merchant automap"},
         {119, 220, "map2d place inn"},
+        {129, 348, "map2d conversation chest options"},
+        {147, 326, "map2d combat battle_contact options save"},
         {149, 293, "map2d map3d inventory place inn rest automap"},
-        {152, 194, "map2d map3d automap"},
-        {173, 307, "map2d door place save"},
+        {177, 533, "map2d map3d inventory merchant rest automap save load"},
+        {205, 515, "map2d inventory lock place save"},
         {211, 283, "map2d inventory chest"},
         {227, 166, "map2d door"},
-        {252, 386, "map2d merchant combat battle_contact save"},
+        {238, 255, "map2d door load"},
         {258, 392, "map2d conversation inventory combat battle_contact options load"},
-        {279, 320, "map2d merchant combat battle_contact"},
-        {300, 194, "map2d map3d options load"}
+        {279, 320, "map2d merchant combat battle_contact"}
     };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
@@ -218,7 +217,7 @@ TEST(PlayRandom, AScreenThatAnswersNoInputIsAHang) {
 TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
     const FaultCase cases[] = {
         {"dialogue_end", 5, 1500, "aim ", "cannot leave: conversation ", "leave probe end entry"},
-        {"chest_exit", 147, 1350, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
+        {"chest_exit", 272, 1100, "aim ", "cannot leave: lock ", "leave probe before the debug quit"},
         {"inventory_exit", 1, 600, "", "cannot leave: inventory ", "leave probe before the debug quit"},
         {"save_stuck", 4, 600, "aim ", "cannot leave: save ", "leave probe key Escape"},
         {"place_stuck", 143, 600, "aim ", "cannot leave: place ", "leave probe cancelled choice"}};
@@ -234,19 +233,19 @@ TEST(PlayRandom, AScreenWhoseWaysOutDoNothingCannotBeLeft) {
 TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
     // The fault runs (tools/random_player_pick.py --write).
     const FaultCase cases[] = {
-        {"automap_exit", 152, 194, "aim ", "cannot leave: automap ", "leave probe key Escape"},
+        {"automap_exit", 149, 293, "aim ", "cannot leave: automap ", "leave probe key Escape"},
         {"chest_exit", 50, 301, "aim ", "cannot leave: lock ", "leave probe key Escape"},
         {"chest_exit", 97, 214, "aim ", "cannot leave: chest ", "leave probe key Escape"},
-        {"dialogue_end", 73, 358, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
+        {"dialogue_end", 129, 348, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
         {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
         {"inventory_exit", 211, 283, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
-        {"load_stuck", 300, 194, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"load_stuck", 238, 255, "aim ", "cannot leave: load ", "leave probe key Escape"},
         {"merchant_exit", 117, 306, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
-        {"options_stuck", 300, 194, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"options_stuck", 147, 326, "aim ", "cannot leave: options ", "leave probe key Escape"},
         {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
-        {"save_stuck", 173, 307, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"save_stuck", 147, 326, "aim ", "cannot leave: save ", "leave probe key Escape"},
         {"spin", 279, 320, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
     };
     for (const FaultCase& c : cases) expect_fault_met(c);

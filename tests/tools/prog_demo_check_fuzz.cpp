@@ -12,11 +12,14 @@
 // "ERROR: " or "WARNING: ", and must find with the conventions exactly what
 // it finds without them plus errors that say they are the demo's (and fail
 // when there is one).
-// One round in eight damages the saved game SAVE.099, one the system texts of
-// a language (most often by copying texts' wordings over others'), one the
-// numbers that maps, characters and event sets name (NPC records, event
-// blocks, portraits and event sets set to numbers near and past what the
-// libraries hold), one relinks map 300's event chains and trigger masks.
+// One round in eight damages the saved game SAVE.099 (at times only who is
+// in its party or a flag of the NPCs it keeps off their maps, most often
+// Corwen's), one the system texts of a language (most often by copying
+// texts' wordings over others'), one the numbers that maps, characters and
+// event sets name (NPC records, event blocks, portraits and event sets set
+// to numbers near and past what the libraries hold), one relinks map 300's
+// event chains and trigger masks (and now and then draws another icon over
+// a square of an event).
 // Every 500 rounds the damaged tree also goes through a directory on disk
 // (inside a temporary directory that is removed again). A violation prints
 // the seed and round and exits with 1.
@@ -28,6 +31,8 @@
 #include <random>
 
 #include "demo_data.h"
+#include "src/game_state.h"
+#include "src/party_members.h"
 #include "src/xld_writer.h"
 #include "support/fuzz_crash_report.h"
 
@@ -111,19 +116,51 @@ void Renumber(Bytes& b, bool map, bool character) {
     if (Rnd(2) && at + 1 < b.size()) b[at + 1] = uint8_t(v >> 8);
 }
 
+// Changes who is in a saved party or which NPCs it keeps off their maps:
+// a party slot set to one of the demo's character numbers or none, or a bit
+// of bit array 3 flipped, most often Corwen's (map 300, NPC 5).
+void RecastSavedParty(Bytes& f) {
+    const size_t state = f.size() >= 4 ? 4 + size_t(f[0] | f[1] << 8) + 8 : f.size();
+    if (f.size() < state + sizeof(GameStateBlock)) return Mutate(f);
+    if (Rnd(2)) {
+        const size_t slot = state + offsetof(GameStateBlock, party_list) + 2 * (1 + Rnd(6));
+        f[slot] = uint8_t(Rnd(5));
+        f[slot + 1] = 0;
+        return;
+    }
+    constexpr uint16_t kCorwensFlag = Npc_off_flag_number(demo_data::kFirstMap, demo_data::kCorwenSlot);
+    const uint32_t bit = Rnd(4) ? kCorwensFlag : Rnd(8 * sizeof GameStateBlock::npc_off_flags);
+    f[state + offsetof(GameStateBlock, npc_off_flags) + bit / 8] ^= uint8_t(1u << (bit & 7));
+}
+
 // Relinks the event blocks of map 300 (a 2D map of 32 NPC records): nexts
 // and words 8 set to other blocks, to the block itself or to none, trigger
 // masks given Normal, so the check's walk of the chains of squares stood
-// on meets branches, loops and windows.
+// on meets branches, loops and windows; now and then the square of an
+// event gets another icon over it (or none), one of the demo's.
 void RelinkEvents(Bytes& m) {
     if (m.size() < 10 + 320) return Mutate(m);
-    size_t at = 10 + 320 + size_t(m[4]) * m[5] * 3;
+    const size_t squares = 10 + 320;
+    size_t at = squares + size_t(m[4]) * m[5] * 3;
     std::vector<size_t> entries;
+    std::vector<std::pair<int, int>> entry_squares;
     for (int y = 0; y <= m[5]; y++) {
         if (at + 2 > m.size()) return Mutate(m);
         const size_t n = size_t(m[at] | m[at + 1] << 8);
-        for (size_t e = 0; e < n && at + 2 + 6 * e + 6 <= m.size(); e++) entries.push_back(at + 2 + 6 * e);
+        for (size_t e = 0; e < n && at + 2 + 6 * e + 6 <= m.size(); e++) {
+            entries.push_back(at + 2 + 6 * e);
+            entry_squares.push_back({m[at + 2 + 6 * e], y});
+        }
         at += 2 + 6 * n;
+    }
+    if (!entry_squares.empty() && Rnd(3) == 0) {
+        const auto [x, y] = entry_squares[Rnd(uint32_t(entry_squares.size()))];
+        if (x >= 1 && y >= 1 && x <= m[4] && y <= m[5]) {
+            const size_t q = squares + 3 * (size_t(y - 1) * m[4] + size_t(x - 1));
+            const unsigned icon = Rnd(30);
+            m[q] = uint8_t(icon >> 4);
+            m[q + 1] = uint8_t((icon & 15) << 4 | (m[q + 1] & 15));
+        }
     }
     if (at + 2 > m.size()) return Mutate(m);
     const size_t blocks = size_t(m[at] | m[at + 1] << 8), first = at + 2;
@@ -173,6 +210,8 @@ bool Damage(Tree& t) {
         if (!rebuilt.empty()) f = rebuilt;
     } else if (system_texts && Rnd(4) != 0) {
         for (int k = 1 + int(Rnd(3)); k > 0; k--) RewordSystemText(f);
+    } else if (saved_game && Rnd(3) == 0) {
+        RecastSavedParty(f);
     } else if (saved_game && Rnd(4) != 0 && f.size() > fixed) {
         Bytes tail(f.begin() + long(fixed), f.end());
         Mutate(tail);
@@ -214,7 +253,7 @@ int main(int argc, char** argv) {
     static uint64_t round = 0;
     fuzz_report_crashes("demo_check", &seed, &round);
     uint64_t refused = 0, disk = 0, formats = 0, labels = 0, dangling = 0, stood = 0, warned = 0,
-             conventions = 0;
+             conventions = 0, members = 0, plain = 0;
     static const std::string kConvention = " (the demo's convention)";
     while (std::chrono::steady_clock::now() < end) {
         round++;
@@ -250,6 +289,8 @@ int main(int argc, char** argv) {
             labels += finding.find("read alike") != std::string::npos;
             dangling += finding.find(" does not hold") != std::string::npos;
             stood += finding.find("opens a window again") != std::string::npos;
+            members += finding.find("of the party also stands on map") != std::string::npos;
+            plain += finding.find("on a square drawn as plain ground") != std::string::npos;
         }
         if (round % 500 == 0) {
             const std::string target = dir + "/game";
@@ -264,11 +305,12 @@ int main(int argc, char** argv) {
     }
     rmdir(dir.c_str());
     printf("prog_demo_check_fuzz: seed %llu, %llu rounds in %.0f s, %llu refused (%llu texts' directives, %llu "
-           "labels alike, %llu numbers dangling, %llu windows back on a square stood on), %llu warnings, %llu of "
-           "the demo's conventions, %llu on disk, no findings\n",
+           "labels alike, %llu numbers dangling, %llu windows back on a square stood on, %llu members of a party "
+           "on a map), %llu warnings, %llu of the demo's conventions (%llu exits within a map on plain ground), "
+           "%llu on disk, no findings\n",
            (unsigned long long)seed, (unsigned long long)round, seconds, (unsigned long long)refused,
            (unsigned long long)formats, (unsigned long long)labels, (unsigned long long)dangling,
-           (unsigned long long)stood, (unsigned long long)warned, (unsigned long long)conventions,
-           (unsigned long long)disk);
+           (unsigned long long)stood, (unsigned long long)members, (unsigned long long)warned,
+           (unsigned long long)conventions, (unsigned long long)plain, (unsigned long long)disk);
     return 0;
 }

@@ -45,6 +45,7 @@
 #include "src/dialogue/dialogue_log.h"
 #include "src/prtlogic.h"
 #include "src/party_logic.h"
+#include "src/party_members.h"
 #include "src/ui/text_window.h"
 #include "src/resting.h"
 #include "src/game_state_files.h"
@@ -307,6 +308,15 @@ void ExpectFinding(const Tree& t, Expect cls, const std::string& finding, const 
         EXPECT_TRUE(line(strict, "ERROR: ", "(the demo's convention)")) << Lines(strict);
         break;
     }
+}
+
+// Expects `count` findings of the strict check of `t` to hold `part`.
+void ExpectFindingsWith(const Tree& t, const std::string& part, size_t count, const std::string& what) {
+    std::vector<std::string> problems;
+    demo_data::Check_tree(t, &problems, true);
+    const size_t found = size_t(std::count_if(problems.begin(), problems.end(),
+                                              [&](const std::string& f) { return f.find(part) != std::string::npos; }));
+    EXPECT_EQ(found, count) << what << ":\n" << Lines(problems);
 }
 
 TEST(DemoCheck, FindsEachFault) {
@@ -1621,6 +1631,67 @@ TEST_F(DemoOnGameServices, SavedGameOnTheClearingLoadsAndChangesTheMap) {
     expect_clean();
 }
 
+// The saved parties hold what Corwen's join from his hedge gap on map 300
+// leaves (the game's Add_party_member in a new game there, with the NPC
+// slot of his figure on the map): his record and bit array 3 alike. His
+// leave (Remove_party_member) then shows him on the map again, with no
+// other NPC kept off any map.
+TEST_F(DemoOnGameServices, TheSavedPartiesHoldWhatCorwensJoinFromTheMapLeaves) {
+    const Bytes map = Sub("XLDLIBS/MAPDATA0.XLD", demo_data::kFirstMap);
+    uint16_t slot = 0xFFFF;
+    for (uint16_t i = 0; i < 32 && slot == 0xFFFF; i++)
+        if (map[10 + 10 * size_t(i)] == demo_data::kCorwenCharacter && (map[10 + 10 * size_t(i) + 6] & 7) == 0) slot = i;
+    ASSERT_NE(slot, 0xFFFF) << "no figure of Corwen on map 300";
+    const uint32_t flag = (demo_data::kFirstMap - 1u) * 96 + slot;
+
+    ASSERT_NO_FATAL_FAILURE(Start_game_services());
+    ASSERT_EQ(Start_game(0, 0), 1) << ::testing::PrintToString(data_test::error_lines());
+    ASSERT_EQ(GameState.map, demo_data::kFirstMap);
+    ASSERT_EQ(Add_party_member(demo_data::kCorwenCharacter, slot), 1);
+    ASSERT_EQ(PartyList[2], demo_data::kCorwenCharacter);
+    const std::string joined_record = handle_bytes(PartyMemberHandles[1].character_data);
+    // The bits set in bit array 3.
+    const auto flags_set = [] {
+        std::vector<uint32_t> set;
+        for (uint32_t b = 0; b < 8 * sizeof GameState.npc_off_flags; b++)
+            if (GameState.npc_off_flags[b / 8] >> (b & 7) & 1) set.push_back(b);
+        return set;
+    };
+    const std::vector<uint32_t> joined_flags = flags_set();
+    EXPECT_EQ(joined_flags, std::vector<uint32_t>{flag});
+    Free_party_data();
+
+    const Bytes initial = Sub("XLDLIBS/INITIAL/PRTCHAR0.XLD", demo_data::kCorwenCharacter);
+    for (const uint16_t n : {demo_data::kClearingSavedGame, uint16_t(98), demo_data::kBackRowSavedGame}) {
+        SCOPED_TRACE(testing::Message() << "SAVE." << n);
+        ASSERT_EQ(Load_saved_game(n, 0), 1) << ::testing::PrintToString(data_test::error_lines());
+        restoring_saved_game = 0;
+        ASSERT_EQ(Load_party_data(), 1);
+        ASSERT_EQ(PartyList[2], demo_data::kCorwenCharacter);
+        EXPECT_EQ(flags_set(), joined_flags);
+        // His record is the new game's but for what the join wrote (and,
+        // in the wounded party, his poison).
+        const std::string record = handle_bytes(PartyMemberHandles[1].character_data);
+        ASSERT_EQ(record.size(), joined_record.size());
+        for (size_t i = 0; i < record.size(); i++) {
+            const bool conditions = i == demo_data::kConditionsOffset || i == demo_data::kConditionsOffset + 1;
+            if (n == 98 && conditions) continue;
+            EXPECT_EQ(uint8_t(record[i]), uint8_t(joined_record[i])) << "byte " << i;
+            if (i != offsetof(CharacterData, npc_off_flag) && i != offsetof(CharacterData, npc_off_flag) + 1) {
+                EXPECT_EQ(uint8_t(record[i]), initial[i]) << "byte " << i << " changed by more than the join";
+            }
+        }
+        Remove_party_member(2);
+        EXPECT_EQ(PartyList[2], 0);
+        EXPECT_EQ(flags_set(), std::vector<uint32_t>{});
+        Free_party_data();
+    }
+    EXPECT_TRUE(data_test::error_lines().empty()) << ::testing::PrintToString(data_test::error_lines());
+    End_game_services();
+    Dialogue_log = 0;  // the games' logs go with the memory manager
+    expect_clean();
+}
+
 // A new game on the demo directory: Tamsin's spells are answered from the
 // generated spell data and system texts.
 TEST_F(DemoOnGameServices, ANewGameAnswersTamsinsSpellQueries) {
@@ -2140,15 +2211,21 @@ TEST(DemoCheck, FindsAWindowThatComesBackWhileThePartyStandsStill) {
 }
 
 // The check finds an exit within the map (map 0) on a square stepped on
-// that is drawn as plain ground, or that sets the party down where a
-// straight walk on leads back onto it (a key held through it walks the
-// party round in a loop); the demo's lone arch at the tour's row's west
-// end to (22, 62) is neither.
+// that is drawn as plain ground (also under a decoration that looks like
+// ground), or that sets the party down where a straight walk on leads back
+// onto it (a key held through it walks the party round in a loop); the
+// demo's lone arch at the tour's row's west end to (22, 62) is neither.
 TEST(DemoCheck, FindsAHiddenJumpWithinTheMapAndItsLoop) {
     using demo_data::kInnerExitX, demo_data::kTourY;
     const auto grass = [](MapEvents& ev, int x, int y) {
         const size_t q = SquareAt(x, y);
         (*ev.m)[q] = 0, (*ev.m)[q + 1] = 0, (*ev.m)[q + 2] = 2;  // no overlay, underlay grass
+    };
+    // The demo's icons of a few flowers, of the stone never drawn and of a snare.
+    constexpr unsigned kFlowers = 7, kStone = 13, kSnare = 25;
+    const auto overlay = [](MapEvents& ev, int x, int y, unsigned icon) {
+        const size_t q = SquareAt(x, y);
+        (*ev.m)[q] = uint8_t(icon >> 4), (*ev.m)[q + 1] = uint8_t((icon & 15) << 4 | ((*ev.m)[q + 1] & 15));
     };
     const auto exit_block = [](MapEvents& ev) { return ev.Block(ev.u16(ev.Entry(kInnerExitX, kTourY) + 4)); };
     struct Case {
@@ -2173,17 +2250,93 @@ TEST(DemoCheck, FindsAHiddenJumpWithinTheMapAndItsLoop) {
          },
          {"square (22, 66): an exit within the map on a square drawn as plain ground",
           "square (22, 66): an exit within the map to (22, 62), from where a straight walk (+0, +1) leads back"}},
+        // Decorations that look like ground are ground: a few flowers, an
+        // icon never drawn, icon number 1 (none); a snare is a mark.
+        {"the arch's square drawn as path with flowers over it",
+         [&](MapEvents& ev) { overlay(ev, kInnerExitX, kTourY, kFlowers); },
+         {"square (20, 66): an exit within the map on a square drawn as plain ground"}},
+        {"the arch's square drawn as grass with flowers over it",
+         [&](MapEvents& ev) {
+             grass(ev, kInnerExitX, kTourY);
+             overlay(ev, kInnerExitX, kTourY, kFlowers);
+         },
+         {"square (20, 66): an exit within the map on a square drawn as plain ground"}},
+        {"the arch's square under the stone that is never drawn",
+         [&](MapEvents& ev) { overlay(ev, kInnerExitX, kTourY, kStone); },
+         {"square (20, 66): an exit within the map on a square drawn as plain ground"}},
+        {"the arch's square under icon number 1", [&](MapEvents& ev) { overlay(ev, kInnerExitX, kTourY, 1); },
+         {"square (20, 66): an exit within the map on a square drawn as plain ground"}},
+        {"the arch's square under a snare", [&](MapEvents& ev) { overlay(ev, kInnerExitX, kTourY, kSnare); },
+         {}},
     };
     Tree good;
     demo_data::Build_demo_tree(&good);
     for (const Case& c : cases) {
         const Tree t = WithFirstMapChanged(good, c.change);
         for (const std::string& f : c.findings) ExpectFinding(t, kStrict, f, c.what);
-        std::vector<std::string> problems;
-        demo_data::Check_tree(t, &problems, true);
-        size_t found = 0;
-        for (const std::string& f : problems) found += f.find("an exit within the map") != std::string::npos;
-        EXPECT_EQ(found, c.findings.size()) << c.what << ":\n" << Lines(problems);
+        ExpectFindingsWith(t, "an exit within the map", c.findings.size(), c.what);
+    }
+}
+
+// The check finds a member of the party whose figure still stands on a map
+// (an NPC record of a party character whose NPC-off flag is clear): in a
+// new game's party and in each saved party. The demo's saves hold Corwen's
+// flag (map 300, NPC 5: (300 - 1) x 96 + 5 = 28709) as his join there sets
+// it; before, they did not.
+TEST(DemoCheck, FindsAMemberOfThePartyWhoStillStandsOnAMap) {
+    constexpr uint32_t kCorwensFlag = 28709;
+    const char* const kSaves[] = {demo_data::kClearingSavedGamePath, demo_data::kStatusBandSavedGamePath,
+                                  demo_data::kBackRowSavedGamePath};
+    // The flag as the saved game `path` holds it, cleared.
+    const auto clear_flag = [](Tree& t, const std::string& path) {
+        Bytes& save = t.files[path];
+        const uint32_t name = uint32_t(save[0] | save[1] << 8 | save[2] << 16 | uint32_t(save[3]) << 24);
+        uint8_t& byte = save[4 + name + 8 + offsetof(GameStateBlock, npc_off_flags) + kCorwensFlag / 8];
+        ASSERT_NE(byte & 1u << (kCorwensFlag & 7), 0u) << path << ": the flag is not set";
+        byte = uint8_t(byte & ~(1u << (kCorwensFlag & 7)));
+    };
+    // Corwen's record on map 300 (NPC 5) made another character's or of
+    // another kind.
+    const auto corwens_record = [](Tree& t, int at, uint8_t value) {
+        std::vector<Bytes> all;
+        Bytes& m = OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all);
+        ASSERT_EQ(m[10 + 10 * 5], demo_data::kCorwenCharacter);
+        m[10 + 10 * 5 + size_t(at)] = value;
+        Rebuild(t, "XLDLIBS/MAPDATA3.XLD", all);
+    };
+    const std::string corwen = ": character 2 of the party also stands on map 300 (NPC 5): its NPC-off flag 28709 is not set";
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"the demo's saves", [](Tree&) {}, {}},
+        {"SAVE.099 without Corwen's flag", [&](Tree& t) { clear_flag(t, kSaves[0]); },
+         {std::string(kSaves[0]) + corwen}},
+        {"the three saves without his flag, as they were written before",
+         [&](Tree& t) {
+             for (const char* s : kSaves) clear_flag(t, s);
+         },
+         {std::string(kSaves[0]) + corwen, std::string(kSaves[1]) + corwen, std::string(kSaves[2]) + corwen}},
+        {"Corwen's figure a villager's (kind 1) in saves without his flag",
+         [&](Tree& t) {
+             for (const char* s : kSaves) clear_flag(t, s);
+             corwens_record(t, 6, 1);
+         },
+         {}},
+        {"Corwen's figure Tamsin's: a new game's leader on map 300; the saves hide slot 5",
+         [&](Tree& t) { corwens_record(t, 0, 1); },
+         {"a new game: character 1 of the party also stands on map 300 (NPC 5): its NPC-off flag 28709 is not set"}},
+    };
+    Tree good;
+    demo_data::Build_demo_tree(&good);
+    for (const Case& c : cases) {
+        Tree t = good;
+        c.change(t);
+        if (::testing::Test::HasFatalFailure()) return;
+        for (const std::string& f : c.findings) ExpectFinding(t, kError, f, c.what);
+        ExpectFindingsWith(t, "of the party also stands on map", c.findings.size(), c.what);
     }
 }
 

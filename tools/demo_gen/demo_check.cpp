@@ -356,7 +356,10 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
         if (!is3d) {
             const uint8_t tiles = (*m)[6];
             ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p);
-            if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p)) ctx.icon_graphics = uint32_t(g->size() / 256);
+            if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p)) {
+                ctx.icon_graphics = uint32_t(g->size() / 256);
+                ctx.icon_pixels = g;
+            }
             if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p))
                 if (!BlockSizes(*b, &blocks)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
         }
@@ -391,6 +394,49 @@ void CheckSavedGameMaps(const Index& ix, const std::string& name, const SavedGam
             if (refusal)
                 Warn(p, name, "change of kind %u at (%u, %u) of map %u %s: it changes nothing", e.kind, e.x, e.y, n, refusal);
         }
+    }
+}
+
+// A party character's figure on a map (an NPC record of kind 0): the map,
+// the NPC slot and the character number.
+struct PartyFigure {
+    uint16_t map, slot, character;
+};
+std::vector<PartyFigure> PartyFigures(const Index& ix) {
+    std::vector<PartyFigure> out;
+    for (int lib = 0; lib <= 9; lib++) {
+        const Bytes* file = ix.File(xld_writer::LibraryPath("XLDLIBS/MAPDATA0.XLD", lib));
+        xld_writer::Library maps;
+        if (!file || !xld_writer::Parse(file->data(), file->size(), &maps)) continue;
+        for (uint16_t n = 1; n <= 999; n++) {
+            const size_t index = size_t(xld_writer::SubfileIndex(n));
+            if (xld_writer::SubfileLibrary(n) != lib || index >= maps.subfiles.size()) continue;
+            const Bytes& m = maps.subfiles[index];
+            if (m.size() < 10) continue;
+            const int npcs = (Get16(m, 0) & 0x4000) ? 96 : 32;
+            const uint8_t kind = (Get16(m, 0) & 0x2000) ? 7 : 3;
+            for (int i = 0; i < npcs && 20 + 10 * size_t(i) <= m.size(); i++) {
+                const size_t r = 10 + 10 * size_t(i);
+                if (m[r] && (m[r + 6] & kind) == 0) out.push_back({n, uint16_t(i), m[r]});
+            }
+        }
+    }
+    return out;
+}
+
+// A member of the party whose figure still stands on a map: the party
+// meets him there too, in its way and ready to talk as someone else. A
+// join from the map keeps the figure off it (the NPC-off flag (map - 1) x
+// 96 + slot of bit array 3, npc_off; a flag beyond the array's 49152 bits
+// is never set).
+void CheckMembersOffTheirMaps(const std::vector<PartyFigure>& figures, const std::string& name,
+                              const std::vector<uint16_t>& party, const Bytes& npc_off, Problems* p) {
+    for (const PartyFigure& f : figures) {
+        if (std::find(party.begin(), party.end(), f.character) == party.end()) continue;
+        const uint32_t bit = uint32_t(f.map - 1) * 96 + f.slot;
+        if (bit / 8 < npc_off.size() && (npc_off[bit / 8] >> (bit & 7) & 1)) continue;
+        Report(p, name, "character %u of the party also stands on map %u (NPC %u): its NPC-off flag %u is not set",
+               f.character, f.map, f.slot, bit);
     }
 }
 
@@ -633,20 +679,55 @@ void CheckSquaresStoodOn(const std::string& name, const Bytes& m, const MapLayou
     }
 }
 
+// Whether a 2D square shows its ground alone: no overlay, one that is not
+// drawn (icon flag 21), or a decoration that looks like ground, a sprinkle
+// (a few flowers) that in none of its frames covers an eighth of the
+// square in colours other than those of the underlay's pixels under it.
+// Icons without their record or graphics count as drawn.
+bool LooksLikeGround(unsigned overlay, unsigned underlay, const Bytes& icons, const Bytes* graphics) {
+    constexpr int kMarked = 256 / 8;
+    constexpr uint32_t kNotDrawn = 1u << 21;
+    if (overlay < 2) return true;
+    const auto record = [&](unsigned icon) { return size_t(icon - 2) * 8 + 8 <= icons.size() ? size_t(icon - 2) * 8 : SIZE_MAX; };
+    const size_t o = record(overlay);
+    if (o == SIZE_MAX) return false;
+    if (Get32(icons, o) & kNotDrawn) return true;
+    if (!graphics) return false;
+    const auto pixels = [&](size_t r, int frame) -> const uint8_t* {
+        const size_t g = size_t(Get16(icons, r + 4)) + size_t(frame);
+        return g * 256 + 256 <= graphics->size() ? &(*graphics)[g * 256] : nullptr;
+    };
+    const size_t u = underlay >= 2 ? record(underlay) : SIZE_MAX;
+    const uint8_t* ground = u == SIZE_MAX || (Get32(icons, u) & kNotDrawn) ? nullptr : pixels(u, 0);
+    for (int f = 0; f < std::max(1, int(icons[o + 6])); f++) {
+        const uint8_t* px = pixels(o, f);
+        if (!px) return false;
+        int marked = 0;
+        for (int i = 0; i < 256; i++) marked += px[i] != 0 && px[i] != (ground ? ground[i] : 0);
+        if (marked >= kMarked) return false;
+    }
+    return true;
+}
+
 // An exit within the map (a Map exit to map 0, of a kind that moves the
 // party) on a square stepped on (Normal) moves the party with no walk
 // between, the screen repainted first. The demo draws such a square as what
-// it is, with an icon over its ground (an overlay), and sets the party down
-// where no straight walk on, in any of the eight directions over squares it
-// can stand on, leads back onto that square: else a key held through it
-// walks the party round in a loop. The walk follows next and, for the
-// types that branch (Door, Chest, Query), word 8.
+// it is, with an icon over its ground (an overlay) that does not look like
+// ground (LooksLikeGround), and sets the party down where no straight walk
+// on, in any of the eight directions over squares it can stand on, leads
+// back onto that square: else a key held through it walks the party round
+// in a loop. The walk follows next and, for the types that branch (Door,
+// Chest, Query), word 8.
 void CheckExitsWithinTheMap(const std::string& name, const Bytes& m, const MapLayout& l, const Bytes& icons,
-                            Problems* p) {
+                            const Bytes* graphics, Problems* p) {
     constexpr uint8_t kMapExit = 1, kToMainMenu = 4, kNowhere = 7, kOffsetX = 8, kOffsetY = 9, kOffsetXY = 10;
     const auto overlay = [&](int x, int y) {
         const uint8_t* q = &m[l.squares + 3 * (size_t(y - 1) * l.w + x - 1)];
         return unsigned(q[0] << 4 | q[1] >> 4);
+    };
+    const auto plain = [&](int x, int y) {
+        const uint8_t* q = &m[l.squares + 3 * (size_t(y - 1) * l.w + x - 1)];
+        return LooksLikeGround(overlay(x, y), unsigned((q[1] & 15) << 8 | q[2]), icons, graphics);
     };
     const auto blocked = [&](int x, int y) {
         const uint8_t* q = &m[l.squares + 3 * (size_t(y - 1) * l.w + x - 1)];
@@ -678,7 +759,7 @@ void CheckExitsWithinTheMap(const std::string& name, const Bytes& m, const MapLa
                 const int tx = to(m[k + 1], kind == kOffsetX || kind == kOffsetXY, x);
                 const int ty = to(m[k + 2], kind == kOffsetY || kind == kOffsetXY, y);
                 if (tx == x && ty == y) continue;
-                if (overlay(x, y) == 0)
+                if (plain(x, y))
                     Strict(p, name, "square (%d, %d): an exit within the map on a square drawn as plain ground", x, y);
                 for (int dy = -1; dy <= 1; dy++)
                     for (int dx = -1; dx <= 1; dx++) {
@@ -781,7 +862,8 @@ void Check_map(const std::string& name, const Bytes& m, const MapContext& ctx, P
             }
     }
     CheckSquaresStoodOn(name, m, MapLayout{w, h, squares, rows, blocks_at, o, blocks}, *ctx.icon_data, p);
-    CheckExitsWithinTheMap(name, m, MapLayout{w, h, squares, rows, blocks_at, o, blocks}, *ctx.icon_data, p);
+    CheckExitsWithinTheMap(name, m, MapLayout{w, h, squares, rows, blocks_at, o, blocks}, *ctx.icon_data,
+                           ctx.icon_pixels, p);
 }
 
 void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, SavedGameContents* contents) {
@@ -806,6 +888,8 @@ void Check_saved_game(const std::string& name, const Bytes& d, Problems* p, Save
     c.y = Get16(d, state + offsetof(GameStateBlock, y));
     for (int m = 1; m <= int(PARTY_SLOTS); m++)
         if (const uint16_t n = Get16(d, state + offsetof(GameStateBlock, party_list) + 2 * size_t(m))) c.party.push_back(n);
+    const auto* flags = &d[state + offsetof(GameStateBlock, npc_off_flags)];
+    c.npc_off_flags.assign(flags, flags + sizeof GameStateBlock::npc_off_flags);
     static const char* const kBlocks[3] = {"permanent modification list", "modification list of the visit",
                                            "dialogue log"};
     for (int b = 0; b < 3; b++) {
@@ -1866,7 +1950,10 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
             }
             if (tiles) {
                 ctx.icon_data = Subfile(ix, "XLDLIBS/ICONDAT0.XLD", tiles, p);
-                if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p)) ctx.icon_graphics = uint32_t(g->size() / 256);
+                if (const Bytes* g = Subfile(ix, "XLDLIBS/ICONGFX0.XLD", tiles, p)) {
+                    ctx.icon_graphics = uint32_t(g->size() / 256);
+                    ctx.icon_pixels = g;
+                }
                 if (const Bytes* b = Subfile(ix, "XLDLIBS/BLKLIST0.XLD", tiles, p))
                     if (!BlockSizes(*b, nullptr)) Report(p, "XLDLIBS/BLKLIST0.XLD", "blocks do not fill sub-file %u", tiles);
             }
@@ -1906,6 +1993,10 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
         }
     }
 
+    // A new game's party (character 1, every flag clear) and every saved
+    // party stand on no map.
+    const std::vector<PartyFigure> figures = PartyFigures(ix);
+    CheckMembersOffTheirMaps(figures, "a new game", {1}, {}, p);
     // Saved games, and the maps and changes they name.
     for (const auto& [path, bytes] : tree.files) {
         const std::string u = Upper(path);
@@ -1920,6 +2011,7 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
         if (contents.party.empty()) Report(p, path, "the party has no member");
         for (const uint16_t n : contents.party)
             if (n != 1) check_party_character(n);
+        CheckMembersOffTheirMaps(figures, path, contents.party, contents.npc_off_flags, p);
     }
 
     // The demo's conventions: dropped, or errors that say so. A file that

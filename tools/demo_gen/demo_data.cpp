@@ -331,7 +331,8 @@ void Build_demo_tree(Tree* out) {
                          {"Ilsa", "Ilsa", "Ilsa"}, {}, {}, {}};
     combat_spells(ilsa, kIlsaSpellStrength);
     ilsa.slots = {{10, Packet(2, 2)}, {11, Packet(kMendingWandItem, 1)}, {12, Packet(kLightScrollItem, kLightScrolls)}};
-    t.files[in + "PRTCHAR0.XLD"] = Library({Character(tamsin), Character(corwen), Character(ilsa)});
+    const std::vector<Bytes> party = {Character(tamsin), Character(corwen), Character(ilsa)};
+    t.files[in + "PRTCHAR0.XLD"] = Library(party);
     t.files[in + "NPCCHAR0.XLD"] = Library(VillagerCharacters());
     for (int n = 0; n <= 2; n++) t.files[in + "AUTOMAP" + std::to_string(n) + ".XLD"] = Library({});
     t.files[in + "AUTOMAP3.XLD"] = NumberedLibrary({{kDungeonMap, Bytes((kDungeonW * kDungeonH + 7) / 8, 0)}}, 3);
@@ -340,9 +341,9 @@ void Build_demo_tree(Tree* out) {
     t.files[in + "MERCHDT0.XLD"] = Library({Merchant_stock(kMerchantNumber), Merchant_stock(kBuyingMerchantNumber)});
     for (int n = 1; n <= 4; n++) t.files[in + "MERCHDT" + std::to_string(n) + ".XLD"] = Library({});
 
-    t.files[kClearingSavedGamePath] = ClearingSavedGame(t);
-    t.files[kBackRowSavedGamePath] = ClearingSavedGame(t, "Back row", kBackRowFormation);
-    AddStatusBandSavedGame(t, {Character(tamsin), Character(corwen), Character(ilsa)});
+    t.files[kClearingSavedGamePath] = ClearingSavedGame(t, party);
+    t.files[kBackRowSavedGamePath] = ClearingSavedGame(t, party, "Back row", kBackRowFormation);
+    AddStatusBandSavedGame(t, party);
     Add_combat_view_files(t);
 }
 

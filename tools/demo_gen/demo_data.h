@@ -980,6 +980,7 @@ struct SavedChange {
 struct SavedGameContents {
     uint16_t map = 0, x = 0, y = 0;
     std::vector<uint16_t> party;  // character numbers of the occupied party slots
+    Bytes npc_off_flags;          // bit array 3 (the NPCs kept off their maps)
     std::vector<SavedChange> changes;
 };
 // A saved game (SAVES/SAVE.nnn) read as the loader reads it: every size
@@ -993,6 +994,7 @@ void Check_saved_game(const std::string& name, const Bytes& data, std::vector<st
 struct MapContext {
     const Bytes* icon_data = nullptr;     // ICONDAT0 sub-file of the tile set
     uint32_t icon_graphics = 0;           // number of 16 x 16 graphics in ICONGFX0's sub-file
+    const Bytes* icon_pixels = nullptr;   // that sub-file (the graphics, 256 bytes each)
     uint32_t map_text_count = 0xFFFF;     // texts in the map's text block
 };
 // Walks the sections of a map as map entry does; *chain_table_offset gets

@@ -1,6 +1,11 @@
 // Map 301, the clearing, and the games saved there.
 #include "demo_parts.h"
 
+#include <cstddef>
+
+#include "src/party_members.h"
+#include "src/prtlogic.h"
+
 namespace demo_data {
 
 // ---- The clearing (map 301) and a game saved there --------------------------
@@ -89,12 +94,29 @@ void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries) {
     }
 }
 
+// What Corwen's join from his hedge gap on map 300 leaves, as
+// Add_party_member leaves it when he joins there with his NPC slot: his
+// record's NPC-off flag number (kept when it names one already) and that
+// bit of bit array 3 set, which keeps his figure off the map while he
+// walks with the party.
+void JoinFromMap(GameStateBlock& gs, Bytes& record, uint16_t map, uint16_t npc_slot) {
+    constexpr size_t kFlagAt = offsetof(CharacterData, npc_off_flag);
+    uint16_t flag = uint16_t(record[kFlagAt] | record[kFlagAt + 1] << 8);
+    if (flag == NO_NPC_OFF_FLAG) {
+        flag = Npc_off_flag_number(map, npc_slot);
+        Put16(record, kFlagAt, flag);
+    }
+    gs.npc_off_flags[flag / 8] = uint8_t(gs.npc_off_flags[flag / 8] | 1u << (flag & 7));
+}
+
 // SAVES/SAVE.099, "Party of three": Tamsin leading Corwen and Ilsa (the
 // formation positions joining gives them) at 8 in the morning on the
 // clearing, whose permanent changes put a sign up and stamp the pond in;
-// no changes of the visit, an empty dialogue log, no NPCs or sounds, and
-// the game-state libraries as a new game has them (those of INITIAL).
-Bytes ClearingSavedGame(const Tree& t, const char* name,
+// Corwen joined from his hedge gap on map 300 (Ilsa stands on no map), no
+// changes of the visit, an empty dialogue log, no NPCs or sounds, and the
+// game-state libraries as a new game has them (those of INITIAL) but for
+// the party's records, `party`, as the join leaves Corwen's.
+Bytes ClearingSavedGame(const Tree& t, std::vector<Bytes> party, const char* name,
                         const uint8_t (&formation)[3]) {
     GameStateBlock gs;
     memset(&gs, 0, sizeof gs);
@@ -109,6 +131,9 @@ Bytes ClearingSavedGame(const Tree& t, const char* name,
     gs.party_list[0] = 1;
     for (size_t m = 0; m < std::size(kSavedParty); m++) gs.party_list[1 + m] = kSavedParty[m];
     for (int m = 0; m < 3; m++) gs.formation_positions[m] = formation[m];
+    static_assert(kSavedParty[1] == kCorwenCharacter);
+    JoinFromMap(gs, party.at(kCorwenCharacter - 1u), kFirstMap, kCorwenSlot);
+    const Bytes records = Library(party);
 
     Bytes out;
     Add32(out, uint32_t(strlen(name)));
@@ -128,10 +153,11 @@ Bytes ClearingSavedGame(const Tree& t, const char* name,
         for (uint16_t lib = 0; lib <= 9; lib++) {
             const auto it = t.files.find("XLDLIBS/INITIAL/" + std::string(prefix) + std::to_string(lib) + ".XLD");
             if (it == t.files.end()) continue;
-            Add32(out, uint32_t(it->second.size()));
+            const Bytes& library = type == 17 && lib == 0 ? records : it->second;
+            Add32(out, uint32_t(library.size()));
             Add16(out, type);
             Add16(out, lib);
-            out.insert(out.end(), it->second.begin(), it->second.end());
+            out.insert(out.end(), library.begin(), library.end());
         }
     Add32(out, 0);
     return out;
@@ -144,9 +170,7 @@ void AddStatusBandSavedGame(Tree& t, std::vector<Bytes> party) {
     Put16(party[1], kConditionsOffset, 1u << 1);
     Put16(party[2], kLifePointsOffset, 0);
     Put16(party[2], kConditionsOffset, 1u << 0);
-    Tree wounded = t;
-    wounded.files["XLDLIBS/INITIAL/PRTCHAR0.XLD"] = Library(party);
-    t.files[kStatusBandSavedGamePath] = ClearingSavedGame(wounded, "Wounded party");
+    t.files[kStatusBandSavedGamePath] = ClearingSavedGame(t, std::move(party), "Wounded party");
 }
 
 }  // namespace demo_data

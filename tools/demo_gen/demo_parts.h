@@ -365,7 +365,9 @@ const std::vector<std::string> kClearingTexts = {"A quiet clearing among the tre
 
 void Add32(Bytes& b, uint32_t v);
 void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries);
-Bytes ClearingSavedGame(const Tree& t, const char* name = "Party of three", const uint8_t (&formation)[3] = {1, 11, 10});
+// party: PRTCHAR0's records of a new game (characters 1 to 3).
+Bytes ClearingSavedGame(const Tree& t, std::vector<Bytes> party, const char* name = "Party of three",
+                        const uint8_t (&formation)[3] = {1, 11, 10});
 void AddStatusBandSavedGame(Tree& t, std::vector<Bytes> party);
 
 }  // namespace demo_data
