@@ -4327,36 +4327,53 @@ def tactical_square(n):
     return 82 + 32 * (n % 6) + 16, 32 + 24 * (n // 6) + 12
 
 
+def f10_message(c):
+    """F10 with the pointer at rest on the map; returns a test of whether
+    the status band's message then says a text (in ink 1 or 7). F10 is
+    given again while no position message shows, three times at most: keys
+    are delivered only in ticks without mouse events, so the release of a
+    held arrow key and F10 can reach the game together, and the movement
+    mode, on top until it sees no arrow key held, drops every pending event
+    then (the map's key movement, as the game's rules have it)."""
+    c.point(MAP_REST)
+    for attempt in range(3):
+        time.sleep(0.2)
+        c.key("F10")
+        time.sleep(0.5)
+        px, rw, rh = region_pixels(c, c.shot(), STATUS_MESSAGES)
+        said = lambda text, px=px, rw=rw, rh=rh: any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None
+                                                     for ink in (1, 7))
+        if said("Map:"):
+            break
+    return said
+
+
 def party_square_shown(c, x, y, what):
     """F10: the status band's message names map 300 and the square (x, y);
     False when it names another."""
-    c.point(MAP_REST)
-    c.key("F10")
-    time.sleep(0.5)
-    shot = c.shot()
-    px, rw, rh = region_pixels(c, shot, STATUS_MESSAGES)
-    return all(any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None for ink in (1, 7))
-               for text in ("Map: 300", "X: %d" % x, "Y: %d" % y))
+    said = f10_message(c)
+    return all(said(text) for text in ("Map: 300", "X: %d" % x, "Y: %d" % y))
 
 
-def step_to(c, key, steps, x, y, what):
-    """`steps` presses of `key`, a square each, then F10 must name (x, y);
-    a step held up by someone on the way is made up for (three at most).
-    Returns the settled map there, or the first shot with a text window
-    (someone met the party on the way)."""
+def step_to(c, key, steps, x, y, what, settled=ON_THE_MAP):
+    """`steps` presses of `key`, a square each, each waited for with the
+    settings `settled` of Check.settle; then F10 must name (x, y); a step
+    held up by someone on the way is made up for (three at most). Returns
+    the settled map there, or the first shot with a text window (someone
+    met the party on the way)."""
     c.point(MAP_REST)
     for attempt in range(steps + 3):
         if attempt >= steps and party_square_shown(c, x, y, what):
-            return c.settle("the party at " + what, [], **ON_THE_MAP)
+            return c.settle("the party at " + what, [], **settled)
         c.x("xdotool", "keydown", key)
         time.sleep(STEP_PRESS)
         c.x("xdotool", "keyup", key)
-        now = c.settle("a step toward " + what, [], **ON_THE_MAP)
+        now = c.settle("a step toward " + what, [], **settled)
         if text_window_shown(c, now):
             return now
     if party_square_shown(c, x, y, what):
-        return c.settle("the party at " + what, [], **ON_THE_MAP)
-    dump(c, {"wolves_way": c.shot()})
+        return c.settle("the party at " + what, [], **settled)
+    dump(c, {"way": c.shot()})
     raise Failed("F10 does not name square %d, %d after the walk to %s" % (x, y, what))
 
 
@@ -4821,41 +4838,20 @@ SQUARE_SCROLL = 2000
 
 
 def steps_by_the_pond(c, key, steps, square, what):
-    """`steps` presses of `key`, a square each, each waited for with the
-    pond in view (BY_THE_POND); then F10 must name `square` of map 300 (a
-    step held up on the way is made up for, three at most). Returns the
-    settled map there."""
-    c.point(MAP_REST)
-    for press in range(steps + 3):
-        if press >= steps and party_square_shown(c, square[0], square[1], what):
-            return c.settle("the party at " + what, [], **BY_THE_POND)
-        c.x("xdotool", "keydown", key)
-        time.sleep(STEP_PRESS)
-        c.x("xdotool", "keyup", key)
-        now = c.settle("a step toward " + what, [], **BY_THE_POND)
-        if text_window_shown(c, now):
-            dump(c, {"pond_way": now})
-            raise Failed("a text window on the way to %s" % what)
-    if party_square_shown(c, square[0], square[1], what):
-        return c.settle("the party at " + what, [], **BY_THE_POND)
-    dump(c, {"pond_way": c.shot()})
-    raise Failed("F10 does not name square %d, %d after the walk to %s" % (square + (what,)))
+    """step_to with the pond in view (BY_THE_POND); a text window on the
+    way fails. Returns the settled map at `square`."""
+    now = step_to(c, key, steps, square[0], square[1], what, settled=BY_THE_POND)
+    if text_window_shown(c, now):
+        dump(c, {"pond_way": now})
+        raise Failed("a text window on the way to %s" % what)
+    return now
 
 
 def party_row(c, x, rows):
     """F10: the row of map 300 the status band's message names with column
     x, one of `rows`, or None. Two-digit rows are tried first: "Y: 5" is
-    found inside "Y: 51" too. F10 is given again while no message shows: a
-    key that comes with the release of a held arrow key can be lost."""
-    c.point(MAP_REST)
-    for attempt in range(3):
-        time.sleep(0.5)
-        c.key("F10")
-        time.sleep(0.5)
-        px, rw, rh = region_pixels(c, c.shot(), STATUS_MESSAGES)
-        said = lambda text: any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None for ink in (1, 7))
-        if said("Map:"):
-            break
+    found inside "Y: 51" too."""
+    said = f10_message(c)
     if not said("Map: 300") or not said("X: %d" % x):
         return None
     for y in sorted(rows, key=lambda y: (y < 10, y)):
