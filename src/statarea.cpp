@@ -40,13 +40,6 @@ namespace {
 
 constexpr double sq(double v) { return v * v; }
 
-// The root of v >= 0 by Newton's steps (constexpr before C++26).
-constexpr double root(double v) {
-    double r = v > 1 ? v : 1;
-    for (int i = 0; i < 40; i++) r = (r + v / r) / 2;
-    return r;
-}
-
 constexpr MarkerPicture make_marker() {
     MarkerPicture p{};
     for (int y = 0; y < MARKER_HEIGHT; y++)
@@ -66,12 +59,12 @@ constexpr SplashPicture make_heal() {
     SplashPicture p{};
     for (int y = 0; y < SPLASH_SIZE; y++)
         for (int x = 0; x < SPLASH_SIZE; x++) {
-            const double d = root(sq(x - 15.5) + sq(y - 15.5));
-            if (d > 15.5) continue;
+            const double d = sq(x - 15.5) + sq(y - 15.5);  // squared distance from the middle
+            if (d > sq(15.5)) continue;
             uint8_t c = 223;
-            if (d > 14.8) c = 194;
-            else if (d > 14.0) c = 239;
-            else if (y < 10 && x < 22 && d > 10.6 && d <= 12.6) c = d > 11.6 ? 237 : 236;  // the gleam
+            if (d > sq(14.8)) c = 194;
+            else if (d > sq(14.0)) c = 239;
+            else if (y < 10 && x < 22 && d > sq(10.6) && d <= sq(12.6)) c = d > sq(11.6) ? 237 : 236;  // the gleam
             p.pixels[y][x] = c;
         }
     return p;
@@ -88,8 +81,8 @@ constexpr SplashPicture make_damage() {
     for (int y = 0; y < SPLASH_SIZE; y++)
         for (int x = 0; x < SPLASH_SIZE; x++) {
             const double px = x - 15.5, py = y - kMiddleY;
-            const double d = root(sq(px) + sq(py));
-            bool inside = d <= kCore;
+            const double d = sq(px) + sq(py);  // squared distance from the middle
+            bool inside = d <= sq(kCore);
             for (int i = 0; i < 12 && !inside; i++) {
                 const double along = px * dir[i][0] + py * dir[i][1];
                 double across = px * dir[i][1] - py * dir[i][0];
@@ -98,7 +91,11 @@ constexpr SplashPicture make_damage() {
                 inside = along > 0 && across <= 0.5 * (reach - along) + 1.0;
             }
             if (!inside) continue;
-            p.pixels[y][x] = d <= kCore - 0.8 ? 209 : d <= kCore ? 212 : d <= 13.5 ? 213 : d <= 14.3 ? 214 : 215;
+            p.pixels[y][x] = d <= sq(kCore - 0.8) ? 209
+                           : d <= sq(kCore)       ? 212
+                           : d <= sq(13.5)        ? 213
+                           : d <= sq(14.3)        ? 214
+                                                  : 215;
         }
     return p;
 }

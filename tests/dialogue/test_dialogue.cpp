@@ -1223,7 +1223,6 @@ TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
     }
 }
 
-
 // The system texts of unanswered entries print in ink 1, whatever was
 // drawn before the entry (the member row, at the menu) and while its action
 // was offered (in the hook of each set searched: where the chains of the

@@ -167,6 +167,10 @@ GAME_W = 360  # game pixels across; the window shows each one scaled
 # a name input, failed there without a fault), so no wait for an answer is
 # shorter.
 HANG_SECONDS = 120
+# F10's position message: F10 given again while none but the one shown
+# before it came (see f10_message), this many times, this far apart.
+F10_PRESSES = 3
+F10_AGAIN_SECONDS = 1.0
 # A right click whose menu has not shown after this long is given again: a
 # click the game lost, not one it is slow to answer (a second click would
 # close the menu that comes late).
@@ -4329,23 +4333,36 @@ def tactical_square(n):
 
 def f10_message(c):
     """F10 with the pointer at rest on the map; returns a test of whether
-    the status band's message then says a text (in ink 1 or 7). F10 is
-    given again while no position message shows, three times at most: keys
-    are delivered only in ticks without mouse events, so the release of a
-    held arrow key and F10 can reach the game together, and the movement
-    mode, on top until it sees no arrow key held, drops every pending event
-    then (the map's key movement, as the game's rules have it)."""
+    the status band's message then says a text (in ink 1 or 7). A message
+    stands 10 seconds, so one that shows before F10 (an earlier F10's) is
+    not taken for its answer: F10 is given again, F10_PRESSES times at most
+    and F10_AGAIN_SECONDS apart, until a position message other than that
+    one shows. Keys are delivered only in ticks without mouse events, so
+    the release of a held arrow key and F10 can reach the game together,
+    and the movement mode, on top until it sees no arrow key held, drops
+    every pending event then (the map's key movement, as the game's rules
+    have it). After the last press the message is waited for as any answer
+    (HANG_SECONDS): the party may stand where an earlier F10 named."""
+    def message(shot):
+        return region_pixels(c, shot, STATUS_MESSAGES)
+
+    def says(px, rw, rh):
+        return lambda text: any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None for ink in (1, 7))
+
     c.point(MAP_REST)
-    for attempt in range(3):
+    before = message(c.shot())[0]
+    for press in range(F10_PRESSES):
         time.sleep(0.2)
         c.key("F10")
-        time.sleep(0.5)
-        px, rw, rh = region_pixels(c, c.shot(), STATUS_MESSAGES)
-        said = lambda text, px=px, rw=rw, rh=rh: any(word_at(px, rw, rh, c.texts.drawn(text, ink=ink)) is not None
-                                                     for ink in (1, 7))
-        if said("Map:"):
-            break
-    return said
+        again = time.monotonic() + F10_AGAIN_SECONDS
+        while time.monotonic() < again:
+            time.sleep(0.1)
+            px, rw, rh = message(c.shot())
+            said = says(px, rw, rh)
+            if px != before and said("Map:"):
+                return said
+    shown = wait_for(c, "F10's position message", lambda now: says(*message(now))("Map:"), dump_as="f10_message")
+    return says(*message(shown))
 
 
 def party_square_shown(c, x, y, what):

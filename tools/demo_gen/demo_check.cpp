@@ -13,6 +13,7 @@
 #include "src/map/map.h"
 #include "src/map/map_display.h"
 #include "src/map/map_palette.h"
+#include "src/party_members.h"
 #include "src/prtlogic.h"
 #include "src/saveload.h"
 #include "lab_writer.h"
@@ -426,17 +427,22 @@ std::vector<PartyFigure> PartyFigures(const Index& ix) {
 
 // A member of the party whose figure still stands on a map: the party
 // meets him there too, in its way and ready to talk as someone else. A
-// join from the map keeps the figure off it (the NPC-off flag (map - 1) x
-// 96 + slot of bit array 3, npc_off; a flag beyond the array's 49152 bits
-// is never set).
+// join from the map keeps the figure off it (its NPC-off flag of bit array
+// 3, npc_off; the array's 49152 bits hold flags for maps 1 to 512 only).
 void CheckMembersOffTheirMaps(const std::vector<PartyFigure>& figures, const std::string& name,
                               const std::vector<uint16_t>& party, const Bytes& npc_off, Problems* p) {
     for (const PartyFigure& f : figures) {
         if (std::find(party.begin(), party.end(), f.character) == party.end()) continue;
-        const uint32_t bit = uint32_t(f.map - 1) * 96 + f.slot;
-        if (bit / 8 < npc_off.size() && (npc_off[bit / 8] >> (bit & 7) & 1)) continue;
+        constexpr uint32_t kMapsWithFlags = sizeof GameStateBlock::npc_off_flags * 8 / NPC_SLOTS_PER_MAP;
+        if (f.map > kMapsWithFlags) {
+            Report(p, name, "character %u of the party also stands on map %u (NPC %u): no NPC-off flag keeps it off",
+                   f.character, f.map, f.slot);
+            continue;
+        }
+        const uint16_t bit = Npc_off_flag_number(f.map, f.slot);
+        if (bit / 8u < npc_off.size() && (npc_off[bit / 8u] >> (bit & 7) & 1)) continue;
         Report(p, name, "character %u of the party also stands on map %u (NPC %u): its NPC-off flag %u is not set",
-               f.character, f.map, f.slot, bit);
+               f.character, f.map, f.slot, unsigned(bit));
     }
 }
 
