@@ -3318,12 +3318,7 @@ def talk_to_corwen(c, start):
         c.point(MAP_REST)
         # Up held until the view stops scrolling: the party stands in front
         # of him.
-        c.x("xdotool", "keydown", "Up")
-        try:
-            time.sleep(1.0)
-            c.settle("the party stopped by Corwen", [start], steady=1.0, **ON_THE_MAP)
-        finally:
-            c.x("xdotool", "keyup", "Up")
+        hold_until_stopped(c, "Up", "the party stopped by Corwen", [start], **ON_THE_MAP)
         if not party_square_shown(c, CORWEN_STOP[0], CORWEN_STOP[1], "Corwen"):
             # On a loaded machine the view can stand still a second while
             # Up is held: the walk is taken up again, as a player would.
@@ -3562,6 +3557,19 @@ def merchant_step(c, before):
     return back
 
 
+def hold_until_stopped(c, key, what, differs_from, **settings):
+    """`key` held until the view, changed from every shot in differs_from
+    by the settings' `change`, has stood still a second (Check.settle with
+    `settings`): the party stopped by what stands in its way, however slowly
+    a loaded machine lets it walk there. Released; returns that shot."""
+    c.x("xdotool", "keydown", key)
+    try:
+        time.sleep(1.0)
+        return c.settle(what, differs_from, steady=1.0, **settings)
+    finally:
+        c.x("xdotool", "keyup", key)
+
+
 def crate_step(c, start):
     """Right held against the hedge; Touch from the pop-up menu of the crate
     on the hedge square beside the party: its text window, whose glyphs
@@ -3569,7 +3577,7 @@ def crate_step(c, start):
     Return, the chest screen, the herb of its slot 1 carried into backpack
     slot 6, and the emptied crate's screen closes by itself: the map."""
     c.point(MAP_REST)
-    c.hold("Right", 1.2)
+    hold_until_stopped(c, "Right", "the party held against the hedge", [start], **ON_THE_MAP)
     before = c.settle("the party at the hedge", [start], **ON_THE_MAP)
     c.right_click_at(CRATE_SQUARE)
     menu = c.settle("the crate's pop-up menu", [before])
@@ -4911,13 +4919,8 @@ def corwens_empty_gap_step(c, demo):
         before = c.settle("the party below Corwen's gap", [], **ON_THE_MAP)
         # Up held until the view, scrolled a square at least (the second
         # time also not at all), stands still.
-        c.x("xdotool", "keydown", "Up")
-        try:
-            time.sleep(1.0)
-            c.settle("the party held north through Corwen's gap", [before] if attempt == 0 else [], steady=1.0,
-                     noise=ON_THE_MAP["noise"], change=SQUARE_SCROLL)
-        finally:
-            c.x("xdotool", "keyup", "Up")
+        hold_until_stopped(c, "Up", "the party held north through Corwen's gap", [before] if attempt == 0 else [],
+                           noise=ON_THE_MAP["noise"], change=SQUARE_SCROLL)
         row = party_row(c, BELOW_THE_GAP[0], range(2, BELOW_THE_GAP[1] + 1))
         print("Up held from %d, %d with Corwen in the party: the party stopped on row %s" %
               (BELOW_THE_GAP + (row,)), flush=True)
