@@ -3325,8 +3325,10 @@ def talk_to_corwen(c, start):
             if attempt == 2:
                 dump(c, {"corwen_stop": c.shot()})
                 raise Failed("F10 does not name square %d, %d where Corwen stopped the walk north" % CORWEN_STOP)
-            print("retry: F10 names another square than %d, %d (attempt %d); Up held again" %
-                  (CORWEN_STOP + (attempt + 1,)))
+            said = f10_message(c)
+            rows = [y for y in sorted(range(CORWEN_STOP[1], 80), key=lambda y: (y < 10, y)) if said("Y: %d" % y)]
+            print("retry: F10 names another square than %d, %d (attempt %d: x %s, y %s); Up held again" %
+                  (CORWEN_STOP + (attempt + 1, "33" if said("X: 33") else "not 33", rows[:1] or "?")), flush=True)
             continue
         # The map as the talks leave it: F10's message gone from the band.
         wait_for(c, "F10's message gone",
