@@ -12,6 +12,7 @@
 
 uint16_t Error_log_open = 0;
 uint32_t Error_log_file = 0;
+uint16_t Error_log_on_terminal = 0;
 
 namespace {
 
@@ -22,6 +23,12 @@ const char kLogMode[] = "at";
 void put(uint32_t stream, const char* text) { Game_fputs(Game_ToGame(text), stream); }
 
 uint32_t open_log_file() { return Game_fopen(Game_ToGame(kLogName), Game_ToGame(kLogMode)); }
+
+// The report goes on on the standard output: ERROR.LOG cannot be written.
+void report_on_terminal() {
+    Error_log_file = Game_stdout;
+    Error_log_on_terminal = 1;
+}
 
 }  // namespace
 
@@ -38,11 +45,11 @@ void Print_error_text(uint32_t text) {
 
 void Open_error_log() {
     if (Error_log_open) return;
-    const uint32_t f = open_log_file();
-    // Without a log the texts go to the standard output (Error_log_stream).
-    if (!f) return;
-    Error_log_file = f;
     Error_log_open = 1;
+    Error_log_on_terminal = 0;
+    Error_log_file = open_log_file();
+    if (!Error_log_file) report_on_terminal();
+    const uint32_t f = Error_log_file;
     put(f, "\n\n**** Error log ****\n\n");
     Game_fprintf(f, "Velmor %s\n", Version_text);
     const uint32_t when = Game_ctime(Game_ToGame(&Start_time.time));
@@ -54,13 +61,14 @@ void Close_error_log() {
     put(Error_log_file, "\n\n");
     put(Error_log_file, Startup_message(STARTUP_MSG_SUPPORT));
     put(Error_log_file, "\n\n");
-    Game_fclose(Error_log_file);
+    if (!Error_log_on_terminal) Game_fclose(Error_log_file);
     Error_log_file = 0;
     Error_log_open = 0;
+    Error_log_on_terminal = 0;
 }
 
 void Suspend_error_log() {
-    if (!Error_log_open) return;
+    if (!Error_log_open || Error_log_on_terminal) return;
     Game_fclose(Error_log_file);
     Error_log_file = 0;
 }
@@ -69,7 +77,7 @@ void Resume_error_log() {
     if (!Error_log_open || Error_log_file) return;
     Change_data_directory(0);
     Error_log_file = open_log_file();
-    if (!Error_log_file) Error_log_open = 0;
+    if (!Error_log_file) report_on_terminal();
 }
 
 void Report_out_of_memory(uint32_t rounded_size, uint32_t user_value, uint32_t file_type, uint32_t workspace) {

@@ -7,8 +7,11 @@
 //   ... what start-up, the out-of-memory hook and the error dump write ...
 //   "\n\n", the support text of the current language, "\n\n"
 //
-// The file is never truncated. When it cannot be opened the log stays closed
-// and every text meant for it goes to the standard output instead.
+// The file is never truncated. When it cannot be opened (a game folder that
+// cannot be written) the report goes to the standard output instead, header,
+// entries and trailer alike, so that the terminal shows what the file would
+// have held; the program's closing message then says so instead of naming
+// the file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,9 @@
 extern uint16_t Error_log_open;
 // Game FILE of the open log, 0 while it is closed.
 extern uint32_t Error_log_file;
+// 1 while the open report goes to the standard output because ERROR.LOG could
+// not be opened.
+extern uint16_t Error_log_on_terminal;
 
 // The stream texts for the log go to: the log while it is open, else the
 // game's standard output.
@@ -28,13 +34,15 @@ void Print_error_text(uint32_t text);
 
 // Opens ERROR.LOG in the current directory (the caller made the game
 // directory current) and writes the report header; nothing when it is open.
+// When the file cannot be opened the report opens on the standard output.
 void Open_error_log();
 // Writes the trailer and closes the log; nothing when it is closed.
 void Close_error_log();
 
 // Closes the log's file without its trailer and opens it again after
 // fcloseall, so that the shut-down can close every other file the game left
-// open and still finish the report. Nothing while the log is closed.
+// open and still finish the report (on the standard output when the file
+// cannot be opened again). Nothing while the log is closed or on the terminal.
 void Suspend_error_log();
 void Resume_error_log();
 

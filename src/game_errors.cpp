@@ -7,6 +7,7 @@
 
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
+#include "platform/routines.h"
 #include "src/ui/text_window.h"
 #include "zk/error.h"
 
@@ -75,15 +76,36 @@ bool integer_directives_only(const char* text) {
 
 }  // namespace
 
-void Push_game_error(uint16_t code, uint16_t line, const char* file_name) {
+namespace {
+
+GameErrorRecord game_error_record(uint16_t code, uint16_t line, const char* file_name) {
     GameErrorRecord record;
     std::memset(&record, 0, sizeof record);
     record.code = code;
     record.line = line;
     record.file_name = Game_ToGame(file_name);
     record.table = Game_ToGame(GameErrorTable);
+    return record;
+}
+
+}  // namespace
+
+void Push_game_error(uint16_t code, uint16_t line, const char* file_name) {
+    GameErrorRecord record = game_error_record(code, line, file_name);
     ERROR_PushErrorDOS(Format_error_message, Game_ToGame(kModuleName), sizeof record,
                        Game_ToGame(&record));
+}
+
+void Push_game_error_once(uint16_t code, uint16_t line, const char* file_name) {
+    const GameErrorRecord record = game_error_record(code, line, file_name);
+    const uint32_t printer = Game_RoutineId(&Format_error_message);
+    for (uint16_t i = 0; i < ERROR_num_errors && i < ERROR_MAX_ENTRIES; i++) {
+        const ErrorStackEntry& e = ERROR_stack[i];
+        if (e.game_printer == printer && e.module_name == Game_ToGame(kModuleName) &&
+            std::memcmp(e.data, &record, sizeof record) == 0)
+            return;
+    }
+    Push_game_error(code, line, file_name);
 }
 
 void Format_error_message(uint32_t out, uint32_t record, uint32_t space) {

@@ -57,6 +57,11 @@ extern const GameErrorTableEntry GameErrorTable[GAME_ERROR_TABLE_ENTRIES + 1];
 // The game module's reporter: pushes a record with the code, the source line,
 // the source-file name (a text constant) and GameErrorTable under "Velmor".
 void Push_game_error(uint16_t code, uint16_t line, const char* file_name);
+// The same, unless the stack holds that very report (code, line and file)
+// already: a failure met again and again in one run (every write of a file
+// that cannot be written) is reported once and leaves the stack's room to
+// the others.
+void Push_game_error_once(uint16_t code, uint16_t line, const char* file_name);
 
 // Print routine of every game-module table: the record's message (from the
 // table its record names), with "\n(line %u of file %s)" when line and file are

@@ -302,6 +302,14 @@ void Parse_system_texts(uint32_t text, uint32_t size, uint32_t table, uint16_t c
         if (entries[i] == 0) entries[i] = Game_ToGame(Not_defined_text);
 }
 
+bool System_text_defined(uint16_t n) {
+    if (n >= SYSTEM_TEXT_COUNT) return false;
+    const uint32_t text = SystemTextTable[n];
+    if (text == 0 || text == Game_ToGame(Not_defined_text)) return false;
+    const char* s = static_cast<const char*>(Game_ToHostChecked(text, 1));
+    return s && *s;
+}
+
 void Exit_system_texts() {
     std::memset(SystemTextTable, 0, sizeof SystemTextTable);
     if (System_texts_handle) MEM_FreeMemory(System_texts_handle);

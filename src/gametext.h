@@ -62,6 +62,10 @@ int Init_system_texts();
 void Parse_system_texts(uint32_t text, uint32_t size, uint32_t table, uint16_t count);
 // Clears the table and frees the block.
 void Exit_system_texts();
+// True when the loaded texts give number n a wording: not "NOT DEFINED" and
+// not empty. Code that shows a text a data set may lack asks this first and
+// falls back on one the game has always used.
+bool System_text_defined(uint16_t n);
 
 // ---- Text blocks -----------------------------------------------------------------
 

@@ -44,7 +44,7 @@ uint32_t Large_memory_strategies[4];
 namespace {
 
 // Code page 850: 0x81 u-umlaut, 0x82 e-acute, 0x84 a-umlaut, 0x85 a-grave,
-// 0x8C i-circumflex. Literals are split after each escape so that a following
+// 0x88 e-circumflex, 0x8C i-circumflex. Literals are split after each escape so that a following
 // letter is not read as a hex digit.
 const char* const kMessages[3][STARTUP_MSG_COUNT] = {
     {
@@ -57,6 +57,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "gend Speicher vorhanden, oder der Speicher\nist zu stark fragmentiert. Geben Sie VELMLOW ein, um eine\n"
         "spezielle VELMOR-Version zu starten oder lesen Sie im README.TXT\nmehr \x81"
         "ber dieses Problem.\n",
+        "Ein Fehler ist aufgetreten.\nDie Datei ERROR.LOG konnte nicht geschrieben werden; ihr Bericht steht oben.",
     },
     {
         "Please start VELMOR from the VELMOR directory.",
@@ -65,6 +66,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "A mouse driver could not be found.\n",
         "Your computer either does not have enough memory, or memory\nwas too fragmented. Please enter VELMLOW to "
         "start a special\nversion of Velmor, or read the README.TXT file to find out more\nabout this problem.\n",
+        "An error has occurred.\nThe file ERROR.LOG could not be written; its report is printed above.",
     },
     {
         "VELMOR n'a pas \x82t\x82 lanc\x82 \x85 partir du r\x82pertoire VELMOR.",
@@ -74,6 +76,8 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "Vous n'avez pas assez de m\x82moire, ou celle-ci est trop fragment\x82"
         "e.\nLancez le programme avec la commande VELMLOW pour lancer une\nversion sp\x82"
         "ciale d'VELMOR, ou consultez le fichier README.TXT\npour de plus amples informations.\n",
+        "Une erreur est survenue.\nLe fichier ERROR.LOG n'a pas pu \x88tre \x82"
+        "crit ; son rapport figure ci-dessus.",
     },
 };
 
@@ -112,15 +116,19 @@ uint32_t memory_area_total() {
     return total;
 }
 
+enum class Report { NONE, IN_LOG, ON_TERMINAL };
+
 // Appends what the error stack holds to ERROR.LOG (and closes the log when
-// the program opened it earlier); true when there was anything to write.
-bool write_error_log() {
-    if (ERROR_IsStackEmpty() && !Error_log_open) return false;
+// the program opened it earlier); where the report went, if anywhere: the
+// terminal when ERROR.LOG could not be written.
+Report write_error_log() {
+    if (ERROR_IsStackEmpty() && !Error_log_open) return Report::NONE;
     Change_data_directory(0);
     Open_error_log();
     ERROR_PrintAllErrors(ERROR_PRINT_ALL);
+    const Report report = Error_log_on_terminal ? Report::ON_TERMINAL : Report::IN_LOG;
     Close_error_log();
-    return true;
+    return report;
 }
 
 // A stop that the platform requests (the window closed) leaves main_ through
@@ -322,9 +330,11 @@ void main_(uint16_t argc, uint32_t argv) {
     Resume_error_log();
 
     Exit_code = 1;
-    if (write_error_log()) {
-        print(Startup_message(STARTUP_MSG_ERROR_OCCURRED));
-        Exit_code = 1;
+    // The closing message names ERROR.LOG only when the report is there.
+    switch (write_error_log()) {
+        case Report::NONE: break;
+        case Report::IN_LOG: print(Startup_message(STARTUP_MSG_ERROR_OCCURRED)); break;
+        case Report::ON_TERMINAL: print(Startup_message(STARTUP_MSG_ERROR_NOT_LOGGED)); break;
     }
     Change_data_directory(0);
     print("\n\n");

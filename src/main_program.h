@@ -7,7 +7,8 @@
 // source directories, starts the sound library, the DOS, screen, event and
 // SYSTEM libraries and the memory manager, runs the game and then shuts all
 // of it down in reverse order, dumps the error stack into ERROR.LOG when
-// there is anything to report, and ends the program with exit code 1.
+// there is anything to report (onto the standard output when ERROR.LOG
+// cannot be written, and says so), and ends the program with exit code 1.
 //
 // The recovery point: a handle error of the memory manager during the game
 // run (the fatal hook, Fatal_memory_error) leaves the game run by unwinding to
@@ -55,7 +56,10 @@ enum StartupMessage : int {
     STARTUP_MSG_SUPPORT = 2,  // written into ERROR.LOG's trailer
     STARTUP_MSG_NO_MOUSE = 3,
     STARTUP_MSG_NO_MEMORY = 4,
-    STARTUP_MSG_COUNT = 5,
+    // In place of the error-occurred message when ERROR.LOG could not be
+    // written and its report went to the standard output.
+    STARTUP_MSG_ERROR_NOT_LOGGED = 5,
+    STARTUP_MSG_COUNT = 6,
 };
 // The message in the current language (English for a language word out of range).
 const char* Startup_message(int message);

@@ -66,7 +66,7 @@ enum : int { kContinue = 0, kSave = 4, kIntro = 7, kCredits = 8 };
 // System texts.
 constexpr uint16_t kTitleText = 700, kNoSavedGamesText = 717, kLoadTitleText = 711, kSaveTitleText = 712,
                    kOverwriteText = 713, kNamePromptText = 714, kNewGameQuestion = 715, kFreeSlotText = 716,
-                   kQuitQuestion = 710;
+                   kQuitQuestion = 710, kQuitUnsavedQuestion = 778;
 
 uint32_t system_text(uint16_t n) {
     return SystemTextTable[n];
@@ -135,6 +135,12 @@ bool save_from_menu(uint16_t number, uint32_t name) {
 
 bool save_temporary_game() {
     return save_from_menu(TEMPORARY_SAVED_GAME, Game_ToGame(kTemporaryName));
+}
+
+// What Quit asks after the game in progress could not be kept: that it will
+// be lost. Texts without that question ask the first one again.
+uint32_t unsaved_quit_question() {
+    return system_text(System_text_defined(kQuitUnsavedQuestion) ? kQuitUnsavedQuestion : kQuitQuestion);
 }
 
 // Whether saved game `number` can be loaded; when not, the player reads why
@@ -279,9 +285,11 @@ void Play_credits_from_menu(uint32_t, uint32_t) {
 void Quit_from_menu(uint32_t, uint32_t) {
     if (!Main_menu_requesters.ask_yes_no(system_text(kQuitQuestion))) return;
     // The game in progress is not given up unseen: when it could not be
-    // saved, the player has read why and is asked once more.
+    // kept, the player has read why and is told that it will be lost. No
+    // goes back to the menu, where Continue returns to the game and another
+    // Quit tries the save again (the menu counts only a complete one).
     if (MainMenuMode == MAIN_MENU_IN_GAME && !MenuSavedFlag && !save_temporary_game() &&
-        !Main_menu_requesters.ask_yes_no(system_text(kQuitQuestion)))
+        !Main_menu_requesters.ask_yes_no(unsaved_quit_question()))
         return;
     Exit_code = 1;
     Quit_flag = 1;

@@ -66,11 +66,18 @@ struct Writer {
     bool disk_full = false;
 
     // Writes count bytes at a game address; false (and the save failed) when
-    // fewer went out.
+    // they could not all go out. A short write is followed by one for the
+    // rest: a full disk first takes what fits without a reason and tells it
+    // (error 12) only when asked for more.
     bool put(uint32_t data, uint32_t count) {
         if (failed) return false;
-        errno_val = 0;
-        if (Saved_game_writer(file, data, count) == int32_t(count)) return true;
+        for (uint32_t done = 0;;) {
+            errno_val = 0;
+            const int32_t n = Saved_game_writer(file, data + done, count - done);
+            if (n == int32_t(count - done)) return true;
+            if (n <= 0 || uint32_t(n) > count - done) break;
+            done += uint32_t(n);
+        }
         failed = true;
         disk_full = errno_val == GAME_ERRNO_DISK_FULL;
         if (!disk_full) Push_game_error(SAVELOAD_ERR_ACCESS, 1040, kSource);

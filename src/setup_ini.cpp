@@ -93,7 +93,7 @@ const char* value_of(const char* line) {
 
 bool put(uint32_t file, const char* text, uint16_t line) {
     if (Game_fputs(G(text), file) >= 0) return true;
-    Push_game_error(GAME_ERR_SETUP_INI, line, kSourceFile);
+    Push_game_error_once(GAME_ERR_SETUP_INI, line, kSourceFile);
     return false;
 }
 
@@ -116,7 +116,7 @@ int Read_setup_value(const char* section, const char* key, char* value, uint16_t
     Change_data_directory(0);
     uint32_t file = Game_fopen(G(kSetupName), G(kModeRead));
     if (file == 0) {
-        Push_game_error(GAME_ERR_SETUP_INI, kLineReadOpen, kSourceFile);
+        Push_game_error_once(GAME_ERR_SETUP_INI, kLineReadOpen, kSourceFile);
         return 0;
     }
     int found = 0;
@@ -124,7 +124,7 @@ int Read_setup_value(const char* section, const char* key, char* value, uint16_t
     for (;;) {
         if (Game_fgets(G(line_buffer), kLineRead, file) == 0) {
             // An unreadable file is reported like one that cannot be opened.
-            if (errno_val != 0) Push_game_error(GAME_ERR_SETUP_INI, kLineReadOpen, kSourceFile);
+            if (errno_val != 0) Push_game_error_once(GAME_ERR_SETUP_INI, kLineReadOpen, kSourceFile);
             break;
         }
         size_t len = 0;
@@ -153,7 +153,7 @@ int Write_setup_value(const char* section, const char* key, const char* value) {
     // written as if it were the one asked for.
     if (std::strlen(key) + 1 + std::strlen(value) + 1 >= kLineSize ||
         std::strlen(section) + 3 >= kLineSize) {
-        Push_game_error(GAME_ERR_SETUP_INI, kLineWriteLine, kSourceFile);
+        Push_game_error_once(GAME_ERR_SETUP_INI, kLineWriteLine, kSourceFile);
         return 0;
     }
     Change_data_directory(0);
@@ -161,13 +161,13 @@ int Write_setup_value(const char* section, const char* key, const char* value) {
 
     uint32_t in = Game_fopen(G(kSetupName), G(kModeRead));
     if (in == 0) {
-        Push_game_error(GAME_ERR_SETUP_INI, kLineWriteOpenSetup, kSourceFile);
+        Push_game_error_once(GAME_ERR_SETUP_INI, kLineWriteOpenSetup, kSourceFile);
         return 0;
     }
     uint32_t out = Game_fopen(G(temp_name), G(kModeWrite));
     if (out == 0) {
         Game_fclose(in);
-        Push_game_error(GAME_ERR_SETUP_INI, kLineWriteOpenTemp, kSourceFile);
+        Push_game_error_once(GAME_ERR_SETUP_INI, kLineWriteOpenTemp, kSourceFile);
         return 0;
     }
 
@@ -179,7 +179,7 @@ int Write_setup_value(const char* section, const char* key, const char* value) {
             // A read error is not the end of the file: the copy would lack
             // the lines after it.
             if (errno_val != 0) {
-                Push_game_error(GAME_ERR_SETUP_INI, kLineWriteReadLine, kSourceFile);
+                Push_game_error_once(GAME_ERR_SETUP_INI, kLineWriteReadLine, kSourceFile);
                 ok = false;
             }
             break;
@@ -228,13 +228,13 @@ int Write_setup_value(const char* section, const char* key, const char* value) {
     Game_fclose(in);
     // Closing flushes the copy; a failure there means it is incomplete.
     if (Game_fclose(out) != 0 && ok) {
-        Push_game_error(GAME_ERR_SETUP_INI, kLineCloseTemp, kSourceFile);
+        Push_game_error_once(GAME_ERR_SETUP_INI, kLineCloseTemp, kSourceFile);
         ok = false;
     }
     // SETUP.INI is replaced only by a complete copy, in one rename.
     if (ok && written) {
         if (Game_rename(G(temp_name), G(kSetupName)) == 0) return 1;
-        Push_game_error(GAME_ERR_SETUP_INI, kLineReplace, kSourceFile);
+        Push_game_error_once(GAME_ERR_SETUP_INI, kLineReplace, kSourceFile);
     }
     Game_unlink(G(temp_name));
     return 0;

@@ -16,8 +16,11 @@
 // [VELMOR] 3D_WINDOW_SIZE, COMBAT_DETAIL_LEVEL, COMBAT_MESSAGE_SPEED,
 // MIDI_VOLUME, DIGI_VOLUME, SAVED_GAME_NR.
 //
-// Failures are reported with Push_game_error, code 29 ("Could not access
-// SETUP.INI."), the source line of the failing step and the file "xftypes".
+// Failures are reported with Push_game_error_once, code 29 ("Could not access
+// SETUP.INI."), the source line of the failing step and the file "xftypes":
+// a step that fails again while the error stack still holds its report adds
+// none (in a game folder that cannot be written every save and each of the
+// options window's five settings fail at the same step).
 #pragma once
 
 #include <cstdint>

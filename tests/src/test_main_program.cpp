@@ -24,7 +24,7 @@ const std::string kProg = std::string(kx_build::test_bin_dir()) + "/prog_game_ma
 // The messages as a reader writes them; the program stores them in code page 850.
 std::string cp850(const std::string& utf8) {
     static const std::pair<const char*, char> kMap[] = {
-        {"ä", '\x84'}, {"ü", '\x81'}, {"é", '\x82'}, {"à", '\x85'}, {"î", '\x8C'}};
+        {"ä", '\x84'}, {"ü", '\x81'}, {"é", '\x82'}, {"à", '\x85'}, {"ê", '\x88'}, {"î", '\x8C'}};
     std::string s = utf8;
     for (const auto& [from, to] : kMap)
         for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, std::strlen(from), 1, to);
@@ -36,22 +36,26 @@ struct Texts {
     const char* error_occurred;
     const char* no_mouse;
     const char* no_memory;
+    const char* not_logged;  // in place of error_occurred when ERROR.LOG could not be written
 };
 const Texts kTexts[3] = {
     {"Bitte starten Sie VELMOR aus dem VELMOR-Verzeichnis heraus.",
      "Ein Fehler ist aufgetreten.\nNähere Angaben finden Sie in der Datei ERROR.LOG.", "Kein Maustreiber gefunden!\n",
      "Es ist nicht genügend Speicher vorhanden, oder der Speicher\nist zu stark fragmentiert. Geben Sie VELMLOW ein, "
-     "um eine\nspezielle VELMOR-Version zu starten oder lesen Sie im README.TXT\nmehr über dieses Problem.\n"},
+     "um eine\nspezielle VELMOR-Version zu starten oder lesen Sie im README.TXT\nmehr über dieses Problem.\n",
+     "Ein Fehler ist aufgetreten.\nDie Datei ERROR.LOG konnte nicht geschrieben werden; ihr Bericht steht oben."},
     {"Please start VELMOR from the VELMOR directory.", "An error has occurred.\nPlease examine the file ERROR.LOG.",
      "A mouse driver could not be found.\n",
      "Your computer either does not have enough memory, or memory\nwas too fragmented. Please enter VELMLOW to start a "
-     "special\nversion of Velmor, or read the README.TXT file to find out more\nabout this problem.\n"},
+     "special\nversion of Velmor, or read the README.TXT file to find out more\nabout this problem.\n",
+     "An error has occurred.\nThe file ERROR.LOG could not be written; its report is printed above."},
     {"VELMOR n'a pas été lancé à partir du répertoire VELMOR.",
      "Une erreur est survenue.\nConsultez le fichier ERROR.LOG pour en connaître la cause.",
      "Pas de gestionnaire de souris détecté!\n",
      "Vous n'avez pas assez de mémoire, ou celle-ci est trop fragmentée.\nLancez le programme avec la commande "
      "VELMLOW pour lancer une\nversion spéciale d'VELMOR, ou consultez le fichier README.TXT\npour de plus amples "
-     "informations.\n"},
+     "informations.\n",
+     "Une erreur est survenue.\nLe fichier ERROR.LOG n'a pas pu être écrit ; son rapport figure ci-dessus."},
 };
 
 const std::string kHeader =
@@ -60,6 +64,8 @@ const std::string kHeader =
 const std::string kStackStart = "ZKERROR: ERRORSTACK START:--------------\n";
 const std::string kStackEnd = "ZKERROR: ERRORSTACK END-----------------\n";
 const std::string kDown = "down dsa 0 blev 0 system 0 mem 0 basemem 0\n";
+const std::string kDosFailed = "ZKDOS Library:  DOS_Init: Cannot init BASEMEM - FILENAME:   - DATA: 0 - OSERROR: 0\n";
+const std::string kSupportEnglish = "Please look in the file README.TXT to find out how to reach\nour support hotline.";
 
 std::string basemem_report() {
     return "\nBASEMEM report\n\nPage size    : " + std::to_string(sysconf(_SC_PAGESIZE)) +
@@ -101,7 +107,7 @@ private:
 std::string setup_for(int language) { return "[SYSTEM]\nLANGUAGE=" + std::to_string(language + 1) + "\n"; }
 
 TEST(MainProgram, StartupFailuresPrintTheirMessagesAndLog) {
-    const std::string dos = "ZKDOS Library:  DOS_Init: Cannot init BASEMEM - FILENAME:   - DATA: 0 - OSERROR: 0\n";
+    const std::string dos = kDosFailed;
     const std::string dsa = "ZKDSA Library: ERROR!: DSA_Init: Cannot init BASEMEM  0, 0\n";
     const std::string blev = "DOROREZ Library: ERROR! BLEV_Init: Cannot Init DSA 0 \n";
     const std::string sys = "VOZUR Library: ERROR!: SYSTEM_Init: Cannot init EVENT  0, 0\n";
@@ -260,16 +266,36 @@ TEST(MainProgram, HandleErrorReturnsToTheRecoveryPoint) {
                              "\n\nPlease look in the file README.TXT to find out how to reach\nour support hotline.\n\n");
 }
 
-// When ERROR.LOG cannot be opened the log stays closed and its texts go to
-// the standard output; with no error stacked and no log open, no
-// error-occurred message follows.
-TEST(MainProgram, UnopenableLogWritesToStandardOutput) {
+// When ERROR.LOG cannot be opened (a folder of that name, as a game folder
+// that cannot be written) its report goes to the standard output whole:
+// header, what start-up wrote, the error dump and the trailer. The closing
+// message then says the file could not be written instead of sending the
+// reader to it, in each language.
+TEST(MainProgram, AnUnopenableLogsReportIsPrintedOnTheTerminal) {
+    for (int language = 0; language < 3; language++) {
+        SCOPED_TRACE(language);
+        GameDir dir(setup_for(language));
+        ASSERT_EQ(mkdir((dir.path() + "/error.log").c_str(), 0755), 0);
+        const auto r = dir.run("fault=dos");
+        EXPECT_EQ(r.code, 1);
+        const std::string report = kHeader + kStackStart + kDosFailed + kStackEnd + "\n\n";
+        const std::string closing = cp850(kTexts[language].not_logged) + "\n\n";
+        ASSERT_GT(r.out.size(), report.size() + closing.size()) << r.out;
+        EXPECT_EQ(r.out.substr(0, report.size()), report);
+        EXPECT_EQ(r.out.substr(r.out.size() - closing.size()), closing);
+        const std::string trailer = r.out.substr(report.size(), r.out.size() - report.size() - closing.size());
+        EXPECT_NE(trailer.find("README.TXT"), std::string::npos) << trailer;
+        EXPECT_EQ(trailer.substr(trailer.size() - 2), "\n\n");
+        EXPECT_NE(access((dir.path() + "/ERROR.LOG").c_str(), F_OK), 0) << "a log beside the folder";
+    }
+
     GameDir dir;
     ASSERT_EQ(mkdir((dir.path() + "/error.log").c_str(), 0755), 0);
     const auto r = dir.run("args=maxmem 4000");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "Not enough memory (898880 bytes missing).\n" + basemem_report() + "\n" +
-                         cp850(kTexts[1].no_memory) + "\n\n");
+    EXPECT_EQ(r.out, kHeader + "Not enough memory (898880 bytes missing).\n" + basemem_report() + "\n" +
+                         cp850(kTexts[1].no_memory) + "\n\n" + kSupportEnglish + "\n\n" +
+                         cp850(kTexts[1].not_logged) + "\n\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // save windows. The widgets are the stand-ins with scripted answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,10 +13,12 @@
 #include "support/font_fixture.h"
 #include "support/leaked_inks.h"
 #include "support/ui_game.h"
+#include "zk/dos.h"
 #include "zk/opm.h"
 #include "zk/text.h"
 #include "platform/clib_rand.h"
 #include "platform/gamemem.h"
+#include "src/gametext.h"
 #include "src/main_program.h"
 #include "src/mainmenu.h"
 #include "src/memory_setup.h"
@@ -276,11 +280,10 @@ TEST_F(MainMenu, QuitSavesTheTemporaryGameOnlyInAGameNotSavedFromThisMenu) {
     EXPECT_EQ(Quit_flag, 1);
 }
 
-// A save that fails is shown and not counted; Quit then saves the game as
-// 100, and when that fails too, shows why and asks once more.
-TEST_F(MainMenu, AFailedSaveIsShownNotCountedAndQuitAsksAgain) {
+// A save that fails is shown and not counted: Quit then saves the game as
+// 100 (a folder SAVE.001 in the way of the save window's slot only).
+TEST_F(MainMenu, AFailedSaveIsShownAndNotCounted) {
     make_dir("SAVES/SAVE.001");
-    make_dir("SAVES/SAVE.100");
     mount();
     error_lines_taken();
     Open_main_menu(1);
@@ -291,19 +294,113 @@ TEST_F(MainMenu, AFailedSaveIsShownNotCountedAndQuitAsksAgain) {
     ASSERT_EQ(Standin_text_windows.size(), 1u);
     EXPECT_NE(Standin_text_windows[0].find("Could not access saved game."), std::string::npos) << Standin_text_windows[0];
     EXPECT_FALSE(error_lines_taken().empty());
-
-    // Quit: yes, the temporary save fails (shown), asked again: no.
-    scripted::yes_no_answers = {1, 0};
+    scripted::yes_no_answers = {1};
     step({10});
-    EXPECT_EQ(Standin_text_windows.size(), 2u);
-    EXPECT_EQ(scripted::yes_no_questions.size(), 2u);
-    EXPECT_EQ(Quit_flag, 0);
-    EXPECT_TRUE(menu_on_top());
-    // Asked again: yes quits without the game.
-    scripted::yes_no_answers = {1, 1};
-    step({10});
+    EXPECT_EQ(scripted::yes_no_questions, std::vector<std::string>{"T710"});
+    EXPECT_EQ(game_file("SAVES/SAVE.100").substr(0, 24), u32_string(20) + "Temporary saved game");
     EXPECT_EQ(Quit_flag, 1);
     Quit_flag = 0;
+}
+
+// From the n-th call on every write fails with the error (the n-th after
+// taking half of its bytes, as write() does when the disk fills up).
+int g_writes_before_failure = 0;
+int32_t g_write_error = GAME_EACCES;
+int32_t writer_failing_midway(int16_t handle, uint32_t data, uint32_t count) {
+    if (g_writes_before_failure-- > 0) return DOS_Write(handle, data, count);
+    if (g_writes_before_failure == -1 && count > 1) return DOS_Write(handle, data, count / 2);
+    errno_val = g_write_error;
+    return -1;
+}
+
+// Quit in a game whose temporary save fails: SAVES a plain file (a folder no
+// user, root included, can write into), or a write that fails midway, with
+// the disk full or for another reason. The player reads why, then a question
+// that says the game in progress will be lost (text 778), not the first one
+// again. No keeps the game and the menu, SAVE.100 byte for byte; once the
+// cause is gone, the next Quit saves the game and ends without asking more.
+// Yes ends the game knowingly, SAVE.100 still as it was.
+TEST_F(MainMenu, AQuitWhoseSaveFailsSaysTheGameWillBeLostAndLetsThePlayerGoBack) {
+    enum Fault { SAVES_A_FILE, MIDWAY };
+    struct Case {
+        const char* what;
+        Fault fault;
+        int32_t error;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"SAVES a plain file", SAVES_A_FILE, 0, "Could not access saved game."},
+        {"a write failing midway", MIDWAY, GAME_EACCES, "Could not access saved game."},
+        {"the disk full midway", MIDWAY, GAME_ERRNO_DISK_FULL, "T775"},
+    };
+    const std::string older = u32_string(5) + "older" + std::string(100, 'x');
+    for (const Case& c : cases) {
+        for (const uint16_t leave : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (leave ? ", then yes" : ", then no"));
+            ASSERT_EQ(std::system(("rm -rf '" + host("SAVES") + "'").c_str()), 0);
+            if (c.fault == SAVES_A_FILE) {
+                put("SAVES", "not a folder");
+            } else {
+                make_dir("SAVES");
+                put("SAVES/SAVE.100", older);
+                g_writes_before_failure = 5;
+                g_write_error = c.error;
+                Saved_game_writer = writer_failing_midway;
+            }
+            mount();
+            Standin_text_windows.clear();
+            scripted::yes_no_questions.clear();
+            Quit_flag = 0;
+            Open_main_menu(1);
+            scripted::yes_no_answers = {1, leave};
+            step({10});
+            ASSERT_EQ(Standin_text_windows.size(), 1u);
+            EXPECT_NE(Standin_text_windows[0].find(c.shown), std::string::npos) << Standin_text_windows[0];
+            EXPECT_EQ(scripted::yes_no_questions, (std::vector<std::string>{"T710", "T778"}));
+            EXPECT_EQ(MenuSavedFlag, 0);
+            if (c.fault == SAVES_A_FILE) EXPECT_EQ(read("SAVES"), "not a folder");
+            else EXPECT_TRUE(game_file("SAVES/SAVE.100") == older) << "SAVE.100 changed";
+            Saved_game_writer = DOS_Write;
+            if (leave) {
+                EXPECT_EQ(Quit_flag, 1);
+                EXPECT_EQ(Module_depth, 0);
+                continue;
+            }
+            EXPECT_EQ(Quit_flag, 0);
+            ASSERT_TRUE(menu_on_top());
+            // The cause gone (the folder made, space freed): the game is kept.
+            if (c.fault == SAVES_A_FILE) {
+                ASSERT_EQ(std::remove(host("SAVES").c_str()), 0);
+                make_dir("SAVES");
+                mount();
+            }
+            scripted::yes_no_answers = {1};
+            step({10});
+            EXPECT_EQ(scripted::yes_no_questions.size(), 3u);
+            EXPECT_EQ(game_file("SAVES/SAVE.100").substr(0, 24), u32_string(20) + "Temporary saved game");
+            EXPECT_EQ(Quit_flag, 1);
+            EXPECT_EQ(Module_depth, 0);
+        }
+    }
+    Quit_flag = 0;
+}
+
+// Texts that lack number 778 (a data set made before it) ask the first
+// question again rather than show a question without words.
+TEST_F(MainMenu, WithoutText778QuitAsksTheFirstQuestionAgain) {
+    ASSERT_EQ(std::system(("rm -rf '" + host("SAVES") + "'").c_str()), 0);
+    put("SAVES", "not a folder");
+    mount();
+    for (const uint32_t lacking : {Game_ToGame(Not_defined_text), Game_ToGame(""), 0u}) {
+        SystemTextTable[778] = lacking;
+        scripted::yes_no_questions.clear();
+        Open_main_menu(1);
+        scripted::yes_no_answers = {1, 0};
+        step({10});
+        EXPECT_EQ(scripted::yes_no_questions, (std::vector<std::string>{"T710", "T710"}));
+        EXPECT_EQ(Quit_flag, 0);
+        while (Module_depth > 0) Pop_module();
+    }
 }
 
 TEST_F(MainMenu, IntroInAGameSavesEveryTime) {

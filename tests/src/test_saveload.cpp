@@ -247,16 +247,18 @@ TEST_F(SaveLoad, TwoDimensionalMapsKeepTheCameraWordsAndOnlyPresentMembersAreWri
     EXPECT_NE(read("XLDLIBS/CURRENT/" + current_name("PRTCHAR0.XLD")).find(char(0x42)), std::string::npos);
 }
 
-// A writer that fails at the n-th call, as a full disk or another write error.
+// A writer that fails from the n-th call on as a disk does: that call takes
+// half of its bytes and returns the short count without a reason (as write()
+// does when the disk fills up), and every later call fails with the error,
+// a full disk or another.
 int g_fail_at = 0, g_write_calls = 0;
 int32_t g_fail_errno = GAME_ERRNO_DISK_FULL;
 int32_t failing_writer(int16_t handle, uint32_t data, uint32_t count) {
-    if (++g_write_calls == g_fail_at) {
-        const int32_t half = DOS_Write(handle, data, count / 2);
-        errno_val = g_fail_errno;
-        return count ? half : -1;
-    }
-    return DOS_Write(handle, data, count);
+    ++g_write_calls;
+    if (g_write_calls < g_fail_at) return DOS_Write(handle, data, count);
+    if (g_write_calls == g_fail_at && count > 1) return DOS_Write(handle, data, count / 2);
+    errno_val = g_fail_errno;
+    return -1;
 }
 
 TEST_F(SaveLoad, AFailedSaveKeepsTheOlderGameAndTheRememberedNumber) {

@@ -186,6 +186,28 @@ TEST_F(SetupIni, TemporaryFileThatCannotBeOpenedLeavesSetupIni) {
     EXPECT_EQ(read("SETUP.INI"), kSample);
 }
 
+// The options window writes five settings and every save the saved game's
+// number: in a folder where TMP.INI cannot be made each write fails at the
+// same step, and the stack holds one report of it (with room left for the
+// others), the other steps' failures beside it. Once the stack was printed,
+// the next failure is reported again.
+TEST_F(SetupIni, AFailureMetAgainIsReportedOnceWhileItsReportIsStacked) {
+    put("SETUP.INI", kSample);
+    make_dir("tmp.ini");
+    mount();
+    const std::string too_long(190, 'v');
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Write_setup_value("VELMOR", "MIDI_VOLUME", "1"), 0);
+        if (i == 2) {
+            EXPECT_EQ(Write_setup_value("VELMOR", "MIDI_VOLUME", too_long.c_str()), 0);
+        }
+    }
+    EXPECT_EQ(game_errors(), (Errors{{29, 2262}, {29, 2413}}));
+    EXPECT_EQ(Write_setup_value("VELMOR", "SAVED_GAME_NR", "100"), 0);
+    EXPECT_EQ(game_errors(), (Errors{{29, 2262}}));
+    EXPECT_EQ(read("SETUP.INI"), kSample);
+}
+
 // The copy may not grow past 16 bytes (a file-size limit, as on a full
 // disk): the failure shows when the stream flushes, at close for a small file
 // and during the copy for one larger than the stream's buffer. Either way

@@ -431,6 +431,8 @@ const std::map<int, const char*>& Wording() {
         {774, "%s is immune."},
         {775, "The disk is full; the game was not saved."},
         {776, "her"}, {777, "it"},
+        // Quit's question after the temporary save failed (mainmenu.cpp).
+        {778, "The game in progress was not saved and will be lost. Quit all the same?"},
         {796, "The party needs rest."},
         // The item menu's labels and refusals.
         {16, "Learn spell"}, {18, "Use on"}, {19, "Cast spell"}, {20, "Use"}, {131, "Activate"},
