@@ -11,7 +11,11 @@
 //   closed     Continue at the start-up menu, two squares south, then the
 //              window closed
 //   failed_save, failed_quit   a save into slot 1 that fails, its text, Quit
-//              (failed_quit: the temporary save fails too, Quit asks again)
+//              (failed_quit: the temporary save fails too; its text, then
+//              the question reported as quit_question, answered yes)
+//   failed_quit_back   as failed_quit, the question answered no: the menu,
+//              Continue to the map, the folder SAVES/SAVE.100 in the save's
+//              way taken away, and Quit again, which keeps the game
 //   refused_continue   Continue with a saved game the load refuses: its
 //              text, the start-up menu, then the window closed
 //   refused_load   Load game of a refused slot 99 during a new game: its
@@ -248,16 +252,46 @@ void closed_in_game(Play& p) {
 
 // ---- Failures the player is told about -----------------------------------------------------
 
-// The main menu's Quit, answered yes; after a failed temporary save the
-// player reads why and is asked once more.
-void quit_game(Play& p, bool save_fails) {
+// The open yes/no requester's question, "" while none is open.
+std::string yes_no_question() {
+    const auto windows = Play::objects_of_class(Yes_no_window_class());
+    if (windows.empty()) return "";
+    const uint32_t question = Game_ToHostAs<const YesNoWindow>(Object_pool.table[windows.front().handle])->question;
+    return question ? Game_ToHostAs<const char>(question) : "";
+}
+
+// Answers the open yes/no requester with its second button, No.
+bool answer_no(Play& p) {
+    if (!p.until("yes/no requester", [] { return !Play::objects_of_class(Yes_no_window_class()).empty(); }, 300))
+        return false;
+    const auto buttons = Play::children_of(Play::objects_of_class(Yes_no_window_class()).front().handle);
+    return buttons.size() > 1 && p.click_object(buttons[1]);
+}
+
+// The main menu's Quit, answered yes. After a failed temporary save the
+// player reads why, then the question Quit asks then (its words reported
+// as quit_question). Answered yes, the game ends; answered no (`back`),
+// the menu stays over the running game, Continue returns to the map, the
+// folder SAVES/SAVE.100 that stood in the save's way is taken away (as the
+// player makes room) and Quit keeps the game and ends it.
+void quit_game(Play& p, bool save_fails, bool back = false) {
     if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
     if (save_fails) {
         if (!read_text_window(p, "the failed temporary save's text")) return;
-        p.check("quit asks again", p.until("Quit asked again", [] {
-            return !Play::objects_of_class(Yes_no_window_class()).empty();
-        }, 120));
-        if (!answer_yes(p)) return;
+        if (!p.until("Quit's question after the failed save", [] { return !yes_no_question().empty(); }, 120))
+            return;
+        p.report("quit_question", yes_no_question());
+        if (!back) {
+            if (!answer_yes(p)) return;
+        } else {
+            if (!answer_no(p) || !p.until("the menu after no", menu_shown, 300)) return;
+            p.check("the game still running", MainMenuMode == MAIN_MENU_IN_GAME && GameState.map == 300);
+            if (!choose(p, kTextContinue, "Continue") || !p.until("the map again", on_the_map, 300)) return;
+            p.check("back on the map", on_the_map());
+            p.check("the way made free", std::remove(Play::path_of("SAVES/SAVE.100").c_str()) == 0);
+            if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+            if (!choose(p, kTextQuit, "Quit") || !answer_yes(p)) return;
+        }
     }
     p.until("the end of the game", [] { return false; }, 600);
 }
@@ -265,8 +299,8 @@ void quit_game(Play& p, bool save_fails) {
 // New game, Save game in slot 1 as "abc" where SAVES holds a folder
 // SAVE.001 (and, for failed_quit, SAVE.100): the failure is shown, the menu
 // does not count the game as saved, and Quit saves it as game 100 (or, when
-// that fails too, asks once more).
-void failed_save(Play& p, bool temporary_fails) {
+// that fails too, says so and asks whether to leave the game unsaved).
+void failed_save(Play& p, bool temporary_fails, bool back = false) {
     if (!new_game(p) || !p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
     if (!choose(p, kTextSave, "Save game") ||
         !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
@@ -277,7 +311,7 @@ void failed_save(Play& p, bool temporary_fails) {
     if (!read_text_window(p, "the failed save's text")) return;
     if (!p.until("menu after the save", menu_shown, 600)) return;
     p.check("not counted as saved", MenuSavedFlag == 0);
-    quit_game(p, temporary_fails);
+    quit_game(p, temporary_fails, back);
 }
 
 // Continue at the start-up menu with SAVED_GAME_NR naming a saved game that
@@ -684,6 +718,7 @@ int main(int argc, char** argv) {
                           {"closed", closed_in_game},
                           {"failed_save", [](Play& p) { failed_save(p, false); }},
                           {"failed_quit", [](Play& p) { failed_save(p, true); }},
+                          {"failed_quit_back", [](Play& p) { failed_save(p, true, true); }},
                           {"refused_continue", refused_continue},
                           {"refused_load", refused_load_in_game},
                           {"load_digits", load_digits},

@@ -4,11 +4,15 @@
 // temporary game, a second run that continues it, and the menu's videos.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "support/kx_play_run.h"
@@ -176,13 +180,125 @@ TEST(PlaySaveLoad, AFailedSaveIsShownAndQuitStillKeepsTheGame) {
     EXPECT_TRUE(has(dir.read("ERROR.LOG"), "Could not access saved game.")) << dir.read("ERROR.LOG");
     ASSERT_EQ(stat((dir.path() + "/SAVES/SAVE.100").c_str(), &st), 0) << "SAVE.100 not under that name";
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
 
-    // When the temporary save fails as well, Quit says so and asks again.
-    ASSERT_EQ(std::remove((dir.path() + "/SAVES/SAVE.100").c_str()), 0);
-    ASSERT_EQ(mkdir((dir.path() + "/SAVES/SAVE.100").c_str(), 0755), 0);
-    const auto again = dir.run(kProg, "failed_quit seed=1");
-    ASSERT_TRUE(again.ok()) << again.log();
-    EXPECT_TRUE(again.passed("quit asks again")) << again.log();
+// System text n of the directory's SYSTEXTS (English), as the player reads it.
+std::string system_text(const kx_play_run::GameDir& dir, int n) {
+    const std::string texts = dir.read("XLDLIBS/ENGLISH/SYSTEXTS");
+    char head[8];
+    std::snprintf(head, sizeof head, "[%04d:", n);
+    const size_t at = texts.find(head);
+    if (at == std::string::npos) return "";
+    return texts.substr(at + 6, texts.find(']', at) - at - 6);
+}
+
+// Every file under SAVES with its bytes (folders as "dir"), in one text.
+std::string saves_folder(const kx_play_run::GameDir& dir) {
+    std::string all;
+    if (DIR* d = opendir((dir.path() + "/SAVES").c_str())) {
+        std::set<std::string> names;
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        closedir(d);
+        for (const std::string& n : names) {
+            struct stat st {};
+            stat((dir.path() + "/SAVES/" + n).c_str(), &st);
+            all += n + "=" + (S_ISDIR(st.st_mode) ? "dir" : dir.read("SAVES/" + n)) + ";";
+        }
+    }
+    return all;
+}
+
+// A Quit whose temporary save fails (a folder SAVE.100 in its way, as a
+// SAVES folder the game cannot write): the player reads why, then the
+// question that the game in progress will be lost (the data's text 778),
+// not the first question again. Yes ends the game and leaves SAVES as it
+// was. No goes back: the game still runs, Continue returns to the map, and
+// once the way is free Quit keeps the game as SAVE.100.
+TEST(PlaySaveLoad, AQuitWhoseSaveFailsSaysTheGameWillBeLostAndLetsThePlayerGoBack) {
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "no" : "yes");
+        kx_play_run::GameDir dir;
+        ASSERT_TRUE(dir.ready());
+        const std::string lost = system_text(dir, 778);
+        ASSERT_NE(lost.find("lost"), std::string::npos) << lost;
+        for (const char* in_the_way : {"/SAVES/SAVE.001", "/SAVES/SAVE.100"})
+            ASSERT_EQ(mkdir((dir.path() + in_the_way).c_str(), 0755), 0);
+        const std::string saves = saves_folder(dir);
+        const auto r = dir.run(kProg, back ? "failed_quit_back seed=1" : "failed_quit seed=1");
+        ASSERT_TRUE(r.ok()) << r.log();
+        EXPECT_EQ(r.value("quit_question"), lost) << r.log();
+        if (!back) {
+            EXPECT_TRUE(saves_folder(dir) == saves) << "SAVES changed";
+            continue;
+        }
+        EXPECT_TRUE(r.passed("the game still running")) << r.log();
+        EXPECT_TRUE(r.passed("back on the map")) << r.log();
+        EXPECT_EQ(saved_game_shape(dir.read("SAVES/SAVE.100"), "Temporary saved game"), "");
+    }
+}
+
+// As a user who cannot write SAVES (the game run as another user, SAVES
+// and the saved games in it the tests' own): Quit, Yes, the save's failure
+// and the question that the game will be lost, Yes again: SAVE.100 and the
+// other saved games stay as they were. Needs root and setpriv (skipped
+// otherwise: the tests' user cannot hand the game folder to another one).
+TEST(PlaySaveLoad, AUserWhoCannotWriteSavesIsToldAndKeepsTheOldSavedGame) {
+    if (geteuid() != 0 || std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("SAVES/SAVE.100", dir.read("SAVES/SAVE.099"));
+    const std::string root = dir.path().substr(0, dir.path().rfind('/'));
+    const std::string prog = std::string(kx_build::test_bin_dir()) + "/" + kProg;
+    // The game folder the other user's, SAVES and its files the tests' user's.
+    ASSERT_EQ(std::system(("chmod 755 '" + root + "' && chown -R 65534:65534 '" + dir.path() + "' && chown -R 0:0 '" +
+                           dir.path() + "/SAVES' && chmod 755 '" + dir.path() + "/SAVES'")
+                              .c_str()),
+              0);
+    if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + prog + "'").c_str()) != 0)
+        GTEST_SKIP() << "the other user cannot run " << prog << " (a folder on its way is closed to it)";
+    const std::string wrapper = root + "/as_other_user.sh";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" << prog << "'\n";
+    ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+    const std::string saves = saves_folder(dir);
+    const auto r = child_process::run(wrapper, "failed_quit seed=1", "", dir.path(), 60);
+    EXPECT_NE(r.out.find("play end 1 "), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find(" FAILED"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("play fail"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("play quit_question=" + system_text(dir, 778) + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(saves_folder(dir) == saves) << "SAVES changed";
+    // The folders the other user made are removed with the rest.
+}
+
+// With the game folder not writable (TMP.INI, SETUP.INI's copy, and
+// ERROR.LOG cannot be made: folders of those names stand there), a run that
+// loads, saves and quits writes SETUP.INI three times in vain: the terminal
+// shows the report ERROR.LOG would have held, "Could not access SETUP.INI."
+// once in it, and the closing message says the file could not be written.
+TEST(PlaySaveLoad, AGameFolderThatCannotBeWrittenGetsItsReportOnTheTerminal) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("SETUP.INI", dir.read("SETUP.INI") + "SAVED_GAME_NR=99\n");
+    for (const char* in_the_way : {"/TMP.INI", "/ERROR.LOG"})
+        ASSERT_EQ(mkdir((dir.path() + in_the_way).c_str(), 0755), 0);
+    const std::string setup = dir.read("SETUP.INI");
+    const auto r = dir.run(kProg, "continue seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(dir.read("SETUP.INI"), setup);
+    const std::string& out = r.process.out;
+    const size_t header = out.find("**** Error log ****");
+    ASSERT_NE(header, std::string::npos) << out;
+    size_t count = 0;
+    for (size_t at = out.find("Could not access SETUP.INI."); at != std::string::npos;
+         at = out.find("Could not access SETUP.INI.", at + 1))
+        count++;
+    EXPECT_EQ(count, 1u) << out;
+    EXPECT_LT(header, out.find("ZKERROR: ERRORSTACK START"));
+    EXPECT_NE(out.find("README.TXT"), std::string::npos) << out;
+    EXPECT_NE(out.find("The file ERROR.LOG could not be written; its report is printed above."), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Please examine the file ERROR.LOG"), std::string::npos) << out;
 }
 
 // A truncated saved game at Continue: refused with its reason in a window,
