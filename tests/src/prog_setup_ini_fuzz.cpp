@@ -1,18 +1,21 @@
 // Fuzz program of SETUP.INI: Read_setup_value against a model of its line
 // rules (198-character reads, blanks dropped before the text and ending it,
 // section headers matched over their own length, exact keys), the writer
-// (a value written reads back; a refused write leaves the file's bytes and no
-// TMP.INI), and Add_source_directory (at most two data directories, each a
+// (a value written reads back; a refused write leaves the file's bytes, no
+// TMP.INI and one report on the error stack, which the same refusal met
+// again does not repeat), and Add_source_directory (at most two data directories, each a
 // terminated path without a final backslash, the current directory in the
 // tree). See tests/support/fuzz_driver.h.
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include "platform/clib_file.h"
 #include "platform/vfs.h"
+#include "src/game_errors.h"
 #include "src/setup_ini.h"
 #include "src/xftypes.h"
 #include "support/fuzz_driver.h"
@@ -52,6 +55,23 @@ void write_file(const std::string& path, const std::string& bytes) {
     fuzz::check(fd >= 0, "cannot write SETUP.INI");
     fuzz::check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "short write");
     ::close(fd);
+}
+
+// The SETUP.INI reports on the error stack (code 29), and whether two of
+// them are the same (code and line).
+int setup_reports(bool* repeated) {
+    int n = 0;
+    *repeated = false;
+    std::vector<uint16_t> lines;
+    for (uint16_t i = 0; i < ERROR_num_errors; ++i) {
+        GameErrorRecord r;
+        std::memcpy(&r, ERROR_stack[i].data, sizeof r);
+        if (r.code != GAME_ERR_SETUP_INI) continue;
+        n++;
+        for (uint16_t l : lines) *repeated = *repeated || l == r.line;
+        lines.push_back(r.line);
+    }
+    return n;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
@@ -146,15 +166,28 @@ void fuzz_one(const uint8_t* data, size_t size) {
         break;
     }
     case 1: {
+        // Bit 7 of the fourth byte puts a folder where TMP.INI goes: the copy
+        // cannot be made, as in a game folder that cannot be written.
+        const bool blocked = data[3] & 0x80;
+        const std::string temp = g_dir + "/TMP.INI";
+        if (blocked) fuzz::check(mkdir(temp.c_str(), 0755) == 0, "no folder in TMP.INI's place");
         const int written = Write_setup_value(section, key, new_value);
-        fuzz::check(read_file(host_of("C:\\TMP.INI")) == "<missing>", "TMP.INI left behind");
+        if (blocked) fuzz::check(!written, "written without its copy");
+        else fuzz::check(read_file(host_of("C:\\TMP.INI")) == "<missing>", "TMP.INI left behind");
         if (!written) {
             fuzz::check(read_file(host_of("C:\\SETUP.INI")) == text, "a refused write changed SETUP.INI");
+            bool repeated = false;
+            const int reports = setup_reports(&repeated);
+            fuzz::check(reports >= 1 && !repeated, "a refused write not reported once");
+            for (int again = 0; again < 3; ++again)
+                fuzz::check(!Write_setup_value(section, key, new_value), "the same write taken the second time");
+            fuzz::check(setup_reports(&repeated) == reports && !repeated, "the same refusal reported again");
         } else {
             char value[256];
             fuzz::check(Read_setup_value(section, key, value, sizeof value) == 1, "a written key is not found");
             fuzz::check(std::strcmp(value, new_value) == 0, "a written value does not read back");
         }
+        if (blocked) fuzz::check(rmdir(temp.c_str()) == 0, "the folder in TMP.INI's place not removed");
         break;
     }
     default: {
@@ -188,6 +221,7 @@ std::vector<std::string> fuzz_seeds() {
     long_line.append(300, 'x');
     long_line.append("\n[S]\nX=1\n");
     return {"\x00\x00\x00\x40\x00"s + sample, "\x01\x01\x02\x40\x01"s + sample, "\x02\x00\x01\x40\x04"s + sample,
+            "\x01\x01\x03\xC0\x00"s + sample,
             "\x02\x00\x01\x40\x00[SYSTEM]\nSOURCE_PATH=C:\\SRC\\\n"s,
             "\x00\x00\x01\x02\x00[SYSTEM]\n  \tSOURCE_PATH=C:\\EMPTY\n"s, long_line};
 }

@@ -273,7 +273,7 @@ TEST(PlaySaveLoad, AUserWhoCannotWriteSavesIsToldAndKeepsTheOldSavedGame) {
 
 // With the game folder not writable (TMP.INI, SETUP.INI's copy, and
 // ERROR.LOG cannot be made: folders of those names stand there), a run that
-// loads, saves and quits writes SETUP.INI three times in vain: the terminal
+// loads a game and saves it writes SETUP.INI twice in vain: the terminal
 // shows the report ERROR.LOG would have held, "Could not access SETUP.INI."
 // once in it, and the closing message says the file could not be written.
 TEST(PlaySaveLoad, AGameFolderThatCannotBeWrittenGetsItsReportOnTheTerminal) {
