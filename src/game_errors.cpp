@@ -74,10 +74,6 @@ bool integer_directives_only(const char* text) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 GameErrorRecord game_error_record(uint16_t code, uint16_t line, const char* file_name) {
     GameErrorRecord record;
     std::memset(&record, 0, sizeof record);

@@ -44,8 +44,8 @@ uint32_t Large_memory_strategies[4];
 namespace {
 
 // Code page 850: 0x81 u-umlaut, 0x82 e-acute, 0x84 a-umlaut, 0x85 a-grave,
-// 0x88 e-circumflex, 0x8C i-circumflex. Literals are split after each escape so that a following
-// letter is not read as a hex digit.
+// 0x88 e-circumflex, 0x8C i-circumflex. Literals are split after each escape
+// so that a following letter is not read as a hex digit.
 const char* const kMessages[3][STARTUP_MSG_COUNT] = {
     {
         "Bitte starten Sie VELMOR aus dem VELMOR-Verzeichnis heraus.",
