@@ -44,7 +44,11 @@ slot 2 and the walk again (with the refused Wait, should the bandit have
 come before it was held), and the bandit: "Monsters attack!" in ink 1
 after the load too; a fourth start walking north along the path to its text square and
 west onto the narration square, each text window seen open and closed with
-Return and 3 seconds standing still without a window coming back; a fifth
+Return and 3 seconds standing still without a window coming back; there,
+SAVES a plain file since before that start, Escape, Quit and Yes: the
+failed save's reason read and closed with Return, then the question that
+the game in progress will be lost (system text 778), No, and Continue: the
+map as it was; a fifth
 start reading the leader's gold in the inventory (the pointer over it,
 the status line), walking south onto row 78, where the snare, the spring and the
 stump show what they are, and west over them, the gate and the box, their
@@ -150,7 +154,9 @@ Where each part of the tour lives (tests/play/play_check/):
                                    menu's inventory (first)
   saves_and_closed_window          Save game and Quit (first), Continue
                                    compared with the save and the window
-                                   closed by its close button (second)
+                                   closed by its close button (second), a
+                                   Quit that cannot keep the game, No and
+                                   Continue (fourth)
   inventory                        the leader's inventory: pictures, drag,
                                    remedies, examine, formation (second)
   corwen_talk                      the talks with Corwen and his long list
@@ -220,7 +226,8 @@ from play_check.path_narration import narration_square
 from play_check.places_crate_merchant_locks_inn import crate_step, inn_square, locks_step, merchant_step
 from play_check.riddle_and_number_lock import number_lock, riddle_square
 from play_check.runner import run_check
-from play_check.saves_and_closed_window import closed_window_step, save_and_quit, saved_picture_step
+from play_check.saves_and_closed_window import (
+    closed_window_step, save_and_quit, saved_picture_step, saves_a_plain_file, unkept_quit_step)
 from play_check.start_menu_videos import videos_step
 from play_check.status_band_member_menu import member_menu_step, status_band_step
 from play_check.stone_arch_tap import arch_tap_step
@@ -280,9 +287,14 @@ def third_start(c, demo, done):
 
 
 def fourth_start(c, demo, done):
-    # A fourth: north along the path and west onto the narration square.
-    narration_square(c, new_game(c, demo, "fourth"))
-    c.end(c.game)
+    # A fourth, SAVES a plain file since before it: north along the path and
+    # west onto the narration square; there Quit cannot keep the game, says
+    # so, and No and Continue go back to it.
+    with saves_a_plain_file(demo):
+        narration_square(c, new_game(c, demo, "fourth"))
+        c.point(MAP_REST)
+        unkept_quit_step(c, demo, c.settle("the map west of the path", **ON_THE_MAP))
+        c.end(c.game)
 
 
 def fifth_start(c, demo, done):

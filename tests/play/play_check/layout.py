@@ -36,7 +36,9 @@ OPTIONS_EXIT = (180, 166)
 # outside it while it is looked for.
 INSPECTOR = (0, 0, 150, 200)
 INSPECTOR_REST = (330, 170)
+# The yes/no requester's buttons (100 x 11 at (75, 109) and (185, 109)).
 REQUESTER_YES = (124, 114)
+REQUESTER_NO = (235, 114)
 FIRST_SLOT = (49, 28)
 # The load list's second entry: with the first start's SAVE.001 it lists
 # SAVE.001, 097, 098 and 099, one 12-pixel row each from y 62.

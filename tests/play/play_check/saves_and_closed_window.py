@@ -1,13 +1,17 @@
 """Save game into a slot and Quit (first start), the map after Continue
 compared with the one saved, and the window closed by its close button
-(second start)."""
+(second start); a Quit that cannot keep the game, and the way back to it
+(fourth start)."""
+import contextlib
+import os
 import time
 
-from .files import find_file, saved_game_nr
+from .files import find_file, saved_game_nr, system_text
 from .layout import (
-    FIRST_SLOT, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS, MAIN_MENU, MAP_REST, ON_THE_MAP, PARTY_FIGURE,
-    REQUESTER_YES, SAVE_LIST, YES_NO)
-from .pictures import moving
+    FIRST_SLOT, GAME_CONTINUE, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS, MAIN_MENU, MAP_REST, ON_THE_MAP,
+    PARTY_FIGURE, REQUESTER_NO, REQUESTER_YES, SAVE_LIST, SCREEN_ABOVE_BAND, YES_NO)
+from .pictures import differing, moving
+from .screens import portraits_shown, press, window_or_requester
 from .words import expect_words, wait_words
 from .xserver import Failed, dump
 
@@ -110,3 +114,52 @@ def closed_window_step(c, demo):
         raise Failed("closing the window wrote the temporary saved game SAVES/SAVE.100")
     if saved_game_nr(demo) != "1":
         raise Failed("SETUP.INI SAVED_GAME_NR is %r after the window was closed, not 1" % saved_game_nr(demo))
+
+
+@contextlib.contextmanager
+def saves_a_plain_file(demo):
+    """SAVES a plain file for what runs inside, as a folder the game may not
+    write (whoever runs it, root too); the folder back afterwards."""
+    saves = find_file(demo, "SAVES")
+    kept = saves + ".kept"
+    os.rename(saves, kept)
+    with open(saves, "wb") as f:
+        f.write(b"not a folder")
+    try:
+        yield
+    finally:
+        os.remove(saves)
+        os.rename(kept, saves)
+
+
+def unkept_quit_step(c, demo, on_map):
+    """Escape and Quit, answered Yes, in a game whose SAVES is a plain file
+    (`on_map` the map's settled picture): the temporary save fails, its
+    reason read in a text window and closed with Return; then the question
+    that the game in progress will be lost (the demo's system text 778), not
+    the first one again. No: the main menu over the running game; Continue:
+    the map again (closer to the one before Escape than the menu was: the
+    pond and the day's light keep changing it), with the party's portraits
+    and no window over it."""
+    c.key("Escape")
+    menu = c.settle("the main menu over the game", [on_map], change=ON_THE_MAP["change"])
+    requester = c.click(GAME_QUIT, menu, "the quit requester")
+    expect_words(c, requester, YES_NO, "Really quit the game? Yes No", "the quit requester")
+    c.point(REQUESTER_YES)
+    c.settle("the pointer on Yes", [requester])
+    c.left_click()
+    wait_words(c, SCREEN_ABOVE_BAND, "Could not access saved game.", "the failed temporary save's reason")
+    time.sleep(0.8)  # the window takes input after a 40-tick pause
+    c.key("Return")
+    question = wait_words(c, YES_NO, system_text(demo, 778) + " Yes No", "the question after the failed save")
+    if c.game.poll() is not None:
+        raise Failed("KX-Main ended after the failed save's reason, before its question was answered")
+    back = press(c, REQUESTER_NO, question, "the main menu after No")
+    expect_words(c, back, MAIN_MENU, "Continue Save game Quit", "the main menu after No")
+    c.click(GAME_CONTINUE, back, "the map after Continue", **ON_THE_MAP)
+    c.point(MAP_REST)
+    again = c.settle("the map again with the pointer at rest", [back], **ON_THE_MAP)
+    if (differing(on_map, again) * 2 > differing(on_map, back) or window_or_requester(c, again) or
+            portraits_shown(c, again) != portraits_shown(c, on_map)):
+        dump(c, {"before_quit": on_map, "after_no": back, "after_continue": again})
+        raise Failed("No and Continue after the unkept Quit did not give the map back")

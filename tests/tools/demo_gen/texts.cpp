@@ -120,6 +120,10 @@ TEST(DemoTexts, EachUseOfANumberIsWordedForWhatTheGameDoesThere) {
         {772, "condition 10 set", false, {"confused"}, {"lost"}},
         {620, "condition 11: casts no spells", true, {"silenced"}, {"curse"}},
         {773, "condition 11 set", false, {"silenced"}, {"curse"}},
+        // Quit's question after the temporary save failed (mainmenu.cpp):
+        // yes ends the game without it, no goes back to the menu.
+        {778, "Quit after a failed temporary save: yes leaves the game unsaved", false,
+         {"not saved", "lost", "quit", "?"}, {"%", "{", "saved."}},
     };
     for (const TextUse& u : kUses) {
         SCOPED_TRACE(testing::Message() << u.number << ", " << u.use);
