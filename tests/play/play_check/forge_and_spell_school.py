@@ -74,7 +74,9 @@ def woe_ring_stone_step(c, demo, shot):
         raise Failed("the ring of woe's picture is in no slot of the forge's item requester")
     stone = [tuple(game_pixel(c, shot, x0 + i % 16, y0 + i // 16)) for i, v in enumerate(ring) if v == WOE_RING_STONE]
     field = [tuple(game_pixel(c, shot, x0 + i % 16, y0 + i // 16)) for i, v in enumerate(ring) if v == 0]
-    apart = lab_apart(stone, field) if stone else 0.0
+    if not stone:
+        raise Failed("the ring of woe's picture (ITEMGFX) has no stone in colour %d" % WOE_RING_STONE)
+    apart = lab_apart(stone, field)
     print("the ring of woe's stone at the forge: %.1f from its refused slot's red in L*a*b*" % apart, flush=True)
     if apart < STONE_APART:
         dump(c, {"forge_requester": shot})
