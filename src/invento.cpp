@@ -274,7 +274,7 @@ uint32_t Init_inventory_screen(uint32_t object, uint32_t, uint32_t) {
     Body_list_handle = Add_object(self, Body_slot_list_class(), Game_ToGame(&body), 10, 10, 128, 168);
     ItemListInit backpack = {2, 24, 4, 6, Inventory_data_handle, Inventory_slot_offsets[1], Inventory_item_menu(),
                              Backpack_slot_class()};
-    Backpack_list_handle = Add_object(self, Item_list_class(), Game_ToGame(&backpack), 145, 11, 100, 100);
+    Backpack_list_handle = Add_object(self, Item_list_class(), Game_ToGame(&backpack), BACKPACK_LIST_X, BACKPACK_LIST_Y, 100, 100);
     Add_object(self, Damage_counter_class(), 0, 7, 180, 29, 10);
     Add_object(self, Protection_counter_class(), 0, 112, 180, 29, 10);
     Add_object(self, Weight_counter_class(), 0, 40, 180, 68, 10);

@@ -60,6 +60,8 @@ extern uint32_t Inventory_slot_offsets[2];
 
 constexpr uint16_t INVENTORY_MODULE_KIND = 4;
 constexpr uint16_t LEFT_PART_WIDTH = 135;
+// The backpack's item list in the InventoryScreen (at x LEFT_PART_WIDTH).
+constexpr int16_t BACKPACK_LIST_X = 145, BACKPACK_LIST_Y = 11;
 constexpr uint16_t EXIT_PICTURE_WIDTH = 56, EXIT_PICTURE_HEIGHT = 16;
 constexpr uint16_t FULL_BODY_PALETTE = 19;
 constexpr uint16_t INVENTORY_CONDITION_CLOSED = 5;

@@ -347,7 +347,7 @@ void Draw_member_portrait(uint32_t map, int16_t x, int16_t y, uint16_t member) {
         }
         GFX_PutMaskedBlock(map, x, y, PORTRAIT_WIDTH, PORTRAIT_HEIGHT, pixels);
         if (conditions)
-            GFX_PutMaskedBlock(map, x + 14, y + 11, MARKER_WIDTH, MARKER_HEIGHT,
+            GFX_PutMaskedBlock(map, x + MARKER_LEFT, y + MARKER_TOP, MARKER_WIDTH, MARKER_HEIGHT,
                                Game_ToGame(&Condition_marker_image));
     });
 }
@@ -378,12 +378,13 @@ void Draw_member_point_changes() {
         if (!s || s->point_change == 0 || s->change_countdown == 0) continue;
         const int16_t i = int16_t(MEMBER_STEP * (m - 1));
         const bool healing = s->point_change > 0;
-        GFX_PutMaskedBlock(map, 3 + i, 5, SPLASH_SIZE, SPLASH_SIZE,
+        GFX_PutMaskedBlock(map, SPLASH_LEFT + i, SPLASH_TOP, SPLASH_SIZE, SPLASH_SIZE,
                            Game_ToGame(healing ? &Heal_splash_image : &Damage_splash_image));
         const unsigned shown = healing ? unsigned(s->point_change) : unsigned(-int32_t(s->point_change));
         Game_snprintf(Game_ToGame(number), sizeof number, "%u", shown);
-        if (healing) TEXT_PrintCentred(map, int16_t(1 + i), 16, SPLASH_SIZE, Game_ToGame(number));
-        else TEXT_PrintCentred(map, int16_t(2 + i), 19, SPLASH_SIZE, Game_ToGame(number));
+        const int16_t left = healing ? HEALING_NUMBER_LEFT : DAMAGE_NUMBER_LEFT;
+        TEXT_PrintCentred(map, int16_t(left + i), healing ? HEALING_NUMBER_TOP : DAMAGE_NUMBER_TOP, SPLASH_SIZE,
+                          Game_ToGame(number));
     }
 }
 

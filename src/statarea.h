@@ -75,6 +75,13 @@ constexpr int16_t MEMBER_STEP = 28, MEMBER_LEFT = 4, MEMBER_TOP = 2, PORTRAIT_LO
 constexpr uint16_t MEMBER_WIDTH = 28, LAST_MEMBER_WIDTH = 34, MEMBER_HEIGHT = 46;
 constexpr uint16_t PORTRAIT_WIDTH = 34, PORTRAIT_HEIGHT = 37;
 constexpr uint16_t MARKER_WIDTH = 14, MARKER_HEIGHT = 13, SPLASH_SIZE = 32;
+// The condition marker's place in a portrait; a point change's splash at
+// (SPLASH_LEFT + MEMBER_STEP (m - 1), SPLASH_TOP) and its number centred in
+// SPLASH_SIZE pixels from x = (healing or damage) LEFT + MEMBER_STEP (m - 1),
+// y = its TOP.
+constexpr int16_t MARKER_LEFT = 14, MARKER_TOP = 11;
+constexpr int16_t SPLASH_LEFT = 3, SPLASH_TOP = 5;
+constexpr int16_t HEALING_NUMBER_LEFT = 1, HEALING_NUMBER_TOP = 16, DAMAGE_NUMBER_LEFT = 2, DAMAGE_NUMBER_TOP = 19;
 constexpr uint8_t SILHOUETTE_COLOUR = 200, FRAME_ACTIVE = 197, FRAME_OTHER = 192;
 constexpr uint8_t LIFE_FULL = 214, LIFE_EMPTY = 216, SPELL_FULL = 225, SPELL_EMPTY = 227;
 constexpr uint16_t POINT_CHANGE_INK = 7, STATUS_TEXT_INK = 1;

@@ -28,7 +28,7 @@ constinit const uint16_t Crack_mark_rows[16] = {0x0000, 0x0008, 0x0210, 0x2270, 
 namespace {
 
 constexpr const char* kSource = "src\\ui\\itemlist";
-constexpr uint16_t kSlotWidth = 16, kSlotHeight = 20;
+constexpr uint16_t kSlotWidth = ITEM_SLOT_WIDTH, kSlotHeight = ITEM_SLOT_HEIGHT;
 
 constexpr std::array<uint8_t, 256> make_crack_mark() {
     std::array<uint8_t, 256> m{};
@@ -154,8 +154,8 @@ uint32_t Init_item_list(uint32_t list, uint32_t data, uint32_t) {
     const uint16_t handle = l->header.handle, cols = l->columns, rows = l->rows, count = l->count;
     const uint32_t slot_class = l->slot_class;
     const bool scrolls = uint32_t(rows) * cols < count;
-    const uint16_t width = uint16_t(cols * 17 + (scrolls ? 12 : 1));
-    const uint16_t height = uint16_t(rows * 21 + 2);
+    const uint16_t width = uint16_t(cols * ITEM_SLOT_STEP_X + (scrolls ? 12 : 1));
+    const uint16_t height = uint16_t(rows * ITEM_SLOT_STEP_Y + 2);
     Set_object_size(handle, width, height);
     uint16_t bar = 0;
     if (scrolls) {
@@ -168,8 +168,8 @@ uint32_t Init_item_list(uint32_t list, uint32_t data, uint32_t) {
     for (uint16_t r = 0; r < rows; r++)
         for (uint16_t c = 0; c < cols; c++) {
             uint16_t cell = number++;
-            Add_object(handle, slot_class, Game_ToGame(&cell), int16_t(c * 17 + 1), int16_t(r * 21 + 1), kSlotWidth,
-                       kSlotHeight);
+            Add_object(handle, slot_class, Game_ToGame(&cell), int16_t(c * ITEM_SLOT_STEP_X + 1),
+                       int16_t(r * ITEM_SLOT_STEP_Y + 1), kSlotWidth, kSlotHeight);
         }
     return 0;
 }
@@ -178,7 +178,7 @@ uint32_t Draw_item_list(uint32_t list, uint32_t, uint32_t) {
     const ItemList* l = Game_ToHostAs<ItemList>(list);
     if (!l) return 0;
     const uint16_t handle = l->header.handle;
-    UiRect r{l->header.window_x, l->header.window_y, uint16_t(l->columns * 17 + 2), l->header.height};
+    UiRect r{l->header.window_x, l->header.window_y, uint16_t(l->columns * ITEM_SLOT_STEP_X + 2), l->header.height};
     uint32_t cell = Game_ToGame(&r);
     Execute_parent_method(handle, UI_DRAW_BACKGROUND, Game_ToGame(&cell));
     Draw_pressed_box(Current_OPM, r.x, r.y, r.width, r.height);
@@ -201,8 +201,8 @@ uint32_t Draw_item_list_background(uint32_t list, uint32_t data, uint32_t) {
     m->clip_y = req->y;
     m->clip_width = int16_t(req->width);
     m->clip_height = int16_t(req->height);
-    Draw_pressed_box(Current_OPM, l->header.window_x, l->header.window_y, uint16_t(l->columns * 17 + 2),
-                     l->header.height);
+    const uint16_t width = uint16_t(l->columns * ITEM_SLOT_STEP_X + 2);
+    Draw_pressed_box(Current_OPM, l->header.window_x, l->header.window_y, width, l->header.height);
     m->clip_x = saved[0];
     m->clip_y = saved[1];
     m->clip_width = saved[2];

@@ -82,6 +82,10 @@ static_assert(offsetof(ItemSlot, frame) == 28);
 static_assert(sizeof(ItemMenuContext) == 10);
 static_assert(offsetof(ItemMenuContext, item) == 8);
 
+// A slot's field and the step from one slot to the next (a 1-pixel gap
+// between them): the slot of column c, row r lies at (1 + 17 c, 1 + 21 r)
+// in its list.
+constexpr uint16_t ITEM_SLOT_WIDTH = 16, ITEM_SLOT_HEIGHT = 20, ITEM_SLOT_STEP_X = 17, ITEM_SLOT_STEP_Y = 21;
 constexpr uint8_t CRACK_MARK_COLOUR = 240;
 // Rows of the crack mark, leftmost pixel in the highest bit.
 extern const uint16_t Crack_mark_rows[16];

@@ -86,7 +86,7 @@ uint32_t init_window(uint32_t window, uint32_t data, uint32_t) {
     const uint32_t packets = w->init.packets;
     Open_window(window);
     ItemListInit list{0, ITEM_SELECT_ENTRIES, 11, 3, 0, packets, 0, Item_select_slot_class()};
-    Add_object(handle, Item_list_class(), Game_ToGame(&list), 12, 10, 0, 0);
+    Add_object(handle, Item_list_class(), Game_ToGame(&list), ITEM_SELECT_LIST_X, ITEM_SELECT_LIST_Y, 0, 0);
     return 0;
 }
 

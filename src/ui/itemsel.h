@@ -37,6 +37,8 @@ static_assert(offsetof(ItemSelectWindow, init) == 118);
 
 constexpr uint16_t ITEM_SELECT_ENTRIES = 33;
 constexpr uint16_t ITEM_SELECT_WIDTH = 213, ITEM_SELECT_HEIGHT = 120;
+// The item list's place in the window.
+constexpr int16_t ITEM_SELECT_LIST_X = 12, ITEM_SELECT_LIST_Y = 10;
 
 // An item test: (address of the member's claimed character data, address of
 // the packet in it) -> 0 when the item may be chosen, else a system text.

@@ -120,6 +120,7 @@
 #include "src/batform.h"
 #include "src/examitem.h"
 #include "src/invitems.h"
+#include "src/itmlogic.h"
 #include "src/gold_food.h"
 #include "src/loot.h"
 #include "src/loot_window.h"
@@ -174,6 +175,7 @@
 #include "support/kx_play.h"
 #include "zk/mem.h"
 #include "support/kx_play_steps.h"
+#include "support/lab_colour.h"
 #include "support/monster_view_reference.h"
 #include "support/play_animation.h"
 #include "support/text_reference.h"
@@ -1114,6 +1116,62 @@ void inventory(Play& p) {
     p.check("F1 again draws nothing", differing(s, p.screen(), 240) == 0);
     if (!p.click(289 + 28, 171 + 8) || !p.until("closed again", [] { return !inventory_open(); }, 120)) return;
     p.check("on the map", p.until("the map", on_the_map, 60));
+}
+
+//   backpack_rows  "Party of three" (SAVE.099) from the start-up menu, F2:
+//              Corwen's inventory; in each row of his backpack the empty
+//              slots' pixels and the gaps' beside and below them (the
+//              list's sunken inside that no slot covers) read off the
+//              screen in the colours the platform shows: the two's mean
+//              colours in L*a*b* and their difference reported by row
+//              (row_1 ... row_6)
+void backpack_rows(Play& p) {
+    if (!load_saved_game(p, demo_data::kClearingSavedGame, demo_data::kClearingMap) || !p.frames(10)) return;
+    if (!p.key(SDLK_F2) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    p.check("member 2", Inventory_member == 2);
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    const auto lab = [&](int x, int y) {
+        const uint32_t c = colours[s[size_t(y * 360 + x)]];
+        return lab_colour::ToLab(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+    };
+    Play::Object list;
+    for (const Play::Object& o : Play::objects())
+        if (o.handle == Backpack_list_handle) list = o;
+    std::vector<Play::Object> slots;
+    for (const Play::Object& o : Play::children_of(list.handle))
+        if (o.ui_class == Backpack_slot_class()) slots.push_back(o);
+    if (!p.check("24 slots", list.handle && slots.size() == 24)) return;
+    const uint32_t pack = MEM_ClaimPointer(Inventory_data_handle) + 796;
+    std::vector<bool> empty;
+    for (const Play::Object& o : slots) {
+        const uint16_t number = Game_ToHostAs<ItemSlot>(Object_pool.table[o.handle])->number;
+        empty.push_back(Item_packet_is_empty(pack + 6 * uint32_t(number - 1)) != 0);
+    }
+    MEM_ReleasePointer(Inventory_data_handle);
+    // The list's sunken inside: all but its 1-pixel rim.
+    const int left = list.x + 1, right = list.x + list.width - 1, bottom = list.y + list.height - 1;
+    bool apart = true;
+    for (int row = 0; row < 6; row++) {
+        const int top = slots[size_t(row * 4)].y, below = row < 5 ? slots[size_t(row * 4 + 4)].y : bottom;
+        lab_colour::Mean slot, gap;
+        for (int y = top; y < below; y++)
+            for (int x = left; x < right; x++) {
+                const Play::Object* in = nullptr;
+                for (size_t k = size_t(row * 4); k < size_t(row * 4 + 4); k++)
+                    if (x >= slots[k].x && x < slots[k].x + slots[k].width && y >= slots[k].y &&
+                        y < slots[k].y + slots[k].height)
+                        in = &slots[k];
+                if (!in) gap.Add(lab(x, y));
+                else if (empty[size_t(in - slots.data())]) slot.Add(lab(x, y));
+            }
+        const double d = slot.count && gap.count ? lab_colour::Difference(slot.Value(), gap.Value()) : 0;
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", d);
+        p.report("row_" + std::to_string(row + 1), text);
+        apart = apart && d >= 6;
+    }
+    p.check("every row's slots apart", apart);
 }
 
 // ---- The animation square -----------------------------------------------------------------------
@@ -3247,7 +3305,7 @@ void people(Play& p) {
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}, {"anim", anim}, {"talk", talk}, {"drag", drag},
+                          {"inventory", inventory}, {"backpack_rows", backpack_rows}, {"anim", anim}, {"talk", talk}, {"drag", drag},
                           {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
                           {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies},

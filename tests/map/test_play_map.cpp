@@ -313,6 +313,24 @@ TEST(PlayMap, TheInventoryOpensWithF1AndClosesWithItsExitButton) {
     }
 }
 
+// Corwen's backpack ("Party of three", F2): in every row the empty slots
+// and the gaps beside and below them, as the screen shows them, lie 6 or
+// more apart in L*a*b* (their mean colours), so that each slot shows (the
+// top three rows once drew slot and gap in one navy).
+TEST(PlayMap, EveryRowOfCorwensBackpackShowsItsSlots) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "backpack_rows seed=1 watchdog=6000");
+    EXPECT_TRUE(r.passed("member 2")) << r.log();
+    ASSERT_TRUE(r.passed("24 slots")) << r.log();
+    for (int row = 1; row <= 6; row++) {
+        const std::string v = r.value("row_" + std::to_string(row));
+        ASSERT_FALSE(v.empty()) << "row " << row << "\n" << r.log();
+        EXPECT_GE(std::stod(v), 6.0) << "row " << row << ": slots and gaps " << v << " apart";
+    }
+    EXPECT_TRUE(r.ok()) << r.log();
+}
+
 // Map 300's animation square, reached east along row 76 to the hedge and
 // south along x = 33 without a stop: its chain plays FLICS0 animation 1 twice in the map
 // view (every frame read back equal to the encoder's image inside the clip,

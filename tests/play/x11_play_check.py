@@ -81,7 +81,8 @@ east;
 a seventh start with Up and Left together, square by square (the party's
 square read from the view's shift), onto the Map exit north-west of the start: map 302's 3D view in the colours of the debug jump's view;
 an eighth start west along the path row to Dunstan's Forge and the
-Lantern School: each names itself, the left button held on a refused entry
+Lantern School: each names itself, the refused ring of woe's stone stands
+20 or more apart in L*a*b* from its slot's red, the left button held on a refused entry
 (the torch that is not broken, the known Binding in ink 6, whose names read
 on the window's ground: a contrast) shows its reason in the status line,
 the broken bow is mended and Lesser heal learned.
@@ -94,7 +95,9 @@ a few rounds, the experience's text, Tamsin's level-up text (her new level,
 maximum life and spell points, training points and attacks per round as
 her record in the demo's files gives them), and the wolf pelt's picture on
 the loot screen, Yes: the map.
-A tenth start loads "Party of three" from its start-up menu and walks west
+A tenth start loads "Party of three" from its start-up menu, F2 opens
+Corwen's inventory, every row of whose backpack shows its slots (slots and
+gaps 6 or more apart in L*a*b*), the exit button the clearing, and walks west
 out of the clearing onto map 300 (F10 naming 19, 62), to 33, 53 (F10), and
 holds Up: with Corwen in the party his hedge gap stands empty, and the
 party walks through it to row 49 or beyond (F10). An eleventh start
@@ -107,7 +110,8 @@ band; a right click on it opens the member menu beside the pointer, whose
 Inventory entry opens the leader's inventory, closed by its exit button.
 After the second start's comparison: F1 opens the leader's
 inventory, each single item of its backpack showing its own picture (as
-its item record names it) and no other's, the torch is dragged from body place 4 into the backpack (the
+its item record names it) and no other's, every row its slots (slots and
+gaps 6 or more apart in L*a*b*), the torch is dragged from body place 4 into the backpack (the
 pointer on it there names it in the status line), the
 wand's item menu opens the examine window and its Details button the
 details window, both closed with their buttons, the conditions display's
@@ -157,8 +161,10 @@ Where each part of the tour lives (tests/play/play_check/):
                                    closed by its close button (second), a
                                    Quit that cannot keep the game, No and
                                    Continue (fourth)
-  inventory                        the leader's inventory: pictures, drag,
-                                   remedies, examine, formation (second)
+  inventory                        the leader's inventory: pictures, the
+                                   backpack's rows, drag, remedies, examine,
+                                   formation (second); Corwen's backpack
+                                   (tenth)
   corwen_talk                      the talks with Corwen and his long list
                                    of topics (second)
   corwens_goods_loot               the loot screen of Corwen's goods
@@ -180,12 +186,13 @@ Where each part of the tour lives (tests/play/play_check/):
   places_crate_merchant_locks_inn  the crate, the merchant, the locked door
                                    and chest, the inn (sixth)
   map_exit_to_3d                   the Map exit down to map 302 (seventh)
-  forge_and_spell_school           the forge and the spell school, a refused
-                                   entry's reason (eighth)
+  forge_and_spell_school           the forge and the spell school, the ring
+                                   of woe's stone, a refused entry's reason
+                                   (eighth)
   wolves_pen_battle                the wolves' pen, the battle won, the
                                    level-up and the pelt (ninth)
-  party_of_three_corwens_gap       "Party of three" onto map 300 and through
-                                   Corwen's gap (tenth)
+  party_of_three_corwens_gap       "Party of three": Corwen's backpack, onto
+                                   map 300 and through Corwen's gap (tenth)
   stone_arch_tap                   one tap of Left onto the stone arch,
                                    three times (eleventh)
 The helpers they share: xserver (Xvfb, the game's process, xdotool input,
@@ -324,7 +331,7 @@ def seventh_start(c, demo, done):
 
 def eighth_start(c, demo, done):
     # An eighth: west along the path row to the forge and the spell school.
-    places_step(c, new_game(c, demo, "eighth"))
+    places_step(c, demo, new_game(c, demo, "eighth"))
     c.end(c.game)
 
 

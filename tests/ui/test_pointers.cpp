@@ -70,7 +70,7 @@ std::vector<Ground> demo_grounds() {
     const Bytes night = demo_data::NightPalette(day);
     g.push_back({"night palette", night});
     g.push_back({"midnight's light", lit(day, night, 50)});
-    g.push_back({"inventory palette", demo_data::MapPalette(demo_data::kInventoryPalette)});
+    g.push_back({"inventory palette", demo_data::InventoryPalette()});
     for (int b = 1; b <= demo_data::kCombatBackgrounds; b++)
         g.push_back({"combat palette " + std::to_string(b), demo_data::CombatPalette(b)});
     for (int v = 1; v <= 2; v++)

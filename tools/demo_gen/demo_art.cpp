@@ -2,6 +2,12 @@
 // samples, portraits and the items' pictures.
 #include "demo_parts.h"
 
+#include <array>
+#include <set>
+
+#include "src/chest.h"
+#include "src/invento.h"
+
 namespace demo_data {
 
 void Put16(Bytes& b, size_t at, uint16_t v) {
@@ -78,8 +84,8 @@ Bytes InterfaceColours() {
     // lightens it; 209 a dark copper red, the rim of the flying coins and
     // the damage splash's middle, on which the status band's point change
     // stands in ink 7's light grey; 210 a pale rose; 211 a copper, the red
-    // that a refusal's red tint (see below) finds for the light tones. Then
-    // the gold ramp 212-215.
+    // that a refusal's red tint (see below) finds for the light tones and
+    // the ring of woe's stone (kWoeRingStone). Then the gold ramp 212-215.
     static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {220, 120, 96}};
     for (const auto& rgb : kInkSix) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
@@ -112,6 +118,20 @@ Bytes InterfaceColours() {
     static const uint8_t kReds[2][4] = {{kRefusalDarkRed, 150, 22, 14}, {kRefusalRed, 205, 58, 34}};
     for (const auto& r : kReds)
         for (int i = 0; i < 3; i++) p[3 * (r[0] - 192) + size_t(i)] = r[i + 1];
+    // The windows' ground 242-245 and the darkest earth tone 240 (an item
+    // slot's field there, the crack mark, the dark tone under an item's
+    // amount): warm browns low in blue. An item list darkens the ground
+    // twice (its sunken inside 30 percent toward black, each slot's field 20
+    // percent more, each to the nearest colour of the palette shown); the
+    // greyer browns before darkened to nearly one colour, so that a slot
+    // stood out of the gaps beside it by 3 to 8 in L*a*b* as the map's
+    // palette and hour went. These, as dark as the inks they carry need,
+    // darken in larger steps: 9 or more apart over any map's palette at any
+    // hour.
+    static const uint8_t kGround[5][4] = {
+        {240, 50, 34, 14}, {242, 74, 51, 8}, {243, 100, 69, 9}, {244, 106, 63, 8}, {245, 109, 63, 14}};
+    for (const auto& g : kGround)
+        for (int i = 0; i < 3; i++) p[3 * (g[0] - 192) + size_t(i)] = g[i + 1];
     // None of the 64 is free for a green: the fonts' inks, the ramps that
     // the spell art, the combat blends and the screen's frame run along and
     // the items', figures' and portraits' named tones take every one. So the
@@ -144,6 +164,54 @@ Bytes MapPalette(int p) {
     }
     return out;
 }
+// Palette 19, the inventory's (the inventory, chest, door, loot and merchant
+// screens): map palette 19's ramps, whose lift leaves no colour darker than
+// the slab's darkest blues or near the chest picture's floor. An item list
+// darkens its ground twice: its sunken inside 30 percent toward black (the
+// gaps between slots), each slot's field that again 20 percent (shading
+// tables 2 and 3), each to the nearest colour, which left the top rows of
+// the backpack slot and gap in one navy. So in place of the yellow ramp,
+// which no picture shown in this palette takes (but for 171, the hair of
+// Corwen's full-body picture), the palette holds for each ground colour
+// under a list (the slab's blues 224-231 behind the backpack and the
+// merchant's wares, the chest pictures' floor and lid behind a chest's)
+// the ground 23 percent darker, which the gaps' darkening finds, and that
+// 41 percent darker again, which the slots' finds: every row's slots stand
+// apart from its gaps.
+Bytes InventoryPalette() {
+    Bytes out = MapPalette(kInventoryPalette);
+    const Bytes ui = InterfaceColours();
+    const auto colour = [&](int c) {
+        const Bytes& from = c < 192 ? out : ui;
+        const size_t at = 3 * size_t(c < 192 ? c : c - 192);
+        return std::array<int, 3>{from[at], from[at + 1], from[at + 2]};
+    };
+    std::set<int> grounds;
+    for (int c = 224; c < 232; c++) grounds.insert(InArtRamp(uint8_t(c)));
+    const int list_x = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
+    for (int kind : {0, 1}) {
+        const Canvas chest = ChestPicture(kind);
+        for (int y = CHEST_LIST_Y; y < CHEST_LIST_Y + CHEST_LIST_HEIGHT; y++)
+            for (int x = list_x; x < list_x + CHEST_LIST_WIDTH; x++) grounds.insert(chest.px[size_t(y * chest.w + x)]);
+    }
+    std::vector<std::array<int, 3>> shades;
+    for (int g : grounds) {
+        std::array<int, 3> gap = colour(g), slot{};
+        for (int i = 0; i < 3; i++) gap[size_t(i)] = gap[size_t(i)] * (100 - 23) / 100;
+        for (int i = 0; i < 3; i++) slot[size_t(i)] = gap[size_t(i)] * (100 - 41) / 100;
+        for (const auto& s : {gap, slot})
+            if (std::find(shades.begin(), shades.end(), s) == shades.end()) shades.push_back(s);
+    }
+    int at = Ramp(kYellow, 0);
+    for (const auto& s : shades) {
+        if (at == Ramp(kYellow, 10)) at++;
+        if (at > Ramp(kYellow, 30)) break;
+        for (int i = 0; i < 3; i++) out[3 * size_t(at) + size_t(i)] = uint8_t(s[size_t(i)]);
+        at++;
+    }
+    return out;
+}
+
 // Night colours of a map palette: every colour dimmed to a third and drawn
 // toward a dark blue, so that the daylight fades toward moonlight.
 Bytes NightPalette(const Bytes& day) {
@@ -856,10 +924,10 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
-        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone (dark red 209) in a grey setting
+        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone in a white setting
             RingBand(c, 6, 24, kBlack + 1);
             c.Box(6, 1, 5, 4, kBlack + 4);
-            c.Box(7, 2, 3, 2, kGold - 3);
+            c.Box(7, 2, 3, 2, kWoeRingStone);
             break;
         case kMendingWandItem:  // wand of mending: white, a blue orb at its top left
             for (int i = 0; i < 10; i++) c.Box(4 + i, 4 + i, 2, 1, i == 3 ? kBlue + 4 : kWhite);

@@ -112,7 +112,7 @@ void Build_demo_tree(Tree* out) {
         palettes[kFirstMapNightPalette] = NightPalette(MapPalette(kFirstMapPalette));
         palettes[21] = AutomapPalette(1);
         palettes[46] = AutomapPalette(2);
-        palettes[kInventoryPalette] = MapPalette(kInventoryPalette);
+        palettes[kInventoryPalette] = InventoryPalette();
         for (int b = 1; b <= kCombatBackgrounds; b++) palettes[kCombatPalettes[b - 1]] = CombatPalette(b);
         t.files[x + "PALETTE0.XLD"] = NumberedLibrary(palettes, 0);
     }
@@ -122,12 +122,12 @@ void Build_demo_tree(Tree* out) {
         std::map<uint16_t, Bytes> pictures;
         for (int k = 0; k < 8; k++) pictures[uint16_t(20 + k)] = MenuPicture(k);
         pictures[kScriptPicture] = Ilbm(ScriptPicture(), MapPalette(kFirstMapPalette));
-        pictures[kLootPicture] = Ilbm(TitledPicture(LootPicture()), MapPalette(kInventoryPalette));
+        pictures[kLootPicture] = Ilbm(TitledPicture(LootPicture()), InventoryPalette());
         pictures[kSleepPicture] = Ilbm(SleepPicture(), MapPalette(kFirstMapPalette));
-        pictures[kChestPictureEmpty] = Ilbm(TitledPicture(ChestPicture(0)), MapPalette(kInventoryPalette));
-        pictures[kChestPictureFilled] = Ilbm(TitledPicture(ChestPicture(1)), MapPalette(kInventoryPalette));
-        pictures[kChestPictureLock] = Ilbm(ChestPicture(2), MapPalette(kInventoryPalette));
-        pictures[kDoorPicture] = Ilbm(ChestPicture(3), MapPalette(kInventoryPalette));
+        pictures[kChestPictureEmpty] = Ilbm(TitledPicture(ChestPicture(0)), InventoryPalette());
+        pictures[kChestPictureFilled] = Ilbm(TitledPicture(ChestPicture(1)), InventoryPalette());
+        pictures[kChestPictureLock] = Ilbm(ChestPicture(2), InventoryPalette());
+        pictures[kDoorPicture] = Ilbm(ChestPicture(3), InventoryPalette());
         t.files[x + "PICTURE0.XLD"] = NumberedLibrary(pictures, 0);
     }
     {

@@ -571,6 +571,10 @@ inline constexpr uint8_t kScrollSpellClass = 0, kScrollSpellNumber = 9;
 inline constexpr uint8_t kWandSpellClass = 1, kWandSpellNumber = 5, kWandCharges = 5, kWandMaxRecharges = 3;
 inline constexpr const char* kHealingSpellText = "A warm light mends what wounds there are.";
 inline constexpr uint16_t kWoeRingItem = 12;
+// The ring of woe's stone: the copper 211, a dull red that stands apart
+// from the red a refused slot is tinted in (the dark red 241) and from a
+// plain slot's brown.
+inline constexpr uint8_t kWoeRingStone = 211;
 // A change of the clearing's permanent list (a ModificationEntry of map 301).
 struct ClearingChange {
     uint8_t x, y, kind, mode;

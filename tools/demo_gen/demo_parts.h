@@ -43,6 +43,8 @@ constexpr uint8_t kBlack = 192, kGrey = 200, kWhite = 207, kGold = 212, kLight =
 constexpr int kAmountTopRow = 12;
 
 Bytes MapPalette(int p);
+// Palette 19, every inventory screen's (kInventoryPalette).
+Bytes InventoryPalette();
 Bytes NightPalette(const Bytes& day);
 // Colour k (0 to 31) of ramp r of a map palette.
 constexpr uint8_t Ramp(int r, int k) { return uint8_t(1 + r * 32 + k); }

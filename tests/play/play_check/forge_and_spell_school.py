@@ -1,10 +1,12 @@
-"""Dunstan's Forge and the Lantern School on the path row: their names, a
-refused entry's reason, the bow mended and Lesser heal learned (eighth
-start)."""
+"""Dunstan's Forge and the Lantern School on the path row: their names, the
+refused ring of woe's stone against its slot's red, a refused entry's
+reason, the bow mended and Lesser heal learned (eighth start)."""
 import time
 
 from .layout import (
     INSPECTOR_REST, MAP_REST, ON_THE_MAP, REQUESTER_YES, TEXT_BAND, TEXT_WINDOW_INKS, WEST_SQUARE, YES_NO)
+from .files import item_picture
+from .pictures import game_pixel, lab_apart, picture_shown
 from .screens import refusal_read, touch_square, wait_text_window
 from .walking import walk_squares
 from .words import expect_words, label_centre, text_contrast, wait_words
@@ -23,6 +25,16 @@ PLACE_SOUTH = (WEST_SQUARE[0] + 16, WEST_SQUARE[1] + 16)
 ITEM_CHOICE = (73, 60, 286, 180)
 ITEM_CHOICE_TORCH = (94, 81)
 ITEM_CHOICE_BOW = (145, 102)
+ITEM_CHOICE_GRID = (86, 71)
+# Inside the requester's window (which holds the pointer) left of its grid
+# and its title's box: no slot is highlighted while the pointer rests there.
+ITEM_CHOICE_ASIDE = (79, 150)
+# Her ring of woe (item 12), refused at the forge (it is not broken): its
+# stone, colour 211 of its picture (tools/demo_gen/demo_data.h's
+# kWoeRingItem and kWoeRingStone), stands STONE_APART or more in L*a*b*
+# from the red the refused slot is tinted in around the picture.
+WOE_RING_ITEM, WOE_RING_STONE = 12, 211
+STONE_APART = 20.0
 # The spell teacher's list (158 x 170 with its scroll bar, centred above
 # the status band): its entries, in ink 1, or in ink 6 when refused.
 SPELL_LIST = (101, 11, 259, 181)
@@ -48,7 +60,31 @@ def paid_and_done(c, price, done, what):
     return c.settle("the map after " + what, [], **ON_THE_MAP)
 
 
-def places_step(c, start):
+def woe_ring_stone_step(c, demo, shot):
+    """The ring of woe in the forge's requester, refused and tinted red:
+    its stone (WOE_RING_STONE) stands STONE_APART from the slot's field
+    around the picture."""
+    ring = item_picture(demo, WOE_RING_ITEM)
+    for n in range(33):
+        x0, y0 = ITEM_CHOICE_GRID[0] + 17 * (n % 11), ITEM_CHOICE_GRID[1] + 21 * (n // 11)
+        if picture_shown(c, shot, (x0, y0, x0 + 16, y0 + 16), ring):
+            break
+    else:
+        dump(c, {"forge_requester": shot})
+        raise Failed("the ring of woe's picture is in no slot of the forge's item requester")
+    stone = [tuple(game_pixel(c, shot, x0 + i % 16, y0 + i // 16)) for i, v in enumerate(ring) if v == WOE_RING_STONE]
+    field = [tuple(game_pixel(c, shot, x0 + i % 16, y0 + i // 16)) for i, v in enumerate(ring) if v == 0]
+    if not stone:
+        raise Failed("the ring of woe's picture (ITEMGFX) has no stone in colour %d" % WOE_RING_STONE)
+    apart = lab_apart(stone, field)
+    print("the ring of woe's stone at the forge: %.1f from its refused slot's red in L*a*b*" % apart, flush=True)
+    if apart < STONE_APART:
+        dump(c, {"forge_requester": shot})
+        raise Failed("the ring of woe's stone stands %.1f from its refused slot's red in L*a*b* (%.0f wanted)" %
+                     (apart, STONE_APART))
+
+
+def places_step(c, demo, start):
     """West along the path row to Dunstan's Forge (20, 76) and Touch on its
     door north of the row: the item requester titled with the forge's name;
     a click on the torch (not broken, refused) puts the reason in the status
@@ -62,6 +98,8 @@ def places_step(c, start):
                             "Dunstan's Forge", limit=14)
     touch_square(c, PLACE_NORTH, at_forge, "Dunstan's Forge")
     wait_words(c, ITEM_CHOICE, "Dunstan's Forge: which item needs mending?", "the forge's item requester")
+    c.point(ITEM_CHOICE_ASIDE)
+    woe_ring_stone_step(c, demo, c.settle("the forge's item requester with the pointer aside"))
     refusal_read(c, ITEM_CHOICE_TORCH, "This item is not broken.", "the torch at the forge")
     expect_words(c, c.shot(), ITEM_CHOICE, "Dunstan's Forge:", "the forge's requester after the refusal")
     c.point(ITEM_CHOICE_BOW)

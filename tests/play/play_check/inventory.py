@@ -1,16 +1,18 @@
-"""The leader's inventory (second start): each backpack item's picture, a
-dragged torch, the pointer's names, the remedies used on a member, the
-examine and details windows, the battle formation window and the exit
-button."""
+"""The leader's inventory (second start): each backpack item's picture, the
+backpack's rows showing their slots, a dragged torch, the pointer's names,
+the remedies used on a member, the examine and details windows, the battle
+formation window and the exit button; Corwen's backpack's rows (tenth
+start)."""
 import time
 
 from .files import find_file, item_picture
 from .layout import (
     BACKPACK_SLOT_5, BODY_PLACE_4, DETAILS_CLOSE, DRAUGHT_SLOT, EXAMINE_CLOSE, EXAMINE_DETAILS, EXIT_ARROW_SHAFT,
     EXIT_PLATE, FORMATION_BUTTON, FORMATION_EXIT, INVENTORY_EXIT, INVENTORY_REST, IN_THE_INVENTORY, ITEM_MENU,
-    MEMBER_CHOICE, MEMBER_CHOICE_LEADER, MODE_3, ON_THE_MAP, SALVE_SLOT, STATUS_LINE, TEXT_BAND, TEXT_WINDOW_INKS,
-    WAND_EXAMINE, WAND_SLOT)
-from .pictures import differing, field_differs, game_pixel, map_differing, picture_shown, uniform_row
+    MAP_REST, MEMBER_CHOICE, MEMBER_CHOICE_LEADER, MODE_3, ON_THE_MAP, SALVE_SLOT, STATUS_LINE, TEXT_BAND,
+    TEXT_WINDOW_INKS, WAND_EXAMINE, WAND_SLOT)
+from .pictures import (
+    differing, field_differs, game_pixel, lab_apart, map_differing, picture_shown, relative_luminance, uniform_row)
 from .screens import wait_text_window
 from .words import expect_words, label_centre, missing_words, wait_words
 from .xserver import Failed, dump
@@ -159,6 +161,7 @@ def inventory_step(c, demo, on_map):
     c.point(INVENTORY_REST)
     shown = c.settle("the inventory after F1", [on_map], **ON_THE_MAP)
     backpack_pictures_step(c, demo, shown)
+    backpack_rows_step(c, shown, "the leader's")
     exit_button_step(c, shown, "the inventory")
     shown = drag_step(c, shown)
     shown = hover_step(c, shown)
@@ -169,6 +172,26 @@ def inventory_step(c, demo, on_map):
     if map_differing(closed, on_map) * 4 > map_differing(shown, on_map):
         dump(c, {"map_before_inventory": on_map, "inventory": shown, "after_inventory": closed})
         raise Failed("the map did not come back when the inventory's exit button was clicked")
+
+
+# The inventory's name of its member, centred with rules over the body
+# places (x 161, 92 wide, from row 1).
+INVENTORY_NAME = (150, 0, 265, 12)
+
+
+def corwens_backpack_step(c, clearing):
+    """On the clearing of "Party of three": F2 opens the second member's
+    inventory, Corwen's (his name over it), whose backpack (three items in
+    its first row, the rest empty) shows every row's slots (SLOTS_APART);
+    the exit button gives the clearing back. Returns the settled clearing."""
+    c.key("F2")
+    c.point(INVENTORY_REST)
+    shown = c.settle("Corwen's inventory after F2", [clearing], **ON_THE_MAP)
+    expect_words(c, shown, INVENTORY_NAME, "Corwen", "Corwen's inventory")
+    backpack_rows_step(c, shown, "Corwen's")
+    c.click(INVENTORY_EXIT, shown, "the clearing after Corwen's inventory", **ON_THE_MAP)
+    c.point(MAP_REST)
+    return c.settle("the clearing after Corwen's inventory with the pointer at rest", [shown], **ON_THE_MAP)
 
 
 def leader_backpack(demo):
@@ -194,6 +217,41 @@ def backpack_box(slot):
     a row from (281, 12), 17 and 21 pixels apart)."""
     x, y = 281 + 17 * ((slot - 1) % 4), 12 + 21 * ((slot - 1) // 4)
     return x, y, x + 16, y + 20
+
+
+# Every row of a backpack shows its slots: its slots and its gaps (the
+# columns between the slots, the row below them) lie 6 or more apart
+# (lab_apart).
+SLOTS_APART = 6.0
+
+
+def backpack_rows_step(c, shot, whose):
+    """Every row of the backpack shown shows its slots (SLOTS_APART). A
+    slot's colours are read from its four rows under its picture, an
+    amount's white digits and black shadow there left out."""
+    rows = []
+    for row in range(6):
+        slots, gaps = [], []
+        for k in range(4):
+            x0, y0, x1, y1 = backpack_box(4 * row + k + 1)
+            for y in range(y1 - 4, y1):
+                for x in range(x0, x1):
+                    rgb = tuple(game_pixel(c, shot, x, y))
+                    if rgb != (0, 0, 0) and relative_luminance(rgb[0] << 16 | rgb[1] << 8 | rgb[2]) < 0.5:
+                        slots.append(rgb)
+            for y in range(y0, y1 + 1):
+                if k < 3:
+                    gaps.append(tuple(game_pixel(c, shot, x1, y)))
+            gaps += [tuple(game_pixel(c, shot, x, y1)) for x in range(x0, x1)]
+        rows.append(lab_apart(slots, gaps))
+    print("%s backpack: slots and gaps %s apart in L*a*b*, row by row" % (whose, ", ".join("%.1f" % d for d in rows)),
+          flush=True)
+    faint = [n for n, d in enumerate(rows) if d < SLOTS_APART]
+    if faint:
+        dump(c, {"backpack_rows": shot})
+        raise Failed("%s backpack shows the slots of rows %s %s apart from its gaps in L*a*b* (%.0f wanted)" %
+                     (whose, ", ".join(str(n + 1) for n in faint), ", ".join("%.1f" % rows[n] for n in faint),
+                      SLOTS_APART))
 
 
 def backpack_pictures_step(c, demo, shown):

@@ -1,6 +1,7 @@
 """"Party of three" loaded and walked out of the clearing onto map 300, and
 north through Corwen's hedge gap, empty while he walks with the party
 (tenth start)."""
+from .inventory import corwens_backpack_step
 from .layout import MAIN_MENU, MAP_REST, ON_THE_MAP, SAVE_LIST
 from .pictures import text_window_shown
 from .walking import f10_message, hold_until_stopped, step_to
@@ -56,12 +57,13 @@ def party_row(c, x, rows):
     return None
 
 
-def party_of_three_on_map_300(c, demo, label):
+def party_of_three_on_map_300(c, demo, label, on_clearing=None):
     """A start of KX-Main, Load game at its start-up menu, "Party of three"
     from the load list (SAVE.099: Tamsin, Corwen and Ilsa on the clearing),
-    then Left, a square at a time, along the clearing's path row west
-    through the gap in the trees: F10 names map 300 beside the way in
-    (BESIDE_THE_WAY_IN). Returns the settled map there."""
+    on_clearing(the settled clearing) when given, then Left, a square at a
+    time, along the clearing's path row west through the gap in the trees:
+    F10 names map 300 beside the way in (BESIDE_THE_WAY_IN). Returns the
+    settled map there."""
     c.start_game(demo, label)
     menu = c.settle("the start-up menu of the %s start" % label)
     expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
@@ -71,18 +73,21 @@ def party_of_three_on_map_300(c, demo, label):
     entry = label_centre(c, slots, SAVE_LIST, PARTY_OF_THREE_WORD, "the load list of the %s start" % label)
     c.click(entry, slots, "the clearing of \"Party of three\"", **ON_THE_MAP)
     c.point(MAP_REST)
-    c.settle("the clearing of \"Party of three\" with the pointer at rest", [slots], **ON_THE_MAP)
+    clearing = c.settle("the clearing of \"Party of three\" with the pointer at rest", [slots], **ON_THE_MAP)
+    if on_clearing is not None:
+        on_clearing(clearing)
     # The clearing fits the view, which does not scroll there.
     return steps_by_the_pond(c, "Left", CLEARING_TO_THE_GAP, BESIDE_THE_WAY_IN, "map 300 beside the way in")
 
 
 def corwens_empty_gap_step(c, demo):
-    """A start of its own: "Party of three" on map 300 (Corwen walks with
+    """A start of its own: "Party of three", Corwen's backpack on the
+    clearing (corwens_backpack_step), then on map 300 (Corwen walks with
     the party), north along column 19 to row 53 and east to BELOW_THE_GAP,
     F10 naming each; then Up held: the party walks through Corwen's hedge
     gap, empty while he is in the party, to row THROUGH_THE_GAP_ROW or
     beyond (F10). A Corwen still standing in his gap stops it on 33, 51."""
-    party_of_three_on_map_300(c, demo, "tenth")
+    party_of_three_on_map_300(c, demo, "tenth", on_clearing=lambda clearing: corwens_backpack_step(c, clearing))
     x0, y0 = BESIDE_THE_WAY_IN
     steps_by_the_pond(c, "Up", y0 - BELOW_THE_GAP[1], (x0, BELOW_THE_GAP[1]), "row 53 of column 19")
     steps_by_the_pond(c, "Right", BELOW_THE_GAP[0] - x0, BELOW_THE_GAP, "the square below Corwen's gap")

@@ -132,6 +132,29 @@ def relative_luminance(rgb):
             0.0722 * channel(rgb & 255))
 
 
+def lab(rgb):
+    """CIE L*a*b* (1976) of an sRGB colour (r, g, b) over the D65 white."""
+    def linear(v):
+        x = v / 255.0
+        return x / 12.92 if x <= 0.04045 else ((x + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(v) for v in rgb)
+    xyz = ((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+           (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883)
+    f = [t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116 for t in xyz]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+
+def lab_apart(a, b):
+    """How far apart two groups of colours ((r, g, b) each) look: the
+    difference of their mean colours in L*a*b* (a fine texture or dithering
+    as the eye takes it in at a glance); 6 or more tells them apart."""
+    means = []
+    for colours in (a, b):
+        labs = [lab(rgb) for rgb in colours]
+        means.append([sum(v[i] for v in labs) / len(labs) for i in range(3)])
+    return sum((x - y) ** 2 for x, y in zip(*means)) ** 0.5
+
+
 def inside(c, shot, rect):
     """The pixels of a shot inside a rectangle of game pixels, and those outside."""
     scale = c.geometry[2] // GAME_W

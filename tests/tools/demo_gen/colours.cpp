@@ -1,5 +1,10 @@
 // Colours, as demo_gen writes them, and every text on its ground.
 #include "fixture.h"
+#include "src/chest.h"
+#include "src/loot_window.h"
+#include "src/merchant.h"
+#include "src/ui/itemlist.h"
+#include "support/lab_colour.h"
 #include "support/text_reference.h"
 
 namespace demo_gen_test {
@@ -270,6 +275,16 @@ std::vector<Shown> PalettesShown(const Tree& t, const Bytes& ui) {
     return out;
 }
 
+// The inventory's palette (PALETTE0 19) as the inventory's screens show it;
+// no colours when the library does not read.
+Shown InventoryShown(const Tree& t, const Bytes& ui) {
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    if (!xld_writer::Parse(lib.data(), lib.size(), &palettes)) return {};
+    const Bytes& p = palettes.subfiles.at(size_t(xld_writer::SubfileIndex(demo_data::kInventoryPalette)));
+    return {"the inventory's palette", ShownColours(p, {}, 200, ui), false};
+}
+
 // PICTURE0 sub-file n as the game shows it: its pixels (ByteRun1 rows) and
 // the colours on screen, its colour map in 0-191 and the interface colours.
 struct ShownPicture {
@@ -329,10 +344,15 @@ ShownPicture ReadPicture(const Tree& t, uint16_t n, const Bytes& ui) {
 // table's nearest colour of the palette shown. On each, every ink the
 // interface prints there reads: ink 1 (texts, labels, names), ink 2 (a
 // conversation's topics and speakers, item names), ink 6 (refused entries,
-// conditions) and ink 8 (the Load list's empty slots) on a window, the text
-// cursor's colour 194 in its field; inks 1 and 6 on the slab. (The old
-// ground took ink 6 to 1.87 and ink 2 to 2.01 on its lightest brown, ink 1
-// to 2.49 at the slab's foot, where the page buttons stand.)
+// conditions) and ink 8 (the Load list's empty slots, the dictionary's
+// unknown words) on a window, the text cursor's colour 194 in its field;
+// inks 1 and 6 on the slab; each in both fonts (a text takes the second
+// with {TECF}), but for ink 8: it is printed only in the first unless a
+// text of the demo selects the second, which none does (its shade 3 there
+// is 198, the face of a slider's knob, a middle grey no window's ground
+// lets read). (The old ground took ink 6 to 1.87 and ink 2 to 2.01 on its
+// lightest brown, ink 1 to 2.49 at the slab's foot, where the page buttons
+// stand.)
 TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
     const Tree& t = WrittenDemo();
     ASSERT_FALSE(t.files.empty());
@@ -340,10 +360,6 @@ TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
     const Bytes& slab = t.files.at("XLDLIBS/SLAB");
     ASSERT_EQ(ui.size(), 192u);
     ASSERT_EQ(slab.size(), 360u * 240u);
-    xld_writer::Library palettes;
-    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
-    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
-    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
     std::vector<Shown> window_palettes = PalettesShown(t, ui);
     for (uint16_t n = 20; n <= 27; n++) {
         const ShownPicture m = ReadPicture(t, n, ui);
@@ -352,19 +368,24 @@ TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
             window_palettes.push_back({"main-menu picture " + std::to_string(n), m.colours, cycled});
     }
     ASSERT_GE(window_palettes.size(), 60u);
-    const std::vector<Shown> inventory = {
-        {"the inventory's palette", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui), false}};
+    const std::vector<Shown> inventory = {InventoryShown(t, ui)};
+    ASSERT_EQ(inventory[0].p.size(), 256u);
 
     std::map<int, int> window_ground, slab_ground;
     for (const auto& pattern : Window_graphics.patterns)
         for (uint8_t c : pattern) window_ground[c]++;
     for (size_t i = 0; i < 360u * 192u; i++) slab_ground[slab[i]]++;
+    const std::string second_font = "{TECF}";
+    const bool second_font_taken = std::any_of(t.files.begin(), t.files.end(), [&](const auto& file) {
+        return std::search(file.second.begin(), file.second.end(), second_font.begin(), second_font.end()) !=
+               file.second.end();
+    });
     std::set<int> window_inks, slab_inks;
     for (int ink : {1, 2, 6, 8})
-        for (int c : GlyphColours(t, ink)) window_inks.insert(c);
+        for (int c : GlyphColours(t, ink, ink == 8 && !second_font_taken ? 1 : 2)) window_inks.insert(c);
     window_inks.insert(194);  // the text cursor
     for (int ink : {1, 6})
-        for (int c : GlyphColours(t, ink)) slab_inks.insert(c);
+        for (int c : GlyphColours(t, ink, 2)) slab_inks.insert(c);
     ASSERT_GE(window_inks.size(), 5u);
 
     const struct {
@@ -439,25 +460,9 @@ TEST(DemoColours, TextsOverPicturesReadOnThem) {
     }
 }
 
-// The CIE L*a*b* (1976) of a colour: sRGB over the D65 white.
-std::array<double, 3> Lab(Rgb c) {
-    auto linear = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
-    const double xyz[3] = {(0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
-                           (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883};
-    double f[3];
-    for (int i = 0; i < 3; i++)
-        f[i] = xyz[i] > 216.0 / 24389 ? std::cbrt(xyz[i]) : (24389.0 / 27 * xyz[i] + 16) / 116;
-    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
-}
-
-double LabDistance(Rgb a, Rgb b) {
-    const auto x = Lab(a), y = Lab(b);
-    return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
-}
+// A colour in CIE L*a*b* (1976) and two colours' difference there.
+lab_colour::Lab Lab(Rgb c) { return lab_colour::ToLab(c.r, c.g, c.b); }
+double LabDistance(Rgb a, Rgb b) { return lab_colour::Difference(Lab(a), Lab(b)); }
 
 // A refused entry (ink 6) looks refused beside an offered one (ink 1): every
 // colour the demo's fonts draw ink 6 in lies 40 or more from every colour
@@ -482,12 +487,14 @@ TEST(DemoColours, ARefusedEntryIsToldFromWhite) {
 }
 
 // A change of a member's life points shows for 20 updates on the status
-// band as a number in ink 7 (the text cursor's light grey) over a splash:
-// healing at (1 + 28 i, 16), damage at (2 + 28 i, 19), centred in 32
-// pixels, the splash at (3 + 28 i, 5), over the band's ground (the slab's
-// rows 192 on), the portraits (lowered at y 5, the active member's raised
-// at y 2 and drawn last) with a member's condition marker at portrait +
-// (14, 11), and the splash the member before may show at the same time.
+// band as a number in ink 7 (the text cursor's light grey) over a splash,
+// where src/statarea.cpp puts them (its header's places: the splash at
+// (SPLASH_LEFT + 28 i, SPLASH_TOP), the number centred in its width from
+// HEALING_ or DAMAGE_NUMBER_LEFT + 28 i, _TOP), over the band's ground (the
+// slab's rows 192 on), the portraits (lowered at PORTRAIT_LOWERED, the
+// active member's raised at MEMBER_TOP and drawn last) with a member's
+// condition marker at portrait + (MARKER_LEFT, MARKER_TOP), and the splash
+// the member before may show at the same time.
 // Every number it can show, 1 to 32767, each of its digits where it stands,
 // for each member, each active member, with and without a condition and
 // with the member before showing no splash or either: 80 percent or more of
@@ -509,7 +516,7 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
 
     // Each number's pixels printed from (0, 0): the glyphs' (ink 7) and the
     // ground's beside them.
-    constexpr int kInk = 7, kGlyph = 194, kLargest = 32767;
+    constexpr int kInk = POINT_CHANGE_INK, kGlyph = 194, kLargest = 32767;
     // The window read under a number: 35 x 10 pixels from one column left
     // of its field and one row above it; a pixel (x, y) of the number
     // printed from (0, 0) lies at offset y x 35 + x of its origin there
@@ -560,12 +567,13 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
     ASSERT_TRUE(xld_writer::Parse(port.data(), port.size(), &portraits));
     ASSERT_FALSE(portraits.subfiles.empty());
     ASSERT_EQ(portraits.subfiles[0].size(), 34u * 37u);
-    constexpr int kBandHeight = 48;
+    constexpr int kBandHeight = STATUS_AREA_HEIGHT, kBandTop = 240 - kBandHeight;
     const struct {
         const char* name;
         const SplashPicture& splash;
         int x, y;
-    } kKinds[] = {{"healing", Heal_splash_image, 1, 16}, {"damage", Damage_splash_image, 2, 19}};
+    } kKinds[] = {{"healing", Heal_splash_image, HEALING_NUMBER_LEFT, HEALING_NUMBER_TOP},
+                  {"damage", Damage_splash_image, DAMAGE_NUMBER_LEFT, DAMAGE_NUMBER_TOP}};
     for (const auto& kind : kKinds) {
         double least = 1;
         std::string where;
@@ -576,7 +584,7 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
                     for (bool condition : {false, true}) {
                         if (before && member == 1) continue;
                         Bytes band(360u * kBandHeight, 0);
-                        std::copy(slab.begin() + 192 * 360, slab.end(), band.begin());
+                        std::copy(slab.begin() + kBandTop * 360, slab.end(), band.begin());
                         auto put = [&](int x0, int y0, int w, int h, const uint8_t* px) {
                             for (int y = 0; y < h; y++)
                                 for (int x = 0; x < w; x++)
@@ -584,21 +592,22 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
                         };
                         auto portrait = [&](int m) {
                             const Bytes& pic = portraits.subfiles[size_t(m - 1) % portraits.subfiles.size()];
-                            const int x = 4 + 28 * (m - 1), y = m == active ? 2 : 5;
-                            if (pic.size() == 34u * 37u) put(x, y, 34, 37, pic.data());
-                            if (m == member && condition) put(x + 14, y + 11, 14, 13, &Condition_marker_image.pixels[0][0]);
+                            const int x = MEMBER_LEFT + MEMBER_STEP * (m - 1), y = m == active ? MEMBER_TOP : PORTRAIT_LOWERED;
+                            if (pic.size() == size_t(PORTRAIT_WIDTH) * PORTRAIT_HEIGHT) put(x, y, PORTRAIT_WIDTH, PORTRAIT_HEIGHT, pic.data());
+                            if (m == member && condition)
+                                put(x + MARKER_LEFT, y + MARKER_TOP, MARKER_WIDTH, MARKER_HEIGHT, &Condition_marker_image.pixels[0][0]);
                         };
                         for (int m = 1; m <= 6; m++)
                             if (m != active) portrait(m);
                         portrait(active);
                         if (before)
-                            put(3 + 28 * (member - 2), 5, 32, 32,
+                            put(SPLASH_LEFT + MEMBER_STEP * (member - 2), SPLASH_TOP, SPLASH_SIZE, SPLASH_SIZE,
                                 &(before == 1 ? Heal_splash_image : Damage_splash_image).pixels[0][0]);
-                        put(3 + 28 * (member - 1), 5, 32, 32, &kind.splash.pixels[0][0]);
+                        put(SPLASH_LEFT + MEMBER_STEP * (member - 1), SPLASH_TOP, SPLASH_SIZE, SPLASH_SIZE, &kind.splash.pixels[0][0]);
                         // The part any number stands on (from one column left of
                         // the field, one row above the number), read once for each
                         // pattern of colours that read in every palette.
-                        const int x0 = kind.x + 28 * (member - 1) - 1, y0 = kind.y - 1;
+                        const int x0 = kind.x + MEMBER_STEP * (member - 1) - 1, y0 = kind.y - 1;
                         Bytes under, read_everywhere;
                         for (int y = y0; y < y0 + kWindowHeight; y++)
                             for (int x = x0; x < x0 + kWindowWidth; x++) {
@@ -609,7 +618,7 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
                         for (int n = 1; n <= kLargest; n++) {
                             const Number& number = numbers[size_t(n)];
                             // The number's origin in the window.
-                            const int at = kWindowWidth + 1 + (32 - number.width) / 2;
+                            const int at = kWindowWidth + 1 + (SPLASH_SIZE - number.width) / 2;
                             // (Raw pointers: this loop runs 30 million times, at -O0.)
                             const uint8_t* window = read_everywhere.data() + at;
                             const int* ground = number.ground.data();
@@ -643,6 +652,165 @@ TEST(DemoColours, PointChangesReadOnTheirSplashes) {
         EXPECT_GE(least, 0.8) << "a " << kind.name << " number: " << where;
         EXPECT_FALSE(seen.empty()) << kind.name;
     }
+}
+
+// ---- Item slots on their grounds ------------------------------------------------------------
+
+// The shades an item list gives ground colour g in palette `s`: its sunken
+// inside (the gaps between slots) darkens the ground 30 percent toward
+// black (shading table 2), a slot's field darkens that 20 percent more
+// (table 3), and the item requester tints a refused item's field halfway to
+// red instead (table 10), each to the nearest colour the palette offers.
+struct ListShades {
+    int gap, slot, refused;
+};
+ListShades ShadesOf(const Shown& s, int g) {
+    const int gap = Nearest(s.p, s.cycled, Mixed(s.p[size_t(g)], {0, 0, 0}, 30));
+    return {gap, Nearest(s.p, s.cycled, Mixed(s.p[size_t(gap)], {0, 0, 0}, 20)),
+            Nearest(s.p, s.cycled, Mixed(s.p[size_t(gap)], {255, 0, 0}, 50))};
+}
+
+// How far apart the slots and the gaps of a row stand: their mean colours
+// in L*a*b*, as the eye takes a textured or dithered ground in at a glance,
+// over the ground colours under the slots' pixels and under the gaps'.
+double SlotsApart(const Shown& s, const std::vector<int>& under_slots, const std::vector<int>& under_gaps) {
+    std::map<int, ListShades> shades;
+    const auto shade = [&](int g) -> const ListShades& {
+        auto it = shades.find(g);
+        return it != shades.end() ? it->second : shades.emplace(g, ShadesOf(s, g)).first->second;
+    };
+    lab_colour::Mean slots, gaps;
+    for (int g : under_slots) slots.Add(Lab(s.p[size_t(shade(g).slot)]));
+    for (int g : under_gaps) gaps.Add(Lab(s.p[size_t(shade(g).gap)]));
+    return lab_colour::Difference(slots.Value(), gaps.Value());
+}
+
+// An item list's slots show: in every row of every list the demo shows,
+// its slots and its gaps (the list's sunken inside beside and below the
+// row's slots that no slot covers) lie 6 or more apart (SlotsApart). The
+// backpack over the slab and a merchant's wares beside it, a chest's over
+// its pictures and the loot's over its own, in the inventory's palette, the
+// lists where the game places them; the item requester over a window's
+// ground (its two textures), in every palette of PALETTE0 and map 300's at
+// every hour. (The backpack's top three rows drew slot and gap in one navy,
+// the requester's slots stood 3 apart from its gaps in some palettes.)
+TEST(DemoColours, EveryRowOfAnItemListShowsItsSlots) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
+    ASSERT_EQ(ui.size(), 192u);
+    ASSERT_EQ(slab.size(), 360u * 240u);
+    const Shown inventory = InventoryShown(t, ui);
+    ASSERT_EQ(inventory.p.size(), 256u);
+
+    // A ground of w x h pixels (one colour index each, row by row).
+    struct Ground {
+        int w, h;
+        Bytes px;
+    };
+    const auto picture = [&](uint16_t n) {
+        const ShownPicture p = ReadPicture(t, n, ui);
+        return Ground{p.w, p.h, p.px};
+    };
+    const Ground on_slab{360, 240, slab};
+    const int left = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
+    static_assert(MERCHANT_LIST_WIDTH == CHEST_LIST_WIDTH && LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
+    const struct {
+        std::string name;
+        Ground ground;
+        int x, y, columns, rows;
+    } kLists[] = {
+        {"the backpack", on_slab, LEFT_PART_WIDTH + BACKPACK_LIST_X, BACKPACK_LIST_Y, 4, 6},
+        {"a merchant's wares", on_slab, left, MERCHANT_LIST_Y, MERCHANT_COLUMNS, MERCHANT_ROWS},
+        {"an empty chest", picture(CHEST_PICTURE_EMPTY), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
+        {"a filled chest", picture(CHEST_PICTURE_FILLED), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
+        {"the loot", picture(demo_data::kLootPicture), left, LOOT_LIST_Y, LOOT_WINDOW_COLUMNS, LOOT_WINDOW_MAX_ROWS},
+    };
+    for (const auto& list : kLists) {
+        ASSERT_GE(list.ground.w, list.x + list.columns * ITEM_SLOT_STEP_X) << list.name;
+        ASSERT_GE(list.ground.h, list.y + list.rows * ITEM_SLOT_STEP_Y + 1) << list.name;
+        for (int row = 0; row < list.rows; row++) {
+            // The row's band of the list's inside: its slots and the gaps
+            // between them, and the gap row below.
+            std::vector<int> under_slots, under_gaps;
+            const int top = list.y + 1 + row * ITEM_SLOT_STEP_Y;
+            for (int y = top; y < top + ITEM_SLOT_STEP_Y; y++)
+                for (int x = list.x + 1; x < list.x + list.columns * ITEM_SLOT_STEP_X; x++) {
+                    const bool slot = y < top + ITEM_SLOT_HEIGHT && (x - list.x - 1) % ITEM_SLOT_STEP_X < ITEM_SLOT_WIDTH;
+                    (slot ? under_slots : under_gaps).push_back(list.ground.px[size_t(y * list.ground.w + x)]);
+                }
+            EXPECT_GE(SlotsApart(inventory, under_slots, under_gaps), 6.0) << list.name << ", row " << row + 1;
+        }
+    }
+
+    // The requester: slots and gaps over the same texture, in every palette.
+    std::vector<int> texture;
+    for (const auto& pattern : Window_graphics.patterns) texture.insert(texture.end(), std::begin(pattern), std::end(pattern));
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    double least = 100;
+    std::string where;
+    for (const Shown& s : shown)
+        if (const double d = SlotsApart(s, texture, texture); d < least) least = d, where = s.name;
+    EXPECT_GE(least, 6.0) << "the item requester's slots in " << where;
+}
+
+// The ring of woe on a refused slot (the forge's requester offers only
+// broken items): over a window's ground, in every palette of PALETTE0 and
+// map 300's at every hour, its stone (kWoeRingStone, in its picture) lies
+// 20 or more in L*a*b* from every colour a refused slot's field shows and
+// from every colour a plain slot's shows (ShadesOf). (The dark copper red
+// 209 before lay 11 from the refused slot's red: only its setting showed.)
+TEST(DemoColours, TheWoeRingsStoneShowsOnARefusedSlot) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes ring = DrawnItemPicture(t, demo_data::kWoeRingItem);
+    ASSERT_GE(std::count(ring.begin(), ring.end(), demo_data::kWoeRingStone), 4) << "the ring's picture shows its stone";
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    std::set<int> ground;
+    for (const auto& pattern : Window_graphics.patterns) ground.insert(std::begin(pattern), std::end(pattern));
+    for (const bool refused : {true, false}) {
+        double least = 1000;
+        std::string where;
+        for (const Shown& s : shown)
+            for (int g : ground) {
+                const ListShades shades = ShadesOf(s, g);
+                const Rgb field = s.p[size_t(refused ? shades.refused : shades.slot)];
+                const double d = LabDistance(s.p[demo_data::kWoeRingStone], field);
+                if (d < least)
+                    least = d, where = s.name + ", on (" + std::to_string(field.r) + ", " + std::to_string(field.g) +
+                                       ", " + std::to_string(field.b) + ")";
+            }
+        EXPECT_GE(least, 20.0) << (refused ? "a refused" : "a plain") << " slot in " << where;
+    }
+}
+
+// The art that runs along the light tones and the blue ramp (InArtRamp)
+// leaves out the two that stand out of them, 223 (the healing splash's
+// dark blue) and 225 (the spell bar's bright blue): no frame of the combat
+// graphics, whose glows run along those ramps, shows either.
+TEST(DemoColours, TheArtAlongTheRampsSkipsTheirOwnTones) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    xld_writer::Library graphics;
+    const Bytes& lib = t.files.at("XLDLIBS/COMGFX0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &graphics));
+    int frames = 0;
+    for (size_t n = 0; n < graphics.subfiles.size(); n++) {
+        std::vector<demo_data::Picture> pictures;
+        if (graphics.subfiles[n].empty() || !demo_data::Read_graphics_block(graphics.subfiles[n], &pictures)) continue;
+        std::map<int, long> found;
+        for (const demo_data::Picture& p : pictures) {
+            frames++;
+            for (int c : {int(demo_data::kHealSplashBlue), int(demo_data::kSpellBarFull)})
+                found[c] += std::count(p.px.begin(), p.px.end(), c);
+        }
+        for (const auto& [c, pixels] : found) EXPECT_EQ(pixels, 0) << "COMGFX0 " << n + 1 << " shows colour " << c;
+    }
+    EXPECT_GE(frames, 40);
 }
 
 }  // namespace

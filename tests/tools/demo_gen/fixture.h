@@ -130,4 +130,7 @@ uint16_t At16(const Bytes& b, size_t at);
 // Defined in demo_gen/minimal_directory.cpp.
 Tree MinimalTree();
 
+// Defined in demo_gen/items.cpp.
+Bytes DrawnItemPicture(const Tree& t, int item);
+
 }  // namespace demo_gen_test

@@ -3,8 +3,6 @@
 
 namespace demo_gen_test {
 
-namespace {
-
 // Item `item`'s 16 x 16 picture as the game draws it in a slot: the first
 // picture that its record in ITEMLIST.DAT names (u16 at byte 34), from
 // ITEMGFX (256 bytes a picture).
@@ -16,6 +14,8 @@ Bytes DrawnItemPicture(const Tree& t, int item) {
     const size_t at = size_t(list[r + 34] | list[r + 35] << 8) * 256;
     return gfx.size() >= at + 256 ? Bytes(gfx.begin() + long(at), gfx.begin() + long(at + 256)) : Bytes{};
 }
+
+namespace {
 
 int Opaque(const Bytes& picture) {
     return int(std::count_if(picture.begin(), picture.end(), [](uint8_t c) { return c != 0; }));
