@@ -161,14 +161,17 @@ constexpr auto kInverse = [] {
 class DistanceCache {
 public:
     DistanceCache() {
-        for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
+        for (Entry& e : entries_) e.key = ~uint64_t(0);  // no differences
     }
     [[gnu::always_inline]] double operator()(uint32_t a, uint32_t b) {
-        // Each difference + 255 in 9 bits. Equal colours need no test of
-        // their own: their entry holds 0, which is what the distance gives.
-        const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
-                             (((a >> 8) & 0xFF) + 255 - ((b >> 8) & 0xFF)) << 9 | ((a & 0xFF) + 255 - (b & 0xFF));
-        Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - BITS)];
+        // Each difference + 255 in its own bits: red and blue in two 16-bit
+        // halves of one word, green in another (adding 255 first, no half
+        // borrows from the next). Equal colours need no test of their own:
+        // their entry holds 0, which is what the distance gives.
+        const uint32_t rb = (a & 0xFF00FFu) + 0xFF00FFu - (b & 0xFF00FFu);
+        const uint32_t g = (a & 0xFF00u) + 0xFF00u - (b & 0xFF00u);
+        const uint64_t key = uint64_t(g) << 32 | rb;
+        Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
         if (e.key != key) {
             e.key = key;
             e.value = colour_distance(a, b);
@@ -179,7 +182,7 @@ public:
 private:
     static constexpr int BITS = 10;
     struct Entry {
-        uint32_t key;
+        uint64_t key;
         double value;
     };
     Entry entries_[1 << BITS];
@@ -218,18 +221,18 @@ void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) 
 // State of one band: the source, the judged corners of the row above and of
 // the current row, and the distances between neighbouring pixels of three
 // pixel rows. A corner between four pixels of two colours or fewer in a plain
-// arrangement needs no distance at all, so the diagonal distances are
-// computed on first use only: flat areas cost no colour distance. Where most
-// corners of a row need them (noisy textures), every distance between
-// neighbours is worked out for the row at once instead: each is asked for by
-// several corner tests and edges, of the pixel and of its neighbours.
+// arrangement needs no distance at all, so the diagonal distances are looked
+// up in the thread's table only where a corner needs them: flat areas cost no
+// colour distance. Where most corners of a row need them (noisy textures),
+// every distance between neighbours is worked out for the row at once
+// instead: each is asked for by several corner tests and edges, of the pixel
+// and of its neighbours.
 struct Band {
     const uint32_t* src;
     int w, h;
     const ScalerCfg* cfg;
     DistanceCache* distance;
     double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
-    int* tag;            // the row of each entry of dist
     uint8_t* corners[2]; // w entries each
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
@@ -240,18 +243,16 @@ struct Band {
     // to the picture separately as the neighbourhoods read them:
     // DOWN_RIGHT from (i-1, y) to (i, y+1), DOWN_LEFT from (i, y) to
     // (i-1, y+1), DOWN from (i-1, y) to (i-1, y+1) and RIGHT from (i-1, y) to
-    // (i, y). An entry counts only when its tag holds its row: the slots need
-    // no clearing when they move on.
+    // (i, y). A slot holds its entries only once filled (see fill); until
+    // then they are looked up one by one.
     enum Pair { DOWN_RIGHT, DOWN_LEFT, DOWN, RIGHT, PAIRS };
     struct Slot {
         double* d;
-        int* t;
         const uint32_t *upper, *lower;
-        int y;
     };
     Slot slot(int y) const {
         const size_t k = size_t((y + 3) % 3) * PAIRS * size_t(w + 2);
-        return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
+        return {dist + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w)};
     }
     template <Pair kind>
     [[gnu::always_inline]] double work_out(const Slot& s, int i) {
@@ -260,20 +261,12 @@ struct Band {
         const int second_col = kind == DOWN_RIGHT || kind == RIGHT ? i : i - 1;
         return (*distance)(s.upper[col_at(first_col)] & RGB_MASK, second[col_at(second_col)] & RGB_MASK);
     }
-    template <Pair kind>
-    [[gnu::always_inline]] double pair(const Slot& s, int i) {
-        const size_t j = size_t(kind) * size_t(w + 2) + size_t(i);
-        if (s.t[j] != s.y) {
-            s.d[j] = work_out<kind>(s, i);
-            s.t[j] = s.y;
-        }
-        return s.d[j];
-    }
-
-    // An entry; filled: the slot holds all of them (see fill).
+    // An entry; filled: the slot holds all of them (see fill), else it is
+    // looked up. (A look-up costs little more than a test whether an entry
+    // is there yet, which the sparse corners of pixel art mispredict.)
     template <bool filled, Pair kind>
     [[gnu::always_inline]] double at(const Slot& s, int i) {
-        return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
+        return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : work_out<kind>(s, i);
     }
 
     // Works out every entry of the slot of rows y and y + 1 at once, for the
@@ -297,7 +290,6 @@ struct Band {
             s.d[DOWN * n + size_t(i)] = work_out<DOWN>(s, i);
             s.d[RIGHT * n + size_t(i)] = work_out<RIGHT>(s, i);
         }
-        std::fill_n(s.t, PAIRS * n, y);
     }
 
     // The slots of the pixel rows above, at and below the row being drawn.
@@ -607,13 +599,11 @@ template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
     const size_t slots = 3 * Band::PAIRS * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
-    std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
-    if (!dist || !tags || !corner_rows || !work) return;
-    std::fill_n(tags.get(), slots, INT32_MIN);  // no row
+    if (!dist || !corner_rows || !work) return;
     static thread_local DistanceCache cache;
-    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w},
+    Band band{src, w, h, &cfg, &cache, dist.get(), {corner_rows.get(), corner_rows.get() + w},
               {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
 
     // The corners above the band's first row come from the rows above it;
