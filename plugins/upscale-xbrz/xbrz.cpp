@@ -188,6 +188,77 @@ private:
     Entry entries_[1 << BITS];
 };
 
+// Results remembered by the pixels they were worked out from, for the parts
+// of pixel art that it repeats, in the same frame or an earlier one: the
+// outlines, glyphs and tile joints. A key is WORDS 64-bit words of colours
+// (top bytes cleared) and small numbers; comparing it costs a fraction of
+// the colour distances it stands for. The entries hold for the two tuning
+// values their results depend on and are dropped when these change. One
+// table of each kind per thread, as for the distances.
+template <int WORDS, class Value, int BITS>
+class Remembered {
+public:
+    struct Key {
+        uint64_t words[WORDS];
+    };
+    Remembered() { clear(); }
+
+    void tune(float first, float second) {
+        if (first != tuning_[0] || second != tuning_[1]) {
+            clear();
+            tuning_[0] = first;
+            tuning_[1] = second;
+        }
+    }
+
+    // The value of the key: remembered, or work_out() and remembered.
+    template <class WorkOut>
+    [[gnu::always_inline]] const Value& operator()(const Key& key, WorkOut work_out) {
+        uint64_t hash = 0;
+        for (const uint64_t word : key.words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+        Entry& e = entries_[hash >> (64 - BITS)];
+        uint64_t differ = 0;
+        for (int i = 0; i < WORDS; i++) differ |= e.key.words[i] ^ key.words[i];
+        if (differ) {
+            e.key = key;
+            e.value = work_out();
+        }
+        return e.value;
+    }
+
+private:
+    // All ones match no key: colours and the small numbers leave top bits 0.
+    void clear() {
+        for (Entry& e : entries_) std::fill_n(e.key.words, WORDS, ~uint64_t(0));
+    }
+    struct alignas(64) Entry {
+        Key key;
+        Value value;
+    };
+    Entry entries_[1 << BITS];
+    float tuning_[2] = {0, 0};
+};
+
+// Two colours (top bytes cleared) in one key word.
+constexpr uint64_t word(uint32_t low, uint32_t high) { return uint64_t(high & RGB_MASK) << 32 | (low & RGB_MASK); }
+
+// A judged corner by the twelve pixels it is judged from: the four around
+// it and the two beyond each of them along its row and its column (for the
+// centre-direction bias and the dominant-direction threshold).
+using CornerCache = Remembered<6, uint8_t, 11>;
+
+// The edges of a pixel with a blended corner, per corner (TOP_LEFT ..
+// BOTTOM_LEFT): the shape, SHAPES where the corner does not blend, and the
+// colour.
+struct Edges {
+    uint8_t shape[4];
+    uint32_t colour[4];
+};
+
+// A pixel's edges by its 3x3 neighbourhood and the blends of its corners
+// (for the equal-colour tolerance and the steep-direction threshold).
+using EdgeCache = Remembered<5, Edges, 11>;
+
 // colour_distance(a[k], b[k]) into out[k] for k below n: the same operations
 // in the same order, two pairs at a time.
 void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) {
@@ -232,6 +303,8 @@ struct Band {
     int w, h;
     const ScalerCfg* cfg;
     DistanceCache* distance;
+    CornerCache* judged_corners;
+    EdgeCache* pixel_edges;
     double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
     uint8_t* corners[2]; // w entries each
 
@@ -357,8 +430,28 @@ struct Band {
     template <bool filled, int turn>
     Edge edge_of(int x, const Pixel& p);
 
-    template <int N, int turn>
-    void blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch);
+    // The edges of pixel x of the row being drawn, remembered when it has the
+    // same neighbourhood as a pixel before.
+    Edges edges(int x, const Pixel& p) {
+        const EdgeCache::Key key{{word(p.k[0], p.k[1]), word(p.k[2], p.k[3]), word(p.k[4], p.k[5]),
+                                  word(p.k[6], p.k[7]),
+                                  uint64_t(p.corners[0] | p.corners[1] << 8 | p.corners[2] << 16 | p.corners[3] << 24) << 32 |
+                                      p.k[8]}};
+        return (*pixel_edges)(key, [&] {
+            Edges out{};
+            auto corner = [&]<int turn>() {
+                const bool blends = p.corners[(BOTTOM_RIGHT - turn) & 3] != BLEND_NONE;
+                const Edge edge = blends ? edge_of<false, turn>(x, p) : Edge{SHAPES, 0};
+                out.shape[turn] = uint8_t(edge.shape);
+                out.colour[turn] = edge.colour;
+            };
+            corner.template operator()<0>();
+            corner.template operator()<1>();
+            corner.template operator()<2>();
+            corner.template operator()<3>();
+            return out;
+        });
+    }
     template <int N, int turn>
     void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
 
@@ -435,6 +528,23 @@ struct Band {
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
             if (lanes == 15) {
                 std::memset(out + x, 0, 4);
+                continue;
+            }
+            if (x >= 1 && x + 6 <= w) {
+                // Away from the sides of the picture a corner's twelve
+                // pixels are its key.
+                for (int l = 0; l < 4; l++) {
+                    if ((lanes >> l) & 1) {
+                        out[x + l] = 0;
+                        continue;
+                    }
+                    const int c = x + l;
+                    const uint32_t *a = sm.upper, *b = top, *d = bottom, *e = sp.lower;
+                    const CornerCache::Key key{{word(a[c], a[c + 1]), word(b[c - 1], b[c]), word(b[c + 1], b[c + 2]),
+                                                word(d[c - 1], d[c]), word(d[c + 1], d[c + 2]), word(e[c], e[c + 1])}};
+                    judged++;
+                    out[c] = (*judged_corners)(key, [&] { judged--; return judge(c); });
+                }
                 continue;
             }
             for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
@@ -516,15 +626,6 @@ void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
     }
 }
 
-// Draws the edge of one corner of pixel x of the row being drawn into its
-// block, if the corner is blended.
-template <int N, int turn>
-void Band::blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch) {
-    if (p.corners[(BOTTOM_RIGHT - turn) & 3] == BLEND_NONE) return;
-    const Edge edge = edge_of<false, turn>(x, p);
-    draw<N, turn>(edge.shape, block, pitch, edge.colour);
-}
-
 // Draws the edges of one corner of every pixel of the row being drawn, where
 // the slots around the row hold all their entries: first the pixels whose
 // corner blends are listed, then each one's edge is worked out and listed by
@@ -603,7 +704,11 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
     if (!dist || !corner_rows || !work) return;
     static thread_local DistanceCache cache;
-    Band band{src, w, h, &cfg, &cache, dist.get(), {corner_rows.get(), corner_rows.get() + w},
+    static thread_local CornerCache judged_corners;
+    judged_corners.tune(cfg.centre_direction_bias, cfg.dominant_direction_threshold);
+    static thread_local EdgeCache pixel_edges;
+    pixel_edges.tune(cfg.equal_colour_tolerance, cfg.steep_direction_threshold);
+    Band band{src, w, h, &cfg, &cache, &judged_corners, &pixel_edges, dist.get(), {corner_rows.get(), corner_rows.get() + w},
               {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
 
     // The corners above the band's first row come from the rows above it;
@@ -655,12 +760,15 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                 for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
             for (; todo; todo &= todo - 1) {
                 const int x = x0 + __builtin_ctz(todo);
-                const Band::Pixel p = band.pixel(x);
+                const Edges edges = band.edges(x, band.pixel(x));
                 uint32_t* const out = block_rows + size_t(x) * N;
-                band.blend_corner<N, 0>(x, p, out, pitch);
-                band.blend_corner<N, 1>(x, p, out, pitch);
-                band.blend_corner<N, 2>(x, p, out, pitch);
-                band.blend_corner<N, 3>(x, p, out, pitch);
+                auto corner = [&]<int turn>() {
+                    if (edges.shape[turn] != SHAPES) draw<N, turn>(edges.shape[turn], out, pitch, edges.colour[turn]);
+                };
+                corner.template operator()<0>();
+                corner.template operator()<1>();
+                corner.template operator()<2>();
+                corner.template operator()<3>();
             }
         }
         std::swap(above, below);
