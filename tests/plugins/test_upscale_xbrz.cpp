@@ -265,8 +265,9 @@ TEST(UpscaleXbrz, TuningRecordIsHonoured) {
     }
 }
 
-// A thread keeps what it learnt of colours from call to call: after other
-// pictures and other tunings it still gives a fresh thread's bytes.
+// A thread keeps what it learnt of colours, corners and edges from call to
+// call: after other pictures, and after the same picture under each other
+// tuning value, it still gives a fresh thread's bytes.
 TEST(UpscaleXbrz, EarlierCallsOnAThreadChangeNothing) {
     std::mt19937 rng(23);
     const Picture target = random_picture(rng, 37, 23, 6);
@@ -275,12 +276,22 @@ TEST(UpscaleXbrz, EarlierCallsOnAThreadChangeNothing) {
         xbrz::scale(n, src.data(), out.data(), 37, 23, xbrz::ColorFormat::RGB, cfg, 0, 23);
         return out;
     };
+    const struct {
+        float xbrz::ScalerCfg::*field;
+        float value;
+    } tunings[] = {{&xbrz::ScalerCfg::equal_colour_tolerance, 90.0f},
+                   {&xbrz::ScalerCfg::centre_direction_bias, 0.5f},
+                   {&xbrz::ScalerCfg::dominant_direction_threshold, 1.2f},
+                   {&xbrz::ScalerCfg::steep_direction_threshold, 1.1f}};
     for (int n : {2, 5}) {
         Picture fresh;
         std::thread([&] { fresh = run(target, xbrz::ScalerCfg{}, n); }).join();
-        xbrz::ScalerCfg loose;
-        loose.equal_colour_tolerance = 90.0f;
-        run(target, loose, n);
+        for (const auto& t : tunings) {
+            xbrz::ScalerCfg other;
+            other.*t.field = t.value;
+            EXPECT_NE(run(target, other, n), fresh) << "factor " << n << ": the tuning changes nothing";
+            EXPECT_EQ(run(target, xbrz::ScalerCfg{}, n), fresh) << "factor " << n << " after another tuning";
+        }
         for (int i = 0; i < 3; i++) run(random_picture(rng, 37, 23, 40), xbrz::ScalerCfg{}, n);
         EXPECT_EQ(run(target, xbrz::ScalerCfg{}, n), fresh) << "factor " << n;
     }
