@@ -454,6 +454,8 @@ struct Band {
     }
     template <int N, int turn>
     void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
+    template <int N>
+    void blend_pixel(int x, uint32_t* block, size_t pitch);
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
     // (corner x lies right of column x). Returns whether the slots of rows
@@ -626,6 +628,16 @@ void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
     }
 }
 
+// Draws the edges of pixel x of the row being drawn into its block.
+template <int N>
+void Band::blend_pixel(int x, uint32_t* block, size_t pitch) {
+    const Edges e = edges(x, pixel(x));
+    if (e.shape[0] != SHAPES) draw<N, 0>(e.shape[0], block, pitch, e.colour[0]);
+    if (e.shape[1] != SHAPES) draw<N, 1>(e.shape[1], block, pitch, e.colour[1]);
+    if (e.shape[2] != SHAPES) draw<N, 2>(e.shape[2], block, pitch, e.colour[2]);
+    if (e.shape[3] != SHAPES) draw<N, 3>(e.shape[3], block, pitch, e.colour[3]);
+}
+
 // Draws the edges of one corner of every pixel of the row being drawn, where
 // the slots around the row hold all their entries: first the pixels whose
 // corner blends are listed, then each one's edge is worked out and listed by
@@ -760,15 +772,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                 for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
             for (; todo; todo &= todo - 1) {
                 const int x = x0 + __builtin_ctz(todo);
-                const Edges edges = band.edges(x, band.pixel(x));
-                uint32_t* const out = block_rows + size_t(x) * N;
-                auto corner = [&]<int turn>() {
-                    if (edges.shape[turn] != SHAPES) draw<N, turn>(edges.shape[turn], out, pitch, edges.colour[turn]);
-                };
-                corner.template operator()<0>();
-                corner.template operator()<1>();
-                corner.template operator()<2>();
-                corner.template operator()<3>();
+                band.blend_pixel<N>(x, block_rows + size_t(x) * N, pitch);
             }
         }
         std::swap(above, below);
