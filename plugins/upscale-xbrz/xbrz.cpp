@@ -289,6 +289,25 @@ void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) 
     for (; k < n; k++) out[k] = colour_distance(a[k], b[k]);
 }
 
+// Whether rows a and b hold the same colours in their n pixels.
+bool same_colours(const uint32_t* a, const uint32_t* b, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
+    for (; x + 8 <= n; x += 8) {
+        auto differ = [&](int at) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        };
+        const __m128i any = _mm_and_si128(_mm_or_si128(differ(x), differ(x + 4)), mask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+#endif
+    for (; x < n; x++)
+        if ((a[x] ^ b[x]) & RGB_MASK) return false;
+    return true;
+}
+
 // State of one band: the source, the judged corners of the row above and of
 // the current row, and the distances between neighbouring pixels of three
 // pixel rows. A corner between four pixels of two colours or fewer in a plain
@@ -469,11 +488,22 @@ struct Band {
             fill(r);
             fill(r + 1);
         }
+        // Two rows of the same colours (flat areas, pictures of blocks) meet
+        // in plain corners only.
+        const Slot s = slot(r);
+        if (!filled && same_colours(s.upper, s.lower, w)) {
+            std::memset(out, 0, size_t(w));
+            busy = false;
+            blank = true;
+            return false;
+        }
         const int judged = filled ? judge_row<true>(r, out) : judge_row<false>(r, out);
         busy = 4 * judged >= 3 * w;
+        blank = judged == 0;
         return filled;
     }
     bool busy = false;
+    bool blank = true;  // no corner of the row last judged blends
 
     // judge_corners with the slots filled or not; returns the number of
     // corners judged (those not plain).
@@ -729,10 +759,12 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     uint8_t* below = band.corners[1];
     if (first > 0) band.judge_corners(first - 1, above);
     else std::memset(above, 0, size_t(w));
+    bool blank_above = first > 0 ? band.blank : true;
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
     for (int y = first; y < last; y++) {
         const bool filled = band.judge_corners(y, below);
+        const bool blank_below = band.blank;
         band.start_row(y, above, below);
         // The block rows of a source row are written one whole destination
         // row after another, each straight from the source row, then the
@@ -746,6 +778,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
             band.blend_row<N, 2>(block_rows, pitch, work.get());
             band.blend_row<N, 3>(block_rows, pitch, work.get());
             std::swap(above, below);
+            blank_above = blank_below;
             continue;
         }
         // A pixel draws only when one of its four corners is blended towards
@@ -755,7 +788,8 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
             const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
             return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
         };
-        for (int x0 = 0; x0 < w; x0 += 16) {
+        // Between two rows of corners that do not blend there is nothing to draw.
+        for (int x0 = blank_above && blank_below ? w : 0; x0 < w; x0 += 16) {
             unsigned todo = 0;
 #if defined(__SSE2__)
             if (x0 > 0 && x0 + 16 <= w) {
@@ -776,6 +810,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
             }
         }
         std::swap(above, below);
+        blank_above = blank_below;
     }
 }
 
