@@ -198,6 +198,36 @@ TEST(UpscaleXbrz, ColoursOfBlocksAndEdges) {
     }
 }
 
+// A short slanted line on a flat ground gives the same blocks wherever it
+// lies along the rows (two pixels from the picture's sides at least), and
+// leaves the ground alone around them: rows that differ in a pixel or two,
+// at any place along them, are told apart.
+TEST(UpscaleXbrz, ALineGivesTheSameBlocksWhereverItLies) {
+    constexpr int W = 29, H = 9;  // a width no vector divides
+    const uint32_t ground = 0xFF203040u, line = 0xFFE0C040u;
+    auto with_line_at = [&](int c) {
+        Picture p(size_t(W) * H, ground);
+        for (int i = 0; i < 3; i++) p[size_t(3 + i) * W + size_t(c + i)] = line;
+        return p;
+    };
+    for (int n : {2, 5}) {
+        const Picture first = scale_whole(n, with_line_at(2), W, H);
+        for (int c = 2; c + 4 < W; c++) {
+            const Picture out = scale_whole(n, with_line_at(c), W, H);
+            int drawn = 0;
+            for (int y = 0; y < H * n; y++)
+                for (int x = 0; x < W * n; x++) {
+                    const int col = x / n, shift = (c - 2) * n;
+                    const uint32_t got = out[size_t(y) * W * n + size_t(x)];
+                    const uint32_t want = col >= c - 2 && col <= c + 4 ? first[size_t(y) * W * n + size_t(x - shift)] : ground;
+                    ASSERT_EQ(got, want) << "factor " << n << ", line at column " << c << ", pixel " << x << "," << y;
+                    drawn += got != ground && got != line;
+                }
+            EXPECT_GT(drawn, 0) << "factor " << n << ", line at column " << c << ": no edge blended";
+        }
+    }
+}
+
 // Debian's xbrzscale as an independent reference. It reads outside the
 // picture differently and tunes the steep threshold to 2.2, so the plug-in's
 // pictures differ from it at the border and near steep or shallow lines; they
