@@ -658,9 +658,11 @@ void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
     }
 }
 
-// Draws the edges of pixel x of the row being drawn into its block.
+// Draws the edges of pixel x of the row being drawn into its block. Not
+// inlined: the caller's search for such pixels, sixteen at a time, would set
+// up this routine's state for every sixteen, most of which have none.
 template <int N>
-void Band::blend_pixel(int x, uint32_t* block, size_t pitch) {
+[[gnu::noinline]] void Band::blend_pixel(int x, uint32_t* block, size_t pitch) {
     const Edges e = edges(x, pixel(x));
     if (e.shape[0] != SHAPES) draw<N, 0>(e.shape[0], block, pitch, e.colour[0]);
     if (e.shape[1] != SHAPES) draw<N, 1>(e.shape[1], block, pitch, e.colour[1]);
