@@ -740,6 +740,19 @@ inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
         for (int c = 0; c < N; c++) *out++ = row[x];
 }
 
+// The calling thread's tables, shared by every factor (no entry depends on
+// it).
+struct ThreadTables {
+    DistanceCache distance;
+    CornerCache corners;
+    EdgeCache edges;
+};
+
+ThreadTables& thread_tables() {
+    static thread_local ThreadTables tables;
+    return tables;
+}
+
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
     const size_t slots = 3 * Band::PAIRS * size_t(w + 2);
@@ -747,12 +760,10 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
     if (!dist || !corner_rows || !work) return;
-    static thread_local DistanceCache cache;
-    static thread_local CornerCache judged_corners;
-    judged_corners.tune(cfg.centre_direction_bias, cfg.dominant_direction_threshold);
-    static thread_local EdgeCache pixel_edges;
-    pixel_edges.tune(cfg.equal_colour_tolerance, cfg.steep_direction_threshold);
-    Band band{src, w, h, &cfg, &cache, &judged_corners, &pixel_edges, dist.get(), {corner_rows.get(), corner_rows.get() + w},
+    ThreadTables& tables = thread_tables();
+    tables.corners.tune(cfg.centre_direction_bias, cfg.dominant_direction_threshold);
+    tables.edges.tune(cfg.equal_colour_tolerance, cfg.steep_direction_threshold);
+    Band band{src, w, h, &cfg, &tables.distance, &tables.corners, &tables.edges, dist.get(), {corner_rows.get(), corner_rows.get() + w},
               {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
 
     // The corners above the band's first row come from the rows above it;
