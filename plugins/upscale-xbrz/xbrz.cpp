@@ -326,6 +326,7 @@ struct Band {
     EdgeCache* pixel_edges;
     double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
     uint8_t* corners[2]; // w entries each
+    int* pending;        // w entries: the corners of a row to judge
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
     int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
@@ -473,8 +474,6 @@ struct Band {
     }
     template <int N, int turn>
     void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
-    template <int N>
-    void blend_pixel(int x, uint32_t* block, size_t pitch);
 
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
     // (corner x lies right of column x). Returns whether the slots of rows
@@ -548,39 +547,41 @@ struct Band {
             for (; x < w; x++) out[x] = judge(x);
 #if defined(__SSE2__)
         // Four corners at a time: the plain ones (most of pixel art) are
-        // settled by one vector comparison, only the others are judged.
+        // settled by one vector comparison, the others listed and then
+        // judged one after another (their look-ups are not held up by the
+        // tests of the plain ones in between).
         const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
         auto load = [&](const uint32_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
+        int listed = 0;
         for (; x + 4 < w; x += 4) {
             const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
-            if (lanes == 15) {
-                std::memset(out + x, 0, 4);
-                continue;
+            std::memset(out + x, 0, 4);
+            if (lanes == 15) continue;
+            for (int l = 0; l < 4; l++) {
+                pending[listed] = x + l;
+                listed += !((lanes >> l) & 1);
             }
-            if (x >= 1 && x + 6 <= w) {
-                // Away from the sides of the picture a corner's twelve
-                // pixels are its key.
-                for (int l = 0; l < 4; l++) {
-                    if ((lanes >> l) & 1) {
-                        out[x + l] = 0;
-                        continue;
-                    }
-                    const int c = x + l;
-                    const uint32_t *a = sm.upper, *b = top, *d = bottom, *e = sp.lower;
-                    const CornerCache::Key key{{word(a[c], a[c + 1]), word(b[c - 1], b[c]), word(b[c + 1], b[c + 2]),
-                                                word(d[c - 1], d[c]), word(d[c + 1], d[c + 2]), word(e[c], e[c + 1])}};
-                    judged++;
-                    out[c] = (*judged_corners)(key, [&] { judged--; return judge(c); });
-                }
-                continue;
-            }
-            for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
         }
+        const int judged_before = judged;
+        for (int i = 0; i < listed; i++) {
+            const int c = pending[i];
+            if (c < 1 || c + 3 > w) {
+                out[c] = judge(c);
+                continue;
+            }
+            // Away from the sides of the picture a corner's twelve pixels
+            // are its key.
+            const uint32_t *a = sm.upper, *b = top, *d = bottom, *e = sp.lower;
+            const CornerCache::Key key{{word(a[c], a[c + 1]), word(b[c - 1], b[c]), word(b[c + 1], b[c + 2]),
+                                        word(d[c - 1], d[c]), word(d[c + 1], d[c + 2]), word(e[c], e[c + 1])}};
+            out[c] = (*judged_corners)(key, [&] { return judge(c); });
+        }
+        judged = judged_before + listed;
 #endif
         for (; x < w; x++) out[x] = judge(x);
         return judged;
@@ -658,12 +659,9 @@ void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
     }
 }
 
-// Draws the edges of pixel x of the row being drawn into its block. Not
-// inlined: the caller's search for such pixels, sixteen at a time, would set
-// up this routine's state for every sixteen, most of which have none.
+// Draws a pixel's edges into its block.
 template <int N>
-[[gnu::noinline]] void Band::blend_pixel(int x, uint32_t* block, size_t pitch) {
-    const Edges e = edges(x, pixel(x));
+void draw_edges(const Edges& e, uint32_t* block, size_t pitch) {
     if (e.shape[0] != SHAPES) draw<N, 0>(e.shape[0], block, pitch, e.colour[0]);
     if (e.shape[1] != SHAPES) draw<N, 1>(e.shape[1], block, pitch, e.colour[1]);
     if (e.shape[2] != SHAPES) draw<N, 2>(e.shape[2], block, pitch, e.colour[2]);
@@ -759,11 +757,14 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
-    if (!dist || !corner_rows || !work) return;
+    std::unique_ptr<int[]> pending(new (std::nothrow) int[size_t(w)]);
+    std::unique_ptr<int[]> blended(new (std::nothrow) int[size_t(w)]);
+    std::unique_ptr<Edges[]> edges(new (std::nothrow) Edges[size_t(w)]);
+    if (!dist || !corner_rows || !work || !pending || !blended || !edges) return;
     ThreadTables& tables = thread_tables();
     tables.corners.tune(cfg.centre_direction_bias, cfg.dominant_direction_threshold);
     tables.edges.tune(cfg.equal_colour_tolerance, cfg.steep_direction_threshold);
-    Band band{src, w, h, &cfg, &tables.distance, &tables.corners, &tables.edges, dist.get(), {corner_rows.get(), corner_rows.get() + w},
+    Band band{src, w, h, &cfg, &tables.distance, &tables.corners, &tables.edges, dist.get(), {corner_rows.get(), corner_rows.get() + w}, pending.get(),
               {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
 
     // The corners above the band's first row come from the rows above it;
@@ -796,12 +797,16 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
         }
         // A pixel draws only when one of its four corners is blended towards
         // it: bits K of the corner left above, J right above, F right below
-        // and G left below. Sixteen pixels are sorted out at a time.
+        // and G left below. Sixteen pixels are sorted out at a time, and
+        // those that draw listed; then their edges are found, one after
+        // another, and drawn (the shapes' branches would otherwise hold up
+        // the look-ups).
         auto wanted = [&](int x) {
             const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
             return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
         };
         // Between two rows of corners that do not blend there is nothing to draw.
+        int listed = 0;
         for (int x0 = blank_above && blank_below ? w : 0; x0 < w; x0 += 16) {
             unsigned todo = 0;
 #if defined(__SSE2__)
@@ -817,11 +822,10 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
             } else
 #endif
                 for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
-            for (; todo; todo &= todo - 1) {
-                const int x = x0 + __builtin_ctz(todo);
-                band.blend_pixel<N>(x, block_rows + size_t(x) * N, pitch);
-            }
+            for (; todo; todo &= todo - 1) blended[listed++] = x0 + __builtin_ctz(todo);
         }
+        for (int i = 0; i < listed; i++) edges[i] = band.edges(blended[i], band.pixel(blended[i]));
+        for (int i = 0; i < listed; i++) draw_edges<N>(edges[i], block_rows + size_t(blended[i]) * N, pitch);
         std::swap(above, below);
         blank_above = blank_below;
     }
