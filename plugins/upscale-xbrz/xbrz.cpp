@@ -453,10 +453,9 @@ struct Band {
     // The edges of pixel x of the row being drawn, remembered when it has the
     // same neighbourhood as a pixel before.
     Edges edges(int x, const Pixel& p) {
+        const uint32_t blends = p.corners[0] | p.corners[1] << 8 | p.corners[2] << 16 | p.corners[3] << 24;
         const EdgeCache::Key key{{word(p.k[0], p.k[1]), word(p.k[2], p.k[3]), word(p.k[4], p.k[5]),
-                                  word(p.k[6], p.k[7]),
-                                  uint64_t(p.corners[0] | p.corners[1] << 8 | p.corners[2] << 16 | p.corners[3] << 24) << 32 |
-                                      p.k[8]}};
+                                  word(p.k[6], p.k[7]), uint64_t(blends) << 32 | p.k[8]}};
         return (*pixel_edges)(key, [&] {
             Edges out{};
             auto corner = [&]<int turn>() {
@@ -764,8 +763,21 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     ThreadTables& tables = thread_tables();
     tables.corners.tune(cfg.centre_direction_bias, cfg.dominant_direction_threshold);
     tables.edges.tune(cfg.equal_colour_tolerance, cfg.steep_direction_threshold);
-    Band band{src, w, h, &cfg, &tables.distance, &tables.corners, &tables.edges, dist.get(), {corner_rows.get(), corner_rows.get() + w}, pending.get(),
-              {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
+    Band band{src,
+              w,
+              h,
+              &cfg,
+              &tables.distance,
+              &tables.corners,
+              &tables.edges,
+              dist.get(),
+              {corner_rows.get(), corner_rows.get() + w},
+              pending.get(),
+              {INT32_MIN, INT32_MIN, INT32_MIN},
+              {},
+              {},
+              nullptr,
+              nullptr};
 
     // The corners above the band's first row come from the rows above it;
     // above the picture there are none.

@@ -219,7 +219,8 @@ TEST(UpscaleXbrz, ALineGivesTheSameBlocksWhereverItLies) {
                 for (int x = 0; x < W * n; x++) {
                     const int col = x / n, shift = (c - 2) * n;
                     const uint32_t got = out[size_t(y) * W * n + size_t(x)];
-                    const uint32_t want = col >= c - 2 && col <= c + 4 ? first[size_t(y) * W * n + size_t(x - shift)] : ground;
+                    const bool near = col >= c - 2 && col <= c + 4;
+                    const uint32_t want = near ? first[size_t(y) * W * n + size_t(x - shift)] : ground;
                     ASSERT_EQ(got, want) << "factor " << n << ", line at column " << c << ", pixel " << x << "," << y;
                     drawn += got != ground && got != line;
                 }
