@@ -290,7 +290,7 @@ BENCHMARK(BM_XbrzAgainstBefore)
     ->ArgsProduct({{0, 2, 1}, {2, 3, 4, 5, 6}})
     ->ArgNames({"picture", "factor"})
     ->UseManualTime()
-    ->Iterations(9)
+    ->Iterations(25)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
