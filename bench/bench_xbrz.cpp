@@ -22,14 +22,15 @@
 // without perf they fall back to own / xbrzscale_run.
 //
 // BM_XbrzAgainstBefore measures the scaler against its copy as it was before
-// colour distances were remembered by channel differences (xbrz_before.cpp),
-// in this process, per picture and factor: the game-like frame above (flat,
-// 32 colours) and a textured picture (720 by 480, 8 hue bands of 32 shades,
+// corners and edges were remembered by their pixels (xbrz_before.cpp), in
+// this process, per picture and factor: the game-like frame above (flat, 32
+// colours), the same frame with every pixel a 2 by 2 block (flat blocks, 720
+// by 480) and a textured picture (720 by 480, 8 hue bands of 32 shades,
 // about 190 colours: xbrz_test::textured_picture). Each iteration runs both
-// on this thread, the order alternating, and times each by the thread's CPU
-// time; the best of the iterations counts (a shared machine only ever adds
-// time): before_ms, now_ms and ratio = now_ms / before_ms; same is 1 when
-// both wrote the same bytes.
+// on this thread, the order alternating, each writing its own picture, and
+// times each by the thread's CPU time; the best of the iterations counts (a
+// shared machine only ever adds time): before_ms, now_ms and ratio = now_ms /
+// before_ms; same is 1 when both wrote the same bytes.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -243,7 +244,8 @@ const BenchPicture& bench_picture(int kind) {
         p.pixels = xbrz_test::textured_picture(&p.w, &p.h);
         return p;
     }();
-    return kind == 0 ? flat : textured;
+    static const BenchPicture blocks{xbrz_test::nearest(2, frame(), W, H), 2 * W, 2 * H};
+    return kind == 0 ? flat : kind == 1 ? textured : blocks;
 }
 
 void BM_XbrzAgainstBefore(benchmark::State& state) {
@@ -276,7 +278,7 @@ void BM_XbrzAgainstBefore(benchmark::State& state) {
         benchmark::DoNotOptimize(before.data());
         round++;
     }
-    state.SetLabel(kind == 0 ? "flat 360x240" : "textured 720x480");
+    state.SetLabel(kind == 0 ? "flat 360x240" : kind == 1 ? "textured 720x480" : "flat blocks 720x480");
     state.counters["colours"] = double(std::set<uint32_t>(p.pixels.begin(), p.pixels.end()).size());
     state.counters["before_ms"] = best_before * 1e3;
     state.counters["now_ms"] = best_now * 1e3;
@@ -285,10 +287,10 @@ void BM_XbrzAgainstBefore(benchmark::State& state) {
     state.counters["load"] = (load_before + load_average()) / 2;
 }
 BENCHMARK(BM_XbrzAgainstBefore)
-    ->ArgsProduct({{0, 1}, {2, 3, 4, 5, 6}})
+    ->ArgsProduct({{0, 2, 1}, {2, 3, 4, 5, 6}})
     ->ArgNames({"picture", "factor"})
     ->UseManualTime()
-    ->Iterations(9)
+    ->Iterations(25)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

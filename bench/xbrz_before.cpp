@@ -1,7 +1,7 @@
-// The benchmark's copy of the plug-in's scaler as it was before colour
-// distances were remembered by channel differences (the yardstick of
-// bench_xbrz's textured picture); only the namespace differs. It shares the
-// tuning record and colour form of xbrz.h.
+// The benchmark's copy of the plug-in's scaler as it was before corners and
+// edges were remembered by their pixels (the yardstick of bench_xbrz's
+// pictures); only the namespace differs. It shares the tuning record and
+// colour form of xbrz.h.
 #include "bench/xbrz_before.h"
 
 #include <algorithm>
@@ -21,14 +21,19 @@ namespace xbrz_before {
 using xbrz::ColorFormat;
 using xbrz::ScalerCfg;
 
+namespace {
+
+// YCbCr is linear in RGB, so the channel differences are converted directly;
+// the distance stays on the 0-255 scale of the channels. BT.2020 weights.
+constexpr double kb = 0.0593, kr = 0.2627, kg = 1 - kb - kr;
+constexpr double sb = 0.5 / (1 - kb), sr = 0.5 / (1 - kr);
+
+}  // namespace
+
 double colour_distance(uint32_t a, uint32_t b) {
-    // YCbCr is linear in RGB, so the channel differences are converted
-    // directly; the result stays on the 0-255 scale of the channels.
     const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
     const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
     const int db = int(a & 0xFF) - int(b & 0xFF);
-    constexpr double kb = 0.0593, kr = 0.2627, kg = 1 - kb - kr;  // BT.2020
-    constexpr double sb = 0.5 / (1 - kb), sr = 0.5 / (1 - kr);
     const double y = kr * dr + kg * dg + kb * db;
     const double cb = sb * (db - y), cr = sr * (dr - y);
     return std::sqrt(y * y + cb * cb + cr * cr);
@@ -46,6 +51,11 @@ constexpr int SHIFT_F = 0, SHIFT_G = 2, SHIFT_J = 4, SHIFT_K = 6;
 
 // Corners of one pixel, in turning order: the rotations below step through it.
 enum { TOP_LEFT, TOP_RIGHT, BOTTOM_RIGHT, BOTTOM_LEFT };
+
+// Per turn (see kTurn), the pixel's bits in the judged corner drawn: it is F
+// of the corner right below it, J of the one right above, K left above and G
+// left below.
+constexpr int kCornerShift[4] = {SHIFT_F, SHIFT_J, SHIFT_K, SHIFT_G};
 
 // One cell of an edge shape for the bottom-right corner: block cell (row,
 // col) takes m/n of the edge colour over what it holds (m == n: all of it).
@@ -141,28 +151,30 @@ constexpr auto kInverse = [] {
 // m/n of front over back, per colour channel rounding down; back's top byte
 // (the block's own) stays. Red and blue are weighed together in one word
 // (each sum stays below 2^16), green alone.
-inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
+[[gnu::always_inline]] inline uint32_t mix(uint32_t back, uint32_t front, unsigned m, unsigned n, uint64_t inverse_n) {
     const uint32_t rb = (front & 0xFF00FFu) * m + (back & 0xFF00FFu) * (n - m);
     const uint32_t g = ((front >> 8) & 0xFFu) * m + ((back >> 8) & 0xFFu) * (n - m);
     auto div = [&](uint32_t v) { return uint32_t((uint64_t(v) * inverse_n) >> 32); };
     return (back & TOP_MASK) | div(rb >> 16) << 16 | div(g) << 8 | div(rb & 0xFFFFu);
 }
 
-// Colour distances remembered by colour pair: pixel art has few colours, so
-// its edges repeat the same pairs over and over, band after band and frame
-// after frame. An entry depends on its pair alone (not on the tuning), so one
-// table per thread serves every call on it. The distance is
-// symmetric (the channel differences only change sign), so a pair is kept
-// under one order.
+// Colour distances remembered by channel differences: the distance depends
+// on the three differences alone (it is computed from them), and textured
+// surfaces, whose shades step evenly along a ramp, repeat the same
+// differences between many colour pairs, as pixel art repeats its
+// pairs band after band and frame after frame. One table per thread serves
+// every call on it (an entry does not depend on the tuning).
 class DistanceCache {
 public:
     DistanceCache() {
-        for (Entry& e : entries_) e.key = ~uint64_t(0);  // no pair of 24-bit colours
+        for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
     }
-    double operator()(uint32_t a, uint32_t b) {
-        if (a == b) return 0.0;
-        const uint64_t key = uint64_t(std::min(a, b)) << 24 | std::max(a, b);
-        Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
+    [[gnu::always_inline]] double operator()(uint32_t a, uint32_t b) {
+        // Each difference + 255 in 9 bits. Equal colours need no test of
+        // their own: their entry holds 0, which is what the distance gives.
+        const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
+                             (((a >> 8) & 0xFF) + 255 - ((b >> 8) & 0xFF)) << 9 | ((a & 0xFF) + 255 - (b & 0xFF));
+        Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - BITS)];
         if (e.key != key) {
             e.key = key;
             e.value = colour_distance(a, b);
@@ -173,80 +185,70 @@ public:
 private:
     static constexpr int BITS = 10;
     struct Entry {
-        uint64_t key;
+        uint32_t key;
         double value;
     };
     Entry entries_[1 << BITS];
 };
 
-// Draws the edge of one blended corner of a pixel into its block. k holds the
-// pixel's neighbourhood (colours only), corners its four corner results.
-template <int N>
-void blend_corner(int turn, const uint32_t* k, const uint8_t* corners, uint32_t* block, size_t pitch,
-                  const ScalerCfg& cfg, DistanceCache& distance) {
-    const uint8_t blend = corners[(BOTTOM_RIGHT - turn) & 3];
-    if (blend == BLEND_NONE) return;
-    const uint8_t* t = kTurn[turn];
-    const uint32_t b = k[t[1]], c = k[t[2]], d = k[t[3]], e = k[t[4]], f = k[t[5]], g = k[t[6]], h = k[t[7]],
-                   i = k[t[8]];
-    const double tolerance = cfg.equal_colour_tolerance;
-    auto eq = [&](uint32_t p, uint32_t q) { return distance(p, q) < tolerance; };
-
-    bool line = true;
-    if (blend < BLEND_DOMINANT) {
-        // A neighbouring corner of this pixel that blends towards a different
-        // colour makes this one only a rounded corner (single pixels, eyes).
-        if (corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE && !eq(e, g)) line = false;
-        else if (corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE && !eq(e, c)) line = false;
-        // An L-shaped edge around the corner pixel: round the corner only.
-        else if (!eq(e, i) && eq(g, h) && eq(h, i) && eq(i, f) && eq(f, c)) line = false;
-    }
-    const uint32_t edge = distance(e, f) <= distance(e, h) ? f : h;
-
-    int shape = CORNER;
-    if (line) {
-        const double fg = distance(f, g), hc = distance(h, c), steep = cfg.steep_direction_threshold;
-        const bool shallow = steep * fg <= hc && e != g && d != g;
-        const bool steep_line = steep * hc <= fg && e != c && b != c;
-        shape = shallow ? (steep_line ? STEEP_AND_SHALLOW : SHALLOW) : (steep_line ? STEEP : DIAGONAL);
-    }
-    const Shape& s = kShapes[N - 2][shape];
-    for (int n = 0; n < s.count; n++) {
-        const Step& st = s.steps[n];
-        int row = st.row, col = st.col;
-        switch (turn) {  // cell of the turned block in the real one
-        case 1: row = N - 1 - st.col; col = st.row; break;
-        case 2: row = N - 1 - st.row; col = N - 1 - st.col; break;
-        case 3: row = st.col; col = N - 1 - st.row; break;
-        default: break;
+// colour_distance(a[k], b[k]) into out[k] for k below n: the same operations
+// in the same order, two pairs at a time.
+void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFF);
+    auto channel = [&](__m128i p, __m128i q, int shift) {
+        return _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(p, shift), low),
+                             _mm_and_si128(_mm_srli_epi32(q, shift), low));
+    };
+    const __m128d wr = _mm_set1_pd(kr), wg = _mm_set1_pd(kg), wb = _mm_set1_pd(kb);
+    const __m128d cb_scale = _mm_set1_pd(sb), cr_scale = _mm_set1_pd(sr);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i dr = channel(p, q, 16), dg = channel(p, q, 8), db = channel(p, q, 0);
+        for (int half = 0; half < 2; half++) {
+            // Lanes 0 and 1, then 2 and 3.
+            auto lanes = [&](__m128i v) { return _mm_cvtepi32_pd(half ? _mm_unpackhi_epi64(v, v) : v); };
+            const __m128d r = lanes(dr), g = lanes(dg), bl = lanes(db);
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(wr, r), _mm_mul_pd(wg, g)), _mm_mul_pd(wb, bl));
+            const __m128d cb = _mm_mul_pd(cb_scale, _mm_sub_pd(bl, y)), cr = _mm_mul_pd(cr_scale, _mm_sub_pd(r, y));
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(y, y), _mm_mul_pd(cb, cb)), _mm_mul_pd(cr, cr));
+            _mm_storeu_pd(out + k + 2 * half, _mm_sqrt_pd(sum));
         }
-        uint32_t& px = block[size_t(row) * pitch + size_t(col)];
-        px = st.m == st.n ? (px & TOP_MASK) | edge : mix(px, edge, st.m, st.n, kInverse[st.n]);
     }
+#endif
+    for (; k < n; k++) out[k] = colour_distance(a[k], b[k]);
 }
 
 // State of one band: the source, the judged corners of the row above and of
-// the current row, and the diagonal distances of three pixel rows. A corner
-// between four pixels of two colours or fewer in a plain arrangement needs no
-// distance at all, so the distances are computed on first use only: flat
-// areas cost no colour distance.
+// the current row, and the distances between neighbouring pixels of three
+// pixel rows. A corner between four pixels of two colours or fewer in a plain
+// arrangement needs no distance at all, so the diagonal distances are
+// computed on first use only: flat areas cost no colour distance. Where most
+// corners of a row need them (noisy textures), every distance between
+// neighbours is worked out for the row at once instead: each is asked for by
+// several corner tests and edges, of the pixel and of its neighbours.
 struct Band {
     const uint32_t* src;
     int w, h;
     const ScalerCfg* cfg;
     DistanceCache* distance;
-    double* dist;        // 3 slots, each diagonals D then anti-diagonals A, w + 2 entries apiece
+    double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
     int* tag;            // the row of each entry of dist
     uint8_t* corners[2]; // w entries each
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
     int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
 
-    // The distances between pixel row y and y + 1 (both limited to the
-    // picture) for columns -1 .. w at index column + 1: D from (x, y) to
-    // (x+1, y+1), then A from (x+1, y) to (x, y+1), each pixel limited
-    // separately as the corner tests read them. An entry counts only when its
-    // tag holds its row: the slots need no clearing when they move on.
+    // The pairs of pixel row y and y + 1 (both limited to the picture) whose
+    // distances a slot keeps, at index i from 0 to w + 1, each pixel limited
+    // to the picture separately as the neighbourhoods read them:
+    // DOWN_RIGHT from (i-1, y) to (i, y+1), DOWN_LEFT from (i, y) to
+    // (i-1, y+1), DOWN from (i-1, y) to (i-1, y+1) and RIGHT from (i-1, y) to
+    // (i, y). An entry counts only when its tag holds its row: the slots need
+    // no clearing when they move on.
+    enum Pair { DOWN_RIGHT, DOWN_LEFT, DOWN, RIGHT, PAIRS };
     struct Slot {
         double* d;
         int* t;
@@ -254,56 +256,185 @@ struct Band {
         int y;
     };
     Slot slot(int y) const {
-        const size_t k = size_t((y + 3) % 3) * 2 * size_t(w + 2);
+        const size_t k = size_t((y + 3) % 3) * PAIRS * size_t(w + 2);
         return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
     }
-    double diagonal(const Slot& s, int i) {
-        if (s.t[i] != s.y) {
-            s.d[i] = (*distance)(s.upper[col_at(i - 1)] & RGB_MASK, s.lower[col_at(i)] & RGB_MASK);
-            s.t[i] = s.y;
-        }
-        return s.d[i];
+    template <Pair kind>
+    [[gnu::always_inline]] double work_out(const Slot& s, int i) {
+        const uint32_t* second = kind == RIGHT ? s.upper : s.lower;
+        const int first_col = kind == DOWN_LEFT ? i : i - 1;
+        const int second_col = kind == DOWN_RIGHT || kind == RIGHT ? i : i - 1;
+        return (*distance)(s.upper[col_at(first_col)] & RGB_MASK, second[col_at(second_col)] & RGB_MASK);
     }
-    double anti_diagonal(const Slot& s, int i) {
-        const size_t j = size_t(w) + 2 + size_t(i);
+    template <Pair kind>
+    [[gnu::always_inline]] double pair(const Slot& s, int i) {
+        const size_t j = size_t(kind) * size_t(w + 2) + size_t(i);
         if (s.t[j] != s.y) {
-            s.d[j] = (*distance)(s.upper[col_at(i)] & RGB_MASK, s.lower[col_at(i - 1)] & RGB_MASK);
+            s.d[j] = work_out<kind>(s, i);
             s.t[j] = s.y;
         }
         return s.d[j];
     }
 
+    // An entry; filled: the slot holds all of them (see fill).
+    template <bool filled, Pair kind>
+    [[gnu::always_inline]] double at(const Slot& s, int i) {
+        return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
+    }
+
+    // Works out every entry of the slot of rows y and y + 1 at once, for the
+    // rows where most corners need them: a whole row in vectors costs less
+    // than the look-ups one by one.
+    int complete[3];  // the row whose entries each slot holds in full
+    void fill(int y) {
+        int& done = complete[(y + 3) % 3];
+        if (done == y) return;
+        done = y;
+        const Slot s = slot(y);
+        const size_t n = size_t(w + 2);
+        // Entries 1 to w - 1 (and DOWN's w) read no pixel beyond the row.
+        colour_distances(s.upper, s.lower + 1, s.d + DOWN_RIGHT * n + 1, w - 1);
+        colour_distances(s.upper + 1, s.lower, s.d + DOWN_LEFT * n + 1, w - 1);
+        colour_distances(s.upper, s.lower, s.d + DOWN * n + 1, w);
+        colour_distances(s.upper, s.upper + 1, s.d + RIGHT * n + 1, w - 1);
+        for (const int i : {0, w, w + 1}) {
+            s.d[DOWN_RIGHT * n + size_t(i)] = work_out<DOWN_RIGHT>(s, i);
+            s.d[DOWN_LEFT * n + size_t(i)] = work_out<DOWN_LEFT>(s, i);
+            s.d[DOWN * n + size_t(i)] = work_out<DOWN>(s, i);
+            s.d[RIGHT * n + size_t(i)] = work_out<RIGHT>(s, i);
+        }
+        std::fill_n(s.t, PAIRS * n, y);
+    }
+
+    // The slots of the pixel rows above, at and below the row being drawn.
+    Slot around[3];
+
+    // The distance between positions P and Q (0 to 8, row by row) of the 3x3
+    // neighbourhood k of pixel x of the row being drawn. filled: the slots
+    // around the row hold every entry, and neighbours are read from them;
+    // otherwise, and for pixels two apart, through the table of the thread.
+    template <bool filled, int P, int Q>
+    double distance_of(int x, const uint32_t* k) {
+        constexpr int rp = P / 3, cp = P % 3, rq = Q / 3, cq = Q % 3;
+        constexpr int top = std::min(rp, rq), left = std::min(cp, cq);
+        constexpr int dr = rp > rq ? rp - rq : rq - rp, dc = cp > cq ? cp - cq : cq - cp;
+        // The column of the upper pixel of a diagonal pair.
+        constexpr int upper_col = rp < rq ? cp : cq;
+        if constexpr (!filled) return (*distance)(k[P], k[Q]);
+        else if constexpr (dr == 0 && dc == 0) return 0;
+        else if constexpr (dr == 0 && dc == 1) return at<filled, RIGHT>(around[rp], x + left);
+        else if constexpr (dr == 1 && dc == 0) return at<filled, DOWN>(around[top], x + cp);
+        else if constexpr (dr == 1 && dc == 1 && upper_col == left)
+            return at<filled, DOWN_RIGHT>(around[top], x + left);
+        else if constexpr (dr == 1 && dc == 1) return at<filled, DOWN_LEFT>(around[top], x + left);
+        else return (*distance)(k[P], k[Q]);
+    }
+
+    template <bool filled, int P, int Q>
+    bool alike(int x, const uint32_t* k) {
+        return distance_of<filled, P, Q>(x, k) < cfg->equal_colour_tolerance;
+    }
+
+    // The row being drawn: its pixel rows above, at and below it, and the
+    // judged corners above and below it.
+    const uint32_t* rows[3];
+    const uint8_t *corners_above, *corners_below;
+    void start_row(int y, const uint8_t* above, const uint8_t* below) {
+        for (int r = 0; r < 3; r++) {
+            around[r] = slot(y - 1 + r);
+            rows[r] = src + size_t(row_at(y - 1 + r)) * size_t(w);
+        }
+        corners_above = above;
+        corners_below = below;
+    }
+
+    // Pixel x of the row being drawn: its 3x3 neighbourhood (colours only)
+    // and the blends of its four corners, by Corner.
+    struct Pixel {
+        uint32_t k[9];
+        uint8_t corners[4];
+    };
+    Pixel pixel(int x) const {
+        const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
+        const uint32_t *up = rows[0], *row = rows[1], *down = rows[2];
+        return {{up[l] & RGB_MASK, up[x] & RGB_MASK, up[r] & RGB_MASK, row[l] & RGB_MASK, row[x] & RGB_MASK,
+                 row[r] & RGB_MASK, down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK},
+                {uint8_t(x > 0 ? (corners_above[x - 1] >> SHIFT_K) & 3 : 0),
+                 uint8_t((corners_above[x] >> SHIFT_J) & 3), uint8_t((corners_below[x] >> SHIFT_F) & 3),
+                 uint8_t(x > 0 ? (corners_below[x - 1] >> SHIFT_G) & 3 : 0)}};
+    }
+
+    struct Edge {
+        int shape;
+        uint32_t colour;
+    };
+    template <bool filled, int turn>
+    Edge edge_of(int x, const Pixel& p);
+
+    template <int N, int turn>
+    void blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch);
+    template <int N, int turn>
+    void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
+
     // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
-    // (corner x lies right of column x).
-    void judge_corners(int r, uint8_t* out) {
+    // (corner x lies right of column x). Returns whether the slots of rows
+    // r - 1 to r + 1 now hold all their entries: they are filled when the
+    // row before had most of its corners judged (textured surfaces span
+    // many rows), so that each row is gone through once.
+    bool judge_corners(int r, uint8_t* out) {
+        const bool filled = busy;
+        if (filled) {
+            fill(r - 1);
+            fill(r);
+            fill(r + 1);
+        }
+        const int judged = filled ? judge_row<true>(r, out) : judge_row<false>(r, out);
+        busy = 4 * judged >= 3 * w;
+        return filled;
+    }
+    bool busy = false;
+
+    // judge_corners with the slots filled or not; returns the number of
+    // corners judged (those not plain).
+    template <bool filled>
+    int judge_row(int r, uint8_t* out) {
         const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
         const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
         const uint32_t* top = s0.upper;
         const uint32_t* bottom = s0.lower;
+        int judged = 0;
         auto judge = [&](int x) -> uint8_t {
             const int x1 = x + 1 < w ? x + 1 : x;
             const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
             const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
-            if ((F == G && J == K) || (F == J && G == K)) return 0;
+            // A plain corner is left alone; with the slots filled it is
+            // judged as well and its result dropped, without a branch.
+            const bool plain = ((F == G) & (J == K)) | ((F == J) & (G == K));
+            if (!filled && plain) return 0;
+            judged += !plain;
             const int i = x + 1;
             // Along J-G and along F-K, each with its four parallel neighbours.
-            const double jg = anti_diagonal(s0, i - 1) + anti_diagonal(sm, i) + anti_diagonal(sp, i) +
-                              anti_diagonal(s0, i + 1) + bias * anti_diagonal(s0, i);
-            const double fk = diagonal(s0, i - 1) + diagonal(sp, i) + diagonal(sm, i) + diagonal(s0, i + 1) +
-                              bias * diagonal(s0, i);
-            uint8_t v = 0;
-            if (jg < fk) {
-                const uint8_t kind = dominant * jg < fk ? BLEND_DOMINANT : BLEND_NORMAL;
-                if (F != G && F != J) v |= kind << SHIFT_F;
-                if (K != J && K != G) v |= kind << SHIFT_K;
-            } else if (fk < jg) {
-                const uint8_t kind = dominant * fk < jg ? BLEND_DOMINANT : BLEND_NORMAL;
-                if (J != F && J != K) v |= kind << SHIFT_J;
-                if (G != F && G != K) v |= kind << SHIFT_G;
-            }
-            return v;
+            const double jg = at<filled, DOWN_LEFT>(s0, i - 1) + at<filled, DOWN_LEFT>(sm, i) +
+                              at<filled, DOWN_LEFT>(sp, i) + at<filled, DOWN_LEFT>(s0, i + 1) +
+                              bias * at<filled, DOWN_LEFT>(s0, i);
+            const double fk = at<filled, DOWN_RIGHT>(s0, i - 1) + at<filled, DOWN_RIGHT>(sp, i) +
+                              at<filled, DOWN_RIGHT>(sm, i) + at<filled, DOWN_RIGHT>(s0, i + 1) +
+                              bias * at<filled, DOWN_RIGHT>(s0, i);
+            // The smoother diagonal's off pixels blend, dominantly past the
+            // threshold; worked out without branches, which noisy textures
+            // would mispredict half of the time.
+            const unsigned along_jg = jg < fk, along_fk = fk < jg;
+            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
+            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
+            const unsigned blends = ((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
+                                    ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
+                                    ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
+                                    ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G;
+            return uint8_t(plain ? 0 : blends);
         };
         int x = 0;
+        if (filled)
+            for (; x < w; x++) out[x] = judge(x);
 #if defined(__SSE2__)
         // Four corners at a time: the plain ones (most of pixel art) are
         // settled by one vector comparison, only the others are judged.
@@ -324,8 +455,126 @@ struct Band {
         }
 #endif
         for (; x < w; x++) out[x] = judge(x);
+        return judged;
     }
 };
+
+// The edge of one blended corner of pixel x of the row being drawn: its
+// shape and colour. filled: the slots around the row hold every entry, so
+// that all the tests are worked out without branches (noisy textures would
+// mispredict them).
+template <bool filled, int turn>
+Band::Edge Band::edge_of(int x, const Pixel& p) {
+    // The positions of the turned neighbourhood a b c / d e f / g h i.
+    constexpr int B = kTurn[turn][1], C = kTurn[turn][2], D = kTurn[turn][3], E = kTurn[turn][4],
+                  F = kTurn[turn][5], G = kTurn[turn][6], H = kTurn[turn][7], I = kTurn[turn][8];
+    const uint32_t* k = p.k;
+    const uint32_t b = k[B], c = k[C], d = k[D], e = k[E], f = k[F], g = k[G], h = k[H];
+    const bool dominant = p.corners[(BOTTOM_RIGHT - turn) & 3] == BLEND_DOMINANT;
+    const bool right_blends = p.corners[(TOP_RIGHT - turn) & 3] != BLEND_NONE;
+    const bool below_blends = p.corners[(BOTTOM_LEFT - turn) & 3] != BLEND_NONE;
+
+    // A normal blend draws only a rounded corner where a neighbouring corner
+    // of this pixel blends towards a different colour (single pixels, eyes)
+    // or where an L-shaped edge runs around the corner pixel.
+    bool line;
+    if constexpr (filled) {
+        const bool eg = alike<true, E, G>(x, k), ec = alike<true, E, C>(x, k), ei = alike<true, E, I>(x, k);
+        const bool l_shape = !ei & alike<true, G, H>(x, k) & alike<true, H, I>(x, k) & alike<true, I, F>(x, k) &
+                             alike<true, F, C>(x, k);
+        line = dominant | !((right_blends & !eg) | (below_blends & !ec) | l_shape);
+    } else {
+        line = dominant || !((right_blends && !alike<false, E, G>(x, k)) ||
+                             (below_blends && !alike<false, E, C>(x, k)) ||
+                             (!alike<false, E, I>(x, k) && alike<false, G, H>(x, k) && alike<false, H, I>(x, k) &&
+                              alike<false, I, F>(x, k) && alike<false, F, C>(x, k)));
+    }
+    const uint32_t colour = distance_of<filled, E, F>(x, k) <= distance_of<filled, E, H>(x, k) ? f : h;
+    if (!filled && !line) return {CORNER, colour};
+
+    const double fg = distance_of<filled, F, G>(x, k), hc = distance_of<filled, H, C>(x, k);
+    const double steep = cfg->steep_direction_threshold;
+    const bool shallow = (steep * fg <= hc) & (e != g) & (d != g);
+    const bool steep_line = (steep * hc <= fg) & (e != c) & (b != c);
+    constexpr int kLine[2][2] = {{DIAGONAL, STEEP}, {SHALLOW, STEEP_AND_SHALLOW}};  // [shallow][steep]
+    return {line ? kLine[shallow][steep_line] : CORNER, colour};
+}
+
+// Draws one edge shape into a block (turn: the corner drawn, as above),
+// every cell's place and weight known when compiled.
+template <int N, int turn, int shape>
+void draw(uint32_t* block, size_t pitch, uint32_t colour) {
+    constexpr Shape s = kShapes[N - 2][shape];
+    [&]<int... n>(std::integer_sequence<int, n...>) {
+        auto cell = [&]<int i>() {
+            constexpr Step st = s.steps[i];
+            // The cell of the turned block in the real one.
+            constexpr int row = turn == 0 ? st.row : turn == 1 ? N - 1 - st.col : turn == 2 ? N - 1 - st.row : st.col;
+            constexpr int col = turn == 0 ? st.col : turn == 1 ? st.row : turn == 2 ? N - 1 - st.col : N - 1 - st.row;
+            uint32_t& px = block[size_t(row) * pitch + size_t(col)];
+            if constexpr (st.m == st.n) px = (px & TOP_MASK) | colour;
+            else px = mix(px, colour, st.m, st.n, kInverse[st.n]);
+        };
+        (cell.template operator()<n>(), ...);
+    }(std::make_integer_sequence<int, s.count>{});
+}
+
+template <int N, int turn>
+void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
+    switch (shape) {
+    case SHALLOW: draw<N, turn, SHALLOW>(block, pitch, colour); break;
+    case STEEP: draw<N, turn, STEEP>(block, pitch, colour); break;
+    case STEEP_AND_SHALLOW: draw<N, turn, STEEP_AND_SHALLOW>(block, pitch, colour); break;
+    case DIAGONAL: draw<N, turn, DIAGONAL>(block, pitch, colour); break;
+    default: draw<N, turn, CORNER>(block, pitch, colour); break;
+    }
+}
+
+// Draws the edge of one corner of pixel x of the row being drawn into its
+// block, if the corner is blended.
+template <int N, int turn>
+void Band::blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch) {
+    if (p.corners[(BOTTOM_RIGHT - turn) & 3] == BLEND_NONE) return;
+    const Edge edge = edge_of<false, turn>(x, p);
+    draw<N, turn>(edge.shape, block, pitch, edge.colour);
+}
+
+// Draws the edges of one corner of every pixel of the row being drawn, where
+// the slots around the row hold all their entries: first the pixels whose
+// corner blends are listed, then each one's edge is worked out and listed by
+// shape, then each shape is drawn for its list, so that hardly a branch
+// depends on the picture. work: room for (2 * SHAPES + 1) * w numbers.
+template <int N, int turn>
+void Band::blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work) {
+    // The corner of pixel x is corner x (right) or x - 1 (left) of the row
+    // of corners below or above it.
+    const uint8_t* corner = turn == 0 || turn == 3 ? corners_below : corners_above;
+    constexpr int left = turn == 2 || turn == 3, shift = kCornerShift[turn];
+    uint32_t* blended = work;
+    int count = 0;
+    for (int x = 0; x < w; x++) {
+        blended[count] = uint32_t(x);
+        count += x >= left && (corner[x - left] >> shift & 3) != BLEND_NONE;
+    }
+    int listed[SHAPES] = {};
+    uint32_t* lists = work + w;  // per shape: the pixels, then their colours
+    for (int n = 0; n < count; n++) {
+        const int x = int(blended[n]);
+        const Edge edge = edge_of<true, turn>(x, pixel(x));
+        uint32_t* list = lists + 2 * size_t(edge.shape) * size_t(w);
+        list[listed[edge.shape]] = uint32_t(x);
+        list[w + listed[edge.shape]++] = edge.colour;
+    }
+    auto draw_list = [&]<int shape>() {
+        const uint32_t* list = lists + 2 * size_t(shape) * size_t(w);
+        for (int n = 0; n < listed[shape]; n++) draw<N, turn, shape>(block_rows + list[n] * N, pitch, list[w + n]);
+    };
+    draw_list.template operator()<SHALLOW>();
+    draw_list.template operator()<STEEP>();
+    draw_list.template operator()<STEEP_AND_SHALLOW>();
+    draw_list.template operator()<DIAGONAL>();
+    draw_list.template operator()<CORNER>();
+}
 
 // One destination row of a source row: each pixel N times. Four source
 // pixels give exactly N vectors of four, each a fixed shuffle of them.
@@ -362,14 +611,16 @@ inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
 
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
-    const size_t slots = 6 * size_t(w + 2);
+    const size_t slots = 3 * Band::PAIRS * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
     std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
-    if (!dist || !tags || !corner_rows) return;
+    std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
+    if (!dist || !tags || !corner_rows || !work) return;
     std::fill_n(tags.get(), slots, INT32_MIN);  // no row
     static thread_local DistanceCache cache;
-    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w}};
+    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w},
+              {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
 
     // The corners above the band's first row come from the rows above it;
     // above the picture there are none.
@@ -380,15 +631,22 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
     for (int y = first; y < last; y++) {
-        band.judge_corners(y, below);
+        const bool filled = band.judge_corners(y, below);
+        band.start_row(y, above, below);
         // The block rows of a source row are written one whole destination
         // row after another, each straight from the source row, then the
         // blends go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
         uint32_t* const block_rows = dst + size_t(y) * N * pitch;
         for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
-        const uint32_t* up = src + size_t(band.row_at(y - 1)) * size_t(w);
-        const uint32_t* down = src + size_t(band.row_at(y + 1)) * size_t(w);
+        if (filled) {
+            band.blend_row<N, 0>(block_rows, pitch, work.get());
+            band.blend_row<N, 1>(block_rows, pitch, work.get());
+            band.blend_row<N, 2>(block_rows, pitch, work.get());
+            band.blend_row<N, 3>(block_rows, pitch, work.get());
+            std::swap(above, below);
+            continue;
+        }
         // A pixel draws only when one of its four corners is blended towards
         // it: bits K of the corner left above, J right above, F right below
         // and G left below. Sixteen pixels are sorted out at a time.
@@ -401,7 +659,8 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
 #if defined(__SSE2__)
             if (x0 > 0 && x0 + 16 <= w) {
                 auto bytes = [](const uint8_t* p, int bits) {
-                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(char(bits)));
+                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                         _mm_set1_epi8(char(bits)));
                 };
                 const __m128i any = _mm_or_si128(
                     _mm_or_si128(bytes(above + x0 - 1, 3 << SHIFT_K), bytes(below + x0 - 1, 3 << SHIFT_G)),
@@ -412,15 +671,12 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
                 for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
             for (; todo; todo &= todo - 1) {
                 const int x = x0 + __builtin_ctz(todo);
-                const uint8_t corners[4] = {
-                    uint8_t(x > 0 ? (above[x - 1] >> SHIFT_K) & 3 : 0), uint8_t((above[x] >> SHIFT_J) & 3),
-                    uint8_t((below[x] >> SHIFT_F) & 3), uint8_t(x > 0 ? (below[x - 1] >> SHIFT_G) & 3 : 0)};
-                const int l = x > 0 ? x - 1 : 0, r = x + 1 < w ? x + 1 : x;
-                const uint32_t k[9] = {up[l] & RGB_MASK,   up[x] & RGB_MASK,   up[r] & RGB_MASK,
-                                       row[l] & RGB_MASK,  row[x] & RGB_MASK,  row[r] & RGB_MASK,
-                                       down[l] & RGB_MASK, down[x] & RGB_MASK, down[r] & RGB_MASK};
+                const Band::Pixel p = band.pixel(x);
                 uint32_t* const out = block_rows + size_t(x) * N;
-                for (int turn = 0; turn < 4; turn++) blend_corner<N>(turn, k, corners, out, pitch, cfg, cache);
+                band.blend_corner<N, 0>(x, p, out, pitch);
+                band.blend_corner<N, 1>(x, p, out, pitch);
+                band.blend_corner<N, 2>(x, p, out, pitch);
+                band.blend_corner<N, 3>(x, p, out, pitch);
             }
         }
         std::swap(above, below);

@@ -1,5 +1,5 @@
-// The plug-in's scaler as it was before colour distances were remembered by
-// channel differences, for bench_xbrz to measure against (xbrz_before.cpp).
+// The plug-in's scaler as it was before corners and edges were remembered by
+// their pixels, for bench_xbrz to measure against (xbrz_before.cpp).
 #pragma once
 
 #include "plugins/upscale-xbrz/xbrz.h"

@@ -161,14 +161,17 @@ constexpr auto kInverse = [] {
 class DistanceCache {
 public:
     DistanceCache() {
-        for (Entry& e : entries_) e.key = ~uint32_t(0);  // no differences
+        for (Entry& e : entries_) e.key = ~uint64_t(0);  // no differences
     }
     [[gnu::always_inline]] double operator()(uint32_t a, uint32_t b) {
-        // Each difference + 255 in 9 bits. Equal colours need no test of
-        // their own: their entry holds 0, which is what the distance gives.
-        const uint32_t key = (((a >> 16) & 0xFF) + 255 - ((b >> 16) & 0xFF)) << 18 |
-                             (((a >> 8) & 0xFF) + 255 - ((b >> 8) & 0xFF)) << 9 | ((a & 0xFF) + 255 - (b & 0xFF));
-        Entry& e = entries_[(key * 0x9E3779B1u) >> (32 - BITS)];
+        // Each difference + 255 in its own bits: red and blue in two 16-bit
+        // halves of one word, green in another (adding 255 first, no half
+        // borrows from the next). Equal colours need no test of their own:
+        // their entry holds 0, which is what the distance gives.
+        const uint32_t rb = (a & 0xFF00FFu) + 0xFF00FFu - (b & 0xFF00FFu);
+        const uint32_t g = (a & 0xFF00u) + 0xFF00u - (b & 0xFF00u);
+        const uint64_t key = uint64_t(g) << 32 | rb;
+        Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - BITS)];
         if (e.key != key) {
             e.key = key;
             e.value = colour_distance(a, b);
@@ -179,11 +182,82 @@ public:
 private:
     static constexpr int BITS = 10;
     struct Entry {
-        uint32_t key;
+        uint64_t key;
         double value;
     };
     Entry entries_[1 << BITS];
 };
+
+// Results remembered by the pixels they were worked out from, for the parts
+// of pixel art that it repeats, in the same frame or an earlier one: the
+// outlines, glyphs and tile joints. A key is WORDS 64-bit words of colours
+// (top bytes cleared) and small numbers; comparing it costs a fraction of
+// the colour distances it stands for. The entries hold for the two tuning
+// values their results depend on and are dropped when these change. One
+// table of each kind per thread, as for the distances.
+template <int WORDS, class Value, int BITS>
+class Remembered {
+public:
+    struct Key {
+        uint64_t words[WORDS];
+    };
+    Remembered() { clear(); }
+
+    void tune(float first, float second) {
+        if (first != tuning_[0] || second != tuning_[1]) {
+            clear();
+            tuning_[0] = first;
+            tuning_[1] = second;
+        }
+    }
+
+    // The value of the key: remembered, or work_out() and remembered.
+    template <class WorkOut>
+    [[gnu::always_inline]] const Value& operator()(const Key& key, WorkOut work_out) {
+        uint64_t hash = 0;
+        for (const uint64_t word : key.words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+        Entry& e = entries_[hash >> (64 - BITS)];
+        uint64_t differ = 0;
+        for (int i = 0; i < WORDS; i++) differ |= e.key.words[i] ^ key.words[i];
+        if (differ) {
+            e.key = key;
+            e.value = work_out();
+        }
+        return e.value;
+    }
+
+private:
+    // All ones match no key: colours and the small numbers leave top bits 0.
+    void clear() {
+        for (Entry& e : entries_) std::fill_n(e.key.words, WORDS, ~uint64_t(0));
+    }
+    struct alignas(64) Entry {
+        Key key;
+        Value value;
+    };
+    Entry entries_[1 << BITS];
+    float tuning_[2] = {0, 0};
+};
+
+// Two colours (top bytes cleared) in one key word.
+constexpr uint64_t word(uint32_t low, uint32_t high) { return uint64_t(high & RGB_MASK) << 32 | (low & RGB_MASK); }
+
+// A judged corner by the twelve pixels it is judged from: the four around
+// it and the two beyond each of them along its row and its column (for the
+// centre-direction bias and the dominant-direction threshold).
+using CornerCache = Remembered<6, uint8_t, 11>;
+
+// The edges of a pixel with a blended corner, per corner (TOP_LEFT ..
+// BOTTOM_LEFT): the shape, SHAPES where the corner does not blend, and the
+// colour.
+struct Edges {
+    uint8_t shape[4];
+    uint32_t colour[4];
+};
+
+// A pixel's edges by its 3x3 neighbourhood and the blends of its corners
+// (for the equal-colour tolerance and the steep-direction threshold).
+using EdgeCache = Remembered<5, Edges, 11>;
 
 // colour_distance(a[k], b[k]) into out[k] for k below n: the same operations
 // in the same order, two pairs at a time.
@@ -215,22 +289,44 @@ void colour_distances(const uint32_t* a, const uint32_t* b, double* out, int n) 
     for (; k < n; k++) out[k] = colour_distance(a[k], b[k]);
 }
 
+// Whether rows a and b hold the same colours in their n pixels.
+bool same_colours(const uint32_t* a, const uint32_t* b, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
+    for (; x + 8 <= n; x += 8) {
+        auto differ = [&](int at) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        };
+        const __m128i any = _mm_and_si128(_mm_or_si128(differ(x), differ(x + 4)), mask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+#endif
+    for (; x < n; x++)
+        if ((a[x] ^ b[x]) & RGB_MASK) return false;
+    return true;
+}
+
 // State of one band: the source, the judged corners of the row above and of
 // the current row, and the distances between neighbouring pixels of three
 // pixel rows. A corner between four pixels of two colours or fewer in a plain
-// arrangement needs no distance at all, so the diagonal distances are
-// computed on first use only: flat areas cost no colour distance. Where most
-// corners of a row need them (noisy textures), every distance between
-// neighbours is worked out for the row at once instead: each is asked for by
-// several corner tests and edges, of the pixel and of its neighbours.
+// arrangement needs no distance at all, so the diagonal distances are looked
+// up in the thread's table only where a corner needs them: flat areas cost no
+// colour distance. Where most corners of a row need them (noisy textures),
+// every distance between neighbours is worked out for the row at once
+// instead: each is asked for by several corner tests and edges, of the pixel
+// and of its neighbours.
 struct Band {
     const uint32_t* src;
     int w, h;
     const ScalerCfg* cfg;
     DistanceCache* distance;
+    CornerCache* judged_corners;
+    EdgeCache* pixel_edges;
     double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
-    int* tag;            // the row of each entry of dist
     uint8_t* corners[2]; // w entries each
+    int* pending;        // w entries: the corners of a row to judge
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
     int col_at(int x) const { return x < 0 ? 0 : x >= w ? w - 1 : x; }
@@ -240,18 +336,16 @@ struct Band {
     // to the picture separately as the neighbourhoods read them:
     // DOWN_RIGHT from (i-1, y) to (i, y+1), DOWN_LEFT from (i, y) to
     // (i-1, y+1), DOWN from (i-1, y) to (i-1, y+1) and RIGHT from (i-1, y) to
-    // (i, y). An entry counts only when its tag holds its row: the slots need
-    // no clearing when they move on.
+    // (i, y). A slot holds its entries only once filled (see fill); until
+    // then they are looked up one by one.
     enum Pair { DOWN_RIGHT, DOWN_LEFT, DOWN, RIGHT, PAIRS };
     struct Slot {
         double* d;
-        int* t;
         const uint32_t *upper, *lower;
-        int y;
     };
     Slot slot(int y) const {
         const size_t k = size_t((y + 3) % 3) * PAIRS * size_t(w + 2);
-        return {dist + k, tag + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w), y};
+        return {dist + k, src + size_t(row_at(y)) * size_t(w), src + size_t(row_at(y + 1)) * size_t(w)};
     }
     template <Pair kind>
     [[gnu::always_inline]] double work_out(const Slot& s, int i) {
@@ -260,20 +354,12 @@ struct Band {
         const int second_col = kind == DOWN_RIGHT || kind == RIGHT ? i : i - 1;
         return (*distance)(s.upper[col_at(first_col)] & RGB_MASK, second[col_at(second_col)] & RGB_MASK);
     }
-    template <Pair kind>
-    [[gnu::always_inline]] double pair(const Slot& s, int i) {
-        const size_t j = size_t(kind) * size_t(w + 2) + size_t(i);
-        if (s.t[j] != s.y) {
-            s.d[j] = work_out<kind>(s, i);
-            s.t[j] = s.y;
-        }
-        return s.d[j];
-    }
-
-    // An entry; filled: the slot holds all of them (see fill).
+    // An entry; filled: the slot holds all of them (see fill), else it is
+    // looked up. (A look-up costs little more than a test whether an entry
+    // is there yet, which the sparse corners of pixel art mispredict.)
     template <bool filled, Pair kind>
     [[gnu::always_inline]] double at(const Slot& s, int i) {
-        return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : pair<kind>(s, i);
+        return filled ? s.d[size_t(kind) * size_t(w + 2) + size_t(i)] : work_out<kind>(s, i);
     }
 
     // Works out every entry of the slot of rows y and y + 1 at once, for the
@@ -297,7 +383,6 @@ struct Band {
             s.d[DOWN * n + size_t(i)] = work_out<DOWN>(s, i);
             s.d[RIGHT * n + size_t(i)] = work_out<RIGHT>(s, i);
         }
-        std::fill_n(s.t, PAIRS * n, y);
     }
 
     // The slots of the pixel rows above, at and below the row being drawn.
@@ -365,8 +450,27 @@ struct Band {
     template <bool filled, int turn>
     Edge edge_of(int x, const Pixel& p);
 
-    template <int N, int turn>
-    void blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch);
+    // The edges of pixel x of the row being drawn, remembered when it has the
+    // same neighbourhood as a pixel before.
+    Edges edges(int x, const Pixel& p) {
+        const uint32_t blends = p.corners[0] | p.corners[1] << 8 | p.corners[2] << 16 | p.corners[3] << 24;
+        const EdgeCache::Key key{{word(p.k[0], p.k[1]), word(p.k[2], p.k[3]), word(p.k[4], p.k[5]),
+                                  word(p.k[6], p.k[7]), uint64_t(blends) << 32 | p.k[8]}};
+        return (*pixel_edges)(key, [&] {
+            Edges out{};
+            auto corner = [&]<int turn>() {
+                const bool blends = p.corners[(BOTTOM_RIGHT - turn) & 3] != BLEND_NONE;
+                const Edge edge = blends ? edge_of<false, turn>(x, p) : Edge{SHAPES, 0};
+                out.shape[turn] = uint8_t(edge.shape);
+                out.colour[turn] = edge.colour;
+            };
+            corner.template operator()<0>();
+            corner.template operator()<1>();
+            corner.template operator()<2>();
+            corner.template operator()<3>();
+            return out;
+        });
+    }
     template <int N, int turn>
     void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
 
@@ -382,11 +486,22 @@ struct Band {
             fill(r);
             fill(r + 1);
         }
+        // Two rows of the same colours (flat areas, pictures of blocks) meet
+        // in plain corners only.
+        const Slot s = slot(r);
+        if (!filled && same_colours(s.upper, s.lower, w)) {
+            std::memset(out, 0, size_t(w));
+            busy = false;
+            blank = true;
+            return false;
+        }
         const int judged = filled ? judge_row<true>(r, out) : judge_row<false>(r, out);
         busy = 4 * judged >= 3 * w;
+        blank = judged == 0;
         return filled;
     }
     bool busy = false;
+    bool blank = true;  // no corner of the row last judged blends
 
     // judge_corners with the slots filled or not; returns the number of
     // corners judged (those not plain).
@@ -431,22 +546,41 @@ struct Band {
             for (; x < w; x++) out[x] = judge(x);
 #if defined(__SSE2__)
         // Four corners at a time: the plain ones (most of pixel art) are
-        // settled by one vector comparison, only the others are judged.
+        // settled by one vector comparison, the others listed and then
+        // judged one after another (their look-ups are not held up by the
+        // tests of the plain ones in between).
         const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
         auto load = [&](const uint32_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
+        int listed = 0;
         for (; x + 4 < w; x += 4) {
             const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
-            if (lanes == 15) {
-                std::memset(out + x, 0, 4);
+            std::memset(out + x, 0, 4);
+            if (lanes == 15) continue;
+            for (int l = 0; l < 4; l++) {
+                pending[listed] = x + l;
+                listed += !((lanes >> l) & 1);
+            }
+        }
+        const int judged_before = judged;
+        for (int i = 0; i < listed; i++) {
+            const int c = pending[i];
+            if (c < 1 || c + 3 > w) {
+                out[c] = judge(c);
                 continue;
             }
-            for (int l = 0; l < 4; l++) out[x + l] = (lanes >> l) & 1 ? 0 : judge(x + l);
+            // Away from the sides of the picture a corner's twelve pixels
+            // are its key.
+            const uint32_t *a = sm.upper, *b = top, *d = bottom, *e = sp.lower;
+            const CornerCache::Key key{{word(a[c], a[c + 1]), word(b[c - 1], b[c]), word(b[c + 1], b[c + 2]),
+                                        word(d[c - 1], d[c]), word(d[c + 1], d[c + 2]), word(e[c], e[c + 1])}};
+            out[c] = (*judged_corners)(key, [&] { return judge(c); });
         }
+        judged = judged_before + listed;
 #endif
         for (; x < w; x++) out[x] = judge(x);
         return judged;
@@ -524,13 +658,13 @@ void draw(int shape, uint32_t* block, size_t pitch, uint32_t colour) {
     }
 }
 
-// Draws the edge of one corner of pixel x of the row being drawn into its
-// block, if the corner is blended.
-template <int N, int turn>
-void Band::blend_corner(int x, const Pixel& p, uint32_t* block, size_t pitch) {
-    if (p.corners[(BOTTOM_RIGHT - turn) & 3] == BLEND_NONE) return;
-    const Edge edge = edge_of<false, turn>(x, p);
-    draw<N, turn>(edge.shape, block, pitch, edge.colour);
+// Draws a pixel's edges into its block.
+template <int N>
+void draw_edges(const Edges& e, uint32_t* block, size_t pitch) {
+    if (e.shape[0] != SHAPES) draw<N, 0>(e.shape[0], block, pitch, e.colour[0]);
+    if (e.shape[1] != SHAPES) draw<N, 1>(e.shape[1], block, pitch, e.colour[1]);
+    if (e.shape[2] != SHAPES) draw<N, 2>(e.shape[2], block, pitch, e.colour[2]);
+    if (e.shape[3] != SHAPES) draw<N, 3>(e.shape[3], block, pitch, e.colour[3]);
 }
 
 // Draws the edges of one corner of every pixel of the row being drawn, where
@@ -603,18 +737,47 @@ inline void fill_row(uint32_t* out, const uint32_t* row, int w) {
         for (int c = 0; c < N; c++) *out++ = row[x];
 }
 
+// The calling thread's tables, shared by every factor (no entry depends on
+// it).
+struct ThreadTables {
+    DistanceCache distance;
+    CornerCache corners;
+    EdgeCache edges;
+};
+
+ThreadTables& thread_tables() {
+    static thread_local ThreadTables tables;
+    return tables;
+}
+
 template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
     const size_t slots = 3 * Band::PAIRS * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
-    std::unique_ptr<int[]> tags(new (std::nothrow) int[slots]);
     std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
     std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
-    if (!dist || !tags || !corner_rows || !work) return;
-    std::fill_n(tags.get(), slots, INT32_MIN);  // no row
-    static thread_local DistanceCache cache;
-    Band band{src, w, h, &cfg, &cache, dist.get(), tags.get(), {corner_rows.get(), corner_rows.get() + w},
-              {INT32_MIN, INT32_MIN, INT32_MIN}, {}, {}, nullptr, nullptr};
+    std::unique_ptr<int[]> pending(new (std::nothrow) int[size_t(w)]);
+    std::unique_ptr<int[]> blended(new (std::nothrow) int[size_t(w)]);
+    std::unique_ptr<Edges[]> edges(new (std::nothrow) Edges[size_t(w)]);
+    if (!dist || !corner_rows || !work || !pending || !blended || !edges) return;
+    ThreadTables& tables = thread_tables();
+    tables.corners.tune(cfg.centre_direction_bias, cfg.dominant_direction_threshold);
+    tables.edges.tune(cfg.equal_colour_tolerance, cfg.steep_direction_threshold);
+    Band band{src,
+              w,
+              h,
+              &cfg,
+              &tables.distance,
+              &tables.corners,
+              &tables.edges,
+              dist.get(),
+              {corner_rows.get(), corner_rows.get() + w},
+              pending.get(),
+              {INT32_MIN, INT32_MIN, INT32_MIN},
+              {},
+              {},
+              nullptr,
+              nullptr};
 
     // The corners above the band's first row come from the rows above it;
     // above the picture there are none.
@@ -622,10 +785,12 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     uint8_t* below = band.corners[1];
     if (first > 0) band.judge_corners(first - 1, above);
     else std::memset(above, 0, size_t(w));
+    bool blank_above = first > 0 ? band.blank : true;
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
     for (int y = first; y < last; y++) {
         const bool filled = band.judge_corners(y, below);
+        const bool blank_below = band.blank;
         band.start_row(y, above, below);
         // The block rows of a source row are written one whole destination
         // row after another, each straight from the source row, then the
@@ -639,16 +804,22 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
             band.blend_row<N, 2>(block_rows, pitch, work.get());
             band.blend_row<N, 3>(block_rows, pitch, work.get());
             std::swap(above, below);
+            blank_above = blank_below;
             continue;
         }
         // A pixel draws only when one of its four corners is blended towards
         // it: bits K of the corner left above, J right above, F right below
-        // and G left below. Sixteen pixels are sorted out at a time.
+        // and G left below. Sixteen pixels are sorted out at a time, and
+        // those that draw listed; then their edges are found, one after
+        // another, and drawn (the shapes' branches would otherwise hold up
+        // the look-ups).
         auto wanted = [&](int x) {
             const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
             return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
         };
-        for (int x0 = 0; x0 < w; x0 += 16) {
+        // Between two rows of corners that do not blend there is nothing to draw.
+        int listed = 0;
+        for (int x0 = blank_above && blank_below ? w : 0; x0 < w; x0 += 16) {
             unsigned todo = 0;
 #if defined(__SSE2__)
             if (x0 > 0 && x0 + 16 <= w) {
@@ -663,17 +834,12 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
             } else
 #endif
                 for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
-            for (; todo; todo &= todo - 1) {
-                const int x = x0 + __builtin_ctz(todo);
-                const Band::Pixel p = band.pixel(x);
-                uint32_t* const out = block_rows + size_t(x) * N;
-                band.blend_corner<N, 0>(x, p, out, pitch);
-                band.blend_corner<N, 1>(x, p, out, pitch);
-                band.blend_corner<N, 2>(x, p, out, pitch);
-                band.blend_corner<N, 3>(x, p, out, pitch);
-            }
+            for (; todo; todo &= todo - 1) blended[listed++] = x0 + __builtin_ctz(todo);
         }
+        for (int i = 0; i < listed; i++) edges[i] = band.edges(blended[i], band.pixel(blended[i]));
+        for (int i = 0; i < listed; i++) draw_edges<N>(edges[i], block_rows + size_t(blended[i]) * N, pitch);
         std::swap(above, below);
+        blank_above = blank_below;
     }
 }
 

@@ -15,20 +15,26 @@
 // Only the low 24 bits (red 16-23, green 8-15, blue 0-7) are compared and
 // blended; every pixel of a block keeps the top byte of its source pixel.
 //
-// Speed: four plain corners (two colours or fewer, in no diagonal
-// arrangement) are recognised at a time and need no distance; the diagonal
-// distances are computed when a corner first needs them, and every colour
-// distance is remembered by the pair's three channel differences, on each
-// thread from one call to the next (a frame's bands and the next frame's
-// share their colours, and the shades of a textured surface share their
-// differences). After a row where most corners were judged (noisy textures),
-// the next row works out the distances of all its neighbouring pixels at once
-// in vectors, judges its corners and works out its edges without branches,
-// and draws its edges shape by shape. A source row's block rows are filled as
-// whole destination rows straight from the source row (four source pixels
-// make N vectors); only the pixels with a blended corner, found sixteen at a
-// time, then draw their edges into them while they are in the cache; each
-// shape is unrolled per factor.
+// Speed: two rows of the same colours meet in plain corners only, and four
+// plain corners (two colours or fewer, in no diagonal arrangement) are
+// recognised at a time; neither needs a distance. Every colour distance is
+// looked up where a corner or edge needs it, remembered by the pair's three
+// channel differences, on each thread from one call to the next (a frame's
+// bands and the next frame's share their colours, and the shades of a
+// textured surface share their differences). Pixel art repeats its outlines,
+// glyphs and tile joints, so a judged corner is remembered by the twelve
+// pixels it is judged from and a pixel's edges by its 3x3 neighbourhood and
+// the blends of its corners, in a table of each per thread, kept across calls
+// while the tuning values they depend on stay. After a row where most
+// corners were judged (noisy textures, which repeat nothing), the next row
+// works out the distances of all its neighbouring pixels at once in vectors,
+// judges its corners and works out its edges without branches, and draws its
+// edges shape by shape. A source row's block rows are filled as whole
+// destination rows straight from the source row (four source pixels make N
+// vectors), one sequential stream of memory (the largest cost at 5x and 6x);
+// only the pixels with a blended corner, found sixteen at a time and none
+// between two rows of corners that do not blend, then draw their edges into
+// them while they are in the cache; each shape is unrolled per factor.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +64,8 @@ constexpr int SCALE_FACTOR_MAX = 6;
 // run at once on several threads into one destination. Factor 1 copies the
 // rows; factors other than 1 to 6, an empty band, a width below 1 or a null
 // picture write nothing. Allocates only per call (a few rows of working
-// data) besides one table of colour distances per calling thread, and
-// writes nothing shared.
+// data) besides three tables per calling thread (colour distances, judged
+// corners and pixel edges; about 270 KB), and writes nothing shared.
 void scale(size_t factor, const uint32_t* src, uint32_t* dst, int width, int height, ColorFormat format,
            const ScalerCfg& cfg, int first_line, int last_line);
 

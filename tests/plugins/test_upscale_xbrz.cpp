@@ -198,6 +198,37 @@ TEST(UpscaleXbrz, ColoursOfBlocksAndEdges) {
     }
 }
 
+// A short slanted line on a flat ground gives the same blocks wherever it
+// lies along the rows (two pixels from the picture's sides at least), and
+// leaves the ground alone around them: rows that differ in a pixel or two,
+// at any place along them, are told apart.
+TEST(UpscaleXbrz, ALineGivesTheSameBlocksWhereverItLies) {
+    constexpr int W = 29, H = 9;  // a width no vector divides
+    const uint32_t ground = 0xFF203040u, line = 0xFFE0C040u;
+    auto with_line_at = [&](int c) {
+        Picture p(size_t(W) * H, ground);
+        for (int i = 0; i < 3; i++) p[size_t(3 + i) * W + size_t(c + i)] = line;
+        return p;
+    };
+    for (int n : {2, 5}) {
+        const Picture first = scale_whole(n, with_line_at(2), W, H);
+        for (int c = 2; c + 4 < W; c++) {
+            const Picture out = scale_whole(n, with_line_at(c), W, H);
+            int drawn = 0;
+            for (int y = 0; y < H * n; y++)
+                for (int x = 0; x < W * n; x++) {
+                    const int col = x / n, shift = (c - 2) * n;
+                    const uint32_t got = out[size_t(y) * W * n + size_t(x)];
+                    const bool near = col >= c - 2 && col <= c + 4;
+                    const uint32_t want = near ? first[size_t(y) * W * n + size_t(x - shift)] : ground;
+                    ASSERT_EQ(got, want) << "factor " << n << ", line at column " << c << ", pixel " << x << "," << y;
+                    drawn += got != ground && got != line;
+                }
+            EXPECT_GT(drawn, 0) << "factor " << n << ", line at column " << c << ": no edge blended";
+        }
+    }
+}
+
 // Debian's xbrzscale as an independent reference. It reads outside the
 // picture differently and tunes the steep threshold to 2.2, so the plug-in's
 // pictures differ from it at the border and near steep or shallow lines; they
@@ -265,8 +296,9 @@ TEST(UpscaleXbrz, TuningRecordIsHonoured) {
     }
 }
 
-// A thread keeps what it learnt of colours from call to call: after other
-// pictures and other tunings it still gives a fresh thread's bytes.
+// A thread keeps what it learnt of colours, corners and edges from call to
+// call: after other pictures, and after the same picture under each other
+// tuning value, it still gives a fresh thread's bytes.
 TEST(UpscaleXbrz, EarlierCallsOnAThreadChangeNothing) {
     std::mt19937 rng(23);
     const Picture target = random_picture(rng, 37, 23, 6);
@@ -275,12 +307,22 @@ TEST(UpscaleXbrz, EarlierCallsOnAThreadChangeNothing) {
         xbrz::scale(n, src.data(), out.data(), 37, 23, xbrz::ColorFormat::RGB, cfg, 0, 23);
         return out;
     };
+    const struct {
+        float xbrz::ScalerCfg::*field;
+        float value;
+    } tunings[] = {{&xbrz::ScalerCfg::equal_colour_tolerance, 90.0f},
+                   {&xbrz::ScalerCfg::centre_direction_bias, 0.5f},
+                   {&xbrz::ScalerCfg::dominant_direction_threshold, 1.2f},
+                   {&xbrz::ScalerCfg::steep_direction_threshold, 1.1f}};
     for (int n : {2, 5}) {
         Picture fresh;
         std::thread([&] { fresh = run(target, xbrz::ScalerCfg{}, n); }).join();
-        xbrz::ScalerCfg loose;
-        loose.equal_colour_tolerance = 90.0f;
-        run(target, loose, n);
+        for (const auto& t : tunings) {
+            xbrz::ScalerCfg other;
+            other.*t.field = t.value;
+            EXPECT_NE(run(target, other, n), fresh) << "factor " << n << ": the tuning changes nothing";
+            EXPECT_EQ(run(target, xbrz::ScalerCfg{}, n), fresh) << "factor " << n << " after another tuning";
+        }
         for (int i = 0; i < 3; i++) run(random_picture(rng, 37, 23, 40), xbrz::ScalerCfg{}, n);
         EXPECT_EQ(run(target, xbrz::ScalerCfg{}, n), fresh) << "factor " << n;
     }
