@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <strings.h>
 
 #include "platform/ail.h"
 #include "platform/clib_printf.h"
+#include "platform/config.h"
 #include "platform/gamemem.h"
 #include "platform/main.h"
 #include "platform/routines.h"
@@ -57,6 +59,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "gend Speicher vorhanden, oder der Speicher\nist zu stark fragmentiert. Geben Sie VELMLOW ein, um eine\n"
         "spezielle VELMOR-Version zu starten oder lesen Sie im README.TXT\nmehr \x81"
         "ber dieses Problem.\n",
+        "VELMOR.EXE fehlt in %s",
     },
     {
         "Please start VELMOR from the VELMOR directory.",
@@ -65,6 +68,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "A mouse driver could not be found.\n",
         "Your computer either does not have enough memory, or memory\nwas too fragmented. Please enter VELMLOW to "
         "start a special\nversion of Velmor, or read the README.TXT file to find out more\nabout this problem.\n",
+        "VELMOR.EXE is not in %s",
     },
     {
         "VELMOR n'a pas \x82t\x82 lanc\x82 \x85 partir du r\x82pertoire VELMOR.",
@@ -74,6 +78,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "Vous n'avez pas assez de m\x82moire, ou celle-ci est trop fragment\x82"
         "e.\nLancez le programme avec la commande VELMLOW pour lancer une\nversion sp\x82"
         "ciale d'VELMOR, ou consultez le fichier README.TXT\npour de plus amples informations.\n",
+        "VELMOR.EXE est absent de %s",
     },
 };
 
@@ -293,6 +298,11 @@ void main_(uint16_t argc, uint32_t argv) {
 
     if (!Add_game_directory()) {
         print(Startup_message(STARTUP_MSG_WRONG_DIRECTORY));
+        // The host folder the game looked in, however long: started with
+        // --game-dir= or from another folder, the player sees which it was.
+        const std::string folder = Game_DirectoryHostPath();
+        print("\n");
+        Game_printf(Startup_message(STARTUP_MSG_NO_GAME_IN), folder.c_str());
         Change_data_directory(0);
         print("\n\n");
         Game_ExitMain_Asm(Exit_code);

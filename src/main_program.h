@@ -55,7 +55,8 @@ enum StartupMessage : int {
     STARTUP_MSG_SUPPORT = 2,  // written into ERROR.LOG's trailer
     STARTUP_MSG_NO_MOUSE = 3,
     STARTUP_MSG_NO_MEMORY = 4,
-    STARTUP_MSG_COUNT = 5,
+    STARTUP_MSG_NO_GAME_IN = 5,  // after the wrong-directory message: "%s" the host folder looked in
+    STARTUP_MSG_COUNT = 6,
 };
 // The message in the current language (English for a language word out of range).
 const char* Startup_message(int message);
