@@ -2,6 +2,7 @@
 #include "platform/config.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +13,10 @@
 #include "platform/display.h"
 #include "platform/gamemem.h"
 #include "platform/input.h"
+#include "platform/vfs.h"
 
-char Game_ConfigFilename[80];
-char Game_Directory[80];
+std::string Game_ConfigFilename;
+std::string Game_Directory;
 
 int Game_PlayIntro = 1;
 int Game_ScreenshotFormat = 0;
@@ -26,18 +28,17 @@ int Game_ScreenshotAutomaticFilename = 0;
 
 namespace {
 // Takes the value of an option of the given name length: it starts after the
-// name and one separator character, whatever that character is.
-void take_option(const char* arg, size_t name_len, char (&dest)[80]) {
-    if (std::strlen(arg) <= name_len) return;
-    const char* value = arg + name_len + 1;
-    const size_t len = std::strlen(value);
-    if (len >= 1 && len <= 79) std::memcpy(dest, value, len + 1);
+// name and one separator character, whatever that character is. An empty
+// value is not taken.
+void take_option(const char* arg, size_t name_len, std::string& dest) {
+    if (std::strlen(arg) <= name_len + 1) return;
+    dest = arg + name_len + 1;
 }
 }  // namespace
 
 void Game_ParseArguments(int argc, char** argv) {
-    Game_ConfigFilename[0] = 0;
-    Game_Directory[0] = 0;
+    Game_ConfigFilename.clear();
+    Game_Directory.clear();
     for (int i = 0; i < argc; i++) {
         const char* arg = argv[i];
         if (!arg) continue;
@@ -236,12 +237,12 @@ bool next_line(FILE* f, char* buf) {
 }  // namespace
 
 void Game_ReadConfig() {
-    FILE* f = std::fopen(Game_ConfigFilename, "rt");
+    FILE* f = std::fopen(Game_ConfigFilename.c_str(), "rt");
     if (!f) {
-        std::fprintf(stderr, "Could not open config file: %s\n", Game_ConfigFilename);
+        std::fprintf(stderr, "Could not open config file: %s\n", Game_ConfigFilename.c_str());
         return;
     }
-    std::fprintf(stderr, "Using config file: %s\n", Game_ConfigFilename);
+    std::fprintf(stderr, "Using config file: %s\n", Game_ConfigFilename.c_str());
     static char line[CONFIG_LINE_MAX + 1];
     while (next_line(f, line)) config_line(line);
     std::fclose(f);
@@ -304,4 +305,16 @@ size_t Game_ReadSourcePath(char* out, size_t out_size) {
     }
     Game_fclose(file);
     return len;
+}
+
+std::string Game_DirectoryHostPath() {
+    // The cache holds the absolute folder it was built on, or "." for the
+    // current directory, which is then the game directory.
+    if (Game_CDir.host_path && std::strcmp(Game_CDir.host_path, ".") != 0) return Game_CDir.host_path;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        std::string path = cwd;
+        std::free(cwd);
+        return path;
+    }
+    return Game_Directory.empty() ? "." : Game_Directory;
 }

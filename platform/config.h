@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
-extern char Game_ConfigFilename[80];  // configuration file path
-extern char Game_Directory[80];       // game directory; empty = current directory
+// Host paths of any length (the game's own 80-byte buffers hold DOS names).
+extern std::string Game_ConfigFilename;  // configuration file path
+extern std::string Game_Directory;       // game directory; empty = current directory
 
 // Settings of the configuration file that no other module holds.
 extern int Game_PlayIntro;                     // Intro
@@ -17,7 +19,7 @@ extern int Game_ScreenshotAutomaticFilename;   // Screenshot_Automatic_Filename
 // Empties Game_ConfigFilename and Game_Directory, then takes --config-file=
 // and --game-dir= from the arguments (the program path included): the value
 // starts after the option name and one separator character and is taken when
-// it has 1 to 79 characters; a later one replaces an earlier one.
+// it is not empty; a later one replaces an earlier one.
 void Game_ParseArguments(int argc, char** argv);
 
 // Reads the configuration file named by Game_ConfigFilename. The module
@@ -29,3 +31,7 @@ void Game_ReadConfig();
 // the value with a backslash appended, cut to fit out_size. Empty when there is
 // no file or no non-empty such line. Returns the length written.
 size_t Game_ReadSourcePath(char* out, size_t out_size);
+
+// The game directory as the host names it, for messages: the folder the
+// file-name cache was built on, or the current directory.
+std::string Game_DirectoryHostPath();

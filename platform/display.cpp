@@ -3,8 +3,10 @@
 // conversions and the overlay bookkeeping live in display_flip.cpp.
 #include "platform/display.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/display_flip.h"
 #include "platform/gamemem.h"
@@ -132,19 +134,27 @@ bool remake_overlay_buffers(int f) {
     return true;
 }
 
-bool create_window() {
+// How a window creation ended. A scaler plug-in that does not start has
+// reported itself; the other failures are SDL's (SDL_GetError) or memory.
+enum class Creation { made, failed, no_scaler };
+
+Creation create_window() {
     const bool cpu = Scaler_ScaleTextureData != 0, gpu = Scaler_ScaleTexture != 0;
+    if (Game_StartupFault && Game_StartupFault("window")) {
+        SDL_SetError("the test refused the window");
+        return Creation::failed;
+    }
     if (Display_Fullscreen)
         Game_Window = SDL_CreateWindow("SDL Velmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0,
                                        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     else
         Game_Window = SDL_CreateWindow("SDL Velmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        Display_Width, Display_Height, SDL_WINDOW_HIDDEN);
-    if (!Game_Window) return false;
+    if (!Game_Window) return Creation::failed;
     Game_Renderer = create_renderer(Game_Window);
     if (!Game_Renderer) {
         destroy_renderer_and_window();
-        return false;
+        return Creation::failed;
     }
     SDL_ShowWindow(Game_Window);
 
@@ -162,7 +172,7 @@ bool create_window() {
 
     if (cpu && ScalerPlugin_Startup() != 0) {
         destroy_renderer_and_window();
-        return false;
+        return Creation::no_scaler;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Game_ScalingQuality == 1 ? "linear" : "nearest");
 
@@ -190,7 +200,7 @@ bool create_window() {
         if (!ok) {
             release_made();
             destroy_renderer_and_window();
-            return false;
+            return Creation::failed;
         }
     }
 
@@ -210,7 +220,7 @@ bool create_window() {
     if (!ok) {
         release_made();
         destroy_renderer_and_window();
-        return false;
+        return Creation::failed;
     }
 
     SDL_ShowCursor(SDL_DISABLE);
@@ -230,7 +240,23 @@ bool create_window() {
         if (SDL_GetMouseFocus() == Game_Window) SDL_WarpMouseInWindow(Game_Window, x, y);
     }
     SDL_ShowCursor(SDL_ENABLE);
-    return true;
+    return Creation::made;
+}
+
+// The windowed size the game's window takes, with the picture over all of it.
+void use_window_size(int w, int h) {
+    Display_Width = chosen_width = w;
+    Display_Height = chosen_height = h;
+    set_picture(0, 0, w, h);
+    set_mouse_scale();
+}
+
+// The keys whose configured size the window did not take.
+std::string size_keys() {
+    std::string keys;
+    if (chosen_width != DISPLAY_DEFAULT_WIDTH) keys = "Display_ScaledWidth";
+    if (chosen_height != DISPLAY_DEFAULT_HEIGHT) keys += keys.empty() ? "Display_ScaledHeight" : ", Display_ScaledHeight";
+    return keys;
 }
 
 bool read_int(const char* value, int* out) { return SDL_sscanf(value, "%i", out) == 1; }
@@ -282,12 +308,16 @@ int Config_Display(const char* key, const char* value) {
     if (SDL_strncasecmp(key, "Display_", 8) != 0) return 0;
     const char* name = key + 8;
     int v;
-    if (SDL_strcasecmp(name, "ScaledWidth") == 0) {
-        if (read_int(value, &v)) Display_ConfigWidth = v < 0 ? 0 : v;
-        return 1;
-    }
-    if (SDL_strcasecmp(name, "ScaledHeight") == 0) {
-        if (read_int(value, &v)) Display_ConfigHeight = v < 0 ? 0 : v;
+    const bool width = SDL_strcasecmp(name, "ScaledWidth") == 0;
+    if (width || SDL_strcasecmp(name, "ScaledHeight") == 0) {
+        int& size = width ? Display_ConfigWidth : Display_ConfigHeight;
+        if (!read_int(value, &v)) return 1;
+        if (v > DISPLAY_MAX_SCALED_SIZE) {
+            std::fprintf(stderr, "Warning: %s = %d is larger than any window (%d at most); using %d instead\n",
+                         width ? "Display_ScaledWidth" : "Display_ScaledHeight", v, DISPLAY_MAX_SCALED_SIZE, size);
+            return 1;
+        }
+        size = v < 0 ? 0 : v;
         return 1;
     }
     if (SDL_strcasecmp(name, "Fullscreen") == 0) {
@@ -300,7 +330,18 @@ int Config_Display(const char* key, const char* value) {
 
 void Display_CreateWindow() {
     if (!Game_Window) {
-        create_window();
+        const int factor = Scaler_ScaleFactor;
+        Creation made = create_window();
+        if (made == Creation::failed && !Display_Fullscreen &&
+            (chosen_width != DISPLAY_DEFAULT_WIDTH || chosen_height != DISPLAY_DEFAULT_HEIGHT)) {
+            std::fprintf(stderr, "Warning: no window of %d x %d (%s): %s; using %d x %d instead\n", chosen_width,
+                         chosen_height, size_keys().c_str(), SDL_GetError(), DISPLAY_DEFAULT_WIDTH,
+                         DISPLAY_DEFAULT_HEIGHT);
+            use_window_size(DISPLAY_DEFAULT_WIDTH, DISPLAY_DEFAULT_HEIGHT);
+            Scaler_ScaleFactor = factor;  // an automatic factor is chosen again for this size
+            made = create_window();
+        }
+        if (made == Creation::failed) std::fprintf(stderr, "Error: Couldn't create window: %s\n", SDL_GetError());
         // New textures and buffers: the next flip converts and presents.
         if (Game_Window) Display_ChangeCount.fetch_add(1, std::memory_order_release);
     }

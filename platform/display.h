@@ -16,6 +16,12 @@
 // ---- Settings and sizes ------------------------------------------------------
 
 extern int Display_ConfigWidth, Display_ConfigHeight;   // Display_ScaledWidth/Height (720, 480)
+// The defaults of Display_ScaledWidth and Display_ScaledHeight: the size a
+// window falls back to when the configured one cannot be opened.
+constexpr int DISPLAY_DEFAULT_WIDTH = 720, DISPLAY_DEFAULT_HEIGHT = 480;
+// Display_ScaledWidth and Display_ScaledHeight above this are no window
+// size (SDL and the window systems refuse them); such a value is not taken.
+constexpr int DISPLAY_MAX_SCALED_SIZE = 16384;
 extern int Display_ConfigFullscreen;                    // Display_Fullscreen (0 no, 1 yes)
 extern int Display_Width, Display_Height;               // window size (output size in fullscreen)
 extern int Display_Bitsperpixel;                        // 32: ARGB8888 textures
@@ -89,11 +95,17 @@ void Init_Display();   // defaults (before SDL starts)
 void Init_Display2();  // after the configuration: sizes, palette
 void Cleanup_Display();
 // Configuration keys of this module; 1 when the key is taken (whatever the value).
+// A scaled size above DISPLAY_MAX_SCALED_SIZE is not taken: one line on
+// standard error names the key, the value and the size kept.
 int Config_Display(const char* key, const char* value);
 
 void Set_Palette_Value(int index, int r, int g, int b);
 
 // User event 0: makes the window; always ends by posting Game_DisplaySem.
+// A window of the configured size that SDL cannot make falls back to the
+// default size with one line on standard error naming the keys; when no
+// window can be made at all an "Error:" line says why (the game's mode
+// request then fails and the game thread stops).
 void Display_CreateWindow();
 // User event 1 (post = 1) or Game_CleanState on the main thread (post = 0).
 void Display_DestroyWindow(int post);

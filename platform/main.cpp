@@ -99,7 +99,7 @@ void set_defaults() {
     std_stream_block = nullptr;
     Game_SoundFontPath = nullptr;
     Game_MidiDevice = nullptr;
-    if (!Game_ConfigFilename[0]) std::strcpy(Game_ConfigFilename, "Velmor.cfg");
+    if (Game_ConfigFilename.empty()) Game_ConfigFilename = "Velmor.cfg";
     Velmor_CDPath[0] = 0;
     Game_DisplaySem = Game_FlipSem = nullptr;
     Game_ExitCode = 0;
@@ -666,19 +666,21 @@ int Game_ProcessMain(int argc, char** argv) {
     // 3-5: arguments, time zone, the file-name cache of the game directory.
     Game_ParseArguments(argc, argv);
     tzset();
-    if (!Game_Directory[0]) {
+    if (Game_Directory.empty()) {
         vfs_init(1);
     } else {
-        static char cwd[1024];
+        // Host paths of any length: the current directory as getcwd gives it.
+        char* cwd = getcwd(nullptr, 0);
         bool built = false;
-        if (getcwd(cwd, sizeof cwd) && chdir(Game_Directory) == 0) {
+        if (cwd && chdir(Game_Directory.c_str()) == 0) {
             built = vfs_init(0) == 0;
             if (chdir(cwd) != 0) std::perror(cwd);
         }
+        std::free(cwd);
         // Without the cache every path of the game would be refused: a game
         // directory that cannot be entered ends start-up.
         if (!built) {
-            std::fprintf(stderr, "Error: Couldn't enter game directory: %s\n", Game_Directory);
+            std::fprintf(stderr, "Error: Couldn't enter game directory: %s\n", Game_Directory.c_str());
             return 1;
         }
     }

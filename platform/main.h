@@ -104,5 +104,6 @@ void Game_FreeMemory(void* p);
 // Null in the game. Test programs set it to make a named start-up step fail
 // (return non-zero): "pointer_offset", "malloc_init", "sdl_init", "cursor1",
 // "cursor2", "framebuffer", "stdstreams", "enhanced3d", "sem1", "sem2",
-// "thread_timer", "thread_flip", "thread_main", "argblock".
+// "thread_timer", "thread_flip", "thread_main", "argblock"; and each window
+// creation: "window" (Display_CreateWindow, main thread).
 extern int (*Game_StartupFault)(const char* step);

@@ -121,8 +121,10 @@ void leave_game() {
 
 uint16_t Start_sound() {
     if (!Init_sound()) return 0;
-    Set_music_volume(setup_number("MIDI_VOLUME", 127));
-    Set_effects_volume(setup_number("DIGI_VOLUME", 127));
+    // The options window's sliders reach 0-127 and show and write back what
+    // they are given: a hand-edited volume above that is taken as 127.
+    Set_music_volume(clamp(setup_number("MIDI_VOLUME", 127), 0, 127));
+    Set_effects_volume(clamp(setup_number("DIGI_VOLUME", 127), 0, 127));
     Resume_sound();
     Enable_ambient_sounds();
     return 1;

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <strings.h>
 
 #include "platform/ail.h"
 #include "platform/clib_printf.h"
+#include "platform/config.h"
 #include "platform/gamemem.h"
 #include "platform/main.h"
 #include "platform/routines.h"
@@ -58,6 +60,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "spezielle VELMOR-Version zu starten oder lesen Sie im README.TXT\nmehr \x81"
         "ber dieses Problem.\n",
         "Ein Fehler ist aufgetreten.\nDie Datei ERROR.LOG konnte nicht geschrieben werden; ihr Bericht steht oben.",
+        "VELMOR.EXE fehlt in %s",
     },
     {
         "Please start VELMOR from the VELMOR directory.",
@@ -67,6 +70,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "Your computer either does not have enough memory, or memory\nwas too fragmented. Please enter VELMLOW to "
         "start a special\nversion of Velmor, or read the README.TXT file to find out more\nabout this problem.\n",
         "An error has occurred.\nThe file ERROR.LOG could not be written; its report is printed above.",
+        "VELMOR.EXE is not in %s",
     },
     {
         "VELMOR n'a pas \x82t\x82 lanc\x82 \x85 partir du r\x82pertoire VELMOR.",
@@ -78,6 +82,7 @@ const char* const kMessages[3][STARTUP_MSG_COUNT] = {
         "ciale d'VELMOR, ou consultez le fichier README.TXT\npour de plus amples informations.\n",
         "Une erreur est survenue.\nLe fichier ERROR.LOG n'a pas pu \x88tre \x82"
         "crit ; son rapport figure ci-dessus.",
+        "VELMOR.EXE est absent de %s",
     },
 };
 
@@ -301,6 +306,11 @@ void main_(uint16_t argc, uint32_t argv) {
 
     if (!Add_game_directory()) {
         print(Startup_message(STARTUP_MSG_WRONG_DIRECTORY));
+        // The host folder the game looked in, however long: started with
+        // --game-dir= or from another folder, the player sees which it was.
+        const std::string folder = Game_DirectoryHostPath();
+        print("\n");
+        Game_printf(Startup_message(STARTUP_MSG_NO_GAME_IN), folder.c_str());
         Change_data_directory(0);
         print("\n\n");
         Game_ExitMain_Asm(Exit_code);

@@ -59,7 +59,8 @@ enum StartupMessage : int {
     // In place of the error-occurred message when ERROR.LOG could not be
     // written and its report went to the standard output.
     STARTUP_MSG_ERROR_NOT_LOGGED = 5,
-    STARTUP_MSG_COUNT = 6,
+    STARTUP_MSG_NO_GAME_IN = 6,  // after the wrong-directory message: "%s" the host folder looked in
+    STARTUP_MSG_COUNT = 7,
 };
 // The message in the current language (English for a language word out of range).
 const char* Startup_message(int message);

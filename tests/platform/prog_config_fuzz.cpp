@@ -1,9 +1,10 @@
 // Fuzz program of the configuration readers: the configuration file, the
 // command line and the platform's SOURCE_PATH reader of SETUP.INI. The
 // command line and SOURCE_PATH are checked against small models of their
-// rules (the option values of 1 to 79 characters; the first line that begins
+// rules (non-empty option values of any length; the first line that begins
 // with SOURCE_PATH= with a non-empty value, lines read as "%8191[^\n]\n"
-// reads them); the configuration file must only be read without a fault.
+// reads them); the configuration file must be read without a fault and
+// leave the scaled size a size a window can take (0 to 16384).
 // See tests/support/fuzz_driver.h.
 #include <climits>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/config.h"
+#include "platform/display.h"
 #include "platform/vfs.h"
 #include "support/fuzz_driver.h"
 
@@ -36,7 +38,7 @@ std::string option_model(const std::vector<std::string>& args, const char* name)
         const std::string text = a.c_str();
         if (text.compare(0, n, name) != 0 || text.size() <= n) continue;
         const std::string v = text.substr(n + 1);
-        if (!v.empty() && v.size() <= 79) value = v;
+        if (!v.empty()) value = v;
     }
     return value;
 }
@@ -107,7 +109,6 @@ void fuzz_one(const uint8_t* data, size_t size) {
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         Game_ParseArguments(static_cast<int>(args.size()), argv.data());
-        fuzz::check(memchr(Game_ConfigFilename, 0, 80) && memchr(Game_Directory, 0, 80), "option not terminated");
         fuzz::check(option_model(args, "--config-file") == Game_ConfigFilename, "configuration path differs");
         fuzz::check(option_model(args, "--game-dir") == Game_Directory, "game directory differs");
         break;
@@ -115,7 +116,8 @@ void fuzz_one(const uint8_t* data, size_t size) {
     case 1: {  // the configuration file (its report goes to standard error)
         const std::string path = g_dir + "/fuzz.cfg";
         write_file(path, text);
-        std::strcpy(Game_ConfigFilename, path.c_str());
+        Game_ConfigFilename = path;
+        Init_Display();
         std::fflush(stderr);
         const int saved = dup(2);
         dup2(g_null_fd, 2);
@@ -124,6 +126,9 @@ void fuzz_one(const uint8_t* data, size_t size) {
         dup2(saved, 2);
         ::close(saved);
         fuzz::check(path == Game_ConfigFilename, "configuration path changed");
+        fuzz::check(Display_ConfigWidth >= 0 && Display_ConfigWidth <= DISPLAY_MAX_SCALED_SIZE &&
+                        Display_ConfigHeight >= 0 && Display_ConfigHeight <= DISPLAY_MAX_SCALED_SIZE,
+                    "scaled size no window can take");
         break;
     }
     default: {  // SETUP.INI as the platform reads SOURCE_PATH from it
@@ -144,6 +149,8 @@ std::vector<std::string> fuzz_seeds() {
     return {"\x00prog\0--config-file=my.cfg\0--game-dir=Game"s,
             "\x01" "Display_Mode = Fullscreen\nSound = off\nAudio_Sample_Rate = 44100\n[Main]\nIntro = no\n"s,
             "\x01" "Display_ScalerFactor = 0x7fffffff\nController_Deadzone = -5\nScreenshot_Format = PNG\n"s,
+            "\x01" "Display_ScaledWidth = 99999\nDisplay_ScaledHeight = 16384\ndisplay_scaledheight=-0x4001\n"s,
+            "\x00prog\0--game-dir=/"s + std::string(300, 'g') + "\0--config-file=c"s,
             "\x02[SYSTEM]\nLANGUAGE=1\nSOURCE_PATH=D:\\GAME\r\n"s,
             "\x06" "A\0\nSOURCE_PATH=D:\\X\n"s,
             "\x0A" "DEMO=0\n \t SOURCE_PATH=C:\\I\n"s,
@@ -154,6 +161,7 @@ std::vector<std::string> fuzz_dictionary() {
     using namespace std::string_literals;
     return {"SOURCE_PATH=", "source_path=", "\r\n", "\n", " ", "\t", "\0"s, "[SYSTEM]", "\\", "=", "#",
             "--config-file=", "--game-dir=", "--config-file", "--game-dir", "Sound", "Music", "Display_Mode",
-            "Audio_Sample_Rate", "Display_ScalerFactor", "Controller_Deadzone", "0x", "-2147483648", "99999999999",
+            "Audio_Sample_Rate", "Display_ScalerFactor", "Display_ScaledWidth", "Display_ScaledHeight", "16384", "16385",
+            "Controller_Deadzone", "0x", "-2147483648", "99999999999",
             "yes", "no", "on", "off", "[", "]", std::string(100, 'L')};
 }

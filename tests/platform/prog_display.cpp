@@ -19,6 +19,9 @@
 //             presents without converting; prints one line per step
 //   geometry  selects the mode and prints the window and picture geometry
 //             and the scale factor ("geometry W H X Y PW PH F")
+//
+// KX_PROG_FAULT=window refuses every window; window_size every window of a
+// size other than the default 720 x 480 (a display that cannot open more).
 #include <SDL.h>
 
 #include <atomic>
@@ -394,4 +397,16 @@ int c_main_(int argc, uint32_t argv) {
     return 99;
 }
 
-int main(int argc, char** argv) { return Game_ProcessMain(argc, argv); }
+namespace {
+int refuse_window(const char* step) {
+    const char* f = std::getenv("KX_PROG_FAULT");
+    if (!f || std::strcmp(step, "window") != 0) return 0;
+    if (!std::strcmp(f, "window")) return 1;
+    return !std::strcmp(f, "window_size") && (Display_Width != 720 || Display_Height != 480);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Game_StartupFault = refuse_window;
+    return Game_ProcessMain(argc, argv);
+}

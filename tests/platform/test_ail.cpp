@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fputs(text.c_str(), f);
         std::fclose(f);
-        std::snprintf(Game_ConfigFilename, sizeof Game_ConfigFilename, "%s", path.c_str());
+        Game_ConfigFilename = path;
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         Init_Audio();
         Game_Sound = Game_Music = 1;

@@ -28,14 +28,14 @@ struct ArgCase {
 };
 
 TEST(CommandLine, OptionFormsAndLimits) {
-    const std::string v79(79, 'a'), v80(80, 'b');
+    // Host paths of any length: the game's 80-byte buffers hold DOS names.
+    const std::string v80(80, 'b'), v5000 = "/" + std::string(4999, 'c');
     const ArgCase cases[] = {
         {{"KX-Main"}, "", ""},
         {{"KX-Main", "--game-dir=/x", "--config-file=y.cfg"}, "y.cfg", "/x"},
         {{"KX-Main", "--game-dir="}, "", ""},
-        {{"KX-Main", "--game-dir=" + v79}, "", v79.c_str()},
-        {{"KX-Main", "--game-dir=" + v80}, "", ""},
-        {{"KX-Main", "--config-file=" + v80}, "", ""},
+        {{"KX-Main", "--game-dir=" + v80}, "", v80.c_str()},
+        {{"KX-Main", "--game-dir=" + v5000, "--config-file=" + v80}, v80.c_str(), v5000.c_str()},
         // The character after the option name is skipped whatever it is.
         {{"KX-Main", "--config-file:y.cfg"}, "y.cfg", ""},
         {{"KX-Main", "--game-dir /z"}, "", "/z"},
@@ -52,11 +52,11 @@ TEST(CommandLine, OptionFormsAndLimits) {
         std::vector<char*> argv;
         std::vector<std::string> copy = c.args;
         for (auto& s : copy) argv.push_back(s.data());
-        std::strcpy(Game_ConfigFilename, "stale");
-        std::strcpy(Game_Directory, "stale");
+        Game_ConfigFilename = "stale";
+        Game_Directory = "stale";
         Game_ParseArguments(int(argv.size()), argv.data());
-        EXPECT_STREQ(Game_ConfigFilename, c.config) << c.args.back();
-        EXPECT_STREQ(Game_Directory, c.dir) << c.args.back();
+        EXPECT_EQ(Game_ConfigFilename, c.config) << c.args.back();
+        EXPECT_EQ(Game_Directory, c.dir) << c.args.back();
     }
 }
 
@@ -99,7 +99,7 @@ protected:
         SDL_free(Game_SoundFontPath);
         Game_SoundFontPath = nullptr;
         write("test.cfg", text);
-        std::snprintf(Game_ConfigFilename, sizeof Game_ConfigFilename, "%s/test.cfg", dir_.c_str());
+        Game_ConfigFilename = dir_ + "/test.cfg";
         Game_ReadConfig();
     }
     void TearDown() override {
@@ -234,11 +234,39 @@ TEST_F(ConfigFile, KeysValuesAndLineForms) {
     }
 }
 
+// A scaled size no window can take (above 16384) is not taken, with one
+// line that names the key, the value and the size kept; 16384 is taken.
+TEST_F(ConfigFile, ScaledSizeAboveAnyWindowKeepsTheSizeBeforeWithAWarning) {
+    struct Case {
+        const char* text;
+        int width, height;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"Display_ScaledWidth = 99999\n", 720, 480,
+         "Warning: Display_ScaledWidth = 99999 is larger than any window (16384 at most); using 720 instead\n"},
+        {"display_scaledheight = 0x4001\n", 720, 480,
+         "Warning: Display_ScaledHeight = 16385 is larger than any window (16384 at most); using 480 instead\n"},
+        {"Display_ScaledWidth = 1000\nDisplay_ScaledWidth = 2147483647\n", 1000, 480,
+         "Warning: Display_ScaledWidth = 2147483647 is larger than any window (16384 at most); using 1000 instead\n"},
+        {"Display_ScaledWidth = 16384\nDisplay_ScaledHeight = 16384\n", 16384, 16384, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        read(c.text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Display_ConfigWidth, c.width);
+        EXPECT_EQ(Display_ConfigHeight, c.height);
+        EXPECT_EQ(err, "Using config file: " + dir_ + "/test.cfg\n" + c.warning);
+    }
+}
+
 TEST_F(ConfigFile, MissingFileKeepsTheDefaults) {
     Init_Display();
     Init_Audio();
     Init_Input();
-    std::snprintf(Game_ConfigFilename, sizeof Game_ConfigFilename, "%s/none.cfg", dir_.c_str());
+    Game_ConfigFilename = dir_ + "/none.cfg";
     Game_ReadConfig();
     EXPECT_EQ(Game_AudioRate, 44100);
     EXPECT_EQ(Game_MidiSubsystem, 3);

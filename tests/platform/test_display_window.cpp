@@ -2,6 +2,7 @@
 // process as a child with a test game that selects the screen mode, writes
 // the palette, draws, flips and reads the presented picture back; unserved
 // requests end the process through the orderly stop.
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ TEST(DisplayWindow, Geometry) {
         const char* want;
     } cases[] = {
         {"", "geometry 720 480 0 0 720 480 1\n"},
+        // No window is that wide: the default window (the line is checked below).
+        {"Display_ScaledWidth = 99999\n", "geometry 720 480 0 0 720 480 1\n"},
         {"Display_ScaledWidth = 320\nDisplay_ScaledHeight = 200\n", "geometry 640 480 0 0 640 480 1\n"},
         {"Display_Scaling = advanced\n", "geometry 720 480 0 0 720 480 2\n"},
         {"Display_Scaling = advanced\nDisplay_ScalerFactor = 5\n", "geometry 720 480 0 0 720 480 5\n"},
@@ -82,6 +85,40 @@ TEST(DisplayWindow, Geometry) {
         const Result r = run("geometry", c.cfg);
         EXPECT_EQ(r.code, 0) << c.cfg << r.err;
         EXPECT_EQ(r.out, c.want) << c.cfg;
+    }
+}
+
+// A size no window takes is not taken, and the terminal says so; a size the
+// display cannot open falls back to the default with a line naming the keys
+// it did not take; no window at all is an error line, and the game stops.
+TEST(DisplayWindow, SizeTheDisplayCannotOpenFallsBackToTheDefaultWithALine) {
+    struct Case {
+        const char* fault;
+        const char* cfg;
+        int code;
+        const char* out;
+        const char* line;
+    } cases[] = {
+        {"", "Display_ScaledWidth = 99999\n", 0, "geometry 720 480 0 0 720 480 1\n",
+         "Warning: Display_ScaledWidth = 99999 is larger than any window (16384 at most); using 720 instead\n"},
+        {"window_size", "Display_ScaledWidth = 1000\nDisplay_ScaledHeight = 700\n", 0,
+         "geometry 720 480 0 0 720 480 1\n",
+         "Warning: no window of 1000 x 700 (Display_ScaledWidth, Display_ScaledHeight): the test refused the "
+         "window; using 720 x 480 instead\n"},
+        {"window_size", "Display_ScaledHeight = 9000\nDisplay_Scaling = advanced\n", 0,
+         "geometry 720 480 0 0 720 480 2\n",
+         "Warning: no window of 720 x 9000 (Display_ScaledHeight): the test refused the window; using 720 x 480 "
+         "instead\n"},
+        {"window", "", 1, "", "Error: Couldn't create window: the test refused the window\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " " + c.cfg);
+        setenv("KX_PROG_FAULT", c.fault, 1);
+        const Result r = run("geometry", c.cfg);
+        unsetenv("KX_PROG_FAULT");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
     }
 }
 

@@ -261,6 +261,19 @@ TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
         EXPECT_EQ(c.wait(kHangMs), 7);
         EXPECT_NE(c.err().find("cdpath <D:\\CWD\\>\n"), std::string::npos) << c.err();
     }
+    // Host paths of any length (the game's 80-byte buffers hold DOS names).
+    const std::string deep = dir_ + "/" + std::string(100, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    write(deep + "/long.cfg", "Sound = off\n");
+    write(deep + "/setup.ini", "source_path=D:\\DEEP\n");
+    {
+        Child c(dir_, {"--config-file=" + deep + "/long.cfg", "--game-dir=" + deep}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(kHangMs), 7);
+        EXPECT_NE(c.err().find("Using config file: " + deep + "/long.cfg\n"), std::string::npos) << c.err();
+        EXPECT_NE(c.err().find("sound 0 "), std::string::npos) << c.err();
+        EXPECT_NE(c.err().find("cdpath <D:\\DEEP\\>\n"), std::string::npos) << c.err();
+    }
     // A game directory that cannot be entered ends start-up with a message.
     for (const std::string& bad : {dir_ + "/missing", dir_ + "/SETUP.INI"}) {
         Child c(dir_, {"--game-dir=" + bad}, {"KX_PROG_MODE=return7"});

@@ -8,7 +8,11 @@ each video's frame read and the video stopped by its key (Escape, Tab),
 then the pointer onto "New game" and a click, Yes in
 the requester, Return on the welcome's text window, arrow keys held on the map, Escape, "Save game" into slot 1
 with a typed name and Return, Quit, then a second start and Continue; a
-third start with a new game, debug mode through the options window's hidden
+third start from a folder of its own (its Velmor.cfg asking for a window
+99999 wide: the default 720 x 480 window and the terminal's line naming
+the key), through a path to the demo of more than 120 characters, with
+SETUP.INI's volumes at 999 and 65535 (both sliders of the options window
+at 127, and written back so), a new game, debug mode through the options window's hidden
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
@@ -173,6 +177,8 @@ Where each part of the tour lives (tests/play/play_check/):
                                    square's scene (second)
   riddle_and_number_lock           the riddle square and the number lock's
                                    post (second)
+  settings_out_of_range            the start from elsewhere with a window
+                                   width and volumes out of range (third)
   debug_inspector_and_jump         debug mode, the event inspector, the jump
                                    to map 302 (third)
   debug_battle_flight              the member talk, the leaders chosen by
@@ -235,6 +241,8 @@ from play_check.riddle_and_number_lock import number_lock, riddle_square
 from play_check.runner import run_check
 from play_check.saves_and_closed_window import (
     closed_window_step, save_and_quit, saved_picture_step, saves_a_plain_file, unkept_quit_step)
+from play_check.settings_out_of_range import (
+    default_window_step, start_elsewhere, volumes_in_options, volumes_written_back)
 from play_check.start_menu_videos import videos_step
 from play_check.status_band_member_menu import member_menu_step, status_band_step
 from play_check.stone_arch_tap import arch_tap_step
@@ -280,8 +288,14 @@ def second_start(c, demo, done):
 def third_start(c, demo, done):
     """Returns the 3D view after the debug jump."""
     # A third start, a new game again, for the debug mode: what it shows
-    # would differ from the saved game's pictures above.
-    inspect_chain_square(c, new_game(c, demo, "third"))
+    # would differ from the saved game's pictures above. It starts from a
+    # folder of its own through a long path to the demo, with a window
+    # width and volumes out of range: the default window, the terminal's
+    # line, the volumes at the sliders' end and written back so.
+    start = new_game(c, demo, "third", **start_elsewhere(c, demo))
+    default_window_step(c, "third")
+    inspect_chain_square(c, start, at_options=volumes_in_options)
+    volumes_written_back(demo)
     in_3d = dungeon_walk(c)
     # Debug mode stays on through a load: the debug battle on the clearing.
     debug_battle_flight(c)

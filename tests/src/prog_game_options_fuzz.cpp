@@ -1,7 +1,8 @@
 // Fuzz program of the game options read from SETUP.INI: whatever the file
 // holds, Read_game_options leaves the 3D window size in 0-100, the detail
-// level in 1-5 and the message speed in 1-50, each the clamped number of its
-// key's value (up to 9 characters) or its default when the key is missing.
+// level in 1-5 and the message speed in 1-50, and Start_sound the music and
+// effects volumes in 0-127, each the clamped number of its key's value (up
+// to 9 characters) or its default when the key is missing.
 // See tests/support/fuzz_driver.h.
 #include <climits>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include "platform/clib_file.h"
 #include "platform/vfs.h"
 #include "src/game.h"
+#include "src/main_program.h"
 #include "src/setup_ini.h"
+#include "src/sound.h"
 #include "src/xftypes.h"
 #include "support/fuzz_driver.h"
 #include "zk/dos.h"
@@ -54,6 +57,7 @@ void fuzz_setup() {
     ERROR_Init(nullptr);
     Reset_file_types();
     Add_game_directory();
+    Nosound_flag = 1;
 }
 
 void fuzz_teardown() {
@@ -71,16 +75,22 @@ void fuzz_one(const uint8_t* data, size_t size) {
     fuzz::check(Window_3D_size == expected("3D_WINDOW_SIZE", 100, 0, 100), "3D window size");
     fuzz::check(Combat_detail_level == expected("COMBAT_DETAIL_LEVEL", 3, 1, 5), "combat detail level");
     fuzz::check(Combat_message_speed == expected("COMBAT_MESSAGE_SPEED", 10, 1, 50), "combat message speed");
+    // The sound module without drivers (nosound) stores the volumes only.
+    fuzz::check(Start_sound() == 1, "sound module did not start");
+    fuzz::check(SoundState.music_volume == expected("MIDI_VOLUME", 127, 0, 127), "music volume");
+    fuzz::check(SoundState.effects_volume == expected("DIGI_VOLUME", 127, 0, 127), "effects volume");
+    Exit_sound();
     ERROR_ClearStack();
 }
 
 std::vector<std::string> fuzz_seeds() {
     return {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\n3D_WINDOW_SIZE=100\nCOMBAT_DETAIL_LEVEL=3\nCOMBAT_MESSAGE_SPEED=10\n",
             "[VELMOR]\n3D_WINDOW_SIZE=-5\nCOMBAT_DETAIL_LEVEL=65539\nCOMBAT_MESSAGE_SPEED=999999999999\n",
+            "[VELMOR]\nMIDI_VOLUME=999\nDIGI_VOLUME=65535\n", "[VELMOR]\nmidi_volume=127\ndigi_volume=-1\n",
             "[VELMOR]\r\n  3D_WINDOW_SIZE=  7x\r\nCOMBAT_DETAIL_LEVEL\r\n[OTHER]\r\nCOMBAT_MESSAGE_SPEED=20\r\n", ""};
 }
 
 std::vector<std::string> fuzz_dictionary() {
-    return {"[VELMOR]", "[SYSTEM]", "3D_WINDOW_SIZE=", "COMBAT_DETAIL_LEVEL=", "COMBAT_MESSAGE_SPEED=", "=",
+    return {"[VELMOR]", "[SYSTEM]", "3D_WINDOW_SIZE=", "COMBAT_DETAIL_LEVEL=", "COMBAT_MESSAGE_SPEED=", "MIDI_VOLUME=", "DIGI_VOLUME=", "127", "128", "=",
             "\n", "\r\n", " ", "-", "+", "0", "65536", "4294967295", "[", "]"};
 }

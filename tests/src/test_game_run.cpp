@@ -152,10 +152,14 @@ TEST_F(GameRun, OptionsAndVolumesFromSetupIni) {
     };
     const Case cases[] = {
         {nullptr, "options 100 3 10", "music_volume 127", "effects_volume 127"},
-        // The options are clamped to the options window's ranges; the volumes go on as read.
+        // The options and the volumes are clamped to the options window's ranges.
         {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\n3D_WINDOW_SIZE=250\nCOMBAT_DETAIL_LEVEL=0\nCOMBAT_MESSAGE_SPEED=99\n"
          "MIDI_VOLUME=200\nDIGI_VOLUME=5\n",
-         "options 100 1 50", "music_volume 200", "effects_volume 5"},
+         "options 100 1 50", "music_volume 127", "effects_volume 5"},
+        {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\nMIDI_VOLUME=999\nDIGI_VOLUME=65535\n", "options 100 3 10",
+         "music_volume 127", "effects_volume 127"},
+        {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\nMIDI_VOLUME=127\nDIGI_VOLUME=0\n", "options 100 3 10",
+         "music_volume 127", "effects_volume 0"},
         {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\n3D_WINDOW_SIZE=40\nCOMBAT_DETAIL_LEVEL=6\nCOMBAT_MESSAGE_SPEED=0\n",
          "options 40 5 1", "music_volume 127", "effects_volume 127"},
     };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/build_paths.h"
 #include "support/child_process.h"
@@ -33,23 +34,24 @@ std::string cp850(const std::string& utf8) {
 
 struct Texts {
     const char* wrong_directory;
+    const char* no_game_in;  // the folder follows
     const char* error_occurred;
     const char* no_mouse;
     const char* no_memory;
     const char* not_logged;  // in place of error_occurred when ERROR.LOG could not be written
 };
 const Texts kTexts[3] = {
-    {"Bitte starten Sie VELMOR aus dem VELMOR-Verzeichnis heraus.",
+    {"Bitte starten Sie VELMOR aus dem VELMOR-Verzeichnis heraus.", "VELMOR.EXE fehlt in ",
      "Ein Fehler ist aufgetreten.\nNähere Angaben finden Sie in der Datei ERROR.LOG.", "Kein Maustreiber gefunden!\n",
      "Es ist nicht genügend Speicher vorhanden, oder der Speicher\nist zu stark fragmentiert. Geben Sie VELMLOW ein, "
      "um eine\nspezielle VELMOR-Version zu starten oder lesen Sie im README.TXT\nmehr über dieses Problem.\n",
      "Ein Fehler ist aufgetreten.\nDie Datei ERROR.LOG konnte nicht geschrieben werden; ihr Bericht steht oben."},
-    {"Please start VELMOR from the VELMOR directory.", "An error has occurred.\nPlease examine the file ERROR.LOG.",
+    {"Please start VELMOR from the VELMOR directory.", "VELMOR.EXE is not in ", "An error has occurred.\nPlease examine the file ERROR.LOG.",
      "A mouse driver could not be found.\n",
      "Your computer either does not have enough memory, or memory\nwas too fragmented. Please enter VELMLOW to start a "
      "special\nversion of Velmor, or read the README.TXT file to find out more\nabout this problem.\n",
      "An error has occurred.\nThe file ERROR.LOG could not be written; its report is printed above."},
-    {"VELMOR n'a pas été lancé à partir du répertoire VELMOR.",
+    {"VELMOR n'a pas été lancé à partir du répertoire VELMOR.", "VELMOR.EXE est absent de ",
      "Une erreur est survenue.\nConsultez le fichier ERROR.LOG pour en connaître la cause.",
      "Pas de gestionnaire de souris détecté!\n",
      "Vous n'avez pas assez de mémoire, ou celle-ci est trop fragmentée.\nLancez le programme avec la commande "
@@ -141,7 +143,8 @@ TEST(MainProgram, StartupFailuresPrintTheirMessagesAndLog) {
             EXPECT_EQ(r.code, 1);
             std::string out;
             switch (c.out) {
-                case WRONG_DIR: out = cp850(t.wrong_directory); break;
+                // The folder the game looked in follows on a line of its own.
+                case WRONG_DIR: out = cp850(t.wrong_directory) + "\n" + t.no_game_in + dir.path(); break;
                 case ERROR: out = cp850(t.error_occurred); break;
                 case NO_MOUSE: out = cp850(t.no_mouse); break;
                 case NO_MEMORY: out = cp850(t.no_memory) + cp850(t.error_occurred); break;
@@ -164,6 +167,30 @@ TEST(MainProgram, StartupFailuresPrintTheirMessagesAndLog) {
             }
         }
     }
+}
+
+// --game-dir= takes a host path of any length (the game's 80-byte buffers
+// hold DOS names): started from a folder without the game, the game runs
+// on the named folder and reads its SETUP.INI; when that folder holds no
+// game, the wrong-directory message names it.
+TEST(MainProgram, LongGameDirectoryFromAnotherFolder) {
+    GameDir start("", false);
+    const std::string game = start.path() + "/" + std::string(60, 'g') + "/" + std::string(60, 'h');
+    ASSERT_GT(game.size(), 120u);
+    ASSERT_EQ(std::system(("mkdir -p '" + game + "'").c_str()), 0);
+    std::ofstream(game + "/SETUP.INI") << "[SYSTEM]\nLANGUAGE=3\n";
+    std::ofstream(game + "/VELMOR.EXE") << "";
+    const std::vector<std::string> args{"--game-dir=" + game};
+    auto r = child_process::run(kProg, "", "", start.path(), 60, args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "\n\n");
+    EXPECT_NE(r.err.find("words language 2 "), std::string::npos) << r.err;  // French, from its SETUP.INI
+    EXPECT_NE(r.err.find(kDown), std::string::npos) << r.err;
+
+    ASSERT_EQ(unlink((game + "/VELMOR.EXE").c_str()), 0);
+    r = child_process::run(kProg, "", "", start.path(), 60, args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, cp850(kTexts[2].wrong_directory) + "\n" + kTexts[2].no_game_in + game + "\n\n");
 }
 
 TEST(MainProgram, CleanRunLeavesAnExistingLogUntouched) {

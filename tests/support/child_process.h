@@ -2,7 +2,8 @@
 // child in a fresh temporary directory, headless, with KX_PROG_MODE = mode and
 // the directory holding cfg as Velmor.cfg when cfg is not empty. The child is
 // killed after `seconds` (60 by default); the directory is removed afterwards. Given a
-// directory (dir), the child runs there instead and the directory stays.
+// directory (dir), the child runs there instead and the directory stays;
+// args are passed after the program path.
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace child_process {
 
@@ -25,12 +27,15 @@ struct Result {
 };
 
 inline Result run(const std::string& prog, const std::string& mode, const std::string& cfg = "",
-                  const std::string& given_dir = "", int seconds = 60) {
+                  const std::string& given_dir = "", int seconds = 60, const std::vector<std::string>& args = {}) {
     char tmpl[] = "/tmp/kx_prog_XXXXXX";
     const char* dir = given_dir.empty() ? mkdtemp(tmpl) : given_dir.c_str();
     Result res;
     if (!dir) return res;
     if (!cfg.empty()) std::ofstream(std::string(dir) + "/Velmor.cfg") << cfg;
+    std::vector<char*> argv{const_cast<char*>(prog.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return res;
     const pid_t pid = fork();
@@ -42,7 +47,7 @@ inline Result run(const std::string& prog, const std::string& mode, const std::s
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("ASAN_OPTIONS", "detect_stack_use_after_return=0:detect_leaks=0:handle_sigill=1", 1);
-        execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+        execv(prog.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);

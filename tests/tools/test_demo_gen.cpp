@@ -149,6 +149,17 @@ TEST(DemoGen, CheckFailsOnACopyMissingAnInitialLibraryOrWithTruncatedSystemTexts
     EXPECT_EQ(RunDemoGen({"--check", tmp.path + "/missing"}), 1);
 }
 
+// The glyph images of the demo's two fonts: FONTS0.XLD's sub-files (none
+// when the library does not parse).
+std::vector<Bytes> DemoFontImages() {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    xld_writer::Library fonts;
+    const Bytes& f = t.files["XLDLIBS/FONTS0.XLD"];
+    if (!xld_writer::Parse(f.data(), f.size(), &fonts)) return {};
+    return fonts.subfiles;
+}
+
 // The digits of the demo's fonts as FONTS0.XLD holds them (glyphs 53-61
 // are '1'-'9', 62 is '0'), read as the ink pixels of their 8 x 8 images.
 // At the window's size a digit that differs from another by a few pixels
@@ -158,15 +169,11 @@ TEST(DemoGen, CheckFailsOnACopyMissingAnInitialLibraryOrWithTruncatedSystemTexts
 // direction. The zero is an outline with nothing inside: a stroke through
 // it reads as a 9.
 TEST(DemoFont, DigitsDifferEnoughToRead) {
-    Tree t;
-    demo_data::Build_demo_tree(&t);
-    xld_writer::Library fonts;
-    const Bytes& f = t.files["XLDLIBS/FONTS0.XLD"];
-    ASSERT_TRUE(xld_writer::Parse(f.data(), f.size(), &fonts));
-    ASSERT_EQ(fonts.subfiles.size(), 2u);
+    const std::vector<Bytes> fonts = DemoFontImages();
+    ASSERT_EQ(fonts.size(), 2u);
     const char kDigits[] = "1234567890";
     for (int font = 0; font < 2; font++) {
-        const Bytes& images = fonts.subfiles[size_t(font)];
+        const Bytes& images = fonts[size_t(font)];
         ASSERT_GE(images.size(), 111u * 64);
         const auto ink = [&](int d, int x, int y) {
             return x >= 0 && y >= 0 && x < 8 && y < 8 && images[size_t(52 + d) * 64 + y * 8 + x] != 0;
@@ -190,6 +197,29 @@ TEST(DemoFont, DigitsDifferEnoughToRead) {
             EXPECT_TRUE(ink(9, 0, y) && ink(9, 3, y)) << "font " << font << " zero row " << y;
             EXPECT_FALSE(ink(9, 1, y) || ink(9, 2, y)) << "font " << font << " zero row " << y;
         }
+    }
+}
+
+// The backslash of the game's DOS paths ("src\\saveload", "SAVES\\SAVE.TMP"
+// in the error windows) has glyph 91 in the fonts' character map: in both
+// of the demo's fonts its image is the slash's (glyph 79) mirrored within
+// four columns, not the exclamation mark's (78).
+TEST(DemoFont, BackslashIsTheSlashMirrored) {
+    const std::vector<Bytes> fonts = DemoFontImages();
+    ASSERT_EQ(fonts.size(), 2u);
+    for (int font = 0; font < 2; font++) {
+        const Bytes& images = fonts[size_t(font)];
+        ASSERT_GE(images.size(), 111u * 64);
+        const auto ink = [&](int glyph, int x, int y) { return images[size_t(glyph - 1) * 64 + y * 8 + x] != 0; };
+        int inked = 0, like_exclamation = 0;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                EXPECT_EQ(ink(91, x, y), x < 4 && ink(79, 3 - x, y)) << "font " << font << " at " << x << "," << y;
+                inked += ink(91, x, y);
+                like_exclamation += ink(91, x, y) == ink(78, x, y);
+            }
+        EXPECT_GE(inked, 6) << "font " << font;
+        EXPECT_LT(like_exclamation, 64) << "font " << font;
     }
 }
 

@@ -8,14 +8,16 @@ from .words import wait_words
 from .xserver import Failed, dump
 
 
-def inspect_chain_square(c, start):
+def inspect_chain_square(c, start, at_options=None):
     """Debug level 2, then west along the path onto the demo's chain square:
     the inspector stops the walk before the chain's first block and again
     before its second, each a window of its own; after it the map shows
-    again."""
+    again. at_options(c, shot): a step taken on the options window first."""
     c.key("Escape")
     menu = c.settle("the main menu over the game", [start], change=ON_THE_MAP["change"])
     options = c.click(GAME_OPTIONS, menu, "the options window")
+    if at_options:
+        at_options(c, options)
     # The word's last key fades the screen to white and back.
     c.key(*"quidnep")
     time.sleep(1.5)

@@ -18,15 +18,32 @@ def find_file(root, rel):
     return at
 
 
-def saved_game_nr(demo):
+def setup_value(demo, wanted):
+    """The value of a key of SETUP.INI; None when missing."""
     path = find_file(demo, "SETUP.INI")
     if not path:
         return None
     for line in open(path, errors="replace"):
         key, _, value = line.strip().partition("=")
-        if key.strip().upper() == "SAVED_GAME_NR":
+        if key.strip().upper() == wanted:
             return value.strip()
     return None
+
+
+def saved_game_nr(demo):
+    return setup_value(demo, "SAVED_GAME_NR")
+
+
+def set_setup_values(demo, values):
+    """Gives keys of SETUP.INI's [VELMOR] section other values, as a player
+    editing the file would: values maps each key to its new value."""
+    path = find_file(demo, "SETUP.INI")
+    lines = open(path, errors="replace").read().splitlines()
+    lines = [line for line in lines if line.partition("=")[0].strip().upper() not in values]
+    at = next(i for i, line in enumerate(lines) if line.strip().upper() == "[VELMOR]") + 1
+    lines[at:at] = ["%s=%s" % kv for kv in values.items()]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def item_picture(demo, item):

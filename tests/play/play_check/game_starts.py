@@ -28,11 +28,12 @@ def close_welcome(c, welcome):
     return shown
 
 
-def new_game(c, demo, label, at_menu=None):
+def new_game(c, demo, label, at_menu=None, **start):
     """A start of KX-Main, New game answered Yes, the welcome read and
     closed: the map's settled picture. at_menu: a step taken at the
-    start-up menu first, which returns the menu's settled picture."""
-    c.start_game(demo, label)
+    start-up menu first, which returns the menu's settled picture; start:
+    where it starts from (Check.start_game's cwd and game_dir)."""
+    c.start_game(demo, label, **start)
     menu = c.settle("the start-up menu of the %s start" % label)
     expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
     if at_menu:

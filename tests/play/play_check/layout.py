@@ -31,6 +31,10 @@ GAME_SAVE = (180, 94)
 GAME_OPTIONS = (180, 110)
 GAME_QUIT = (180, 149)
 OPTIONS_EXIT = (180, 166)
+# The options window's music and effects sliders (140 x 12 at (110, 31) and
+# (110, 58)), on whose knob the value stands.
+OPTIONS_MUSIC_SLIDER = (110, 31, 250, 43)
+OPTIONS_EFFECTS_SLIDER = (110, 58, 250, 70)
 # The event inspector's window (game pixels x0, y0, x1, y1): paper with a
 # few lines of text, while the map there is many colours; the pointer rests
 # outside it while it is looked for.

@@ -202,10 +202,13 @@ class Check:
 
     # ---- the game ----
 
-    def start_game(self, demo, label):
+    def start_game(self, demo, label, cwd=None, game_dir=None):
+        """KX-Main on the demo directory, started in it unless cwd names
+        another folder (whose Velmor.cfg it then reads), and given it as
+        --game-dir= (or game_dir, another path to it)."""
         log = open(os.path.join(self.work, label + ".log"), "w")
-        self.game = self.spawn([os.path.join(self.build_dir, "KX-Main"), "--game-dir=" + demo], cwd=demo,
-                               env=self.env(), stdout=log, stderr=subprocess.STDOUT)
+        self.game = self.spawn([os.path.join(self.build_dir, "KX-Main"), "--game-dir=" + (game_dir or demo)],
+                               cwd=cwd or demo, env=self.env(), stdout=log, stderr=subprocess.STDOUT)
         # The renderer's set-up can take long on a loaded machine: Mesa's
         # software GL moves its thread onto every processor in turn to learn
         # the caches, and waits for each (seen past 30 s beside busy loops).
