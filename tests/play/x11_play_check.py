@@ -71,7 +71,7 @@ along the path row until the inn's door stops the party, Touch on the door
 from its pop-up menu, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter
-and every portrait of the status band there after the night; Touch again,
+(its top below the text window's lower frame) and every portrait of the status band there after the night; Touch again,
 "Walk on", 3 seconds standing still without a window, then the walk on
 east;
 a seventh start with Up and Left together, square by square (the party's
