@@ -30,7 +30,7 @@ def sleep_picture_step(c, shot, inner, outer):
         dump(c, {"sleep_picture": shot})
         raise Failed("the sleep picture's top (its frame's outer and inner rows) %s below the text window's "
                      "lower frame%s" % ("is not seen" if top is None else "on row %d is not" % top,
-                                        " on rows %d to %d" % (frame[0], frame[-1]) if frame else ""))
+                                        " (its last row %d)" % frame[-1] if frame else ""))
     print("the sleep picture's top on row %d, below the text window's lower frame (its last row %d)" %
           (top, frame[-1]), flush=True)
 
