@@ -87,7 +87,9 @@ void Recover_party_points(uint16_t member, uint16_t percentage) {
 void Init_sleep(uint32_t) {
     Load_picture(SLEEP_PICTURE);
     show_background();
-    Show_picture(Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Status_area_top);
+    // Centred in the screen's height, below the one-line text window that
+    // tells how the party sleeps.
+    Show_picture(Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Screen_height);
     Refresh_display();
 
     for (uint16_t m = 1; m <= 6; m++)

@@ -168,6 +168,10 @@ void Init_combat(uint32_t) {
     Combat_over = 0;
     Advance_used = 0;
     Show_monster_life_points = 0;
+    // The look of a square the last battle left (pressed or lit when its
+    // window closed) is not this battle's: its window opens with none.
+    Icon_look = ICON_LOOK_NORMAL;
+    Icon_look_square = 0;
     Disable_ambient_sounds();
     Start_song(0);
     Play_ambient(0);

@@ -19,7 +19,6 @@
 #include "src/party_members.h"
 #include "src/ui/itemsel.h"
 #include "src/ui/text_display.h"
-#include "src/ui/text_window.h"
 #include "zk/opm.h"
 #include "zk/text.h"
 
@@ -45,21 +44,24 @@ uint16_t offer(ActionRecord& a, ActionDefault* routine, bool no_default) {
     return Perform_dialogue_action(Game_ToGame(&a));
 }
 
+// Every text of the text area prints in ink 2.
+constexpr uint16_t kTextAreaInk = 2;
+
 // System text `first` while the partner is outside the party, else `first`
 // + member_offset (1 for texts with a member variant), in the text area in
-// ink 1: it comes after the chains the action ran and the texts and windows
-// before it, which leave inks of their own (the member row's point changes
-// 7, a refused entry 6).
+// its ink 2, set just before it prints: it comes after the chains the action
+// ran and the texts and windows before it, which leave inks of their own
+// (the member row's point changes 7, a refused entry 6).
 void show_system_text(uint16_t first, uint16_t member_offset = 0) {
     const uint16_t n = uint16_t(first + (Dialogue.partner_in_party ? member_offset : 0));
     if (n >= SYSTEM_TEXT_COUNT || !SystemTextTable[n]) return;
-    TEXT_SetDefaultInk(NARRATION_INK);
+    TEXT_SetDefaultInk(kTextAreaInk);
     TEXT_DisplayProcessedText(Game_ToGame(&Screen_OPM), SystemTextTable[n], TEXT_DISPLAY_WAIT | TEXT_DISPLAY_PAUSE);
 }
 
 // Each entry's first ink, before its action is offered: what the texts of
 // kinds 7 and 8 in the chains that answer it keep.
-void set_ink() { TEXT_SetDefaultInk(2); }
+void set_ink() { TEXT_SetDefaultInk(kTextAreaInk); }
 
 // The dictionary word's word numbers were answered: the dictionary window
 // lists the word from now on with both marks.

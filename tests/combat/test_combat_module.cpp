@@ -152,6 +152,8 @@ protected:
     }
     void TearDown() override {
         while (Module_depth > 0) Pop_module();
+        if (Back_buffer_OPM.flags & OPM_FLAG_VALID) OPM_Del(Game_ToGame(&Back_buffer_OPM));
+        if (Screen_OPM.flags & OPM_FLAG_VALID) OPM_Del(Game_ToGame(&Screen_OPM));
         Quit_flag = Restart_flag = Game_over_flag = 0;
         Exit_reason = 0;
         Comob_init_answer = 1;
@@ -175,6 +177,19 @@ protected:
         join(1, fighter(life).u16(skill_at(0), 100).u16(skill_at(2), 0).u16(kDamage, 50).u16(attribute_at(0), 0).u8(17, 1));
         PartyList[0] = 1;
         GameState.formation_positions[0] = tile;
+    }
+
+    // The screen's and the back buffer's pixel maps, filled with 5 and 77;
+    // TearDown deletes them.
+    void screen_maps() {
+        ASSERT_FALSE(Screen_OPM.flags & OPM_FLAG_VALID);
+        ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), 0), 1);
+        ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), 0), 1);
+        fill_screen_maps();
+    }
+    static void fill_screen_maps() {
+        std::memset(Game_ToHost(Screen_OPM.data), 5, 360 * 240);
+        std::memset(Game_ToHost(Back_buffer_OPM.data), 77, 360 * 240);
     }
 
     static void order(uint16_t action, uint16_t square = 0) {
@@ -227,12 +242,8 @@ TEST_F(Battles, WonTheLootAndTheNpcsBit) {
 TEST_F(Battles, TheStatusAreaStaysAsItWasAfterTheBattle) {
     files(monster_record(10));
     member_on(0);
-    ASSERT_FALSE(Screen_OPM.flags & OPM_FLAG_VALID);
-    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), 0), 1);
-    ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), 0), 1);
-    auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
-    std::memset(screen, 5, 360 * 240);
-    std::memset(Game_ToHost(Back_buffer_OPM.data), 77, 360 * 240);
+    ASSERT_NO_FATAL_FAILURE(screen_maps());
+    const auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
     Battle b([] {
         order(COMBAT_ACTION_CLOSE, 8);
         Start_round_from_button();
@@ -240,8 +251,68 @@ TEST_F(Battles, TheStatusAreaStaysAsItWasAfterTheBattle) {
     EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
     EXPECT_EQ(screen[360 * 100 + 180], 77) << "the back buffer above the status area";
     EXPECT_EQ(std::count(screen + 360 * 192, screen + 360 * 240, 5), 360 * 48) << "the status area untouched";
-    OPM_Del(Game_ToGame(&Back_buffer_OPM));
-    OPM_Del(Game_ToGame(&Screen_OPM));
+}
+
+// A battle whose window closed with a square in a look (lit under the
+// pointer, or pressed) leaves it to no later battle: the next battle's
+// window draws that square as plain as the first battle's did before the
+// look, until the pointer is on a square. The square (5, 2) and the one
+// below it stand empty, so no icon covers its box.
+std::vector<uint8_t> g_plain, g_looked, g_next;
+uint16_t g_look_method = 0;
+std::vector<uint8_t> square_5_2() {
+    const auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
+    std::vector<uint8_t> out;
+    for (int y = 80; y < 104; y++) out.insert(out.end(), screen + 360 * y + 242, screen + 360 * y + 274);
+    return out;
+}
+uint16_t icon_5_2() {
+    for (uint16_t h = 1; h <= UI_MAX_OBJECTS; h++) {
+        const UiObject* o = UI_Object(h);
+        if (!o || o->ui_class != Participant_icon_class()) continue;
+        const auto* i = reinterpret_cast<const ParticipantIcon*>(o);
+        if (i->column == 5 && i->row == 2) return h;
+    }
+    return 0;
+}
+
+TEST_F(Battles, ANewBattlesWindowShowsNoSquareInTheLastBattlesLook) {
+    files(monster_record(10));
+    member_on(0);
+    ASSERT_NO_FATAL_FAILURE(screen_maps());
+    for (uint16_t method : {UI_HIGHLIGHT, UI_PRESSED}) {
+        SCOPED_TRACE(method == UI_HIGHLIGHT ? "lit" : "pressed");
+        fill_screen_maps();
+        g_plain.clear();
+        g_looked.clear();
+        g_next.clear();
+        g_look_method = method;
+        {
+            Battle first([] {
+                ASSERT_EQ(Square_occupant(2 * 6 + 5), nullptr);
+                ASSERT_EQ(Square_occupant(3 * 6 + 5), nullptr);
+                g_plain = square_5_2();
+                Execute_method(icon_5_2(), g_look_method, 0);
+                g_looked = square_5_2();
+                order(COMBAT_ACTION_CLOSE, 8);
+                Start_round_from_button();
+            });
+            EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
+        }
+        ASSERT_FALSE(g_plain.empty());
+        ASSERT_NE(g_looked, g_plain) << "the look shows on the square";
+        Free_loot_list();
+        Battle next([] {
+            g_next = square_5_2();
+            order(COMBAT_ACTION_CLOSE, 8);
+            Start_round_from_button();
+        });
+        EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
+        ASSERT_EQ(g_next.size(), g_plain.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < g_plain.size(); i++) differing += g_next[i] != g_plain[i];
+        EXPECT_EQ(differing, 0u) << "pixels of the square not drawn plain in the next battle";
+    }
 }
 
 // The debug mode's memory check (Alt+F1) during a battle and after it: every

@@ -1223,11 +1223,12 @@ TEST_F(DefaultEntries, EntriesAgainstScriptedPartners) {
     }
 }
 
-// The system texts of unanswered entries print in ink 1, whatever was
-// drawn before the entry (the member row, at the menu) and while its action
-// was offered (in the hook of each set searched: where the chains of the
-// party's sets run and the status area draws its point changes): every
-// caller of the system texts, after each drawing that leaves an ink.
+// The system texts of unanswered entries print in the text area's ink 2,
+// whatever was drawn before the entry (the member row, at the menu) and
+// while its action was offered (in the hook of each set searched: where the
+// chains of the party's sets run and the status area draws its point
+// changes): every caller of the system texts, after each drawing that
+// leaves an ink.
 const leaked_inks::Leak* g_leak = nullptr;
 int g_leaks_left = 0, g_leaks_missed = 0;
 std::vector<uint16_t> g_text_inks;
@@ -1236,7 +1237,7 @@ void leak_while_offered(uint32_t handle, uint16_t bit) {
     (g_leak->leave() ? g_leaks_left : g_leaks_missed)++;
 }
 
-TEST_F(DefaultEntries, SystemTextsPrintInInk1AfterTheChainsAndThePointChanges) {
+TEST_F(DefaultEntries, SystemTextsPrintInInk2AfterTheChainsAndThePointChanges) {
     struct Case {
         const char* what;
         bool joined, full;
@@ -1267,7 +1268,7 @@ TEST_F(DefaultEntries, SystemTextsPrintInInk1AfterTheChainsAndThePointChanges) {
             Run_default_entry(c.entry);
             EXPECT_GT(g_leaks_left, 0) << "drawn while the action was offered";
             EXPECT_EQ(g_leaks_missed, 0);
-            EXPECT_EQ(g_text_inks, std::vector<uint16_t>(c.texts.size(), 1));
+            EXPECT_EQ(g_text_inks, std::vector<uint16_t>(c.texts.size(), 2));
             end_case(c.full);
         }
     }

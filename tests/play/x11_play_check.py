@@ -16,12 +16,17 @@ at 127, and written back so), a new game, debug mode through the options window'
 word, Alt+F11 twice and the left arrow held until the event inspector stops
 the walk on the chain square west of the start, its windows closed with
 Space, then Alt+F2 to the 3D map 302 and the up arrow held until its wall
-stops the party, then Escape, Load game and SAVE.097 (the clearing, its
+stops the party, then Alt+F8 there: a debug battle whose window opens with
+no square in a look, Tamsin's square lit under the pointer, Escape there
+and the battle's main menu's Load game, SAVE.097 (the clearing, its
 party on the battlefield's back row), a talk with Corwen as a member from
 the second portrait's member menu (key 3 with the pointer in its choice
 window makes Ilsa lead: her name on the plate and the same choices again;
 key 1 Tamsin again; the two name plates each time in ink 1, 80 % of the
-ground beside their glyphs at 3:1), ended by its end entry, Alt+F8 for the debug battle, in its
+ground beside their glyphs at 3:1; the word nobody answers in the text
+area's ink 2), ended by its end entry, Alt+F8 for the debug battle (the
+pointer beside the tactical window, whose squares show no look: not the
+lit square of the battle left before), in its
 tactical window Tamsin's cast (a right click on her square, the
 participant menu's spell entry, a line of her spell list and a monster's
 square), Corwen's and Ilsa's flight (the flee entry of each one's menu; a leader
@@ -37,7 +42,8 @@ southern corridor, where the bandit of the western corridor sees the party
 (on (8, 11) the refused Wait held in the pop-up menu, its reason in the
 status line, the menu closed with the pointer on it) and comes for it
 ("Monsters attack!" in ink 1, standing out from the darkened view,
-the battle in the stone vault, no sky or hill beside the tactical window): Tamsin's Attack refused (no monster near: text 436 in the
+the battle in the stone vault, no sky or hill beside the tactical window,
+no square in a look): Tamsin's Attack refused (no monster near: text 436 in the
 status band for 0.4 s at least), then rounds, recorded, that show the combat
 view and messages that each stand 0.4 s at least, then Ilsa's Great glitter each round until he falls (should she fall
 first, SAVE.097 is loaded from the battle's main menu and the wait and the
@@ -79,7 +85,7 @@ along the path row until the inn's door stops the party, Touch on the door
 from its pop-up menu, its question answered with the mouse,
 its done text and the
 night's text closed with Return, the sleep picture seen under the latter
-and every portrait of the status band there after the night; Touch again,
+(its top below the text window's lower frame) and every portrait of the status band there after the night; Touch again,
 "Walk on", 3 seconds standing still without a window, then the walk on
 east;
 a seventh start with Up and Left together, square by square (the party's
@@ -181,8 +187,9 @@ Where each part of the tour lives (tests/play/play_check/):
                                    width and volumes out of range (third)
   debug_inspector_and_jump         debug mode, the event inspector, the jump
                                    to map 302 (third)
-  debug_battle_flight              the member talk, the leaders chosen by
-                                   key, the debug battle (third)
+  debug_battle_flight              a battle left with a square lit, the
+                                   member talk, the leaders chosen by key,
+                                   the debug battle (third)
   bandit_wait_battle               slot 2, the refused Wait, the bandit's
                                    battle and the load (third)
   path_narration                   the path's text square and the narration

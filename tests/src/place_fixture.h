@@ -144,9 +144,10 @@ protected:
         items[ROD - 1].u8(1, 9).u8(25, 5).u8(26, 10).u16(32, 100);
         put_bytes("XLDLIBS/ITEMLIST.DAT", item_list(items));
         put_bytes("XLDLIBS/ITEMNAME.DAT", item_names({{"A", "A", "A"}, {"B", "B", "B"}, {"C", "C", "C"}}));
-        // PICTURE0 31, the sleep picture: 8 x 4 pixels.
+        // PICTURE0 31, the sleep picture: 160 x 96 pixels of colour 9, the
+        // demo's size.
         std::vector<Bytes> pictures(31);
-        pictures[30] = ilbm::encode(8, 4, Bytes(32, 9), Bytes(192 * 3, 0), true);
+        pictures[30] = ilbm::encode(160, 96, Bytes(160 * 96, 9), Bytes(192 * 3, 0), true);
         put_library("XLDLIBS/PICTURE0.XLD", pictures);
         mount();
         ASSERT_EQ(Init_items(), 1);

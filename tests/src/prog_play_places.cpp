@@ -84,15 +84,15 @@ bool asking() { return !Play::objects_of_class(Yes_no_window_class()).empty(); }
 bool number_asked() { return !Play::objects_of_class(Number_window_class()).empty(); }
 bool stopped() { return on_the_map() || asking() || number_asked() || text_window_open(); }
 
-// Pixels of the sleep picture, centred over the map area above the status
-// band, that differ from the picture below row `from` of the picture (the
-// text window covers the top).
-int sleep_picture_mismatches(const std::vector<uint8_t>& s, int from) {
+// Pixels of the sleep picture, centred in the screen's height, that differ
+// from the picture: all of it lies below the one-line text window that
+// stands over it.
+int sleep_picture_mismatches(const std::vector<uint8_t>& s) {
     using namespace demo_data;
     const Bytes px = Sleep_picture_pixels();
-    const int x0 = (kx_play::W - kSleepPictureW) / 2, y0 = (int(Status_area_top) - kSleepPictureH) / 2;
+    const int x0 = (kx_play::W - kSleepPictureW) / 2, y0 = (kx_play::H - kSleepPictureH) / 2;
     int wrong = 0;
-    for (int y = from; y < kSleepPictureH; y++)
+    for (int y = 0; y < kSleepPictureH; y++)
         for (int x = 0; x < kSleepPictureW; x++)
             wrong += s[size_t(y0 + y) * kx_play::W + x0 + x] != px[size_t(y) * kSleepPictureW + x];
     return wrong;
@@ -138,7 +138,7 @@ bool touch(Play& p, int x, int y) {
 // closed; the map back.
 bool sleep(Play& p, const std::string& name) {
     if (!p.until("the sleep's text", text_window_open, 600) || !p.frames(4)) return false;
-    p.report(name + "_picture_mismatches", uint64_t(sleep_picture_mismatches(p.screen(), 40)));
+    p.report(name + "_picture_mismatches", uint64_t(sleep_picture_mismatches(p.screen())));
     return dismiss_text_window(p) && p.until("the sleep over", on_the_map, 2400) && p.frames(4);
 }
 

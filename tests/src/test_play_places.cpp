@@ -19,9 +19,9 @@ void write_awake_game(const kx_play_run::GameDir& dir) {
     ASSERT_TRUE(kx_play_run::write_saved_game_word(dir, "SAVES/SAVE.001", 426, 6));
 }
 
-// Rest from the map pop-up menu: the sleep picture of PICTURE0 at the
-// map area's centre, map 300 (kind 1) sleeps 8 hours, the one member eats 2
-// rations, no hours without rest are left.
+// Rest from the map pop-up menu: the sleep picture of PICTURE0 whole, at
+// the screen's centre below the text window, map 300 (kind 1) sleeps 8
+// hours, the one member eats 2 rations, no hours without rest are left.
 TEST(PlayPlaces, RestFromThePopupMenu) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());

@@ -189,9 +189,13 @@ TEST_F(Resting, AChainTakingAction61KeepsThePartyAwake) {
     EXPECT_EQ(Module_depth, depth);
 }
 
-// The sleep picture and the screen after it cover the area above the status
-// area only: a member strip that has not changed is not drawn again.
-TEST_F(Resting, TheSleepLeavesTheStatusAreaAsItWas) {
+// The sleep picture stands centred in the screen's 240 rows, its top at row
+// 72, clear of the one-line text window above it, whose lower frame lies on
+// rows 57-59 (centred in the map area's 192 rows it began at row 48). The
+// picture and the screen after it cover the area above the status area
+// only: a member strip that has not changed is not drawn again.
+std::vector<uint8_t> g_first_refresh;
+TEST_F(Resting, TheSleepPictureStandsBelowTheTextWindowAndTheStatusAreaStays) {
     join_member(1, 0, 10, sleeper(10, 30));
     at_hour(12);
     ASSERT_FALSE(Screen_OPM.flags & OPM_FLAG_VALID);
@@ -200,8 +204,35 @@ TEST_F(Resting, TheSleepLeavesTheStatusAreaAsItWas) {
     auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
     std::memset(screen, 5, 360 * 240);
     std::memset(Game_ToHost(Back_buffer_OPM.data), 77, 360 * 240);
+    g_first_refresh.clear();
+    UI_refresh_hook = [] {
+        if (refreshes++ == 0) {
+            const auto* s = Game_ToHostAs<uint8_t>(Screen_OPM.data);
+            g_first_refresh.assign(s, s + 360 * 240);
+        }
+    };
     Start_rest(REST_IN_OPEN);
     EXPECT_EQ(GameState.hour, 20);
+    ASSERT_EQ(g_first_refresh.size(), size_t(360 * 240)) << "the picture shown";
+    // Each row of the map area with the picture: the columns of colour 9
+    // (the picture's, 100-259) and the others of the back buffer's 77.
+    std::vector<int> picture_rows;
+    for (int y = 0; y < 192; y++) {
+        const uint8_t* row = g_first_refresh.data() + 360 * y;
+        const auto pictured = std::count(row + 100, row + 260, 9);
+        if (pictured == 0) {
+            EXPECT_EQ(std::count(row, row + 360, 77), 360) << "row " << y;
+            continue;
+        }
+        picture_rows.push_back(y);
+        EXPECT_EQ(pictured, 160) << "row " << y;
+        EXPECT_EQ(std::count(row, row + 100, 77) + std::count(row + 260, row + 360, 77), 200) << "row " << y;
+    }
+    ASSERT_FALSE(picture_rows.empty());
+    EXPECT_EQ(picture_rows.front(), 72) << "the picture's top";
+    EXPECT_EQ(picture_rows.back(), 167) << "the picture's bottom";
+    EXPECT_EQ(std::count(g_first_refresh.begin() + 360 * 192, g_first_refresh.end(), 5), 360 * 48)
+        << "the status area untouched under the picture";
     EXPECT_EQ(std::count(screen, screen + 360 * 192, 77), 360 * 192) << "the back buffer above the status area";
     EXPECT_EQ(std::count(screen + 360 * 192, screen + 360 * 240, 5), 360 * 48) << "the status area untouched";
     OPM_Del(Game_ToGame(&Back_buffer_OPM));

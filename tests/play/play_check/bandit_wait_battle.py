@@ -4,7 +4,8 @@ glitter and the load of slot 2 that meets him again (third start)."""
 import time
 
 from .combat import (
-    ENCOUNTER_TEXT, ROUND_END_SECONDS, encounter_step, participant_menu, play_round, tactical_window_shown)
+    ENCOUNTER_TEXT, ROUND_END_SECONDS, encounter_step, no_square_in_a_look, participant_menu, play_round,
+    tactical_window_shown)
 from .debug_battle_flight import leader_asked
 from .debug_inspector_and_jump import jump_to_map_302
 from .files import find_file
@@ -129,7 +130,8 @@ def meet_the_bandit(c, clearing, on_arrival=None, at_corner=None):
     (on_arrival(the map) runs there and returns the map again), an hour's
     wait from the map's pop-up menu and the walk until the bandit meets the
     party (at_corner: see walk_to_the_bandit), "Monsters attack!"
-    (encounter_step) closed with Return. Returns the map after the wait,
+    (encounter_step) closed with Return, the battle's window with no square
+    in a look (no_square_in_a_look). Returns the map after the wait,
     the map on arrival, the battle's tactical window and whether the
     refused Wait was held before he came."""
     arrived = jump_to_map_302(c, clearing, "for the wait")
@@ -147,6 +149,9 @@ def meet_the_bandit(c, clearing, on_arrival=None, at_corner=None):
     c.point(BESIDE_TACTICAL)
     battle = c.settle("the battle after the wait", [waited], change=ON_THE_MAP["change"])
     expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of the battle after the wait")
+    # A battle after the debug battles: the pointer beside the window, no
+    # square in a look.
+    no_square_in_a_look(c, battle, "the battle after the wait")
     stone_vault(c, battle)
     return waited, arrived, battle, held
 

@@ -3,7 +3,7 @@ tactical window, a participant's menu and the round button."""
 import time
 
 from .layout import BESIDE_TACTICAL, HANG_SECONDS, MAP_REST, RETRY_SECONDS, ROUND_BUTTON, TACTICAL, TEXT_BAND
-from .pictures import game_pixel, text_window_shown
+from .pictures import game_pixel, region_pixels, text_window_shown
 from .recording import TACTICAL_TOP_ROW
 from .screens import wait_for
 from .words import expect_words, in_own_ink, missing_words, text_contrast
@@ -84,3 +84,52 @@ def tactical_window_shown(c, shot, battle):
     window changes and the round's combat view covers."""
     return all(game_pixel(c, shot, x, TACTICAL_TOP_ROW) == game_pixel(c, battle, x, TACTICAL_TOP_ROW)
                for x in range(80, 270, 5))
+
+
+def tactical_square(n):
+    """The middle (game x, y) of square n (row x 6 + column) of the tactical
+    window."""
+    return 82 + 32 * (n % 6) + 16, 32 + 24 * (n // 6) + 12
+
+
+# The tactical window's ground left of the round button, below the squares:
+# its pattern alone, in the interface's colours, the same in every battle.
+TACTICAL_GROUND = (82, 156, 137, 171)
+# A square in a look (lit under the pointer, or pressed) is recoloured
+# inside its edge: less than this share of its inside keeps the window
+# ground's colours, of which a plain square keeps three fifths or more
+# around the figure standing on it.
+PLAIN_SQUARE_GROUND = 0.5
+
+
+def square_grounds(c, shot):
+    """For each of the tactical window's 30 squares in a shot, the share of
+    its inside (within its one-pixel edge) in the colours of the window's
+    ground (TACTICAL_GROUND of the same shot)."""
+    ground = set(region_pixels(c, shot, TACTICAL_GROUND)[0])
+    shares = []
+    for n in range(30):
+        x, y = 82 + 32 * (n % 6), 32 + 24 * (n // 6)
+        inside = region_pixels(c, shot, (x + 1, y + 1, x + 31, y + 23))[0]
+        shares.append(sum(p in ground for p in inside) / len(inside))
+    return shares
+
+
+def no_square_in_a_look(c, shot, what, lit=None):
+    """A battle's tactical window in a shot, the pointer off its squares,
+    shows no square in a look. `lit`: (square, share), a square that a
+    battle before this one was left with lit under the pointer and the share
+    of its inside then in the window's ground, told beside what it keeps
+    now."""
+    shares = square_grounds(c, shot)
+    looked = [n for n, share in enumerate(shares) if share < PLAIN_SQUARE_GROUND]
+    before = ("; square %d, lit when the battle before was left: %.0f %% then, %.0f %% now" %
+              (lit[0], 100 * lit[1], 100 * shares[lit[0]]) if lit else "")
+    if looked:
+        dump(c, {"square_in_a_look": shot})
+        raise Failed("%s, the pointer off its squares, shows square%s %s in a look (%s of the inside in the "
+                     "window's ground%s)" %
+                     (what, "s" if len(looked) > 1 else "", ", ".join(str(n) for n in looked),
+                      ", ".join("%.0f %%" % (100 * shares[n]) for n in looked), before))
+    print("%s: no square in a look (each square's inside %.0f %% or more in the window's ground%s)" %
+          (what, 100 * min(shares), before), flush=True)

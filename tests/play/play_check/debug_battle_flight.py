@@ -6,14 +6,17 @@ import signal
 import subprocess
 import time
 
-from .combat import ROUND_END_SECONDS, participant_menu, tactical_window_shown
+from .combat import (
+    PLAIN_SQUARE_GROUND, ROUND_END_SECONDS, no_square_in_a_look, participant_menu, square_grounds, tactical_square,
+    tactical_window_shown)
 from .corwen_talk import answer_talk_text, ask_about_word
 from .files import system_text
 from .layout import (
-    BANDIT_SQUARE, BESIDE_TACTICAL, CHOOSE_LEADER, CORWEN_SQUARE, FIRST_SPELL_LINE, GAME_LOAD, GAME_W, HANG_SECONDS,
-    ILSA_SQUARE, IN_CHOICE_WINDOW, IN_THE_TALK, LOAD_BACK_ROW, MAP_REST, MEMBER_CHOICE, MEMBER_MENU, NAME_PLATE,
-    NAME_PLATE_INK, ON_THE_MAP, PARTNER_PLATE, ROUND_BUTTON, ROUND_BUTTON_FIELD, SAVE_LIST, SCREEN, SECOND_PORTRAIT,
-    SYSTEM_TEXT_INK, TACTICAL, TALK_TEXT_AREA, TAMSIN_SPELL_ENTRY, TAMSIN_SQUARE, TEXT_INKS, UNANSWERED_WORD)
+    BANDIT_SQUARE, BESIDE_TACTICAL, CHOOSE_LEADER, CORWEN_SQUARE, FIRST_SPELL_LINE, GAME_W, HANG_SECONDS,
+    ILSA_SQUARE, IN_CHOICE_WINDOW, IN_THE_TALK, LOAD_BACK_ROW, LONE_MEMBER_SQUARE, MAIN_MENU, MAP_REST,
+    MEMBER_CHOICE, MEMBER_MENU, NAME_PLATE, NAME_PLATE_INK, ON_THE_MAP, PARTNER_PLATE, RETRY_SECONDS, ROUND_BUTTON,
+    ROUND_BUTTON_FIELD, SAVE_LIST, SCREEN, SECOND_PORTRAIT, SYSTEM_TEXT_INK, TACTICAL, TALK_TEXT_AREA,
+    TAMSIN_SPELL_ENTRY, TAMSIN_SQUARE, TEXT_INKS, UNANSWERED_WORD)
 from .pictures import differing, field_differs, green_pixels, map_differing, text_window_shown
 from .recording import ROUND_MESSAGES_SECONDS, check_messages, empty_messages, record_messages
 from .screens import portraits_shown, wait_for
@@ -44,28 +47,67 @@ def choose_leader(c, asked):
     raise Failed("none of the %d members in the window asking for a new leader was taken" % n)
 
 
+def lit_battle_left(c):
+    """On map 302, debug mode on: Alt+F8 with the pointer beside the
+    tactical window's place starts a debug battle, whose window opens with
+    no square in a look; the pointer on Tamsin's square lights it (its
+    inside no longer in the window's ground); Escape there opens the
+    battle's main menu (a key lost while the battle set up is given again),
+    whose Load game leaves the battle with her square lit. Returns the load
+    list and (her square, the share of its inside in the window's ground
+    while lit)."""
+    c.point(BESIDE_TACTICAL)
+    before = c.settle("map 302 with the pointer beside the tactical window's place", [], **ON_THE_MAP)
+    c.alt_key("F8")
+    what = "the debug battle on map 302"
+    battle = c.settle(what, [before], change=ON_THE_MAP["change"])
+    expect_words(c, battle, ROUND_BUTTON_FIELD, "Round", "the tactical window of " + what)
+    no_square_in_a_look(c, battle, what)
+    c.point(tactical_square(LONE_MEMBER_SQUARE))
+    lit = c.settle("Tamsin's square lit under the pointer in " + what, [battle])
+    share = square_grounds(c, lit)[LONE_MEMBER_SQUARE]
+    if share >= PLAIN_SQUARE_GROUND:
+        dump(c, {"lit_square": lit})
+        raise Failed("Tamsin's square %d under the pointer in %s is not lit: %.0f %% of its inside in the window's "
+                     "ground" % (LONE_MEMBER_SQUARE, what, 100 * share))
+    for attempt in range(3):
+        c.key("Escape")
+        try:
+            wait_words(c, MAIN_MENU, "Main menu", "the main menu over " + what, timeout=RETRY_SECONDS, style=1)
+            break
+        except Failed:
+            if attempt == 2:
+                raise
+    menu = c.settle("the main menu over " + what, [], noise=ON_THE_MAP["noise"])
+    slots = c.click(label_centre(c, menu, MAIN_MENU, "Load", "the main menu over " + what), menu,
+                    "the load list over " + what, noise=ON_THE_MAP["noise"])
+    return slots, (LONE_MEMBER_SQUARE, share)
+
+
 def debug_battle_flight(c):
-    """Escape, Load game, SAVE.097: the clearing, its party on the
-    battlefield's back row. Alt+F8 (debug mode is on) starts the debug
-    battle, whose background replaces the map and whose monsters stand on
-    it beside the tactical window. Tamsin casts: a right click on her square
+    """A debug battle on map 302 left through its main menu's Load game with
+    a square lit (lit_battle_left), SAVE.097: the clearing, its party on the
+    battlefield's back row. Alt+F8 (debug mode is on), the pointer beside
+    the tactical window's place, starts the debug battle, whose background
+    replaces the map and whose monsters stand on it beside the tactical
+    window, and whose window shows no square in a look: none of the battle
+    left before (no_square_in_a_look). Tamsin casts: a right click on her square
     opens her participant menu, its spell entry her spell list, whose first
     line asks for a monster's square, and the bandit's square is chosen.
     Corwen and Ilsa flee, each by the flee entry of his or her menu. The
     round button runs the round (the tactical window goes and comes back);
     then Tamsin, still on the field, flees by her menu in the next round:
     the clearing as before."""
-    before = c.shot()
-    c.key("Escape")
-    menu = c.settle("the main menu over the 3D map", [before], change=ON_THE_MAP["change"])
-    slots = c.click(GAME_LOAD, menu, "the load list")
+    slots, lit = lit_battle_left(c)
     expect_words(c, slots, SAVE_LIST, "Load which game?", "the load list")
     c.click(LOAD_BACK_ROW, slots, "the clearing of SAVE.097", **ON_THE_MAP)
     c.point(MAP_REST)
     clearing = c.settle("the clearing with the pointer at rest", [], **ON_THE_MAP)
     clearing = member_talk_step(c, clearing)
+    c.point(BESIDE_TACTICAL)
     c.alt_key("F8")
     battle = c.settle("the debug battle", [clearing], change=ON_THE_MAP["change"])
+    no_square_in_a_look(c, battle, "the debug battle on the clearing", lit)
     # The monsters stand in the view beside the window: the poacher (green)
     # left of it, the viper (yellow-green) right of it; the sand and the sky
     # behind them are never green.
@@ -290,9 +332,10 @@ def member_system_text_step(c, choices, labelled):
     again, its point changes included (which leave ink 7 in force): Ask
     about a word, UNANSWERED_WORD typed, which no dictionary holds and
     Corwen does not answer: the game's own words for it (system text 510,
-    a member's variant) in the talk's text area in ink 1 (SYSTEM_TEXT_INK,
-    looked for in every ink, so that a leftover ink fails as such), on a
-    ground they read on; Return: the choices again. Returns their shot."""
+    a member's variant) in the talk's text area in its ink 2
+    (SYSTEM_TEXT_INK, looked for in every ink, so that a leftover ink fails
+    as such), on a ground they read on; Return: the choices again. Returns
+    their shot."""
     what = "the unanswered word %r in the talk with the second member" % UNANSWERED_WORD
     text = system_text(c.texts.demo, 510)
     ask_about_word(c, choices, UNANSWERED_WORD, menu=SCREEN)

@@ -55,6 +55,9 @@ ROUND_BUTTON = (178, 161)
 ROUND_BUTTON_FIELD = (138, 155, 218, 168)
 # Beside the tactical window, over the battle's sky.
 BESIDE_TACTICAL = (30, 30)
+# A new game's lone member on the battlefield (column 1, row 3; squares
+# are numbered row x 6 + column).
+LONE_MEMBER_SQUARE = 19
 # SAVE.097's party on the back row: Tamsin on column 1, Ilsa on 4, Corwen
 # on 5. Their participant menus (pop-up entries 12 high; the places the
 # headless scenario flee of prog_play_map reports and test_play_map pins):
@@ -187,10 +190,12 @@ STOCK_BUY = (75, 50)
 # from x 60 to 300, which the map's row there never is. Its first button is
 # REQUESTER_YES.
 REQUESTER_ROW = (127, 60, 300)
-# The sleep picture (PICTURE0 31, 160 x 96, centred over the map area at
-# (100, 48)): its stone frame's inner and outer bottom rows, each one colour
-# from x 102 to 258.
-SLEEP_FRAME_ROWS = (142, 143, 102, 258)
+# The sleep picture (PICTURE0 31, 160 x 96, centred in the screen's height
+# at (100, 72), below the one-line text window over it, whose lower frame
+# lies on rows 57 to 59): its stone frame's inner and outer bottom rows,
+# each one colour from x 102 to 258; its outer and inner top rows are of
+# the same two colours.
+SLEEP_FRAME_ROWS = (166, 167, 102, 258)
 # The party's row of the status band (game pixels x0, y0, x1, y1): the
 # members' strips (28 wide from x 4, the sixth 34), left of the status line.
 MEMBER_ROW = (0, 192, 181, 240)
@@ -318,12 +323,12 @@ TEXT_INKS = tuple(range(1, 9))
 # luminance) with the glyph beside it.
 READABLE_SHARE = 0.8
 READABLE_CONTRAST = 3.0
-# The conversation's text area (242 x 153 at (59, 29)); the game's own
-# words there (the system texts of an entry nobody answers) print in ink 1
-# whatever was drawn before them; a word typed in the dictionary window
-# that no dictionary holds and no partner answers.
+# The conversation's text area (242 x 153 at (59, 29)); every text there,
+# the game's own words too (the system texts of an entry nobody answers),
+# prints in ink 2 whatever was drawn before it; a word typed in the
+# dictionary window that no dictionary holds and no partner answers.
 TALK_TEXT_AREA = (59, 29, 301, 182)
-SYSTEM_TEXT_INK = 1
+SYSTEM_TEXT_INK = 2
 UNANSWERED_WORD = "moon"
 # Inside the choice window at the bottom of the screen, below its last
 # entry: a key takes the object under the pointer as its focus, and the

@@ -17,13 +17,32 @@ from .words import expect_words, text_contrast, wait_words
 from .xserver import Failed, dump
 
 
+def sleep_picture_step(c, shot, inner, outer):
+    """The sleep picture's top lies below the one-line text window over
+    it: going down from the screen's top, the rows of the window's lower
+    frame (light, one colour each from x 102 to 258) come before the
+    picture's outer and inner top rows (the colours of its bottom rows)."""
+    x0, x1 = SLEEP_FRAME_ROWS[2:]
+    rows = [uniform_row(c, shot, y, x0, x1) for y in range(SLEEP_FRAME_ROWS[0])]
+    top = next((y for y in range(len(rows) - 1) if rows[y] == outer and rows[y + 1] == inner), None)
+    frame = [y for y in range(top if top is not None else len(rows)) if rows[y] and min(rows[y]) >= 160]
+    if top is None or not frame:
+        dump(c, {"sleep_picture": shot})
+        raise Failed("the sleep picture's top (its frame's outer and inner rows) %s below the text window's "
+                     "lower frame%s" % ("is not seen" if top is None else "on row %d is not" % top,
+                                        " (its last row %d)" % frame[-1] if frame else ""))
+    print("the sleep picture's top on row %d, below the text window's lower frame (its last row %d)" %
+          (top, frame[-1]), flush=True)
+
+
 def inn_square(c, start):
     """Left held from the start along the path row until the inn's door at
     its western end stops the party; Touch on the door: the question; its
     first button (Take a room) clicked with the mouse; the done text closed
-    with Return; then the sleep picture over the middle of the screen under
-    the day's text window (the bottom rows of its stone frame, two colours),
-    closed with Return: the map. Touch again: the question, its second
+    with Return; then the sleep picture centred in the screen's height
+    under the day's text window (the bottom rows of its stone frame, two
+    colours), its top below the window (sleep_picture_step), closed with
+    Return: the map. Touch again: the question, its second
     button (Walk on); standing there, no window comes back; then the walk
     goes on east."""
     c.point(MAP_REST)
@@ -47,6 +66,9 @@ def inn_square(c, start):
     wait_text_window(c, "the inn's done text", True)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
+    # The pointer aside, off the picture's and the window's middle (the
+    # window keeps it inside itself while it is open).
+    c.point(INSPECTOR_REST)
     deadline = time.monotonic() + HANG_SECONDS
     while True:
         shot = c.shot()
@@ -55,8 +77,10 @@ def inn_square(c, start):
             break
         if time.monotonic() > deadline:
             dump(c, {"no_sleep_picture": shot, "done": done})
-            raise Failed("no sleep picture under a text window after the inn")
+            raise Failed("no sleep picture under a text window after the inn (its frame's bottom rows %d and %d "
+                         "not seen)" % SLEEP_FRAME_ROWS[:2])
         time.sleep(0.05)
+    sleep_picture_step(c, shot, inner, outer)
     time.sleep(0.8)
     c.key("Return")
     night = c.settle("the map after the night at the inn", [shot], change=200, **{"noise": ON_THE_MAP["noise"]})

@@ -4,11 +4,11 @@ start)."""
 import struct
 import time
 
-from .combat import ENCOUNTER_TEXT, encounter_step, participant_menu, play_round
+from .combat import ENCOUNTER_TEXT, encounter_step, participant_menu, play_round, tactical_square
 from .files import find_file, item_picture, system_text, xld_subfile
 from .layout import (
-    BESIDE_TACTICAL, INVENTORY_EXIT, INVENTORY_REST, LOOT_NOISE, LOOT_SLOT_1, MAP_REST, ON_THE_MAP, REQUESTER_YES,
-    ROUND_BUTTON_FIELD, TACTICAL, TEXT_BAND, TEXT_INKS)
+    BESIDE_TACTICAL, INVENTORY_EXIT, INVENTORY_REST, LONE_MEMBER_SQUARE, LOOT_NOISE, LOOT_SLOT_1, MAP_REST,
+    ON_THE_MAP, REQUESTER_YES, ROUND_BUTTON_FIELD, TACTICAL, TEXT_BAND, TEXT_INKS)
 from .pictures import game_pixel, picture_shown, text_window_shown
 from .screens import close_and_stand, wait_text_window
 from .walking import party_square_shown, step_to
@@ -19,22 +19,14 @@ from .xserver import Failed, dump
 # The wolves' pen on map 300, as the README leads there: the pen's gate
 # (40, 26) from the path's square (31, 60) north to row 27 and east along it.
 WOLF_GATE_ROW, WOLF_GATE_X = 27, 40
-# A new game's lone member on the battlefield (column 1, row 3), and the
-# most rounds the first fight a newcomer meets may take here (the headless
-# seeds of PlayMap.TheWolvesPenIsWonInAFewRoundsAndTheFiguresBehindShow take
-# 8 at most; runs here took 4 to 8 on the real clock's draws, so twice the
-# usual 7 leaves room without passing a slog of 25).
-LONE_MEMBER_SQUARE = 19
+# The most rounds the first fight a newcomer meets may take here (the
+# headless seeds of PlayMap.TheWolvesPenIsWonInAFewRoundsAndTheFiguresBehindShow
+# take 8 at most; runs here took 4 to 8 on the real clock's draws, so twice
+# the usual 7 leaves room without passing a slog of 25).
 WOLF_FIGHT_ROUNDS = 14
 # The demo's wolf pelt (item 17; its picture as its record names it) on the
 # loot screen's first slot, somewhere in its 16 x 20 box.
 WOLF_PELT_ITEM = 17
-
-
-def tactical_square(n):
-    """The middle (game x, y) of square n (row x 6 + column) of the tactical
-    window."""
-    return 82 + 32 * (n % 6) + 16, 32 + 24 * (n // 6) + 12
 
 
 def blinking_squares(c, seconds=2.0):
