@@ -90,15 +90,24 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_play_check import (  # noqa: E402
-    CRATE_SQUARE, FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS, INVENTORY_EXIT,
-    INVENTORY_REST, IN_THE_INVENTORY, ITEM_CHOICE, ITEM_CHOICE_TORCH, MAIN_MENU, MAP_MENU, MAP_REST, ON_THE_MAP,
-    OPTIONS_EXIT, REFUSED_INK, REQUESTER_YES, SAVE_LIST, STARTUP_NEW_GAME, STATUS_LINE, STATUS_MESSAGES, TEXT_BAND,
-    TEXT_WINDOW_INKS, VIEW_3D_MIDDLE, YES_NO, Failed, Screen, backpack_box, colour_share, continue_game, differing,
-    dump, expect_words, find_file, game_rows, item_picture, label_centre, leader_backpack, missing_words, new_game,
-    picture_shown, region_pixels, run_check, shown_component, system_text, text_window_shown, view_shift, wait_for,
-    wait_text_window, wait_words, walk_squares, watch_words, word_at, xld_subfile, INSPECTOR_REST, interface_colours,
-    REQUESTER_ROW, relative_luminance, touch_west, uniform_row, read_on_ground)
+from play_check.files import find_file, item_picture, system_text, xld_subfile  # noqa: E402
+from play_check.forge_and_spell_school import ITEM_CHOICE, ITEM_CHOICE_TORCH, REFUSED_INK  # noqa: E402
+from play_check.game_starts import continue_game, new_game  # noqa: E402
+from play_check.inventory import backpack_box, leader_backpack  # noqa: E402
+from play_check.layout import (  # noqa: E402
+    CRATE_SQUARE, FIRST_SLOT, GAME_CONTINUE, GAME_OPTIONS, GAME_QUIT, GAME_SAVE, GAME_W, HANG_SECONDS,
+    INSPECTOR_REST, INVENTORY_EXIT, INVENTORY_REST, IN_THE_INVENTORY, MAIN_MENU, MAP_MENU, MAP_REST, ON_THE_MAP,
+    OPTIONS_EXIT, REQUESTER_ROW, REQUESTER_YES, SAVE_LIST, STARTUP_NEW_GAME, STATUS_LINE, STATUS_MESSAGES,
+    TEXT_BAND, TEXT_WINDOW_INKS, VIEW_3D_MIDDLE, YES_NO)
+from play_check.map_exit_to_3d import colour_share  # noqa: E402
+from play_check.pictures import (  # noqa: E402
+    differing, picture_shown, region_pixels, relative_luminance, shown_component, text_window_shown, uniform_row)
+from play_check.runner import run_check  # noqa: E402
+from play_check.screens import touch_west, wait_for, wait_text_window  # noqa: E402
+from play_check.walking import game_rows, view_shift, walk_squares  # noqa: E402
+from play_check.words import (  # noqa: E402
+    expect_words, interface_colours, label_centre, missing_words, read_on_ground, wait_words, watch_words, word_at)
+from play_check.xserver import Failed, Screen, dump  # noqa: E402
 
 # The dungeon 302 of the demo: 12 x 12 squares of 512 units; the debug jump
 # and the Map exit of map 300 both place the party on (10, 10) facing west.

@@ -1,0 +1,649 @@
+// Colours, as demo_gen writes them, and every text on its ground.
+#include "fixture.h"
+#include "support/text_reference.h"
+
+namespace demo_gen_test {
+
+namespace {
+
+// The demo written by demo_gen into a temporary directory, read back once
+// for the colour tests.
+const Tree& WrittenDemo() {
+    static const Tree t = [] {
+        TempDir tmp;
+        Tree r;
+        if (!tmp.path.empty() && RunDemoGen({tmp.path + "/demo"}) == 0) r = Read(tmp.path + "/demo");
+        return r;
+    }();
+    return t;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb Triplet(const Bytes& b, size_t i) { return {b[3 * i], b[3 * i + 1], b[3 * i + 2]}; }
+
+// The glyph images of the written demo's fonts (FONTS0.XLD sub-files 1 and
+// 2); none when the library does not read.
+std::vector<Bytes> DemoFonts(const Tree& t) {
+    xld_writer::Library fonts;
+    const Bytes& f = t.files.at("XLDLIBS/FONTS0.XLD");
+    if (!xld_writer::Parse(f.data(), f.size(), &fonts)) return {};
+    return fonts.subfiles;
+}
+
+// The relative luminance of a colour (0 to 1) and the contrast of two
+// (lighter over darker, each plus 0.05).
+double Luminance(Rgb c) {
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double Contrast(Rgb a, Rgb b) {
+    const double x = Luminance(a) + 0.05, y = Luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+// Colour c mixed toward t by `percent` (t + (100 - percent) (c - t) / 100 a
+// component, truncated).
+Rgb Mixed(Rgb c, Rgb t, int percent) {
+    auto m = [percent](int v, int to) { return to + (100 - percent) * (v - to) / 100; };
+    return {m(c.r, t.r), m(c.g, t.g), m(c.b, t.b)};
+}
+
+// The 256 colours a map shows at light `level` (0 black, 100 the night
+// palette, 200 the day palette, linear between, colours 1-191) over the
+// day palette `day`, its night palette `night` and the interface colours.
+std::vector<Rgb> ShownColours(const Bytes& day, const Bytes& night, int level, const Bytes& ui) {
+    std::vector<Rgb> p(256);
+    for (size_t i = 0; i < 192; i++)
+        p[i] = i == 0 || night.empty() ? Triplet(day, i)
+               : level < 100           ? Mixed({0, 0, 0}, Triplet(night, i), level)
+                                       : Mixed(Triplet(night, i), Triplet(day, i), level - 100);
+    for (size_t i = 0; i < 64; i++) p[192 + i] = Triplet(ui, i);
+    return p;
+}
+
+// The colour a recolour table takes for `rgb`: the nearest (squared
+// distance) of the colours the search offers, all but 193 and, for the
+// map's palettes 1, 2 and 47, the cycled 153-159 and 176-191.
+int Nearest(const std::vector<Rgb>& p, bool cycled, Rgb rgb) {
+    int best = -1, best_d = 0;
+    for (int i = 0; i < 256; i++) {
+        if (i == 193 || (cycled && ((i >= 153 && i <= 159) || i >= 176) && i < 192)) continue;
+        const int d = (p[i].r - rgb.r) * (p[i].r - rgb.r) + (p[i].g - rgb.g) * (p[i].g - rgb.g) +
+                      (p[i].b - rgb.b) * (p[i].b - rgb.b);
+        if (best < 0 || d < best_d) best = i, best_d = d;
+    }
+    return best;
+}
+
+// A refused member or item is drawn over the window's ground recoloured
+// halfway to red (shading table 10): over map 300's palette, at the light
+// of every hour, the windows' ground (242-252) and each of its shades
+// (mixed 10 to 50 percent toward black or white, as boxes and edges draw
+// it) turn to a plainly red colour, red above green and blue by 70 or more
+// (by night the map's palette offers none, so the interface colours must).
+TEST(DemoColours, ARefusalIsRedAtEveryHour) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    ASSERT_EQ(ui.size(), 192u);
+    ASSERT_EQ(day.size(), 576u);
+    ASSERT_EQ(night.size(), 576u);
+    for (int hour = 0; hour < 24; hour++) {
+        const std::vector<Rgb> p = ShownColours(day, night, DaylightTable[hour], ui);
+        std::set<int> ground;
+        for (int g = 242; g <= 252; g++) {
+            ground.insert(g);
+            for (int percent = 10; percent <= 50; percent += 10)
+                for (Rgb to : {Rgb{0, 0, 0}, Rgb{255, 255, 255}}) ground.insert(Nearest(p, true, Mixed(p[g], to, percent)));
+        }
+        for (int c : ground) {
+            const Rgb red = p[Nearest(p, true, Mixed(p[c], {255, 0, 0}, 50))];
+            EXPECT_TRUE(red.r >= red.g + 70 && red.r >= red.b + 70)
+                << "hour " << hour << ": colour " << c << " turns to (" << red.r << ", " << red.g << ", " << red.b << ")";
+        }
+    }
+}
+
+// The status band's bars: the full part (life 214, spell 225) lighter than
+// the empty part (216, 227), the spell bar's by a contrast of 3 or more
+// (its blues once drew a full bar darker than an empty one).
+TEST(DemoColours, TheBarsFullPartsAreLighterThanTheirEmptyParts) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const struct {
+        const char* bar;
+        int full, empty;
+        double contrast;
+    } kBars[] = {{"life", 214, 216, 1.2}, {"spell", 225, 227, 3.0}};
+    for (const auto& b : kBars) {
+        const Rgb full = Triplet(ui, size_t(b.full - 192)), empty = Triplet(ui, size_t(b.empty - 192));
+        EXPECT_GT(Luminance(full), Luminance(empty)) << b.bar;
+        EXPECT_GE(Contrast(full, empty), b.contrast) << b.bar;
+    }
+}
+
+// A slider's knob (the number requester's) shows its value in ink 1 on the
+// knob's face, colour 198: every shade the demo's fonts draw, in ink 1
+// (shades 1-7: 194 194 195 196 197 198 199), stands out of that face by a
+// contrast of 3 or more (a font drawn in ink 1's 198 left only the shadow
+// of the number lock's "0" on the knob).
+TEST(DemoColours, InkOneReadsOnASlidersKnob) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const std::vector<Bytes> fonts = DemoFonts(t);
+    ASSERT_EQ(fonts.size(), 2u);
+    constexpr int kInkOne[8] = {0, 194, 194, 195, 196, 197, 198, 199};
+    constexpr int kKnobFace = 198;
+    const Rgb face = Triplet(ui, kKnobFace - 192);
+    for (size_t font = 0; font < 2; font++) {
+        std::set<int> shades(fonts[font].begin(), fonts[font].end());
+        shades.erase(0);
+        ASSERT_FALSE(shades.empty());
+        for (int s : shades) {
+            ASSERT_TRUE(s >= 1 && s <= 7) << "font " << font;
+            EXPECT_GE(Contrast(Triplet(ui, size_t(kInkOne[s] - 192)), face), 3.0) << "font " << font << " shade " << s;
+        }
+    }
+}
+
+// A slot prints an item's amount in ink 1 over the picture's rows 12 to 15
+// (its digits' light shades 195-199 from there down). Item lists are drawn
+// in the inventory's palette and over the maps (the places' requesters),
+// at every hour, so in every palette of PALETTE0 as by day and in map
+// 300's at the light of every hour:
+// - every pixel of every picture of ITEMGFX shows the colour it shows in
+//   the inventory's palette (the healing herb, once in the map's greens,
+//   turned black at the forge by night);
+// - each pixel of rows 12 to 15 lies well below the darkest of the digits'
+//   shades (195), a contrast of 3 or more, and is dark, as dark as the
+//   interface's darkest tones: a relative luminance of 0.05 or less, a
+//   contrast of 2 or less over black (the inventory's palette lifted the
+//   map's darkest green under the herb's amount to (65, 97, 65)), so that
+//   "99" reads as 99 over every item.
+TEST(DemoColours, AmountsReadOverEveryItemPicture) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& gfx = t.files.at("XLDLIBS/ITEMGFX");
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    std::vector<std::pair<std::string, std::vector<Rgb>>> shown = {
+        {"inventory", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui)}};
+    for (size_t n = 0; n < palettes.subfiles.size(); n++)
+        if (palettes.subfiles[n].size() == 576)
+            shown.push_back({"palette " + std::to_string(n + 1), ShownColours(palettes.subfiles[n], {}, 200, ui)});
+    for (int hour = 0; hour < 24; hour++)
+        shown.push_back({"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui)});
+    ASSERT_GE(shown.size(), 26u);
+    ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
+    const std::vector<Rgb>& inventory = shown.front().second;
+    for (size_t picture = 0; picture < gfx.size() / 256; picture++)
+        for (const auto& [name, p] : shown) {
+            int changed = 0;
+            double lowest = 100, lightest = 0;
+            for (size_t y = 0; y < 16; y++)
+                for (size_t x = 0; x < 16; x++) {
+                    const uint8_t c = gfx[picture * 256 + y * 16 + x];
+                    if (!c) continue;
+                    changed += p[c].r != inventory[c].r || p[c].g != inventory[c].g || p[c].b != inventory[c].b;
+                    if (y < 12) continue;
+                    lowest = std::min(lowest, Luminance(p[195]) > Luminance(p[c]) ? Contrast(p[195], p[c]) : 0.0);
+                    lightest = std::max(lightest, Luminance(p[c]));
+                }
+            EXPECT_EQ(changed, 0) << "picture " << picture << " in the " << name << " palette";
+            EXPECT_GE(lowest, 3.0) << "picture " << picture << " in the " << name << " palette";
+            EXPECT_LE(lightest, 0.05) << "picture " << picture << " in the " << name << " palette";
+        }
+}
+
+// ---- Every text on its ground --------------------------------------------------------------
+//
+// A text reads when its glyphs stand out of the ground beside them by a
+// contrast of 3 or more: for each colour the demo's font draws an ink in
+// (the shades of font 0's images through the text library's ink table), 80
+// percent or more of the ground's pixels reach it.
+
+// The colours font 0 (and font 1 too, given 2 fonts) draws ink `ink` in.
+std::set<int> GlyphColours(const Tree& t, int ink, size_t fonts = 1) {
+    const std::vector<Bytes> images = DemoFonts(t);
+    std::set<int> out;
+    for (size_t f = 0; f < fonts && f < images.size(); f++)
+        for (uint8_t s : images[f])
+            if (s) out.insert(InkTable[7 * ink + s]);
+    return out;
+}
+
+// The share of `ground` (colour index -> pixels) that stands out of colour
+// `glyph` by a contrast of 3, in the colours `p`.
+double ShareAtThree(const std::map<int, int>& ground, int glyph, const std::vector<Rgb>& p) {
+    int all = 0, read = 0;
+    for (const auto& [c, n] : ground) {
+        all += n;
+        if (Contrast(p[size_t(glyph)], p[size_t(c)]) >= 3.0) read += n;
+    }
+    return all ? double(read) / all : 0.0;
+}
+
+// A palette as a screen shows it: its name, its colours (the interface
+// colours from 192 on) and whether a recolour table's search leaves its
+// cycled colours out (palettes 1, 2 and 47).
+struct Shown {
+    std::string name;
+    std::vector<Rgb> p;
+    bool cycled;
+};
+
+// Every palette of PALETTE0 as by day, and map 300's at the light of every
+// hour (its day and night palettes 1 and 47); none when the library does
+// not read.
+std::vector<Shown> PalettesShown(const Tree& t, const Bytes& ui) {
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    std::vector<Shown> out;
+    if (!xld_writer::Parse(lib.data(), lib.size(), &palettes)) return out;
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    for (uint16_t n = 1; n <= palettes.subfiles.size(); n++)
+        if (palette(n).size() == 576)
+            out.push_back({"palette " + std::to_string(n), ShownColours(palette(n), {}, 200, ui), n == 1 || n == 2 || n == 47});
+    const Bytes day = palette(demo_data::kFirstMapPalette), night = palette(demo_data::kFirstMapNightPalette);
+    for (int hour = 0; hour < 24; hour++)
+        out.push_back({"map 300 at " + std::to_string(hour), ShownColours(day, night, DaylightTable[hour], ui), true});
+    return out;
+}
+
+// PICTURE0 sub-file n as the game shows it: its pixels (ByteRun1 rows) and
+// the colours on screen, its colour map in 0-191 and the interface colours.
+struct ShownPicture {
+    int w = 0, h = 0;
+    Bytes px;
+    std::vector<Rgb> colours;
+};
+
+ShownPicture ReadPicture(const Tree& t, uint16_t n, const Bytes& ui) {
+    ShownPicture out;
+    xld_writer::Library lib;
+    const Bytes& f = t.files.at("XLDLIBS/PICTURE0.XLD");
+    if (!xld_writer::Parse(f.data(), f.size(), &lib) || lib.subfiles.size() < n) return out;
+    const Bytes& b = lib.subfiles[n - 1];
+    auto be = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; i++) v = v << 8 | b[at + size_t(i)];
+        return v;
+    };
+    out.colours.assign(256, Rgb{0, 0, 0});
+    for (size_t i = 0; i < 64; i++) out.colours[192 + i] = Triplet(ui, i);
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id(b.begin() + long(at), b.begin() + long(at + 4));
+        const size_t length = be(at + 4, 4), data = at + 8;
+        if (data + length > b.size()) return ShownPicture{};
+        if (id == "BMHD") out.w = int(be(data, 2)), out.h = int(be(data + 2, 2));
+        if (id == "CMAP")
+            for (size_t i = 0; i < 192 && 3 * i + 2 < length; i++)
+                out.colours[i] = {b[data + 3 * i], b[data + 3 * i + 1], b[data + 3 * i + 2]};
+        if (id == "BODY")
+            for (size_t i = data; i < data + length && out.px.size() < size_t(out.w * out.h);) {
+                const int c = int8_t(b[i++]);  // n >= 0: n + 1 bytes as they are; -127 to -1: the next byte 1 - n times
+                if (c >= 0) {
+                    if (i + size_t(c) + 1 > data + length) break;
+                    out.px.insert(out.px.end(), b.begin() + long(i), b.begin() + long(i + size_t(c) + 1));
+                    i += size_t(c) + 1;
+                } else if (c > -128 && i < data + length) {
+                    out.px.insert(out.px.end(), size_t(1 - c), b[i++]);
+                }
+            }
+        at = data + length + (length & 1);
+    }
+    if (out.px.size() != size_t(out.w * out.h)) return ShownPicture{};
+    return out;
+}
+
+// The interface's grounds, in every palette they are shown in: a window's
+// tiled ground (the game's two patterns, the window texture) over a map by
+// day, over map 300 at the light of every hour, in the inventory's, the
+// automap's and every battle's palette and over each main-menu picture (the
+// Load list's rows); the slab's view area in the inventory's palette (the
+// inventory's displays, counters and buttons: the Formation button, the page
+// buttons "1" to "3"). Each plain, and inside a box as the widgets draw it:
+// highlighted (a fifth toward white: a highlighted menu entry, list row or
+// button, a conversation's highlighted topic) and pressed (three tenths
+// toward black: a pressed entry or button, a text input's field), a shading
+// table's nearest colour of the palette shown. On each, every ink the
+// interface prints there reads: ink 1 (texts, labels, names), ink 2 (a
+// conversation's topics and speakers, item names), ink 6 (refused entries,
+// conditions) and ink 8 (the Load list's empty slots) on a window, the text
+// cursor's colour 194 in its field; inks 1 and 6 on the slab. (The old
+// ground took ink 6 to 1.87 and ink 2 to 2.01 on its lightest brown, ink 1
+// to 2.49 at the slab's foot, where the page buttons stand.)
+TEST(DemoColours, EveryInkReadsOnTheInterfacesGrounds) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
+    ASSERT_EQ(ui.size(), 192u);
+    ASSERT_EQ(slab.size(), 360u * 240u);
+    xld_writer::Library palettes;
+    const Bytes& lib = t.files.at("XLDLIBS/PALETTE0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &palettes));
+    const auto palette = [&](uint16_t n) { return palettes.subfiles.at(size_t(xld_writer::SubfileIndex(n))); };
+    std::vector<Shown> window_palettes = PalettesShown(t, ui);
+    for (uint16_t n = 20; n <= 27; n++) {
+        const ShownPicture m = ReadPicture(t, n, ui);
+        ASSERT_FALSE(m.px.empty()) << "picture " << n;
+        for (bool cycled : {false, true})
+            window_palettes.push_back({"main-menu picture " + std::to_string(n), m.colours, cycled});
+    }
+    ASSERT_GE(window_palettes.size(), 60u);
+    const std::vector<Shown> inventory = {
+        {"the inventory's palette", ShownColours(palette(demo_data::kInventoryPalette), {}, 200, ui), false}};
+
+    std::map<int, int> window_ground, slab_ground;
+    for (const auto& pattern : Window_graphics.patterns)
+        for (uint8_t c : pattern) window_ground[c]++;
+    for (size_t i = 0; i < 360u * 192u; i++) slab_ground[slab[i]]++;
+    std::set<int> window_inks, slab_inks;
+    for (int ink : {1, 2, 6, 8})
+        for (int c : GlyphColours(t, ink)) window_inks.insert(c);
+    window_inks.insert(194);  // the text cursor
+    for (int ink : {1, 6})
+        for (int c : GlyphColours(t, ink)) slab_inks.insert(c);
+    ASSERT_GE(window_inks.size(), 5u);
+
+    const struct {
+        const char* name;
+        const std::map<int, int>& ground;
+        const std::vector<Shown>& shown;
+        const std::set<int>& inks;
+    } kGrounds[] = {{"a window's ground", window_ground, window_palettes, window_inks},
+                    {"the slab", slab_ground, inventory, slab_inks}};
+    const struct {
+        const char* name;
+        Rgb to;
+        int percent;
+    } kLooks[] = {{"plain", {0, 0, 0}, 0}, {"highlighted", {255, 255, 255}, 20}, {"pressed", {0, 0, 0}, 30}};
+    // Each ink on each ground and look reported once, in the palette where it
+    // reads least.
+    for (const auto& g : kGrounds)
+        for (const auto& look : kLooks)
+            for (int ink : g.inks) {
+                double least = 1;
+                std::string where;
+                for (const Shown& s : g.shown) {
+                    std::map<int, int> shaded;
+                    for (const auto& [c, n] : g.ground)
+                        shaded[look.percent ? Nearest(s.p, s.cycled, Mixed(s.p[size_t(c)], look.to, look.percent)) : c] += n;
+                    const double share = ShareAtThree(shaded, ink, s.p);
+                    if (share < least) least = share, where = s.name;
+                }
+                EXPECT_GE(least, 0.8) << "colour " << ink << " on " << g.name << ", " << look.name << ", in " << where;
+            }
+}
+
+// Texts the game prints over pictures of the demo's own: the version line
+// (ink 7, at (5, 167), up to about 250 pixels long: "Velmor DEMO v1.38
+// (created on Jul 25 1996 12:39:09)") on each main-menu picture, 20-27; the
+// chest's and the loot's titles (ink 1, centred over x 4 to 130 from row 1)
+// on the chest pictures 11 and 12 and the loot picture 14; a battle's damage
+// number (ink 7, centred in the square's width from the damage star's row
+// 14) on the star. The ground beside the glyphs, the rows from one above
+// their cells to one below their shadow, reads at 3 for 80 percent or more
+// (the old pictures left the version line 0 to 58 percent of them, the
+// titles' green 2.89, the star's light grey 2.10).
+TEST(DemoColours, TextsOverPicturesReadOnThem) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    struct Case {
+        std::string name;
+        ShownPicture picture;
+        int x, y, w, h, ink;
+    };
+    std::vector<Case> cases;
+    for (uint16_t n = 20; n <= 27; n++)
+        cases.push_back({"the version line on picture " + std::to_string(n), ReadPicture(t, n, ui), 5, 166, 250, 11, 7});
+    for (uint16_t n : {demo_data::kChestPictureEmpty, demo_data::kChestPictureFilled, demo_data::kLootPicture})
+        cases.push_back({"the title on picture " + std::to_string(n), ReadPicture(t, n, ui), 4, 0, 127, 11, 1});
+    ShownPicture star;
+    star.w = star.h = DAMAGE_STAR_SIZE;
+    star.px.assign(std::begin(Tactical_pictures.damage_star), std::end(Tactical_pictures.damage_star));
+    star.colours = ShownColours(Bytes(576, 0), {}, 200, ui);
+    cases.push_back({"a damage number on the star", star, 6, 13, 20, 10, 7});
+    for (const Case& c : cases) {
+        ASSERT_GE(c.picture.w, c.x + c.w) << c.name;
+        ASSERT_GE(c.picture.h, c.y + c.h) << c.name;
+        std::map<int, int> ground;
+        for (int y = c.y; y < c.y + c.h; y++)
+            for (int x = c.x; x < c.x + c.w; x++) ground[c.picture.px[size_t(y * c.picture.w + x)]]++;
+        ASSERT_EQ(ground.count(0), 0u) << c.name << ": the ground is the picture's";
+        for (int ink : GlyphColours(t, c.ink))
+            EXPECT_GE(ShareAtThree(ground, ink, c.picture.colours), 0.8) << c.name << ", colour " << ink;
+    }
+}
+
+// The CIE L*a*b* (1976) of a colour: sRGB over the D65 white.
+std::array<double, 3> Lab(Rgb c) {
+    auto linear = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+    const double xyz[3] = {(0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                           (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; i++)
+        f[i] = xyz[i] > 216.0 / 24389 ? std::cbrt(xyz[i]) : (24389.0 / 27 * xyz[i] + 16) / 116;
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+double LabDistance(Rgb a, Rgb b) {
+    const auto x = Lab(a), y = Lab(b);
+    return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+}
+
+// A refused entry (ink 6) looks refused beside an offered one (ink 1): every
+// colour the demo's fonts draw ink 6 in lies 40 or more from every colour
+// they draw ink 1 in, in CIE L*a*b* (the 1976 difference); that it reads on
+// the windows' ground, highlighted too, EveryInkReadsOnTheInterfacesGrounds
+// holds. (The pale rose before lay 20 from ink 1's white.)
+TEST(DemoColours, ARefusedEntryIsToldFromWhite) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const std::set<int> refused = GlyphColours(t, 6, 2), offered = GlyphColours(t, 1, 2);
+    ASSERT_FALSE(refused.empty());
+    ASSERT_FALSE(offered.empty());
+    for (int a : refused)
+        for (int b : offered) {
+            const Rgb ra = Triplet(ui, size_t(a - 192)), rb = Triplet(ui, size_t(b - 192));
+            EXPECT_GE(LabDistance(ra, rb), 40.0)
+                << "ink 6's colour " << a << " (" << ra.r << ", " << ra.g << ", " << ra.b << ") against ink 1's " << b
+                << " (" << rb.r << ", " << rb.g << ", " << rb.b << ")";
+        }
+}
+
+// A change of a member's life points shows for 20 updates on the status
+// band as a number in ink 7 (the text cursor's light grey) over a splash:
+// healing at (1 + 28 i, 16), damage at (2 + 28 i, 19), centred in 32
+// pixels, the splash at (3 + 28 i, 5), over the band's ground (the slab's
+// rows 192 on), the portraits (lowered at y 5, the active member's raised
+// at y 2 and drawn last) with a member's condition marker at portrait +
+// (14, 11), and the splash the member before may show at the same time.
+// Every number it can show, 1 to 32767, each of its digits where it stands,
+// for each member, each active member, with and without a condition and
+// with the member before showing no splash or either: 80 percent or more of
+// the ground beside its glyphs (the pixels next to a glyph pixel that the
+// number and its shadow leave) stands out of the glyphs by a contrast of 3,
+// in every palette the status band shows with (the maps' by day, map 300's
+// at every hour, the inventory's and the battles'). (The light splashes
+// before left a "1" 1 of the 14 pixels beside it on the healing disc, none
+// on the starburst.)
+TEST(DemoColours, PointChangesReadOnTheirSplashes) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    const std::vector<Bytes> fonts = DemoFonts(t);
+    ASSERT_FALSE(fonts.empty());
+
+    // Each number's pixels printed from (0, 0): the glyphs' (ink 7) and the
+    // ground's beside them.
+    constexpr int kInk = 7, kGlyph = 194, kLargest = 32767;
+    // The window read under a number: 35 x 10 pixels from one column left
+    // of its field and one row above it; a pixel (x, y) of the number
+    // printed from (0, 0) lies at offset y x 35 + x of its origin there
+    // (printed from (2, 2) below, so that the ground left of it and above
+    // it is in the picture).
+    constexpr int kWindowWidth = 35, kWindowHeight = 10;
+    struct Number {
+        int width;
+        std::vector<int> ground;
+    };
+    std::vector<Number> numbers(kLargest + 1);
+    const Bytes& images = fonts[0];
+    for (int n = 1; n <= kLargest; n++) {
+        const std::string s = std::to_string(n);
+        text_reference::Picture p(40, 12, 0, 0, 40, 12);
+        text_reference::ref_print(p, 0, text_reference::NORS, 2, 2, s, kInk, 0, 6, &images);
+        Number& out = numbers[size_t(n)];
+        out.width = 0;
+        for (char c : s) out.width += text_reference::ref_width(0, text_reference::NORS, text_reference::ref_glyph(c)) + 1;
+        std::vector<uint8_t> beside(p.px.size(), 0);
+        for (int y = 1; y + 1 < p.h; y++)
+            for (int x = 1; x + 1 < p.w; x++)
+                if (p.px[size_t(y * p.w + x)] == kGlyph)
+                    for (int dy = -1; dy <= 1; dy++)
+                        for (int dx = -1; dx <= 1; dx++) beside[size_t((y + dy) * p.w + x + dx)] = 1;
+        for (int y = 0; y < p.h; y++)
+            for (int x = 0; x < p.w; x++)
+                if (beside[size_t(y * p.w + x)] && p.px[size_t(y * p.w + x)] == 0)
+                    out.ground.push_back((y - 2) * kWindowWidth + x - 2);
+        ASSERT_FALSE(out.ground.empty()) << s;
+    }
+
+    // The colours that stand out of the glyphs by 3 in every palette, and in
+    // each.
+    std::vector<std::array<bool, 256>> reads(shown.size());
+    std::array<bool, 256> reads_everywhere{};
+    reads_everywhere.fill(true);
+    for (size_t k = 0; k < shown.size(); k++)
+        for (int c = 0; c < 256; c++) {
+            reads[k][size_t(c)] = Contrast(shown[k].p[kGlyph], shown[k].p[size_t(c)]) >= 3.0;
+            reads_everywhere[size_t(c)] = reads_everywhere[size_t(c)] && reads[k][size_t(c)];
+        }
+
+    const Bytes& slab = t.files.at("XLDLIBS/SLAB");
+    ASSERT_EQ(slab.size(), 360u * 240u);
+    xld_writer::Library portraits;
+    const Bytes& port = t.files.at("XLDLIBS/SMLPORT0.XLD");
+    ASSERT_TRUE(xld_writer::Parse(port.data(), port.size(), &portraits));
+    ASSERT_FALSE(portraits.subfiles.empty());
+    ASSERT_EQ(portraits.subfiles[0].size(), 34u * 37u);
+    constexpr int kBandHeight = 48;
+    const struct {
+        const char* name;
+        const SplashPicture& splash;
+        int x, y;
+    } kKinds[] = {{"healing", Heal_splash_image, 1, 16}, {"damage", Damage_splash_image, 2, 19}};
+    for (const auto& kind : kKinds) {
+        double least = 1;
+        std::string where;
+        std::set<Bytes> seen;  // the grounds under the number already read
+        for (int member = 1; member <= 6; member++)
+            for (int active = 1; active <= 6; active++)
+                for (int before = 0; before < 3; before++)
+                    for (bool condition : {false, true}) {
+                        if (before && member == 1) continue;
+                        Bytes band(360u * kBandHeight, 0);
+                        std::copy(slab.begin() + 192 * 360, slab.end(), band.begin());
+                        auto put = [&](int x0, int y0, int w, int h, const uint8_t* px) {
+                            for (int y = 0; y < h; y++)
+                                for (int x = 0; x < w; x++)
+                                    if (px[y * w + x] && y0 + y < kBandHeight) band[size_t((y0 + y) * 360 + x0 + x)] = px[y * w + x];
+                        };
+                        auto portrait = [&](int m) {
+                            const Bytes& pic = portraits.subfiles[size_t(m - 1) % portraits.subfiles.size()];
+                            const int x = 4 + 28 * (m - 1), y = m == active ? 2 : 5;
+                            if (pic.size() == 34u * 37u) put(x, y, 34, 37, pic.data());
+                            if (m == member && condition) put(x + 14, y + 11, 14, 13, &Condition_marker_image.pixels[0][0]);
+                        };
+                        for (int m = 1; m <= 6; m++)
+                            if (m != active) portrait(m);
+                        portrait(active);
+                        if (before)
+                            put(3 + 28 * (member - 2), 5, 32, 32,
+                                &(before == 1 ? Heal_splash_image : Damage_splash_image).pixels[0][0]);
+                        put(3 + 28 * (member - 1), 5, 32, 32, &kind.splash.pixels[0][0]);
+                        // The part any number stands on (from one column left of
+                        // the field, one row above the number), read once for each
+                        // pattern of colours that read in every palette.
+                        const int x0 = kind.x + 28 * (member - 1) - 1, y0 = kind.y - 1;
+                        Bytes under, read_everywhere;
+                        for (int y = y0; y < y0 + kWindowHeight; y++)
+                            for (int x = x0; x < x0 + kWindowWidth; x++) {
+                                under.push_back(band[size_t(y * 360 + x)]);
+                                read_everywhere.push_back(reads_everywhere[under.back()]);
+                            }
+                        if (!seen.insert(read_everywhere).second) continue;
+                        for (int n = 1; n <= kLargest; n++) {
+                            const Number& number = numbers[size_t(n)];
+                            // The number's origin in the window.
+                            const int at = kWindowWidth + 1 + (32 - number.width) / 2;
+                            // (Raw pointers: this loop runs 30 million times, at -O0.)
+                            const uint8_t* window = read_everywhere.data() + at;
+                            const int* ground = number.ground.data();
+                            int read = 0;
+                            for (size_t k = 0, size = number.ground.size(); k < size; k++) read += window[ground[k]];
+                            double share = double(read) / double(number.ground.size());
+                            if (share >= least) continue;
+                            std::string in = "every palette";
+                            // Below 0.8 with the colours that read in every palette
+                            // taken together: the share in the palette where it
+                            // reads least.
+                            if (share < 0.8) {
+                                share = 1;
+                                for (size_t k = 0; k < shown.size(); k++) {
+                                    int in_palette = 0;
+                                    for (int offset : number.ground) in_palette += reads[k][under[size_t(at + offset)]];
+                                    const double r = double(in_palette) / double(number.ground.size());
+                                    if (r < share)
+                                        share = r, in = shown[k].name + ", " + std::to_string(in_palette) + " of " +
+                                                        std::to_string(number.ground.size()) + " pixels";
+                                }
+                            }
+                            if (share < least)
+                                least = share, where = std::to_string(n) + " of member " + std::to_string(member) +
+                                                       " (active " + std::to_string(active) +
+                                                       (condition ? ", with a condition" : "") +
+                                                       (before ? ", the member before showing a splash" : "") +
+                                                       ") in " + in;
+                        }
+                    }
+        EXPECT_GE(least, 0.8) << "a " << kind.name << " number: " << where;
+        EXPECT_FALSE(seen.empty()) << kind.name;
+    }
+}
+
+}  // namespace
+}  // namespace demo_gen_test
