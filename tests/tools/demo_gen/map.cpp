@@ -91,14 +91,7 @@ TEST(DemoMap, EveryPlaceNamesItselfFirst) {
     const Bytes& texts_file = t.files["XLDLIBS/ENGLISH/MAPTEXT3.XLD"];
     ASSERT_TRUE(xld_writer::Parse(texts_file.data(), texts_file.size(), &texts_lib));
     const Bytes& block = texts_lib.subfiles.at(size_t(xld_writer::SubfileIndex(demo_data::kFirstMap)));
-    const auto map_text = [&](size_t n) -> std::string {
-        const size_t count = block[0] | size_t(block[1]) << 8;
-        if (n >= count) return "";
-        size_t at = 2 + 2 * count;
-        for (size_t i = 0; i < n; i++) at += block[2 + 2 * i] | size_t(block[3 + 2 * i]) << 8;
-        const size_t len = block[2 + 2 * n] | size_t(block[3 + 2 * n]) << 8;
-        return len ? std::string(block.begin() + long(at), block.begin() + long(at + len - 1)) : "";
-    };
+    const auto map_text = [&](size_t n) { return MapText(block, n); };
     enum Role { kPrompt, kAsking, kQuestion, kDone };
     for (size_t i = 0; i < std::size(demo_data::kPlaces); i++) {
         SCOPED_TRACE(demo_data::kPlaceNames[i]);

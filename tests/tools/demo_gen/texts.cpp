@@ -200,18 +200,10 @@ TEST(DemoTexts, EveryQuestionAMapAsksEndsWithItsQuestionMark) {
         ASSERT_LT(i, maps.size());
         MapEvents ev(maps[i]);
         const Bytes& block = texts.subfiles.at(i);
-        const auto map_text = [&](size_t k) -> std::string {
-            const size_t count = block[0] | size_t(block[1]) << 8;
-            if (k >= count) return "";
-            size_t at = 2 + 2 * count;
-            for (size_t j = 0; j < k; j++) at += block[2 + 2 * j] | size_t(block[3 + 2 * j]) << 8;
-            const size_t len = block[2 + 2 * k] | size_t(block[3 + 2 * k]) << 8;
-            return len ? std::string(block.begin() + long(at), block.begin() + long(at + len - 1)) : "";
-        };
         for (uint16_t b = 0; b < ev.sections.event_block_count; b++) {
             const size_t at = ev.Block(b);
             if ((*ev.m)[at] != 12 || (*ev.m)[at + 1] != 31) continue;
-            const std::string text = map_text(ev.u16(at + 6));
+            const std::string text = MapText(block, ev.u16(at + 6));
             const std::string question = text.substr(0, text.find("{BLOK"));
             ASSERT_FALSE(question.empty()) << "block " << b;
             EXPECT_EQ(question.back(), '?') << text;
