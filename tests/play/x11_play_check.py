@@ -70,6 +70,7 @@ leader's portrait and the gate and the box seen for what they are, and
 the leader's gold read again, the stump's text's more; then
 F1, the pocket clock's Activate from its item menu, its message in the
 status band and the clock window on the map; a sixth start walking east against the hedge,
+where the crate, Orla's Stall and Gethin's Cart are drawn on their squares;
 Touch from the pop-up menu of the crate beside it: its text (its glyphs
 against the darkened scene behind them: a contrast) closed with Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
@@ -139,7 +140,8 @@ animation plays over the still map, the screen fades to black and back;
 then to the border and west onto the script square: the scene's text
 windows answered with Return (the first over the party's own view), its fades, the chain's narration, the map;
 then west until a short hedge stops the party and north onto the riddle
-square: its question in the yes/no requester answered with the first
+square: its question, ending with its question mark, in the yes/no
+requester answered with the first
 button, the paid text closed with Return, 3 seconds standing on it without
 a window; Touch on the number lock's post west of it: the riddle carved on
 it read and closed with Return, then OK on 0 gives one text, closed with

@@ -30,6 +30,9 @@
 //           reported): its member requester with Tamsin refused (no
 //           condition), her slot read back around her portrait; a right
 //           click closes it
+//   mercy_dead  the same requester, the dead Ilsa chosen: the windows
+//           shown until the map stands alone again, her conditions, the
+//           gold spent
 //   forge   Continue into the game saved in slot 1 (its hour as the test
 //           makes it), west along the path row to the repairer's door:
 //           the item requester's slots read back against ITEMGFX, pixel for
@@ -52,6 +55,7 @@
 #include "src/map/game_clock.h"
 #include "src/map/map_pum.h"
 #include "src/party_gold.h"
+#include "src/prtlogic.h"
 #include "src/statarea.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
@@ -447,34 +451,40 @@ int red_pixels(const Play& p, int x0, int y0, int w, int h) {
     return n;
 }
 
-void mercy(Play& p) {
+// "Wounded party" loaded, back to map 300 and along the path row to the
+// House of Mercy, its sign closed: its member requester shown.
+bool at_the_house_of_mercy(Play& p) {
     using namespace demo_data;
     constexpr int kMercy = 4, kPondRow = 65;
-    if (!load_saved_game(p, 98, kClearingMap) || !p.frames(10)) return;
+    if (!load_saved_game(p, 98, kClearingMap) || !p.frames(10)) return false;
     p.mouse_move(kRestX, kRestY);
     // West along the clearing's path row onto its way back to map 300.
     p.key_down(SDLK_LEFT);
     const bool back = p.until("map 300", [] { return GameState.map == kFirstMap && on_the_map(); }, 2400);
     p.key_up(SDLK_LEFT);
-    if (!back || !p.until("standing", stopped, 120)) return;
+    if (!back || !p.until("standing", stopped, 120)) return false;
     // The keys go where the pointer is: over the new map.
     p.mouse_move(kRestX - 1, kRestY);
     p.mouse_move(kRestX, kRestY);
-    if (!p.frames(10)) return;
+    if (!p.frames(10)) return false;
     // South to the pond's row, east to the path, down the path to the row of
     // the places.
     if (!walk(p, SDLK_DOWN, kClearingReturnX, kPondRow) || !walk(p, SDLK_RIGHT, kFirstMapX, kPondRow) || !walk(p, SDLK_DOWN, kFirstMapX, kPlaceY) ||
         !walk(p, SDLK_LEFT, Place_x(kMercy), kPlaceY))
-        return;
+        return false;
     p.report("mercy_at", std::to_string(GameState.x) + "," + std::to_string(GameState.y));
     p.report("mercy_hour", GameState.hour);
     // Its sign, closed with Return, then its member requester.
     const auto requester = [] { return !Play::objects_of_class(Member_window_class()).empty(); };
     if (!touch(p, Place_x(kMercy), Place_y(kMercy)) || !p.until("the House of Mercy's sign", text_window_open, 600))
-        return;
+        return false;
     for (int tries = 0; tries < 10 && !requester(); tries++)
-        if (!p.frames(45) || !p.key(SDLK_RETURN)) return;
-    if (!window_of(Member_window_class(), "the House of Mercy's members", p)) return;
+        if (!p.frames(45) || !p.key(SDLK_RETURN)) return false;
+    return window_of(Member_window_class(), "the House of Mercy's members", p);
+}
+
+void mercy(Play& p) {
+    if (!at_the_house_of_mercy(p)) return;
     const auto* w = object_data<MemberWindow>(Play::objects_of_class(Member_window_class()).front().handle);
     const auto* table = Game_ToHostAs<const uint16_t>(w->init.table);
     // The least red of the refused slots, the most of the offered ones.
@@ -498,6 +508,32 @@ void mercy(Play& p) {
     p.click((kx_play::W - MEMBER_WINDOW_WIDTH) / 2 + 6, (int(Status_area_top) + MEMBER_WINDOW_HEIGHT) / 2 - 6,
             SDL_BUTTON_RIGHT);
     p.check("the requester closed", p.until("the map again", on_the_map, 300));
+}
+
+// The House of Mercy's members again, and the dead Ilsa (member 3) chosen:
+// the windows shown until the map stands alone again (a cure list, a text),
+// her conditions after, and the party's gold before and after.
+void mercy_dead(Play& p) {
+    constexpr uint16_t kIlsa = 3;
+    if (!at_the_house_of_mercy(p)) return;
+    const uint32_t gold = Get_party_gold();
+    const auto slot = [] {
+        for (const Play::Object& o : Play::objects_of_class(Member_slot_class()))
+            if (object_data<MemberSlot>(o.handle)->member == kIlsa) return o;
+        return Play::Object{};
+    }();
+    if (!p.check("Ilsa's slot", slot.width > 0) || !p.click_object(slot)) return;
+    int lists = 0, texts = 0;
+    const bool back = p.until("the map again", [&] {
+        lists += !Play::objects_of_class(List_window_class()).empty();
+        texts += text_window_open();
+        return on_the_map() && Play::objects_of_class(Member_window_class()).empty();
+    }, 600);
+    p.check("the map again", back && p.frames(60) && on_the_map());
+    p.report("mercy_dead_lists", lists);
+    p.report("mercy_dead_texts", texts + text_window_open());
+    p.report("ilsa_conditions", Get_conditions(Member_character_data(kIlsa)));
+    p.report("gold_spent", gold - Get_party_gold());
 }
 
 // ---- The items' colours at the forge, by day and at night ----------------------------------
@@ -576,5 +612,5 @@ void forge(Play& p) {
 int main(int argc, char** argv) {
     return kx_play::main(
         argc, argv,
-        {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}, {"mercy", mercy}, {"forge", forge}});
+        {{"save", save}, {"rest", rest}, {"inn", inn}, {"shops", shops}, {"mercy", mercy}, {"mercy_dead", mercy_dead}, {"forge", forge}});
 }

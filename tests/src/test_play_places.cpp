@@ -127,6 +127,23 @@ TEST(PlayPlaces, ARefusedMemberShowsRedAroundItsPortraitByDayAndAtNight) {
     }
 }
 
+// The House of Mercy offers the "Wounded party"'s dead Ilsa (condition 0,
+// which it does not cure) and, with her chosen, finds nothing to cure: no
+// cure list and no text before the map stands alone again; she stays dead
+// and the party pays nothing.
+TEST(PlayPlaces, TheHouseOfMercyClosesWithoutAWordForTheDead) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "mercy_dead seed=1");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("mercy_at"), "15,76");
+    EXPECT_TRUE(r.passed("the map again")) << r.log();
+    EXPECT_EQ(r.value("mercy_dead_lists"), "0");
+    EXPECT_EQ(r.value("mercy_dead_texts"), "0");
+    EXPECT_EQ(r.value("ilsa_conditions"), "1") << "Dead (bit 0) alone";
+    EXPECT_EQ(r.value("gold_spent"), "0");
+}
+
 // The items of Dunstan's Forge's requester keep their colours at every
 // hour: the game saved in slot 1 continued at its own hour (8) and with
 // that hour made midnight, when map 300 shows half its night palette. Each

@@ -99,6 +99,14 @@ void ExpectFindingsWith(const Tree& t, const std::string& part, size_t count, co
 
 void Set16(Bytes& b, size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
 uint16_t At16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+std::string MapText(const Bytes& block, size_t n) {
+    const size_t count = block[0] | size_t(block[1]) << 8;
+    if (n >= count) return "";
+    size_t at = 2 + 2 * count;
+    for (size_t i = 0; i < n; i++) at += block[2 + 2 * i] | size_t(block[3 + 2 * i]) << 8;
+    const size_t len = block[2 + 2 * n] | size_t(block[3 + 2 * n]) << 8;
+    return len ? std::string(block.begin() + long(at), block.begin() + long(at + len - 1)) : "";
+}
 
 namespace {
 

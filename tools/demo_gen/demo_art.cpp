@@ -450,7 +450,11 @@ enum {
     kGfxDoor,
     // Row 78's squares of the party's goods, on grass: a snare, a spring, a
     // hollow stump and a wooden box.
-    kGfxSnare, kGfxSpring, kGfxStump, kGfxBox, kGfxCount
+    kGfxSnare, kGfxSpring, kGfxStump, kGfxBox,
+    // Beyond the hedge east of the start: Orla's Stall (a counter under a
+    // striped awning), Gethin's Cart (a laden cart on two wheels) and the
+    // old crate standing in the hedge.
+    kGfxStall, kGfxCart, kGfxCrate, kGfxCount
 };
 
 Bytes IconGraphics() {
@@ -545,6 +549,33 @@ Bytes IconGraphics() {
                             c.Set(x, y, (x == 5 || x == 10) ? Ramp(kStone, 8) : Ramp(kBrown, edge ? 6 : 14 + (y % 2)));
                         }
                         break;
+                    case kGfxStall: {  // an awning striped red and yellow on two posts over a counter of jars
+                        if (y <= 5) c.Set(x, y, Ramp((x / 3) % 2 ? kYellow : kRed, y == 5 ? 10 : 18 + int(n % 3)));
+                        else if (y <= 9 && (x == 1 || x == 14)) c.Set(x, y, Ramp(kBrown, 6));
+                        else if (y >= 8 && y <= 9 && x >= 3 && x <= 12 && x % 3 != 2)
+                            c.Set(x, y, x % 2 ? Ramp(kWater, 24) : Ramp(kGreen, 20));  // the wares
+                        else if (y >= 10 && y <= 14 && x >= 1 && x <= 14)
+                            c.Set(x, y, y == 10 ? Ramp(kBrown, 22) : Ramp(kBrown, x % 4 == 0 ? 8 : 14 + int(n % 3)));
+                        break;
+                    }
+                    case kGfxCart: {  // a cart bed heaped with sacks, its shafts to the left, a spoked wheel
+                        const int dx = x - 9, dy = y - 11, r = dx * dx + dy * dy;
+                        if (r <= 16) c.Set(x, y, r >= 10 || dx == 0 || dy == 0 ? Ramp(kBrown, 4) : 0);
+                        else if (y >= 6 && y <= 9 && x >= 4 && x <= 15) c.Set(x, y, Ramp(kBrown, y == 6 ? 22 : 12 + (x % 3 == 0 ? 0 : 3)));
+                        else if (y <= 5 && y >= 1 && (x - 10) * (x - 10) + (y - 5) * (y - 5) * 2 <= 24)
+                            c.Set(x, y, Ramp(kYellow, 8 + int(n % 4)));  // sacks of grain
+                        else if (y == 8 && x < 4) c.Set(x, y, Ramp(kBrown, 8));
+                        break;
+                    }
+                    case kGfxCrate:  // a crate of grey old boards, two braces on its front, the lid askew
+                        if (x >= 2 && x <= 13 && y >= 3 && y <= 14) {
+                            const bool edge = x == 2 || x == 13 || y == 14 || y == 6;
+                            const bool brace = y > 6 && (x - 2 == y - 7 || 13 - x == y - 7);
+                            c.Set(x, y, y < 6 ? Ramp(kStone, 18 + int(n % 3)) : edge || brace ? Ramp(kBrown, 5) : Ramp(kStone, 13 + (x % 3 == 0 ? 0 : 2)));
+                        } else if (y == 2 && x >= 1 && x <= 10) {
+                            c.Set(x, y, Ramp(kStone, 18));  // the lid askew
+                        }
+                        break;
                     case kGfxStool:
                         if ((y >= 6 && y <= 8 && x >= 3 && x <= 12) || (y > 8 && (x == 4 || x == 11)))
                             c.Set(x, y, Ramp(kBrown, 14 + int(n % 4)));
@@ -617,6 +648,9 @@ Bytes IconData() {
         {0, kGfxSpring, 1},
         {0, kGfxStump, 1},
         {0, kGfxBox, 1},
+        {kBlocksAll, kGfxStall, 1},                   // a stall, a cart and a crate: nobody walks through
+        {kBlocksAll, kGfxCart, 1},
+        {kBlocksAll, kGfxCrate, 1},
     };
     Bytes out;
     for (const Icon& i : icons) {
@@ -638,8 +672,9 @@ Bytes BlockList() {
 
 // A figure graphic: 6-byte header (frame width, frame height, frame count)
 // and 16 frames: three walking frames for each of the four view directions,
-// then four pose frames. A simple person: head, body in `cloth`, legs.
-Bytes Figure(int w, int h, uint8_t cloth) {
+// then four pose frames. A simple person: a head with the person's hair on
+// top (all hair seen from behind), a body in the person's clothes, legs.
+Bytes Figure(int w, int h, const PersonColours& person) {
     Bytes out;
     Add16(out, uint16_t(w));
     Add16(out, uint16_t(h));
@@ -652,14 +687,16 @@ Bytes Figure(int w, int h, uint8_t cloth) {
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
                 const int dx = x - cx, dy = y - head - 1;
-                if (dx * dx + dy * dy <= head * head) c.Set(x, y, dir == 0 ? kEarth + 2 : kLight + 2);
+                if (dx * dx + dy * dy <= head * head)
+                    c.Set(x, y, dir == 0 || 3 * dy < -head ? person.hair : kSkin);
             }
+        const uint8_t cloth = person.cloth;
         const int top = 2 * head + 2, legs = h * 3 / 4;
         c.Box(cx - w / 4, top, w / 2, legs - top, cloth);
         if (f >= 12) c.Box(cx - w / 4 - 2, top + 2, w / 2 + 4, 2, cloth);  // arms out in a pose
         const int step = (phase - 1) * (w / 8);
-        c.Box(cx - w / 6 + step, legs, w / 8 + 1, h - legs, kBlack + 3);
-        c.Box(cx + w / 12 - step, legs, w / 8 + 1, h - legs, kBlack + 3);
+        c.Box(cx - w / 6 + step, legs, w / 8 + 1, h - legs, kLegs);
+        c.Box(cx + w / 12 - step, legs, w / 8 + 1, h - legs, kLegs);
         if (dir == 1) c.Set(cx + w / 4, top + 1, kWhite);
         if (dir == 3) c.Set(cx - w / 4 - 1, top + 1, kWhite);
         out.insert(out.end(), c.px.begin(), c.px.end());
@@ -764,52 +801,56 @@ Bytes Sample(uint16_t n) {
 // A 34 x 37 small portrait: a head and shoulders on a transparent ground
 // (colour 0), so that whatever lies behind shows around the figure: the
 // status band, or the red of a member a place refuses.
-Bytes Portrait(uint8_t hair, uint8_t cloth) {
+Bytes Portrait(const PersonColours& person) {
     Canvas c(34, 37);
     for (int y = 4; y < 26; y++)
         for (int x = 6; x < 28; x++) {
             const int dx = x - 17, dy = y - 15;
-            if (dx * dx * 4 + dy * dy * 3 <= 360) c.Set(x, y, kLight + 1);
+            if (dx * dx * 4 + dy * dy * 3 <= 360) c.Set(x, y, kSkin);
         }
-    c.Box(8, 4, 18, 4, hair);
+    c.Box(8, 4, 18, 4, person.hair);
     c.Set(13, 13, kBlack);
     c.Set(21, 13, kBlack);
     c.Box(15, 20, 5, 1, kEarth);
-    c.Box(5, 27, 24, 9, cloth);
+    c.Box(5, 27, 24, 9, person.cloth);
     return c.px;
 }
 
 // ---- Full-body pictures of the inventory ----
 
 // Character c's full-body picture (c = 1 to 3): the 6-byte header (width,
-// height, one frame), then the pixels in colours of palette 19's ramps
-// (colour 0 transparent): head, hair, a robe in the character's own ramp,
-// arms and legs.
+// height, one frame), then the pixels (colour 0 transparent): head, hair, a
+// robe and sleeves in the character's own colours, hands, legs and shoes.
+// Interface colours alone, as the character's figure and portrait: the
+// inventory's palette lifts the map colours (its darkest green is (65, 97,
+// 65)), so a robe in them would differ from the same person elsewhere.
 Bytes FullBodyPicture(int c) {
     const int w = kFullBodyWidth, h = kFullBodyHeight;
-    auto ramp = [](int r, int k) { return uint8_t(1 + 32 * r + k); };
-    static const int kCloth[3] = {2, 4, 0}, kHair[3] = {1, 5, 3};
+    const PersonColours& person = kPartyColours[c - 1];
     Canvas v(w, h);
     const int cx = w / 2;
     for (int y = 4; y < 34; y++)
         for (int x = cx - 14; x < cx + 14; x++) {
             const int dx = x - cx, dy = y - 19;
-            if (dx * dx * 5 + dy * dy * 4 <= 900) v.Set(x, y, ramp(1, 24 - (dx * dx + dy * dy) / 40));
+            const int r = dx * dx * 5 + dy * dy * 4;
+            if (r <= 900) v.Set(x, y, r > 700 ? kSkinShade : kSkin);  // the face, its rim a shade darker
         }
-    v.Box(cx - 12, 2, 24, 7, ramp(kHair[c - 1], 10));
-    v.Box(cx - 5, 34, 10, 6, ramp(1, 20));
+    v.Box(cx - 12, 2, 24, 7, person.hair);
+    v.Set(cx - 5, 18, kBlack), v.Set(cx + 4, 18, kBlack);
+    v.Box(cx - 3, 26, 6, 1, kEarth);
+    v.Box(cx - 5, 34, 10, 6, kSkinShade);
     for (int y = 40; y < 110; y++) {
         const int half = 18 + (y - 40) / 5;
-        for (int x = cx - half; x < cx + half; x++) v.Set(x, y, ramp(kCloth[c - 1], 8 + (x - cx + half) * 16 / (2 * half)));
+        for (int x = cx - half; x < cx + half; x++) v.Set(x, y, person.cloth);
     }
-    v.Box(cx - 28, 42, 8, 50, ramp(kCloth[c - 1], 6));
-    v.Box(cx + 20, 42, 8, 50, ramp(kCloth[c - 1], 6));
-    v.Box(cx - 28, 92, 8, 8, ramp(1, 22));
-    v.Box(cx + 20, 92, 8, 8, ramp(1, 22));
-    v.Box(cx - 14, 110, 10, 40, ramp(3, 8));
-    v.Box(cx + 4, 110, 10, 40, ramp(3, 8));
-    v.Box(cx - 16, 150, 14, 6, ramp(1, 4));
-    v.Box(cx + 2, 150, 14, 6, ramp(1, 4));
+    v.Box(cx - 28, 42, 8, 50, person.cloth);
+    v.Box(cx + 20, 42, 8, 50, person.cloth);
+    v.Box(cx - 28, 92, 8, 8, kSkin);
+    v.Box(cx + 20, 92, 8, 8, kSkin);
+    v.Box(cx - 14, 110, 10, 40, kLegs);
+    v.Box(cx + 4, 110, 10, 40, kLegs);
+    v.Box(cx - 16, 150, 14, 6, kEarth);
+    v.Box(cx + 2, 150, 14, 6, kEarth);
     Bytes out;
     Add16(out, uint16_t(w));
     Add16(out, uint16_t(h));

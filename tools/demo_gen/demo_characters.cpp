@@ -164,16 +164,16 @@ Bytes MonsterCharacter(const CharacterTraits& traits, int monster, uint8_t strat
 }
 
 // A tactical icon: the 32 x 48 pixels alone (the tactical window draws the
-// block as it is), a figure in the character's colour from row kFigureTop
-// down.
-Bytes TacticalIcon(uint8_t cloth) {
+// block as it is), a figure in the person's colours from row kFigureTop
+// down: hair on top of the head, the face, the body in the clothes.
+Bytes TacticalIcon(const PersonColours& person) {
     Bytes out;
     for (int y = 0; y < kTacticalIconH; y++)
         for (int x = 0; x < kTacticalIconW; x++) {
             const int dx = x - kTacticalIconW / 2, dy = y - (kFigureTop + 5);
             const bool head = dx * dx + dy * dy <= 25;
             const bool body = y > kFigureTop + 10 && y < 46 && dx > -7 && dx < 7;
-            out.push_back(head ? kLight + 2 : body ? cloth : 0);
+            out.push_back(head ? (dy < -1 ? person.hair : kSkin) : body ? person.cloth : 0);
         }
     return out;
 }

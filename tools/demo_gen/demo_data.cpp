@@ -148,24 +148,25 @@ void Build_demo_tree(Tree* out) {
     t.files[x + "SPELLDAT.DAT"] = SpellData();
     t.files[x + "FBODPIX0.XLD"] = FullBodyPictures();
     {
-        std::vector<Bytes> portraits = {Portrait(kEarth + 6, kBlue + 6), Portrait(kBlack + 3, kEarth + 10),
-                                        Portrait(kGold + 6, kLight + 4), Portrait(kGrey + 2, kGold + 2)};
+        std::vector<Bytes> portraits = {Portrait(kPartyColours[0]), Portrait(kPartyColours[1]),
+                                        Portrait(kPartyColours[2])};
         AddVillagerPortraits(portraits);
         t.files[x + "SMLPORT0.XLD"] = Library(portraits);
     }
     static_assert(kBrannockPortrait == 4);
     t.files[x + "SCRIPT0.XLD"] = NumberedLibrary({{kScript, TextBytes(Script_scene())}}, 0);
     // The party's figures by character: Tamsin 9, Corwen 10, Ilsa 11.
-    static const std::pair<uint16_t, uint8_t> kPartyFigures[] = {{9, kBlue + 8}, {10, kEarth + 10}, {11, kLight + 4}};
     std::map<uint16_t, Bytes> small_figures, big_figures;
-    for (const auto& [n, cloth] : kPartyFigures) {
-        small_figures[n] = Figure(16, 32, cloth);
-        big_figures[n] = Figure(32, 48, cloth);
+    for (uint16_t c = 1; c <= 3; c++) {
+        small_figures[uint16_t(8 + c)] = Figure(16, 32, kPartyColours[c - 1]);
+        big_figures[uint16_t(8 + c)] = Figure(32, 48, kPartyColours[c - 1]);
     }
     t.files[x + "PARTKL0.XLD"] = NumberedLibrary(small_figures, 0);
     t.files[x + "PARTGR0.XLD"] = NumberedLibrary(big_figures, 0);
-    // The villagers' figures 1 and 2, the wolf pack's 3.
-    t.files[x + "NPCKL0.XLD"] = Library({Figure(16, 32, kGold + 2), Figure(16, 32, kEarth + 10), WolfFigure()});
+    // The villagers' figures: Brannock's 1, Ostra's 2, Tobin's 4 and Hesk's
+    // 5; the wolf pack's 3.
+    t.files[x + "NPCKL0.XLD"] = Library({VillagerFigure(kBrannockCharacter), VillagerFigure(2), WolfFigure(),
+                                         VillagerFigure(kTobinCharacter), VillagerFigure(kHeskCharacter)});
     t.files[x + "SAMPLES0.XLD"] = NumberedLibrary({{kHumSample, Sample(kHumSample)},
                                                    {kAlertSample, Sample(kAlertSample)},
                                                    {kPartySpellSample, Sample(kPartySpellSample)}},
@@ -267,8 +268,8 @@ void Build_demo_tree(Tree* out) {
             Library({wolf_record, bandit_record, shaman_record,
                      MonsterCharacter(poacher, kPoacherMonster, 7, 40, 40, 25),
                      MonsterCharacter(viper, kViperMonster, 4, 80, 40, 20)});
-        std::vector<Bytes> monster_graphics, icons = {TacticalIcon(kBlue + 8), TacticalIcon(kEarth + 10),
-                                                       TacticalIcon(kGold + 6)};
+        std::vector<Bytes> monster_graphics, icons = {TacticalIcon(kPartyColours[0]), TacticalIcon(kPartyColours[1]),
+                                                       TacticalIcon(kPartyColours[2])};
         for (const DemoMonsterDisplay& d : kMonsterDisplays) {
             if (monster_graphics.size() < d.graphics) monster_graphics.resize(d.graphics);
             monster_graphics[d.graphics - 1u] = Monster_graphics(d.graphics);

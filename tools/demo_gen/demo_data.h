@@ -233,7 +233,7 @@ inline constexpr uint16_t kRiddleText = 7, kRiddlePaidText = 8, kRiddleSolvedTex
 inline constexpr uint16_t kLockShutText = 11, kLockOpenText = 12;
 inline constexpr uint16_t kRiddleGold = 100, kRiddleQuestBit = 12, kLockCode = 7;
 inline constexpr const char* kRiddleTexts[] = {
-    "What rises every morning and never tires{BLOK000}The sun{BLOK001}A cockerel",
+    "What rises every morning and never tires?{BLOK000}The sun{BLOK001}A cockerel",
     "The keeper grins and pays you",
     "The keeper waves you on",
     "The keeper shakes his head",
@@ -890,7 +890,11 @@ inline constexpr DemoVillager kVillagers[] = {
     {5, 8, 12, "Hesk", "Hesk paces on and does not stop"},
     {6, 9, 13, "Dell", "Dell taps the cold stones with a hammer"},
 };
-inline constexpr uint16_t kMarenCharacter = 3, kDellCharacter = 6;
+inline constexpr uint16_t kOstraCharacter = 2, kMarenCharacter = 3, kTobinCharacter = 4, kHeskCharacter = 5,
+                          kDellCharacter = 6;
+// Map 300's figures (NPCKL0) of Tobin and Hesk; Brannock's is 1, Ostra's 2,
+// the wolves' 3.
+inline constexpr uint16_t kTobinFigure = 4, kHeskFigure = 5;
 
 // The main menu's videos (demo_videos.cpp), VIDEO/INTRO.SMK and
 // VIDEO/CREDITS.SMK, where the game looks after the game directory itself:

@@ -618,6 +618,12 @@ Bytes FirstMap() {
         if (x == 1 || y == 1 || x == kMapW || y == kMapH) return {kIconTree, kIconGrass};
         if (x >= kCourseLeft && x <= kCourseRight && y >= kCourseTop && y <= kCourseBottom)
             return {0, x == kFirstMapX || y == kFirstMapY ? kIconPath : kIconGrass};
+        // Orla's Stall on the path row beyond the hedge, Gethin's Cart north
+        // of it, and the old crate standing in the hedge between them and
+        // the path.
+        if (x == kMerchantX && y == kMerchantY) return {kIconStall, kIconPath};
+        if (x == kMerchantX && y == kBuyingMerchantY) return {kIconCart, kIconGrass};
+        if (x == kCrateX && y == kCrateY) return {kIconCrate, kIconGrass};
         if (x == kHedgeX && y >= kHedgeTop && y <= kHedgeBottom) return {kIconHedge, kIconGrass};
         if (x == kRiddleHedgeX && y >= kRiddleHedgeTop && y <= kRiddleHedgeBottom) return {kIconHedge, kIconGrass};
         // Corwen stands in the gap of a short hedge: held north, the party

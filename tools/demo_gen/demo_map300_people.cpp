@@ -18,7 +18,9 @@ Bytes Square(int overlay, int underlay) {
 void AddVillageNpcRecords(Bytes& m) {
     struct Villager {
         uint8_t character, sound_set, graphics, kind_and_class, type;
-    } const villagers[] = {{3, 4, 3, 2 | 0x40, 1}, {4, 1, 1, 1 | 0x40, 3}, {5, 0, 2, 1, 4}};
+    } const villagers[] = {{3, 4, 3, 2 | 0x40, 1},
+                           {kTobinCharacter, 1, kTobinFigure, 1 | 0x40, 3},
+                           {kHeskCharacter, 0, kHeskFigure, 1, 4}};
     for (int i = 0; i < 3; i++) {
         const size_t r = 10 + 10 * size_t(2 + i);
         m[r] = villagers[i].character;
@@ -244,18 +246,15 @@ std::vector<Bytes> VillagerCharacters() {
     }
     return out;
 }
-// The villagers' portraits, after the four of the party and Brannock.
+// The villagers' portraits, after the party's three, in each one's colours.
 void AddVillagerPortraits(std::vector<Bytes>& portraits) {
-    static const std::pair<uint8_t, uint8_t> kColours[] = {
-        {kGrey + 6, kBlue + 2}, {kBlack + 2, kGrey + 4}, {kEarth + 2, kGold + 4}, {kGold + 2, kEarth + 6}, {kGrey + 1, kLight + 2}};
-    size_t k = 0;
+    static_assert(std::size(kVillagers) == std::size(kVillagerColours));
     for (const DemoVillager& v : kVillagers) {
-        if (v.portrait <= portraits.size()) continue;
-        portraits.resize(v.portrait);
-        portraits[v.portrait - 1u] = Portrait(kColours[k % std::size(kColours)].first, kColours[k % std::size(kColours)].second);
-        k++;
+        if (portraits.size() < v.portrait) portraits.resize(v.portrait);
+        portraits[v.portrait - 1u] = Portrait(kVillagerColours[v.character - 1u]);
     }
 }
+Bytes VillagerFigure(uint16_t character) { return Figure(16, 32, kVillagerColours[character - 1u]); }
 
 // Set 7: chain k answers topic 10 + k of text 2 with text k; the third
 // then ends the conversation. The chains after them answer the standard

@@ -105,12 +105,29 @@ enum {
     kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign,
     kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront,
     kIconHedge, kIconGate, kIconBenchLeft, kIconBenchLeftRail, kIconBenchRight, kIconBenchRightRail, kIconStool,
-    kIconStoolRail, kIconDoor, kIconSnare, kIconSpring, kIconStump, kIconBox
+    kIconStoolRail, kIconDoor, kIconSnare, kIconSpring, kIconStump, kIconBox, kIconStall, kIconCart, kIconCrate
 };
 
 Bytes IconData();
 Bytes BlockList();
-Bytes Figure(int w, int h, uint8_t cloth);
+// A person's own colours: hair and clothes in interface colours, which no
+// palette or hour changes, so that the person looks the same on every
+// screen that draws them: the map's figure, the portrait (status band,
+// conversations), the inventory's full-body picture and the battle grid's
+// icon. Faces and hands are all kSkin.
+struct PersonColours {
+    uint8_t hair, cloth;
+};
+constexpr uint8_t kSkin = kLight + 2, kSkinShade = kLight - 1, kLegs = kGrey + 1;
+// The party's characters 1-3: Tamsin, Corwen, Ilsa.
+constexpr PersonColours kPartyColours[3] = {{kEarth + 6, kBlue + 6}, {kGrey + 3, kEarth + 10}, {kEarth + 2, kGold}};
+// The villagers by character number 1-6: Brannock, Ostra, Maren, Tobin,
+// Hesk, Dell (kVillagers).
+constexpr PersonColours kVillagerColours[6] = {{kGrey + 2, kGold + 2}, {kGrey + 6, kBlue + 2}, {kGrey, kGrey + 4},
+                                               {kEarth + 2, kGold + 4}, {kGold + 2, kEarth + 6}, {kGrey + 1, kEarth + 4}};
+Bytes Figure(int w, int h, const PersonColours& person);
+// Villager character n's (1-6) figure on map 300, 16 x 32.
+Bytes VillagerFigure(uint16_t character);
 Bytes WolfFigure();
 // The NPCs' sounds: unsigned 8-bit samples at 11000 per second, made from
 // integer waves. 11 a low hum that loops, 56 a short rising whistle (an
@@ -122,7 +139,7 @@ Bytes WolfFigure();
 constexpr uint16_t kHumSample = 11, kAlertSample = 56, kStepSample = 151, kLockSample = 104, kTrapSample = 108;
 
 Bytes Sample(uint16_t n);
-Bytes Portrait(uint8_t hair, uint8_t cloth);
+Bytes Portrait(const PersonColours& person);
 Bytes FullBodyPicture(int c);
 Bytes FullBodyPictures();
 void MenuItemPicture(int item, Canvas& c);
@@ -235,7 +252,7 @@ Bytes StoneVault();
 Bytes CombatBackground(int b);
 Bytes MonsterGroup(std::initializer_list<std::pair<int, uint16_t>> squares);
 Bytes MonsterCharacter(const CharacterTraits& traits, int monster, uint8_t strategy, uint8_t courage, uint16_t speed, uint16_t experience);
-Bytes TacticalIcon(uint8_t cloth);
+Bytes TacticalIcon(const PersonColours& person);
 // demo_events.cpp
 Bytes EventBlock(uint8_t type, uint8_t b1, uint8_t b5, uint16_t next);
 constexpr uint8_t kTextEvent = 4, kSignalEvent = 15, kAskSurrenderEvent = 28;

@@ -184,6 +184,14 @@ CRATE_TOUCH = (237, 84)
 # (the torches) and the Buy entry of its menu, opened beside it.
 MERCHANT_SQUARE = (204, 97)
 MERCHANT_TOUCH = (253, 84)
+# Seen from beside the crate: Orla's Stall on the merchant's square, Gethin's
+# Cart north of it and the old crate, each beside a square of the plain
+# ground under it (the hedge north of the crate, the path east of the stall,
+# the grass north of the cart, where a stone is never drawn), as the centres
+# of those 16 x 16 squares: the thing's, then the plain ground's.
+THINGS_BEYOND_THE_HEDGE = (("the old crate", CRATE_SQUARE, (188, 81)),
+                           ("Orla's Stall", MERCHANT_SQUARE, (220, 97)),
+                           ("Gethin's Cart", (204, 81), (204, 65)))
 STOCK_SLOT_2 = (42, 25, 34, 15, 50, 35)
 STOCK_BUY = (75, 50)
 # The yes/no requester (260 x 74 at (50, 59)): its row 127 is one colour

@@ -9,8 +9,8 @@ from .layout import (
     INVENTORY_EXIT, INVENTORY_REST, IN_THE_INVENTORY, LEADER_PORTRAIT, LOOT_NOISE, LOOT_SLOT_1, MAP_MENU, MAP_REST,
     MERCHANT_SQUARE, MERCHANT_TOUCH, NUMBER_OK, NUMBER_REQUESTER, ON_THE_MAP, REQUESTER_NO, REQUESTER_ROW,
     REQUESTER_YES, RING_SLOT, SLEEP_FRAME_ROWS, STOCK_BUY, STOCK_MENU, STOCK_SLOT_2, TEXT_BAND, TEXT_CONTRAST,
-    TEXT_WINDOW_INKS, YES_NO)
-from .pictures import field_differs, map_differing, text_window_shown, uniform_row
+    TEXT_WINDOW_INKS, THINGS_BEYOND_THE_HEDGE, YES_NO)
+from .pictures import field_differs, map_differing, region_pixels, text_window_shown, uniform_row
 from .screens import portraits_step, stand_still, touch_west, wait_for, wait_text_window
 from .walking import hold_until_stopped, walk_squares
 from .words import expect_words, text_contrast, wait_words
@@ -133,8 +133,25 @@ def merchant_step(c, before):
     return back
 
 
+def things_drawn_step(c, shot):
+    """On the map with the party against the hedge: the old crate, Orla's
+    Stall and Gethin's Cart each drawn on its square, which differs from a
+    square of the plain ground beside it in a quarter of its pixels or more
+    (the same tile shows the same pixels on every square of it)."""
+    def square(centre):
+        x, y = centre
+        return region_pixels(c, shot, (x - 8, y - 8, x + 8, y + 8))[0]
+    for what, at, ground in THINGS_BEYOND_THE_HEDGE:
+        drawn = sum(1 for a, b in zip(square(at), square(ground)) if a != b)
+        if drawn < 64:
+            dump(c, {"things_beyond_the_hedge": shot})
+            raise Failed("%s is not drawn on its square: %d of 256 pixels differ from the plain ground beside it"
+                         % (what, drawn))
+
+
 def crate_step(c, start):
-    """Right held against the hedge; Touch from the pop-up menu of the crate
+    """Right held against the hedge, where the crate, the stall and the cart
+    are seen drawn on their squares; Touch from the pop-up menu of the crate
     on the hedge square beside the party: its text window, whose glyphs
     stand out from the darkened scene behind them, closed with
     Return, the chest screen, the herb of its slot 1 carried into backpack
@@ -142,6 +159,7 @@ def crate_step(c, start):
     c.point(MAP_REST)
     hold_until_stopped(c, "Right", "the party held against the hedge", [start], **ON_THE_MAP)
     before = c.settle("the party at the hedge", [start], **ON_THE_MAP)
+    things_drawn_step(c, before)
     c.right_click_at(CRATE_SQUARE)
     menu = c.settle("the crate's pop-up menu", [before])
     expect_words(c, menu, MAP_MENU, "Touch", "the crate's pop-up menu")

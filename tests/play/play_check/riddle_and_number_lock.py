@@ -4,7 +4,7 @@ import time
 
 from .layout import (
     ARROW_PACE, LOCK_ANSWER, LOCK_RIDDLE, MAP_REST, NUMBER_FRAME, NUMBER_INCREASE, NUMBER_KNOB, NUMBER_OK,
-    ON_THE_MAP, REQUESTER_YES, RIDDLE_REST, TEXT_BAND, TEXT_WINDOW_INKS, YES_NO_FRAME)
+    ON_THE_MAP, REQUESTER_YES, RIDDLE_REST, TEXT_BAND, TEXT_WINDOW_INKS, YES_NO, YES_NO_FRAME)
 from .pictures import frame_shown, text_window_shown
 from .screens import close_and_stand, press, touch_west, wait_for, wait_text_window
 from .words import expect_words, wait_words
@@ -31,7 +31,8 @@ def answer_text(c, shown, what, test, dump_as):
 def riddle_square(c):
     """From the script square's neighbour north of it, Left held until the
     short hedge west of it stops the party three rows south of the riddle
-    square, then Up held onto it: the yes/no requester asks the riddle. Its
+    square, then Up held onto it: the yes/no requester asks the riddle,
+    ending with its question mark. Its
     first answer, by mouse, pays and sets the quest bit: the paid text
     window, closed with Return; standing on the square, nothing comes back
     (it asks once a visit). Returns the settled map."""
@@ -49,6 +50,8 @@ def riddle_square(c):
     finally:
         c.x("xdotool", "keyup", "Up")
     asked = c.settle("the riddle's question", [], steady=0.4)
+    # The question ends with its question mark.
+    expect_words(c, asked, YES_NO, "never tires?", "the riddle's question")
     paid = press(c, REQUESTER_YES, asked, "the text after the riddle's answer", steady=0.4)
     if frame_shown(c, paid, YES_NO_FRAME) or not text_window_shown(c, paid):
         dump(c, {"riddle": asked, "riddle_answered": paid})

@@ -1,6 +1,7 @@
 // Colours, as demo_gen writes them, and every text on its ground.
 #include "fixture.h"
 #include "src/chest.h"
+#include "src/combat/combat.h"
 #include "src/loot_window.h"
 #include "src/merchant.h"
 #include "src/ui/itemlist.h"
@@ -811,6 +812,150 @@ TEST(DemoColours, TheArtAlongTheRampsSkipsTheirOwnTones) {
         for (const auto& [c, pixels] : found) EXPECT_EQ(pixels, 0) << "COMGFX0 " << n + 1 << " shows colour " << c;
     }
     EXPECT_GE(frames, 40);
+}
+
+// ---- Each person in the same colours on every screen ------------------------------------
+
+// A picture of a person: w x h colour indexes (0 transparent).
+struct PersonPicture {
+    std::string what;
+    int w = 0, h = 0;
+    Bytes px;
+};
+
+// The colour most pixels of rows [top, bottom) show, transparent aside (-1
+// when none shows).
+int MostShown(const PersonPicture& p, int top, int bottom) {
+    std::map<int, int> n;
+    for (int y = std::max(top, 0); y < std::min(bottom, p.h); y++)
+        for (int x = 0; x < p.w; x++)
+            if (const uint8_t c = p.px[size_t(y * p.w + x)]) n[c]++;
+    int best = -1, most = 0;
+    for (const auto& [c, k] : n)
+        if (k > most) best = c, most = k;
+    return best;
+}
+// A person's hair: the colour of the two topmost rows that show any; the
+// clothes: the colour of the rows from 55 to 90 % of the height (below the
+// head, above the legs or the picture's foot).
+int Hair(const PersonPicture& p) {
+    for (int y = 0; y < p.h; y++)
+        if (MostShown(p, y, y + 1) >= 0) return MostShown(p, y, y + 2);
+    return -1;
+}
+int Clothes(const PersonPicture& p) { return MostShown(p, p.h * 55 / 100, p.h * 90 / 100); }
+
+// Sub-file n of library `path` of the tree (numbered as the game numbers
+// them), empty when it is not there.
+Bytes PersonSubfile(const Tree& t, const std::string& path, uint16_t n) {
+    xld_writer::Library lib;
+    const auto f = t.files.find(xld_writer::LibraryPath(path, xld_writer::SubfileLibrary(n)));
+    if (f == t.files.end() || !xld_writer::Parse(f->second.data(), f->second.size(), &lib)) return {};
+    const size_t i = size_t(xld_writer::SubfileIndex(n));
+    return i < lib.subfiles.size() ? lib.subfiles[i] : Bytes{};
+}
+// A figure graphic's frame 7 (facing south, standing: frames 6-8 walk
+// south) after its 6-byte header of width, height and count; a full-body
+// picture's one frame after the same header.
+PersonPicture RawPicture(const std::string& what, const Bytes& b, size_t at, int w, int h) {
+    const size_t n = size_t(w) * size_t(h);
+    if (b.size() < at + n) return {what, 0, 0, {}};
+    return {what, w, h, Bytes(b.begin() + long(at), b.begin() + long(at + n))};
+}
+PersonPicture HeadedPicture(const std::string& what, const Bytes& b, int frame) {
+    if (b.size() < 6) return {what, 0, 0, {}};
+    const int w = b[0] | b[1] << 8, h = b[2] | b[3] << 8;
+    return RawPicture(what, b, 6 + size_t(frame) * size_t(w) * size_t(h), w, h);
+}
+
+// Everyone on map 300 and in the party: each person's hair and clothes, in
+// every picture of them (the map's figure, small and big for the party's
+// members; the portrait of the status band and of conversations; the
+// inventory's full-body picture and the battle grid's icon for the party's
+// members) seen in every palette that screen is shown in (the maps' palettes
+// by day and by night, the inventory's, the battles'), lie within 10 of one
+// another in CIE L*a*b*. (Ilsa wore a navy robe on the map, a green one in
+// the inventory and a light grey one on the battle grid; the map's figures
+// had no hair.)
+TEST(DemoColours, EachPersonWearsTheSameColoursOnEveryScreen) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const auto palette = [&](uint16_t n) { return PersonSubfile(t, "XLDLIBS/PALETTE0.XLD", n); };
+    // The palettes of each screen, as the colours it shows.
+    std::vector<std::vector<Rgb>> on_maps, in_inventory, in_battle;
+    for (const uint16_t m : {demo_data::kFirstMap, demo_data::kClearingMap}) {
+        const Bytes map = PersonSubfile(t, "XLDLIBS/MAPDATA3.XLD", m);
+        ASSERT_GT(map.size(), 8u);
+        const uint16_t night = NightPaletteTable[map[8] - 1];
+        for (const int light : {200, 50})
+            on_maps.push_back(ShownColours(palette(map[8]), night ? palette(night) : Bytes{}, light, ui));
+    }
+    in_inventory.push_back(ShownColours(palette(FULL_BODY_PALETTE), {}, 200, ui));
+    for (const uint16_t p : Combat_palette_table) in_battle.push_back(ShownColours(palette(p), {}, 200, ui));
+    std::vector<std::vector<Rgb>> status_band = on_maps;
+    status_band.insert(status_band.end(), in_inventory.begin(), in_inventory.end());
+    status_band.insert(status_band.end(), in_battle.begin(), in_battle.end());
+
+    struct Person {
+        std::string name;
+        std::vector<std::pair<PersonPicture, const std::vector<std::vector<Rgb>>*>> pictures;
+    };
+    std::vector<Person> people;
+    // The party's members: characters 1-3 of PRTCHAR0, their figure (+9) and
+    // portrait (+10) bytes; the full-body picture and the icon by number.
+    const Bytes party = t.files.at("XLDLIBS/INITIAL/PRTCHAR0.XLD");
+    xld_writer::Library characters;
+    ASSERT_TRUE(xld_writer::Parse(party.data(), party.size(), &characters));
+    for (uint16_t c = 1; c <= 3; c++) {
+        const Bytes& r = characters.subfiles[c - 1u];
+        Person p{std::string(reinterpret_cast<const char*>(&r[274 + 16])) , {}};
+        p.pictures.push_back({HeadedPicture("map figure", PersonSubfile(t, "XLDLIBS/PARTKL0.XLD", r[9]), 7), &on_maps});
+        p.pictures.push_back({HeadedPicture("big map figure", PersonSubfile(t, "XLDLIBS/PARTGR0.XLD", r[9]), 7), &on_maps});
+        p.pictures.push_back({RawPicture("portrait", PersonSubfile(t, "XLDLIBS/SMLPORT0.XLD", r[10]), 0, 34, 37), &status_band});
+        p.pictures.push_back({HeadedPicture("full-body picture", PersonSubfile(t, "XLDLIBS/FBODPIX0.XLD", c), 0), &in_inventory});
+        p.pictures.push_back({RawPicture("battle icon", PersonSubfile(t, "XLDLIBS/TACTICO0.XLD", c), 0, 32, 48), &in_battle});
+        people.push_back(p);
+    }
+    // The people of map 300 (NPC records of kind 1): their figure and the
+    // portrait of their NPCCHAR0 character.
+    const Bytes first = PersonSubfile(t, "XLDLIBS/MAPDATA3.XLD", demo_data::kFirstMap);
+    const Bytes npcs = t.files.at("XLDLIBS/INITIAL/NPCCHAR0.XLD");
+    xld_writer::Library villagers;
+    ASSERT_TRUE(xld_writer::Parse(npcs.data(), npcs.size(), &villagers));
+    for (size_t i = 0; i < 32; i++) {
+        const uint8_t* r = &first[10 + 10 * i];
+        if (!r[0] || (r[6] & 3) != 1) continue;
+        ASSERT_LE(r[0], villagers.subfiles.size());
+        const Bytes& c = villagers.subfiles[r[0] - 1u];
+        Person p{std::string(reinterpret_cast<const char*>(&c[274 + 16])), {}};
+        p.pictures.push_back({HeadedPicture("map figure", PersonSubfile(t, "XLDLIBS/NPCKL0.XLD", uint16_t(r[4] | r[5] << 8)), 7), &on_maps});
+        p.pictures.push_back({RawPicture("portrait", PersonSubfile(t, "XLDLIBS/SMLPORT0.XLD", c[10]), 0, 34, 37), &status_band});
+        people.push_back(p);
+    }
+    ASSERT_GE(people.size(), 7u) << "the party's three and map 300's people";
+
+    for (const Person& person : people) {
+        for (const auto& [part, named] : {std::pair{"hair", &Hair}, std::pair{"clothes", &Clothes}}) {
+            std::vector<std::pair<std::string, Rgb>> seen;
+            for (const auto& [picture, screens] : person.pictures) {
+                ASSERT_FALSE(picture.px.empty()) << person.name << "'s " << picture.what;
+                const int c = named(picture);
+                ASSERT_GE(c, 0) << person.name << "'s " << picture.what << " shows no " << part;
+                for (const std::vector<Rgb>& colours : *screens) seen.push_back({picture.what, colours[size_t(c)]});
+            }
+            // The two sightings farthest apart.
+            size_t i = 0, j = 0;
+            for (size_t a = 0; a < seen.size(); a++)
+                for (size_t b = a + 1; b < seen.size(); b++)
+                    if (LabDistance(seen[a].second, seen[b].second) > LabDistance(seen[i].second, seen[j].second))
+                        i = a, j = b;
+            const Rgb ci = seen[i].second, cj = seen[j].second;
+            EXPECT_LE(LabDistance(ci, cj), 10.0)
+                << person.name << "'s " << part << ": the " << seen[i].first << " (" << ci.r << ", " << ci.g << ", "
+                << ci.b << ") and the " << seen[j].first << " (" << cj.r << ", " << cj.g << ", " << cj.b << ")";
+        }
+    }
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ void ExpectFinding(const Tree& t, Expect cls, const std::string& finding, const 
 void ExpectFindingsWith(const Tree& t, const std::string& part, size_t count, const std::string& what);
 void Set16(Bytes& b, size_t at, uint16_t v);
 uint16_t At16(const Bytes& b, size_t at);
+// Text n of a map text block (a MAPTEXT sub-file: the count, the lengths,
+// then the texts, each ending in a 0); "" past its texts.
+std::string MapText(const Bytes& block, size_t n);
 
 // Defined in demo_gen/minimal_directory.cpp.
 Tree MinimalTree();

@@ -91,14 +91,7 @@ TEST(DemoMap, EveryPlaceNamesItselfFirst) {
     const Bytes& texts_file = t.files["XLDLIBS/ENGLISH/MAPTEXT3.XLD"];
     ASSERT_TRUE(xld_writer::Parse(texts_file.data(), texts_file.size(), &texts_lib));
     const Bytes& block = texts_lib.subfiles.at(size_t(xld_writer::SubfileIndex(demo_data::kFirstMap)));
-    const auto map_text = [&](size_t n) -> std::string {
-        const size_t count = block[0] | size_t(block[1]) << 8;
-        if (n >= count) return "";
-        size_t at = 2 + 2 * count;
-        for (size_t i = 0; i < n; i++) at += block[2 + 2 * i] | size_t(block[3 + 2 * i]) << 8;
-        const size_t len = block[2 + 2 * n] | size_t(block[3 + 2 * n]) << 8;
-        return len ? std::string(block.begin() + long(at), block.begin() + long(at + len - 1)) : "";
-    };
+    const auto map_text = [&](size_t n) { return MapText(block, n); };
     enum Role { kPrompt, kAsking, kQuestion, kDone };
     for (size_t i = 0; i < std::size(demo_data::kPlaces); i++) {
         SCOPED_TRACE(demo_data::kPlaceNames[i]);
@@ -266,6 +259,57 @@ TEST(DemoMap, FirstMapUsesEveryKindOfIcon) {
     EXPECT_EQ(animation_bits, (std::set<uint32_t>{0, 3, 4}));
     EXPECT_GT(hidden, 0);
     EXPECT_GT(fronts, 0);
+}
+
+// Orla's Stall, Gethin's Cart and the old crate are drawn on the squares
+// whose Touch opens them: each square shows an overlay icon that no other
+// square of map 300 shows (a picture of its own, covering a quarter of the
+// square or more), and nobody walks through it (class bit 11), as nobody
+// walks through a stall, a cart or a crate in a hedge.
+TEST(DemoMap, TheStallTheCartAndTheCrateAreDrawnOnTheirSquares) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    std::vector<Bytes> all;
+    Bytes& m = OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &all);
+    MapEvents ev(m);
+    xld_writer::Library icon_data, icon_graphics;
+    const Bytes& d = t.files["XLDLIBS/ICONDAT0.XLD"];
+    const Bytes& g = t.files["XLDLIBS/ICONGFX0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(d.data(), d.size(), &icon_data));
+    ASSERT_TRUE(xld_writer::Parse(g.data(), g.size(), &icon_graphics));
+    const Bytes& records = icon_data.subfiles[size_t(xld_writer::SubfileIndex(1))];  // tile set 1
+    const Bytes& pictures = icon_graphics.subfiles[size_t(xld_writer::SubfileIndex(1))];
+    const auto overlay = [&](int x, int y) {
+        const uint8_t* q = &m[SquareAt(x, y)];
+        return unsigned(q[0] << 4 | q[1] >> 4);
+    };
+    std::map<unsigned, int> squares_showing;
+    for (int y = 1; y <= m[5]; y++)
+        for (int x = 1; x <= m[4]; x++) squares_showing[overlay(x, y)]++;
+    using demo_data::kMerchantX;
+    const struct {
+        const char* what;
+        int x, y;
+    } kThings[] = {{"Orla's Stall", kMerchantX, demo_data::kMerchantY},
+                   {"Gethin's Cart", kMerchantX, demo_data::kBuyingMerchantY},
+                   {"the old crate", demo_data::kCrateX, demo_data::kCrateY}};
+    for (const auto& thing : kThings) {
+        SCOPED_TRACE(thing.what);
+        const size_t e = ev.Entry(thing.x, thing.y);
+        ASSERT_NE(e, 0u);
+        EXPECT_TRUE(ev.u16(e + 2) & (1u << 2)) << "opened by Touch";
+        const unsigned icon = overlay(thing.x, thing.y);
+        ASSERT_GE(icon, 2u) << "no overlay";
+        ASSERT_LE(8 * (icon - 1), records.size());
+        const uint8_t* r = &records[8 * (icon - 2)];
+        EXPECT_TRUE(r[1] & (1u << 3)) << "nobody walks through it";
+        EXPECT_EQ(squares_showing[icon], 1) << "a picture of its own";
+        const size_t at = 256 * size_t(r[4] | r[5] << 8);
+        ASSERT_LE(at + 256, pictures.size());
+        const auto drawn = std::count_if(pictures.begin() + long(at), pictures.begin() + long(at + 256),
+                                         [](uint8_t c) { return c != 0; });
+        EXPECT_GE(drawn, 64);
+    }
 }
 
 // The pack of wolves on map 300 is drawn as a beast, not as a person: its

@@ -185,5 +185,37 @@ TEST(DemoTexts, SpellNamesSayWhatTheirHandlersDo) {
     }
 }
 
+// Every yes/no question a map asks (a Query event of kind 31, its map text
+// in word 6) ends its question, before the labels of its answers
+// ({BLOK...}), with a question mark: the riddle's keeper asked "What rises
+// every morning and never tires" as if it were said.
+TEST(DemoTexts, EveryQuestionAMapAsksEndsWithItsQuestionMark) {
+    Tree t;
+    demo_data::Build_demo_tree(&t);
+    std::vector<Bytes> maps;
+    OnlySubfile(t, "XLDLIBS/MAPDATA3.XLD", &maps);
+    xld_writer::Library texts;
+    const Bytes& file = t.files["XLDLIBS/ENGLISH/MAPTEXT3.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(file.data(), file.size(), &texts));
+    int questions = 0;
+    for (const uint16_t n : {demo_data::kFirstMap, demo_data::kClearingMap, demo_data::kDungeonMap}) {
+        SCOPED_TRACE(n);
+        const size_t i = size_t(xld_writer::SubfileIndex(n));
+        ASSERT_LT(i, maps.size());
+        MapEvents ev(maps[i]);
+        const Bytes& block = texts.subfiles.at(i);
+        for (uint16_t b = 0; b < ev.sections.event_block_count; b++) {
+            const size_t at = ev.Block(b);
+            if ((*ev.m)[at] != 12 || (*ev.m)[at + 1] != 31) continue;
+            const std::string text = MapText(block, ev.u16(at + 6));
+            const std::string question = text.substr(0, text.find("{BLOK"));
+            ASSERT_FALSE(question.empty()) << "block " << b;
+            EXPECT_EQ(question.back(), '?') << text;
+            questions++;
+        }
+    }
+    EXPECT_GE(questions, 1) << "the riddle's keeper asks one";
+}
+
 }  // namespace
 }  // namespace demo_gen_test
