@@ -80,20 +80,19 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     const Run runs[] = {
         {12, 503, "map2d conversation door place inn rest"},
         {40, 304, "map2d lock"},
+        {44, 585, "map2d conversation lock rest save"},
         {50, 301, "map2d lock"},
-        {97, 214, "map2d chest"},
+        {97, 664, "map2d map3d conversation inventory chest place combat battle_contact automap save"},
         {117, 306, "map2d map3d inventory merchant automap"},
         {119, 220, "map2d place inn"},
         {129, 348, "map2d conversation chest options"},
-        {147, 326, "map2d combat battle_contact options save"},
         {149, 293, "map2d map3d inventory place inn rest automap"},
-        {177, 533, "map2d map3d inventory merchant rest automap save load"},
-        {205, 515, "map2d inventory lock place save"},
-        {211, 283, "map2d inventory chest"},
         {227, 166, "map2d door"},
         {238, 255, "map2d door load"},
-        {258, 392, "map2d conversation inventory combat battle_contact options load"},
-        {279, 320, "map2d merchant combat battle_contact"}
+        {252, 386, "map2d merchant combat battle_contact save"},
+        {273, 237, "map2d inventory chest"},
+        {279, 411, "map2d merchant combat battle_contact options load"},
+        {300, 194, "map2d map3d options load"}
     };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
@@ -235,18 +234,18 @@ TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
     const FaultCase cases[] = {
         {"automap_exit", 149, 293, "aim ", "cannot leave: automap ", "leave probe key Escape"},
         {"chest_exit", 50, 301, "aim ", "cannot leave: lock ", "leave probe key Escape"},
-        {"chest_exit", 97, 214, "aim ", "cannot leave: chest ", "leave probe key Escape"},
+        {"chest_exit", 273, 237, "aim ", "cannot leave: chest ", "leave probe key Escape"},
         {"dialogue_end", 129, 348, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
         {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
-        {"inventory_exit", 211, 283, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
-        {"load_stuck", 238, 255, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"inventory_exit", 273, 237, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
+        {"load_stuck", 300, 194, "aim ", "cannot leave: load ", "leave probe key Escape"},
         {"merchant_exit", 117, 306, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
-        {"options_stuck", 147, 326, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"options_stuck", 300, 194, "aim ", "cannot leave: options ", "leave probe key Escape"},
         {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
-        {"save_stuck", 147, 326, "aim ", "cannot leave: save ", "leave probe key Escape"},
-        {"spin", 279, 320, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
+        {"save_stuck", 252, 386, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"spin", 252, 386, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
     };
     for (const FaultCase& c : cases) expect_fault_met(c);
 }
