@@ -621,12 +621,26 @@ struct Band {
         auto load = [&](const uint32_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
+        auto differ = [&](int at) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at)));
+        };
+        std::memset(out, 0, size_t(w));
         for (; x + 4 < w; x += 4) {
+            // Where the two rows hold the same colours over nine pixels, the
+            // eight corners between them are plain: most of a row of flat
+            // pixel art, passed by one test.
+            if (x + 9 <= w) {
+                const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(differ(x), differ(x + 4)), differ(x + 5)), mask);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) {
+                    x += 4;
+                    continue;
+                }
+            }
             const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
-            std::memset(out + x, 0, 4);
             if (lanes == 15) continue;
             for (int l = 0; l < 4; l++) {
                 pending[listed] = x + l;
