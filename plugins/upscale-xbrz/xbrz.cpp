@@ -607,9 +607,9 @@ struct Band {
     }
 
     // The first step of a row whose slots are not filled: the plain corners
-    // (most of pixel art) get no blend, four settled by one vector
-    // comparison; the others are listed in pending and their entries asked
-    // for.
+    // (most of pixel art) get no blend, eight or four settled by one vector
+    // comparison; the others are listed in pending and, ask_ahead, their
+    // entries asked for.
     void list_corners(int r, uint8_t* out) {
         listed = 0;
         int x = 0;
@@ -631,7 +631,8 @@ struct Band {
             // eight corners between them are plain: most of a row of flat
             // pixel art, passed by one test.
             if (x + 9 <= w) {
-                const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(differ(x), differ(x + 4)), differ(x + 5)), mask);
+                const __m128i any =
+                    _mm_and_si128(_mm_or_si128(_mm_or_si128(differ(x), differ(x + 4)), differ(x + 5)), mask);
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) {
                     x += 4;
                     continue;
