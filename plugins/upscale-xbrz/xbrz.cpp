@@ -211,13 +211,15 @@ public:
         }
     }
 
+    // Asks the memory for the key's entry, well before it is looked up.
+    void prefetch(const Key& key) const { __builtin_prefetch(&entries_[index(key)]); }
+
     // The value of the key: remembered, or work_out() and remembered.
     template <class WorkOut>
     [[gnu::always_inline]] const Value& operator()(const Key& key, WorkOut work_out) {
-        uint64_t hash = 0;
-        for (const uint64_t word : key.words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
-        Entry& e = entries_[hash >> (64 - BITS)];
+        Entry& e = entries_[index(key)];
         uint64_t differ = 0;
+#pragma GCC unroll 8
         for (int i = 0; i < WORDS; i++) differ |= e.key.words[i] ^ key.words[i];
         if (differ) {
             e.key = key;
@@ -227,6 +229,12 @@ public:
     }
 
 private:
+    [[gnu::always_inline]] static size_t index(const Key& key) {
+        uint64_t hash = 0;
+#pragma GCC unroll 8
+        for (const uint64_t word : key.words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+        return size_t(hash >> (64 - BITS));
+    }
     // All ones match no key: colours and the small numbers leave top bits 0.
     void clear() {
         for (Entry& e : entries_) std::fill_n(e.key.words, WORDS, ~uint64_t(0));
@@ -325,7 +333,7 @@ struct Band {
     CornerCache* judged_corners;
     EdgeCache* pixel_edges;
     double* dist;        // 3 slots of PAIRS arrays, w + 2 entries apiece
-    uint8_t* corners[2]; // w entries each
+    uint8_t* corners[3]; // w entries each
     int* pending;        // w entries: the corners of a row to judge
 
     int row_at(int y) const { return y < 0 ? 0 : y >= h ? h - 1 : y; }
@@ -450,13 +458,16 @@ struct Band {
     template <bool filled, int turn>
     Edge edge_of(int x, const Pixel& p);
 
+    static EdgeCache::Key edge_key(const Pixel& p) {
+        const uint32_t blends = p.corners[0] | p.corners[1] << 8 | p.corners[2] << 16 | p.corners[3] << 24;
+        return {{word(p.k[0], p.k[1]), word(p.k[2], p.k[3]), word(p.k[4], p.k[5]), word(p.k[6], p.k[7]),
+                 uint64_t(blends) << 32 | p.k[8]}};
+    }
+
     // The edges of pixel x of the row being drawn, remembered when it has the
     // same neighbourhood as a pixel before.
     Edges edges(int x, const Pixel& p) {
-        const uint32_t blends = p.corners[0] | p.corners[1] << 8 | p.corners[2] << 16 | p.corners[3] << 24;
-        const EdgeCache::Key key{{word(p.k[0], p.k[1]), word(p.k[2], p.k[3]), word(p.k[4], p.k[5]),
-                                  word(p.k[6], p.k[7]), uint64_t(blends) << 32 | p.k[8]}};
-        return (*pixel_edges)(key, [&] {
+        return (*pixel_edges)(edge_key(p), [&] {
             Edges out{};
             auto corner = [&]<int turn>() {
                 const bool blends = p.corners[(BOTTOM_RIGHT - turn) & 3] != BLEND_NONE;
@@ -474,115 +485,192 @@ struct Band {
     template <int N, int turn>
     void blend_row(uint32_t* block_rows, size_t pitch, uint32_t* work);
 
-    // Judges the corners between pixel rows r and r + 1 into out[0 .. w-1]
-    // (corner x lies right of column x). Returns whether the slots of rows
-    // r - 1 to r + 1 now hold all their entries: they are filled when the
-    // row before had most of its corners judged (textured surfaces span
-    // many rows), so that each row is gone through once.
-    bool judge_corners(int r, uint8_t* out) {
-        const bool filled = busy;
-        if (filled) {
-            fill(r - 1);
-            fill(r);
-            fill(r + 1);
-        }
+    // The corners between pixel rows r and r + 1 are judged into out[0 ..
+    // w-1] (corner x lies right of column x) in two steps: start_corners
+    // settles the plain ones (and, ask_ahead, asks the memory for the table
+    // entries of the others), finish_corners looks the others up. From 3x on
+    // the block rows that a row writes between the two push the tables out of
+    // the caches, and the entries asked for before are found in the cache
+    // after; at 2x the tables stay, and asking costs more than it saves.
+    // judge_corners does both steps at once.
+    void start_corners(int r, uint8_t* out) {
+        step = busy ? FILLED : SPARSE;
+        if (step == FILLED) return;
         // Two rows of the same colours (flat areas, pictures of blocks) meet
         // in plain corners only.
         const Slot s = slot(r);
-        if (!filled && same_colours(s.upper, s.lower, w)) {
+        if (same_colours(s.upper, s.lower, w)) {
             std::memset(out, 0, size_t(w));
+            step = SAME;
+            return;
+        }
+        list_corners(r, out);
+    }
+
+    // Returns whether the slots of rows r - 1 to r + 1 now hold all their
+    // entries: they are filled when the row before had most of its corners
+    // judged (textured surfaces span many rows), so that each row is gone
+    // through once.
+    bool finish_corners(int r, uint8_t* out) {
+        int judged = 0;
+        switch (step) {
+        case SAME:
             busy = false;
             blank = true;
             return false;
+        case FILLED:
+            fill(r - 1);
+            fill(r);
+            fill(r + 1);
+            judged = judge_row(r, out);
+            break;
+        default: judged = look_up_corners(r, out); break;
         }
-        const int judged = filled ? judge_row<true>(r, out) : judge_row<false>(r, out);
         busy = 4 * judged >= 3 * w;
         blank = judged == 0;
-        return filled;
+        return step == FILLED;
+    }
+
+    bool judge_corners(int r, uint8_t* out) {
+        start_corners(r, out);
+        return finish_corners(r, out);
     }
     bool busy = false;
     bool blank = true;  // no corner of the row last judged blends
+    enum Step { SAME, SPARSE, FILLED } step = SAME;  // the row being judged
+    int listed = 0;     // SPARSE: the corners in pending
+    int unlisted = 0;   // SPARSE: the first corner of those judged directly at the end
+    bool ask_ahead = false;
 
-    // judge_corners with the slots filled or not; returns the number of
-    // corners judged (those not plain).
+    // The tuning values a corner is judged by, read once per row.
+    struct Bias {
+        double centre, dominant;
+    };
+    Bias bias() const { return {cfg->centre_direction_bias, cfg->dominant_direction_threshold}; }
+
+    // The blends of corner x between the pixel rows of slot s0 (sm and sp:
+    // the slots above and below it); a plain corner has none. filled: the
+    // slots hold all their entries (see fill); a plain corner is judged as
+    // well and its result dropped, without a branch. judged counts the
+    // corners that are not plain.
     template <bool filled>
-    int judge_row(int r, uint8_t* out) {
-        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
-        const double bias = cfg->centre_direction_bias, dominant = cfg->dominant_direction_threshold;
+    [[gnu::always_inline]] uint8_t judge(const Slot& sm, const Slot& s0, const Slot& sp, Bias by, int x,
+                                         int& judged) {
         const uint32_t* top = s0.upper;
         const uint32_t* bottom = s0.lower;
+        const int x1 = x + 1 < w ? x + 1 : x;
+        const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
+        const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
+        const bool plain = ((F == G) & (J == K)) | ((F == J) & (G == K));
+        if (!filled && plain) return 0;
+        judged += !plain;
+        const double bias = by.centre, dominant = by.dominant;
+        const int i = x + 1;
+        // Along J-G and along F-K, each with its four parallel neighbours.
+        const double jg = at<filled, DOWN_LEFT>(s0, i - 1) + at<filled, DOWN_LEFT>(sm, i) +
+                          at<filled, DOWN_LEFT>(sp, i) + at<filled, DOWN_LEFT>(s0, i + 1) +
+                          bias * at<filled, DOWN_LEFT>(s0, i);
+        const double fk = at<filled, DOWN_RIGHT>(s0, i - 1) + at<filled, DOWN_RIGHT>(sp, i) +
+                          at<filled, DOWN_RIGHT>(sm, i) + at<filled, DOWN_RIGHT>(s0, i + 1) +
+                          bias * at<filled, DOWN_RIGHT>(s0, i);
+        // The smoother diagonal's off pixels blend, dominantly past the
+        // threshold; worked out without branches, which noisy textures
+        // would mispredict half of the time.
+        const unsigned along_jg = jg < fk, along_fk = fk < jg;
+        const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
+        const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
+        const unsigned blends = ((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
+                                ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
+                                ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
+                                ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G;
+        return uint8_t(plain ? 0 : blends);
+    }
+
+    // Every corner of the row with the slots filled; returns the number of
+    // corners judged (those not plain).
+    int judge_row(int r, uint8_t* out) {
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
+        const Bias by = bias();
         int judged = 0;
-        auto judge = [&](int x) -> uint8_t {
-            const int x1 = x + 1 < w ? x + 1 : x;
-            const uint32_t F = top[x] & RGB_MASK, G = top[x1] & RGB_MASK;
-            const uint32_t J = bottom[x] & RGB_MASK, K = bottom[x1] & RGB_MASK;
-            // A plain corner is left alone; with the slots filled it is
-            // judged as well and its result dropped, without a branch.
-            const bool plain = ((F == G) & (J == K)) | ((F == J) & (G == K));
-            if (!filled && plain) return 0;
-            judged += !plain;
-            const int i = x + 1;
-            // Along J-G and along F-K, each with its four parallel neighbours.
-            const double jg = at<filled, DOWN_LEFT>(s0, i - 1) + at<filled, DOWN_LEFT>(sm, i) +
-                              at<filled, DOWN_LEFT>(sp, i) + at<filled, DOWN_LEFT>(s0, i + 1) +
-                              bias * at<filled, DOWN_LEFT>(s0, i);
-            const double fk = at<filled, DOWN_RIGHT>(s0, i - 1) + at<filled, DOWN_RIGHT>(sp, i) +
-                              at<filled, DOWN_RIGHT>(sm, i) + at<filled, DOWN_RIGHT>(s0, i + 1) +
-                              bias * at<filled, DOWN_RIGHT>(s0, i);
-            // The smoother diagonal's off pixels blend, dominantly past the
-            // threshold; worked out without branches, which noisy textures
-            // would mispredict half of the time.
-            const unsigned along_jg = jg < fk, along_fk = fk < jg;
-            const unsigned kind_jg = BLEND_NORMAL + unsigned(dominant * jg < fk);
-            const unsigned kind_fk = BLEND_NORMAL + unsigned(dominant * fk < jg);
-            const unsigned blends = ((along_jg & (F != G) & (F != J)) * kind_jg) << SHIFT_F |
-                                    ((along_jg & (K != J) & (K != G)) * kind_jg) << SHIFT_K |
-                                    ((along_fk & (J != F) & (J != K)) * kind_fk) << SHIFT_J |
-                                    ((along_fk & (G != F) & (G != K)) * kind_fk) << SHIFT_G;
-            return uint8_t(plain ? 0 : blends);
-        };
+        for (int x = 0; x < w; x++) out[x] = judge<true>(sm, s0, sp, by, x, judged);
+        return judged;
+    }
+
+    // Away from the sides of the picture a corner's twelve pixels are its
+    // key: the four around it and the two beyond each along its row and its
+    // column.
+    bool keyed(int c) const { return c >= 1 && c + 3 <= w; }
+    static CornerCache::Key corner_key(const Slot& sm, const Slot& s0, const Slot& sp, int c) {
+        const uint32_t *a = sm.upper, *b = s0.upper, *d = s0.lower, *e = sp.lower;
+        return {{word(a[c], a[c + 1]), word(b[c - 1], b[c]), word(b[c + 1], b[c + 2]), word(d[c - 1], d[c]),
+                 word(d[c + 1], d[c + 2]), word(e[c], e[c + 1])}};
+    }
+
+    // The first step of a row whose slots are not filled: the plain corners
+    // (most of pixel art) get no blend, eight or four settled by one vector
+    // comparison; the others are listed in pending and, ask_ahead, their
+    // entries asked for.
+    void list_corners(int r, uint8_t* out) {
+        listed = 0;
         int x = 0;
-        if (filled)
-            for (; x < w; x++) out[x] = judge(x);
 #if defined(__SSE2__)
-        // Four corners at a time: the plain ones (most of pixel art) are
-        // settled by one vector comparison, the others listed and then
-        // judged one after another (their look-ups are not held up by the
-        // tests of the plain ones in between).
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
+        const uint32_t* top = s0.upper;
+        const uint32_t* bottom = s0.lower;
         const __m128i mask = _mm_set1_epi32(int(RGB_MASK));
         auto load = [&](const uint32_t* p) {
             return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
         };
-        int listed = 0;
+        auto differ = [&](int at) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + at)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + at)));
+        };
+        std::memset(out, 0, size_t(w));
         for (; x + 4 < w; x += 4) {
+            // Where the two rows hold the same colours over nine pixels, the
+            // eight corners between them are plain: most of a row of flat
+            // pixel art, passed by one test.
+            if (x + 9 <= w) {
+                const __m128i any =
+                    _mm_and_si128(_mm_or_si128(_mm_or_si128(differ(x), differ(x + 4)), differ(x + 5)), mask);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) {
+                    x += 4;
+                    continue;
+                }
+            }
             const __m128i f = load(top + x), g = load(top + x + 1), j = load(bottom + x), k = load(bottom + x + 1);
             const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(f, g), _mm_cmpeq_epi32(j, k)),
                                                _mm_and_si128(_mm_cmpeq_epi32(f, j), _mm_cmpeq_epi32(g, k)));
             const int lanes = _mm_movemask_ps(_mm_castsi128_ps(plain));
-            std::memset(out + x, 0, 4);
             if (lanes == 15) continue;
             for (int l = 0; l < 4; l++) {
                 pending[listed] = x + l;
                 listed += !((lanes >> l) & 1);
             }
         }
-        const int judged_before = judged;
+        if (ask_ahead)
+            for (int i = 0; i < listed; i++)
+                if (keyed(pending[i])) judged_corners->prefetch(corner_key(sm, s0, sp, pending[i]));
+#endif
+        unlisted = x;
+    }
+
+    // The second step: the listed corners are judged or looked up one after
+    // another (their look-ups are not held up by the tests of the plain ones
+    // in between), then those past the last four. Returns the number of
+    // corners judged (those not plain).
+    int look_up_corners(int r, uint8_t* out) {
+        const Slot sm = slot(r - 1), s0 = slot(r), sp = slot(r + 1);
+        const Bias by = bias();
+        int judged = 0;
         for (int i = 0; i < listed; i++) {
             const int c = pending[i];
-            if (c < 1 || c + 3 > w) {
-                out[c] = judge(c);
-                continue;
-            }
-            // Away from the sides of the picture a corner's twelve pixels
-            // are its key.
-            const uint32_t *a = sm.upper, *b = top, *d = bottom, *e = sp.lower;
-            const CornerCache::Key key{{word(a[c], a[c + 1]), word(b[c - 1], b[c]), word(b[c + 1], b[c + 2]),
-                                        word(d[c - 1], d[c]), word(d[c + 1], d[c + 2]), word(e[c], e[c + 1])}};
-            out[c] = (*judged_corners)(key, [&] { return judge(c); });
+            out[c] = keyed(c) ? (*judged_corners)(corner_key(sm, s0, sp, c),
+                                                  [&] { return judge<false>(sm, s0, sp, by, c, judged); })
+                              : judge<false>(sm, s0, sp, by, c, judged);
         }
-        judged = judged_before + listed;
-#endif
-        for (; x < w; x++) out[x] = judge(x);
+        judged = listed;
+        for (int x = unlisted; x < w; x++) out[x] = judge<false>(sm, s0, sp, by, x, judged);
         return judged;
     }
 };
@@ -754,7 +842,7 @@ template <int N>
 void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCfg& cfg, int first, int last) {
     const size_t slots = 3 * Band::PAIRS * size_t(w + 2);
     std::unique_ptr<double[]> dist(new (std::nothrow) double[slots]);
-    std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[2 * size_t(w)]);
+    std::unique_ptr<uint8_t[]> corner_rows(new (std::nothrow) uint8_t[3 * size_t(w)]);
     std::unique_ptr<uint32_t[]> work(new (std::nothrow) uint32_t[(2 * SHAPES + 1) * size_t(w)]);
     std::unique_ptr<int[]> pending(new (std::nothrow) int[size_t(w)]);
     std::unique_ptr<int[]> blended(new (std::nothrow) int[size_t(w)]);
@@ -771,7 +859,7 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
               &tables.corners,
               &tables.edges,
               dist.get(),
-              {corner_rows.get(), corner_rows.get() + w},
+              {corner_rows.get(), corner_rows.get() + w, corner_rows.get() + 2 * w},
               pending.get(),
               {INT32_MIN, INT32_MIN, INT32_MIN},
               {},
@@ -783,13 +871,16 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
     // above the picture there are none.
     uint8_t* above = band.corners[0];
     uint8_t* below = band.corners[1];
+    uint8_t* next = band.corners[2];
+    band.ask_ahead = N >= 3;
     if (first > 0) band.judge_corners(first - 1, above);
     else std::memset(above, 0, size_t(w));
     bool blank_above = first > 0 ? band.blank : true;
 
     const size_t pitch = size_t(w) * N;  // pixels of a destination row
+    band.start_corners(first, below);
     for (int y = first; y < last; y++) {
-        const bool filled = band.judge_corners(y, below);
+        const bool filled = band.finish_corners(y, below);
         const bool blank_below = band.blank;
         band.start_row(y, above, below);
         // The block rows of a source row are written one whole destination
@@ -797,48 +888,56 @@ void scale_band(const uint32_t* src, uint32_t* dst, int w, int h, const ScalerCf
         // blends go over them while they are still in the cache.
         const uint32_t* row = src + size_t(y) * size_t(w);
         uint32_t* const block_rows = dst + size_t(y) * N * pitch;
-        for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
         if (filled) {
+            for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
             band.blend_row<N, 0>(block_rows, pitch, work.get());
             band.blend_row<N, 1>(block_rows, pitch, work.get());
             band.blend_row<N, 2>(block_rows, pitch, work.get());
             band.blend_row<N, 3>(block_rows, pitch, work.get());
-            std::swap(above, below);
-            blank_above = blank_below;
-            continue;
-        }
-        // A pixel draws only when one of its four corners is blended towards
-        // it: bits K of the corner left above, J right above, F right below
-        // and G left below. Sixteen pixels are sorted out at a time, and
-        // those that draw listed; then their edges are found, one after
-        // another, and drawn (the shapes' branches would otherwise hold up
-        // the look-ups).
-        auto wanted = [&](int x) {
-            const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
-            return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
-        };
-        // Between two rows of corners that do not blend there is nothing to draw.
-        int listed = 0;
-        for (int x0 = blank_above && blank_below ? w : 0; x0 < w; x0 += 16) {
-            unsigned todo = 0;
+            if (y + 1 < last) band.start_corners(y + 1, next);
+        } else {
+            // A pixel draws only when one of its four corners is blended
+            // towards it: bits K of the corner left above, J right above, F
+            // right below and G left below. Sixteen pixels are sorted out at
+            // a time, and those that draw listed; their table entries and
+            // those of the next row's corners are asked for before the block
+            // rows are written, then their edges are found, one after
+            // another, and drawn (the shapes' branches would otherwise hold
+            // up the look-ups).
+            auto wanted = [&](int x) {
+                const int left = x > 0 ? (above[x - 1] & (3 << SHIFT_K)) | (below[x - 1] & (3 << SHIFT_G)) : 0;
+                return (left | (above[x] & (3 << SHIFT_J)) | (below[x] & (3 << SHIFT_F))) != 0;
+            };
+            // Between two rows of corners that do not blend there is nothing to draw.
+            int listed = 0;
+            for (int x0 = blank_above && blank_below ? w : 0; x0 < w; x0 += 16) {
+                unsigned todo = 0;
 #if defined(__SSE2__)
-            if (x0 > 0 && x0 + 16 <= w) {
-                auto bytes = [](const uint8_t* p, int bits) {
-                    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                         _mm_set1_epi8(char(bits)));
-                };
-                const __m128i any = _mm_or_si128(
-                    _mm_or_si128(bytes(above + x0 - 1, 3 << SHIFT_K), bytes(below + x0 - 1, 3 << SHIFT_G)),
-                    _mm_or_si128(bytes(above + x0, 3 << SHIFT_J), bytes(below + x0, 3 << SHIFT_F)));
-                todo = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) & 0xFFFFu;
-            } else
+                if (x0 > 0 && x0 + 16 <= w) {
+                    auto bytes = [](const uint8_t* p, int bits) {
+                        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_set1_epi8(char(bits)));
+                    };
+                    const __m128i any = _mm_or_si128(
+                        _mm_or_si128(bytes(above + x0 - 1, 3 << SHIFT_K), bytes(below + x0 - 1, 3 << SHIFT_G)),
+                        _mm_or_si128(bytes(above + x0, 3 << SHIFT_J), bytes(below + x0, 3 << SHIFT_F)));
+                    todo = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) & 0xFFFFu;
+                } else
 #endif
-                for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
-            for (; todo; todo &= todo - 1) blended[listed++] = x0 + __builtin_ctz(todo);
+                    for (int l = 0; l < 16 && x0 + l < w; l++) todo |= unsigned(wanted(x0 + l)) << l;
+                for (; todo; todo &= todo - 1) blended[listed++] = x0 + __builtin_ctz(todo);
+            }
+            if (band.ask_ahead)
+                for (int i = 0; i < listed; i++) band.pixel_edges->prefetch(Band::edge_key(band.pixel(blended[i])));
+            if (y + 1 < last) band.start_corners(y + 1, next);
+            for (int r = 0; r < N; r++) fill_row<N>(block_rows + size_t(r) * pitch, row, w);
+            for (int i = 0; i < listed; i++) edges[i] = band.edges(blended[i], band.pixel(blended[i]));
+            for (int i = 0; i < listed; i++) draw_edges<N>(edges[i], block_rows + size_t(blended[i]) * N, pitch);
         }
-        for (int i = 0; i < listed; i++) edges[i] = band.edges(blended[i], band.pixel(blended[i]));
-        for (int i = 0; i < listed; i++) draw_edges<N>(edges[i], block_rows + size_t(blended[i]) * N, pitch);
-        std::swap(above, below);
+        uint8_t* const done = above;
+        above = below;
+        below = next;
+        next = done;
         blank_above = blank_below;
     }
 }

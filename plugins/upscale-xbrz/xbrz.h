@@ -15,9 +15,10 @@
 // Only the low 24 bits (red 16-23, green 8-15, blue 0-7) are compared and
 // blended; every pixel of a block keeps the top byte of its source pixel.
 //
-// Speed: two rows of the same colours meet in plain corners only, and four
+// Speed: two rows of the same colours meet in plain corners only, eight
+// corners between two rows that agree over nine pixels are plain, and four
 // plain corners (two colours or fewer, in no diagonal arrangement) are
-// recognised at a time; neither needs a distance. Every colour distance is
+// recognised at a time; none needs a distance. Every colour distance is
 // looked up where a corner or edge needs it, remembered by the pair's three
 // channel differences, on each thread from one call to the next (a frame's
 // bands and the next frame's share their colours, and the shades of a
@@ -34,7 +35,10 @@
 // vectors), one sequential stream of memory (the largest cost at 5x and 6x);
 // only the pixels with a blended corner, found sixteen at a time and none
 // between two rows of corners that do not blend, then draw their edges into
-// them while they are in the cache; each shape is unrolled per factor.
+// them while they are in the cache; each shape is unrolled per factor. The
+// block rows push the tables out of the caches from 3x on: the table
+// entries of the next row's corners and of the row's drawing pixels are
+// asked for before the block rows are written and looked up after.
 #pragma once
 
 #include <cstddef>
