@@ -127,17 +127,20 @@ def sell_step(c, shown):
     before = NEW_GAME_GOLD_TENTHS - TORCH_PRICE_TENTHS
     shown = party_gold_read(c, before, "the party's gold before the sale")
     c.right_click_at(SCROLL_SLOT[:2])
-    menu = c.settle("the scroll's item menu", [shown], noise=LOOT_NOISE)
-    question = c.click(label_centre(c, menu, ITEM_MENU, "Sell", "the scroll's item menu"), menu,
-                       "the sale's price question")
+    menu = wait_words(c, ITEM_MENU, "Sell", "the scroll's item menu")
+    c.point(label_centre(c, menu, ITEM_MENU, "Sell", "the scroll's item menu"))
+    c.settle("the pointer at Sell", [menu], noise=LOOT_NOISE)
+    c.left_click()
     price = "%d.%d" % (SCROLL_SALE_TENTHS // 10, SCROLL_SALE_TENTHS % 10)
-    expect_words(c, question, YES_NO, "Sell for %s gold? Yes No" % price, "the sale's price question")
+    question = wait_words(c, YES_NO, "Sell for %s gold? Yes No" % price, "the sale's price question")
     c.click(REQUESTER_YES, question, "the scroll sold")
     wait_text_window(c, "the merchant's done text after the sale", True)
     wait_words(c, TEXT_BAND, "Pleasure doing business.", "the merchant's done text after the sale",
                ink=TEXT_WINDOW_INKS)
     time.sleep(0.8)  # a text window takes input after its 40-tick pause
     c.key("Return")
+    # The window's band reaches down over the backpack's third row.
+    wait_text_window(c, "the merchant's done text after the sale closed", False)
     c.point(INVENTORY_REST)
     sold = c.settle("the merchant screen after the sale", [question], noise=LOOT_NOISE)
     # Emptied, the slot shows the ground behind the list: each row of it one
