@@ -75,7 +75,11 @@ Touch from the pop-up menu of the crate beside it: its text (its glyphs
 against the darkened scene behind them: a contrast) closed with Return, its chest screen, its one herb carried into the backpack, the
 screen closing itself; Touch on the merchant's square beyond the hedge: his greeting closed with Return, a torch bought from the stock's
 menu (OK on the amount, Yes on the price), the done text closed with
-Return, the exit button: the map; five squares north along the hedge, Touch on the
+Return, the party's gold read (the pointer over its counter, the status
+line), the spell scroll sold from its backpack slot's item menu (Sell, the
+price question read with the price Orla offers, Yes, her done text closed
+with Return), its slot empty and the party's gold read again, grown by the
+price, the exit button: the map; five squares north along the hedge, Touch on the
 locked door: its lock text closed with Return, its lock screen, the key
 carried from the backpack onto the padlock, the open text closed with
 Return, the map; the same for the locked chest up to its chest screen,
@@ -198,8 +202,9 @@ Where each part of the tour lives (tests/play/play_check/):
                                    square (fourth)
   goods_squares_and_pocket_clock   row 78's goods, the point changes, the
                                    gold, the pocket clock (fifth)
-  places_crate_merchant_locks_inn  the crate, the merchant, the locked door
-                                   and chest, the inn (sixth)
+  places_crate_merchant_locks_inn  the crate, the merchant (a purchase and a
+                                   sale), the locked door and chest, the inn
+                                   (sixth)
   map_exit_to_3d                   the Map exit down to map 302 (seventh)
   forge_and_spell_school           the forge and the spell school, the ring
                                    of woe's stone, a refused entry's reason

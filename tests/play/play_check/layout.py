@@ -194,6 +194,14 @@ THINGS_BEYOND_THE_HEDGE = (("the old crate", CRATE_SQUARE, (188, 81)),
                            ("Gethin's Cart", (204, 81), (204, 65)))
 STOCK_SLOT_2 = (42, 25, 34, 15, 50, 35)
 STOCK_BUY = (75, 50)
+# On the merchant screen the party's gold counter (70 x 20 at (280, 141)),
+# where the pointer puts the party's gold in the status line ("Party gold:
+# 4.5"), and the leader's spell scroll in backpack slot 12 (16 x 20 at
+# (332, 54)), sold there. An empty slot shows the darkened ground behind the
+# list, whose colour changes from row to row only: each of its rows is one
+# colour across.
+MERCHANT_GOLD = (315, 151)
+SCROLL_SLOT = (340, 64, 332, 54, 348, 74)
 # The yes/no requester (260 x 74 at (50, 59)): its row 127 is one colour
 # from x 60 to 300, which the map's row there never is. Its first button is
 # REQUESTER_YES.

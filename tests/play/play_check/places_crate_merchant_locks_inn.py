@@ -3,17 +3,18 @@ the locked door and chest opened with the backpack's key and ring, and a
 night at the inn (sixth start)."""
 import time
 
+from .goods_squares_and_pocket_clock import NEW_GAME_GOLD_TENTHS
 from .inventory import exit_button_step
 from .layout import (
     BACKPACK_SLOT_6, BACKPACK_SLOT_7, CRATE_SQUARE, CRATE_TOUCH, GAME_W, HANG_SECONDS, INSPECTOR_REST,
-    INVENTORY_EXIT, INVENTORY_REST, IN_THE_INVENTORY, LEADER_PORTRAIT, LOOT_NOISE, LOOT_SLOT_1, MAP_MENU, MAP_REST,
-    MERCHANT_SQUARE, MERCHANT_TOUCH, NUMBER_OK, NUMBER_REQUESTER, ON_THE_MAP, REQUESTER_NO, REQUESTER_ROW,
-    REQUESTER_YES, RING_SLOT, SLEEP_FRAME_ROWS, STOCK_BUY, STOCK_MENU, STOCK_SLOT_2, TEXT_BAND, TEXT_CONTRAST,
-    TEXT_WINDOW_INKS, THINGS_BEYOND_THE_HEDGE, YES_NO)
+    INVENTORY_EXIT, INVENTORY_REST, IN_THE_INVENTORY, ITEM_MENU, LEADER_PORTRAIT, LOOT_NOISE, LOOT_SLOT_1, MAP_MENU,
+    MAP_REST, MERCHANT_GOLD, MERCHANT_SQUARE, MERCHANT_TOUCH, NUMBER_OK, NUMBER_REQUESTER, ON_THE_MAP, REQUESTER_NO,
+    REQUESTER_ROW, REQUESTER_YES, RING_SLOT, SCROLL_SLOT, SLEEP_FRAME_ROWS, STATUS_LINE, STOCK_BUY, STOCK_MENU,
+    STOCK_SLOT_2, TEXT_BAND, TEXT_CONTRAST, TEXT_WINDOW_INKS, THINGS_BEYOND_THE_HEDGE, YES_NO)
 from .pictures import field_differs, map_differing, region_pixels, text_window_shown, uniform_row
 from .screens import portraits_step, stand_still, touch_west, wait_for, wait_text_window
 from .walking import hold_until_stopped, walk_squares
-from .words import expect_words, text_contrast, wait_words
+from .words import expect_words, label_centre, text_contrast, wait_words, watch_words
 from .xserver import Failed, dump
 
 
@@ -97,11 +98,68 @@ def inn_square(c, start):
     c.settle("the party walked on east from the inn", [still], change=200, noise=ON_THE_MAP["noise"])
 
 
+# Orla's prices (the demo's item records, in tenths of a coin): the torch
+# she sells at her rate of 100 percent, and the spell scroll she buys at
+# that rate times its price over 120.
+TORCH_PRICE_TENTHS = 5
+SCROLL_SALE_TENTHS = 100 * 60 // 120
+
+
+def party_gold_read(c, tenths, what):
+    """On the merchant screen, the pointer over the party's gold counter:
+    the status line reads the party's gold, `tenths` tenths of a coin as the
+    game writes it ("Party gold: 4.5"); returns the screen settled with the
+    pointer at rest."""
+    gold = "Party gold: %d.%d" % (tenths // 10, tenths % 10)
+    # The description stands 200 updates of the status line, a few seconds.
+    watch_words(c, STATUS_LINE, gold, what, lambda: c.point(MERCHANT_GOLD))
+    c.point(INVENTORY_REST)
+    return c.settle(what + " with the pointer at rest", noise=LOOT_NOISE)
+
+
+def sell_step(c, shown):
+    """On the merchant screen after the torch (`shown`, the pointer at
+    rest): the party's gold read; the spell scroll's item menu (a right
+    click on its backpack slot), Sell: the price question reads the price
+    Orla offers, Yes: her done text closed with Return; the scroll's slot
+    shows empty, and the party's gold has grown by the price. Returns the
+    settled screen."""
+    before = NEW_GAME_GOLD_TENTHS - TORCH_PRICE_TENTHS
+    shown = party_gold_read(c, before, "the party's gold before the sale")
+    c.right_click_at(SCROLL_SLOT[:2])
+    menu = wait_words(c, ITEM_MENU, "Sell", "the scroll's item menu")
+    c.point(label_centre(c, menu, ITEM_MENU, "Sell", "the scroll's item menu"))
+    c.settle("the pointer at Sell", [menu], noise=LOOT_NOISE)
+    c.left_click()
+    price = "%d.%d" % (SCROLL_SALE_TENTHS // 10, SCROLL_SALE_TENTHS % 10)
+    question = wait_words(c, YES_NO, "Sell for %s gold? Yes No" % price, "the sale's price question")
+    c.click(REQUESTER_YES, question, "the scroll sold")
+    wait_text_window(c, "the merchant's done text after the sale", True)
+    wait_words(c, TEXT_BAND, "Pleasure doing business.", "the merchant's done text after the sale",
+               ink=TEXT_WINDOW_INKS)
+    time.sleep(0.8)  # a text window takes input after its 40-tick pause
+    c.key("Return")
+    # The window's band reaches down over the backpack's third row.
+    wait_text_window(c, "the merchant's done text after the sale closed", False)
+    c.point(INVENTORY_REST)
+    sold = c.settle("the merchant screen after the sale", [question], noise=LOOT_NOISE)
+    # Emptied, the slot shows the ground behind the list: each row of it one
+    # colour across.
+    px, w, h = region_pixels(c, sold, SCROLL_SLOT[2:])
+    mixed = sum(1 for y in range(h) if len(set(px[y * w:(y + 1) * w])) > 1)
+    if field_differs(c, shown, sold, SCROLL_SLOT) < 20 or mixed:
+        dump(c, {"before_sale": shown, "sale_question": question, "after_sale": sold})
+        raise Failed("the sold scroll's backpack slot 12 does not show empty after the sale (%d of its %d rows "
+                     "of more than one colour)" % (mixed, h))
+    return party_gold_read(c, before + SCROLL_SALE_TENTHS, "the party's gold after the sale")
+
+
 def merchant_step(c, before):
     """Touch from the pop-up menu of the merchant's hedge square: his
     greeting closed with Return, the merchant screen; the torch slot's menu,
     Buy, OK on the amount and Yes on the price: the done text closed with
-    Return; the exit button gives the map back."""
+    Return; the spell scroll sold from the backpack (sell_step); the exit
+    button gives the map back."""
     c.right_click_at(MERCHANT_SQUARE)
     menu = c.settle("the merchant's pop-up menu", [before])
     expect_words(c, menu, MAP_MENU, "Touch", "the merchant's pop-up menu")
@@ -125,7 +183,7 @@ def merchant_step(c, before):
     time.sleep(0.8)
     c.key("Return")
     c.point(INVENTORY_REST)
-    bought = c.settle("the merchant screen after buying", [price], noise=LOOT_NOISE)
+    bought = sell_step(c, c.settle("the merchant screen after buying", [price], noise=LOOT_NOISE))
     back = c.click(INVENTORY_EXIT, bought, "the map after the merchant", **ON_THE_MAP)
     if map_differing(back, before) * 4 > map_differing(screen, before):
         dump(c, {"before_merchant": before, "merchant": screen, "after_merchant": back})
