@@ -45,14 +45,18 @@ namespace {
 
 const char kSection[] = "VELMOR";
 
-// SETUP.INI [VELMOR] key as a number; the default when the key is missing.
-uint16_t setup_number(const char* key, uint16_t fallback) {
+// SETUP.INI [VELMOR] key as a signed number; the default when the key is
+// missing. A hand-edited "-5" stays below every range (it is not taken as
+// 65531), and a number too long for a long stays at the long's end.
+long setup_number(const char* key, long fallback) {
     char value[10];
     if (!Read_setup_value(kSection, key, value, sizeof value)) return fallback;
-    return static_cast<uint16_t>(std::atoi(value));
+    return std::strtol(value, nullptr, 10);
 }
 
-uint16_t clamp(uint16_t v, uint16_t low, uint16_t high) { return v < low ? low : v > high ? high : v; }
+uint16_t clamp(long v, uint16_t low, uint16_t high) {
+    return static_cast<uint16_t>(v < low ? low : v > high ? high : v);
+}
 
 void clear_palette_blend() { Set_palette_blend(0, 0, 0, 0, 0, 0); }
 
@@ -122,7 +126,8 @@ void leave_game() {
 uint16_t Start_sound() {
     if (!Init_sound()) return 0;
     // The options window's sliders reach 0-127 and show and write back what
-    // they are given: a hand-edited volume above that is taken as 127.
+    // they are given: a hand-edited volume above that is taken as 127, one
+    // below 0 as 0.
     Set_music_volume(clamp(setup_number("MIDI_VOLUME", 127), 0, 127));
     Set_effects_volume(clamp(setup_number("DIGI_VOLUME", 127), 0, 127));
     Resume_sound();

@@ -160,6 +160,10 @@ TEST_F(GameRun, OptionsAndVolumesFromSetupIni) {
          "music_volume 127", "effects_volume 127"},
         {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\nMIDI_VOLUME=127\nDIGI_VOLUME=0\n", "options 100 3 10",
          "music_volume 127", "effects_volume 0"},
+        // Below the ranges: the lowest each takes, not a wrapped large number.
+        {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\n3D_WINDOW_SIZE=-10\nCOMBAT_DETAIL_LEVEL=-3\nCOMBAT_MESSAGE_SPEED=-1\n"
+         "MIDI_VOLUME=-5\nDIGI_VOLUME=-65535\n",
+         "options 0 1 1", "music_volume 0", "effects_volume 0"},
         {"[SYSTEM]\nLANGUAGE=2\n[VELMOR]\n3D_WINDOW_SIZE=40\nCOMBAT_DETAIL_LEVEL=6\nCOMBAT_MESSAGE_SPEED=0\n",
          "options 40 5 1", "music_volume 127", "effects_volume 127"},
     };
