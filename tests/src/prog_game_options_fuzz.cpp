@@ -4,6 +4,7 @@
 // effects volumes in 0-127, each the clamped number of its key's value (up
 // to 9 characters) or its default when the key is missing.
 // See tests/support/fuzz_driver.h.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -33,12 +34,20 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
     ::close(fd);
 }
 
-// The option a key gives: its value's number clamped, or the default.
+// The option a key gives: its value's leading signed number (blanks before
+// it skipped, none at all read as 0) clamped to the range, or the default.
+// A number below the range gives its lowest, one above it its highest.
 uint16_t expected(const char* key, uint16_t fallback, uint16_t low, uint16_t high) {
     char value[10];
     if (!Read_setup_value("VELMOR", key, value, sizeof value)) return fallback;
-    const uint16_t v = static_cast<uint16_t>(std::atoi(value));
-    return v < low ? low : v > high ? high : v;
+    const char* c = value;
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) c++;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') c++;
+    long long v = 0;
+    for (; *c >= '0' && *c <= '9'; c++) v = std::min(v * 10 + (*c - '0'), 1000000LL);
+    if (negative) v = -v;
+    return static_cast<uint16_t>(v < low ? low : v > high ? high : v);
 }
 
 }  // namespace
