@@ -47,7 +47,7 @@ bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_DEBUG_LINES_ONL
 
 # The real-window checks (label play, the plain build only: driven from
 # outside in real time, their waits flake at the sanitized game's speed)
-# spend their nine minutes mostly waiting on the picture. They run beside
+# spend most of their time waiting on the picture. They run beside
 # the other passes at full priority; everything else from here on runs at a
 # lower one, so that the game, its X server and the recorder keep the
 # processor they need however busy the rest keeps it. Their output follows
