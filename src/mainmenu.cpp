@@ -35,7 +35,6 @@
 #include "zk/mem.h"
 #include "zk/opm.h"
 #include "zk/text.h"
-#include "src/statarea.h"
 
 const MainMenuRequesters Interface_requesters = {&Do_popup_menu_centred, &Ask_yes_no, &Select_from_list, &Input_text};
 MainMenuRequesters Main_menu_requesters = Interface_requesters;
