@@ -43,9 +43,9 @@ void Request_game_exit();
 // True while the quit, leave-game or game-over flag is set: running event
 // chains, waits and walks stop at their next step.
 bool Game_is_left();
-// Init_sound, then the volumes from SETUP.INI (127 when missing, above 127
-// taken as 127: the options window's range), sound resumed and ambient
-// sounds on. 0 when Init_sound failed.
+// Init_sound, then the volumes from SETUP.INI (127 when missing, clamped to
+// the options window's range 0-127), sound resumed and ambient sounds on.
+// 0 when Init_sound failed.
 uint16_t Start_sound();
 // The three options from SETUP.INI [VELMOR], defaults 100, 3, 10; values
 // outside the options window's ranges are clamped into them.
