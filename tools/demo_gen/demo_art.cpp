@@ -230,8 +230,8 @@ int Glyph(char c) {
     if (c >= 'A' && c <= 'Z') return 27 + (c - 'A');
     if (c >= '1' && c <= '9') return 53 + (c - '1');
     if (c == '0') return 62;
-    static const char kPunct[] = "!\"#$%&'()*+,-./:;<=>?\\";
-    static const int kGlyphs[] = {78, 76, 82, 92, 83, 85, 74, 80, 81, 84, 86, 72, 87, 70, 79, 71, 73, 90, 88, 89, 77, 91};
+    static const char kPunct[] = "!\"#$%&'()*+,-./:;<=>?";
+    static const int kGlyphs[] = {78, 76, 82, 92, 83, 85, 74, 80, 81, 84, 86, 72, 87, 70, 79, 71, 73, 90, 88, 89, 77};
     for (int i = 0; kPunct[i]; i++)
         if (kPunct[i] == c) return kGlyphs[i];
     return 0;
