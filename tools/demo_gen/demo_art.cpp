@@ -126,8 +126,10 @@ Bytes InterfaceColours() {
     // greyer browns before darkened to nearly one colour, so that a slot
     // stood out of the gaps beside it by 3 to 8 in L*a*b* as the map's
     // palette and hour went. These, as dark as the inks they carry need,
-    // darken in larger steps: 9 or more apart over any map's palette at any
-    // hour.
+    // darken in larger steps: over a window's ground a list's slots and its
+    // gaps, each taken as its mean colour, lie 6 or more apart in L*a*b* in
+    // every palette of PALETTE0 and in map 300's at every hour
+    // (DemoColours.EveryRowOfAnItemListShowsItsSlots).
     static const uint8_t kGround[5][4] = {
         {240, 50, 34, 14}, {242, 74, 51, 8}, {243, 100, 69, 9}, {244, 106, 63, 8}, {245, 109, 63, 14}};
     for (const auto& g : kGround)
