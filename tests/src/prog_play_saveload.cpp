@@ -21,6 +21,9 @@
 //              then Quit: the text shown after the save, the options and
 //              Quit's temporary save reported (save_text, options_text,
 //              quit_text), and the text windows shown in all (texts)
+//   unwritable_load   (the same folder) Load game of saved game 98 at the
+//              start-up menu: the text shown before its map reported
+//              (load_text), then the map (loaded_map), then the window closed
 //   continued  Continue at the start-up menu: the saved game it loads
 //              reported (continued), then the window closed
 //   refused_continue   Continue with a saved game the load refuses: its
@@ -373,6 +376,22 @@ void unwritable(Play& p) {
     if (!answer_yes(p)) return;
     p.report("quit_text", read_noted_text(p, "Quit's text", mark));
     p.report("texts", shown_texts.size());
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// Load game of saved game 98 at the start-up menu, in a game folder the
+// game cannot write: the text before the map, then the map.
+void unwritable_load(Play& p) {
+    Show_text_window_hook = &note_text;
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextLoad, "Load game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    const size_t mark = shown_texts.size();
+    if (!p.click_object(saved_game_entry(98))) return;
+    p.report("load_text", read_noted_text(p, "the load's text", mark));
+    if (!p.until("the loaded game's map", on_the_map, 1200)) return;
+    p.report("loaded_map", GameState.map);
+    p.close();
     p.until("the end of the game", [] { return false; }, 600);
 }
 
@@ -791,6 +810,7 @@ int main(int argc, char** argv) {
                           {"failed_quit", [](Play& p) { failed_save(p, true); }},
                           {"failed_quit_back", [](Play& p) { failed_save(p, true, true); }},
                           {"unwritable", unwritable},
+                          {"unwritable_load", unwritable_load},
                           {"continued", continued},
                           {"refused_continue", refused_continue},
                           {"refused_load", refused_load_in_game},

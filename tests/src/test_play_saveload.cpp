@@ -307,7 +307,8 @@ std::string told_of_setup_ini(const kx_play_run::Result& r, const kx_play_run::G
 // ERROR.LOG cannot be made: folders of those names stand there), a run that
 // loads a game, saves it in slot 2, closes the options and quits tells the
 // player each time that SETUP.INI did not take it (the save's and Quit's
-// number, Continue going to the older game; the settings), once each. The
+// number, Continue going to the older game; the settings), once each; a
+// game loaded from the list is told so before its map. The
 // terminal shows the report ERROR.LOG would have held, "Could not access
 // SETUP.INI." once in it, and the closing message says the file could not
 // be written. SETUP.INI is as it was, and the next start's Continue goes
@@ -342,6 +343,12 @@ TEST(PlaySaveLoad, AGameFolderThatCannotBeWrittenTellsThePlayerAndReportsOnTheTe
     const auto next = dir.run(kProg, "continued seed=1");
     ASSERT_TRUE(next.ok()) << next.log();
     EXPECT_EQ(next.value("continued"), "99");
+    // A game loaded from the list is told before its map is shown.
+    const auto load = dir.run(kProg, "unwritable_load seed=1");
+    ASSERT_TRUE(load.ok()) << load.log();
+    EXPECT_EQ(load.value("load_text"), system_text(dir, 779)) << load.log();
+    EXPECT_NE(load.value("loaded_map"), "0");
+    EXPECT_EQ(dir.read("SETUP.INI"), setup);
 }
 
 // As a user who may write SAVES and XLDLIBS/CURRENT but not the game folder
