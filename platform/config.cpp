@@ -50,7 +50,10 @@ void Game_ParseArguments(int argc, char** argv) {
 }
 
 bool Game_InitFileCache() {
-    if (Game_Directory.empty()) return vfs_init(1) == 0;
+    if (Game_Directory.empty()) {
+        vfs_init(1);  // the current directory, by relative paths
+        return true;
+    }
     // The cache holds the folder's full path as getcwd gives it inside;
     // getcwd of any length, so that a longer one is measured, not lost.
     char* cwd = getcwd(nullptr, 0);
