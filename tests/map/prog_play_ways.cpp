@@ -52,6 +52,11 @@
 //            Wait there; Up until the wall stops the party, then Alt and
 //            Left together until it stops: where, and the Wait there (its
 //            refusal's system text and words)
+//   corner   the same way to where the wall stops the party one square to
+//            the left; there the party stands: the ticks until the bandit
+//            who waits in the west meets it
+//   corner_party_of_three  the same from "Party of three" (SAVE.099),
+//            brought to map 302's arrival square by the debug jump
 //
 // Text windows met on the way are closed with Return, and the walk goes
 // on a second later, as a player does.
@@ -463,6 +468,48 @@ void bandit(Play& p) {
     p.report("met", In_combat || text_window_open());
 }
 
+// From map 302's arrival square, facing west: Up until the wall stops the
+// party, then Alt and Left together until the wall stops it; there the
+// party stands until the bandit who waits in the west meets it ("Monsters
+// attack!" or the battle). Reported: where it stood and the ticks from its
+// first tick on that square until he met it ("never" when two minutes
+// passed without him).
+void stand_at_the_corner(Play& p) {
+    p.report("arrival", square());
+    if (!hold_until_stopped(p, {SDLK_UP})) return;
+    uint32_t arrived = 0;
+    const auto note_arrival = [&] {
+        if (!arrived && GameState.x == 8 && GameState.y == 11) arrived = p.ticks();
+        return false;
+    };
+    if (!hold(p, {SDLK_LEFT}, note_arrival, KMOD_LALT)) return;
+    p.report("stood", square());
+    if (!arrived) return;
+    const auto met = [] { return In_combat || text_window_open(); };
+    const uint32_t limit = arrived + 2 * 60 * 60;
+    if (!p.until("the bandit or two minutes", [&] { return met() || p.ticks() >= limit; }, 2 * 60 * 60 + 60)) return;
+    p.report("met_after", met() ? std::to_string(p.ticks() - arrived) : "never");
+}
+
+void corner(Play& p) {
+    if (!start(p) || !hold(p, {SDLK_UP, SDLK_LEFT}, [] { return GameState.map == demo_data::kDungeonMap; }) ||
+        !p.until("the 3D map", on_the_map, 600) || !p.frames(30))
+        return;
+    stand_at_the_corner(p);
+}
+
+// "Party of three" (SAVE.099, on the clearing) brought to map 302's
+// arrival square by the debug jump, which leaves it facing west there as
+// the way down does.
+void corner_party_of_three(Play& p) {
+    if (!load_saved_game(p, 99, demo_data::kClearingMap) || !enter_debug_mode(p) ||
+        !jump(p, demo_data::kDungeonMap) || !p.frames(30))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    p.report("facing", GameState.view_direction);
+    stand_at_the_corner(p);
+}
+
 // Touch on square (x, y) from its Actions menu; reports the target and the
 // words of what shows first.
 void touch_and_read(Play& p, int x, int y) {
@@ -573,7 +620,8 @@ int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"corwen", corwen}, {"trader", trader}, {"trader2", trader2}, {"crate", crate},
                           {"lock", lock}, {"chest", chest}, {"inn", inn}, {"wolves", wolves},
-                          {"clearing", clearing}, {"steps", steps}, {"bandit", bandit}, {"arch", arch}, {"north12", door<12, -1>},
+                          {"clearing", clearing}, {"steps", steps}, {"bandit", bandit}, {"corner", corner},
+                          {"corner_party_of_three", corner_party_of_three}, {"arch", arch}, {"north12", door<12, -1>},
                           {"south13", door<13, 1>}, {"north14", door<14, -1>}, {"south15", door<15, 1>},
                           {"north16", door<16, -1>}, {"south17", door<17, 1>}, {"north18", door<18, -1>},
                           {"south19", door<19, 1>}, {"north20", door<20, -1>}, {"row78", row78},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,33 @@ TEST(PlayWays, EveryWayOfTheReadmeLeadsWhereItSays) {
         for (const Expected& e : w.reports) EXPECT_EQ(r.value(e.key), e.value) << e.key;
         for (const Expected& e : w.words)
             EXPECT_TRUE(has_word(r.value(e.key), e.value)) << e.key << ": " << r.value(e.key);
+    }
+}
+
+// The bandit who waits in the west of map 302, met as the README leads a
+// newcomer there: walk west from the arrival square until the wall stops
+// the party, then step left until the wall stops it (8, 11); there he sees
+// the party, and he comes for it along the southern corridor within a
+// minute of game time, for a new game's party and for "Party of three",
+// whatever the run's seed.
+TEST(PlayWays, TheWesternBanditMeetsThePartyWhereTheReadmeStandsItWithinAMinute) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    for (const std::string scenario : {"corner", "corner_party_of_three"}) {
+        for (const char* seed : {"1", "3"}) {
+            SCOPED_TRACE(scenario + " seed " + seed);
+            const auto r = dir.run(kProg, scenario + " seed=" + seed + " watchdog=30000", 120);
+            ASSERT_TRUE(r.ok()) << r.log();
+            if (scenario == "corner_party_of_three") {
+                EXPECT_EQ(r.value("facing"), "3");
+            }
+            EXPECT_EQ(r.value("arrival"), "10,10");
+            EXPECT_EQ(r.value("stood"), "8,11");
+            const std::string after = r.value("met_after");
+            ASSERT_FALSE(after.empty()) << r.log();
+            EXPECT_NE(after, "never");
+            EXPECT_LE(std::atoi(after.c_str()), 60 * 60) << "ticks after the party stood on 8, 11";
+        }
     }
 }
 
