@@ -47,7 +47,8 @@
 //            beside the way down
 //   arch     north along the path to row 66, then Left held until the
 //            party stands off the row: the last square it stood on there,
-//            where it stands then, the text windows on the way
+//            where it stands then, the text windows on the way and where
+//            the first opened, the squares of row 67 that changed
 //   bandit   Up and Left held together onto map 302: the Actions menu's
 //            Wait there; Up until the wall stops the party, then Alt and
 //            Left together until it stops: where, and the Wait there (its
@@ -79,6 +80,7 @@
 #include "src/map/map3d.h"
 #include "src/map/map.h"
 #include "src/map/map_pum.h"
+#include "src/map/map_squares.h"
 #include "src/map/npc_slots.h"
 #include "src/merchant.h"
 #include "src/party.h"
@@ -381,12 +383,23 @@ void arch(Play& p) {
     if (!start(p) || !hold_to_row(p, SDLK_UP, 66)) return;
     p.report("row", square());
     // West along the row until the party stands elsewhere than on it: the
-    // last square it stood on there, where it stands then, and the text
-    // windows that opened on the way.
+    // last square it stood on there, where it stands then, the text
+    // windows that opened on the way and where the first did, and the
+    // squares south of the row whose overlay changed meanwhile.
+    const auto overlays = [] {
+        std::vector<uint16_t> v;
+        for (uint16_t x = 1; x <= MapInfo.width; x++) {
+            uint8_t s[3] = {};
+            v.push_back(Read_map_square(x, 67, s) ? Square_overlay(s) : 0xFFFF);
+        }
+        return v;
+    };
+    const std::vector<uint16_t> before = overlays();
     int last_x = GameState.x, windows = 0;
     bool open = false;
+    std::string spoke_at;
     const bool off = hold(p, {SDLK_LEFT}, [&] {
-        if (text_window_open() && !open) windows++;
+        if (text_window_open() && !open && !windows++) spoke_at = square();
         open = text_window_open();
         if (GameState.y == 66) last_x = GameState.x;
         return GameState.y != 66;
@@ -395,6 +408,12 @@ void arch(Play& p) {
     p.report("arch", std::to_string(last_x) + ",66");
     p.report("set_down", square());
     p.report("texts", windows);
+    p.report("spoke_at", spoke_at);
+    const std::vector<uint16_t> after = overlays();
+    std::string changed;
+    for (size_t i = 0; i < after.size(); i++)
+        if (after[i] != before[i]) changed += (changed.empty() ? "" : " ") + std::to_string(i + 1) + ",67";
+    p.report("changed_south", changed);
     p.report("errors", ERROR_num_errors);
 }
 

@@ -94,9 +94,16 @@ const Way kWays[] = {
       {"met", "0"}},
      {{"reason", "A monster has seen the party."}}},
     {"arch",
-     "north along the path to row 66, then west along the row (Tamsin speaks on the way, and a tree grows on the "
-     "square south of it): the lone stone arch at the row's west end (20, 66) carries the party to (22, 62)",
-     {{"row", "31,66"}, {"texts", "1"}, {"arch", "20,66"}, {"set_down", "22,62"}, {"errors", "0"}}},
+     "north along the path to row 66, then west along the row (Tamsin speaks as the party reaches x 26, and as it "
+     "reaches x 24 a tree grows on the square just south of the row, 24, 67): the lone stone arch at the row's west "
+     "end (20, 66) carries the party to (22, 62)",
+     {{"row", "31,66"},
+      {"texts", "1"},
+      {"spoke_at", "26,66"},
+      {"changed_south", "24,67"},
+      {"arch", "20,66"},
+      {"set_down", "22,62"},
+      {"errors", "0"}}},
     // The places: doors one a column from x 12 to 20, the first north of
     // the row, then south and north in turn, each named in what it shows
     // first.
