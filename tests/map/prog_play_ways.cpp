@@ -43,8 +43,8 @@
 //            301; there west along the path out of the clearing: map 300
 //   steps    Up and Left held together onto map 302; Tab there shows the
 //            automap, Tab closes it; Down until the wall behind stops the
-//            party, then Alt and Left together: the steps, and map 300
-//            beside the way down
+//            party (the Wait there), then Alt and Left together: the
+//            steps, and map 300 beside the way down
 //   arch     north along the path to row 66, then Left held until the
 //            party stands off the row: the last square it stood on there,
 //            where it stands then, the text windows on the way and where
@@ -417,6 +417,8 @@ void arch(Play& p) {
     p.report("errors", ERROR_num_errors);
 }
 
+int wait_refusal(Play& p);
+
 // The camera's place in whole units.
 std::string camera() { return std::to_string(camera_3d.x) + "," + std::to_string(camera_3d.z); }
 
@@ -446,6 +448,8 @@ void steps(Play& p) {
         if (!ok || !p.frames(5)) return;
     }
     p.report("back", square());
+    // The bandit at the far end of the southern corridor sees this square.
+    p.report("wait_behind", wait_refusal(p));
     if (!hold(p, {SDLK_LEFT}, [] { return GameState.map != demo_data::kDungeonMap; }, KMOD_LALT)) return;
     if (!p.until("map 300", on_the_map, 600) || !p.frames(10)) return;
     p.report("up", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));

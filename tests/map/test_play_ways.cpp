@@ -73,19 +73,20 @@ const Way kWays[] = {
      "west along the clearing's path: map 300 beside the way in (19, 62)",
      {{"pond", "17,65"}, {"row_62", "17,62"}, {"squares_east", "3"}, {"map", "301"}, {"back", "300 19,62 3"}, {"errors", "0"}}},
     {"steps",
-     "Up and Left to map 302, Tab shows the automap; Down until the wall behind stops the party, Alt and Left: "
-     "map 300 (29, 73)",
+     "Up and Left to map 302, Tab shows the automap; Down until the wall behind stops the party (11, 10: the "
+     "bandit sees the square, and Wait is drawn orange), Alt and Left: map 300 (29, 73)",
      {{"down", "302 10,10 3"},
       {"automap", "1"},
       {"back", "11,10"},
+      {"wait_behind", "601"},
       {"up", "300 29,73 1"},
       {"is_3d", "0"},
       {"errors", "0"}}},
     {"bandit",
      "stand on the arrival square and wait: the Actions menu gives no warning (its Wait stays offered); walk west "
      "from the arrival square until the wall stops the party, then hold Alt and Left together until the wall stops "
-     "the party one square to the left: he sees it there, and only then is Wait drawn orange, its reason "
-     "\"A monster has seen the party.\"",
+     "the party one square to the left: he sees the party there, and only while he sees it is Wait drawn orange, "
+     "its reason \"A monster has seen the party.\"",
      {{"arrival", "10,10"},
       {"wait_on_arrival", "0"},
       {"west_wall", "8,10"},
