@@ -53,10 +53,11 @@ inline constexpr uint16_t kDungeonArrivalX = 10, kDungeonArrivalY = 10;
 // down, beside it and not on it, facing east.
 inline constexpr uint16_t kDungeonStepsX = 11, kDungeonStepsY = 11;
 inline constexpr int kDungeonReturnX = kDungeonExitX + 1, kDungeonReturnY = kDungeonExitY;
-// Map 302's watcher: a person standing still (NPC slot 5) at the western
-// end of the corridor south of the arrival row, in view of the arrival
-// square facing west (through the corridor's opening) and west of where the
-// walks along these rows turn back.
+// Map 302's watcher: a person standing still (NPC slot 5) in the corridor
+// south of the arrival row, which runs west to the foot of the western
+// corridor, in view of the arrival square facing west (through the
+// corridor's opening) and west of where the walks along these rows turn
+// back.
 // His figure (object group 3) stands kDungeonWatcherFigureZ units from his
 // square's southern edge, in the middle across, so that all of it shows
 // past the corner of the wall west of the opening.
