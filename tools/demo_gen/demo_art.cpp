@@ -101,10 +101,14 @@ Bytes InterfaceColours() {
         for (int i = 0; i < 3; i++) p[3 * (c[0] - 192) + size_t(i)] = c[i + 1];
     // The blue ramp 224-239, but for 225, the full part of the status band's
     // spell-point bar: a bright blue that stands well above the dark 227 of
-    // its empty part (the art that runs along the ramp leaves 225 out, see
-    // InArtRamp).
+    // its empty part; and for 228, the fill of the inventory's attribute and
+    // skill bars: a light blue well above their empty part, the slab's dark
+    // blues darkened by the bar's sunken box, down to the lowest bar where
+    // the slab is lightest (the slab and the art that runs along the ramp
+    // leave both out, see InArtRamp).
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
     p[3 * (kSpellBarFull - 192)] = 60, p[3 * (kSpellBarFull - 192) + 1] = 140, p[3 * (kSpellBarFull - 192) + 2] = 240;
+    p[3 * (kValueBarFill - 192)] = 110, p[3 * (kValueBarFill - 192) + 1] = 180, p[3 * (kValueBarFill - 192) + 2] = 250;
     // The earth tones 240-255 (the windows' ground 242-252, whose texture
     // takes its four darkest, 242-245; the lighter ones are the highlight's
     // and the art's), but for the two reds 241 and 255 (also the damage
@@ -141,7 +145,7 @@ Bytes InterfaceColours() {
 }
 
 uint8_t InArtRamp(uint8_t c) {
-    return c == kSpellBarFull || c == kHealSplashBlue ? uint8_t(c - 1) : c;
+    return c == kSpellBarFull || c == kValueBarFill || c == kHealSplashBlue ? uint8_t(c - 1) : c;
 }
 
 // Map palette p (colours 0 to 191, 576 bytes): black, then six ramps of 32
@@ -711,7 +715,9 @@ Bytes Figure(int w, int h, const PersonColours& person) {
 // a head with pricked ears.
 Bytes WolfFigure() {
     constexpr int w = 16, h = 32;
-    constexpr uint8_t kFur = kGrey + 2, kDark = kGrey, kNose = kBlack + 1, kEye = kGold + 3;
+    // Greys light enough to stand out of the paths and the grass by day, and
+    // far above them by night.
+    constexpr uint8_t kFur = kGrey + 3, kDark = kGrey + 1, kNose = kBlack + 1, kEye = kGold + 3;
     Bytes out;
     Add16(out, w);
     Add16(out, h);
