@@ -3364,8 +3364,8 @@ void people(Play& p) {
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}, {"backpack_rows", backpack_rows}, {"attribute_bars", attribute_bars}, {"anim", anim}, {"talk", talk}, {"drag", drag},
-                          {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
+                          {"inventory", inventory}, {"backpack_rows", backpack_rows}, {"attribute_bars", attribute_bars},
+                          {"anim", anim}, {"talk", talk}, {"drag", drag}, {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
                           {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies},
                           {"spell_items", spell_items}, {"words", words}});
