@@ -46,9 +46,10 @@ constexpr MarkerPicture make_marker() {
         for (int x = 0; x < MARKER_WIDTH; x++) {
             const double d = sq(x - 6.5) + sq(y - 6.0);
             if (d > 36.5) continue;
-            // In the light tones 216-218 only: 213-215 are the gold of the
-            // coins that fly onto the same place of a portrait. The gleam
-            // (218) toward the upper left, the body 217, the rim 216.
+            // In 216-218 only: 213-215 are the gold of the coins that fly
+            // onto the same place of a portrait. The gleam (218) toward the
+            // upper left, the body 217, the rim 216; the demo's colours
+            // make 217 a green of its own between two light greys.
             const bool gleam = sq(x - 4.5) + sq(y - 4.0) <= 5.0;
             p.pixels[y][x] = d > 27.0 ? 216 : gleam ? 218 : 217;
         }

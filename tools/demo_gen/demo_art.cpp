@@ -89,14 +89,19 @@ Bytes InterfaceColours() {
     static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {220, 120, 96}};
     for (const auto& rgb : kInkSix) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
-    // The light tones 216-223, but for 220 and 221, ink 2's glyphs (the
-    // speakers', a conversation's topics, item names): light enough to read
-    // on the windows' ground where a highlight lightens it; and for 223, a
-    // dark blue, the healing splash's middle, on which the status band's
-    // point change stands in ink 7's light grey (the art that runs along
-    // the light tones leaves 223 out, see InArtRamp).
+    // The light tones 216-223, but for 217, the body of the status band's
+    // condition marker on a member's portrait: a green of its own, which
+    // nobody wears and no coin or other picture shows; for 220 and 221, ink
+    // 2's glyphs (the speakers', a conversation's topics, item names): light
+    // enough to read on the windows' ground where a highlight lightens it;
+    // and for 223, a dark blue, the healing splash's middle, on which the
+    // status band's point change stands in ink 7's light grey (the art that
+    // runs along the light tones leaves 217 and 223 out, see InArtRamp).
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
-    static const uint8_t kOwnTones[3][4] = {{220, 232, 230, 225}, {221, 245, 243, 238}, {kHealSplashBlue, 20, 44, 96}};
+    static const uint8_t kOwnTones[4][4] = {{kMarkerGreen, 70, 190, 60},
+                                            {220, 232, 230, 225},
+                                            {221, 245, 243, 238},
+                                            {kHealSplashBlue, 20, 44, 96}};
     for (const auto& c : kOwnTones)
         for (int i = 0; i < 3; i++) p[3 * (c[0] - 192) + size_t(i)] = c[i + 1];
     // The blue ramp 224-239, but for 225, the full part of the status band's
@@ -145,7 +150,7 @@ Bytes InterfaceColours() {
 }
 
 uint8_t InArtRamp(uint8_t c) {
-    return c == kSpellBarFull || c == kValueBarFill || c == kHealSplashBlue ? uint8_t(c - 1) : c;
+    return c == kSpellBarFull || c == kValueBarFill || c == kHealSplashBlue || c == kMarkerGreen ? uint8_t(c - 1) : c;
 }
 
 // Map palette p (colours 0 to 191, 576 bytes): black, then six ramps of 32

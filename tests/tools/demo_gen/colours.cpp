@@ -791,10 +791,10 @@ TEST(DemoColours, TheWoeRingsStoneShowsOnARefusedSlot) {
 }
 
 // The art that runs along the light tones and the blue ramp (InArtRamp)
-// leaves out the three that stand out of them, 223 (the healing splash's
-// dark blue), 225 (the spell bar's bright blue) and 228 (the attribute
-// bars' light blue): no frame of the combat graphics, whose glows run along
-// those ramps, shows any.
+// leaves out the four that stand out of them, 217 (the condition marker's
+// green), 223 (the healing splash's dark blue), 225 (the spell bar's bright
+// blue) and 228 (the attribute bars' light blue): no frame of the combat
+// graphics, whose glows run along those ramps, shows any.
 TEST(DemoColours, TheArtAlongTheRampsSkipsTheirOwnTones) {
     const Tree& t = WrittenDemo();
     ASSERT_FALSE(t.files.empty());
@@ -808,7 +808,8 @@ TEST(DemoColours, TheArtAlongTheRampsSkipsTheirOwnTones) {
         std::map<int, long> found;
         for (const demo_data::Picture& p : pictures) {
             frames++;
-            for (int c : {int(demo_data::kHealSplashBlue), int(demo_data::kSpellBarFull), int(demo_data::kValueBarFill)})
+            for (int c : {int(demo_data::kMarkerGreen), int(demo_data::kHealSplashBlue), int(demo_data::kSpellBarFull),
+                          int(demo_data::kValueBarFill)})
                 found[c] += std::count(p.px.begin(), p.px.end(), c);
         }
         for (const auto& [c, pixels] : found) EXPECT_EQ(pixels, 0) << "COMGFX0 " << n + 1 << " shows colour " << c;
