@@ -1222,7 +1222,8 @@ void attribute_bars(Play& p) {
         if (!fill.count || !empty.count) continue;
         measured++;
         fill_luminance /= fill.count, empty_luminance /= empty.count;
-        const double contrast = (std::max(fill_luminance, empty_luminance) + 0.05) / (std::min(fill_luminance, empty_luminance) + 0.05);
+        const double contrast =
+            (std::max(fill_luminance, empty_luminance) + 0.05) / (std::min(fill_luminance, empty_luminance) + 0.05);
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", lab_colour::Difference(fill.Value(), empty.Value()));
         p.report("bar_" + std::to_string(k + 1), text);
@@ -3365,7 +3366,8 @@ int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
                           {"inventory", inventory}, {"backpack_rows", backpack_rows}, {"attribute_bars", attribute_bars},
-                          {"anim", anim}, {"talk", talk}, {"drag", drag}, {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
+                          {"anim", anim}, {"talk", talk}, {"drag", drag}, {"entries", entries},
+                          {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
                           {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies},
                           {"spell_items", spell_items}, {"words", words}});

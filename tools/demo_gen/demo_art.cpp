@@ -141,9 +141,10 @@ Bytes InterfaceColours() {
         {240, 50, 34, 14}, {242, 74, 51, 8}, {243, 100, 69, 9}, {244, 106, 63, 8}, {245, 109, 63, 14}};
     for (const auto& g : kGround)
         for (int i = 0; i < 3; i++) p[3 * (g[0] - 192) + size_t(i)] = g[i + 1];
-    // None of the 64 is free for a green: the fonts' inks, the ramps that
-    // the spell art, the combat blends and the screen's frame run along and
-    // the items', figures' and portraits' named tones take every one. So the
+    // None of the 64 is free for a green (217, the condition marker's, is
+    // its own): the fonts' inks, the ramps that the spell art, the combat
+    // blends and the screen's frame run along and the items', figures' and
+    // portraits' named tones take every one. So the
     // healing herb, drawn over maps at every hour in these colours, is a
     // bundle of dried leaves in the gold ramp's olive and yellows.
     return p;

@@ -1106,14 +1106,16 @@ TEST(DemoColours, EveryFigureStandsOutOfItsGround) {
     // The battle grid.
     Ground grid{"the battle grid", {}, {}, {}};
     for (const uint16_t p : Combat_palette_table) grid.shown.push_back(ShownColours(palette(p), {}, 200, ui));
-    for (const auto& pattern : Window_graphics.patterns) grid.looks.push_back(Bytes(std::begin(pattern), std::end(pattern)));
-    for (uint16_t n = 1; n <= demo_data::kTacticalIcons; n++)
-        grid.figures.push_back(RawPicture("party icon " + std::to_string(n), PersonSubfile(t, "XLDLIBS/TACTICO0.XLD", n),
-                                          0, demo_data::kTacticalIconW, demo_data::kTacticalIconH));
+    for (const auto& pattern : Window_graphics.patterns)
+        grid.looks.push_back(Bytes(std::begin(pattern), std::end(pattern)));
+    const auto icon = [&](const std::string& what, int n) {
+        return RawPicture(what, PersonSubfile(t, "XLDLIBS/TACTICO0.XLD", uint16_t(n)), 0, demo_data::kTacticalIconW,
+                          demo_data::kTacticalIconH);
+    };
+    for (int n = 1; n <= demo_data::kTacticalIcons; n++)
+        grid.figures.push_back(icon("party icon " + std::to_string(n), n));
     for (int g = 1; g <= demo_data::kMonsterCharacters; g++)
-        grid.figures.push_back(RawPicture("monster icon " + std::to_string(g),
-                                          PersonSubfile(t, "XLDLIBS/TACTICO0.XLD", uint16_t(g + demo_data::kMonsterIconOffset)),
-                                          0, demo_data::kTacticalIconW, demo_data::kTacticalIconH));
+        grid.figures.push_back(icon("monster icon " + std::to_string(g), g + demo_data::kMonsterIconOffset));
     grounds.push_back(grid);
 
     for (const Ground& g : grounds) {
@@ -1127,10 +1129,12 @@ TEST(DemoColours, EveryFigureStandsOutOfItsGround) {
             for (const std::vector<Rgb>& p : g.shown)
                 for (const Bytes& look : g.looks) {
                     const lab_colour::Lab ground = MeanColour(p, look);
-                    for (int c : body)
-                        if (const double d = lab_colour::Difference(Lab(p[size_t(c)]), ground); d < least)
-                            least = d, where = "colour " + std::to_string(c) + " (" + std::to_string(p[size_t(c)].r) + ", " +
-                                               std::to_string(p[size_t(c)].g) + ", " + std::to_string(p[size_t(c)].b) + ")";
+                    for (int c : body) {
+                        const Rgb rgb = p[size_t(c)];
+                        if (const double d = lab_colour::Difference(Lab(rgb), ground); d < least)
+                            least = d, where = "colour " + std::to_string(c) + " (" + std::to_string(rgb.r) + ", " +
+                                               std::to_string(rgb.g) + ", " + std::to_string(rgb.b) + ")";
+                    }
                 }
             EXPECT_GE(least, kApart) << g.name << ": " << f.what << "'s " << where;
         }
@@ -1186,7 +1190,8 @@ TEST(DemoColours, TheConditionMarkerIsNotTheCoinsColours) {
     ASSERT_FALSE(t.files.empty());
     const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
     ASSERT_EQ(ui.size(), 192u);
-    const std::set<int> marker(&Condition_marker_image.pixels[0][0], &Condition_marker_image.pixels[0][0] + MARKER_WIDTH * MARKER_HEIGHT);
+    const uint8_t* pixels = &Condition_marker_image.pixels[0][0];
+    const std::set<int> marker(pixels, pixels + MARKER_WIDTH * MARKER_HEIGHT);
     std::set<int> coins(GoldIconPicture.begin(), GoldIconPicture.end());
     ASSERT_GE(marker.size(), 2u);
     ASSERT_GE(coins.size(), 2u);
