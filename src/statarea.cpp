@@ -50,7 +50,7 @@ constexpr MarkerPicture make_marker() {
             // onto the same place of a portrait. The gleam (218) toward the
             // upper left, the body 217, the rim 216; the demo's colours
             // make 217 a green of its own between two light greys.
-            const bool gleam = sq(x - 4.5) + sq(y - 4.0) <= 5.0;
+            const bool gleam = sq(x - 4.5) + sq(y - 4.0) <= 1.5;
             p.pixels[y][x] = d > 27.0 ? 216 : gleam ? 218 : 217;
         }
     return p;
