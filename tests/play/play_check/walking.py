@@ -3,11 +3,12 @@ walk square by square, keys held until the party stops, and F10's position
 message."""
 import time
 
-from .layout import F10_AGAIN_SECONDS, F10_PRESSES, GAME_W, MAP_REST, ON_THE_MAP, PARTY_FIGURE, STATUS_MESSAGES
+from .layout import (
+    F10_AGAIN_SECONDS, F10_PRESSES, F10_WAIT_AGAIN_SECONDS, GAME_W, MAP_REST, ON_THE_MAP, PARTY_FIGURE, STATUS_MESSAGES)
 from .pictures import region_pixels, text_window_shown
 from .screens import wait_for
 from .words import word_at
-from .xserver import Failed, dump
+from .xserver import Failed, dump, threads_of
 
 
 # A step on the 2D map: the arrow keys held until the party is seen walking
@@ -251,8 +252,9 @@ def f10_message(c):
     the release of a held arrow key and F10 can reach the game together,
     and the movement mode, on top until it sees no arrow key held, drops
     every pending event then (the map's key movement, as the game's rules
-    have it). After the last press the message is waited for as any answer
-    (HANG_SECONDS): the party may stand where an earlier F10 named."""
+    have it). After the last press any position message is taken (the
+    party may stand where an earlier F10 named), F10 given again every
+    F10_WAIT_AGAIN_SECONDS while none shows (HANG_SECONDS at most)."""
     def message(shot):
         return region_pixels(c, shot, STATUS_MESSAGES)
 
@@ -271,7 +273,18 @@ def f10_message(c):
             said = says(px, rw, rh)
             if px != before and said("Map:"):
                 return said
-    shown = wait_for(c, "F10's position message", lambda now: says(*message(now))("Map:"), dump_as="f10_message")
+    pressed = [time.monotonic()]
+
+    def answered(now):
+        if says(*message(now))("Map:"):
+            return True
+        if time.monotonic() - pressed[0] >= F10_WAIT_AGAIN_SECONDS:
+            c.key("F10")
+            pressed[0] = time.monotonic()
+        return False
+
+    shown = wait_for(c, "F10's position message", answered, dump_as="f10_message",
+                     why=lambda now: "the game's %s" % threads_of(c.game.pid))
     return says(*message(shown))
 
 
