@@ -226,8 +226,9 @@ check shares).
 KX_PLAY_STARTS=names runs only the starts named (first ... eleventh, or
 their numbers 1 ... 11, separated by commas or spaces) and those they need,
 in the tour's order: the second and the third need the first (its save in
-slot 1), the seventh the third (its 3D view). Unset, every start runs, as
-ctest runs the check.
+slot 1), the seventh the third (its 3D view). Unset, every start runs;
+ctest's tests each set it (play_x11_window.tenth plays the tenth start alone,
+play_x11_window.first_second the first and the second).
 
 Usage: x11_play_check.py BUILD_DIR. Exit 0 passed, 1 failed, 77 skipped
 (Xvfb could not start). Every wait is bounded; every process started here

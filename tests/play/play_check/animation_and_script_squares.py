@@ -5,7 +5,7 @@ import time
 from .layout import ANIMATION, GAME_W, HANG_SECONDS, MAP_REST, ON_THE_MAP, SCRIPT_WINDOW_BOTTOM
 from .pictures import dark, differing, inside, text_window_shown
 from .screens import wait_text_window
-from .walking import view_shift
+from .walking import hold_until_stopped, view_shift
 from .xserver import Failed, dump
 
 
@@ -72,7 +72,7 @@ def script_square(c):
     narration of the chain the script runs, answered with Return: the map
     again."""
     c.point(MAP_REST)
-    c.hold("Down", 1.0)
+    hold_until_stopped(c, "Down", "the party stopped by the tree border", [], **ON_THE_MAP)
     c.x("xdotool", "keydown", "Left")
     try:
         shown = wait_text_window(c, "the narrator's window of the script", True)

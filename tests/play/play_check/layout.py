@@ -14,6 +14,9 @@ HANG_SECONDS = 120
 # before it came (see f10_message), this many times, this far apart.
 F10_PRESSES = 3
 F10_AGAIN_SECONDS = 1.0
+# After those, any position message is taken, and F10 given again this far
+# apart while none shows.
+F10_WAIT_AGAIN_SECONDS = 5.0
 # A right click whose menu has not shown after this long is given again: a
 # click the game lost, not one it is slow to answer (a second click would
 # close the menu that comes late).

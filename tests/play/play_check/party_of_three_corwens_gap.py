@@ -4,7 +4,8 @@ north through Corwen's hedge gap, empty while he walks with the party
 from .inventory import corwens_backpack_step
 from .layout import MAIN_MENU, MAP_REST, ON_THE_MAP, SAVE_LIST
 from .pictures import text_window_shown
-from .walking import f10_message, hold_until_stopped, step_to
+from .walking import (
+    MAP_CHANGED_SHARE, changed_pieces, f10_message, held_until, hold_until_stopped, piece_places, step_to)
 from .words import expect_words, label_centre
 from .xserver import Failed, dump
 
@@ -16,7 +17,6 @@ from .xserver import Failed, dump
 # clearing's path row (its party's square 8, 6) leads west through the gap
 # in the trees onto map 300 beside the way in (19, 62).
 PARTY_OF_THREE_WORD = "three"
-CLEARING_TO_THE_GAP = 7
 BESIDE_THE_WAY_IN = (19, 62)
 # On map 300: the square south of Corwen's hedge gap (his square 33, 50)
 # from where Up is held, and the row the party must reach through the gap
@@ -60,10 +60,10 @@ def party_row(c, x, rows):
 def party_of_three_on_map_300(c, demo, label, on_clearing=None):
     """A start of KX-Main, Load game at its start-up menu, "Party of three"
     from the load list (SAVE.099: Tamsin, Corwen and Ilsa on the clearing),
-    on_clearing(the settled clearing) when given, then Left, a square at a
-    time, along the clearing's path row west through the gap in the trees:
-    F10 names map 300 beside the way in (BESIDE_THE_WAY_IN). Returns the
-    settled map there."""
+    on_clearing(the settled clearing) when given, then Left held along the
+    clearing's path row west through the gap in the trees: F10 names map
+    300 beside the way in (BESIDE_THE_WAY_IN). Returns the settled map
+    there."""
     c.start_game(demo, label)
     menu = c.settle("the start-up menu of the %s start" % label)
     expect_words(c, menu, MAIN_MENU, "New game Load game Quit", "the start-up menu of the %s start" % label)
@@ -76,8 +76,15 @@ def party_of_three_on_map_300(c, demo, label, on_clearing=None):
     clearing = c.settle("the clearing of \"Party of three\" with the pointer at rest", [slots], **ON_THE_MAP)
     if on_clearing is not None:
         on_clearing(clearing)
-    # The clearing fits the view, which does not scroll there.
-    return steps_by_the_pond(c, "Left", CLEARING_TO_THE_GAP, BESIDE_THE_WAY_IN, "map 300 beside the way in")
+        c.point(MAP_REST)
+        clearing = c.settle("the clearing of \"Party of three\" again", [], **ON_THE_MAP)
+    # The clearing fits the view, which does not scroll there: Left held
+    # until map 300 shows (most of the view's pieces changed), released at
+    # once; a square walked on beyond the way in is walked back.
+    pieces = len(piece_places(c)[0])
+    held_until(c, ["Left"], "map 300 after Left held along the clearing's path row",
+               lambda now: len(changed_pieces(c, clearing, now)) >= MAP_CHANGED_SHARE * pieces)
+    return steps_by_the_pond(c, "Left", 0, BESIDE_THE_WAY_IN, "map 300 beside the way in")
 
 
 def corwens_empty_gap_step(c, demo):

@@ -13,7 +13,7 @@ from .layout import (
     STOCK_SLOT_2, TEXT_BAND, TEXT_CONTRAST, TEXT_WINDOW_INKS, THINGS_BEYOND_THE_HEDGE, YES_NO)
 from .pictures import field_differs, map_differing, region_pixels, text_window_shown, uniform_row
 from .screens import portraits_step, stand_still, touch_west, wait_for, wait_text_window
-from .walking import hold_until_stopped, walk_squares
+from .walking import held_step, hold_until_stopped, walk_squares
 from .words import expect_words, label_centre, text_contrast, wait_words, watch_words
 from .xserver import Failed, dump
 
@@ -322,8 +322,9 @@ def locks_step(c, home):
         """From the settled map `now` (the pointer east of the party), Up or
         Down held for about the walk to `rows` squares north of home (the
         first square is taken at the press, each further one 24 ticks
-        later), then single presses until the view's rows show the party
-        there; returns the settled map."""
+        later), then single steps (held_step: a press as short as a pass
+        walks nothing on a loaded machine) until the view's rows show the
+        party there; returns the settled map."""
         for _ in range(8):
             at = rows_north(now)
             if at is None:
@@ -331,8 +332,12 @@ def locks_step(c, home):
                 raise Failed("the party left the crate's column on the way to %s" % what)
             if at == rows:
                 return now
-            c.hold("Up" if rows > at else "Down", 0.25 + 0.4 * (abs(rows - at) - 1))
-            now = c.settle(what, [], **ON_THE_MAP)
+            key = "Up" if rows > at else "Down"
+            if abs(rows - at) > 1:
+                c.hold(key, 0.25 + 0.4 * (abs(rows - at) - 1))
+                now = c.settle(what, [], **ON_THE_MAP)
+            else:
+                now = held_step(c, [key], what, ON_THE_MAP)
         dump(c, {"column_home": home, "column_walk": now})
         raise Failed("the party stands %s squares north of the crate's row, not %d" % (rows_north(now), rows))
 

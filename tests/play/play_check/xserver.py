@@ -114,6 +114,48 @@ class Screen:
         return bytes(rgb)
 
 
+class Keys:
+    """Key presses and releases sent through the XTest extension from this
+    process, on an X connection of its own (the screen's may be read by a
+    thread meanwhile). A release that must follow what a picture showed
+    comes at once: an xdotool process started for it came up to 0.74 s late
+    on a loaded machine, long enough for the game to take another square."""
+    def __init__(self, display):
+        try:
+            x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+            xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        except OSError as e:
+            raise Failed("Xlib or its XTest extension could not be loaded: %s" % e)
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x11, self.xtst = x11, xtst
+        self.connection = x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise Failed("the X display %s could not be opened to send keys" % display)
+
+    def close(self):
+        if self.connection:
+            self.x11.XCloseDisplay(self.connection)
+            self.connection = None
+
+    def send(self, names, down):
+        """Each key of `names` (X key names, as xdotool takes them) pressed
+        or released, in order; returns once the X server has them."""
+        for name in names:
+            code = self.x11.XKeysymToKeycode(self.connection, self.x11.XStringToKeysym(name.encode()))
+            if not code:
+                raise Failed("no key of the X server's keyboard map is %r" % name)
+            self.xtst.XTestFakeKeyEvent(self.connection, code, 1 if down else 0, 0)
+        self.x11.XSync(self.connection, 0)
+
+
 class Check:
     def __init__(self, build_dir, work):
         self.build_dir = build_dir
@@ -124,6 +166,7 @@ class Check:
         self.window = None
         self.geometry = None
         self.screen = None
+        self.keys = None
 
     # ---- processes ----
 
@@ -148,6 +191,8 @@ class Check:
     def end_all(self):
         if self.screen:
             self.screen.close()
+        if self.keys:
+            self.keys.close()
         for p in reversed(self.procs):
             self.end(p)
 
@@ -180,6 +225,7 @@ class Check:
             return False
         self.display = ":" + number.strip().decode()
         self.screen = Screen(self.display)
+        self.keys = Keys(self.display)
         return True
 
     def env(self):
@@ -317,6 +363,14 @@ class Check:
 
     def key(self, *names):
         self.x("xdotool", "key", "--delay", "120", *names)
+
+    def key_down(self, *names):
+        """The keys pressed (and left down) at once, without a process of xdotool."""
+        self.keys.send(names, True)
+
+    def key_up(self, *names):
+        """The keys released at once, without a process of xdotool."""
+        self.keys.send(reversed(names), False)
 
     def hold(self, name, seconds):
         self.x("xdotool", "keydown", name)
