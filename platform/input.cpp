@@ -228,14 +228,29 @@ void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w) {
     }
 }
 
-void Input_QueueKeyEvent(const Input_WindowState& st, const SDL_Event& ev) {
+int Input_KeySlot(SDL_Keycode sym) {
+    if (sym >= 0 && sym < 128) return int(sym);
+    if (!(sym & SDLK_SCANCODE_MASK)) return -1;
+    const int scan = int(sym & ~SDLK_SCANCODE_MASK);
+    return scan < SDL_NUM_SCANCODES ? 128 + scan : -1;
+}
+
+void Input_QueueKeyEvent(Input_WindowState& st, const SDL_Event& ev) {
+    const int slot = Input_KeySlot(ev.key.keysym.sym);
+    const uint8_t bit = slot >= 0 ? uint8_t(1u << (slot & 7)) : 0;
+    uint8_t* held = slot >= 0 ? &st.keys_held[slot >> 3] : nullptr;
+    if (ev.type == SDL_KEYUP && held && (*held & bit)) {
+        if (ring_append(Game_EventKQueue, Game_KQueueWrite, Game_KQueueRead, ev)) *held &= uint8_t(~bit);
+        return;
+    }
     if (ev.key.repeat || !Game_Window || !st.active || !st.focused) return;
     if (VK_Visible) {
         VirtualKeyboard_Event(&ev);
     } else if (ev.key.keysym.sym == SDLK_F15 && !SMK_Playing) {
         if (ev.type == SDL_KEYDOWN) VirtualKeyboard_Show();
-    } else {
-        ring_append(Game_EventKQueue, Game_KQueueWrite, Game_KQueueRead, ev);
+    } else if (ring_append(Game_EventKQueue, Game_KQueueWrite, Game_KQueueRead, ev) && held &&
+               ev.type == SDL_KEYDOWN) {
+        *held |= bit;
     }
 }
 

@@ -108,7 +108,13 @@ struct Input_WindowState {
     // release yet; of those, the ones whose release waits for room in the ring.
     uint8_t buttons_held = 0;
     uint8_t releases_owed = 0;
+    // Keys the game was given a press of and no release yet, one bit a key
+    // (Input_KeySlot).
+    uint8_t keys_held[(128 + SDL_NUM_SCANCODES) / 8] = {};
 };
+// A key's bit in Input_WindowState::keys_held: characters by their code,
+// the other keys after them by scan code; -1 for a key code outside both.
+int Input_KeySlot(SDL_Keycode sym);
 // Room in the mouse ring kept for buttons: motion and wheel events stop
 // queueing when fewer slots are free, so that a click still gets in while the
 // game is busy and the pointer moves on.
@@ -120,8 +126,12 @@ constexpr uint32_t INPUT_BUTTON_RESERVE = 64;
 void Input_WindowEvent(Input_WindowState& st, const SDL_WindowEvent& w);
 // Main thread: queue a key or mouse event unless the window state, a video or
 // the on-screen keyboard keeps it out (F15 and the keys for the on-screen
-// keyboard are handled here too).
-void Input_QueueKeyEvent(const Input_WindowState& st, const SDL_Event& ev);
+// keyboard are handled here too). The release of a key the game holds is
+// never kept out: SDL's own release of the keys held, when the window loses
+// its focus, can come after the window was minimized, and the game would
+// act on a key held for ever (a cursor key's movement mode on top, taking
+// every key).
+void Input_QueueKeyEvent(Input_WindowState& st, const SDL_Event& ev);
 // A motion the ring has no room for is owed and queued, up to date, before
 // the next button event or with the next motion that finds room. The game
 // sees each of the left and right buttons pressed and released by turns: a

@@ -23,6 +23,9 @@
 //   tap_three_west, tap_three_north, tap_alone_west  SAVE.099's party of
 //          three (Load game, west out of the clearing) or a new game's
 //          Tamsin beside map 300's arch; one tap of Left (or Up) onto it
+//   f10_by_the_bell  New game; Right held at the hedge; F10 at each tick
+//          around the hourly bell: alone, with Right's release, and with
+//          that release while the window is minimized
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -1168,6 +1171,75 @@ void tap_alone_west(Play& p) {
     if (tamsin_on_row_64(p) && to_the_arch_from_the_east(p)) tap_onto_the_arch(p, SDLK_LEFT);
 }
 
+// F10 around the hour on map 300 (map text 5, a bell, rings on the status
+// band at each full hour), the party held at the hedge by Right. Each case
+// at the tick offsets -3 to 3 from the update after which the next one
+// rings the hour: "f10" F10 alone (Right released long before); "release"
+// Right's release and F10 in one tick; "minimized" the window minimized,
+// Right released, the window restored, and F10, all in one tick. Reported
+// as "<case>_<offset>=<first> <presses>": first "shown" when that F10 gave
+// its position message, else "dropped"; presses the further F10s, half a
+// second apart, until one did (20 at most).
+uint32_t position_messages = 0;
+void count_position_messages(uint16_t system_text, uint32_t text) {
+    Record_status_message(system_text, text);
+    if (!system_text && std::strncmp(Recorded_messages.last_message, "Map: ", 5) == 0) position_messages++;
+}
+
+// The step before a full hour, the accumulator n updates short of the step.
+bool hour_in_updates(uint32_t n) {
+    const uint32_t step = uint32_t(trail_speed) * 50;
+    return GameClock.step_of_day % 48 == 47 && GameClock.accumulator + n * step >= 1600 &&
+           GameClock.accumulator + (n - 1) * step < 1600;
+}
+
+bool press_f10(Play& p) {
+    p.key_down(SDLK_F10);
+    if (!p.frames(1)) return false;
+    p.key_up(SDLK_F10);
+    return p.frames(30);
+}
+
+void f10_by_the_bell(Play& p) {
+    if (!enter_new_game(p)) return;
+    Status_message_trace = &count_position_messages;
+    p.key_down(SDLK_RIGHT);
+    if (!p.until("the hedge", [] { return GameState.x == 33 && pending_trail_steps == 0; }, 300)) return;
+    bool held = true;
+    for (const char* kind : {"f10", "release", "minimized"}) {
+        const bool alone = std::strcmp(kind, "f10") == 0;
+        for (const int offset : {-3, -2, -1, 0, 1, 2, 3}) {
+            if (alone && held) {
+                p.key_up(SDLK_RIGHT);
+                held = false;
+            }
+            if (!alone && !held) {
+                p.key_down(SDLK_RIGHT);
+                held = true;
+            }
+            if (!p.until("the movement mode", [alone] { return Module_depth == (alone ? 1 : 2); }, 60)) return;
+            const uint32_t ahead = offset < 0 ? 2 : 1;
+            if (!p.until("the updates before the hour", [ahead] { return hour_in_updates(ahead); }, 2400)) return;
+            const int wait = offset < 0 ? offset + 3 : offset;
+            if (wait > 0 && !p.frames(uint32_t(wait))) return;
+            const uint32_t before = position_messages;
+            if (std::strcmp(kind, "minimized") == 0) p.window_event(SDL_WINDOWEVENT_MINIMIZED);
+            if (held) p.key_up(SDLK_RIGHT);
+            held = false;
+            if (std::strcmp(kind, "minimized") == 0) p.window_event(SDL_WINDOWEVENT_RESTORED);
+            if (!press_f10(p)) return;
+            const bool first = position_messages != before;
+            int presses = 0;
+            while (position_messages == before && presses < 20) {
+                if (!press_f10(p)) return;
+                presses++;
+            }
+            p.report(std::string(kind) + "_" + std::to_string(offset),
+                     std::string(first ? "shown " : "dropped ") + std::to_string(presses));
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"walk", walk},
@@ -1178,5 +1250,6 @@ int main(int argc, char** argv) {
                           {"band", band},
                           {"tap_three_west", tap_three_west},
                           {"tap_three_north", tap_three_north},
-                          {"tap_alone_west", tap_alone_west}});
+                          {"tap_alone_west", tap_alone_west},
+                          {"f10_by_the_bell", f10_by_the_bell}});
 }

@@ -289,3 +289,25 @@ TEST(PlayWalk, ScriptSceneOnTheGreen) {
     EXPECT_TRUE(r.passed("script_after_view"));
     EXPECT_EQ(r.value("new_errors"), "0");
 }
+
+// F10 and map 300's hourly bell: the position message never waits behind
+// the bell's, whatever tick F10 comes at around the hour. A release of
+// Right that comes with F10 ends the movement mode, which drops F10 with
+// the other pending keys; the next F10 shows it. So does a release that
+// comes while the window is minimized (as SDL's own release of the keys
+// held does once the window loses its focus): kept out, the mode would
+// stay on top and drop every F10.
+TEST(PlayWalk, F10AnswersAroundTheHourlyBell) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "f10_by_the_bell seed=1 watchdog=60000", 120);
+    ASSERT_TRUE(r.ok()) << r.log();
+    for (int offset = -3; offset <= 3; offset++) {
+        const std::string at = "_" + std::to_string(offset);
+        EXPECT_EQ(r.value("f10" + at), "shown 0") << offset;
+        for (const char* kind : {"release", "minimized"}) {
+            const std::string v = r.value(kind + at);
+            EXPECT_TRUE(v == "shown 0" || v == "dropped 1") << kind << at << ": " << v;
+        }
+    }
+}

@@ -320,6 +320,50 @@ TEST_F(Input, EventsAreDroppedWhileTheWindowCannotTakeThem) {
     }
 }
 
+// What keeps key presses out never keeps out the release of a key the game
+// holds: the game would take it as held for good (on a 2D map the cursor
+// keys' movement mode stays on top and drops every other key).
+TEST_F(Input, TheReleaseOfAHeldKeyPassesWhatKeepsPressesOut) {
+    struct Case {
+        const char* what;
+        Uint8 window_event;  // 0: none
+        int keyboard_shown;
+        bool no_window;
+    };
+    const Case cases[] = {
+        {"minimized", SDL_WINDOWEVENT_MINIMIZED, 0, false},
+        {"unfocused", SDL_WINDOWEVENT_FOCUS_LOST, 0, false},
+        {"on-screen keyboard", 0, 1, false},
+        {"no window", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Input_WindowState st;
+        Input_QueueKeyEvent(st, key_event({SDLK_UP}));
+        Game_ProcessKEvents();
+        ASSERT_EQ(keyboard_keys[0x48], 1) << c.what;
+        take_words();
+        if (c.window_event) {
+            SDL_WindowEvent w{};
+            w.type = SDL_WINDOWEVENT;
+            w.event = c.window_event;
+            Input_WindowEvent(st, w);
+        }
+        VK_Visible = c.keyboard_shown;
+        if (c.no_window) Game_Window = nullptr;
+        // A press made meanwhile stays out, and so does its release.
+        Input_QueueKeyEvent(st, key_event({SDLK_LEFT}));
+        Input_QueueKeyEvent(st, key_event(up(SDLK_LEFT)));
+        Input_QueueKeyEvent(st, key_event(up(SDLK_UP)));
+        Input_QueueKeyEvent(st, key_event(up(SDLK_UP)));
+        VK_Visible = 0;
+        Game_Window = window_;
+        EXPECT_EQ((Game_KQueueWrite - Game_KQueueRead) & 255, 1u) << c.what << ": the held key's release alone";
+        Game_ProcessKEvents();
+        EXPECT_EQ(keyboard_keys[0x48], 0) << c.what;
+        EXPECT_TRUE(take_words().empty()) << c.what;
+    }
+}
+
 TEST_F(Input, F15ShowsTheKeyboardUnlessAVideoPlays) {
     queue_key(up(SDLK_F15));
     EXPECT_FALSE(VK_Visible);

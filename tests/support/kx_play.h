@@ -322,6 +322,17 @@ public:
         return true;
     }
 
+    // ---- The window ----
+    // What the window system tells of the window (SDL_WINDOWEVENT_MINIMIZED,
+    // _RESTORED, _FOCUS_LOST, ...).
+    void window_event(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_id();
+        e.window.event = what;
+        push(e);
+    }
+
     // ---- Mouse (game pixels) ----
     void mouse_move(int x, int y) {
         SDL_Event e{};
