@@ -453,8 +453,9 @@ enum {
     kGfxSnare, kGfxSpring, kGfxStump, kGfxBox,
     // Beyond the hedge east of the start: Orla's Stall (a counter under a
     // striped awning), Gethin's Cart (a laden cart on two wheels) and the
-    // old crate standing in the hedge.
-    kGfxStall, kGfxCart, kGfxCrate, kGfxCount
+    // old crate standing in the hedge; north of them the iron chest beside
+    // the locked door.
+    kGfxStall, kGfxCart, kGfxCrate, kGfxIronChest, kGfxCount
 };
 
 Bytes IconGraphics() {
@@ -567,13 +568,22 @@ Bytes IconGraphics() {
                         else if (y == 8 && x < 4) c.Set(x, y, Ramp(kBrown, 8));
                         break;
                     }
-                    case kGfxCrate:  // a crate of grey old boards, two braces on its front, the lid askew
+                    case kGfxCrate:  // a crate of old wooden boards, two braces on its front, the lid askew
                         if (x >= 2 && x <= 13 && y >= 3 && y <= 14) {
                             const bool edge = x == 2 || x == 13 || y == 14 || y == 6;
                             const bool brace = y > 6 && (x - 2 == y - 7 || 13 - x == y - 7);
-                            c.Set(x, y, y < 6 ? Ramp(kStone, 18 + int(n % 3)) : edge || brace ? Ramp(kBrown, 5) : Ramp(kStone, 13 + (x % 3 == 0 ? 0 : 2)));
+                            c.Set(x, y, y < 6 ? Ramp(kBrown, 18 + int(n % 3)) : edge || brace ? Ramp(kBrown, 5) : Ramp(kBrown, 12 + (x % 3 == 0 ? 0 : 3)));
                         } else if (y == 2 && x >= 1 && x <= 10) {
-                            c.Set(x, y, Ramp(kStone, 18));  // the lid askew
+                            c.Set(x, y, Ramp(kBrown, 20));  // the lid askew
+                        }
+                        break;
+                    case kGfxIronChest:  // a chest of dark iron plates, black bands set with rivets, a brass lock
+                        if (x >= 2 && x <= 13 && y >= 4 && y <= 13) {
+                            const bool band = x == 2 || x == 13 || y == 4 || y == 13 || y == 8 || x == 5 || x == 10;
+                            const bool rivet = (x == 5 || x == 10) && (y == 6 || y == 11);
+                            const bool lock = x >= 7 && x <= 8 && y >= 8 && y <= 10;
+                            c.Set(x, y, lock ? Ramp(kYellow, 22) : rivet ? Ramp(kStone, 26) : band ? Ramp(kStone, 2)
+                                                                : Ramp(kStone, y < 8 ? 12 : 9 + int(n % 2)));
                         }
                         break;
                     case kGfxStool:
@@ -651,6 +661,7 @@ Bytes IconData() {
         {kBlocksAll, kGfxStall, 1},                   // a stall, a cart and a crate: nobody walks through
         {kBlocksAll, kGfxCart, 1},
         {kBlocksAll, kGfxCrate, 1},
+        {kBlocksAll, kGfxIronChest, 1},
     };
     Bytes out;
     for (const Icon& i : icons) {
