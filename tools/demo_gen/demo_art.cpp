@@ -7,6 +7,8 @@
 
 #include "src/chest.h"
 #include "src/invento.h"
+#include "src/loot_window.h"
+#include "src/ui/itemlist.h"
 
 namespace demo_data {
 
@@ -174,7 +176,8 @@ Bytes MapPalette(int p) {
 // which no picture shown in this palette takes (but for 171, the hair of
 // Corwen's full-body picture), the palette holds for each ground colour
 // under a list (the slab's blues 224-231 behind the backpack and the
-// merchant's wares, the chest pictures' floor and lid behind a chest's)
+// merchant's wares, the chest pictures' floor and lid behind a chest's, the
+// loot picture's cloth behind the loot's)
 // the ground 23 percent darker, which the gaps' darkening finds, and that
 // 41 percent darker again, which the slots' finds: every row's slots stand
 // apart from its gaps.
@@ -189,11 +192,13 @@ Bytes InventoryPalette() {
     std::set<int> grounds;
     for (int c = 224; c < 232; c++) grounds.insert(InArtRamp(uint8_t(c)));
     const int list_x = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
-    for (int kind : {0, 1}) {
-        const Canvas chest = ChestPicture(kind);
-        for (int y = CHEST_LIST_Y; y < CHEST_LIST_Y + CHEST_LIST_HEIGHT; y++)
-            for (int x = list_x; x < list_x + CHEST_LIST_WIDTH; x++) grounds.insert(chest.px[size_t(y * chest.w + x)]);
-    }
+    const auto under_list = [&](const Canvas& picture, int top, int height) {
+        for (int y = top; y < top + height; y++)
+            for (int x = list_x; x < list_x + CHEST_LIST_WIDTH; x++) grounds.insert(picture.px[size_t(y * picture.w + x)]);
+    };
+    for (int kind : {0, 1}) under_list(ChestPicture(kind), CHEST_LIST_Y, CHEST_LIST_HEIGHT);
+    static_assert(LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
+    under_list(LootPicture(), LOOT_LIST_Y, LOOT_WINDOW_MAX_ROWS * ITEM_SLOT_STEP_Y + 2);
     std::vector<std::array<int, 3>> shades;
     for (int g : grounds) {
         std::array<int, 3> gap = colour(g), slot{};

@@ -958,5 +958,130 @@ TEST(DemoColours, EachPersonWearsTheSameColoursOnEveryScreen) {
     }
 }
 
+// ---- Pictures drawn as what they are ------------------------------------------------------
+
+// The 4-connected parts of one colour of a picture: each part's pixels.
+std::vector<std::vector<int>> SameColourParts(const ShownPicture& p) {
+    std::vector<int> part(p.px.size(), -1);
+    std::vector<std::vector<int>> parts;
+    for (size_t start = 0; start < p.px.size(); start++) {
+        if (part[start] >= 0) continue;
+        std::vector<int> pixels = {int(start)}, todo = {int(start)};
+        part[start] = int(parts.size());
+        while (!todo.empty()) {
+            const int at = todo.back();
+            todo.pop_back();
+            const int x = at % p.w, y = at / p.w;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                if (x + dx < 0 || x + dx >= p.w || y + dy < 0 || y + dy >= p.h) continue;
+                const int next = (y + dy) * p.w + x + dx;
+                if (part[size_t(next)] >= 0 || p.px[size_t(next)] != p.px[size_t(at)]) continue;
+                part[size_t(next)] = part[start];
+                pixels.push_back(next), todo.push_back(next);
+            }
+        }
+        parts.push_back(std::move(pixels));
+    }
+    return parts;
+}
+
+// The roofs of the sleep picture (PICTURE0 31: the inn at night) and of the
+// script's picture (28: the town at dusk). A house is a part of one colour
+// 15 or more wide and 10 or more high, clear of the picture's frame (3
+// pixels), that fills 85 percent or more of its bounding box; its roof is
+// the part of one colour on the house's top edge (the pixel above the
+// edge's middle). A roof rises to a point: every row at least as wide as
+// the one above it, the lowest (the eaves) as wide as the house or wider,
+// the highest less than half as wide. The inn's roof stands out of the
+// night sky: 80 percent or more of the pixels beside it (neither roof nor
+// house) differ from it by a contrast of 3 or more. (Both pictures drew
+// funnels, wide at the top and pointed where they met the houses, the
+// inn's at 1.29 on the sky.)
+TEST(DemoPictures, RoofsRiseToAPoint) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const struct {
+        uint16_t picture;
+        size_t houses;
+        bool night;
+    } kPictures[] = {{demo_data::kSleepPicture, 1, true}, {demo_data::kScriptPicture, 4, false}};
+    for (const auto& c : kPictures) {
+        SCOPED_TRACE("picture " + std::to_string(c.picture));
+        const ShownPicture p = ReadPicture(t, c.picture, ui);
+        ASSERT_FALSE(p.px.empty());
+        const std::vector<std::vector<int>> parts = SameColourParts(p);
+        std::vector<int> part_of(p.px.size());
+        for (size_t k = 0; k < parts.size(); k++)
+            for (int at : parts[k]) part_of[size_t(at)] = int(k);
+        size_t houses = 0;
+        for (size_t k = 0; k < parts.size(); k++) {
+            int x0 = p.w, y0 = p.h, x1 = -1, y1 = -1;
+            for (int at : parts[k]) x0 = std::min(x0, at % p.w), x1 = std::max(x1, at % p.w), y0 = std::min(y0, at / p.w), y1 = std::max(y1, at / p.w);
+            const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+            if (w < 15 || h < 10 || x0 < 3 || y0 < 4 || x1 >= p.w - 3 || y1 >= p.h - 3) continue;
+            if (parts[k].size() * 100 < size_t(w * h) * 85) continue;
+            houses++;
+            const int roof = part_of[size_t((y0 - 1) * p.w + (x0 + x1) / 2)];
+            std::map<int, int> widths;  // row -> pixels
+            for (int at : parts[size_t(roof)]) widths[at / p.w]++;
+            ASSERT_EQ(widths.rbegin()->first, y0 - 1) << "the roof rests on the house at x " << x0;
+            int narrower = -1;  // the first row narrower than the row above it
+            for (auto row = std::next(widths.begin()); row != widths.end() && narrower < 0; ++row)
+                if (row->second < std::prev(row)->second) narrower = row->first;
+            EXPECT_EQ(narrower, -1) << "the roof of the house at x " << x0 << " narrows downward at row " << narrower;
+            EXPECT_GE(widths.rbegin()->second, w) << "the eaves of the house at x " << x0;
+            EXPECT_LT(2 * widths.begin()->second, widths.rbegin()->second) << "the top of the roof of the house at x " << x0;
+            if (!c.night) continue;
+            std::map<int, int> beside;
+            for (int at : parts[size_t(roof)])
+                for (int next : {at - 1, at + 1, at - p.w, at + p.w})
+                    if (next >= 0 && size_t(next) < p.px.size() && part_of[size_t(next)] != roof && part_of[size_t(next)] != int(k))
+                        beside[p.px[size_t(next)]]++;
+            EXPECT_GE(ShareAtThree(beside, p.px[size_t(parts[size_t(roof)][0])], p.colours), 0.8) << "the roof on the sky";
+        }
+        EXPECT_EQ(houses, c.houses);
+    }
+}
+
+// The iron chest's screens (PICTURE0 11 open and empty, 12 open with its
+// gold, 13 shut with its lock) show an iron chest on stone: the floor (the
+// pictures' columns 0-9 below the title strip, rows 11 on) grey, every
+// colour of it under 10 in chroma (L*a*b*); the chest on the lock screen
+// (picture 13's other pixels from row 60 down) grey, its mean colour under
+// 10 in chroma; the gold (the pixels in which 12 differs from 11) gold:
+// its mean colour's hue 60 to 100 degrees, its chroma 30 or more. (The
+// floor and the coins took interface colours for ramp numbers and came out
+// green and red; the chest was a brown wooden box.)
+TEST(DemoPictures, TheIronChestIsIronOnAStoneFloorWithItsGold) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const ShownPicture empty = ReadPicture(t, demo_data::kChestPictureEmpty, ui),
+                       filled = ReadPicture(t, demo_data::kChestPictureFilled, ui),
+                       shut = ReadPicture(t, demo_data::kChestPictureLock, ui);
+    for (const ShownPicture* p : {&empty, &filled, &shut}) ASSERT_EQ(p->px.size(), 135u * 192u);
+    const auto chroma = [](const lab_colour::Lab& c) { return std::hypot(c[1], c[2]); };
+    std::set<int> floor;
+    for (const ShownPicture* p : {&empty, &filled, &shut})
+        for (int y = 11; y < p->h; y++)
+            for (int x = 0; x < 10; x++) floor.insert(p->px[size_t(y * p->w + x)]);
+    for (int c : floor) EXPECT_LT(chroma(Lab(shut.colours[size_t(c)])), 10.0) << "the floor's colour " << c;
+    lab_colour::Mean chest, gold;
+    for (int y = 60; y < shut.h; y++)
+        for (int x = 0; x < shut.w; x++)
+            if (const int c = shut.px[size_t(y * shut.w + x)]; !floor.count(c)) chest.Add(Lab(shut.colours[size_t(c)]));
+    for (size_t i = 0; i < filled.px.size(); i++)
+        if (filled.px[i] != empty.px[i]) gold.Add(Lab(filled.colours[filled.px[i]]));
+    ASSERT_GE(chest.count, 1000);
+    ASSERT_GE(gold.count, 100);
+    EXPECT_LT(chroma(chest.Value()), 10.0) << "the chest";
+    const double hue = std::atan2(gold.Value()[2], gold.Value()[1]) * 180 / M_PI;
+    EXPECT_TRUE(hue >= 60 && hue <= 100) << "the gold's hue " << hue;
+    EXPECT_GE(chroma(gold.Value()), 30.0) << "the gold";
+}
+
 }  // namespace
 }  // namespace demo_gen_test
