@@ -87,8 +87,9 @@ Bytes InterfaceColours() {
     // the damage splash's middle, on which the status band's point change
     // stands in ink 7's light grey; 210 a pale rose; 211 a copper, the red
     // that a refusal's red tint (see below) finds for the light tones and
-    // the ring of woe's stone (kWoeRingStone). Then the gold ramp 212-215.
-    static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {220, 120, 96}};
+    // the ring of woe's stone (kWoeRingStone; a copper, not the salmon it
+    // was). Then the gold ramp 212-215.
+    static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {205, 115, 50}};
     for (const auto& rgb : kInkSix) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     // The light tones 216-223, but for 220 and 221, ink 2's glyphs (the
@@ -175,12 +176,12 @@ Bytes MapPalette(int p) {
 // the backpack slot and gap in one navy. So in place of the yellow ramp,
 // which no picture shown in this palette takes (but for 171, the hair of
 // Corwen's full-body picture), the palette holds for each ground colour
-// under a list (the slab's blues 224-231 behind the backpack and the
+// under a list (the slab's blues 227-231 behind the backpack and the
 // merchant's wares, the chest pictures' floor and lid behind a chest's, the
-// loot picture's cloth behind the loot's)
-// the ground 23 percent darker, which the gaps' darkening finds, and that
-// 41 percent darker again, which the slots' finds: every row's slots stand
-// apart from its gaps.
+// loot picture's cloth behind the loot's) the ground 23 percent darker,
+// which the gaps' darkening finds, and that 41 percent darker again, which
+// the slots' finds: every row's slots stand apart from its gaps, and no
+// slot is so dark that an item picture's black foot vanishes on it.
 Bytes InventoryPalette() {
     Bytes out = MapPalette(kInventoryPalette);
     const Bytes ui = InterfaceColours();
@@ -190,7 +191,7 @@ Bytes InventoryPalette() {
         return std::array<int, 3>{from[at], from[at + 1], from[at + 2]};
     };
     std::set<int> grounds;
-    for (int c = 224; c < 232; c++) grounds.insert(InArtRamp(uint8_t(c)));
+    for (int c = 227; c < 232; c++) grounds.insert(InArtRamp(uint8_t(c)));
     const int list_x = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
     const auto under_list = [&](const Canvas& picture, int top, int height) {
         for (int y = top; y < top + height; y++)
@@ -298,16 +299,18 @@ Bytes FontImages(int font) {
 // The slab: the background of every screen. A blue gradient with a gold
 // frame over the view area (192 rows), an earth-toned status panel with a
 // bevel below, and six portrait frames in it. The gradient runs over the
-// dark half of the blue ramp (224-231) only: the inventory's left part and
+// dark half of the blue ramp (227-231) only: the inventory's left part and
 // its counters print ink 1 and ink 6 on it, and its buttons show it, also
 // lightened under a highlight (its light half took the white of the page
-// buttons "2" and "3" in).
+// buttons "2" and "3" in). It leaves out the darkest blues, 224-226: the
+// backpack's and the wares' slots over it darkened to a navy as near black
+// as the black of the item pictures' feet (ShadeUnderAmount).
 Bytes Slab() {
     Canvas c(360, 240);
     for (int y = 0; y < 192; y++)
         for (int x = 0; x < 360; x++) {
             const int dither = (x + y) & 1;
-            c.Set(x, y, InArtRamp(uint8_t(224 + ((y * 8 + dither * 6) / 192))));
+            c.Set(x, y, InArtRamp(uint8_t(227 + ((y * 5 + dither * 4) / 192))));
         }
     c.Frame(0, 0, 360, 192, kGold + 2);
     c.Frame(1, 1, 358, 190, kGold);
@@ -981,8 +984,9 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
-        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone in a white setting
-            RingBand(c, 6, 24, kBlack + 1);
+        case kWoeRingItem:  // ring of woe: a broad black band with a pewter rim, a copper stone in a white setting
+            RingBand(c, 6, 24, kBlack);
+            RingBand(c, 17, 24, kGrey + 1);  // the rim: the band shows on the backpack's navy
             c.Box(6, 1, 5, 4, kBlack + 4);
             c.Box(7, 2, 3, 2, kWoeRingStone);
             break;
@@ -1063,24 +1067,18 @@ Bytes ItemPicture(int item) {
     return c.px;
 }
 
-// The dark tone an interface colour takes under an amount: its ramp's
-// darkest (the pictures hold no map colour, whose darkest tone would be
-// as light as the palette shown makes it: the inventory's lifts a map's
-// darkest green to (65, 97, 65)).
-static uint8_t UnderAmount(uint8_t colour) {
-    if (colour < 208 || (colour >= 216 && colour < 224)) return kBlack;  // greys, light tones
-    if (colour >= 224 && colour < 240) return 224;                       // blues
-    return kRefusalDarkRed == colour ? colour : uint8_t(240);             // rose, gold, earth
-}
-
 // The rows where a slot prints the amount (ink 1's near white, from the
-// picture's row 12 down, across its width) hold only the darkest tone of
-// each colour's ramp, so that the digits read over every picture.
+// picture's row 12 down, across its width) are black, so that the digits
+// read over every picture. Black, not each ramp's darkest tone: the slots'
+// fields are dark browns (240 and the maps' browns under the windows'
+// ground), navies (the backpack's) and greys (a chest's), and only black
+// lies 20 or more in L*a*b* from all of them, so that an item's foot shows
+// on every slot (in 240 the bow's lower limb vanished on the forge's).
 void ShadeUnderAmount(Canvas& c) {
     for (int y = kAmountTopRow; y < 16; y++)
         for (int x = 0; x < 16; x++) {
             uint8_t& px = c.px[size_t(y * 16 + x)];
-            if (px != 0) px = UnderAmount(px);
+            if (px != 0) px = kBlack;
         }
 }
 

@@ -219,14 +219,16 @@ uint16_t ScriptChainBlock(int chain) {
 }
 
 // PICTURE0 14, the loot window's background (135 x 192, in the inventory's
-// palette): goods spread on a brown cloth over the grass.
+// palette): goods spread on a red cloth over the grass. Red, not brown: the
+// list's slots over a brown cloth darkened to the browns of the items'
+// wood and leather.
 Canvas LootPicture() {
     Canvas c(135, 192);
     for (int y = 0; y < c.h; y++)
         for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kGreen, 8 + (x * 7 + y * 3) % 5));
-    c.Box(8, 10, 119, 176, Ramp(kBrown, 10));
+    c.Box(8, 10, 119, 176, Ramp(kRed, 6));
     c.Frame(8, 10, 119, 176, Ramp(kBrown, 4));
-    for (int y = 14; y < 182; y += 8) c.Box(10, y, 115, 1, Ramp(kBrown, 13));
+    for (int y = 14; y < 182; y += 8) c.Box(10, y, 115, 1, Ramp(kRed, 2));
     return c;
 }
 
@@ -536,7 +538,12 @@ Canvas ChestPicture(int kind) {
         iron(17, 80, 101, 30, 94);
         return c;
     }
-    iron(17, 20, 101, 14, 25);  // the lid thrown back
+    // The lid thrown back, under the item list: plates and a band only, in
+    // dark greys, no black and no light rivets, so that the list's slots
+    // over it darken to greys that every item picture stands out of
+    // (ItemPicture).
+    c.Box(17, 20, 101, 14, Ramp(kStone, 7));
+    c.Box(17, 25, 101, 3, Ramp(kStone, 4));
     c.Box(21, 104, 93, 8, kBlack);  // the dark inside
     if (kind == 1)  // coins heaped in it, below the item list
         for (int i = 0; i < 6; i++) c.Box(26 + i * 14, 102 - (i % 2) * 2, 10, 6, uint8_t(kGold + i % 3));

@@ -686,6 +686,38 @@ double SlotsApart(const Shown& s, const std::vector<int>& under_slots, const std
     return lab_colour::Difference(slots.Value(), gaps.Value());
 }
 
+// An item list the inventory's screens show, in the inventory's palette,
+// over its ground (w x h pixels, one colour index each, row by row): its
+// place on the ground and its slots.
+struct InventoryList {
+    std::string name;
+    struct {
+        int w, h;
+        Bytes px;
+    } ground;
+    int x, y, columns, rows;
+};
+
+// The backpack over the slab and a merchant's wares beside it, a chest's
+// list over its pictures and the loot's over its own, where the game
+// places them.
+std::vector<InventoryList> InventoryLists(const Tree& t, const Bytes& ui) {
+    const auto picture = [&](uint16_t n) {
+        const ShownPicture p = ReadPicture(t, n, ui);
+        return decltype(InventoryList::ground){p.w, p.h, p.px};
+    };
+    const decltype(InventoryList::ground) on_slab{360, 240, t.files.at("XLDLIBS/SLAB")};
+    const int left = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
+    static_assert(MERCHANT_LIST_WIDTH == CHEST_LIST_WIDTH && LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
+    return {
+        {"the backpack", on_slab, LEFT_PART_WIDTH + BACKPACK_LIST_X, BACKPACK_LIST_Y, 4, 6},
+        {"a merchant's wares", on_slab, left, MERCHANT_LIST_Y, MERCHANT_COLUMNS, MERCHANT_ROWS},
+        {"an empty chest", picture(CHEST_PICTURE_EMPTY), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
+        {"a filled chest", picture(CHEST_PICTURE_FILLED), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
+        {"the loot", picture(demo_data::kLootPicture), left, LOOT_LIST_Y, LOOT_WINDOW_COLUMNS, LOOT_WINDOW_MAX_ROWS},
+    };
+}
+
 // An item list's slots show: in every row of every list the demo shows,
 // its slots and its gaps (the list's sunken inside beside and below the
 // row's slots that no slot covers) lie 6 or more apart (SlotsApart). The
@@ -704,30 +736,7 @@ TEST(DemoColours, EveryRowOfAnItemListShowsItsSlots) {
     ASSERT_EQ(slab.size(), 360u * 240u);
     const Shown inventory = InventoryShown(t, ui);
     ASSERT_EQ(inventory.p.size(), 256u);
-
-    // A ground of w x h pixels (one colour index each, row by row).
-    struct Ground {
-        int w, h;
-        Bytes px;
-    };
-    const auto picture = [&](uint16_t n) {
-        const ShownPicture p = ReadPicture(t, n, ui);
-        return Ground{p.w, p.h, p.px};
-    };
-    const Ground on_slab{360, 240, slab};
-    const int left = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
-    static_assert(MERCHANT_LIST_WIDTH == CHEST_LIST_WIDTH && LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
-    const struct {
-        std::string name;
-        Ground ground;
-        int x, y, columns, rows;
-    } kLists[] = {
-        {"the backpack", on_slab, LEFT_PART_WIDTH + BACKPACK_LIST_X, BACKPACK_LIST_Y, 4, 6},
-        {"a merchant's wares", on_slab, left, MERCHANT_LIST_Y, MERCHANT_COLUMNS, MERCHANT_ROWS},
-        {"an empty chest", picture(CHEST_PICTURE_EMPTY), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
-        {"a filled chest", picture(CHEST_PICTURE_FILLED), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
-        {"the loot", picture(demo_data::kLootPicture), left, LOOT_LIST_Y, LOOT_WINDOW_COLUMNS, LOOT_WINDOW_MAX_ROWS},
-    };
+    const std::vector<InventoryList> kLists = InventoryLists(t, ui);
     for (const auto& list : kLists) {
         ASSERT_GE(list.ground.w, list.x + list.columns * ITEM_SLOT_STEP_X) << list.name;
         ASSERT_GE(list.ground.h, list.y + list.rows * ITEM_SLOT_STEP_Y + 1) << list.name;
@@ -786,6 +795,103 @@ TEST(DemoColours, TheWoeRingsStoneShowsOnARefusedSlot) {
                                        ", " + std::to_string(field.b) + ")";
             }
         EXPECT_GE(least, 20.0) << (refused ? "a refused" : "a plain") << " slot in " << where;
+    }
+}
+
+// The item requester's gap lines (the window's ground darkened by the
+// list's sunken inside, shading table 2) are whole beside its slots (that
+// again a fifth darker, table 3): over the window's ground, in every
+// palette of PALETTE0 and map 300's at every hour, every colour a gap shows
+// lies 5 or more in L*a*b* from every colour a slot's field shows, so that
+// no gap pixel takes a slot's shade. (The ground's darkest colour 242 was
+// darker than the others' darkening: over it a gap took the slots' 240 and
+// a quarter of the gap lines' pixels went into the slots.)
+TEST(DemoColours, TheItemRequestersGapLinesAreWhole) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    std::set<int> ground;
+    for (const auto& pattern : Window_graphics.patterns) ground.insert(std::begin(pattern), std::end(pattern));
+    double least = 1000;
+    std::string where;
+    for (const Shown& s : shown) {
+        std::set<int> gaps, slots;
+        for (int g : ground) gaps.insert(ShadesOf(s, g).gap), slots.insert(ShadesOf(s, g).slot);
+        for (int gap : gaps)
+            for (int slot : slots)
+                if (const double d = LabDistance(s.p[size_t(gap)], s.p[size_t(slot)]); d < least)
+                    least = d, where = s.name + ": gap " + std::to_string(gap) + ", slot " + std::to_string(slot);
+    }
+    EXPECT_GE(least, 5.0) << where;
+}
+
+// Every item picture stands out of every slot it is drawn on: its outline
+// (its drawn pixels beside a transparent one or on the picture's edge, the
+// pixels the slot's field lies next to) lies 20 or more in L*a*b* from
+// every colour of the field. The fields: the item requester's (the places'
+// and the map's item choices) over the windows' browns, plain and refused
+// (ShadesOf), in every palette of PALETTE0 and map 300's at every hour; the
+// inventory's lists' (InventoryLists: the backpack's and the wares' navy,
+// a chest's greys, the loot's browns), in the inventory's palette. Every
+// picture of ITEMGFX (the glimmer stone's frames too). (The broken bow's
+// limb lay 5.6 from the forge's slot in the dark tone under an amount, the
+// ring of woe's black band 1.07 in contrast on the backpack's navy.)
+TEST(DemoColours, EveryItemPictureStandsOutOfEverySlot) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& gfx = t.files.at("XLDLIBS/ITEMGFX");
+    ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
+    // Each field: where, its palette and its colours.
+    struct Field {
+        std::string where;
+        std::vector<Rgb> p;
+        std::set<int> colours;
+    };
+    std::vector<Field> fields;
+    std::set<int> texture;
+    for (const auto& pattern : Window_graphics.patterns) texture.insert(std::begin(pattern), std::end(pattern));
+    for (const Shown& s : PalettesShown(t, ui)) {
+        Field plain{"a plain slot of the item requester in " + s.name, s.p, {}}, refused{"a refused slot of the item requester in " + s.name, s.p, {}};
+        for (int g : texture) plain.colours.insert(ShadesOf(s, g).slot), refused.colours.insert(ShadesOf(s, g).refused);
+        fields.push_back(plain), fields.push_back(refused);
+    }
+    const Shown inventory = InventoryShown(t, ui);
+    ASSERT_EQ(inventory.p.size(), 256u);
+    for (const InventoryList& list : InventoryLists(t, ui)) {
+        ASSERT_GE(list.ground.h, list.y + list.rows * ITEM_SLOT_STEP_Y + 1) << list.name;
+        Field f{"a slot of " + list.name, inventory.p, {}};
+        for (int row = 0; row < list.rows; row++)
+            for (int column = 0; column < list.columns; column++)
+                for (int y = 0; y < ITEM_SLOT_HEIGHT; y++)
+                    for (int x = 0; x < ITEM_SLOT_WIDTH; x++) {
+                        const int gx = list.x + 1 + column * ITEM_SLOT_STEP_X + x, gy = list.y + 1 + row * ITEM_SLOT_STEP_Y + y;
+                        f.colours.insert(ShadesOf(inventory, list.ground.px[size_t(gy * list.ground.w + gx)]).slot);
+                    }
+        fields.push_back(f);
+    }
+    ASSERT_GE(fields.size(), 85u);
+    for (size_t picture = 0; picture < gfx.size() / 256; picture++) {
+        const uint8_t* px = &gfx[picture * 256];
+        std::set<int> outline;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                if (!px[y * 16 + x]) continue;
+                bool beside = x == 0 || y == 0 || x == 15 || y == 15;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                    beside = beside || !px[std::clamp(y + dy, 0, 15) * 16 + std::clamp(x + dx, 0, 15)];
+                if (beside) outline.insert(px[y * 16 + x]);
+            }
+        double least = 1000;
+        std::string where;
+        for (const Field& f : fields)
+            for (int c : outline)
+                for (int field : f.colours)
+                    if (const double d = LabDistance(f.p[size_t(c)], f.p[size_t(field)]); d < least)
+                        least = d, where = "colour " + std::to_string(c) + " on " + f.where + " (colour " + std::to_string(field) + ")";
+        EXPECT_GE(least, 20.0) << "picture " << picture << ": " << where;
     }
 }
 
