@@ -1,4 +1,4 @@
-// Colours, as demo_gen writes them, and every text on its ground.
+// Colours and pictures, as demo_gen writes them, and every text on its ground.
 #include "fixture.h"
 #include "src/chest.h"
 #include "src/combat/combat.h"
