@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,40 @@ void Game_ParseArguments(int argc, char** argv) {
     }
 }
 
+bool Game_InitFileCache() {
+    if (Game_Directory.empty()) {
+        vfs_init(1);  // the current directory, by relative paths
+        return true;
+    }
+    // The cache holds the folder's full path as getcwd gives it inside;
+    // getcwd of any length, so that a longer one is measured, not lost.
+    char* cwd = getcwd(nullptr, 0);
+    bool entered = false, built = false;
+    std::string full;
+    if (cwd && chdir(Game_Directory.c_str()) == 0) {
+        entered = true;
+        if (char* here = getcwd(nullptr, 0)) {
+            full = here;
+            std::free(here);
+        }
+        if (!full.empty() && full.size() <= GAME_DIRECTORY_PATH_MAX) built = vfs_init(0) == 0;
+        if (chdir(cwd) != 0) std::perror(cwd);
+    }
+    const int reason = errno;
+    std::free(cwd);
+    if (built) return true;
+    // A path too long for the host to enter is too long for the game too.
+    if ((entered && full.size() > GAME_DIRECTORY_PATH_MAX) || (!entered && reason == ENAMETOOLONG)) {
+        std::fprintf(stderr, "Error: Game directory path too long (%zu characters, at most %zu): %s\n",
+                     entered ? full.size() : Game_Directory.size(), GAME_DIRECTORY_PATH_MAX,
+                     entered ? full.c_str() : Game_Directory.c_str());
+        return false;
+    }
+    // Without the cache every path of the game would be refused.
+    std::fprintf(stderr, "Error: Couldn't enter game directory: %s\n", Game_Directory.c_str());
+    return false;
+}
+
 // ---- Configuration file ------------------------------------------------------------
 
 namespace {
@@ -54,11 +90,11 @@ constexpr int CONFIG_LINE_MAX = 8191;
 
 bool is(const char* a, const char* b) { return SDL_strcasecmp(a, b) == 0; }
 
-// "%i": decimal, 0x hexadecimal or 0-prefixed octal; 0 when nothing is read.
-int read_number(const char* value) {
-    int v = 0;
-    if (std::sscanf(value, "%i", &v) != 1) v = 0;
-    return v;
+// The numbers of keys that take any size of int; 0 when nothing is read.
+// A larger one keeps the key's value (CONFIG_NUMBER_TOO_LARGE).
+ConfigNumber read_number(const char* key, const char* value, const char* what, int kept, int* out) {
+    *out = 0;
+    return Config_ReadNumber(key, value, INT_MAX, what, std::to_string(kept), out);
 }
 
 // A keyword value from a list; false (value ignored) when none matches.
@@ -96,11 +132,19 @@ void config_audio_key(const char* name, const char* value) {
         static const Keyword w[] = {{"16", AUDIO_S16LSB}, {"8", AUDIO_S8}};
         if (keyword(value, w, &v)) Game_AudioFormat = v;
     } else if (is(name, "Sample_Rate")) {
-        if ((v = read_number(value)) > 0) Game_AudioRate = v;
+        if (read_number("Audio_Sample_Rate", value, "any sample rate", Game_AudioRate, &v) != CONFIG_NUMBER_TOO_LARGE &&
+            v > 0)
+            Game_AudioRate = v;
     } else if (is(name, "Buffer_Size")) {
-        if ((v = read_number(value)) > 0) Game_AudioBufferSize = v;
+        if (read_number("Audio_Buffer_Size", value, "any buffer size", Game_AudioBufferSize, &v) !=
+                CONFIG_NUMBER_TOO_LARGE &&
+            v > 0)
+            Game_AudioBufferSize = v;
     } else if (is(name, "Resampling_Quality")) {
-        if ((v = read_number(value)) >= 0) Game_ResamplingQuality = v;
+        if (read_number("Audio_Resampling_Quality", value, "any resampling quality", Game_ResamplingQuality, &v) !=
+                CONFIG_NUMBER_TOO_LARGE &&
+            v >= 0)
+            Game_ResamplingQuality = v;
     } else if (is(name, "Swap_Channels")) {
         if (keyword(value, YES_NO, &v)) Game_SwapSoundChannels = v;
     } else if (is(name, "MIDI_Subsystem")) {
@@ -139,11 +183,21 @@ void config_display_key(const char* name, const char* value) {
         static const Keyword w[] = {{"normal", 1}, {"hqx", 2}, {"xbrz", 3}};
         if (keyword(value, w, &v)) Game_AdvancedScaler = v;
     } else if (is(name, "ScalerFactor")) {
+        v = 0;
+        const std::string kept = Game_ScaleFactor ? std::to_string(Game_ScaleFactor) : "max";
         if (is(value, "max")) Game_ScaleFactor = 0;
-        else if ((v = read_number(value)) >= 2 && v <= 6) Game_ScaleFactor = v;
+        else if (Config_ReadNumber("Display_ScalerFactor", value, 6, "any scaler factor", kept, &v) !=
+                     CONFIG_NUMBER_TOO_LARGE &&
+                 v >= 2)
+            Game_ScaleFactor = v;
     } else if (is(name, "ExtraScalerThreads")) {
+        v = 0;
+        const std::string kept = Game_ExtraScalerThreads < 0 ? "auto" : std::to_string(Game_ExtraScalerThreads);
         if (is(value, "auto")) Game_ExtraScalerThreads = -1;
-        else if ((v = read_number(value)) >= 0) Game_ExtraScalerThreads = v;
+        else if (Config_ReadNumber("Display_ExtraScalerThreads", value, INT_MAX, "any number of threads", kept, &v) !=
+                     CONFIG_NUMBER_TOO_LARGE &&
+                 v >= 0)
+            Game_ExtraScalerThreads = v;
     }
 }
 
@@ -235,6 +289,36 @@ bool next_line(FILE* f, char* buf) {
     return true;
 }
 }  // namespace
+
+ConfigNumber Config_ReadNumber(const char* key, const char* value, int maximum, const char* what,
+                               const std::string& kept, int* out) {
+    // strtoll with base 0 reads what "%i" reads; beyond its range it gives
+    // the range's end (ERANGE) instead of wrapping.
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value, &end, 0);
+    if (end == value) {
+        *out = 0;
+        return CONFIG_NO_NUMBER;
+    }
+    if (n <= maximum) {
+        *out = n < INT_MIN ? INT_MIN : int(n);
+        return CONFIG_NUMBER;
+    }
+    // The number in decimal; one beyond the range as written, its first
+    // digits only when there are many.
+    std::string number = std::to_string(n);
+    if (errno == ERANGE) {
+        const char* start = value;
+        while (*start == ' ' || (*start >= '\t' && *start <= '\r')) start++;
+        constexpr size_t kShown = 40;
+        number.assign(start, size_t(end - start) > kShown ? kShown : size_t(end - start));
+        if (size_t(end - start) > kShown) number += "...";
+    }
+    std::fprintf(stderr, "Warning: %s = %s is larger than %s (%d at most); using %s instead\n", key, number.c_str(),
+                 what, maximum, kept.c_str());
+    return CONFIG_NUMBER_TOO_LARGE;
+}
 
 void Game_ReadConfig() {
     FILE* f = std::fopen(Game_ConfigFilename.c_str(), "rt");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/config.h"
 #include "platform/display_flip.h"
 #include "platform/gamemem.h"
 #include "platform/input.h"
@@ -259,8 +260,6 @@ std::string size_keys() {
     return keys;
 }
 
-bool read_int(const char* value, int* out) { return SDL_sscanf(value, "%i", out) == 1; }
-
 }  // namespace
 
 void Init_Display() {
@@ -311,13 +310,9 @@ int Config_Display(const char* key, const char* value) {
     const bool width = SDL_strcasecmp(name, "ScaledWidth") == 0;
     if (width || SDL_strcasecmp(name, "ScaledHeight") == 0) {
         int& size = width ? Display_ConfigWidth : Display_ConfigHeight;
-        if (!read_int(value, &v)) return 1;
-        if (v > DISPLAY_MAX_SCALED_SIZE) {
-            std::fprintf(stderr, "Warning: %s = %d is larger than any window (%d at most); using %d instead\n",
-                         width ? "Display_ScaledWidth" : "Display_ScaledHeight", v, DISPLAY_MAX_SCALED_SIZE, size);
-            return 1;
-        }
-        size = v < 0 ? 0 : v;
+        if (Config_ReadNumber(width ? "Display_ScaledWidth" : "Display_ScaledHeight", value, DISPLAY_MAX_SCALED_SIZE,
+                              "any window", std::to_string(size), &v) == CONFIG_NUMBER)
+            size = v < 0 ? 0 : v;
         return 1;
     }
     if (SDL_strcasecmp(name, "Fullscreen") == 0) {

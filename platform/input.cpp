@@ -2,9 +2,12 @@
 #include "platform/input.h"
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/config.h"
 #include "platform/display.h"
 #include "platform/main.h"
 #include "platform/ports.h"
@@ -142,8 +145,10 @@ int Config_Input(const char* key, const char* value) {
     }
     if (SDL_strcasecmp(key, "Controller_Deadzone") == 0) {
         int v = 0;
-        if (SDL_sscanf(value, "%i", &v) != 1) v = 0;
-        if (v >= 0) Input_ControllerDeadzone = v;
+        if (Config_ReadNumber("Controller_Deadzone", value, INT_MAX, "any dead zone",
+                              std::to_string(Input_ControllerDeadzone), &v) != CONFIG_NUMBER_TOO_LARGE &&
+            v >= 0)
+            Input_ControllerDeadzone = v;
         return 1;
     }
     return 0;

@@ -666,24 +666,7 @@ int Game_ProcessMain(int argc, char** argv) {
     // 3-5: arguments, time zone, the file-name cache of the game directory.
     Game_ParseArguments(argc, argv);
     tzset();
-    if (Game_Directory.empty()) {
-        vfs_init(1);
-    } else {
-        // Host paths of any length: the current directory as getcwd gives it.
-        char* cwd = getcwd(nullptr, 0);
-        bool built = false;
-        if (cwd && chdir(Game_Directory.c_str()) == 0) {
-            built = vfs_init(0) == 0;
-            if (chdir(cwd) != 0) std::perror(cwd);
-        }
-        std::free(cwd);
-        // Without the cache every path of the game would be refused: a game
-        // directory that cannot be entered ends start-up.
-        if (!built) {
-            std::fprintf(stderr, "Error: Couldn't enter game directory: %s\n", Game_Directory.c_str());
-            return 1;
-        }
-    }
+    if (!Game_InitFileCache()) return 1;
 
     // 6-7: defaults.
     set_defaults();

@@ -8,6 +8,7 @@
 #include "platform/clib_file.h"
 #include "platform/gamemem.h"
 #include "platform/routines.h"
+#include "src/gametext.h"
 #include "src/ui/text_window.h"
 #include "zk/error.h"
 
@@ -174,4 +175,17 @@ void Show_error_window(uint16_t first) {
     }
     text[length] = 0;
     Show_narration_window(Game_ToGame(text));
+}
+
+void Show_setup_ini_failure(uint16_t text) {
+    if (System_text_defined(text)) {
+        Show_narration_window(SystemTextTable[text]);
+        return;
+    }
+    static char report[sizeof kModuleName + 2 + sizeof GameErrorTable[0].text];
+    const char* message = "";
+    for (const GameErrorTableEntry& e : GameErrorTable)
+        if (e.code == GAME_ERR_SETUP_INI) message = e.text;
+    std::snprintf(report, sizeof report, "%s: %s", kModuleName, message);
+    Show_narration_window(Game_ToGame(report));
 }

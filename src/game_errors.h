@@ -75,3 +75,9 @@ void Format_error_message(uint32_t out, uint32_t record, uint32_t space);
 // the full stack took nothing more. The entries stay on the stack, so they reach
 // ERROR.LOG at the end of the program.
 void Show_error_window(uint16_t first);
+
+// Tells the player, in a text window, that SETUP.INI did not take what the
+// game wrote there: system text `text`, which says what that means for the
+// next start, or, where the data's texts lack it, the game's own report of
+// the failure ("Velmor: Could not access SETUP.INI.").
+void Show_setup_ini_failure(uint16_t text);

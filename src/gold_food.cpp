@@ -73,7 +73,7 @@ constexpr auto make_food() {
             p[size_t(y * FOOD_PICTURE_WIDTH + x)] = edge ? 245 : (x == 5 || x == 9 ? 246 : 249);
         }
     for (int y = 5; y < GOLD_FOOD_PICTURE_HEIGHT; y++)
-        for (int x = 14; x < 20; x++) p[size_t(y * FOOD_PICTURE_WIDTH + x)] = (y == 5 || x == 19) ? 213 : 217;
+        for (int x = 14; x < 20; x++) p[size_t(y * FOOD_PICTURE_WIDTH + x)] = (y == 5 || x == 19) ? 213 : 218;
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/routines.h"
 #include "src/debug.h"
 #include "src/game.h"
+#include "src/game_errors.h"
 #include "src/gametext.h"
 #include "src/setup_ini.h"
 #include "src/sound.h"
@@ -72,6 +73,8 @@ SliderInit g_sliders[OPTIONS_SETTINGS];
 uint32_t g_exit_label;
 ButtonRecord g_exit_button;
 char g_value_text[10];
+// Set when SETUP.INI did not take a setting as the window closed.
+bool g_not_written = false;
 
 }  // namespace
 
@@ -106,7 +109,11 @@ void Open_options_window(uint32_t, uint32_t) {
     const uint16_t h = Add_object(0, Options_window_class(), 0, int16_t((Screen_width - OPTIONS_WIDTH) / 2),
                                   int16_t((Status_area_top - OPTIONS_HEIGHT) / 2), OPTIONS_WIDTH, OPTIONS_HEIGHT);
     Execute_method(h, UI_DRAW, 0);
+    g_not_written = false;
     Wait_for_object(h);
+    // Once for all five settings, over the menu again.
+    if (g_not_written) Show_setup_ini_failure(OPTIONS_TEXT_NOT_WRITTEN);
+    g_not_written = false;
 }
 
 uint32_t Init_options_window(uint32_t window, uint32_t, uint32_t) {
@@ -138,7 +145,7 @@ uint32_t Exit_options_window(uint32_t window, uint32_t data, uint32_t entry) {
     for (int k = 0; k < OPTIONS_SETTINGS; k++) {
         Game_snprintf(Game_ToGame(g_value_text), sizeof g_value_text, "%u", unsigned(OptionsValues[k]));
         Change_data_directory(0);
-        Write_setup_value("VELMOR", kSettings[k].key, g_value_text);
+        if (!Write_setup_value("VELMOR", kSettings[k].key, g_value_text)) g_not_written = true;
         // In effect whether or not SETUP.INI took it.
         put_into_effect(k, OptionsValues[k]);
     }

@@ -2,7 +2,9 @@
 // volume, 3D window size, combat detail level, combat message speed) and an
 // exit button in a 170 x 174 requester window. The sliders edit working
 // copies; however the window closes (button, Close, right click) all five
-// values are written to SETUP.INI [VELMOR] and put into effect.
+// values are written to SETUP.INI [VELMOR] and put into effect. When
+// SETUP.INI does not take them, the player reads so once, after the window
+// has closed (system text 780: they hold until the game ends).
 //
 // The window's key handler also watches for the hidden word that switches
 // the debug mode on. Its position lasts the program run, across openings;
@@ -16,6 +18,7 @@
 
 constexpr uint16_t OPTIONS_WIDTH = 170, OPTIONS_HEIGHT = 174;
 constexpr int OPTIONS_SETTINGS = 5;
+constexpr uint16_t OPTIONS_TEXT_NOT_WRITTEN = 780;
 
 // Working copies the sliders edit, in the order of the settings.
 extern uint32_t OptionsValues[OPTIONS_SETTINGS];

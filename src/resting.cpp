@@ -16,6 +16,8 @@
 #include "src/party_logic.h"
 #include "src/places.h"
 #include "src/prtlogic.h"
+#include "src/statarea.h"
+#include "src/ui/control.h"
 #include "src/ui/pictures.h"
 #include "src/ui/popup.h"
 #include "src/ui/text_window.h"
@@ -34,11 +36,19 @@ constexpr uint16_t kScreenWidth = 360;
 constexpr uint16_t kDayFrom = 4, kDayTo = 18, kWakingHour = 7, kDayHours = 8;
 constexpr uint16_t kLifeAttribute = 4, kSpellAttribute = 7;
 
-// The area above the status area: the status area keeps its member strips,
-// which are drawn again only when they change.
+// Under the picture, the area above the status area: the status area keeps
+// its member strips, which are drawn again only when they change.
 void show_background() {
     OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Status_area_top, 0,
                    0);
+}
+
+// Once the party wakes, the whole screen: a picture taller than the map
+// area reaches into the status band, where the back buffer holds the bare
+// panel, so the status area is drawn again over it.
+void show_whole_background() {
+    OPM_CopyOPMOPM(Game_ToGame(&Back_buffer_OPM), Game_ToGame(&Screen_OPM), 0, 0, kScreenWidth, Screen_height, 0, 0);
+    if (Object_exists(Status_area_handle)) Execute_method(Status_area_handle, UI_DRAW, 0);
 }
 
 int32_t recovery(int32_t maximum, uint16_t percentage, uint16_t attribute) {
@@ -121,7 +131,7 @@ void Init_sleep(uint32_t) {
     Pass_hours(hours);
     GameState.hours_without_rest = 0;
 
-    show_background();
+    show_whole_background();
     Refresh_display();
     Free_picture();
     Pop_module();

@@ -4,6 +4,7 @@
 #include "src/map/lab_data.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clib_file.h"
@@ -51,11 +52,20 @@ bool is_state_type(uint16_t file_type) {
     return file_type < FILE_TYPE_COUNT && (Data_file_types[file_type].location & FT_LOCATION_STATE) != 0;
 }
 
+// Records `number` in SETUP.INI for Continue at the next start. When the
+// file does not take it and does not name that game already, the player is
+// told: Continue would start the older game, and the game just saved or
+// loaded is reached only by its slot (game 100 by none).
 void remember_saved_game(uint16_t number) {
     char text[6];
     std::snprintf(text, sizeof text, "%u", unsigned(number));
     Change_data_directory(0);
-    Write_setup_value("VELMOR", "SAVED_GAME_NR", text);
+    if (Write_setup_value("VELMOR", "SAVED_GAME_NR", text)) return;
+    // Read as Continue reads it.
+    static char held[10];
+    if (Read_setup_value("VELMOR", "SAVED_GAME_NR", held, sizeof held) && std::strtol(held, nullptr, 10) == number)
+        return;
+    Show_setup_ini_failure(SYSTEM_TEXT_NUMBER_NOT_RECORDED);
 }
 
 // ---- Saving ----------------------------------------------------------------

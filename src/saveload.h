@@ -48,6 +48,9 @@ constexpr uint16_t TEMPORARY_SAVED_GAME = 100;
 // A saved automap library 1 of at most this size is replaced by INITIAL's.
 constexpr uint32_t SHORT_AUTOMAP_SIZE = 13328;
 constexpr uint16_t SYSTEM_TEXT_DISK_FULL = 775;
+// Shown when SETUP.INI did not take the number of a game just saved or
+// loaded: Continue at the next start will start the older game it names.
+constexpr uint16_t SYSTEM_TEXT_NUMBER_NOT_RECORDED = 779;
 // The game's errno after a write that found the disk full.
 constexpr int32_t GAME_ERRNO_DISK_FULL = 12;
 
@@ -72,7 +75,8 @@ extern const char Saved_game_temporary_path[];
 void Make_saved_game_name(uint16_t number);
 // Writes saved game `number` (1-100) named by the text at game address
 // `name`; 1 when the file is complete, else 0 (the old file of that number
-// stays; a full disk shows system text 775).
+// stays; a full disk shows system text 775). A complete save whose number
+// SETUP.INI did not take shows system text 779 (a load does the same).
 uint16_t Save_game(uint16_t number, uint32_t name);
 // Restores saved game `number`; 1, or 0 with entries on the error stack.
 // With a stop flag the game-state libraries are neither read nor written.

@@ -46,11 +46,12 @@ constexpr MarkerPicture make_marker() {
         for (int x = 0; x < MARKER_WIDTH; x++) {
             const double d = sq(x - 6.5) + sq(y - 6.0);
             if (d > 36.5) continue;
-            // Brightest (213) toward the upper left, darkest (218) at the rim.
-            const double light = sq(x - 4.5) + sq(y - 4.0);
-            int shade = int(light / 10.0);
-            if (d > 27.0) shade = 5;
-            p.pixels[y][x] = uint8_t(213 + (shade > 5 ? 5 : shade));
+            // In 216-218 only: 213-215 are the gold of the coins that fly
+            // onto the same place of a portrait. The gleam (218) toward the
+            // upper left, the body 217, the rim 216; the demo's colours
+            // make 217 a green of its own between two light greys.
+            const bool gleam = sq(x - 4.5) + sq(y - 4.0) <= 1.5;
+            p.pixels[y][x] = d > 27.0 ? 216 : gleam ? 218 : 217;
         }
     return p;
 }

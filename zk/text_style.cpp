@@ -73,14 +73,11 @@ void build_character_map() {
     for (unsigned c = 'A'; c <= 'Z'; c++) set(c, uint8_t(27 + c - 'A'));
     for (unsigned c = '1'; c <= '9'; c++) set(c, uint8_t(53 + c - '1'));
     set('0', 62);
-    // The backslash has a glyph of its own, 91, which no other character
-    // takes (width 5): on the exclamation mark's 78 the DOS paths of the
-    // game's error windows would read "src!game", "SAVES!SAVE.TMP".
     static const struct { uint8_t c, g; } others[] = {
         {'!', 78}, {'"', 76}, {'#', 82}, {'$', 92}, {'%', 83}, {'&', 85}, {'\'', 74},
         {'(', 80}, {')', 81}, {'*', 84}, {'+', 86}, {',', 72}, {'-', 87}, {'.', 70},
         {'/', 79}, {':', 71}, {';', 73}, {'<', 90}, {'=', 88}, {'>', 89}, {'?', 77},
-        {'@', 93}, {'\\', 91},
+        {'@', 93}, {'\\', 78},
         {0x80, 97}, {0x81, 67}, {0x82, 94}, {0x83, 95}, {0x84, 63}, {0x85, 96}, {0x87, 97},
         {0x88, 98}, {0x89, 99}, {0x8A, 100}, {0x8B, 101}, {0x8C, 102}, {0x8D, 103},
         {0x8E, 64}, {0x90, 94}, {0x93, 104}, {0x94, 65}, {0x95, 105}, {0x96, 106},

@@ -156,6 +156,23 @@ void Handle_mouse_event(const InputEvent& e) {
     Touch_in_progress = touching;
 }
 
+// A key that takes the focus under the pointer before any Touched reached
+// the object there (the key came in the cycle the pointer arrived) first
+// touches it, so that it shows its highlight and the object lit before goes
+// back to its normal look: a Touched that follows finds the focus lit and
+// changes nothing, and without this the object under the pointer would
+// stay unlit for as long as the pointer stays on it.
+void take_key_focus() {
+    const int16_t x = int16_t(Mouse_state.x), y = int16_t(Mouse_state.y);
+    if (Find_object_at(x, y) != Highlighted_object) {
+        const uint16_t touching = Touch_in_progress;
+        Touch_in_progress = 1;
+        Execute_method_at_pointer(UI_TOUCHED, current_root());
+        Touch_in_progress = touching;
+    }
+    Highlighted_object = Find_object_at(x, y);
+}
+
 void update_buttons(uint32_t code) {
     const uint16_t before = Mouse_state.buttons & (UI_BUTTON_LEFT_HELD | UI_BUTTON_RIGHT_HELD);
     uint16_t held = before;
@@ -232,7 +249,7 @@ void Handle_input() {
     if (Key_focus_stale != 0) {
         if (key) {
             Key_focus_stale = 0;
-            Highlighted_object = Find_object_at(int16_t(Mouse_state.x), int16_t(Mouse_state.y));
+            take_key_focus();
             Key_focus_position[0] = Mouse_state.x;
             Key_focus_position[1] = Mouse_state.y;
             Handle_key_event(event);

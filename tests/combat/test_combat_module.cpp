@@ -255,15 +255,17 @@ TEST_F(Battles, TheStatusAreaStaysAsItWasAfterTheBattle) {
 
 // A battle whose window closed with a square in a look (lit under the
 // pointer, or pressed) leaves it to no later battle: the next battle's
-// window draws that square as plain as the first battle's did before the
-// look, until the pointer is on a square. The square (5, 2) and the one
-// below it stand empty, so no icon covers its box.
+// window, the whole of it, is drawn as the first battle's was before the
+// look, until the pointer is on a square. The look is put on square (5, 2),
+// which stands empty with the one below it, so no icon covers its box.
 std::vector<uint8_t> g_plain, g_looked, g_next;
 uint16_t g_look_method = 0;
-std::vector<uint8_t> square_5_2() {
+std::vector<uint8_t> tactical_window() {
     const auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
     std::vector<uint8_t> out;
-    for (int y = 80; y < 104; y++) out.insert(out.end(), screen + 360 * y + 242, screen + 360 * y + 274);
+    for (int y = TACTICAL_WINDOW_Y; y < TACTICAL_WINDOW_Y + TACTICAL_WINDOW_HEIGHT; y++)
+        out.insert(out.end(), screen + 360 * y + TACTICAL_WINDOW_X,
+                   screen + 360 * y + TACTICAL_WINDOW_X + TACTICAL_WINDOW_WIDTH);
     return out;
 }
 uint16_t icon_5_2() {
@@ -291,19 +293,20 @@ TEST_F(Battles, ANewBattlesWindowShowsNoSquareInTheLastBattlesLook) {
             Battle first([] {
                 ASSERT_EQ(Square_occupant(2 * 6 + 5), nullptr);
                 ASSERT_EQ(Square_occupant(3 * 6 + 5), nullptr);
-                g_plain = square_5_2();
+                g_plain = tactical_window();
                 Execute_method(icon_5_2(), g_look_method, 0);
-                g_looked = square_5_2();
+                g_looked = tactical_window();
                 order(COMBAT_ACTION_CLOSE, 8);
                 Start_round_from_button();
             });
             EXPECT_EQ(Start_combat(1, 1, 0xFFFF), COMBAT_WON);
         }
         ASSERT_FALSE(g_plain.empty());
-        ASSERT_NE(g_looked, g_plain) << "the look shows on the square";
+        ASSERT_NE(g_looked, g_plain) << "the look shows in the window";
         Free_loot_list();
+        fill_screen_maps();
         Battle next([] {
-            g_next = square_5_2();
+            g_next = tactical_window();
             order(COMBAT_ACTION_CLOSE, 8);
             Start_round_from_button();
         });
@@ -311,7 +314,7 @@ TEST_F(Battles, ANewBattlesWindowShowsNoSquareInTheLastBattlesLook) {
         ASSERT_EQ(g_next.size(), g_plain.size());
         size_t differing = 0;
         for (size_t i = 0; i < g_plain.size(); i++) differing += g_next[i] != g_plain[i];
-        EXPECT_EQ(differing, 0u) << "pixels of the square not drawn plain in the next battle";
+        EXPECT_EQ(differing, 0u) << "pixels of the window not drawn as in the first battle";
     }
 }
 

@@ -1174,6 +1174,66 @@ void backpack_rows(Play& p) {
     p.check("every row's slots apart", apart);
 }
 
+//   attribute_bars  a new game, F1 and the mode button 2: Tamsin's
+//              attribute and skill bars; in each bar the filled part's
+//              pixels and the empty part's (inside the frame, beyond the
+//              fill) read off the screen in the colours the platform shows:
+//              the two's mean colours' difference in L*a*b* and their
+//              contrast (mean relative luminances) reported by the bar's
+//              row from the top (bar_1 ... bar_12, contrast_1 ...), none for
+//              a bar without an empty part
+void attribute_bars(Play& p) {
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!p.key(SDLK_F1) || !p.until("the inventory", inventory_open, 120) || !p.frames(4)) return;
+    if (!p.click(85 + 17 + 7, 192 - 17 + 6) || !p.until("the mode", [] { return Left_part_mode == 2; }, 120) ||
+        !p.frames(4))
+        return;
+    const std::vector<uint8_t> s = p.screen();
+    const std::vector<uint32_t> colours = p.palette();
+    std::vector<Play::Object> bars;
+    for (const Play::Object& o : Play::objects())
+        if (o.ui_class == Value_bar_class()) bars.push_back(o);
+    if (!p.check("12 bars", bars.size() == 12)) return;
+    std::sort(bars.begin(), bars.end(), [](const Play::Object& a, const Play::Object& b) { return a.y < b.y; });
+    const auto luminance = [](uint32_t c) {
+        const auto channel = [](uint32_t v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c >> 16 & 0xFF) + 0.7152 * channel(c >> 8 & 0xFF) + 0.0722 * channel(c & 0xFF);
+    };
+    int measured = 0;
+    for (size_t k = 0; k < bars.size(); k++) {
+        const Play::Object& o = bars[k];
+        const ValueBar* bar = Game_ToHostAs<ValueBar>(Object_pool.table[o.handle]);
+        if (bar->scale < 1) continue;
+        const int32_t most = std::max<int32_t>(std::min<int32_t>(bar->shown_maximum, bar->scale), 1);
+        const int frame = std::max(o.width * most / bar->scale, 1);
+        const int filled = o.width * std::min(bar->shown_value, most) / bar->scale;
+        lab_colour::Mean fill, empty;
+        double fill_luminance = 0, empty_luminance = 0;
+        for (int y = o.y; y < o.y + o.height; y++)
+            for (int x = o.x; x < o.x + frame; x++) {
+                const uint32_t c = colours[s[size_t(y * 360 + x)]];
+                const lab_colour::Lab lab = lab_colour::ToLab(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+                if (x < o.x + filled) fill.Add(lab), fill_luminance += luminance(c);
+                else empty.Add(lab), empty_luminance += luminance(c);
+            }
+        if (!fill.count || !empty.count) continue;
+        measured++;
+        fill_luminance /= fill.count, empty_luminance /= empty.count;
+        const double contrast =
+            (std::max(fill_luminance, empty_luminance) + 0.05) / (std::min(fill_luminance, empty_luminance) + 0.05);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", lab_colour::Difference(fill.Value(), empty.Value()));
+        p.report("bar_" + std::to_string(k + 1), text);
+        std::snprintf(text, sizeof text, "%.2f", contrast);
+        p.report("contrast_" + std::to_string(k + 1), text);
+    }
+    p.check("bars with an empty part", measured >= 8);
+    if (const char* dir = std::getenv("KX_PLAY_PPM")) p.save_ppm(std::string(dir) + "/attribute_bars.ppm");
+}
+
 // ---- The animation square -----------------------------------------------------------------------
 
 void anim(Play& p) {
@@ -3305,8 +3365,9 @@ void people(Play& p) {
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
-                          {"inventory", inventory}, {"backpack_rows", backpack_rows}, {"anim", anim}, {"talk", talk}, {"drag", drag},
-                          {"entries", entries}, {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
+                          {"inventory", inventory}, {"backpack_rows", backpack_rows}, {"attribute_bars", attribute_bars},
+                          {"anim", anim}, {"talk", talk}, {"drag", drag}, {"entries", entries},
+                          {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
                           {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies},
                           {"spell_items", spell_items}, {"words", words}});

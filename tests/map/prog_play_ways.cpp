@@ -43,15 +43,21 @@
 //            301; there west along the path out of the clearing: map 300
 //   steps    Up and Left held together onto map 302; Tab there shows the
 //            automap, Tab closes it; Down until the wall behind stops the
-//            party, then Alt and Left together: the steps, and map 300
-//            beside the way down
+//            party (the Wait there), then Alt and Left together: the
+//            steps, and map 300 beside the way down
 //   arch     north along the path to row 66, then Left held until the
 //            party stands off the row: the last square it stood on there,
-//            where it stands then, the text windows on the way
+//            where it stands then, the text windows on the way and where
+//            the first opened, the squares of row 67 that changed
 //   bandit   Up and Left held together onto map 302: the Actions menu's
 //            Wait there; Up until the wall stops the party, then Alt and
 //            Left together until it stops: where, and the Wait there (its
 //            refusal's system text and words)
+//   corner   the same way to where the wall stops the party one square to
+//            the left; there the party stands: the ticks until the bandit
+//            who waits in the west meets it
+//   corner_party_of_three  the same from "Party of three" (SAVE.099),
+//            brought to map 302's arrival square by the debug jump
 //
 // Text windows met on the way are closed with Return, and the walk goes
 // on a second later, as a player does.
@@ -74,6 +80,7 @@
 #include "src/map/map3d.h"
 #include "src/map/map.h"
 #include "src/map/map_pum.h"
+#include "src/map/map_squares.h"
 #include "src/map/npc_slots.h"
 #include "src/merchant.h"
 #include "src/party.h"
@@ -376,12 +383,23 @@ void arch(Play& p) {
     if (!start(p) || !hold_to_row(p, SDLK_UP, 66)) return;
     p.report("row", square());
     // West along the row until the party stands elsewhere than on it: the
-    // last square it stood on there, where it stands then, and the text
-    // windows that opened on the way.
+    // last square it stood on there, where it stands then, the text
+    // windows that opened on the way and where the first did, and the
+    // squares south of the row whose overlay changed meanwhile.
+    const auto overlays = [] {
+        std::vector<uint16_t> v;
+        for (uint16_t x = 1; x <= MapInfo.width; x++) {
+            uint8_t s[3] = {};
+            v.push_back(Read_map_square(x, 67, s) ? Square_overlay(s) : 0xFFFF);
+        }
+        return v;
+    };
+    const std::vector<uint16_t> before = overlays();
     int last_x = GameState.x, windows = 0;
     bool open = false;
+    std::string spoke_at;
     const bool off = hold(p, {SDLK_LEFT}, [&] {
-        if (text_window_open() && !open) windows++;
+        if (text_window_open() && !open && !windows++) spoke_at = square();
         open = text_window_open();
         if (GameState.y == 66) last_x = GameState.x;
         return GameState.y != 66;
@@ -390,8 +408,16 @@ void arch(Play& p) {
     p.report("arch", std::to_string(last_x) + ",66");
     p.report("set_down", square());
     p.report("texts", windows);
+    p.report("spoke_at", spoke_at);
+    const std::vector<uint16_t> after = overlays();
+    std::string changed;
+    for (size_t i = 0; i < after.size(); i++)
+        if (after[i] != before[i]) changed += (changed.empty() ? "" : " ") + std::to_string(i + 1) + ",67";
+    p.report("changed_south", changed);
     p.report("errors", ERROR_num_errors);
 }
+
+int wait_refusal(Play& p);
 
 // The camera's place in whole units.
 std::string camera() { return std::to_string(camera_3d.x) + "," + std::to_string(camera_3d.z); }
@@ -422,6 +448,8 @@ void steps(Play& p) {
         if (!ok || !p.frames(5)) return;
     }
     p.report("back", square());
+    // The bandit at the far end of the southern corridor sees this square.
+    p.report("wait_behind", wait_refusal(p));
     if (!hold(p, {SDLK_LEFT}, [] { return GameState.map != demo_data::kDungeonMap; }, KMOD_LALT)) return;
     if (!p.until("map 300", on_the_map, 600) || !p.frames(10)) return;
     p.report("up", std::to_string(GameState.map) + " " + square() + " " + std::to_string(GameState.view_direction));
@@ -461,6 +489,48 @@ void bandit(Play& p) {
     p.report("wait_refused", refusal);
     p.report("reason", refusal > 0 && refusal < SYSTEM_TEXT_COUNT ? game_string(SystemTextTable[refusal]) : "");
     p.report("met", In_combat || text_window_open());
+}
+
+// From map 302's arrival square, facing west: Up until the wall stops the
+// party, then Alt and Left together until the wall stops it; there the
+// party stands until the bandit who waits in the west meets it ("Monsters
+// attack!" or the battle). Reported: where it stood and the ticks from its
+// first tick on that square until he met it ("never" when two minutes
+// passed without him).
+void stand_at_the_corner(Play& p) {
+    p.report("arrival", square());
+    if (!hold_until_stopped(p, {SDLK_UP})) return;
+    uint32_t arrived = 0;
+    const auto note_arrival = [&] {
+        if (!arrived && GameState.x == 8 && GameState.y == 11) arrived = p.ticks();
+        return false;
+    };
+    if (!hold(p, {SDLK_LEFT}, note_arrival, KMOD_LALT)) return;
+    p.report("stood", square());
+    if (!arrived) return;
+    const auto met = [] { return In_combat || text_window_open(); };
+    const uint32_t limit = arrived + 2 * 60 * 60;
+    if (!p.until("the bandit or two minutes", [&] { return met() || p.ticks() >= limit; }, 2 * 60 * 60 + 60)) return;
+    p.report("met_after", met() ? std::to_string(p.ticks() - arrived) : "never");
+}
+
+void corner(Play& p) {
+    if (!start(p) || !hold(p, {SDLK_UP, SDLK_LEFT}, [] { return GameState.map == demo_data::kDungeonMap; }) ||
+        !p.until("the 3D map", on_the_map, 600) || !p.frames(30))
+        return;
+    stand_at_the_corner(p);
+}
+
+// "Party of three" (SAVE.099, on the clearing) brought to map 302's
+// arrival square by the debug jump, which leaves it facing west there as
+// the way down does.
+void corner_party_of_three(Play& p) {
+    if (!load_saved_game(p, 99, demo_data::kClearingMap) || !enter_debug_mode(p) ||
+        !jump(p, demo_data::kDungeonMap) || !p.frames(30))
+        return;
+    p.mouse_move(kRestX, kRestY);
+    p.report("facing", GameState.view_direction);
+    stand_at_the_corner(p);
 }
 
 // Touch on square (x, y) from its Actions menu; reports the target and the
@@ -573,7 +643,8 @@ int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"corwen", corwen}, {"trader", trader}, {"trader2", trader2}, {"crate", crate},
                           {"lock", lock}, {"chest", chest}, {"inn", inn}, {"wolves", wolves},
-                          {"clearing", clearing}, {"steps", steps}, {"bandit", bandit}, {"arch", arch}, {"north12", door<12, -1>},
+                          {"clearing", clearing}, {"steps", steps}, {"bandit", bandit}, {"corner", corner},
+                          {"corner_party_of_three", corner_party_of_three}, {"arch", arch}, {"north12", door<12, -1>},
                           {"south13", door<13, 1>}, {"north14", door<14, -1>}, {"south15", door<15, 1>},
                           {"north16", door<16, -1>}, {"south17", door<17, 1>}, {"north18", door<18, -1>},
                           {"south19", door<19, 1>}, {"north20", door<20, -1>}, {"row78", row78},

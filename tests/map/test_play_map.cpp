@@ -331,6 +331,27 @@ TEST(PlayMap, EveryRowOfCorwensBackpackShowsItsSlots) {
     EXPECT_TRUE(r.ok()) << r.log();
 }
 
+// Tamsin's attribute and skill bars (F1, the mode button 2): in every bar
+// the filled part and the empty part beyond it, as the screen shows them,
+// lie 20 or more apart in L*a*b* (their mean colours) and reach a contrast
+// of 3 or more, so that each bar reads in every row (the empty part, the
+// ground darkened, lightened down the page toward the fill: 10 apart, 1.27
+// to 1, at the last skill).
+TEST(PlayMap, EveryAttributeBarShowsItsFill) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "attribute_bars seed=1 watchdog=6000");
+    ASSERT_TRUE(r.passed("12 bars")) << r.log();
+    EXPECT_TRUE(r.passed("bars with an empty part")) << r.log();
+    for (int bar = 1; bar <= 12; bar++) {
+        const std::string d = r.value("bar_" + std::to_string(bar)), c = r.value("contrast_" + std::to_string(bar));
+        if (d.empty()) continue;  // full or empty
+        EXPECT_GE(std::stod(d), 20.0) << "bar " << bar << ": filled and empty " << d << " apart";
+        EXPECT_GE(std::stod(c), 3.0) << "bar " << bar << ": filled against empty " << c << " to 1";
+    }
+    EXPECT_TRUE(r.ok()) << r.log();
+}
+
 // Map 300's animation square, reached east along row 76 to the hedge and
 // south along x = 33 without a stop: its chain plays FLICS0 animation 1 twice in the map
 // view (every frame read back equal to the encoder's image inside the clip,

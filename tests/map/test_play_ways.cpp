@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,19 +73,20 @@ const Way kWays[] = {
      "west along the clearing's path: map 300 beside the way in (19, 62)",
      {{"pond", "17,65"}, {"row_62", "17,62"}, {"squares_east", "3"}, {"map", "301"}, {"back", "300 19,62 3"}, {"errors", "0"}}},
     {"steps",
-     "Up and Left to map 302, Tab shows the automap; Down until the wall behind stops the party, Alt and Left: "
-     "map 300 (29, 73)",
+     "Up and Left to map 302, Tab shows the automap; Down until the wall behind stops the party (11, 10: the "
+     "bandit sees the square, and Wait is drawn orange), Alt and Left: map 300 (29, 73)",
      {{"down", "302 10,10 3"},
       {"automap", "1"},
       {"back", "11,10"},
+      {"wait_behind", "601"},
       {"up", "300 29,73 1"},
       {"is_3d", "0"},
       {"errors", "0"}}},
     {"bandit",
      "stand on the arrival square and wait: the Actions menu gives no warning (its Wait stays offered); walk west "
      "from the arrival square until the wall stops the party, then hold Alt and Left together until the wall stops "
-     "the party one square to the left: he sees it there, and only then is Wait drawn orange, its reason "
-     "\"A monster has seen the party.\"",
+     "the party one square to the left: he sees the party there, and only while he sees it is Wait drawn orange, "
+     "its reason \"A monster has seen the party.\"",
      {{"arrival", "10,10"},
       {"wait_on_arrival", "0"},
       {"west_wall", "8,10"},
@@ -93,9 +95,16 @@ const Way kWays[] = {
       {"met", "0"}},
      {{"reason", "A monster has seen the party."}}},
     {"arch",
-     "north along the path to row 66, then west along the row (Tamsin speaks on the way, and a tree grows on the "
-     "square south of it): the lone stone arch at the row's west end (20, 66) carries the party to (22, 62)",
-     {{"row", "31,66"}, {"texts", "1"}, {"arch", "20,66"}, {"set_down", "22,62"}, {"errors", "0"}}},
+     "north along the path to row 66, then west along the row (Tamsin speaks as the party reaches x 26, and as it "
+     "reaches x 24 a tree grows on the square just south of the row, 24, 67): the lone stone arch at the row's west "
+     "end (20, 66) carries the party to (22, 62)",
+     {{"row", "31,66"},
+      {"texts", "1"},
+      {"spoke_at", "26,66"},
+      {"changed_south", "24,67"},
+      {"arch", "20,66"},
+      {"set_down", "22,62"},
+      {"errors", "0"}}},
     // The places: doors one a column from x 12 to 20, the first north of
     // the row, then south and north in turn, each named in what it shows
     // first.
@@ -169,6 +178,33 @@ TEST(PlayWays, EveryWayOfTheReadmeLeadsWhereItSays) {
         for (const Expected& e : w.reports) EXPECT_EQ(r.value(e.key), e.value) << e.key;
         for (const Expected& e : w.words)
             EXPECT_TRUE(has_word(r.value(e.key), e.value)) << e.key << ": " << r.value(e.key);
+    }
+}
+
+// The bandit who waits in the west of map 302, met as the README leads a
+// newcomer there: walk west from the arrival square until the wall stops
+// the party, then step left until the wall stops it (8, 11); there he sees
+// the party, and he comes for it along the southern corridor within a
+// minute of game time, for a new game's party and for "Party of three",
+// whatever the run's seed.
+TEST(PlayWays, TheWesternBanditMeetsThePartyWhereTheReadmeStandsItWithinAMinute) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    for (const std::string scenario : {"corner", "corner_party_of_three"}) {
+        for (const char* seed : {"1", "3"}) {
+            SCOPED_TRACE(scenario + " seed " + seed);
+            const auto r = dir.run(kProg, scenario + " seed=" + seed + " watchdog=30000", 120);
+            ASSERT_TRUE(r.ok()) << r.log();
+            if (scenario == "corner_party_of_three") {
+                EXPECT_EQ(r.value("facing"), "3");
+            }
+            EXPECT_EQ(r.value("arrival"), "10,10");
+            EXPECT_EQ(r.value("stood"), "8,11");
+            const std::string after = r.value("met_after");
+            ASSERT_FALSE(after.empty()) << r.log();
+            EXPECT_NE(after, "never");
+            EXPECT_LE(std::atoi(after.c_str()), 60 * 60) << "ticks after the party stood on 8, 11";
+        }
     }
 }
 

@@ -17,8 +17,9 @@
 //             key and mouse rings ("FAIL <check>" lines on stderr); returns 0
 //             when all checks hold, else 9
 //   stuck     "ready", then never polls (a quit can only end it by force)
-//   quitflip  a quit and a window destruction arrive while a slow conversion
-//             runs ("FAIL ..." on stderr when the window went during it)
+//   quitflip  a quit and a window destruction arrive while a conversion runs
+//             that lasts until the quit came ("FAIL ..." on stderr when the
+//             window went during it)
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,25 @@ void sync_main() {
     const int before = served.load();
     Game_PushUserEvent(GAME_EVENT_CALL, reinterpret_cast<void*>(&mark_served));
     while (served.load() == before) SDL_Delay(1);
+}
+
+// How long a wait for another thread may last before it counts as a hang:
+// far beyond what any loaded machine takes, and below the test's own limit
+// on the whole process, so a hang is reported by name.
+constexpr Uint32 kHangMs = 30000;
+
+// Waits until `done()` holds, asked after each pass of the main thread over
+// its queue (what the main thread wrote before a pass is seen after it);
+// false after kHangMs.
+template <class Done>
+bool main_thread_until(Done done) {
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        sync_main();
+        if (done()) return true;
+        if (SDL_GetTicks() - start > kHangMs) return false;
+        SDL_Delay(1);
+    }
 }
 
 void push(const SDL_Event& ev) {
@@ -220,9 +240,10 @@ int event_checks() {
     const int t0 = Game_CurrentTexture;
     Display_Flip_Procedure = counting_flip;
     SDL_PeepEvents(flips, 5, SDL_ADDEVENT, 0, 0);
-    sync_main();
-    SDL_Delay(200);
-    sync_main();
+    // The requests behind the first were taken (and dropped) before its
+    // conversion could end; nothing asks for another after it.
+    check("the present of the flip requests came",
+          main_thread_until([t0] { return Game_CurrentTexture != t0; }));
     check("one conversion for five flip requests", conversions.load() == 1);
     check("one present for five flip requests", Game_CurrentTexture == (t0 + 1) % 3);
 
@@ -232,7 +253,10 @@ int event_checks() {
     SDL_Event two[2] = {flips[0], flips[0]};
     two[1].user.code = GAME_EVENT_DESTROY_WINDOW;
     SDL_PeepEvents(two, 2, SDL_ADDEVENT, 0, 0);
-    SDL_SemWait(Game_DisplaySem);
+    if (SDL_SemWaitTimeout(Game_DisplaySem, kHangMs) != 0) {
+        check("the window request was answered", false);
+        return 9;
+    }
     check("window destroyed after the present", Game_CurrentTexture == (t0 + 2) % 3 && !Game_Window);
     return failures ? 9 : 0;
 }
@@ -247,12 +271,15 @@ int count_hidden(void*, SDL_Event* ev) {
     return 0;
 }
 
-// A conversion slow enough for a quit to arrive while it runs; the window
-// (and the buffers the conversion writes) must outlive it.
+// A conversion that lasts until the quit has reached the main thread (it
+// asks the threads to end), however late that is; the window (and the
+// buffers the conversion writes) must outlive it.
 void slow_flip(const uint8_t* page, void* out) {
     const int before = hidden.load();
     in_flight = 1;
-    SDL_Delay(300);
+    const Uint32 start = SDL_GetTicks();
+    while (!Thread_Exit.load() && SDL_GetTicks() - start <= kHangMs) SDL_Delay(1);
+    if (!Thread_Exit.load()) std::fputs("FAIL the quit did not come during the conversion\n", stderr);
     if (hidden.load() != before) std::fputs("FAIL window destroyed during a conversion\n", stderr);
     Display_BasicFlip(page, out);
 }

@@ -262,6 +262,64 @@ TEST_F(ConfigFile, ScaledSizeAboveAnyWindowKeepsTheSizeBeforeWithAWarning) {
     }
 }
 
+// Numbers of any length are read without wrapping: one beyond what its key
+// takes keeps the value before, with the line a window size above 16384
+// gets; a number beyond any range is shown by its first digits. Far below
+// the range is below it, as the key's rule for that says.
+TEST_F(ConfigFile, NumbersOfAnyLengthAreNeverWrapped) {
+    const std::string many(10000, '9'), shown = std::string(40, '9') + "...";
+    struct Case {
+        std::string text;
+        std::function<void()> check;
+        std::string warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"Display_ScaledWidth = 4294968096\n", [] { EXPECT_EQ(Display_ConfigWidth, 720); },
+         "Warning: Display_ScaledWidth = 4294968096 is larger than any window (16384 at most); using 720 instead\n"},
+        {"Display_ScaledHeight = " + many + "\n", [] { EXPECT_EQ(Display_ConfigHeight, 480); },
+         "Warning: Display_ScaledHeight = " + shown + " is larger than any window (16384 at most); using 480 instead\n"},
+        {"Display_ScaledWidth = 0x100000320\n", [] { EXPECT_EQ(Display_ConfigWidth, 720); },
+         "Warning: Display_ScaledWidth = 4294968096 is larger than any window (16384 at most); using 720 instead\n"},
+        {"Display_ScaledWidth = -4294966496\nDisplay_ScaledHeight = -" + many + "\n",
+         [] {
+             EXPECT_EQ(Display_ConfigWidth, 0);
+             EXPECT_EQ(Display_ConfigHeight, 0);
+         },
+         ""},
+        {"Display_ScaledWidth = +800\n", [] { EXPECT_EQ(Display_ConfigWidth, 800); }, ""},
+        {"Audio_Sample_Rate = 4294989396\n", [] { EXPECT_EQ(Game_AudioRate, 44100); },
+         "Warning: Audio_Sample_Rate = 4294989396 is larger than any sample rate (2147483647 at most); using 44100 "
+         "instead\n"},
+        {"Audio_Buffer_Size = 2147483648\n", [] { EXPECT_EQ(Game_AudioBufferSize, 4096); },
+         "Warning: Audio_Buffer_Size = 2147483648 is larger than any buffer size (2147483647 at most); using 4096 "
+         "instead\n"},
+        {"Audio_Buffer_Size = 2147483647\n", [] { EXPECT_EQ(Game_AudioBufferSize, 2147483647); }, ""},
+        {"Audio_Resampling_Quality = 4294967299\n", [] { EXPECT_EQ(Game_ResamplingQuality, 0); },
+         "Warning: Audio_Resampling_Quality = 4294967299 is larger than any resampling quality (2147483647 at most); "
+         "using 0 instead\n"},
+        {"Display_ScalerFactor = 4294967300\n", [] { EXPECT_EQ(Game_ScaleFactor, 0); },
+         "Warning: Display_ScalerFactor = 4294967300 is larger than any scaler factor (6 at most); using max "
+         "instead\n"},
+        {"Display_ScalerFactor = 3\nDisplay_ScalerFactor = 7\n", [] { EXPECT_EQ(Game_ScaleFactor, 3); },
+         "Warning: Display_ScalerFactor = 7 is larger than any scaler factor (6 at most); using 3 instead\n"},
+        {"Display_ExtraScalerThreads = 4294967298\n", [] { EXPECT_EQ(Game_ExtraScalerThreads, -1); },
+         "Warning: Display_ExtraScalerThreads = 4294967298 is larger than any number of threads (2147483647 at "
+         "most); using auto instead\n"},
+        {"Controller_Deadzone = " + many + "\n", [] { EXPECT_EQ(Input_ControllerDeadzone, 1000); },
+         "Warning: Controller_Deadzone = " + shown + " is larger than any dead zone (2147483647 at most); using "
+         "1000 instead\n"},
+        {"Controller_Deadzone = -4294967296\n", [] { EXPECT_EQ(Input_ControllerDeadzone, 1000); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        testing::internal::CaptureStderr();
+        read(c.text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        c.check();
+        EXPECT_EQ(err, "Using config file: " + dir_ + "/test.cfg\n" + c.warning);
+    }
+}
+
 TEST_F(ConfigFile, MissingFileKeepsTheDefaults) {
     Init_Display();
     Init_Audio();

@@ -284,6 +284,46 @@ TEST_F(ProcessTest, ArgumentsNameTheConfigurationFileAndGameDirectory) {
     }
 }
 
+// A game directory whose full path leaves the game's own paths no room is
+// refused at start with one line that names the limit: the file-name
+// cache's host paths hold 1023 characters, and the game forms paths of up
+// to 29 below its directory ("/XLDLIBS/INITIAL/" and an 8.3 name). A path
+// of 994 characters is taken; one more is refused, named by its full path
+// or by a relative one, and so is one too long for the host to enter.
+TEST_F(ProcessTest, AGameDirectoryTooLongForTheGamesOwnPathsIsRefused) {
+    const size_t limit = 1023 - std::strlen("/XLDLIBS/INITIAL/NNNNNNNN.EEE");
+    ASSERT_EQ(limit, 994u);
+    // Folders of 200 characters below dir_, the last one making up the rest.
+    std::string fits = dir_;
+    while (fits.size() + 201 < limit) {
+        fits += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(fits.c_str(), 0755), 0);
+    }
+    fits += "/" + std::string(limit - fits.size() - 1, 'e');
+    ASSERT_EQ(fits.size(), limit);
+    ASSERT_EQ(mkdir(fits.c_str(), 0755), 0);
+    {
+        Child c(dir_, {"--game-dir=" + fits}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(kHangMs), 7) << c.err();
+    }
+    const std::string longer = fits + "e";
+    ASSERT_EQ(rename(fits.c_str(), longer.c_str()), 0);
+    const std::string refused = "Error: Game directory path too long (995 characters, at most 994): " + longer + "\n";
+    for (const std::string& named : {longer, longer.substr(dir_.size() + 1)}) {
+        Child c(dir_, {"--game-dir=" + named}, {"KX_PROG_MODE=return7"});
+        ASSERT_TRUE(c.started());
+        EXPECT_EQ(c.wait(kHangMs), 1);
+        EXPECT_EQ(c.err(), refused);
+    }
+    const std::string beyond_the_host = dir_ + "/" + std::string(5000, 'x');
+    Child c(dir_, {"--game-dir=" + beyond_the_host}, {"KX_PROG_MODE=return7"});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.wait(kHangMs), 1);
+    EXPECT_EQ(c.err(), "Error: Game directory path too long (" + std::to_string(beyond_the_host.size()) +
+                           " characters, at most 994): " + beyond_the_host + "\n");
+}
+
 // Closing the window (SDL_QUIT, here by SIGTERM, which SDL turns into one) at
 // any moment ends the process with 1: in waits, and while the game thread
 // waits for window requests that flips hold back. A quit that is not served

@@ -16,6 +16,16 @@
 //   failed_quit_back   as failed_quit, the question answered no: the menu,
 //              Continue to the map, the folder SAVES/SAVE.100 in the save's
 //              way taken away, and Quit again, which keeps the game
+//   unwritable   (a game folder the game cannot write) Continue, a save in
+//              slot 2 named "x", Options closed with its button, Continue,
+//              then Quit: the text shown after the save, the options and
+//              Quit's temporary save reported (save_text, options_text,
+//              quit_text), and the text windows shown in all (texts)
+//   unwritable_load   (the same folder) Load game of saved game 98 at the
+//              start-up menu: the text shown before its map reported
+//              (load_text), then the map (loaded_map), then the window closed
+//   continued  Continue at the start-up menu: the saved game it loads
+//              reported (continued), then the window closed
 //   refused_continue   Continue with a saved game the load refuses: its
 //              text, the start-up menu, then the window closed
 //   refused_load   Load game of a refused slot 99 during a new game: its
@@ -47,12 +57,14 @@
 
 #include "platform/smk_decoder.h"
 #include "platform/smk_player.h"
+#include "src/game.h"
 #include "src/game_state.h"
 #include "src/mainmenu.h"
 #include "src/sound.h"
 #include "src/ui/boolreq.h"
 #include "src/ui/buttons.h"
 #include "src/ui/selwin.h"
+#include "src/ui/text_window.h"
 #include "src/ui/userface.h"
 #include "zk/opm.h"
 #include "support/digit_reading.h"
@@ -312,6 +324,84 @@ void failed_save(Play& p, bool temporary_fails, bool back = false) {
     if (!p.until("menu after the save", menu_shown, 600)) return;
     p.check("not counted as saved", MenuSavedFlag == 0);
     quit_game(p, temporary_fails, back);
+}
+
+// The texts of the text windows shown, noted as the game shows them.
+std::vector<std::string> shown_texts;
+void note_text(uint32_t text) {
+    shown_texts.emplace_back(text ? Game_ToHostAs<const char>(text) : "");
+    Show_text_window_hook = nullptr;
+    Show_text_window(text);
+    Show_text_window_hook = &note_text;
+}
+
+// The text of the first text window shown since `mark` texts were noted,
+// read and closed (the game may end as it closes); "" when none opened.
+std::string read_noted_text(Play& p, const char* what, size_t mark) {
+    read_text_window(p, what);
+    return shown_texts.size() > mark ? shown_texts[mark] : "";
+}
+
+// In a game folder the game cannot write, SETUP.INI keeps what it holds:
+// after a save, the options and Quit's temporary save the player reads so,
+// each once.
+void unwritable(Play& p) {
+    Show_text_window_hook = &note_text;
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue")) return;
+    if (!p.until("the map of the loaded game", on_the_map, 1200)) return;
+    if (!p.key(SDLK_ESCAPE) || !p.until("main menu in the game", menu_shown, 600)) return;
+    if (!choose(p, kTextSave, "Save game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    size_t mark = shown_texts.size();
+    if (!p.click_object(Play::objects_of_class(List_entry_class())[1]) || !p.frames(5) || !p.text("x") ||
+        !p.key(SDLK_RETURN))
+        return;
+    p.report("save_text", read_noted_text(p, "the save's text", mark));
+    if (!p.until("menu after the save", menu_shown, 600) || !choose(p, kTextOptions, "Options") ||
+        !p.until("options window", [] { return !Play::objects_of_class(Options_window_class()).empty(); }, 300))
+        return;
+    Play::Object exit;
+    for (const Play::Object& o : Play::children_of(Play::objects_of_class(Options_window_class()).front().handle))
+        if (o.ui_class == Button_class()) exit = o;
+    mark = shown_texts.size();
+    if (!p.click_object(exit)) return;
+    p.report("options_text", read_noted_text(p, "the options' text", mark));
+    // A menu opened anew has not saved: its Quit keeps the game as 100.
+    if (!p.until("menu after the options", menu_shown, 300) || !choose(p, kTextContinue, "Continue") ||
+        !p.until("the map again", on_the_map, 300) || !p.key(SDLK_ESCAPE) ||
+        !p.until("main menu in the game", menu_shown, 600) || !choose(p, kTextQuit, "Quit"))
+        return;
+    mark = shown_texts.size();
+    if (!answer_yes(p)) return;
+    p.report("quit_text", read_noted_text(p, "Quit's text", mark));
+    p.report("texts", shown_texts.size());
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// Load game of saved game 98 at the start-up menu, in a game folder the
+// game cannot write: the text before the map, then the map.
+void unwritable_load(Play& p) {
+    Show_text_window_hook = &note_text;
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextLoad, "Load game") ||
+        !p.until("saved-game list", [] { return !Play::objects_of_class(List_entry_class()).empty(); }, 300))
+        return;
+    const size_t mark = shown_texts.size();
+    if (!p.click_object(saved_game_entry(98))) return;
+    p.report("load_text", read_noted_text(p, "the load's text", mark));
+    if (!p.until("the loaded game's map", on_the_map, 1200)) return;
+    p.report("loaded_map", GameState.map);
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
+}
+
+// Continue at the start-up menu: the game it loads, then the window closed.
+void continued(Play& p) {
+    if (!p.until("start-up menu", menu_shown, 600) || !p.frames(2) || !choose(p, kTextContinue, "Continue")) return;
+    if (!p.until("the map of the loaded game", on_the_map, 1200)) return;
+    p.report("continued", Saved_game_to_load);
+    p.close();
+    p.until("the end of the game", [] { return false; }, 600);
 }
 
 // Continue at the start-up menu with SAVED_GAME_NR naming a saved game that
@@ -719,6 +809,9 @@ int main(int argc, char** argv) {
                           {"failed_save", [](Play& p) { failed_save(p, false); }},
                           {"failed_quit", [](Play& p) { failed_save(p, true); }},
                           {"failed_quit_back", [](Play& p) { failed_save(p, true, true); }},
+                          {"unwritable", unwritable},
+                          {"unwritable_load", unwritable_load},
+                          {"continued", continued},
                           {"refused_continue", refused_continue},
                           {"refused_load", refused_load_in_game},
                           {"load_digits", load_digits},

@@ -53,6 +53,7 @@
 #include "src/ui/layers.h"
 #include "src/ui/pointers.h"
 #include "src/ui/refresh.h"
+#include "src/ui/text_window.h"
 #include "src/xftypes.h"
 #include "support/font_images.h"
 #include "support/ui_game.h"
@@ -293,6 +294,48 @@ TEST_F(ShellTools, ClosingTheOptionsWindowWritesAndAppliesAllFiveValues) {
         EXPECT_EQ(Combat_message_speed, 17);
         EXPECT_EQ(Object_layer_depth, 0);
     }
+}
+
+std::vector<std::string> g_text_windows;
+void record_text_window(uint32_t text) { g_text_windows.emplace_back(Game_ToHostAs<const char>(text)); }
+
+// SETUP.INI that cannot be rewritten (a folder TMP.INI in the way of its
+// copy, as in a game folder the game cannot write): closing the window puts
+// the five values into effect and tells the player once, after the window
+// has gone, that they were not written (text 780), or, with texts that lack
+// it, the game's report of the failure. SETUP.INI stays as it was; once it
+// can be written again, closing says nothing.
+TEST_F(ShellTools, SettingsSetupIniDoesNotTakeAreToldOnce) {
+    Exit_system_texts();
+    put("XLDLIBS/ENGLISH/SYSTEXTS", "[0064:Exit]\n[0780:Not written.]\n");
+    make_dir("TMP.INI");
+    mount();
+    ASSERT_EQ(Init_system_texts(), 1);
+    const std::string before = read("SETUP.INI");
+    Show_text_window_hook = &record_text_window;
+    for (const bool worded : {true, false}) {
+        SCOPED_TRACE(worded ? "worded" : "without text 780");
+        if (!worded) SystemTextTable[OPTIONS_TEXT_NOT_WRITTEN] = Game_ToGame(Not_defined_text);
+        g_text_windows.clear();
+        set_game_words(100, 90, 55, 2, 17);
+        on_refresh = [] { EXPECT_TRUE(g_text_windows.empty()) << "told while the window is open"; };
+        script.click(now() + 10, kExitX, kExitY);
+        Open_options_window(0, 0);
+        on_refresh = nullptr;
+        EXPECT_EQ(g_text_windows,
+                  std::vector<std::string>{worded ? "Not written." : "Velmor: Could not access SETUP.INI."});
+        EXPECT_EQ(read("SETUP.INI"), before);
+        EXPECT_EQ(uint16_t(SoundState.music_volume), 100);
+        EXPECT_EQ(Combat_message_speed, 17);
+    }
+    ASSERT_EQ(std::remove(host("TMP.INI").c_str()), 0);
+    mount();
+    g_text_windows.clear();
+    script.click(now() + 10, kExitX, kExitY);
+    Open_options_window(0, 0);
+    EXPECT_TRUE(g_text_windows.empty());
+    EXPECT_EQ(setup("COMBAT_MESSAGE_SPEED"), "17");
+    Show_text_window_hook = nullptr;
 }
 
 TEST_F(ShellTools, MusicVolumeZeroSilencesTheMusicWhenTheWindowCloses) {

@@ -129,6 +129,8 @@ TEST_F(NewGame, ACopyThatFailsPartWayFailsTheGame) {
 
 TEST_F(NewGame, ALoadedGameGoesThroughTheSavedGameLoader) {
     make_dir("SAVES");
+    // The save and the load record the game's number there.
+    put("SETUP.INI", "[VELMOR]\n");
     mount();
     EXPECT_EQ(Start_game(7, 0), 0);  // no SAVE.007
     EXPECT_EQ(Status_area_calls.rows_created, 0u);

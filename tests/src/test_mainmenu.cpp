@@ -403,6 +403,75 @@ TEST_F(MainMenu, WithoutText778QuitAsksTheFirstQuestionAgain) {
     }
 }
 
+// SETUP.INI that cannot be rewritten (a folder TMP.INI in the way of its
+// copy, as in a game folder the game cannot write): a complete save or load
+// whose number it does not take is told once, in text 779, from the save
+// window, from Quit (whose game 100 no slot reaches) and at a load. A game
+// SETUP.INI names already is not told, nor one it takes. The next start's
+// Continue goes to the game SETUP.INI still names, as the text says. Texts
+// without 779 show the game's report of the failure instead.
+TEST_F(MainMenu, AGameWhoseNumberSetupIniDoesNotTakeIsToldOnce) {
+    const std::vector<std::string> told{"T779"};
+    make_dir("TMP.INI");
+    mount();
+    const std::string setup = read("SETUP.INI");
+    Open_main_menu(1);
+    Standin_text_windows.clear();
+    scripted::list_choices = {1};
+    scripted::input_texts = {"two"};
+    step({4});
+    EXPECT_EQ(MenuSavedFlag, 1);
+    EXPECT_EQ(game_file("SAVES/SAVE.002").substr(0, 7), u32_string(3) + "two");
+    EXPECT_EQ(Standin_text_windows, told);
+    // Slot 5, which SETUP.INI names.
+    scripted::list_choices = {4};
+    scripted::input_texts = {"five"};
+    step({4});
+    EXPECT_TRUE(has_game_file("SAVES/SAVE.005"));
+    EXPECT_EQ(Standin_text_windows, told);
+    while (Module_depth > 0) Pop_module();
+
+    // Quit's game 100, told before the game ends.
+    Open_main_menu(1);
+    Standin_text_windows.clear();
+    scripted::yes_no_answers = {1};
+    step({10});
+    EXPECT_EQ(game_file("SAVES/SAVE.100").substr(0, 24), u32_string(20) + "Temporary saved game");
+    EXPECT_EQ(Standin_text_windows, told);
+    EXPECT_EQ(scripted::yes_no_questions, std::vector<std::string>{"T710"});
+    EXPECT_EQ(Quit_flag, 1);
+    Quit_flag = 0;
+
+    // Loads: game 2 is told, game 5 is the one SETUP.INI names.
+    Standin_text_windows.clear();
+    ASSERT_EQ(Load_saved_game(2, 0), 1);
+    EXPECT_EQ(Standin_text_windows, told);
+    ASSERT_EQ(Load_saved_game(5, 0), 1);
+    EXPECT_EQ(Standin_text_windows, told);
+    EXPECT_EQ(read("SETUP.INI"), setup);
+
+    // The next start: Continue goes to game 5.
+    scripted::popup_choices = {0};
+    Open_main_menu(0);
+    EXPECT_EQ(Restart_flag, 1);
+    EXPECT_EQ(Saved_game_to_load, 5);
+    Restart_flag = 0;
+
+    // Without text 779, and once SETUP.INI takes the number, nothing.
+    for (const uint32_t lacking : {Game_ToGame(Not_defined_text), Game_ToGame(""), 0u}) {
+        SystemTextTable[779] = lacking;
+        Standin_text_windows.clear();
+        ASSERT_EQ(Load_saved_game(2, 0), 1);
+        EXPECT_EQ(Standin_text_windows, std::vector<std::string>{"Velmor: Could not access SETUP.INI."});
+    }
+    ASSERT_EQ(std::remove(host("TMP.INI").c_str()), 0);
+    mount();
+    Standin_text_windows.clear();
+    ASSERT_EQ(Load_saved_game(2, 0), 1);
+    EXPECT_TRUE(Standin_text_windows.empty());
+    EXPECT_NE(read("SETUP.INI").find("SAVED_GAME_NR=2"), std::string::npos) << read("SETUP.INI");
+}
+
 TEST_F(MainMenu, IntroInAGameSavesEveryTime) {
     Open_main_menu(1);
     for (int i = 0; i < 2; i++) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -238,29 +239,45 @@ TEST(PlaySaveLoad, AQuitWhoseSaveFailsSaysTheGameWillBeLostAndLetsThePlayerGoBac
     }
 }
 
+// A script beside the game folder that runs the play program as user
+// 65534, after `hand_out` (a shell command) has given that user what it may
+// write. Empty, with the reason in *skip, where this machine cannot (it
+// needs root and setpriv, and the program reachable for that user); empty
+// with no reason when the folders or the script could not be made.
+std::string as_other_user(const kx_play_run::GameDir& dir, const std::string& hand_out, std::string* skip) {
+    if (geteuid() != 0 || std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) {
+        *skip = "needs root and setpriv to run the game as another user";
+        return "";
+    }
+    const std::string root = dir.path().substr(0, dir.path().rfind('/'));
+    const std::string prog = std::string(kx_build::test_bin_dir()) + "/" + kProg;
+    if (std::system(("chmod 755 '" + root + "' && " + hand_out).c_str()) != 0) return "";
+    if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + prog + "'").c_str()) != 0) {
+        *skip = "the other user cannot run " + prog + " (a folder on its way is closed to it)";
+        return "";
+    }
+    const std::string wrapper = root + "/as_other_user.sh";
+    std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" << prog << "'\n";
+    return chmod(wrapper.c_str(), 0755) == 0 ? wrapper : "";
+}
+
 // As a user who cannot write SAVES (the game run as another user, SAVES
 // and the saved games in it the tests' own): Quit, Yes, the save's failure
 // and the question that the game will be lost, Yes again: SAVE.100 and the
 // other saved games stay as they were. Needs root and setpriv (skipped
 // otherwise: the tests' user cannot hand the game folder to another one).
 TEST(PlaySaveLoad, AUserWhoCannotWriteSavesIsToldAndKeepsTheOldSavedGame) {
-    if (geteuid() != 0 || std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
-        GTEST_SKIP() << "needs root and setpriv to run the game as another user";
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     dir.write("SAVES/SAVE.100", dir.read("SAVES/SAVE.099"));
-    const std::string root = dir.path().substr(0, dir.path().rfind('/'));
-    const std::string prog = std::string(kx_build::test_bin_dir()) + "/" + kProg;
     // The game folder the other user's, SAVES and its files the tests' user's.
-    ASSERT_EQ(std::system(("chmod 755 '" + root + "' && chown -R 65534:65534 '" + dir.path() + "' && chown -R 0:0 '" +
-                           dir.path() + "/SAVES' && chmod 755 '" + dir.path() + "/SAVES'")
-                              .c_str()),
-              0);
-    if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + prog + "'").c_str()) != 0)
-        GTEST_SKIP() << "the other user cannot run " << prog << " (a folder on its way is closed to it)";
-    const std::string wrapper = root + "/as_other_user.sh";
-    std::ofstream(wrapper) << "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '" << prog << "'\n";
-    ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+    std::string skip;
+    const std::string wrapper = as_other_user(dir,
+                                              "chown -R 65534:65534 '" + dir.path() + "' && chown -R 0:0 '" +
+                                                  dir.path() + "/SAVES' && chmod 755 '" + dir.path() + "/SAVES'",
+                                              &skip);
+    if (wrapper.empty() && !skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(wrapper.empty()) << "the folders not handed out to the other user";
     const std::string saves = saves_folder(dir);
     const auto r = child_process::run(wrapper, "failed_quit seed=1", "", dir.path(), 60);
     EXPECT_NE(r.out.find("play end 1 "), std::string::npos) << r.out << r.err;
@@ -271,20 +288,43 @@ TEST(PlaySaveLoad, AUserWhoCannotWriteSavesIsToldAndKeepsTheOldSavedGame) {
     // The folders the other user made are removed with the rest.
 }
 
+// The three texts a run in a game folder the game cannot write shows, each
+// once (prog_play_saveload's `unwritable`): a save whose number SETUP.INI
+// does not take, the options it does not take, Quit's game 100; the run's
+// other checks passed. Empty when they hold, else what is wrong.
+std::string told_of_setup_ini(const kx_play_run::Result& r, const kx_play_run::GameDir& dir) {
+    const std::string number = system_text(dir, 779), settings = system_text(dir, 780);
+    if (number.find("Continue") == std::string::npos || settings.find("settings") == std::string::npos)
+        return "the demo's texts 779 and 780";
+    if (r.value("save_text") != number) return "after the save: " + r.value("save_text");
+    if (r.value("options_text") != settings) return "after the options: " + r.value("options_text");
+    if (r.value("quit_text") != number) return "after Quit: " + r.value("quit_text");
+    if (r.value("texts") != "3") return r.value("texts") + " text windows";
+    return "";
+}
+
 // With the game folder not writable (TMP.INI, SETUP.INI's copy, and
 // ERROR.LOG cannot be made: folders of those names stand there), a run that
-// loads a game and saves it writes SETUP.INI twice in vain: the terminal
-// shows the report ERROR.LOG would have held, "Could not access SETUP.INI."
-// once in it, and the closing message says the file could not be written.
-TEST(PlaySaveLoad, AGameFolderThatCannotBeWrittenGetsItsReportOnTheTerminal) {
+// loads a game, saves it in slot 2, closes the options and quits tells the
+// player each time that SETUP.INI did not take it (the save's and Quit's
+// number, Continue going to the older game; the settings), once each; a
+// game loaded from the list is told so before its map. The
+// terminal shows the report ERROR.LOG would have held, "Could not access
+// SETUP.INI." once in it, and the closing message says the file could not
+// be written. SETUP.INI is as it was, and the next start's Continue goes
+// to the game it names.
+TEST(PlaySaveLoad, AGameFolderThatCannotBeWrittenTellsThePlayerAndReportsOnTheTerminal) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
     dir.write("SETUP.INI", dir.read("SETUP.INI") + "SAVED_GAME_NR=99\n");
     for (const char* in_the_way : {"/TMP.INI", "/ERROR.LOG"})
         ASSERT_EQ(mkdir((dir.path() + in_the_way).c_str(), 0755), 0);
     const std::string setup = dir.read("SETUP.INI");
-    const auto r = dir.run(kProg, "continue seed=1");
+    const auto r = dir.run(kProg, "unwritable seed=1");
     ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(told_of_setup_ini(r, dir), "") << r.log();
+    EXPECT_EQ(saved_game_shape(dir.read("SAVES/SAVE.002"), "x"), "");
+    EXPECT_EQ(saved_game_shape(dir.read("SAVES/SAVE.100"), "Temporary saved game"), "");
     EXPECT_EQ(dir.read("SETUP.INI"), setup);
     const std::string& out = r.process.out;
     const size_t header = out.find("**** Error log ****");
@@ -299,6 +339,92 @@ TEST(PlaySaveLoad, AGameFolderThatCannotBeWrittenGetsItsReportOnTheTerminal) {
     EXPECT_NE(out.find("The file ERROR.LOG could not be written; its report is printed above."), std::string::npos)
         << out;
     EXPECT_EQ(out.find("Please examine the file ERROR.LOG"), std::string::npos) << out;
+
+    const auto next = dir.run(kProg, "continued seed=1");
+    ASSERT_TRUE(next.ok()) << next.log();
+    EXPECT_EQ(next.value("continued"), "99");
+    // A game loaded from the list is told before its map is shown.
+    const auto load = dir.run(kProg, "unwritable_load seed=1");
+    ASSERT_TRUE(load.ok()) << load.log();
+    EXPECT_EQ(load.value("load_text"), system_text(dir, 779)) << load.log();
+    EXPECT_NE(load.value("loaded_map"), "0");
+    EXPECT_EQ(dir.read("SETUP.INI"), setup);
+}
+
+// As a user who may write SAVES and XLDLIBS/CURRENT but not the game folder
+// (the game run as another user, the folder and SETUP.INI the tests' own):
+// the same three texts, each once; SETUP.INI as it was, SAVE.100 written,
+// and the next start's Continue goes to the game SETUP.INI names. Needs
+// root and setpriv (skipped otherwise).
+TEST(PlaySaveLoad, AUserWhoCannotWriteTheGameFolderIsToldOfSetupIni) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    dir.write("SETUP.INI", dir.read("SETUP.INI") + "SAVED_GAME_NR=99\n");
+    // The game folder and SETUP.INI the tests' user's, SAVES and CURRENT the other user's.
+    std::string skip;
+    const std::string wrapper = as_other_user(dir,
+                                              "chmod -R a+rX '" + dir.path() + "' && chown -R 65534:65534 '" +
+                                                  dir.path() + "/SAVES' '" + dir.path() + "/XLDLIBS/CURRENT'",
+                                              &skip);
+    if (wrapper.empty() && !skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(wrapper.empty()) << "the folders not handed out to the other user";
+    const std::string setup = dir.read("SETUP.INI");
+    kx_play_run::Result r;
+    r.process = child_process::run(wrapper, "unwritable seed=1", "", dir.path(), 60);
+    for (const char* key : {"save_text", "options_text", "quit_text", "texts"}) {
+        const size_t at = r.process.out.find(std::string("play ") + key + "=");
+        if (at != std::string::npos)
+            r.values[key] = r.process.out.substr(at + 6 + std::strlen(key),
+                                                 r.process.out.find('\n', at) - at - 6 - std::strlen(key));
+    }
+    EXPECT_NE(r.process.out.find("play end 1 "), std::string::npos) << r.process.out << r.process.err;
+    EXPECT_EQ(r.process.out.find(" FAILED"), std::string::npos) << r.process.out;
+    EXPECT_EQ(r.process.out.find("play fail"), std::string::npos) << r.process.out;
+    EXPECT_EQ(told_of_setup_ini(r, dir), "") << r.process.out;
+    EXPECT_EQ(dir.read("SETUP.INI"), setup);
+    EXPECT_EQ(saved_game_shape(dir.read("SAVES/SAVE.100"), "Temporary saved game"), "");
+    const auto next = child_process::run(wrapper, "continued seed=1", "", dir.path(), 60);
+    EXPECT_NE(next.out.find("play continued=99\n"), std::string::npos) << next.out << next.err;
+}
+
+// The longest game directory the game's paths leave room for (994
+// characters: the file-name cache's 1023 less "/XLDLIBS/INITIAL/" and an
+// 8.3 name) plays: New game, a save in slot 1 and Quit's game 100 are
+// written there. One character more is refused at start with one line.
+TEST(PlaySaveLoad, TheLongestGameDirectoryPlaysAndOneMoreIsRefused) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const std::string root = dir.path().substr(0, dir.path().rfind('/'));
+    std::string game = root;
+    while (game.size() + 201 < 994) {
+        game += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(game.c_str(), 0755), 0);
+    }
+    game += "/" + std::string(994 - game.size() - 1, 'g');
+    ASSERT_EQ(game.size(), 994u);
+    ASSERT_EQ(rename(dir.path().c_str(), game.c_str()), 0);
+    const std::string prog = std::string(kx_build::test_bin_dir()) + "/" + kProg;
+    const auto r = child_process::run(prog, "first_run seed=1 --game-dir=" + game, "", game, 120);
+    EXPECT_NE(r.out.find("play end 1 "), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find(" FAILED"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("play fail"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("play new_map=300\n"), std::string::npos) << r.out;
+    const auto file = [&](const std::string& name) {
+        std::ifstream f(case_path::find(game, name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(saved_game_shape(file("SAVES/SAVE.001"), "abc"), "");
+    EXPECT_EQ(saved_game_shape(file("SAVES/SAVE.100"), "Temporary saved game"), "");
+    EXPECT_NE(file("SETUP.INI").find("SAVED_GAME_NR=100"), std::string::npos);
+
+    const std::string longer = game + "g";
+    ASSERT_EQ(rename(game.c_str(), longer.c_str()), 0);
+    const auto refused = child_process::run(prog, "menu seed=1 --game-dir=" + longer, "", longer, 60);
+    EXPECT_NE(refused.out.find("play end 1 "), std::string::npos) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("Error: Game directory path too long (995 characters, at most 994): " + longer + "\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out.find("play check"), std::string::npos) << refused.out;
 }
 
 // A truncated saved game at Continue: refused with its reason in a window,

@@ -10,6 +10,8 @@
 #include "src/game_screens.h"
 #include "src/map/game_clock.h"
 #include "src/map/map.h"
+#include "src/statarea.h"
+#include "src/ui/layers.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/userface.h"
 #include "support/action_chains.h"
@@ -190,51 +192,88 @@ TEST_F(Resting, AChainTakingAction61KeepsThePartyAwake) {
 }
 
 // The sleep picture stands centred in the screen's 240 rows, its top at row
-// 72, clear of the one-line text window above it, whose lower frame lies on
-// rows 57-59 (centred in the map area's 192 rows it began at row 48). The
-// picture and the screen after it cover the area above the status area
-// only: a member strip that has not changed is not drawn again.
+// (240 - h) / 2: the demo's 96 rows begin at row 72, clear of the one-line
+// text window above them, whose lower frame lies on rows 57-59. A picture
+// taller than the map area's 144 middle rows reaches into the status band;
+// while the party sleeps the back buffer goes back over the map area only
+// (a member strip that has not changed is not drawn again), and once it
+// wakes nothing of the picture is left anywhere: the band shows the status
+// area as it was before the night.
 std::vector<uint8_t> g_first_refresh;
-TEST_F(Resting, TheSleepPictureStandsBelowTheTextWindowAndTheStatusAreaStays) {
-    join_member(1, 0, 10, sleeper(10, 30));
-    at_hour(12);
+TEST_F(Resting, TheSleepPictureStandsCentredAndLeavesNothingOnTheStatusBand) {
+    constexpr int kWidth = 160, kLeft = (360 - kWidth) / 2;
+    constexpr uint8_t kPicture = 9, kBack = 77, kPortrait = 0x31;
+    join_member(1, 0, 0, sleeper(10, 30));  // no food: a hungry member, whose strip does not change
+    make_active(1);
     ASSERT_FALSE(Screen_OPM.flags & OPM_FLAG_VALID);
     ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Screen_OPM), 0), 1);
     ASSERT_EQ(OPM_New(360, 240, 1, Game_ToGame(&Back_buffer_OPM), 0), 1);
     auto* screen = Game_ToHostAs<uint8_t>(Screen_OPM.data);
-    std::memset(screen, 5, 360 * 240);
-    std::memset(Game_ToHost(Back_buffer_OPM.data), 77, 360 * 240);
-    g_first_refresh.clear();
-    UI_refresh_hook = [] {
-        if (refreshes++ == 0) {
-            const auto* s = Game_ToHostAs<uint8_t>(Screen_OPM.data);
-            g_first_refresh.assign(s, s + 360 * 240);
+    std::memset(Game_ToHost(Back_buffer_OPM.data), kBack, 360 * 240);
+    const std::vector<uint8_t> portrait(size_t(PORTRAIT_WIDTH) * PORTRAIT_HEIGHT, kPortrait);
+    uint32_t& small_portrait = PartyMemberHandles[0].small_portrait;
+    small_portrait = MEM_Allocate(uint32_t(portrait.size()), 0, Game_ToGame(&MEM_DefaultFileType));
+    std::memcpy(Game_ToHost(MEM_ClaimPointer(small_portrait)), portrait.data(), portrait.size());
+    MEM_ReleasePointer(small_portrait);
+    Init_status_area();
+    Create_status_member_row();
+    ASSERT_NE(Status_member_row_handle, 0);
+
+    for (const int height : {96, 151, 200, 240}) {
+        SCOPED_TRACE("a picture " + std::to_string(height) + " rows high");
+        std::vector<Bytes> pictures(31);
+        pictures[30] = ilbm::encode(kWidth, height, Bytes(size_t(kWidth) * height, kPicture), Bytes(192 * 3, 0), true);
+        put_library("XLDLIBS/PICTURE0.XLD", pictures);
+        MEM_ClearPersistentMemory();  // no picture left over from the height before
+        // The screen as the game leaves it: the back buffer, the status area
+        // drawn over its band, and an update that finds the row up to date.
+        std::memcpy(screen, Game_ToHost(Back_buffer_OPM.data), 360 * 240);
+        Execute_method(Status_area_handle, UI_DRAW, 0);
+        Execute_method_in_tree(Status_area_handle, UI_UPDATE, 0);
+        const std::vector<uint8_t> band(screen + 360 * 192, screen + 360 * 240);
+        ASSERT_GT(std::count(band.begin(), band.end(), kPortrait), PORTRAIT_WIDTH * PORTRAIT_HEIGHT / 2)
+            << "the member's portrait in the band";
+
+        g_first_refresh.clear();
+        refreshes = 0;
+        UI_refresh_hook = [] {
+            if (refreshes++ == 0) {
+                const auto* s = Game_ToHostAs<uint8_t>(Screen_OPM.data);
+                g_first_refresh.assign(s, s + 360 * 240);
+            }
+        };
+        at_hour(12);
+        Standin_text_windows.clear();
+        Start_rest(REST_IN_OPEN);
+        EXPECT_EQ(windows(), (Strings{"T605", "T606"}));
+        ASSERT_EQ(g_first_refresh.size(), size_t(360 * 240)) << "the picture shown";
+
+        // Each row with the picture: its 160 columns, and the back buffer
+        // beside them above the band.
+        const int top = (240 - height) / 2;
+        for (int y = 0; y < 240; y++) {
+            const uint8_t* row = g_first_refresh.data() + 360 * y;
+            const bool pictured = y >= top && y < top + height;
+            ASSERT_EQ(std::count(row + kLeft, row + kLeft + kWidth, kPicture), pictured ? kWidth : 0) << "row " << y;
+            if (y < 192) {
+                EXPECT_EQ(std::count(row, row + 360, kBack), 360 - (pictured ? kWidth : 0)) << "row " << y;
+            }
         }
-    };
-    Start_rest(REST_IN_OPEN);
-    EXPECT_EQ(GameState.hour, 20);
-    ASSERT_EQ(g_first_refresh.size(), size_t(360 * 240)) << "the picture shown";
-    // Each row of the map area with the picture: the columns of colour 9
-    // (the picture's, 100-259) and the others of the back buffer's 77.
-    std::vector<int> picture_rows;
-    for (int y = 0; y < 192; y++) {
-        const uint8_t* row = g_first_refresh.data() + 360 * y;
-        const auto pictured = std::count(row + 100, row + 260, 9);
-        if (pictured == 0) {
-            EXPECT_EQ(std::count(row, row + 360, 77), 360) << "row " << y;
-            continue;
+        if (top + height <= 192) {
+            EXPECT_TRUE(std::equal(band.begin(), band.end(), g_first_refresh.begin() + 360 * 192))
+                << "the status band untouched under the picture";
         }
-        picture_rows.push_back(y);
-        EXPECT_EQ(pictured, 160) << "row " << y;
-        EXPECT_EQ(std::count(row, row + 100, 77) + std::count(row + 260, row + 360, 77), 200) << "row " << y;
+
+        EXPECT_EQ(std::count(screen, screen + 360 * 240, kPicture), 0) << "nothing of the picture after the night";
+        EXPECT_EQ(std::count(screen, screen + 360 * 192, kBack), 360 * 192) << "the back buffer above the band";
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), screen + 360 * 192)) << "the status band as before the night";
     }
-    ASSERT_FALSE(picture_rows.empty());
-    EXPECT_EQ(picture_rows.front(), 72) << "the picture's top";
-    EXPECT_EQ(picture_rows.back(), 167) << "the picture's bottom";
-    EXPECT_EQ(std::count(g_first_refresh.begin() + 360 * 192, g_first_refresh.end(), 5), 360 * 48)
-        << "the status area untouched under the picture";
-    EXPECT_EQ(std::count(screen, screen + 360 * 192, 77), 360 * 192) << "the back buffer above the status area";
-    EXPECT_EQ(std::count(screen + 360 * 192, screen + 360 * 240, 5), 360 * 48) << "the status area untouched";
+    Remove_display_OPM(Game_ToGame(&Status_area_OPM));
+    Delete_object(Status_area_handle);
+    Status_area_handle = Status_line_handle = Status_message_window_handle = Status_member_row_handle = 0;
+    for (uint16_t& h : Status_member_handles) h = 0;
+    MEM_FreeMemory(small_portrait);
+    small_portrait = 0;
     OPM_Del(Game_ToGame(&Back_buffer_OPM));
     OPM_Del(Game_ToGame(&Screen_OPM));
 }

@@ -2,7 +2,7 @@
 // project's test font (support/font_images.h), or the glyph images of a game
 // directory's FONTS0, drawn pixel by pixel from the rules of the fonts'
 // styles, independent of the library's own code. It knows letters, digits,
-// '!', ':', '.', '+', '-', '/', '\\', parentheses and blanks, and of font 0's
+// '!', ':', '.', '+', '-', '/', parentheses and blanks, and of font 0's
 // kerning pairs only those the tests' texts hold (kPairs).
 #pragma once
 
@@ -47,7 +47,7 @@ int ref_glyph(char c) {
     if (c == '0') return 62;
     if (c == ':') return 71;
     if (c == '!') return 78;
-    static const struct { char c; int g; } kSigns[] = {{'.', 70}, {'/', 79}, {'(', 80}, {')', 81}, {'+', 86}, {'-', 87}, {'\\', 91}};
+    static const struct { char c; int g; } kSigns[] = {{'.', 70}, {'/', 79}, {'(', 80}, {')', 81}, {'+', 86}, {'-', 87}};
     for (const auto& s : kSigns)
         if (s.c == c) return s.g;
     return 0;

@@ -208,29 +208,6 @@ TEST(DemoFont, DigitsDifferEnoughToRead) {
     }
 }
 
-// The backslash of the game's DOS paths ("src\\saveload", "SAVES\\SAVE.TMP"
-// in the error windows) has glyph 91 in the fonts' character map: in both
-// of the demo's fonts its image is the slash's (glyph 79) mirrored within
-// four columns, not the exclamation mark's (78).
-TEST(DemoFont, BackslashIsTheSlashMirrored) {
-    const std::vector<Bytes> fonts = DemoFontImages();
-    ASSERT_EQ(fonts.size(), 2u);
-    for (int font = 0; font < 2; font++) {
-        const Bytes& images = fonts[size_t(font)];
-        ASSERT_GE(images.size(), 111u * 64);
-        const auto ink = [&](int glyph, int x, int y) { return images[size_t(glyph - 1) * 64 + y * 8 + x] != 0; };
-        int inked = 0, like_exclamation = 0;
-        for (int y = 0; y < 8; y++)
-            for (int x = 0; x < 8; x++) {
-                EXPECT_EQ(ink(91, x, y), x < 4 && ink(79, 3 - x, y)) << "font " << font << " at " << x << "," << y;
-                inked += ink(91, x, y);
-                like_exclamation += ink(91, x, y) == ink(78, x, y);
-            }
-        EXPECT_GE(inked, 6) << "font " << font;
-        EXPECT_LT(like_exclamation, 64) << "font " << font;
-    }
-}
-
 TEST(DemoCheck, ShortSeededFuzzRun) {
     const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);

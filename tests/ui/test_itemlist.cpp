@@ -414,6 +414,21 @@ TEST_F(ItemLists, DescriptionsAndDropHints) {
     Drag_active = 0;
 }
 
+// A key that comes in the cycle the pointer moves onto another slot makes
+// that slot the keyboard focus: the status line names the item under the
+// pointer, not the one the pointer left.
+TEST_F(ItemLists, AKeyAsThePointerArrivesNamesTheSlotUnderIt) {
+    open_list(kCount, 4, 6, packets, kOffset, 0);
+    const std::vector<uint16_t> s = slots();
+    game.move(2, slot_x(8) + 4, slot_y(8) + 4);  // the sword
+    game.move(10, slot_x(4) + 4, slot_y(4) + 4);  // the torch, above it
+    game.key(10, SDLK_a);
+    game.frames_until(20);
+    ASSERT_FALSE(status_texts.empty());
+    EXPECT_EQ(status_texts.back(), "Torch %s %n");
+    EXPECT_EQ(Highlighted_object, s[3]);
+}
+
 // A right click on a slot opens the list's menu beside it, titled with the
 // item's name, with the context filled; an empty slot and a list without a
 // menu open none.

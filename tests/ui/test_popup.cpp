@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "menu_list_fixture.h"
@@ -363,5 +364,89 @@ TEST_F(Popup, TallMenusStayOnTheScreen) {
         EXPECT_EQ(s.entries.size(), 17u);
     }
 }
+
+// How an entry's inside shows on the page the display shows (not on the
+// screen pixel map): the fixture's shading tables add 16 (k + 1), so the
+// highlighted look's inside (table 6) turns the window ground's colours 242
+// to 252 into 98 to 108, the normal look leaves them, and the labels' ink
+// is in neither range.
+enum class Look { normal, lit, other };
+Look shown_look(const UiObject& e) {
+    const uint8_t* page = Game_FrameBuffer + size_t(Game_DisplayStart.load()) * ui_game::W;
+    int ground = 0, lit = 0;
+    for (int y = e.y + 1; y < e.y + e.height - 1; y++)
+        for (int x = e.x + 1; x < e.x + e.width - 1; x++) {
+            const uint8_t v = page[y * ui_game::W + x];
+            ground += v >= 242 && v <= 252;
+            lit += v >= 98 && v <= 108;
+        }
+    return ground && !lit ? Look::normal : lit && !ground ? Look::lit : Look::other;
+}
+
+// The looks of the menu's first two entries on the shown page at the end of
+// each tick's refresh.
+std::map<uint32_t, std::pair<Look, Look>> g_looks;
+void look_probe() {
+    const uint16_t w = popup_window();
+    if (!w) return;
+    const UiObject* first = UI_Object(UI_Object(w)->child);
+    const UiObject* second = first ? UI_Object(first->next) : nullptr;
+    if (second) g_looks[ui_game::state.ticks] = {shown_look(*first), shown_look(*second)};
+}
+
+// How the pointer comes onto the second entry of the menu.
+struct Arrival {
+    bool refused;  // the first entry is refused
+    bool press;    // carried by a press on the first entry, let go over the second
+    bool key;      // moved there while a key is typed
+};
+
+// The entry the pointer comes onto shows its highlight on the displayed page
+// from the next input cycle on, and the entry it left its normal look.
+void expect_second_entry_lit(ui_game::Game& game, const Arrival& a) {
+    const uint16_t ground = Add_object(0, ui_game::make_class(UI_OBJECT_WINDOW, UI_HEADER_SIZE, {UI_RIGHT_CLICK}), 0,
+                                       0, 0, 360, 240);
+    ui_game::actions[{ground, UI_RIGHT_CLICK}] = &open_at_pointer;
+    g_disable_first = a.refused;
+    g_looks.clear();
+    UI_refresh_hook = &look_probe;
+    constexpr int kFirst = 60 + 21 + 6, kSecond = 60 + 33 + 6;  // the menu opens at (100, 60)
+    game.move(2, 100, 60);
+    game.press(4, SDL_BUTTON_RIGHT);
+    game.release(6, SDL_BUTTON_RIGHT);
+    game.move(20, 120, kFirst);
+    uint32_t arrived = 40;
+    if (a.press) {
+        game.press(30);
+        game.move(34, 120, kSecond);
+        game.release(arrived = 38);
+    } else {
+        game.move(arrived, 120, kSecond);
+        if (a.key) game.key(arrived, SDLK_a);
+    }
+    game.press(60, SDL_BUTTON_RIGHT);  // closes the menu
+    game.release(62, SDL_BUTTON_RIGHT);
+    game.frames_until(70);
+
+    EXPECT_EQ(popup_window(), 0);
+    ASSERT_TRUE(g_looks.count(28));
+    if (!a.refused) {
+        EXPECT_EQ(g_looks[28].first, Look::lit) << "the first entry under the pointer";
+    }
+    for (uint32_t t = arrived + 3; t < 60; t++) {
+        ASSERT_TRUE(g_looks.count(t)) << t;
+        EXPECT_EQ(g_looks[t].first, Look::normal) << "tick " << t;
+        EXPECT_EQ(g_looks[t].second, Look::lit) << "tick " << t;
+    }
+}
+
+TEST_F(Popup, TheHighlightFollowsAMove) { expect_second_entry_lit(game, {false, false, false}); }
+
+TEST_F(Popup, TheHighlightFollowsAPressLetGoOverAnotherEntry) { expect_second_entry_lit(game, {false, true, false}); }
+TEST_F(Popup, TheHighlightFollowsAPressOnARefusedEntry) { expect_second_entry_lit(game, {true, true, false}); }
+
+// A key typed in the cycle the pointer comes onto an entry makes that entry
+// the keyboard focus before any Touched reaches it: it lights up all the same.
+TEST_F(Popup, TheHighlightFollowsAMoveWithAKeyTyped) { expect_second_entry_lit(game, {false, false, true}); }
 
 }  // namespace

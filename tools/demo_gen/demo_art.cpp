@@ -92,22 +92,31 @@ Bytes InterfaceColours() {
     static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {205, 115, 50}};
     for (const auto& rgb : kInkSix) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
-    // The light tones 216-223, but for 220 and 221, ink 2's glyphs (the
-    // speakers', a conversation's topics, item names): light enough to read
-    // on the windows' ground where a highlight lightens it; and for 223, a
-    // dark blue, the healing splash's middle, on which the status band's
-    // point change stands in ink 7's light grey (the art that runs along
-    // the light tones leaves 223 out, see InArtRamp).
+    // The light tones 216-223, but for 217, the body of the status band's
+    // condition marker on a member's portrait: a green of its own, which
+    // nobody wears and no coin or other picture shows; for 220 and 221, ink
+    // 2's glyphs (the speakers', a conversation's topics, item names): light
+    // enough to read on the windows' ground where a highlight lightens it;
+    // and for 223, a dark blue, the healing splash's middle, on which the
+    // status band's point change stands in ink 7's light grey (the art that
+    // runs along the light tones leaves 217 and 223 out, see InArtRamp).
     for (int k = 0; k < 8; k++) p.insert(p.end(), {uint8_t(150 + k * 15), uint8_t(148 + k * 15), uint8_t(140 + k * 16)});
-    static const uint8_t kOwnTones[3][4] = {{220, 232, 230, 225}, {221, 245, 243, 238}, {kHealSplashBlue, 20, 44, 96}};
+    static const uint8_t kOwnTones[4][4] = {{kMarkerGreen, 70, 190, 60},
+                                            {220, 232, 230, 225},
+                                            {221, 245, 243, 238},
+                                            {kHealSplashBlue, 20, 44, 96}};
     for (const auto& c : kOwnTones)
         for (int i = 0; i < 3; i++) p[3 * (c[0] - 192) + size_t(i)] = c[i + 1];
     // The blue ramp 224-239, but for 225, the full part of the status band's
     // spell-point bar: a bright blue that stands well above the dark 227 of
-    // its empty part (the art that runs along the ramp leaves 225 out, see
-    // InArtRamp).
+    // its empty part; and for 228, the fill of the inventory's attribute and
+    // skill bars: a light blue well above their empty part, the slab's dark
+    // blues darkened by the bar's sunken box, down to the lowest bar where
+    // the slab is lightest (the slab and the art that runs along the ramp
+    // leave both out, see InArtRamp).
     for (int k = 0; k < 16; k++) p.insert(p.end(), {uint8_t(k * 6), uint8_t(20 + k * 10), uint8_t(60 + k * 12)});
     p[3 * (kSpellBarFull - 192)] = 60, p[3 * (kSpellBarFull - 192) + 1] = 140, p[3 * (kSpellBarFull - 192) + 2] = 240;
+    p[3 * (kValueBarFill - 192)] = 110, p[3 * (kValueBarFill - 192) + 1] = 180, p[3 * (kValueBarFill - 192) + 2] = 250;
     // The earth tones 240-255 (the windows' ground 242-252, whose texture
     // takes its four darkest, 242-245; the lighter ones are the highlight's
     // and the art's), but for the two reds 241 and 255 (also the damage
@@ -129,22 +138,25 @@ Bytes InterfaceColours() {
     // greyer browns before darkened to nearly one colour, so that a slot
     // stood out of the gaps beside it by 3 to 8 in L*a*b* as the map's
     // palette and hour went. These, as dark as the inks they carry need,
-    // darken in larger steps: 9 or more apart over any map's palette at any
-    // hour.
+    // darken in larger steps: over a window's ground a list's slots and its
+    // gaps, each taken as its mean colour, lie 6 or more apart in L*a*b* in
+    // every palette of PALETTE0 and in map 300's at every hour
+    // (DemoColours.EveryRowOfAnItemListShowsItsSlots).
     static const uint8_t kGround[5][4] = {
         {240, 50, 34, 14}, {242, 74, 51, 8}, {243, 100, 69, 9}, {244, 106, 63, 8}, {245, 109, 63, 14}};
     for (const auto& g : kGround)
         for (int i = 0; i < 3; i++) p[3 * (g[0] - 192) + size_t(i)] = g[i + 1];
-    // None of the 64 is free for a green: the fonts' inks, the ramps that
-    // the spell art, the combat blends and the screen's frame run along and
-    // the items', figures' and portraits' named tones take every one. So the
+    // None of the 64 is free for a green (217, the condition marker's, is
+    // its own): the fonts' inks, the ramps that the spell art, the combat
+    // blends and the screen's frame run along and the items', figures' and
+    // portraits' named tones take every one. So the
     // healing herb, drawn over maps at every hour in these colours, is a
     // bundle of dried leaves in the gold ramp's olive and yellows.
     return p;
 }
 
 uint8_t InArtRamp(uint8_t c) {
-    return c == kSpellBarFull || c == kHealSplashBlue ? uint8_t(c - 1) : c;
+    return c == kSpellBarFull || c == kValueBarFill || c == kHealSplashBlue || c == kMarkerGreen ? uint8_t(c - 1) : c;
 }
 
 // Map palette p (colours 0 to 191, 576 bytes): black, then six ramps of 32
@@ -236,8 +248,8 @@ int Glyph(char c) {
     if (c >= 'A' && c <= 'Z') return 27 + (c - 'A');
     if (c >= '1' && c <= '9') return 53 + (c - '1');
     if (c == '0') return 62;
-    static const char kPunct[] = "!\"#$%&'()*+,-./:;<=>?\\";
-    static const int kGlyphs[] = {78, 76, 82, 92, 83, 85, 74, 80, 81, 84, 86, 72, 87, 70, 79, 71, 73, 90, 88, 89, 77, 91};
+    static const char kPunct[] = "!\"#$%&'()*+,-./:;<=>?";
+    static const int kGlyphs[] = {78, 76, 82, 92, 83, 85, 74, 80, 81, 84, 86, 72, 87, 70, 79, 71, 73, 90, 88, 89, 77};
     for (int i = 0; kPunct[i]; i++)
         if (kPunct[i] == c) return kGlyphs[i];
     return 0;
@@ -730,7 +742,9 @@ Bytes Figure(int w, int h, const PersonColours& person) {
 // a head with pricked ears.
 Bytes WolfFigure() {
     constexpr int w = 16, h = 32;
-    constexpr uint8_t kFur = kGrey + 2, kDark = kGrey, kNose = kBlack + 1, kEye = kGold + 3;
+    // Greys light enough to stand out of the paths and the grass by day, and
+    // far above them by night.
+    constexpr uint8_t kFur = kGrey + 3, kDark = kGrey + 1, kNose = kBlack + 1, kEye = kGold + 3;
     Bytes out;
     Add16(out, w);
     Add16(out, h);

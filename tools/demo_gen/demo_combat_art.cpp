@@ -63,9 +63,12 @@ constexpr Pose kPoses[8] = {{0, 0, kDown, false},  {0, 1, kDown, false},   {0, -
 Canvas Person(int g, const Pose& p) {
     Canvas c(36, g == 3 ? 64 : 60);
     const int light = p.flinch ? 6 : 0;
-    const uint8_t cloth = g == 2 ? Ramp(kRed, 10 + light) : g == 3 ? Ramp(kWater, 12 + light) : Ramp(kGreen, 9 + light);
+    // Clothes and legs stand out of the tactical window's browns, where the
+    // figure's icon stands on the battle grid: a bright red, a blue, a green
+    // and grey legs.
+    const uint8_t cloth = g == 2 ? Ramp(kRed, 16 + light) : g == 3 ? Ramp(kWater, 12 + light) : Ramp(kGreen, 9 + light);
     const uint8_t trim = g == 2 ? Ramp(kRed, 4) : g == 3 ? Ramp(kWater, 24) : Ramp(kBrown, 12);
-    const uint8_t skin = Ramp(kBrown, 24 + light / 2), legs = Ramp(kBrown, 6 + light);
+    const uint8_t skin = Ramp(kBrown, 24 + light / 2), legs = Ramp(kStone, 8 + light);
     const int cx = c.w / 2 + p.lean, ground = c.h - 1, top = c.h - 60;
     const int hip = top + 38;
     // Legs and feet, the leading one forward.

@@ -53,10 +53,11 @@ inline constexpr uint16_t kDungeonArrivalX = 10, kDungeonArrivalY = 10;
 // down, beside it and not on it, facing east.
 inline constexpr uint16_t kDungeonStepsX = 11, kDungeonStepsY = 11;
 inline constexpr int kDungeonReturnX = kDungeonExitX + 1, kDungeonReturnY = kDungeonExitY;
-// Map 302's watcher: a person standing still (NPC slot 5) at the western
-// end of the corridor south of the arrival row, in view of the arrival
-// square facing west (through the corridor's opening) and west of where the
-// walks along these rows turn back.
+// Map 302's watcher: a person standing still (NPC slot 5) in the corridor
+// south of the arrival row, which runs west to the foot of the western
+// corridor, in view of the arrival square facing west (through the
+// corridor's opening) and west of where the walks along these rows turn
+// back.
 // His figure (object group 3) stands kDungeonWatcherFigureZ units from his
 // square's southern edge, in the middle across, so that all of it shows
 // past the corner of the wall west of the opening.
@@ -678,12 +679,15 @@ inline constexpr uint8_t kInk7Grey = 215;
 // value in ink 1's white.
 inline constexpr uint8_t kKnobGrey = 128;
 // Interface colours that stand out of their ramps: the spell-point bar's
-// full part (a bright blue among the dark blues), the healing splash's dark
-// blue among the light tones and the two reds among the earth tones that a
-// refusal's red tint finds.
-inline constexpr uint8_t kSpellBarFull = 225, kHealSplashBlue = 223, kRefusalDarkRed = 241, kRefusalRed = 255;
+// full part (a bright blue among the dark blues), the fill of the
+// inventory's attribute and skill bars (a light blue, above the slab's dark
+// blues that the bars' empty part darkens), the healing splash's dark blue
+// and the status band's condition marker's green among the light tones and
+// the two reds among the earth tones that a refusal's red tint finds.
+inline constexpr uint8_t kSpellBarFull = 225, kValueBarFill = 228, kHealSplashBlue = 223, kMarkerGreen = 217,
+                         kRefusalDarkRed = 241, kRefusalRed = 255;
 // Colour c of the light tones 216-223 and the blue ramp 224-239 as art
-// shades along them: 222 for 223, 224 for 225.
+// shades along them: 216 for 217, 222 for 223, 224 for 225, 227 for 228.
 uint8_t InArtRamp(uint8_t c);
 inline constexpr uint16_t kCombatPalettes[kCombatBackgrounds] = {23, 24, 27, 32, 33, 34, 35, 36, 37, 38,
                                                                  39, 40, 41, 42, 43, 44, 52, 53, 54};

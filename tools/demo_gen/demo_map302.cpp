@@ -237,9 +237,15 @@ Bytes DungeonMap() {
         if (s < int(std::size(kLoop))) m.insert(m.end(), {kLoop[s][0], kLoop[s][1]});
         else m.insert(m.end(), {0, 0});
     }
+    // The chaser waits at the foot of the western corridor (2, 11), where the
+    // corridor south of the arrival row meets it: a party that stands at
+    // that corridor's eastern end (8, 11) is in his sight all along it, so he
+    // comes straight for it, while the wall west of the arrival row keeps
+    // the arrival square and the squares west of it out of his sight (the
+    // square behind the arrival square, on the way to the steps, is in it).
     m.insert(m.end(), {6, 5});
     m.insert(m.end(), {10, 2});
-    m.insert(m.end(), {2, 10});
+    m.insert(m.end(), {2, 11});
     m.insert(m.end(), {uint8_t(kDungeonWatcherX), uint8_t(kDungeonWatcherY)});
     // Two automap locations: the party's arrival square (10, 10) and the
     // western hall (6, 10), visited bits 1 and 2; their names are map text 0.

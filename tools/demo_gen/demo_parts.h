@@ -120,12 +120,20 @@ struct PersonColours {
     uint8_t hair, cloth;
 };
 constexpr uint8_t kSkin = kLight + 2, kSkinShade = kLight - 1, kLegs = kGrey + 1;
+// Clothes of their own: the pale rose and the copper of ink 6's shades, the
+// interface's dark red.
+constexpr uint8_t kRose = 210, kCopper = 211, kDarkRed = kRefusalDarkRed;
+// Each person's clothes lie 20 or more apart from everybody else's in
+// L*a*b*, so that two people who meet are told apart at a glance, and 20 or
+// more from the grass and the paths of the maps by day and by night (no
+// earth tone: those are the paths' browns). No member of the party wears a
+// plain red, which a place's requester keeps for a member it refuses.
 // The party's characters 1-3: Tamsin, Corwen, Ilsa.
-constexpr PersonColours kPartyColours[3] = {{kEarth + 6, kBlue + 6}, {kGrey + 3, kEarth + 10}, {kEarth + 2, kGold}};
+constexpr PersonColours kPartyColours[3] = {{kEarth + 6, kBlue + 6}, {kGrey + 3, kRose}, {kEarth + 2, kGold}};
 // The villagers by character number 1-6: Brannock, Ostra, Maren, Tobin,
 // Hesk, Dell (kVillagers).
-constexpr PersonColours kVillagerColours[6] = {{kGrey + 2, kGold + 2}, {kGrey + 6, kBlue + 2}, {kGrey, kGrey + 4},
-                                               {kEarth + 2, kGold + 4}, {kGold + 2, kEarth + 6}, {kGrey + 1, kEarth + 4}};
+constexpr PersonColours kVillagerColours[6] = {{kGrey + 2, kGold + 3}, {kGrey + 6, kBlue}, {kGrey, kGrey + 6},
+                                               {kEarth + 2, kGrey + 2}, {kGold + 2, kDarkRed}, {kGrey + 1, kCopper}};
 Bytes Figure(int w, int h, const PersonColours& person);
 // Villager character n's (1-6) figure on map 300, 16 x 32.
 Bytes VillagerFigure(uint16_t character);
@@ -360,7 +368,7 @@ Bytes CombatTune();
 // kind 1), 'o' a pillar that does not (wall 2), '.' floor 1, ',' floor 2.
 const char* const kDungeonRows[kDungeonH] = {
     "############", "#....#.....#", "#.##.#.###.#", "#.#,,,,,,#.#", "#.#,o..o,#.#", "#...,..,...#",
-    "#.#,o..o,#.#", "#.#,,,,,,#.#", "#.###.##.#.#", "#.....#....#", "#.##.....#.#", "############",
+    "#.#,o..o,#.#", "#.#,,,,,,#.#", "#.###.##.#.#", "#.....#....#", "#........#.#", "############",
 };
 
 namespace dungeon3d {

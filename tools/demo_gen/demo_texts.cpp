@@ -433,6 +433,11 @@ const std::map<int, const char*>& Wording() {
         {776, "her"}, {777, "it"},
         // Quit's question after the temporary save failed (mainmenu.cpp).
         {778, "The game in progress was not saved and will be lost. Quit all the same?"},
+        // SETUP.INI did not take what was written (saveload.cpp, options_window.cpp).
+        {779, "SETUP.INI could not be written, so it does not name this game: at the next start, Continue will "
+              "start the older game named there, not this one."},
+        {780, "The settings could not be written to SETUP.INI: they hold until the game ends, and the next start "
+              "uses the old ones."},
         {796, "The party needs rest."},
         // The item menu's labels and refusals.
         {16, "Learn spell"}, {18, "Use on"}, {19, "Cast spell"}, {20, "Use"}, {131, "Activate"},

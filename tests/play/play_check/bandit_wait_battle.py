@@ -78,10 +78,11 @@ def walk_to_the_bandit(c, seen, at_corner=None):
     """From the arrival square (10, 10) of map 302, facing west: Up held
     until the wall of (7, 10) stops the party at (8, 10); a quarter turn left
     (three to the right), south to the wall at (8, 11); a quarter turn right,
-    west along the southern corridor until the watcher Maren at (5, 11)
-    stops the party. From (8, 11) on the bandit who waits at (2, 10) sees the
-    party along the western corridor and comes for it: the walk waits for
-    him, standing. at_corner(the view) runs on (8, 11), and tells whether it
+    west along the southern corridor until he meets the party or the wall
+    at its western end stops it. From (8, 11) on the bandit who waits at
+    (2, 11), the western corridor's foot, sees the party along the southern
+    corridor and comes for it: when the walk ends before he came, it waits
+    for him, standing. at_corner(the view) runs on (8, 11), and tells whether it
     held the refused Wait there before he came. Returns the shot that shows
     him met ("Monsters attack!" or the battle's round button), or None, and
     whether at_corner held the refused Wait; the view at the end of each leg

@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "src/chest.h"
 #include "src/combat/combat.h"
+#include "src/item_icons.h"
 #include "src/loot_window.h"
 #include "src/merchant.h"
 #include "src/ui/itemlist.h"
@@ -896,9 +897,10 @@ TEST(DemoColours, EveryItemPictureStandsOutOfEverySlot) {
 }
 
 // The art that runs along the light tones and the blue ramp (InArtRamp)
-// leaves out the two that stand out of them, 223 (the healing splash's
-// dark blue) and 225 (the spell bar's bright blue): no frame of the combat
-// graphics, whose glows run along those ramps, shows either.
+// leaves out the four that stand out of them, 217 (the condition marker's
+// green), 223 (the healing splash's dark blue), 225 (the spell bar's bright
+// blue) and 228 (the attribute bars' light blue): no frame of the combat
+// graphics, whose glows run along those ramps, shows any.
 TEST(DemoColours, TheArtAlongTheRampsSkipsTheirOwnTones) {
     const Tree& t = WrittenDemo();
     ASSERT_FALSE(t.files.empty());
@@ -912,7 +914,8 @@ TEST(DemoColours, TheArtAlongTheRampsSkipsTheirOwnTones) {
         std::map<int, long> found;
         for (const demo_data::Picture& p : pictures) {
             frames++;
-            for (int c : {int(demo_data::kHealSplashBlue), int(demo_data::kSpellBarFull)})
+            for (int c : {int(demo_data::kMarkerGreen), int(demo_data::kHealSplashBlue), int(demo_data::kSpellBarFull),
+                          int(demo_data::kValueBarFill)})
                 found[c] += std::count(p.px.begin(), p.px.end(), c);
         }
         for (const auto& [c, pixels] : found) EXPECT_EQ(pixels, 0) << "COMGFX0 " << n + 1 << " shows colour " << c;
@@ -1061,6 +1064,255 @@ TEST(DemoColours, EachPersonWearsTheSameColoursOnEveryScreen) {
                 << person.name << "'s " << part << ": the " << seen[i].first << " (" << ci.r << ", " << ci.g << ", "
                 << ci.b << ") and the " << seen[j].first << " (" << cj.r << ", " << cj.g << ", " << cj.b << ")";
         }
+    }
+}
+
+// ---- Each figure on its ground, each person apart from the others ------------------------
+
+// Sub-file n's frame `frame` of a figure graphic in `path` (the 6-byte
+// header of width, height and count, then the frames).
+PersonPicture FigureFrame(const Tree& t, const std::string& what, const std::string& path, uint16_t n, int frame) {
+    return HeadedPicture(what, PersonSubfile(t, path, n), frame);
+}
+
+// A 2D map's squares as a figure stands on them: every look (underlay, then
+// the overlay's pixels over it, each frame of an animated icon) of a square
+// that neither icon bars to the party on foot (class bit 11), as colour
+// indexes of 16 x 16 pixels. Empty when the map or its tiles do not read.
+std::vector<Bytes> GroundLooks(const Tree& t, uint16_t map_number, uint8_t* palette) {
+    const Bytes map = PersonSubfile(t, "XLDLIBS/MAPDATA3.XLD", map_number);
+    MapSections sections{};
+    if (map.size() < 10 || !Walk_map_sections(map.data(), uint32_t(map.size()), &sections)) return {};
+    *palette = map[8];
+    const Bytes records = PersonSubfile(t, "XLDLIBS/ICONDAT0.XLD", map[6]);
+    const Bytes pictures = PersonSubfile(t, "XLDLIBS/ICONGFX0.XLD", map[6]);
+    std::set<std::pair<unsigned, unsigned>> seen;
+    std::vector<Bytes> out;
+    for (size_t s = 0; s < size_t(sections.width) * sections.height; s++) {
+        const uint8_t* b = &map[sections.squares_offset + 3 * s];
+        const unsigned overlay = unsigned(b[0] << 4 | b[1] >> 4), underlay = unsigned((b[1] & 15) << 8 | b[2]);
+        if (!seen.insert({underlay, overlay}).second) continue;
+        struct Layer {
+            size_t graphic, frames;
+        };
+        std::vector<Layer> layers;
+        bool barred = false;
+        for (const unsigned icon : {underlay, overlay}) {
+            if (icon < 2 || 8 * size_t(icon - 1) > records.size()) continue;
+            const uint8_t* r = &records[8 * size_t(icon - 2)];
+            barred = barred || (r[1] & (1u << 3));  // bit 11
+            layers.push_back({size_t(r[4] | r[5] << 8), std::max<size_t>(r[6], 1)});
+        }
+        if (barred || layers.empty()) continue;
+        size_t frames = 1;
+        for (const Layer& l : layers) frames = std::max(frames, l.frames);
+        for (size_t f = 0; f < frames; f++) {
+            Bytes look(256, 0);
+            for (const Layer& l : layers) {
+                const size_t at = 256 * (l.graphic + f % l.frames);
+                if (at + 256 > pictures.size()) return {};
+                for (size_t i = 0; i < 256; i++)
+                    if (pictures[at + i]) look[i] = pictures[at + i];
+            }
+            out.push_back(look);
+        }
+    }
+    return out;
+}
+
+// The mean of `pixels` (colour indexes) in the colours `p`, in L*a*b*.
+lab_colour::Lab MeanColour(const std::vector<Rgb>& p, const Bytes& pixels) {
+    lab_colour::Mean m;
+    for (uint8_t c : pixels) m.Add(Lab(p[c]));
+    return m.Value();
+}
+
+// The colours of a figure's body as the eye takes it in: those that make up
+// a tenth or more of its pixels below the top third of the rows it covers
+// (clothes and legs below a person's head, fur), not an eye or a buckle.
+std::vector<int> BodyColours(const PersonPicture& f) {
+    int top = f.h, bottom = -1;
+    for (int y = 0; y < f.h; y++)
+        for (int x = 0; x < f.w; x++)
+            if (f.px[size_t(y * f.w + x)]) top = std::min(top, y), bottom = y;
+    std::map<int, int> n;
+    int all = 0;
+    for (int y = top + (bottom - top + 1) / 3; y <= bottom; y++)
+        for (int x = 0; x < f.w; x++)
+            if (const uint8_t c = f.px[size_t(y * f.w + x)]) n[c]++, all++;
+    std::vector<int> out;
+    for (const auto& [c, k] : n)
+        if (10 * k >= all) out.push_back(c);
+    return out;
+}
+
+// Every figure stands out of the ground it walks or fights on: each colour
+// of its body (BodyColours) lies 20 or more in L*a*b* from the mean colour
+// of every look of a square it may stand on, as the eye takes in a
+// textured tile at a glance:
+// - on maps 300 and 301 the figures of the people and beasts of the map
+//   (their NPC records) and of the party's members (small and big), over
+//   every square the party may walk on, in the map's palette at the light
+//   of every hour (its night palette, or the day's, toward black below 100);
+// - on the battle grid every tactical icon (the party's and the monsters'),
+//   over the tactical window's ground (its two textures, which the squares
+//   show inside their edges), in every battle's palette.
+// (Hesk's tunic stood 12 from the path she paces, Dell's 4; the bandit's
+// tunic and legs lay 7 from the grid's brown, only his head showed.)
+TEST(DemoColours, EveryFigureStandsOutOfItsGround) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const auto palette = [&](uint16_t n) { return PersonSubfile(t, "XLDLIBS/PALETTE0.XLD", n); };
+    constexpr double kApart = 20.0;
+
+    struct Ground {
+        std::string name;
+        std::vector<std::vector<Rgb>> shown;  // the palettes it is seen in
+        std::vector<Bytes> looks;
+        std::vector<PersonPicture> figures;
+    };
+    std::vector<Ground> grounds;
+
+    // The party's members: characters 1-3 of PRTCHAR0, figure byte +9.
+    const Bytes party = t.files.at("XLDLIBS/INITIAL/PRTCHAR0.XLD");
+    xld_writer::Library characters;
+    ASSERT_TRUE(xld_writer::Parse(party.data(), party.size(), &characters));
+    ASSERT_GE(characters.subfiles.size(), 3u);
+    for (const uint16_t m : {demo_data::kFirstMap, demo_data::kClearingMap}) {
+        Ground g;
+        uint8_t number = 0;
+        g.looks = GroundLooks(t, m, &number);
+        ASSERT_GE(g.looks.size(), 2u) << "map " << m;
+        g.name = "map " + std::to_string(m);
+        const uint16_t night = number >= 1 && number <= 60 ? NightPaletteTable[number - 1] : 0;
+        const Bytes day = palette(number);
+        for (int hour = 0; hour < 24; hour++)
+            g.shown.push_back(ShownColours(day, night ? palette(night) : day, DaylightTable[hour], ui));
+        for (uint16_t c = 1; c <= 3; c++) {
+            const Bytes& r = characters.subfiles[c - 1u];
+            const std::string name(reinterpret_cast<const char*>(&r[274 + 16]));
+            g.figures.push_back(FigureFrame(t, name + "'s figure", "XLDLIBS/PARTKL0.XLD", r[9], 7));
+            g.figures.push_back(FigureFrame(t, name + "'s big figure", "XLDLIBS/PARTGR0.XLD", r[9], 7));
+        }
+        const Bytes map = PersonSubfile(t, "XLDLIBS/MAPDATA3.XLD", m);
+        MapSections sections{};
+        ASSERT_TRUE(Walk_map_sections(map.data(), uint32_t(map.size()), &sections));
+        for (size_t i = 0; i < sections.npc_count; i++) {
+            const uint8_t* r = &map[10 + 10 * i];
+            if (!r[0]) continue;
+            const uint16_t graphics = uint16_t(r[4] | r[5] << 8);
+            const bool member = (r[6] & 3) == 0;  // a party character (Corwen)
+            g.figures.push_back(FigureFrame(t, "NPC record " + std::to_string(i + 1),
+                                            member ? "XLDLIBS/PARTKL0.XLD" : "XLDLIBS/NPCKL0.XLD", graphics, 7));
+        }
+        grounds.push_back(g);
+    }
+    // The battle grid.
+    Ground grid{"the battle grid", {}, {}, {}};
+    for (const uint16_t p : Combat_palette_table) grid.shown.push_back(ShownColours(palette(p), {}, 200, ui));
+    for (const auto& pattern : Window_graphics.patterns)
+        grid.looks.push_back(Bytes(std::begin(pattern), std::end(pattern)));
+    const auto icon = [&](const std::string& what, int n) {
+        return RawPicture(what, PersonSubfile(t, "XLDLIBS/TACTICO0.XLD", uint16_t(n)), 0, demo_data::kTacticalIconW,
+                          demo_data::kTacticalIconH);
+    };
+    for (int n = 1; n <= demo_data::kTacticalIcons; n++)
+        grid.figures.push_back(icon("party icon " + std::to_string(n), n));
+    for (int g = 1; g <= demo_data::kMonsterCharacters; g++)
+        grid.figures.push_back(icon("monster icon " + std::to_string(g), g + demo_data::kMonsterIconOffset));
+    grounds.push_back(grid);
+
+    for (const Ground& g : grounds) {
+        ASSERT_GE(g.figures.size(), 4u) << g.name;
+        for (const PersonPicture& f : g.figures) {
+            ASSERT_FALSE(f.px.empty()) << g.name << ": " << f.what;
+            const std::vector<int> body = BodyColours(f);
+            ASSERT_FALSE(body.empty()) << g.name << ": " << f.what;
+            double least = 1000;
+            std::string where;
+            for (const std::vector<Rgb>& p : g.shown)
+                for (const Bytes& look : g.looks) {
+                    const lab_colour::Lab ground = MeanColour(p, look);
+                    for (int c : body) {
+                        const Rgb rgb = p[size_t(c)];
+                        if (const double d = lab_colour::Difference(Lab(rgb), ground); d < least)
+                            least = d, where = "colour " + std::to_string(c) + " (" + std::to_string(rgb.r) + ", " +
+                                               std::to_string(rgb.g) + ", " + std::to_string(rgb.b) + ")";
+                    }
+                }
+            EXPECT_GE(least, kApart) << g.name << ": " << f.what << "'s " << where;
+        }
+    }
+}
+
+// Two people who meet on a map are told apart at a glance: the clothes of
+// every two people of the demo (the party's three and the people of
+// NPCCHAR0, who meet on maps 300 and 302), as their portraits show them
+// (Clothes; the figures wear the same, EachPersonWearsTheSameColoursOnEvery-
+// Screen), lie 20 or more apart in L*a*b*. (Brannock's and Ilsa's yellows
+// lay 17 apart, Ostra's blue 16 from Tamsin's, Corwen's tan 19 from Ilsa's
+// gold.)
+TEST(DemoColours, PeopleOnOneMapAreToldApart) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const std::vector<Rgb> p = ShownColours(Bytes(576, 0), {}, 200, ui);
+    std::vector<std::pair<std::string, int>> clothes;
+    for (const char* path : {"XLDLIBS/INITIAL/PRTCHAR0.XLD", "XLDLIBS/INITIAL/NPCCHAR0.XLD"}) {
+        const Bytes& lib = t.files.at(path);
+        xld_writer::Library characters;
+        ASSERT_TRUE(xld_writer::Parse(lib.data(), lib.size(), &characters)) << path;
+        for (const Bytes& r : characters.subfiles) {
+            if (r.size() < 274 + 32) continue;
+            const std::string name(reinterpret_cast<const char*>(&r[274 + 16]));
+            const PersonPicture portrait = RawPicture(name, PersonSubfile(t, "XLDLIBS/SMLPORT0.XLD", r[10]), 0, 34, 37);
+            ASSERT_FALSE(portrait.px.empty()) << name;
+            clothes.push_back({name, Clothes(portrait)});
+        }
+    }
+    ASSERT_GE(clothes.size(), 9u) << "the party's three and the six villagers";
+    for (size_t a = 0; a < clothes.size(); a++)
+        for (size_t b = a + 1; b < clothes.size(); b++) {
+            ASSERT_GE(clothes[a].second, 192) << clothes[a].first << " wears an interface colour";
+            ASSERT_GE(clothes[b].second, 192) << clothes[b].first << " wears an interface colour";
+            const Rgb ca = p[size_t(clothes[a].second)], cb = p[size_t(clothes[b].second)];
+            EXPECT_GE(LabDistance(ca, cb), 20.0) << clothes[a].first << " (" << ca.r << ", " << ca.g << ", " << ca.b
+                                                 << ") and " << clothes[b].first << " (" << cb.r << ", " << cb.g << ", "
+                                                 << cb.b << ")";
+        }
+}
+
+// The condition marker on a member's portrait (a poisoned Corwen's) is a
+// colour of its own, not the gold that flies to the same place of the
+// leader's portrait from the stump: every colour of the marker lies 20 or
+// more in L*a*b* from every colour of the flying coins, in every palette
+// the status band is shown in. (The marker was drawn in the coins' three
+// yellows.)
+TEST(DemoColours, TheConditionMarkerIsNotTheCoinsColours) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const uint8_t* pixels = &Condition_marker_image.pixels[0][0];
+    const std::set<int> marker(pixels, pixels + MARKER_WIDTH * MARKER_HEIGHT);
+    std::set<int> coins(GoldIconPicture.begin(), GoldIconPicture.end());
+    ASSERT_GE(marker.size(), 2u);
+    ASSERT_GE(coins.size(), 2u);
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    for (int m : marker) {
+        if (!m) continue;
+        double least = 1000;
+        std::string where;
+        for (const Shown& s : shown)
+            for (int c : coins)
+                if (c)
+                    if (const double d = LabDistance(s.p[size_t(m)], s.p[size_t(c)]); d < least)
+                        least = d, where = "coin colour " + std::to_string(c) + " in " + s.name;
+        EXPECT_GE(least, 20.0) << "marker colour " << m << " against " << where;
     }
 }
 

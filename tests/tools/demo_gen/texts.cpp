@@ -124,6 +124,12 @@ TEST(DemoTexts, EachUseOfANumberIsWordedForWhatTheGameDoesThere) {
         // yes ends the game without it, no goes back to the menu.
         {778, "Quit after a failed temporary save: yes leaves the game unsaved", false,
          {"not saved", "lost", "quit", "?"}, {"%", "{", "saved."}},
+        // SETUP.INI not written: the saved or loaded game's number (saveload.cpp),
+        // the options window's settings (options_window.cpp).
+        {779, "the number of a game saved or loaded not recorded: Continue starts the older one", false,
+         {"SETUP.INI", "Continue", "older", "not this"}, {"%", "{"}},
+        {780, "the options not written: in effect until the game ends", false,
+         {"SETUP.INI", "settings", "until the game ends", "old"}, {"%", "{"}},
     };
     for (const TextUse& u : kUses) {
         SCOPED_TRACE(testing::Message() << u.number << ", " << u.use);
