@@ -29,15 +29,18 @@ constexpr const char* kSource = "src\\ui\\userface";
 
 constexpr WindowGraphics make_graphics() {
     WindowGraphics g{};
-    // Ground: two stone textures in the four darkest ground colours, 242 to
-    // 245: every ink the interface prints on a window (the near whites of
-    // inks 1, 2 and 8, ink 6's orange, ink 7's grey, the text cursor)
-    // reads on them, also where a highlight lightens them by a fifth; the
-    // lighter ground colours up to 252 are left to the art.
+    // Ground: two stone textures in the ground colours 243 to 245: every ink
+    // the interface prints on a window (the near whites of inks 1, 2 and 8,
+    // ink 6's orange, ink 7's grey, the text cursor) reads on them, also
+    // where a highlight lightens them by a fifth. The three lie close, so
+    // that an item list's darkenings of them (its sunken inside, the gaps,
+    // and each slot's field a fifth darker again) fall on two colours apart
+    // and a gap line shows whole beside the slots; 242 and 240 are those
+    // darkenings, the lighter ground colours up to 252 are left to the art.
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++) {
-            g.patterns[0][y * 32 + x] = uint8_t(242 + (x * 7 + y * 13 + ((x ^ y) & 5)) % 11 * 4 / 11);
-            g.patterns[1][y * 32 + x] = uint8_t(242 + (x * 3 + y * 5 + ((x * y) & 6)) % 11 * 4 / 11);
+            g.patterns[0][y * 32 + x] = uint8_t(243 + (x * 7 + y * 13 + ((x ^ y) & 5)) % 11 * 3 / 11);
+            g.patterns[1][y * 32 + x] = uint8_t(243 + (x * 3 + y * 5 + ((x * y) & 6)) % 11 * 3 / 11);
         }
     // Edge lines: light, mid, dark rows (columns for the vertical ones);
     // segments 1 to 3 carry a rivet, a crack or a seam.

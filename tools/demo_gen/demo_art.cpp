@@ -7,6 +7,8 @@
 
 #include "src/chest.h"
 #include "src/invento.h"
+#include "src/loot_window.h"
+#include "src/ui/itemlist.h"
 
 namespace demo_data {
 
@@ -85,8 +87,9 @@ Bytes InterfaceColours() {
     // the damage splash's middle, on which the status band's point change
     // stands in ink 7's light grey; 210 a pale rose; 211 a copper, the red
     // that a refusal's red tint (see below) finds for the light tones and
-    // the ring of woe's stone (kWoeRingStone). Then the gold ramp 212-215.
-    static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {220, 120, 96}};
+    // the ring of woe's stone (kWoeRingStone; a copper, not the salmon it
+    // was). Then the gold ramp 212-215.
+    static const uint8_t kInkSix[4][3] = {{255, 200, 100}, {140, 46, 22}, {255, 192, 180}, {205, 115, 50}};
     for (const auto& rgb : kInkSix) p.insert(p.end(), {rgb[0], rgb[1], rgb[2]});
     for (int k = 4; k < 8; k++) p.insert(p.end(), {uint8_t(120 + k * 19), uint8_t(80 + k * 20), uint8_t(20 + k * 8)});
     // The light tones 216-223, but for 217, the body of the status band's
@@ -185,11 +188,12 @@ Bytes MapPalette(int p) {
 // the backpack slot and gap in one navy. So in place of the yellow ramp,
 // which no picture shown in this palette takes (but for 171, the hair of
 // Corwen's full-body picture), the palette holds for each ground colour
-// under a list (the slab's blues 224-231 behind the backpack and the
-// merchant's wares, the chest pictures' floor and lid behind a chest's)
-// the ground 23 percent darker, which the gaps' darkening finds, and that
-// 41 percent darker again, which the slots' finds: every row's slots stand
-// apart from its gaps.
+// under a list (the slab's blues 227-231 behind the backpack and the
+// merchant's wares, the chest pictures' floor and lid behind a chest's, the
+// loot picture's cloth behind the loot's) the ground 23 percent darker,
+// which the gaps' darkening finds, and that 41 percent darker again, which
+// the slots' finds: every row's slots stand apart from its gaps, and no
+// slot is so dark that an item picture's black foot vanishes on it.
 Bytes InventoryPalette() {
     Bytes out = MapPalette(kInventoryPalette);
     const Bytes ui = InterfaceColours();
@@ -199,13 +203,15 @@ Bytes InventoryPalette() {
         return std::array<int, 3>{from[at], from[at + 1], from[at + 2]};
     };
     std::set<int> grounds;
-    for (int c = 224; c < 232; c++) grounds.insert(InArtRamp(uint8_t(c)));
+    for (int c = 227; c < 232; c++) grounds.insert(InArtRamp(uint8_t(c)));
     const int list_x = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
-    for (int kind : {0, 1}) {
-        const Canvas chest = ChestPicture(kind);
-        for (int y = CHEST_LIST_Y; y < CHEST_LIST_Y + CHEST_LIST_HEIGHT; y++)
-            for (int x = list_x; x < list_x + CHEST_LIST_WIDTH; x++) grounds.insert(chest.px[size_t(y * chest.w + x)]);
-    }
+    const auto under_list = [&](const Canvas& picture, int top, int height) {
+        for (int y = top; y < top + height; y++)
+            for (int x = list_x; x < list_x + CHEST_LIST_WIDTH; x++) grounds.insert(picture.px[size_t(y * picture.w + x)]);
+    };
+    for (int kind : {0, 1}) under_list(ChestPicture(kind), CHEST_LIST_Y, CHEST_LIST_HEIGHT);
+    static_assert(LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
+    under_list(LootPicture(), LOOT_LIST_Y, LOOT_WINDOW_MAX_ROWS * ITEM_SLOT_STEP_Y + 2);
     std::vector<std::array<int, 3>> shades;
     for (int g : grounds) {
         std::array<int, 3> gap = colour(g), slot{};
@@ -305,16 +311,18 @@ Bytes FontImages(int font) {
 // The slab: the background of every screen. A blue gradient with a gold
 // frame over the view area (192 rows), an earth-toned status panel with a
 // bevel below, and six portrait frames in it. The gradient runs over the
-// dark half of the blue ramp (224-231) only: the inventory's left part and
+// dark half of the blue ramp (227-231) only: the inventory's left part and
 // its counters print ink 1 and ink 6 on it, and its buttons show it, also
 // lightened under a highlight (its light half took the white of the page
-// buttons "2" and "3" in).
+// buttons "2" and "3" in). It leaves out the darkest blues, 224-226: the
+// backpack's and the wares' slots over it darkened to a navy as near black
+// as the black of the item pictures' feet (ShadeUnderAmount).
 Bytes Slab() {
     Canvas c(360, 240);
     for (int y = 0; y < 192; y++)
         for (int x = 0; x < 360; x++) {
             const int dither = (x + y) & 1;
-            c.Set(x, y, InArtRamp(uint8_t(224 + ((y * 8 + dither * 6) / 192))));
+            c.Set(x, y, InArtRamp(uint8_t(227 + ((y * 5 + dither * 4) / 192))));
         }
     c.Frame(0, 0, 360, 192, kGold + 2);
     c.Frame(1, 1, 358, 190, kGold);
@@ -465,8 +473,9 @@ enum {
     kGfxSnare, kGfxSpring, kGfxStump, kGfxBox,
     // Beyond the hedge east of the start: Orla's Stall (a counter under a
     // striped awning), Gethin's Cart (a laden cart on two wheels) and the
-    // old crate standing in the hedge.
-    kGfxStall, kGfxCart, kGfxCrate, kGfxCount
+    // old crate standing in the hedge; north of them the iron chest beside
+    // the locked door.
+    kGfxStall, kGfxCart, kGfxCrate, kGfxIronChest, kGfxCount
 };
 
 Bytes IconGraphics() {
@@ -579,13 +588,22 @@ Bytes IconGraphics() {
                         else if (y == 8 && x < 4) c.Set(x, y, Ramp(kBrown, 8));
                         break;
                     }
-                    case kGfxCrate:  // a crate of grey old boards, two braces on its front, the lid askew
+                    case kGfxCrate:  // a crate of old wooden boards, two braces on its front, the lid askew
                         if (x >= 2 && x <= 13 && y >= 3 && y <= 14) {
                             const bool edge = x == 2 || x == 13 || y == 14 || y == 6;
                             const bool brace = y > 6 && (x - 2 == y - 7 || 13 - x == y - 7);
-                            c.Set(x, y, y < 6 ? Ramp(kStone, 18 + int(n % 3)) : edge || brace ? Ramp(kBrown, 5) : Ramp(kStone, 13 + (x % 3 == 0 ? 0 : 2)));
+                            c.Set(x, y, y < 6 ? Ramp(kBrown, 18 + int(n % 3)) : edge || brace ? Ramp(kBrown, 5) : Ramp(kBrown, 12 + (x % 3 == 0 ? 0 : 3)));
                         } else if (y == 2 && x >= 1 && x <= 10) {
-                            c.Set(x, y, Ramp(kStone, 18));  // the lid askew
+                            c.Set(x, y, Ramp(kBrown, 20));  // the lid askew
+                        }
+                        break;
+                    case kGfxIronChest:  // a chest of dark iron plates, black bands set with rivets, a brass lock
+                        if (x >= 2 && x <= 13 && y >= 4 && y <= 13) {
+                            const bool band = x == 2 || x == 13 || y == 4 || y == 13 || y == 8 || x == 5 || x == 10;
+                            const bool rivet = (x == 5 || x == 10) && (y == 6 || y == 11);
+                            const bool lock = x >= 7 && x <= 8 && y >= 8 && y <= 10;
+                            c.Set(x, y, lock ? Ramp(kYellow, 22) : rivet ? Ramp(kStone, 26) : band ? Ramp(kStone, 2)
+                                                                : Ramp(kStone, y < 8 ? 12 : 9 + int(n % 2)));
                         }
                         break;
                     case kGfxStool:
@@ -663,6 +681,7 @@ Bytes IconData() {
         {kBlocksAll, kGfxStall, 1},                   // a stall, a cart and a crate: nobody walks through
         {kBlocksAll, kGfxCart, 1},
         {kBlocksAll, kGfxCrate, 1},
+        {kBlocksAll, kGfxIronChest, 1},
     };
     Bytes out;
     for (const Icon& i : icons) {
@@ -979,8 +998,9 @@ Bytes ItemPicture(int item) {
         case 7: case 8: case 9: case 10: case 11:
             MenuItemPicture(item, c);
             break;
-        case kWoeRingItem:  // ring of woe: a broad black band, a dull red stone in a white setting
-            RingBand(c, 6, 24, kBlack + 1);
+        case kWoeRingItem:  // ring of woe: a broad black band with a pewter rim, a copper stone in a white setting
+            RingBand(c, 6, 24, kBlack);
+            RingBand(c, 17, 24, kGrey + 1);  // the rim: the band shows on the backpack's navy
             c.Box(6, 1, 5, 4, kBlack + 4);
             c.Box(7, 2, 3, 2, kWoeRingStone);
             break;
@@ -1061,24 +1081,18 @@ Bytes ItemPicture(int item) {
     return c.px;
 }
 
-// The dark tone an interface colour takes under an amount: its ramp's
-// darkest (the pictures hold no map colour, whose darkest tone would be
-// as light as the palette shown makes it: the inventory's lifts a map's
-// darkest green to (65, 97, 65)).
-static uint8_t UnderAmount(uint8_t colour) {
-    if (colour < 208 || (colour >= 216 && colour < 224)) return kBlack;  // greys, light tones
-    if (colour >= 224 && colour < 240) return 224;                       // blues
-    return kRefusalDarkRed == colour ? colour : uint8_t(240);             // rose, gold, earth
-}
-
 // The rows where a slot prints the amount (ink 1's near white, from the
-// picture's row 12 down, across its width) hold only the darkest tone of
-// each colour's ramp, so that the digits read over every picture.
+// picture's row 12 down, across its width) are black, so that the digits
+// read over every picture. Black, not each ramp's darkest tone: the slots'
+// fields are dark browns (240 and the maps' browns under the windows'
+// ground), navies (the backpack's) and greys (a chest's), and only black
+// lies 20 or more in L*a*b* from all of them, so that an item's foot shows
+// on every slot (in 240 the bow's lower limb vanished on the forge's).
 void ShadeUnderAmount(Canvas& c) {
     for (int y = kAmountTopRow; y < 16; y++)
         for (int x = 0; x < 16; x++) {
             uint8_t& px = c.px[size_t(y * 16 + x)];
-            if (px != 0) px = UnderAmount(px);
+            if (px != 0) px = kBlack;
         }
 }
 

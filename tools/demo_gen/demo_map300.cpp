@@ -219,14 +219,16 @@ uint16_t ScriptChainBlock(int chain) {
 }
 
 // PICTURE0 14, the loot window's background (135 x 192, in the inventory's
-// palette): goods spread on a brown cloth over the grass.
+// palette): goods spread on a red cloth over the grass. Red, not brown: the
+// list's slots over a brown cloth darkened to the browns of the items'
+// wood and leather.
 Canvas LootPicture() {
     Canvas c(135, 192);
     for (int y = 0; y < c.h; y++)
         for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kGreen, 8 + (x * 7 + y * 3) % 5));
-    c.Box(8, 10, 119, 176, Ramp(kBrown, 10));
+    c.Box(8, 10, 119, 176, Ramp(kRed, 6));
     c.Frame(8, 10, 119, 176, Ramp(kBrown, 4));
-    for (int y = 14; y < 182; y += 8) c.Box(10, y, 115, 1, Ramp(kBrown, 13));
+    for (int y = 14; y < 182; y += 8) c.Box(10, y, 115, 1, Ramp(kRed, 2));
     return c;
 }
 
@@ -505,32 +507,46 @@ std::vector<Bytes> DemoChests() {
             chest({{kHerbItem, 1}}, 0, 0), chest({}, 0, 0)};
 }
 
-// PICTURE0 11-13 and 18 (135 x 192, in the inventory's palette): a chest
-// open and empty, open and filled, shut with its lock; a door with its lock.
+// PICTURE0 11-13 and 18 (135 x 192, in the inventory's palette), on a
+// floor of grey flagstones: the iron chest (map 300's locked one) open and
+// empty, open with its gold, shut with its lock; a wooden door with its
+// lock. The chest is dark iron plates held by black bands set with light
+// rivets; its gold the interface's gold (the inventory's palette holds no
+// yellow ramp, see InventoryPalette).
 Canvas ChestPicture(int kind) {
     Canvas c(135, 192);
     for (int y = 0; y < c.h; y++)
-        for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kGrey, 10 + (x / 9 + y / 7) % 3));
+        for (int x = 0; x < c.w; x++) c.Set(x, y, Ramp(kStone, 10 + (x / 9 + y / 7) % 3));
     if (kind == 3) {  // the door: planks, iron bands
         c.Box(22, 20, 91, 160, Ramp(kBrown, 8));
         for (int x = 22; x < 113; x += 13) c.Box(x, 20, 1, 160, Ramp(kBrown, 13));
-        c.Box(22, 40, 91, 4, Ramp(kGrey, 4));
-        c.Box(22, 150, 91, 4, Ramp(kGrey, 4));
+        c.Box(22, 40, 91, 4, Ramp(kStone, 1));
+        c.Box(22, 150, 91, 4, Ramp(kStone, 1));
         c.Frame(22, 20, 91, 160, Ramp(kBrown, 3));
         return c;
     }
-    c.Box(17, 110, 101, 60, Ramp(kBrown, 7));
-    c.Frame(17, 110, 101, 60, Ramp(kBrown, 3));
-    c.Box(17, 130, 101, 3, Ramp(kGrey, 5));
+    // An iron part: plates, a black rim and a band across, rivets along them.
+    const auto iron = [&c](int x, int y, int w, int h, int band_y) {
+        c.Box(x, y, w, h, Ramp(kStone, 3));
+        c.Frame(x, y, w, h, kBlack);
+        c.Box(x, band_y, w, 3, kBlack);
+        for (int rx = x + 4; rx < x + w - 2; rx += 8) c.Set(rx, band_y + 1, Ramp(kStone, 24));
+        for (int ry = y + 4; ry < y + h - 2; ry += 8) c.Set(x + 2, ry, Ramp(kStone, 24)), c.Set(x + w - 3, ry, Ramp(kStone, 24));
+    };
+    iron(17, 110, 101, 60, 130);
     if (kind == 2) {  // shut: the lid down
-        c.Box(17, 80, 101, 30, Ramp(kBrown, 9));
-        c.Frame(17, 80, 101, 30, Ramp(kBrown, 3));
+        iron(17, 80, 101, 30, 94);
         return c;
     }
-    c.Box(17, 20, 101, 14, Ramp(kBrown, 9));  // the lid thrown back
-    c.Box(21, 104, 93, 8, Ramp(kBrown, 12));
-    if (kind == 1)
-        for (int i = 0; i < 6; i++) c.Box(26 + i * 14, 100 - (i % 2) * 3, 10, 6, Ramp(kGold, 4 + i % 3));
+    // The lid thrown back, under the item list: plates and a band only, in
+    // dark greys, no black and no light rivets, so that the list's slots
+    // over it darken to greys that every item picture stands out of
+    // (ItemPicture).
+    c.Box(17, 20, 101, 14, Ramp(kStone, 7));
+    c.Box(17, 25, 101, 3, Ramp(kStone, 4));
+    c.Box(21, 104, 93, 8, kBlack);  // the dark inside
+    if (kind == 1)  // coins heaped in it, below the item list
+        for (int i = 0; i < 6; i++) c.Box(26 + i * 14, 102 - (i % 2) * 2, 10, 6, uint8_t(kGold + i % 3));
     return c;
 }
 
@@ -546,7 +562,9 @@ Canvas SleepPicture() {
         for (int x = -8; x <= 8; x++)
             if (x * x + y * y <= 64) c.Set(120 + x, 20 + y, Ramp(kYellow, 28));
     c.Box(30, 50, 60, 30, Ramp(kBrown, 10));  // the inn
-    for (int r = 0; r < 16; r++) c.Box(26 + r * 2, 34 + r, 68 - r * 4, 1, Ramp(kRed, 6));
+    // Its roof, pointed at the top and over the walls at the eaves, in tiles
+    // the moon lights: 3 or more in contrast over the sky.
+    for (int r = 0; r < 16; r++) c.Box(58 - 2 * r, 34 + r, 4 + 4 * r, 1, Ramp(kRed, 22));
     c.Box(52, 60, 10, 8, Ramp(kYellow, 24));
     c.Frame(0, 0, c.w, c.h, Ramp(kStone, 6));
     c.Frame(1, 1, c.w - 2, c.h - 2, Ramp(kStone, 24));
@@ -567,7 +585,10 @@ Canvas ScriptPicture() {
     for (int k = 0; k < 5; k++) {  // roofs
         const int x0 = 20 + 26 * k, y0 = 52 + (k % 2) * 4;
         c.Box(x0, y0, 18, 14, Ramp(kBrown, 12));
-        for (int r = 0; r < 8; r++) c.Box(x0 - 2 + r, y0 - 8 + r, 22 - 2 * r, 1, Ramp(kRed, 8));
+        for (int r = 0; r < 8; r++) {  // pointed at the top, over the walls at the eaves
+            const int w = r == 7 ? 22 : (2 + 20 * r / 7) & ~1;
+            c.Box(x0 + 9 - w / 2, y0 - 8 + r, w, 1, Ramp(kRed, 8));
+        }
     }
     c.Box(120, 24, 10, 40, Ramp(kStone, 14));  // the tower
     c.Box(118, 18, 14, 6, Ramp(kStone, 20));
@@ -620,10 +641,11 @@ Bytes FirstMap() {
             return {0, x == kFirstMapX || y == kFirstMapY ? kIconPath : kIconGrass};
         // Orla's Stall on the path row beyond the hedge, Gethin's Cart north
         // of it, and the old crate standing in the hedge between them and
-        // the path.
+        // the path; further north the iron chest in the hedge.
         if (x == kMerchantX && y == kMerchantY) return {kIconStall, kIconPath};
         if (x == kMerchantX && y == kBuyingMerchantY) return {kIconCart, kIconGrass};
         if (x == kCrateX && y == kCrateY) return {kIconCrate, kIconGrass};
+        if (x == kLockChestX && y == kLockChestY) return {kIconIronChest, kIconGrass};  // in the hedge beside the door
         if (x == kHedgeX && y >= kHedgeTop && y <= kHedgeBottom) return {kIconHedge, kIconGrass};
         if (x == kRiddleHedgeX && y >= kRiddleHedgeTop && y <= kRiddleHedgeBottom) return {kIconHedge, kIconGrass};
         // Corwen stands in the gap of a short hedge: held north, the party

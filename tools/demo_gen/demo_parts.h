@@ -105,7 +105,8 @@ enum {
     kIconGrass = 2, kIconPath, kIconWater, kIconWall, kIconTree, kIconFlowers, kIconSign,
     kIconCrown, kIconCrownHigh, kIconReeds, kIconFire, kIconStone, kIconArch, kIconArchFront,
     kIconHedge, kIconGate, kIconBenchLeft, kIconBenchLeftRail, kIconBenchRight, kIconBenchRightRail, kIconStool,
-    kIconStoolRail, kIconDoor, kIconSnare, kIconSpring, kIconStump, kIconBox, kIconStall, kIconCart, kIconCrate
+    kIconStoolRail, kIconDoor, kIconSnare, kIconSpring, kIconStump, kIconBox, kIconStall, kIconCart, kIconCrate,
+    kIconIronChest
 };
 
 Bytes IconData();

@@ -1,4 +1,4 @@
-// Colours, as demo_gen writes them, and every text on its ground.
+// Colours and pictures, as demo_gen writes them, and every text on its ground.
 #include "fixture.h"
 #include "src/chest.h"
 #include "src/combat/combat.h"
@@ -687,6 +687,38 @@ double SlotsApart(const Shown& s, const std::vector<int>& under_slots, const std
     return lab_colour::Difference(slots.Value(), gaps.Value());
 }
 
+// An item list the inventory's screens show, in the inventory's palette,
+// over its ground (w x h pixels, one colour index each, row by row): its
+// place on the ground and its slots.
+struct InventoryList {
+    std::string name;
+    struct {
+        int w, h;
+        Bytes px;
+    } ground;
+    int x, y, columns, rows;
+};
+
+// The backpack over the slab and a merchant's wares beside it, a chest's
+// list over its pictures and the loot's over its own, where the game
+// places them.
+std::vector<InventoryList> InventoryLists(const Tree& t, const Bytes& ui) {
+    const auto picture = [&](uint16_t n) {
+        const ShownPicture p = ReadPicture(t, n, ui);
+        return decltype(InventoryList::ground){p.w, p.h, p.px};
+    };
+    const decltype(InventoryList::ground) on_slab{360, 240, t.files.at("XLDLIBS/SLAB")};
+    const int left = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
+    static_assert(MERCHANT_LIST_WIDTH == CHEST_LIST_WIDTH && LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
+    return {
+        {"the backpack", on_slab, LEFT_PART_WIDTH + BACKPACK_LIST_X, BACKPACK_LIST_Y, 4, 6},
+        {"a merchant's wares", on_slab, left, MERCHANT_LIST_Y, MERCHANT_COLUMNS, MERCHANT_ROWS},
+        {"an empty chest", picture(CHEST_PICTURE_EMPTY), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
+        {"a filled chest", picture(CHEST_PICTURE_FILLED), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
+        {"the loot", picture(demo_data::kLootPicture), left, LOOT_LIST_Y, LOOT_WINDOW_COLUMNS, LOOT_WINDOW_MAX_ROWS},
+    };
+}
+
 // An item list's slots show: in every row of every list the demo shows,
 // its slots and its gaps (the list's sunken inside beside and below the
 // row's slots that no slot covers) lie 6 or more apart (SlotsApart). The
@@ -705,30 +737,7 @@ TEST(DemoColours, EveryRowOfAnItemListShowsItsSlots) {
     ASSERT_EQ(slab.size(), 360u * 240u);
     const Shown inventory = InventoryShown(t, ui);
     ASSERT_EQ(inventory.p.size(), 256u);
-
-    // A ground of w x h pixels (one colour index each, row by row).
-    struct Ground {
-        int w, h;
-        Bytes px;
-    };
-    const auto picture = [&](uint16_t n) {
-        const ShownPicture p = ReadPicture(t, n, ui);
-        return Ground{p.w, p.h, p.px};
-    };
-    const Ground on_slab{360, 240, slab};
-    const int left = (LEFT_PART_WIDTH - CHEST_LIST_WIDTH) / 2;
-    static_assert(MERCHANT_LIST_WIDTH == CHEST_LIST_WIDTH && LOOT_LIST_WIDTH == CHEST_LIST_WIDTH);
-    const struct {
-        std::string name;
-        Ground ground;
-        int x, y, columns, rows;
-    } kLists[] = {
-        {"the backpack", on_slab, LEFT_PART_WIDTH + BACKPACK_LIST_X, BACKPACK_LIST_Y, 4, 6},
-        {"a merchant's wares", on_slab, left, MERCHANT_LIST_Y, MERCHANT_COLUMNS, MERCHANT_ROWS},
-        {"an empty chest", picture(CHEST_PICTURE_EMPTY), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
-        {"a filled chest", picture(CHEST_PICTURE_FILLED), left, CHEST_LIST_Y, CHEST_COLUMNS, CHEST_ROWS},
-        {"the loot", picture(demo_data::kLootPicture), left, LOOT_LIST_Y, LOOT_WINDOW_COLUMNS, LOOT_WINDOW_MAX_ROWS},
-    };
+    const std::vector<InventoryList> kLists = InventoryLists(t, ui);
     for (const auto& list : kLists) {
         ASSERT_GE(list.ground.w, list.x + list.columns * ITEM_SLOT_STEP_X) << list.name;
         ASSERT_GE(list.ground.h, list.y + list.rows * ITEM_SLOT_STEP_Y + 1) << list.name;
@@ -787,6 +796,103 @@ TEST(DemoColours, TheWoeRingsStoneShowsOnARefusedSlot) {
                                        ", " + std::to_string(field.b) + ")";
             }
         EXPECT_GE(least, 20.0) << (refused ? "a refused" : "a plain") << " slot in " << where;
+    }
+}
+
+// The item requester's gap lines (the window's ground darkened by the
+// list's sunken inside, shading table 2) are whole beside its slots (that
+// again a fifth darker, table 3): over the window's ground, in every
+// palette of PALETTE0 and map 300's at every hour, every colour a gap shows
+// lies 5 or more in L*a*b* from every colour a slot's field shows, so that
+// no gap pixel takes a slot's shade. (The ground's darkest colour 242 was
+// darker than the others' darkening: over it a gap took the slots' 240 and
+// a quarter of the gap lines' pixels went into the slots.)
+TEST(DemoColours, TheItemRequestersGapLinesAreWhole) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const std::vector<Shown> shown = PalettesShown(t, ui);
+    ASSERT_GE(shown.size(), 40u);
+    std::set<int> ground;
+    for (const auto& pattern : Window_graphics.patterns) ground.insert(std::begin(pattern), std::end(pattern));
+    double least = 1000;
+    std::string where;
+    for (const Shown& s : shown) {
+        std::set<int> gaps, slots;
+        for (int g : ground) gaps.insert(ShadesOf(s, g).gap), slots.insert(ShadesOf(s, g).slot);
+        for (int gap : gaps)
+            for (int slot : slots)
+                if (const double d = LabDistance(s.p[size_t(gap)], s.p[size_t(slot)]); d < least)
+                    least = d, where = s.name + ": gap " + std::to_string(gap) + ", slot " + std::to_string(slot);
+    }
+    EXPECT_GE(least, 5.0) << where;
+}
+
+// Every item picture stands out of every slot it is drawn on: its outline
+// (its drawn pixels beside a transparent one or on the picture's edge, the
+// pixels the slot's field lies next to) lies 20 or more in L*a*b* from
+// every colour of the field. The fields: the item requester's (the places'
+// and the map's item choices) over the windows' browns, plain and refused
+// (ShadesOf), in every palette of PALETTE0 and map 300's at every hour; the
+// inventory's lists' (InventoryLists: the backpack's and the wares' navy,
+// a chest's greys, the loot's browns), in the inventory's palette. Every
+// picture of ITEMGFX (the glimmer stone's frames too). (The broken bow's
+// limb lay 5.6 from the forge's slot in the dark tone under an amount, the
+// ring of woe's black band 1.07 in contrast on the backpack's navy.)
+TEST(DemoColours, EveryItemPictureStandsOutOfEverySlot) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    const Bytes& gfx = t.files.at("XLDLIBS/ITEMGFX");
+    ASSERT_GE(gfx.size(), size_t(demo_data::kDemoItemCount) * 256);
+    // Each field: where, its palette and its colours.
+    struct Field {
+        std::string where;
+        std::vector<Rgb> p;
+        std::set<int> colours;
+    };
+    std::vector<Field> fields;
+    std::set<int> texture;
+    for (const auto& pattern : Window_graphics.patterns) texture.insert(std::begin(pattern), std::end(pattern));
+    for (const Shown& s : PalettesShown(t, ui)) {
+        Field plain{"a plain slot of the item requester in " + s.name, s.p, {}}, refused{"a refused slot of the item requester in " + s.name, s.p, {}};
+        for (int g : texture) plain.colours.insert(ShadesOf(s, g).slot), refused.colours.insert(ShadesOf(s, g).refused);
+        fields.push_back(plain), fields.push_back(refused);
+    }
+    const Shown inventory = InventoryShown(t, ui);
+    ASSERT_EQ(inventory.p.size(), 256u);
+    for (const InventoryList& list : InventoryLists(t, ui)) {
+        ASSERT_GE(list.ground.h, list.y + list.rows * ITEM_SLOT_STEP_Y + 1) << list.name;
+        Field f{"a slot of " + list.name, inventory.p, {}};
+        for (int row = 0; row < list.rows; row++)
+            for (int column = 0; column < list.columns; column++)
+                for (int y = 0; y < ITEM_SLOT_HEIGHT; y++)
+                    for (int x = 0; x < ITEM_SLOT_WIDTH; x++) {
+                        const int gx = list.x + 1 + column * ITEM_SLOT_STEP_X + x, gy = list.y + 1 + row * ITEM_SLOT_STEP_Y + y;
+                        f.colours.insert(ShadesOf(inventory, list.ground.px[size_t(gy * list.ground.w + gx)]).slot);
+                    }
+        fields.push_back(f);
+    }
+    ASSERT_GE(fields.size(), 85u);
+    for (size_t picture = 0; picture < gfx.size() / 256; picture++) {
+        const uint8_t* px = &gfx[picture * 256];
+        std::set<int> outline;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                if (!px[y * 16 + x]) continue;
+                bool beside = x == 0 || y == 0 || x == 15 || y == 15;
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                    beside = beside || !px[std::clamp(y + dy, 0, 15) * 16 + std::clamp(x + dx, 0, 15)];
+                if (beside) outline.insert(px[y * 16 + x]);
+            }
+        double least = 1000;
+        std::string where;
+        for (const Field& f : fields)
+            for (int c : outline)
+                for (int field : f.colours)
+                    if (const double d = LabDistance(f.p[size_t(c)], f.p[size_t(field)]); d < least)
+                        least = d, where = "colour " + std::to_string(c) + " on " + f.where + " (colour " + std::to_string(field) + ")";
+        EXPECT_GE(least, 20.0) << "picture " << picture << ": " << where;
     }
 }
 
@@ -1208,6 +1314,131 @@ TEST(DemoColours, TheConditionMarkerIsNotTheCoinsColours) {
                         least = d, where = "coin colour " + std::to_string(c) + " in " + s.name;
         EXPECT_GE(least, 20.0) << "marker colour " << m << " against " << where;
     }
+}
+
+// ---- Pictures drawn as what they are ------------------------------------------------------
+
+// The 4-connected parts of one colour of a picture: each part's pixels.
+std::vector<std::vector<int>> SameColourParts(const ShownPicture& p) {
+    std::vector<int> part(p.px.size(), -1);
+    std::vector<std::vector<int>> parts;
+    for (size_t start = 0; start < p.px.size(); start++) {
+        if (part[start] >= 0) continue;
+        std::vector<int> pixels = {int(start)}, todo = {int(start)};
+        part[start] = int(parts.size());
+        while (!todo.empty()) {
+            const int at = todo.back();
+            todo.pop_back();
+            const int x = at % p.w, y = at / p.w;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                if (x + dx < 0 || x + dx >= p.w || y + dy < 0 || y + dy >= p.h) continue;
+                const int next = (y + dy) * p.w + x + dx;
+                if (part[size_t(next)] >= 0 || p.px[size_t(next)] != p.px[size_t(at)]) continue;
+                part[size_t(next)] = part[start];
+                pixels.push_back(next), todo.push_back(next);
+            }
+        }
+        parts.push_back(std::move(pixels));
+    }
+    return parts;
+}
+
+// The roofs of the sleep picture (PICTURE0 31: the inn at night) and of the
+// script's picture (28: the town at dusk). A house is a part of one colour
+// 15 or more wide and 10 or more high, clear of the picture's frame (3
+// pixels), that fills 85 percent or more of its bounding box; its roof is
+// the part of one colour on the house's top edge (the pixel above the
+// edge's middle). A roof rises to a point: every row at least as wide as
+// the one above it, the lowest (the eaves) as wide as the house or wider,
+// the highest less than half as wide. The inn's roof stands out of the
+// night sky: 80 percent or more of the pixels beside it (neither roof nor
+// house) differ from it by a contrast of 3 or more. (Both pictures drew
+// funnels, wide at the top and pointed where they met the houses, the
+// inn's at 1.29 on the sky.)
+TEST(DemoPictures, RoofsRiseToAPoint) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const struct {
+        uint16_t picture;
+        size_t houses;
+        bool night;
+    } kPictures[] = {{demo_data::kSleepPicture, 1, true}, {demo_data::kScriptPicture, 4, false}};
+    for (const auto& c : kPictures) {
+        SCOPED_TRACE("picture " + std::to_string(c.picture));
+        const ShownPicture p = ReadPicture(t, c.picture, ui);
+        ASSERT_FALSE(p.px.empty());
+        const std::vector<std::vector<int>> parts = SameColourParts(p);
+        std::vector<int> part_of(p.px.size());
+        for (size_t k = 0; k < parts.size(); k++)
+            for (int at : parts[k]) part_of[size_t(at)] = int(k);
+        size_t houses = 0;
+        for (size_t k = 0; k < parts.size(); k++) {
+            int x0 = p.w, y0 = p.h, x1 = -1, y1 = -1;
+            for (int at : parts[k]) x0 = std::min(x0, at % p.w), x1 = std::max(x1, at % p.w), y0 = std::min(y0, at / p.w), y1 = std::max(y1, at / p.w);
+            const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+            if (w < 15 || h < 10 || x0 < 3 || y0 < 4 || x1 >= p.w - 3 || y1 >= p.h - 3) continue;
+            if (parts[k].size() * 100 < size_t(w * h) * 85) continue;
+            houses++;
+            const int roof = part_of[size_t((y0 - 1) * p.w + (x0 + x1) / 2)];
+            std::map<int, int> widths;  // row -> pixels
+            for (int at : parts[size_t(roof)]) widths[at / p.w]++;
+            ASSERT_EQ(widths.rbegin()->first, y0 - 1) << "the roof rests on the house at x " << x0;
+            int narrower = -1;  // the first row narrower than the row above it
+            for (auto row = std::next(widths.begin()); row != widths.end() && narrower < 0; ++row)
+                if (row->second < std::prev(row)->second) narrower = row->first;
+            EXPECT_EQ(narrower, -1) << "the roof of the house at x " << x0 << " narrows downward at row " << narrower;
+            EXPECT_GE(widths.rbegin()->second, w) << "the eaves of the house at x " << x0;
+            EXPECT_LT(2 * widths.begin()->second, widths.rbegin()->second) << "the top of the roof of the house at x " << x0;
+            if (!c.night) continue;
+            std::map<int, int> beside;
+            for (int at : parts[size_t(roof)])
+                for (int next : {at - 1, at + 1, at - p.w, at + p.w})
+                    if (next >= 0 && size_t(next) < p.px.size() && part_of[size_t(next)] != roof && part_of[size_t(next)] != int(k))
+                        beside[p.px[size_t(next)]]++;
+            EXPECT_GE(ShareAtThree(beside, p.px[size_t(parts[size_t(roof)][0])], p.colours), 0.8) << "the roof on the sky";
+        }
+        EXPECT_EQ(houses, c.houses);
+    }
+}
+
+// The iron chest's screens (PICTURE0 11 open and empty, 12 open with its
+// gold, 13 shut with its lock) show an iron chest on stone: the floor (the
+// pictures' columns 0-9 below the title strip, rows 11 on) grey, every
+// colour of it under 10 in chroma (L*a*b*); the chest on the lock screen
+// (picture 13's other pixels from row 60 down) grey, its mean colour under
+// 10 in chroma; the gold (the pixels in which 12 differs from 11) gold:
+// its mean colour's hue 60 to 100 degrees, its chroma 30 or more. (The
+// floor and the coins took interface colours for ramp numbers and came out
+// green and red; the chest was a brown wooden box.)
+TEST(DemoPictures, TheIronChestIsIronOnAStoneFloorWithItsGold) {
+    const Tree& t = WrittenDemo();
+    ASSERT_FALSE(t.files.empty());
+    const Bytes& ui = t.files.at("XLDLIBS/PALETTE.000");
+    ASSERT_EQ(ui.size(), 192u);
+    const ShownPicture empty = ReadPicture(t, demo_data::kChestPictureEmpty, ui),
+                       filled = ReadPicture(t, demo_data::kChestPictureFilled, ui),
+                       shut = ReadPicture(t, demo_data::kChestPictureLock, ui);
+    for (const ShownPicture* p : {&empty, &filled, &shut}) ASSERT_EQ(p->px.size(), 135u * 192u);
+    const auto chroma = [](const lab_colour::Lab& c) { return std::hypot(c[1], c[2]); };
+    std::set<int> floor;
+    for (const ShownPicture* p : {&empty, &filled, &shut})
+        for (int y = 11; y < p->h; y++)
+            for (int x = 0; x < 10; x++) floor.insert(p->px[size_t(y * p->w + x)]);
+    for (int c : floor) EXPECT_LT(chroma(Lab(shut.colours[size_t(c)])), 10.0) << "the floor's colour " << c;
+    lab_colour::Mean chest, gold;
+    for (int y = 60; y < shut.h; y++)
+        for (int x = 0; x < shut.w; x++)
+            if (const int c = shut.px[size_t(y * shut.w + x)]; !floor.count(c)) chest.Add(Lab(shut.colours[size_t(c)]));
+    for (size_t i = 0; i < filled.px.size(); i++)
+        if (filled.px[i] != empty.px[i]) gold.Add(Lab(filled.colours[filled.px[i]]));
+    ASSERT_GE(chest.count, 1000);
+    ASSERT_GE(gold.count, 100);
+    EXPECT_LT(chroma(chest.Value()), 10.0) << "the chest";
+    const double hue = std::atan2(gold.Value()[2], gold.Value()[1]) * 180 / M_PI;
+    EXPECT_TRUE(hue >= 60 && hue <= 100) << "the gold's hue " << hue;
+    EXPECT_GE(chroma(gold.Value()), 30.0) << "the gold";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The demo's maps: pop-up targets, places, sections, tiles, icons and figures.
 #include "fixture.h"
+#include "support/lab_colour.h"
 
 namespace demo_gen_test {
 
@@ -261,11 +262,16 @@ TEST(DemoMap, FirstMapUsesEveryKindOfIcon) {
     EXPECT_GT(fronts, 0);
 }
 
-// Orla's Stall, Gethin's Cart and the old crate are drawn on the squares
-// whose Touch opens them: each square shows an overlay icon that no other
-// square of map 300 shows (a picture of its own, covering a quarter of the
-// square or more), and nobody walks through it (class bit 11), as nobody
-// walks through a stall, a cart or a crate in a hedge.
+// Orla's Stall, Gethin's Cart, the old crate and the iron chest are drawn
+// on the squares whose Touch opens them: each square shows an overlay icon
+// that no other square of map 300 shows (a picture of its own, covering a
+// quarter of the square or more), and nobody walks through it (class bit
+// 11), as nobody walks through a stall, a cart or a crate in a hedge. Each
+// is drawn as what it is: the crate's wooden boards brown, the iron chest
+// grey (the mean of its picture's pixels in L*a*b*, in map 300's palette
+// by day: the crate's hue between orange and yellow, 40 to 90 degrees, and
+// 15 or more in chroma; the chest's chroma under 10). (The crate was slate
+// grey with dark straps, and the iron chest not drawn at all: a hedge.)
 TEST(DemoMap, TheStallTheCartAndTheCrateAreDrawnOnTheirSquares) {
     Tree t;
     demo_data::Build_demo_tree(&t);
@@ -292,7 +298,21 @@ TEST(DemoMap, TheStallTheCartAndTheCrateAreDrawnOnTheirSquares) {
         int x, y;
     } kThings[] = {{"Orla's Stall", kMerchantX, demo_data::kMerchantY},
                    {"Gethin's Cart", kMerchantX, demo_data::kBuyingMerchantY},
-                   {"the old crate", demo_data::kCrateX, demo_data::kCrateY}};
+                   {"the old crate", demo_data::kCrateX, demo_data::kCrateY},
+                   {"the iron chest", demo_data::kLockChestX, demo_data::kLockChestY}};
+    xld_writer::Library palettes;
+    const Bytes& palette_lib = t.files["XLDLIBS/PALETTE0.XLD"];
+    ASSERT_TRUE(xld_writer::Parse(palette_lib.data(), palette_lib.size(), &palettes));
+    const Bytes& day = palettes.subfiles.at(size_t(xld_writer::SubfileIndex(demo_data::kFirstMapPalette)));
+    ASSERT_EQ(day.size(), 576u);
+    // The mean colour of a picture's drawn pixels (map colours 1-191).
+    const auto mean_colour = [&](size_t at) {
+        lab_colour::Mean mean;
+        for (size_t i = at; i < at + 256; i++)
+            if (pictures[i] && pictures[i] < 192)
+                mean.Add(lab_colour::ToLab(day[3 * pictures[i]], day[3 * pictures[i] + 1], day[3 * pictures[i] + 2]));
+        return mean.Value();
+    };
     for (const auto& thing : kThings) {
         SCOPED_TRACE(thing.what);
         const size_t e = ev.Entry(thing.x, thing.y);
@@ -309,6 +329,15 @@ TEST(DemoMap, TheStallTheCartAndTheCrateAreDrawnOnTheirSquares) {
         const auto drawn = std::count_if(pictures.begin() + long(at), pictures.begin() + long(at + 256),
                                          [](uint8_t c) { return c != 0; });
         EXPECT_GE(drawn, 64);
+        const lab_colour::Lab mean = mean_colour(at);
+        const double chroma = std::hypot(mean[1], mean[2]), hue = std::atan2(mean[2], mean[1]) * 180 / M_PI;
+        if (thing.x == demo_data::kCrateX && thing.y == demo_data::kCrateY) {
+            EXPECT_GE(chroma, 15.0) << "wooden boards";
+            EXPECT_TRUE(hue >= 40 && hue <= 90) << "brown wood, not hue " << hue;
+        }
+        if (thing.y == demo_data::kLockChestY) {
+            EXPECT_LT(chroma, 10.0) << "iron";
+        }
     }
 }
 
