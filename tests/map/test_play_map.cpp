@@ -274,9 +274,9 @@ TEST(PlayMap, GlobalSetsAnswerTheNewGameAndTheSignalAndAnOffsetForwardsSpeak) {
     ASSERT_TRUE(dir.ready());
     const auto r = dir.run(kProg, "actions seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("welcome"), "Greetings and good fortune");
-    EXPECT_EQ(r.value("forwarded"), "A voice answers from beyond the hedge");
-    EXPECT_EQ(r.value("signal_answer"), "Something stirs beyond the hedge");
+    EXPECT_EQ(r.value("welcome"), "Greetings and good fortune!");
+    EXPECT_EQ(r.value("forwarded"), "A voice answers from beyond the hedge.");
+    EXPECT_EQ(r.value("signal_answer"), "Something stirs beyond the hedge.");
     EXPECT_EQ(r.value("welcome_on_map"), "300");
     for (const char* c : {"welcome text", "offset second target", "forwarded text", "signal second target",
                           "signal text"})
@@ -608,7 +608,7 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     ASSERT_TRUE(fresh.ready());
     r = fresh.run(kProg, "greeting seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("welcome_back"), "Back again I see");
+    EXPECT_EQ(r.value("welcome_back"), "Back again I see.");
     for (const char* step : {"first_greeting", "second_greeting"}) {
         EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
         EXPECT_EQ(r.value(std::string(step) + "_y"), "0") << step;
