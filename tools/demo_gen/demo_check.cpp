@@ -620,7 +620,8 @@ void CheckTextSentences(const std::string& name, const Bytes& block, Problems* p
     Problems quiet;
     uint16_t count = 0;
     Check_text_block(name, block, &quiet, &count);
-    for (uint16_t k = 0; k < count; k++) CheckSentence(p, name + " text " + std::to_string(k), ReadPart(BlockText(block, k), 0));
+    for (uint16_t k = 0; k < count; k++)
+        CheckSentence(p, name + " text " + std::to_string(k), ReadPart(BlockText(block, k), 0));
 }
 }  // namespace
 
@@ -1948,7 +1949,7 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
             for (size_t i = 0; i < parsed.subfiles.size(); i++)
                 if (!parsed.subfiles[i].empty())
                     CheckTextSentences(path + " sub-file " + std::to_string(100 * lib + int(i) + (lib ? 0 : 1)),
-                                    parsed.subfiles[i], p);
+                                       parsed.subfiles[i], p);
         }
     for (uint16_t s = 1; s <= 3; s++)
         if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p, kQuiet))
