@@ -51,13 +51,19 @@ constexpr SpecialItemArt make_art() {
             if (x == 14 && (y == 11 || y == 15)) c = kLight;
             a.clock_face[y][x] = c;
         }
-    // Digits: seven segments in a 5 x 7 cell, column 5 empty.
+    // Digits: seven segments in a 5 x 7 cell, column 5 empty; but the 1, a
+    // stem with a flag on a foot as wide as the cell: its two segments alone
+    // would light column 4 only, and a 1 stood apart from the digit before
+    // it ("2 1:32"). So every digit fills columns 0-4, and the four stand
+    // one empty column apart, as the colon stands from them.
     for (int d = 0; d < 10; d++)
         for (int y = 0; y < DIGIT_HEIGHT; y++)
             for (int x = 0; x < DIGIT_WIDTH; x++) {
                 const uint8_t s = kSegments[d];
                 bool on = false;
-                if (x < 5) {
+                if (d == 1) {
+                    on = (x == 2 && y < 6) || (x == 1 && y == 1) || (x < 5 && y == 6);
+                } else if (x < 5) {
                     if (y == 0) on = s & 0x01;
                     if (y == 3) on = on || (s & 0x40);
                     if (y == 6) on = on || (s & 0x08);

@@ -82,6 +82,9 @@
 //            them, Talk: a chain's answer read, or the conversation's
 //            greeting (a text of the person's own texts) and portrait
 //            read back, then its end entry; the map back, no error entry
+//   member_talk  a new game with Corwen joined from his square; Hesk walked
+//            up to and talked to: her own greeting and the menu of her
+//            talk, nothing of Corwen's
 //   spell_items  a new game's Tamsin: Learn spell on the scroll (its spell
 //            learned, text 190), Cast spell on the wand and on the scroll
 //            at 5 life points on herself (a charge used, healed, the
@@ -125,6 +128,7 @@
 #include "src/loot.h"
 #include "src/loot_window.h"
 #include "src/party.h"
+#include "src/party_members.h"
 #include "src/prtlogic.h"
 #include "src/magic.h"
 #include "src/spell_list_window.h"
@@ -1760,7 +1764,8 @@ void use_remedy(Play& p, const std::string& name, int k, uint16_t entry, int lif
 
 // A new game's Tamsin at full health uses a healing draught (backpack
 // slot 11) and the soothing salve on herself (slot 13), then each again
-// with 5 life points left.
+// with 5 life points left; then a healing herb of her stack in backpack
+// slot 1 (its item menu's Use, label 607) the same two ways.
 void remedies(Play& p) {
     const uint32_t errors = ERROR_num_errors;
     if (!new_game(p) || !p.frames(10)) return;
@@ -1770,6 +1775,8 @@ void remedies(Play& p) {
     use_remedy(p, "salve_full", 13, 18, 0);
     use_remedy(p, "draught_hurt", 11, 20, 5);
     use_remedy(p, "salve_hurt", 13, 18, 5);
+    use_remedy(p, "herb_full", 1, 607, 30);
+    use_remedy(p, "herb_hurt", 1, 607, 5);
     p.report("new_errors", ERROR_num_errors - errors);
 }
 
@@ -3362,6 +3369,26 @@ void people(Play& p) {
     p.check("no ERROR.LOG", !Play::exists("ERROR.LOG"));
 }
 
+// A new game with Corwen joined (as his Join us does, from his NPC slot),
+// then Hesk (NPC slot 4) talked to: the greeting in her text area and the
+// menu of her talk. Corwen's chains answer only when he is the one talked
+// to, so none of his texts or topics come into another's talk.
+void member_talk(Play& p) {
+    PeopleLog log;
+    const std::string font0_file = xld_subfile(Play::file("XLDLIBS/FONTS0.XLD"), 0);
+    log.font0.assign(font0_file.begin(), font0_file.end());
+    log.errors = ERROR_num_errors;
+    if (!new_game(p) || !p.frames(10)) return;
+    if (!p.check("Corwen joined", Add_party_member(demo_data::kCorwenCharacter, demo_data::kCorwenSlot) == 1) ||
+        !p.frames(10))
+        return;
+    std::string who;
+    constexpr uint16_t kHeskSlot = 4;
+    if (!talk_to(p, kHeskSlot, log, &who)) return;
+    p.report("talked", who);
+    p.report("new_errors", ERROR_num_errors - log.errors);
+}
+
 int main(int argc, char** argv) {
     return kx_play::main(argc, argv,
                          {{"popup", popup}, {"debug", debug}, {"npcs", npcs}, {"events", events}, {"actions", actions},
@@ -3370,5 +3397,5 @@ int main(int argc, char** argv) {
                           {"formation", formation}, {"riddle", riddle}, {"greeting", greeting},
                           {"loot", loot}, {"battle_view", battle_view}, {"flee", flee},
                           {"monster_choice", monster_choice}, {"people", people}, {"remedies", remedies},
-                          {"spell_items", spell_items}, {"words", words}});
+                          {"spell_items", spell_items}, {"words", words}, {"member_talk", member_talk}});
 }

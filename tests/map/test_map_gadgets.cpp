@@ -76,6 +76,20 @@ TEST(SpecialItemArt, DigitsAndSightingPicturesCanBeToldApart) {
     EXPECT_NE(std::memcmp(Special_item_art.sighting[0], Special_item_art.sighting[1], 864), 0);
 }
 
+// Every digit of the clock fills the columns 0-4 of its 6-wide cell and
+// leaves column 5 empty: at the cells' places (x 2, 8, 16, 22) two digits
+// stand one empty column apart, as the colon in column 14 stands from
+// them. A 1 of its two segments alone lit column 4 only: "2 1:32".
+TEST(SpecialItemArt, ClockDigitsFillTheirCells) {
+    for (int d = 0; d < 10; d++) {
+        bool columns[DIGIT_WIDTH] = {};
+        for (int y = 0; y < DIGIT_HEIGHT; y++)
+            for (int x = 0; x < DIGIT_WIDTH; x++) columns[x] = columns[x] || Special_item_art.digits[d][y][x] != 0;
+        EXPECT_TRUE(columns[0] && columns[4]) << d;
+        EXPECT_FALSE(columns[5]) << d;
+    }
+}
+
 TEST(DirectionMarker, AnglesGivePositionsOnTheCircle) {
     const std::pair<uint16_t, uint16_t> cases[] = {
         {16248, 1}, {16249, 1}, {16252, 1}, {16253, 0}, {0, 0}, {15975, 2}, {16248 - 273 * 58, 59}};

@@ -274,9 +274,9 @@ TEST(PlayMap, GlobalSetsAnswerTheNewGameAndTheSignalAndAnOffsetForwardsSpeak) {
     ASSERT_TRUE(dir.ready());
     const auto r = dir.run(kProg, "actions seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("welcome"), "Greetings and good fortune");
-    EXPECT_EQ(r.value("forwarded"), "A voice answers from beyond the hedge");
-    EXPECT_EQ(r.value("signal_answer"), "Something stirs beyond the hedge");
+    EXPECT_EQ(r.value("welcome"), "Greetings and good fortune!");
+    EXPECT_EQ(r.value("forwarded"), "A voice answers from beyond the hedge.");
+    EXPECT_EQ(r.value("signal_answer"), "Something stirs beyond the hedge.");
     EXPECT_EQ(r.value("welcome_on_map"), "300");
     for (const char* c : {"welcome text", "offset second target", "forwarded text", "signal second target",
                           "signal text"})
@@ -440,10 +440,11 @@ TEST(PlayMap, ItemsAreCarriedBetweenTheBodyAndTheBackpack) {
 }
 
 // The remedies of a new game's Tamsin from her inventory's item menu: the
-// healing draught (used) and the soothing salve (used on a member, Tamsin
-// chosen) each say what they do in a text window and are used up, at full
-// health without a change of her life points, with 5 left adding their
-// life points.
+// healing draught (used), the soothing salve (used on a member, Tamsin
+// chosen) and a healing herb of her stack (Use, offered since the items'
+// event set answers its use) each say what they do in a text window and
+// are used up, at full health without a change of her life points, with 5
+// left adding their life points.
 TEST(PlayMap, TheRemediesSayWhatTheyDoAndHealAHurtMember) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());
@@ -458,11 +459,14 @@ TEST(PlayMap, TheRemediesSayWhatTheyDoAndHealAHurtMember) {
         {"salve_full", demo_data::kRemedyTexts[1], "30>30 2>1"},
         {"draught_hurt", demo_data::kRemedyTexts[0], "5>25 2>1"},
         {"salve_hurt", demo_data::kRemedyTexts[1], "5>15 1>0"},
+        {"herb_full", "The herb eases your wounds a little.", "30>30 5>4"},
+        {"herb_hurt", "The herb eases your wounds a little.", "5>10 4>3"},
     };
     for (const auto& u : kUses) {
         EXPECT_EQ(r.value(std::string(u.name) + "_texts"), u.text) << u.name << "\n" << r.log();
         EXPECT_EQ(r.value(u.name), u.change) << u.name;
     }
+    EXPECT_EQ(r.value("menu_herb_full"), "15 17 607") << "Throw away, Examine and Use";
     EXPECT_EQ(r.value("new_errors"), "0");
 }
 
@@ -625,7 +629,7 @@ TEST(PlayMap, RiddleNumberLockAndTheGreetingTheLogKnows) {
     ASSERT_TRUE(fresh.ready());
     r = fresh.run(kProg, "greeting seed=1 watchdog=6000");
     ASSERT_TRUE(r.ok()) << r.log();
-    EXPECT_EQ(r.value("welcome_back"), "Back again I see");
+    EXPECT_EQ(r.value("welcome_back"), "Back again I see.");
     for (const char* step : {"first_greeting", "second_greeting"}) {
         EXPECT_TRUE(r.passed(std::string(step) + " text")) << step << "\n" << r.log();
         EXPECT_EQ(r.value(std::string(step) + "_y"), "0") << step;
@@ -844,6 +848,20 @@ TEST(PlayMap, DebugBattleMonstersChooseByTheirRecordsAndTheDraws) {
 // back. The clearing (301) places no one; in the lab (302) the debug
 // switch keeps the wolves from the party. No error entry, no ERROR.LOG,
 // and the game ends normally.
+// Corwen in the party (joined from his square) and Hesk talked to: her own
+// greeting, and in her talk's menu the standard entries alone, no topic of
+// Corwen's ("The road north", "The weather", "Goodbye for now").
+TEST(PlayMap, AMemberAnswersNoTalkWithAnotherPerson) {
+    kx_play_run::GameDir dir;
+    ASSERT_TRUE(dir.ready());
+    const auto r = dir.run(kProg, "member_talk seed=1 watchdog=6000");
+    ASSERT_TRUE(r.ok()) << r.log();
+    EXPECT_EQ(r.value("talked"), "Hesk");
+    EXPECT_EQ(r.value("greeting_300_4"), "Hesk paces on and does not stop.") << r.log();
+    EXPECT_EQ(r.value("menu_end_300_4"), "D0 D1 D4") << r.log();
+    EXPECT_EQ(r.value("new_errors"), "0");
+}
+
 TEST(PlayMap, EveryPersonOnEveryMapTalksWithoutAnError) {
     kx_play_run::GameDir dir;
     ASSERT_TRUE(dir.ready());

@@ -1026,7 +1026,7 @@ USE_ITEM_SQUARE = (17, 78)
 WEST_OF_PARTY_ON_ROW_78 = (PARTY_SQUARE[0] - 16, 97)
 # What Use item with the torch on the square west of (17, 78) says, and the
 # demo's item numbers of the torch and the healing herb (ITEMLIST.DAT).
-HERB_TEXT = "The torch turns into a herb"
+HERB_TEXT = "The torch turns into a herb."
 TORCH_ITEM, HERB_ITEM = 1, 2
 # The leader's body place 4, where a new game's torch lies (18 x 18 at
 # (151, 67) in the inventory).

@@ -63,7 +63,7 @@ using Calls = std::vector<std::string>;
 
 // The demo's global event set answers the new-game action (55) with a text
 // window: its chain runs through the real action search.
-const std::string kWelcome = "text Greetings and good fortune";
+const std::string kWelcome = "text Greetings and good fortune!";
 
 // The calls from `first` on, without the frames of the main loop.
 Calls from(const Calls& calls, const std::string& first) {

@@ -80,19 +80,18 @@ TEST(PlayRandom, SeededRunsReachEveryScreenWithoutAFault) {
     const Run runs[] = {
         {12, 503, "map2d conversation door place inn rest"},
         {40, 304, "map2d lock"},
-        {44, 585, "map2d conversation lock rest save"},
         {50, 301, "map2d lock"},
+        {92, 465, "map2d merchant lock options save"},
         {97, 664, "map2d map3d conversation inventory chest place combat battle_contact automap save"},
-        {117, 306, "map2d map3d inventory merchant automap"},
         {119, 220, "map2d place inn"},
+        {126, 272, "map2d door"},
         {129, 348, "map2d conversation chest options"},
         {149, 293, "map2d map3d inventory place inn rest automap"},
+        {177, 533, "map2d map3d inventory merchant rest automap save load"},
         {227, 166, "map2d door"},
-        {238, 255, "map2d door load"},
-        {252, 386, "map2d merchant combat battle_contact save"},
+        {258, 392, "map2d conversation inventory combat battle_contact options load"},
         {273, 237, "map2d inventory chest"},
-        {279, 411, "map2d merchant combat battle_contact options load"},
-        {300, 194, "map2d map3d options load"}
+        {279, 411, "map2d merchant combat battle_contact options load"}
     };
     std::set<std::string> without(std::begin(kWithoutLeaveProbe), std::end(kWithoutLeaveProbe));
     // The seeds that met each, as seed@input.
@@ -238,14 +237,14 @@ TEST(PlayRandom, TheSuitesSeedsReportEachScreensFault) {
         {"dialogue_end", 129, 348, "aim ", "cannot leave: conversation ", "leave probe key Escape"},
         {"door_exit", 227, 166, "aim ", "cannot leave: door ", "leave probe key Escape"},
         {"inventory_exit", 273, 237, "aim ", "cannot leave: inventory ", "leave probe key Escape"},
-        {"load_stuck", 300, 194, "aim ", "cannot leave: load ", "leave probe key Escape"},
-        {"merchant_exit", 117, 306, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
-        {"options_stuck", 300, 194, "aim ", "cannot leave: options ", "leave probe key Escape"},
+        {"load_stuck", 258, 392, "aim ", "cannot leave: load ", "leave probe key Escape"},
+        {"merchant_exit", 279, 411, "aim ", "cannot leave: merchant ", "leave probe key Escape"},
+        {"options_stuck", 129, 348, "aim ", "cannot leave: options ", "leave probe key Escape"},
         {"place_again", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"place_stuck", 119, 220, "aim ", "cannot leave: place (inn) ", "leave probe key Escape"},
         {"rest_endless", 149, 293, "aim ", "hang: rest ", "hang probe on "},
-        {"save_stuck", 252, 386, "aim ", "cannot leave: save ", "leave probe key Escape"},
-        {"spin", 252, 386, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
+        {"save_stuck", 92, 465, "aim ", "cannot leave: save ", "leave probe key Escape"},
+        {"spin", 258, 392, "aim ", "hang: combat (battle_contact) ", "hang probe on "}
     };
     for (const FaultCase& c : cases) expect_fault_met(c);
 }

@@ -17,7 +17,8 @@
 // Corwen's), one the system texts of a language (most often by copying
 // texts' wordings over others'), one the numbers that maps, characters and
 // event sets name (NPC records, event blocks, portraits and event sets set
-// to numbers near and past what the libraries hold), one relinks map 300's
+// to numbers near and past what the libraries hold, and the actor roles of
+// event sets' blocks), one relinks map 300's
 // event chains and trigger masks (and now and then draws another icon over
 // a square of an event).
 // Every 500 rounds the damaged tree also goes through a directory on disk
@@ -103,10 +104,18 @@ void RewordSystemText(Bytes& b) {
 
 // Sets a byte or word of a sub-file that names numbers to a number near or
 // past what the libraries hold: in a map most often in its NPC records or
-// its event blocks, in a character its portrait or event sets.
-void Renumber(Bytes& b, bool map, bool character) {
+// its event blocks, in a character its portrait or event sets; in an
+// event set now and then a block's byte 2, the actor roles an Action event
+// answers for (a member's chain for any partner is an error).
+void Renumber(Bytes& b, bool map, bool character, bool event_set) {
     static const uint16_t kNumbers[] = {0, 1, 2, 3, 5, 7, 9, 13, 14, 40, 99, 255, 299, 300, 303, 0xFFFF};
     if (b.size() < 12) return Mutate(b);
+    const size_t table_end = 4 + 2 * size_t(b[0] | b[1] << 8);
+    if (event_set && Rnd(2) && table_end + 12 <= b.size()) {
+        static const uint8_t kRoles[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0xFF};
+        b[table_end + 12 * Rnd(uint32_t((b.size() - table_end) / 12)) + 2] = kRoles[Rnd(sizeof kRoles)];
+        return;
+    }
     size_t at = Rnd(uint32_t(b.size() - 1));
     if (map && b.size() > 330 && Rnd(2)) at = 10 + Rnd(320);                    // an NPC record
     else if (map && Rnd(2)) at = b.size() - 1 - Rnd(uint32_t(std::min<size_t>(b.size() - 1, 6000)));  // blocks' end
@@ -201,7 +210,8 @@ bool Damage(Tree& t) {
     const size_t fixed = 4 + name + 8 + 23480 + demo_data::kSavedNpcSlotsSize + demo_data::kSavedSoundSlotsSize;
     if (numbers && Rnd(8) != 0 && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {
         for (int k = 1 + int(Rnd(2)); k > 0; k--)
-            Renumber(lib.subfiles[Rnd(uint32_t(lib.subfiles.size()))], namer == 0, namer == 1 || namer == 2);
+            Renumber(lib.subfiles[Rnd(uint32_t(lib.subfiles.size()))], namer == 0, namer == 1 || namer == 2,
+                     namer == 3);
         Bytes rebuilt = xld_writer::Build(lib.subfiles, lib.type);
         if (!rebuilt.empty()) f = rebuilt;
     } else if (events && xld_writer::Parse(f.data(), f.size(), &lib) && !lib.subfiles.empty()) {

@@ -208,6 +208,31 @@ TEST(DemoFont, DigitsDifferEnoughToRead) {
     }
 }
 
+// The capital I and the small l in both of the demo's fonts: the small l
+// reaches a row below the capital's last one and the two differ by two
+// pixels or more in font 0, whose width table gives the I a single column,
+// and by six or more in font 1, whose I has serifs. The inventory's header
+// read "Ilsa" as "llsa" while they differed by one pixel.
+TEST(DemoFont, CapitalITellsFromSmallL) {
+    const std::vector<Bytes> fonts = DemoFontImages();
+    ASSERT_EQ(fonts.size(), 2u);
+    constexpr int kCapitalI = 27 + ('I' - 'A'), kSmallL = 1 + ('l' - 'a');
+    for (int font = 0; font < 2; font++) {
+        const Bytes& images = fonts[size_t(font)];
+        ASSERT_GE(images.size(), 111u * 64);
+        const auto ink = [&](int glyph, int x, int y) { return images[size_t(glyph - 1) * 64 + y * 8 + x] != 0; };
+        int differ = 0, last_i = -1, last_l = -1;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                differ += ink(kCapitalI, x, y) != ink(kSmallL, x, y);
+                if (ink(kCapitalI, x, y)) last_i = y;
+                if (ink(kSmallL, x, y)) last_l = y;
+            }
+        EXPECT_GE(differ, font == 0 ? 2 : 6) << "font " << font;
+        EXPECT_GT(last_l, last_i) << "font " << font;
+    }
+}
+
 TEST(DemoCheck, ShortSeededFuzzRun) {
     const std::string cmd = std::string(kx_build::test_bin_dir()) + "/prog_demo_check_fuzz 2 35035 > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);

@@ -263,7 +263,14 @@ int Advance(int glyph) { return Font_width(0, glyph) + 1; }
 // under the 9's ring a stem that ends in a foot, so that at the window's
 // size no digit reads as another: every two differ by 7 pixels or more,
 // also with one of them shifted by a pixel in any direction.
-const uint8_t* Demo_glyph(int glyph) {
+// The small l stands a row taller than the capital I, down to the small
+// letters' last row, on a foot; in font 1, whose glyphs are all 8 wide, the
+// capital I has serifs as well (font 0 gives it a single column).
+const uint8_t* Demo_glyph(int glyph, int font) {
+    static const uint8_t kSmallL[8] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xC0, 0x00};
+    static const uint8_t kSerifI[8] = {0xE0, 0x40, 0x40, 0x40, 0x40, 0xE0, 0x00, 0x00};
+    if (glyph == Glyph('l')) return kSmallL;
+    if (glyph == Glyph('I') && font == 1) return kSerifI;
     static const uint8_t kDigits[10][8] = {
         {0x40, 0xC0, 0x40, 0x40, 0x40, 0x40, 0x00, 0x00},  // 1
         {0x60, 0x90, 0x20, 0x40, 0x80, 0xF0, 0x00, 0x00},  // 2
@@ -302,7 +309,7 @@ Bytes FontImages(int font) {
     for (int g = 1; g <= test_font::kGlyphs; g++)
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < 8; x++)
-                if (Demo_glyph(g)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = Demo_shade(font, y);
+                if (Demo_glyph(g, font)[y] & (0x80 >> x)) out[size_t(g - 1) * 64 + y * 8 + x] = Demo_shade(font, y);
     return out;
 }
 

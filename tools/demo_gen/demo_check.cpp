@@ -573,6 +573,58 @@ void Check_text_block(const std::string& name, const Bytes& d, Problems* p, uint
     if (count_out) *count_out = n;
 }
 
+namespace {
+// Text k of a block that Check_text_block accepts, up to its zero.
+std::string BlockText(const Bytes& d, uint16_t k) {
+    size_t at = 2 + 2 * size_t(Get16(d, 0));
+    for (uint16_t i = 0; i < k; i++) at += Get16(d, 2 + 2 * size_t(i));
+    return std::string(reinterpret_cast<const char*>(&d[at]));
+}
+
+// What the player reads of a text from offset `from`: up to the next
+// sub-block mark, without its text commands ({WORD...} and the like print
+// nothing of their own).
+std::string ReadPart(const std::string& text, size_t from) {
+    std::string out;
+    for (size_t i = from; i < text.size(); i++) {
+        if (text[i] != '{') {
+            out += text[i];
+            continue;
+        }
+        if (text.compare(i, 5, "{BLOK") == 0) break;
+        const size_t close = text.find('}', i);
+        if (close == std::string::npos) break;
+        i = close;
+    }
+    return out;
+}
+
+// The demo's house style: a text the player reads as words ends as a
+// sentence, with a stop, a question mark or an exclamation mark (maybe
+// inside a closing quote). A part without a letter (a list's labels only
+// follow it) is no sentence.
+void CheckSentence(Problems* p, const std::string& name, const std::string& part) {
+    if (std::none_of(part.begin(), part.end(), [](char c) { return isalpha(static_cast<unsigned char>(c)); }))
+        return;
+    std::string t = part;
+    while (!t.empty() && isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    if (!t.empty() && (t.back() == '"' || t.back() == '\'')) t.pop_back();
+    if (!t.empty() && strchr(".?!", t.back())) return;
+    const std::string end = part.size() > 32 ? "..." + part.substr(part.size() - 32) : part;
+    Strict(p, name, "does not end as a sentence: \"%s\"", end.c_str());
+}
+
+// Every text of a text block as the player reads it printed whole: up to
+// its first sub-block mark (the labels of its answers or topics follow).
+void CheckTextSentences(const std::string& name, const Bytes& block, Problems* p) {
+    Problems quiet;
+    uint16_t count = 0;
+    Check_text_block(name, block, &quiet, &count);
+    for (uint16_t k = 0; k < count; k++)
+        CheckSentence(p, name + " text " + std::to_string(k), ReadPart(BlockText(block, k), 0));
+}
+}  // namespace
+
 // A combat spell's handler works only in a battle: its record may allow
 // location 5 and no other.
 void Check_spell_locations(const Bytes& d, Problems* p) {
@@ -1440,6 +1492,32 @@ void CheckSetReferences(References& r, uint16_t n) {
     CheckChainsAnswer(r, name, *s);
 }
 
+// A party character's event set n: a conversation searches the sets of
+// every member but the partner with actor-role bit 1 (another member of the
+// actor's side), so a member's chain that takes a conversation's action
+// (word, item, join, leave, greeting, end, topic: action types 0-2 and 4-9)
+// with that bit in its byte 2 answers every talk of the party, with anybody,
+// while its character walks with it. Such a chain answers as the partner
+// with bit 0 alone.
+void CheckMemberAnswers(References& r, uint16_t character, uint16_t n) {
+    const Bytes* s = r.Get("XLDLIBS/EVNTSET0.XLD", n);
+    if (!s || s->size() < 4) return;
+    const uint16_t chains = Get16(*s, 0);
+    const size_t at = 4 + 2 * size_t(chains);
+    if (at > s->size()) return;
+    const size_t blocks = (s->size() - at) / 12;
+    for (uint16_t c = 0; c < chains; c++) {
+        const uint16_t first = Get16(*s, 4 + 2 * size_t(c));
+        if (first >= blocks) continue;
+        const uint8_t* head = s->data() + at + 12 * size_t(first);
+        if (head[0] != 14 || head[1] > 9 || head[1] == 3 || !(head[2] & 0x02)) continue;
+        Report(r.p, "XLDLIBS/EVNTSET0.XLD " + std::to_string(n),
+               "chain %u of party character %u takes conversation action %u of any partner (byte 2 0x%02X): while "
+               "that character is a member it answers every talk of the party",
+               unsigned(c), unsigned(character), unsigned(head[1]), unsigned(head[2]));
+    }
+}
+
 // Map n: its NPC records by kind (the character or monster group, the
 // person's dialogue data or map text, the figure, a chain that exists) and
 // what its event blocks name.
@@ -1552,7 +1630,26 @@ Reached CheckReferences(const Index& ix, Problems* p) {
             const Bytes* c = CharacterRecord(r, kind, n);
             if (!c || c->size() != size_t(kCharacterSize)) continue;
             for (int k = 0; k < 2; k++)
-                if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) CheckSetReferences(r, set);
+                if (const uint16_t set = Get16(*c, 18 + 2 * size_t(k))) {
+                    CheckSetReferences(r, set);
+                    if (kind == 0) CheckMemberAnswers(r, n, set);
+                }
+            // The FAQ answer of a conversation with it: sub-block 0 of text
+            // 0 of its first set's texts.
+            const std::string lib = r.ix.Lang() + "EVNTTXT0.XLD";
+            const uint16_t first = Get16(*c, 18);
+            const Bytes* t = first ? r.Get(lib, first) : nullptr;
+            uint16_t count = 0;
+            Problems quiet;
+            if (t) Check_text_block(lib, *t, &quiet, &count);
+            if (count) {
+                const std::string text = BlockText(*t, 0);
+                const size_t mark = text.find("{BLOK000}");
+                if (mark != std::string::npos)
+                    CheckSentence(r.p, xld_writer::LibraryPath(lib, xld_writer::SubfileLibrary(first)) + " sub-file " +
+                                           std::to_string(first) + " text 0 (the FAQ answer)",
+                                  ReadPart(text, mark + 9));
+            }
         }
     // Outside a battle a member dies by a trap or a data change, by poison
     // (a character that starts poisoned, or any saved party, whose records
@@ -1842,6 +1939,18 @@ bool Check_tree(const Tree& tree, Problems* out, bool strict) {
         if (language == ix.language) p->insert(p->end(), texts.begin(), texts.end());
         else AsStrict(std::move(texts), p);
     }
+    // Every map and event text of the game's language reads as sentences.
+    for (const char* family : {"MAPTEXT", "EVNTTXT"})
+        for (int lib = 0; lib <= 9; lib++) {
+            const std::string path = ix.Lang() + family + std::to_string(lib) + ".XLD";
+            const Bytes* file = ix.File(path);
+            xld_writer::Library parsed;
+            if (!file || !xld_writer::Parse(file->data(), file->size(), &parsed)) continue;
+            for (size_t i = 0; i < parsed.subfiles.size(); i++)
+                if (!parsed.subfiles[i].empty())
+                    CheckTextSentences(path + " sub-file " + std::to_string(100 * lib + int(i) + (lib ? 0 : 1)),
+                                       parsed.subfiles[i], p);
+        }
     for (uint16_t s = 1; s <= 3; s++)
         if (const Bytes* e = Subfile(ix, "XLDLIBS/EVNTSET0.XLD", s, p, kQuiet))
             Check_event_set("XLDLIBS/EVNTSET0.XLD " + std::to_string(s), *e,

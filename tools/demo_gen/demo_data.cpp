@@ -209,8 +209,8 @@ void Build_demo_tree(Tree* out) {
         std::vector<Bytes> texts;
         for (int s = 1; s <= 5; s++) texts.push_back(TextBlock(kEventTexts[s]));
         texts[0] = TextBlock({kEventTexts[1][0], kWelcomeText});
-        static_assert(kDraughtText == 2 && kSalveText == 3);
-        texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText, kRemedyTexts[0], kRemedyTexts[1]});
+        static_assert(kDraughtText == 2 && kSalveText == 3 && kHerbUseText == 4);
+        texts[1] = TextBlock({kEventTexts[2][0], kSignalAnswerText, kRemedyTexts[0], kRemedyTexts[1], kRemedyTexts[2]});
         texts.push_back(CorwenGreetingTexts());
         texts.push_back(CorwenAnswerTexts());
         AddVillagerTexts(texts);

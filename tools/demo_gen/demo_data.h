@@ -110,7 +110,7 @@ inline constexpr uint16_t kCorwenWord = 6, kCorwenItem = 1;
 // "pond" (sub-blocks 0-4), set as the topic text with its own entries.
 inline constexpr uint16_t kCorwenEntryLabelText = 3;
 inline constexpr const char* kCorwenEntryLabels =
-    "Anything else{BLOK000}Ask about a word{BLOK001}Offer an item{BLOK002}Join us{BLOK003}Leave us{BLOK004}Goodbye";
+    "Anything else?{BLOK000}Ask about a word{BLOK001}Offer an item{BLOK002}Join us{BLOK003}Leave us{BLOK004}Goodbye";
 // Text 4 of texts 7: his twenty topics (sub-blocks 10-29, kCorwenManyTopics
 // in order), set as the topic text when he is asked about "path" (word
 // number kCorwenManyTopicsWord): a list taller than the screen. They begin
@@ -119,7 +119,7 @@ inline constexpr const char* kCorwenEntryLabels =
 // conversation); the others he answers with kCorwenTopicAnswers, texts 5
 // and 8 onwards (Corwen_topic_answer_text).
 inline constexpr uint16_t kCorwenManyTopicsWord = 9, kCorwenManyTopicsText = 4;
-inline constexpr const char* kCorwenManyTopicsLead = "Ask away";
+inline constexpr const char* kCorwenManyTopicsLead = "Ask away.";
 inline constexpr int kCorwenManyTopicCount = 20;
 inline constexpr const char* kCorwenManyTopics[kCorwenManyTopicCount] = {
     "The road north", "The weather",   "The inn",        "The shops",      "The traders",
@@ -129,25 +129,25 @@ inline constexpr const char* kCorwenManyTopics[kCorwenManyTopicCount] = {
 };
 inline constexpr int kCorwenTopicAnswerCount = kCorwenManyTopicCount - 3;
 inline constexpr const char* kCorwenTopicAnswers[kCorwenTopicAnswerCount] = {
-    "Walk west along the main row until the inn stops you. A room costs two gold a head",
-    "Beside the inn the row has a food seller, a healer, a trainer and more. Touch a door to go in",
+    "Walk west along the main row until the inn stops you. A room costs two gold a head.",
+    "Beside the inn the row has a food seller, a healer, a trainer and more. Touch a door to go in.",
     "Two traders keep stalls beyond the hedge east of the crossing. One sells herbs and torches, the other "
-    "buys even broken things",
-    "The door in the eastern hedge north of the crossing is locked. Tamsin carries its key",
-    "Beside that door stands an iron chest with a rusty lock. Mind the needle in it",
-    "A wolf pack is penned far to the north. Go through its gate only if you want a fight",
-    "Tobin is penned up far to the north west. He runs at anyone who comes near",
-    "Brannock hums on the green beside me all day. He means no harm",
-    "Ostra walks the west lane by the hour. You could set a clock by her",
-    "Hesk paces the lane north of us and hardly stops for a word",
-    "Just north west of the crossing a way leads down to the Cold Steps",
-    "Maren keeps watch at the end of a corridor in the Cold Steps",
-    "Dell taps the stones of the Cold Steps with his hammer",
-    "Follow the lanes west and you come out at a quiet clearing with a bench to rest on",
-    "South west of the crossing a keeper asks a riddle. The right answer earns gold",
+    "buys even broken things.",
+    "The door in the eastern hedge north of the crossing is locked. Tamsin carries its key.",
+    "Beside that door stands an iron chest with a rusty lock. Mind the needle in it.",
+    "A wolf pack is penned far to the north. Go through its gate only if you want a fight.",
+    "Tobin is penned up far to the north west. He runs at anyone who comes near.",
+    "Brannock hums on the green beside me all day. He means no harm.",
+    "Ostra walks the west lane by the hour. You could set a clock by her.",
+    "Hesk paces the lane north of us and hardly stops for a word.",
+    "Just north west of the crossing a way leads down to the Cold Steps.",
+    "Maren keeps watch at the end of a corridor in the Cold Steps.",
+    "Dell taps the stones of the Cold Steps with his hammer.",
+    "Follow the lanes west and you come out at a quiet clearing with a bench to rest on.",
+    "South west of the crossing a keeper asks a riddle. The right answer earns gold.",
     "The post beside the riddle keeper has a riddle carved on it. Click the arrows of its number to count out "
-    "the answer",
-    "A spring on the row south of the crossing eases your pain. Mind the snare beside it",
+    "the answer.",
+    "A spring on the row south of the crossing eases your pain. Mind the snare beside it.",
 };
 // The text of texts 7 that answers topic k (0-19) of his twenty.
 constexpr uint16_t Corwen_topic_answer_text(int k) {
@@ -156,8 +156,8 @@ constexpr uint16_t Corwen_topic_answer_text(int k) {
 // Texts 6 and 7 of texts 7: what he says in the text area when asked about
 // "pond" and about "path", before his entries or topics follow.
 inline constexpr uint16_t kCorwenPondAnswerText = 6, kCorwenPathAnswerText = 7;
-inline constexpr const char* kCorwenPondAnswer = "The pond is deep and cold";
-inline constexpr const char* kCorwenPathAnswer = "The path has a story at every bend";
+inline constexpr const char* kCorwenPondAnswer = "The pond is deep and cold.";
+inline constexpr const char* kCorwenPathAnswer = "The path has a story at every bend.";
 // Texts 24-28 of texts 7, after his topics' answers: his answer to "ford"
 // (word number kCorwenFordWord,
 // which text 0 marks as known when he speaks of the ford), and what he
@@ -167,12 +167,12 @@ inline constexpr uint16_t kCorwenFordWord = 10;
 inline constexpr uint16_t kCorwenFordAnswerText = 24, kCorwenJoinedText = 25, kCorwenAlreadyJoinedText = 26,
                           kCorwenNotJoinedText = 27, kCorwenLeavingText = 28;
 inline constexpr const char* kCorwenWordTexts[] = {
-    "The ford is shallow in summer but not after rain", "Then I walk with you for a while",
-    "I am one of you already", "I am not one of you yet", "Then I go back to my post",
+    "The ford is shallow in summer but not after rain.", "Then I walk with you for a while.",
+    "I am one of you already.", "I am not one of you yet.", "Then I go back to my post.",
 };
 inline constexpr const char* kCorwenTexts[2][3] = {
-    {"I keep watch over the road for our town", "Corwen looks up from his map", "What do you want to know"},
-    {"The road north is open up to the ford", "Rain comes before evening", "Safe travels then"},
+    {"I keep watch over the road for our town.", "Corwen looks up from his map.", "What do you want to know?"},
+    {"The road north is open up to the ford.", "Rain comes before evening.", "Safe travels then."},
 };
 // West of the course on the path of row 76, away from every scenario's
 // route: a square whose entry runs a two-block chain when the party steps
@@ -235,11 +235,11 @@ inline constexpr uint16_t kLockShutText = 11, kLockOpenText = 12;
 inline constexpr uint16_t kRiddleGold = 100, kRiddleQuestBit = 12, kLockCode = 7;
 inline constexpr const char* kRiddleTexts[] = {
     "What rises every morning and never tires?{BLOK000}The sun{BLOK001}A cockerel",
-    "The keeper grins and pays you",
-    "The keeper waves you on",
-    "The keeper shakes his head",
-    "The lock stays shut",
-    "The lock clicks open",
+    "The keeper grins and pays you.",
+    "The keeper waves you on.",
+    "The keeper shakes his head.",
+    "The lock stays shut.",
+    "The lock clicks open.",
 };
 // Map 300's squares of the party's goods on row 78, west of the walking
 // course, off every other scenario's route (south along x = 31 inside the
@@ -264,16 +264,16 @@ inline constexpr uint16_t kDoorNumber = 7, kChestNumber = 3, kTorchItem = 1, kHe
 inline constexpr uint16_t kTrapText = 17, kSpringText = 18, kDoorOpenText = 19, kDoorShutText = 20,
                           kChestOpenText = 21, kChestShutText = 22, kNothingText = 23, kHerbText = 24;
 inline constexpr const char* kGoodsTexts[] = {
-    "A snare bites your feet", "A spring eases your pain", "The gate swings open", "The gate stays shut",
-    "The box is empty",        "The box stays shut",       "Nothing happens",      "The torch turns into a herb",
+    "A snare bites your feet.", "A spring eases your pain.", "The gate swings open.", "The gate stays shut.",
+    "The box is empty.",        "The box stays shut.",       "Nothing happens.",      "The torch turns into a herb.",
 };
 // After the places' texts (kPlaceNameTexts): the stump's text, whose number
 // is the simple chest's gold in whole coins (kSimpleChestGold / 10), and the
 // riddle carved on the number lock's post, whose answer is kLockCode.
 inline constexpr uint16_t kStumpText = 56, kLockRiddleText = 57;
-inline constexpr const char* kStumpWords = "A hollow stump hides 15 gold";
+inline constexpr const char* kStumpWords = "A hollow stump hides 15 gold.";
 inline constexpr const char* kLockRiddle =
-    "Carved on the post: I am an odd number. Take away one letter and I become even";
+    "Carved on the post: I am an odd number. Take away one letter and I become even.";
 inline constexpr uint16_t kCorwenWelcomeBackText = 3;
 // Map 300's leave square: the hedge square west of Corwen, whose Touch (from
 // the pop-up menu while the party stands in front of him) runs a chain in
@@ -285,7 +285,7 @@ inline constexpr uint16_t kCorwenWelcomeBackText = 3;
 inline constexpr int kLeaveSquareX = kCorwenX - 1, kLeaveSquareY = kCorwenY;
 inline constexpr uint16_t kLetterItem = 13, kLootPicture = 14;
 inline constexpr uint16_t kCorwenGold = 15, kCorwenFood = 6;
-inline constexpr const char* kCorwenWelcomeBack = "Back again I see";
+inline constexpr const char* kCorwenWelcomeBack = "Back again I see.";
 
 // Map 300's places by the western part of the path row kPlaceY (the start
 // square's): the inn's front, three wall squares across the row, ends it at
@@ -346,7 +346,7 @@ inline constexpr const char* kPlaceNames[std::size(kPlaces)] = {
     "Mother Ambra", "Lantern School", "Pim's Appraisals", "The Wandwright", "Dunstan's Forge",
 };
 inline constexpr const char* kPlaceTexts[] = {
-    "The Wayside Inn has a warm bed for the night{BLOK000}Take a room{BLOK001}Walk on",
+    "The Wayside Inn has a warm bed for the night.{BLOK000}Take a room{BLOK001}Walk on",
     "Sleep well under the roof of the Wayside Inn.",
     "Hollin's Provisions: how many rations do you want?",
     "Hollin's Provisions wishes you fresh bread for the road.",
@@ -424,8 +424,8 @@ inline constexpr uint16_t kLockChest = 1, kCrate = 2, kChestGold = 55;
 inline constexpr uint16_t kLockDoorText = 31, kLockDoorOpenText = 32, kLockChestText = 33, kLockChestOpenText = 34,
                           kLockTrapText = 35, kCrateText = 36;
 inline constexpr const char* kLockTexts[] = {
-    "A heavy lock bars the door", "The door swings open",   "An iron chest with a rusty lock",
-    "The lid creaks open",        "A needle springs out",   "An old crate with a loose lid",
+    "A heavy lock bars the door.", "The door swings open.",   "An iron chest with a rusty lock.",
+    "The lid creaks open.",        "A needle springs out.",   "An old crate with a loose lid.",
 };
 inline constexpr uint16_t kOpenDoorIcon = 14;  // the arch, as an overlay
 inline constexpr uint16_t kChestPictureEmpty = 11, kChestPictureFilled = 12, kChestPictureLock = 13,
@@ -438,26 +438,29 @@ inline constexpr int kSleepPictureW = 160, kSleepPictureH = 96;
 // square whose Speak runs an Offset to the text square two columns east,
 // which answers the forwarded Speak with map text kForwardedText, and the
 // square whose Examine raises Signal kSignalNumber.
-inline constexpr const char* kWelcomeText = "Greetings and good fortune";
-inline constexpr const char* kSignalAnswerText = "Something stirs beyond the hedge";
+inline constexpr const char* kWelcomeText = "Greetings and good fortune!";
+inline constexpr const char* kSignalAnswerText = "Something stirs beyond the hedge.";
 // Global set 2 also answers the use (action 46) of the healing draught
-// (item kDraughtItem, drunk by the member whose inventory is open) and of
-// the soothing salve (kSalveItem, used on a member): each adds its life
-// points to that member, capped at the maximum, shows event text
-// kDraughtText or kSalveText of texts 2 in a message window, and is used up.
+// (item kDraughtItem, drunk by the member whose inventory is open), of
+// the soothing salve (kSalveItem, used on a member) and of the healing herb
+// (kHerbItem, of a type the item menu offers Use for only where such a
+// chain exists; eaten like the draught): each adds its life points to that
+// member, capped at the maximum, shows event text kDraughtText, kSalveText
+// or kHerbUseText of texts 2 in a message window, and is used up.
 // The event blocks have no test of life points, so at full health they are
 // used up as well, with the same words.
 inline constexpr uint16_t kDraughtItem = 7, kSalveItem = 9;
-inline constexpr uint16_t kDraughtLifePoints = 20, kSalveLifePoints = 10;
-inline constexpr uint16_t kDraughtText = 2, kSalveText = 3;
-inline constexpr const char* kRemedyTexts[2] = {"The draught warms you and mends what wounds there are",
-                                                "The salve soothes what wounds there are"};
+inline constexpr uint16_t kDraughtLifePoints = 20, kSalveLifePoints = 10, kHerbLifePoints = 5;
+inline constexpr uint16_t kDraughtText = 2, kSalveText = 3, kHerbUseText = 4;
+inline constexpr const char* kRemedyTexts[3] = {"The draught warms you and mends what wounds there are.",
+                                                "The salve soothes what wounds there are.",
+                                                "The herb eases your wounds a little."};
 inline constexpr uint8_t kSignalNumber = 9;
 inline constexpr int kOffsetSquareX = 34, kOffsetSquareY = 75;
 inline constexpr int kTextSquareX = 36, kTextSquareY = 75;
 inline constexpr int kSignalSquareX = 34, kSignalSquareY = 77;
 inline constexpr uint16_t kForwardedText = 6;
-inline constexpr const char* kForwardedTextWords = "A voice answers from beyond the hedge";
+inline constexpr const char* kForwardedTextWords = "A voice answers from beyond the hedge.";
 // Map 300's animation square beside the hedge south of the walking course,
 // off every other scenario's route: east along row 76 until the hedge stops
 // the party at x = 33, then south. Stepping on it plays FLICS0 animation 1
@@ -508,11 +511,11 @@ inline constexpr int kScriptUpdates = 24, kScriptCameraRise = 96;
 inline constexpr int kScriptPictureX = 100, kScriptPictureY = 48;
 inline constexpr int kScriptPictureW = 160, kScriptPictureH = 96;
 inline constexpr int kScriptAnimX = 120, kScriptAnimY = 56;
-// The scene's texts (letters and blanks only, and no "l", after which the
+// The scene's texts (letters, blanks and the stop, and no "l", after which the
 // tests' text reference places the next letter otherwise than the game):
 // the narrator, Brannock, Tamsin, the chain's narration.
-inline constexpr const char* kScriptWords[4] = {"Evening comes over the green", "Mind the deep pond by the path",
-                                                "We rest here for the night", "A horn sounds from the town"};
+inline constexpr const char* kScriptWords[4] = {"Evening comes over the green.", "Mind the deep pond by the path.",
+                                                "We rest here for the night.", "A horn sounds from the town."};
 // The script's text (SCRIPT0 sub-file kScript) and the picture's pixels
 // (kScriptPictureW x kScriptPictureH colours of map palette 1).
 std::string Script_scene();
@@ -887,12 +890,12 @@ struct DemoVillager {
     const char* greeting;
 };
 inline constexpr DemoVillager kVillagers[] = {
-    {1, 4, 8, "Brannock", "Brannock nods and goes on humming"},
-    {2, 5, 9, "Ostra", "Ostra counts the hours on her way"},
-    {3, 6, 10, "Maren", "Maren keeps her eyes on the dark"},
-    {4, 7, 11, "Tobin", "Tobin rattles the gate of his pen"},
-    {5, 8, 12, "Hesk", "Hesk paces on and does not stop"},
-    {6, 9, 13, "Dell", "Dell taps the cold stones with a hammer"},
+    {1, 4, 8, "Brannock", "Brannock nods and goes on humming."},
+    {2, 5, 9, "Ostra", "Ostra counts the hours on her way."},
+    {3, 6, 10, "Maren", "Maren keeps her eyes on the dark."},
+    {4, 7, 11, "Tobin", "Tobin rattles the gate of his pen."},
+    {5, 8, 12, "Hesk", "Hesk paces on and does not stop."},
+    {6, 9, 13, "Dell", "Dell taps the cold stones with a hammer."},
 };
 inline constexpr uint16_t kOstraCharacter = 2, kMarenCharacter = 3, kTobinCharacter = 4, kHeskCharacter = 5,
                           kDellCharacter = 6;

@@ -830,11 +830,11 @@ const std::vector<std::string> kMapTexts = {
     "The sign reads: Ostra's Green. Travellers welcome, the well water is free.",
     "Brannock nods. \"Fine weather for the road, stranger.\"",
     "The path runs on to the north, between the old trees.",
-    // The event tour's (letters and blanks only, so that the tests' text
-    // reference draws them).
-    "Reeds whisper by the water",
-    "Keep your eyes open here",
-    "A bell rings in the distance",
+    // The event tour's (letters, blanks and the stop, which the tests' text
+    // reference draws).
+    "Reeds whisper by the water.",
+    "Keep your eyes open here.",
+    "A bell rings in the distance.",
     kForwardedTextWords,
 };
 

@@ -48,6 +48,10 @@ void AddVillageNpcPositions(Bytes& m) {
 
 constexpr uint8_t kTextEventKindArea = 0, kTextEventKindTopic = 11, kEndDialogueEvent = 22;
 constexpr uint8_t kGreetingAction = 6, kTopicAction = 8;
+// Byte 2 of Corwen's Action events: they answer only while he is the one
+// talked to (bit 0). A member's chain with bit 1 would also answer every
+// talk of the party with anybody else while he walks with it.
+constexpr uint8_t kAsPartner = 0x01;
 
 // Record 5 of map 300 and, after the other records' positions, his square.
 void AddCorwenRecord(Bytes& m) {
@@ -102,7 +106,7 @@ Bytes CorwenGreetingSet() {
     Add16(out, 0);
     Bytes logged = FullBlock(kQueryEvent, {kQueryDialogueLog, 0, 0, 0, 0}, 0, 2);
     Put16(logged, 8, 4);
-    for (const Bytes& b : {FullBlock(kActionEvent, {kGreetingAction, 0xFF, 0xFF}, 32000, 1), logged,
+    for (const Bytes& b : {FullBlock(kActionEvent, {kGreetingAction, kAsPartner, 0xFF}, 32000, 1), logged,
                            FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenWelcomeBackText)}, 0, 3),
                            FullBlock(kTextEvent, {kTextEventKindTopic, 0, 0, 0, uint8_t(kCorwenTopicText)}, 0, 0xFFFF),
                            FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(kCorwenGreetingText)}, 0, 3)})
@@ -121,7 +125,7 @@ constexpr uint8_t kWordAction = 0, kItemAction = 1, kJoinAction = 4, kLeaveActio
 // and he says what he does or why not (a join that a full party refuses
 // ends at the Execute, after the game's own word for a full party).
 std::vector<std::vector<Bytes>> CorwenEntryChains() {
-    const auto action = [](uint8_t type, uint16_t value) { return FullBlock(kActionEvent, {type, 0xFF, 0xFF}, value, 0); };
+    const auto action = [](uint8_t type, uint16_t value) { return FullBlock(kActionEvent, {type, kAsPartner, 0xFF}, value, 0); };
     const auto say = [](uint16_t text, uint16_t next = 0) {
         return FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(text)}, 0, next);
     };
@@ -153,7 +157,7 @@ std::vector<std::vector<Bytes>> CorwenEntryChains() {
 std::vector<std::vector<Bytes>> CorwenManyTopicChains() {
     std::vector<std::vector<Bytes>> chains;
     for (int k = 0; k < kCorwenManyTopicCount; k++) {
-        chains.push_back({FullBlock(kActionEvent, {kTopicAction, 0xFF, uint8_t(10 + k)}, kCorwenManyTopicsText, 0),
+        chains.push_back({FullBlock(kActionEvent, {kTopicAction, kAsPartner, uint8_t(10 + k)}, kCorwenManyTopicsText, 0),
                           FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, uint8_t(Corwen_topic_answer_text(k))}, 0, 0)});
         if (k == kCorwenManyTopicCount - 1) chains.back().push_back(EventBlock(kEndDialogueEvent, 0, 0, 0));
     }
@@ -191,9 +195,9 @@ Bytes ChainSet(const std::vector<std::vector<Bytes>>& chains) {
 
 // Chain 0 a Text event of text 0, chain 1 the answer to the signal (a
 // message window of text 1), then the remedies' Action chains for the use
-// of an item (action 46): the draught heals the member whose inventory is
-// open (Datachange target 6), the salve the member it was used on (the
-// text-command character, target 7), each adding its life points (capped
+// of an item (action 46): the draught and the herb heal the member whose
+// inventory is open (Datachange target 6), the salve the member it was used
+// on (the text-command character, target 7), each adding its life points (capped
 // at the maximum) and then saying so in a message window. No chain sets
 // the no-default bit, so the item is used up afterwards as before.
 Bytes ItemEventSet() {
@@ -208,7 +212,8 @@ Bytes ItemEventSet() {
     return ChainSet({{EventBlock(kTextEvent, 1, 0, 0)},
                      {FullBlock(kActionEvent, {kSignalAction, 0xFF, 0}, kSignalNumber, 0), EventBlock(kTextEvent, 1, 1, 0)},
                      remedy(kDraughtItem, kInventoryMember, kDraughtLifePoints, kDraughtText),
-                     remedy(kSalveItem, kTextCharacter, kSalveLifePoints, kSalveText)});
+                     remedy(kSalveItem, kTextCharacter, kSalveLifePoints, kSalveText),
+                     remedy(kHerbItem, kInventoryMember, kHerbLifePoints, kHerbUseText)});
 }
 
 // ---- The people who talk (demo_data.h kVillagers) ------------------------------------
@@ -263,7 +268,7 @@ Bytes VillagerFigure(uint16_t character) { return Figure(16, 32, kVillagerColour
 Bytes CorwenAnswerSet() {
     std::vector<std::vector<Bytes>> chains;
     for (uint8_t k = 0; k < 3; k++) {
-        chains.push_back({FullBlock(kActionEvent, {kTopicAction, 0xFF, uint8_t(10 + k)}, kCorwenTopicText, 0),
+        chains.push_back({FullBlock(kActionEvent, {kTopicAction, kAsPartner, uint8_t(10 + k)}, kCorwenTopicText, 0),
                           FullBlock(kTextEvent, {kTextEventKindArea, 0, 0, 0, k}, 0, 0)});
         if (k == 2) chains.back().push_back(EventBlock(kEndDialogueEvent, 0, 0, 0));
     }

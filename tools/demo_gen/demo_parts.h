@@ -53,7 +53,9 @@ enum { kGreen, kBrown, kWater, kStone, kRed, kYellow };
 
 int Glyph(char c);
 int Advance(int glyph);
-const uint8_t* Demo_glyph(int glyph);
+// Glyph 1-111 of font 0 or 1 as the demo's FONTS0 holds it: rows top
+// first, bit 7 the leftmost pixel.
+const uint8_t* Demo_glyph(int glyph, int font = 0);
 Bytes FontImages(int font);
 // A picture of width x height bytes to draw into.
 struct Canvas {
@@ -389,7 +391,7 @@ Bytes AutomapGraphics(int variant);
 // demo_map301.cpp
 Bytes ClearingMap();
 Bytes ClearingBlockList();
-const std::vector<std::string> kClearingTexts = {"A quiet clearing among the trees.", "Birdsong greets the party"};
+const std::vector<std::string> kClearingTexts = {"A quiet clearing among the trees.", "Birdsong greets the party."};
 
 void Add32(Bytes& b, uint32_t v);
 void AddPackedList(Bytes& out, const std::vector<ClearingChange>& entries);

@@ -176,7 +176,7 @@ def ford_step(c, choices):
     answer in the text area, Return: his choices again. Returns their
     shot."""
     ask_about_word(c, choices, "ford")
-    answer = wait_words(c, SCREEN, "The ford is shallow in summer but not after rain", "his answer to \"ford\"", ink=2)
+    answer = wait_words(c, SCREEN, "The ford is shallow in summer but not after rain.", "his answer to \"ford\"", ink=2)
     labelled = lambda now: all(not missing_words(c, now, TALK_MENU, label, ink=ink) for label, ink in CORWEN_LABELS)
     answer_talk_text(c, answer, "his choices after \"ford\"", labelled)
     return c.settle("his choices after \"ford\"", [], noise=IN_THE_TALK["noise"])
@@ -192,7 +192,7 @@ def many_topics_step(c, choices):
     shot."""
     ask_about_word(c, choices, "path")
     listed = lambda now: not missing_words(c, now, LONG_LIST, "Ostra Hesk", ink=2)
-    answer = wait_words(c, SCREEN, "The path has a story at every bend", "his answer to \"path\"", ink=2)
+    answer = wait_words(c, SCREEN, "The path has a story at every bend.", "his answer to \"path\"", ink=2)
     shown = answer_talk_text(c, answer, "the twenty topics", listed)
     shown = c.settle("the twenty topics", [], noise=IN_THE_TALK["noise"])
     spring = scroll_to_label(c, shown, "spring", 2, "the spring among the twenty topics")

@@ -22,9 +22,9 @@ from .xserver import Failed, dump
 # starts at game x GOODS_PARTY_LEFT. The stump's gold flies from the party's
 # square to the leader's portrait through GOODS_FLIGHT, below the row and
 # left of the party's column, where nothing else moves.
-GOODS = (("snare", 26, "A snare bites your feet"), ("water", 24, "A spring eases your pain"),
-         ("wood", 22, "A hollow stump hides 15 gold"), ("wood", 20, "The gate swings open"),
-         ("wood", 18, "The box is empty"))
+GOODS = (("snare", 26, "A snare bites your feet."), ("water", 24, "A spring eases your pain."),
+         ("wood", 22, "A hollow stump hides 15 gold."), ("wood", 20, "The gate swings open."),
+         ("wood", 18, "The box is empty."))
 # The stump's text names its gold in whole coins; the game keeps gold in
 # tenths of a coin.
 STUMP_GOLD_TENTHS = 10 * int(GOODS[2][2].split()[-2])

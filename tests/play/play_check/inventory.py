@@ -75,12 +75,12 @@ def remedies_step(c, shown):
     expect_words(c, shown, stack_number(DRAUGHT_SLOT), "3", "the stack of healing draughts")
     expect_words(c, shown, stack_number(SALVE_SLOT), "2", "the stack of soothing salves")
     shown = use(DRAUGHT_SLOT, "Use", "the healing draught",
-                "The draught warms you and mends what wounds there are")
+                "The draught warms you and mends what wounds there are.")
     if missing_words(c, shown, stack_number(DRAUGHT_SLOT), "2"):
         dump(c, {"after_draught": shown})
         raise Failed("the stack of healing draughts is not drawn as 2 after one was drunk")
     before = shown
-    shown = use(SALVE_SLOT, "on", "the soothing salve", "The salve soothes what wounds there are",
+    shown = use(SALVE_SLOT, "on", "the soothing salve", "The salve soothes what wounds there are.",
                 MEMBER_CHOICE_LEADER)
     picture = SALVE_SLOT[:4] + (SALVE_SLOT[4], SALVE_SLOT[3] + 10)
     if (not missing_words(c, shown, stack_number(SALVE_SLOT), "2") or

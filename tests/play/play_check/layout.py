@@ -240,7 +240,7 @@ NUMBER_OK = (180, 123)
 # lock's post and its answer, which a player counts out on the arrow.
 NUMBER_INCREASE = (227, 106)
 NUMBER_KNOB = (139, 99, 221, 113)
-LOCK_RIDDLE = "Carved on the post: I am an odd number. Take away one letter and I become even"
+LOCK_RIDDLE = "Carved on the post: I am an odd number. Take away one letter and I become even."
 LOCK_ANSWER = 7
 ARROW_PACE = 0.4
 # The leader's portrait in the status band (member 1's strip: 28 x 46 at

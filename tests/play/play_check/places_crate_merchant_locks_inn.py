@@ -223,7 +223,7 @@ def crate_step(c, start):
     expect_words(c, menu, MAP_MENU, "Touch", "the crate's pop-up menu")
     c.click(CRATE_TOUCH, menu, "the menu closed")
     wait_text_window(c, "the crate's text", True)
-    words = "An old crate with a loose lid"
+    words = "An old crate with a loose lid."
     shot = wait_words(c, TEXT_BAND, words, "the crate's text", ink=TEXT_WINDOW_INKS)
     # Like a sign's or a lock's, the crate's words stand over the scene the
     # text window darkens by half: they must stand out from it.
@@ -386,7 +386,7 @@ def locks_step(c, home):
         return sum(1 for y in range(32) for x in range(32) if px(a, door_padlock, x, y) == px(b, chest_padlock, x, y))
 
     before = walk(home, stand_rows, "the party at the lock stand")
-    door = touch(before, door_square, door_touch, "the door", "A heavy lock bars the door")
+    door = touch(before, door_square, door_touch, "the door", "A heavy lock bars the door.")
     exit_button_step(c, door, "the door's lock screen")
     back = open_lock(door, door_padlock, "the door", INSPECTOR_REST, ON_THE_MAP["noise"])
     if map_differing(back, before) * 4 > map_differing(door, before):
@@ -399,7 +399,7 @@ def locks_step(c, home):
         dump(c, {"before_door": before, "after_door": back})
         raise Failed("the door's square shows the hedge still after the door opened (%d of its 256 game pixels "
                      "changed)" % arch)
-    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock")
+    lock = touch(back, CRATE_SQUARE, CRATE_TOUCH, "the chest", "An iron chest with a rusty lock.")
     exit_button_step(c, lock, "the chest's lock screen")
     if (field_differs(c, door, lock, lock_window) < 1000 or field_differs(c, door, lock, inventory_half) > 200 or
             field_differs(c, back, lock, inventory_half) < 5000 or padlocks_alike(door, lock) < padlock_pixels):

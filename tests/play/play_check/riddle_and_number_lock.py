@@ -84,7 +84,7 @@ def number_lock(c, beside):
     if frame_shown(c, shut, NUMBER_FRAME) or not text_window_shown(c, shut):
         dump(c, {"lock": asked, "lock_zero": shut})
         raise Failed("OK on the number lock's requester brought no text window")
-    expect_words(c, shut, TEXT_BAND, "The lock stays shut", "the lock's text after OK on 0", ink=TEXT_WINDOW_INKS)
+    expect_words(c, shut, TEXT_BAND, "The lock stays shut.", "the lock's text after OK on 0", ink=TEXT_WINDOW_INKS)
     c.point(MAP_REST)
     shown = ask(close_and_stand(c, "the lock's shut text"))
     c.point(NUMBER_INCREASE)
@@ -100,6 +100,6 @@ def number_lock(c, beside):
     if frame_shown(c, opened, NUMBER_FRAME) or not text_window_shown(c, opened):
         dump(c, {"lock_shut": shut, "lock_open": opened})
         raise Failed("OK on %d brought no text window" % LOCK_ANSWER)
-    expect_words(c, opened, TEXT_BAND, "The lock clicks open", "the lock's text after OK on %d" % LOCK_ANSWER,
+    expect_words(c, opened, TEXT_BAND, "The lock clicks open.", "the lock's text after OK on %d" % LOCK_ANSWER,
                  ink=TEXT_WINDOW_INKS)
     answer_text(c, opened, "the open lock's text closed", lambda now: not text_window_shown(c, now), "lock_closed")

@@ -164,11 +164,43 @@ TEST(DemoCheck, FindsEachFault) {
              std::vector<Bytes> all;
              OnlySubfile(t, "XLDLIBS/EVNTSET0.XLD", &all);
              Bytes& s = all[1];
-             s[s.size() - 2] = 8;  // set 2: its last block, block 8 (the salve's text), continues at block 8
+             s[s.size() - 2] = 11;  // set 2: its last block, block 11 (the herb's text), continues at block 11
              s[s.size() - 1] = 0;
              Rebuild(t, "XLDLIBS/EVNTSET0.XLD", all);
          },
-         "block 8 continues at 8"},
+         "block 11 continues at 11"},
+        // A party character's chain that takes a conversation's action for
+        // any partner (byte 2 0xFF, actor-role bit 1 among them): while he
+        // walks with the party, Corwen's greeting answered every talk.
+        {"Corwen's greeting taken for any partner",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             SubfileOf(t, "XLDLIBS/EVNTSET0.XLD", demo_data::kCorwenSets[0], &all)[4 + 2 + 2] = 0xFF;
+             Rebuild(t, "XLDLIBS/EVNTSET0.XLD", all);
+         },
+         "chain 0 of party character 2 takes conversation action 6 of any partner"},
+        {"a topic of Corwen's taken for any partner",
+         [](Tree& t) {
+             std::vector<Bytes> all;
+             Bytes& s = SubfileOf(t, "XLDLIBS/EVNTSET0.XLD", demo_data::kCorwenSets[1], &all);
+             s[4 + 2 * size_t(At16(s, 0)) + 2] = 0x03;  // chain 0's first block: bits 0 and 1
+             Rebuild(t, "XLDLIBS/EVNTSET0.XLD", all);
+         },
+         "chain 0 of party character 2 takes conversation action 8 of any partner"},
+        // The house style: a map text, an event text and the FAQ answer
+        // that the player reads end as sentences.
+        {"a map text without its stop",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/MAPTEXT3.XLD", "bites your feet.", "bites your feet "); },
+         "MAPTEXT3.XLD sub-file 300 text 17: does not end as a sentence", kStrict},
+        {"a greeting without its stop",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/EVNTTXT0.XLD", "does not stop.", "does not stop "); },
+         "EVNTTXT0.XLD sub-file 12 text 0: does not end as a sentence", kStrict},
+        {"a question without its question mark",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/EVNTTXT0.XLD", "want to know?", "want to know "); },
+         "EVNTTXT0.XLD sub-file 6 text 2: does not end as a sentence", kStrict},
+        {"the FAQ answer without its stop",
+         [](Tree& t) { Reword(t, "XLDLIBS/ENGLISH/EVNTTXT0.XLD", "for our town.", "for our town "); },
+         "sub-file 6 text 0 (the FAQ answer): does not end as a sentence", kStrict},
         {"a picture whose run passes its row's end",
          [](Tree& t) {
              xld_writer::Library lib;
